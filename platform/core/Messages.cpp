@@ -1,0 +1,99 @@
+#include "Messages.h"
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+IUserInterface* g_ui = nullptr;
+
+std::string& captionStore() {
+    static std::string caption = "VANTOREL";
+    return caption;
+}
+}  // namespace
+
+void setUserInterface(IUserInterface* ui) { g_ui = ui; }
+IUserInterface* userInterface() { return g_ui; }
+
+void setApplicationCaption(const std::string& caption) { captionStore() = caption; }
+const std::string& applicationCaption() { return captionStore(); }
+
+int defaultAnswer(unsigned flags) {
+    switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL: return IDOK;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    default: return IDOK;
+    }
+}
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    MessageRequest request{text, caption.empty() ? applicationCaption() : caption, flags};
+    if (g_ui) return g_ui->messageBox(request);
+    std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), text.c_str());
+    return defaultAnswer(flags);
+}
+
+int AfxMessageBox(const std::string& text, unsigned flags) {
+    return MessageBox(text, applicationCaption(), flags);
+}
+
+static std::optional<std::string> runDialog(FileDialogRequest request, FileDialogKind kind) {
+    request.kind = kind;
+    if (!g_ui) return std::nullopt;
+    auto path = g_ui->fileDialog(request);
+    if (path && kind == FileDialogKind::Save) *path = appendDefaultExtension(*path, request.defaultExt);
+    return path;
+}
+
+std::optional<std::string> GetOpenFileName(const FileDialogRequest& request) {
+    return runDialog(request, FileDialogKind::Open);
+}
+
+std::optional<std::string> GetSaveFileName(const FileDialogRequest& request) {
+    return runDialog(request, FileDialogKind::Save);
+}
+
+std::optional<std::string> BrowseForFolder(const std::string& title, const std::string& initialDir) {
+    FileDialogRequest request;
+    request.title = title;
+    request.initialDir = initialDir;
+    return runDialog(request, FileDialogKind::Folder);
+}
+
+std::vector<std::string> convertFilter(const std::string& filter) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : filter) {
+        if (c == '|') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    std::vector<std::string> out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty() && parts[i + 1].empty()) break;
+        std::string patterns = parts[i + 1];
+        for (char& c : patterns)
+            if (c == ';') c = ' ';
+        out.push_back(parts[i] + " (" + patterns + ")");
+    }
+    return out;
+}
+
+std::string appendDefaultExtension(const std::string& path, const std::string& defaultExt) {
+    if (defaultExt.empty() || path.empty()) return path;
+    auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.find('.') != std::string::npos) return path;
+    std::string ext = defaultExt[0] == '.' ? defaultExt.substr(1) : defaultExt;
+    return path + "." + ext;
+}
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+#include "System.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStringList>
+
+#include <sys/statvfs.h>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+
+std::optional<std::uint64_t> freeDiskSpace(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = path.empty() ? fs::current_path(ec) : fs::absolute(fs::path(path), ec);
+    if (ec) return std::nullopt;
+    // Walk up to the nearest folder that exists: the output file usually does not yet.
+    while (!p.empty()) {
+        struct statvfs st {};
+        if (fs::exists(p, ec) && ::statvfs(p.c_str(), &st) == 0)
+            return static_cast<std::uint64_t>(st.f_bfree) * static_cast<std::uint64_t>(st.f_frsize);
+        if (p == p.parent_path()) break;
+        p = p.parent_path();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> fileSize(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) return std::nullopt;
+    return static_cast<std::uint64_t>(size);
+}
+
+bool startDetached(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& workingDir) {
+    if (program.empty()) return false;
+    QStringList list;
+    for (const auto& a : args) list << QString::fromStdString(a);
+    QProcess process;
+    process.setProgram(QString::fromStdString(program));
+    process.setArguments(list);
+    if (!workingDir.empty()) process.setWorkingDirectory(QString::fromStdString(workingDir));
+    return process.startDetached();
+}
+
+std::string executableDir() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath().toStdString();
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return ".";
+    return exe.parent_path().string();
+}
+
+Profile::Profile(const std::string& application) : m_application(application) {}
+
+static QString settingsKey(const std::string& section, const std::string& key) {
+    return QString::fromStdString(section + "/" + key);
+}
+
+std::string Profile::getString(const std::string& section, const std::string& key,
+                               const std::string& fallback) const {
+    QSettings s("VANTOREL", QString::fromStdString(m_application));
+    return s.value(settingsKey(section, key), QString::fromStdString(fallback)).toString().toStdString();
+}
+
+int Profile::getInt(const std::string& section, const std::string& key, int fallback) const {
+    QSettings s("VANTOREL", QString::fromStdString(m_application));
+    return s.value(settingsKey(section, key), fallback).toInt();
+}
+
+void Profile::setString(const std::string& section, const std::string& key, const std::string& value) {
+    QSettings s("VANTOREL", QString::fromStdString(m_application));
+    s.setValue(settingsKey(section, key), QString::fromStdString(value));
+}
+
+void Profile::setInt(const std::string& section, const std::string& key, int value) {
+    QSettings s("VANTOREL", QString::fromStdString(m_application));
+    s.setValue(settingsKey(section, key), value);
+}
+
+std::optional<std::string> environment(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    if (!v || !*v) return std::nullopt;
+    return std::string(v);
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// Installs the Qt Widgets answers to the platform's message, dialog, progress and
+// wait-cursor seams. Programs call it once after creating their QApplication.
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+void installGuiServices();
+
+// The window that owns modal boxes and progress windows: the active window, else
+// the main window registered here.
+void setMainWindow(QWidget* window);
+QWidget* ownerWindow();
+
+// Qt forms of the callers' texts.
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace platform

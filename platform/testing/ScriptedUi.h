@@ -1,0 +1,51 @@
+#pragma once
+// Test seam: answers message boxes and file dialogs from a script and keeps what
+// was shown. Installed for the lifetime of the object.
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace sky::testing {
+
+class ScriptedUi : public platform::IUserInterface {
+public:
+    ScriptedUi();
+    ~ScriptedUi() override;
+    ScriptedUi(const ScriptedUi&) = delete;
+    ScriptedUi& operator=(const ScriptedUi&) = delete;
+
+    // Next answers of message boxes, in order; when none is queued the box's first button.
+    void answerMessages(std::initializer_list<int> answers);
+    // Next answers of file and folder dialogs; an empty string stands for Cancel.
+    void answerDialogs(std::initializer_list<std::string> paths);
+
+    int messageBox(const platform::MessageRequest& request) override;
+    std::optional<std::string> fileDialog(const platform::FileDialogRequest& request) override;
+
+    std::vector<platform::MessageRequest> messages;
+    std::vector<platform::FileDialogRequest> dialogs;
+
+    // Texts of the boxes shown, in order.
+    std::vector<std::string> texts() const;
+    std::string lastText() const { return messages.empty() ? std::string() : messages.back().text; }
+
+private:
+    std::deque<int> m_messageAnswers;
+    std::deque<std::string> m_dialogAnswers;
+    platform::IUserInterface* m_previous;
+};
+
+// Keeps the calls made on progress windows, as "Caption:...", "Status:...", "Range:0,3", "Step".
+class ProgressRecorder {
+public:
+    ProgressRecorder();
+    ~ProgressRecorder();
+    std::vector<std::string> calls;
+    int created = 0;
+    int steps = 0;
+};
+
+}  // namespace sky::testing
