@@ -1,0 +1,122 @@
+#include "platform/core/Document.h"
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+#include "platform/core/System.h"
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace platform;
+
+TEST(Messages, ScriptedAnswersAndRecordedTexts) {
+    sky::testing::ScriptedUi ui;
+    ui.answerMessages({IDNO});
+    EXPECT_EQ(MessageBox("Save changes?", "Skyloom", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(AfxMessageBox("Unable to Write to Disk"), IDOK);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].caption, "Skyloom");
+    EXPECT_EQ(ui.messages[0].flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(ui.messages[1].caption, applicationCaption());
+    EXPECT_EQ(ui.lastText(), "Unable to Write to Disk");
+}
+
+TEST(Messages, DefaultAnswerIsTheFirstButton) {
+    struct Case { unsigned flags; int answer; };
+    const Case cases[] = {{MB_OK, IDOK}, {MB_OKCANCEL, IDOK}, {MB_YESNO, IDYES},
+                          {MB_YESNOCANCEL | MB_ICONQUESTION, IDYES}, {MB_RETRYCANCEL, IDRETRY}};
+    for (const auto& c : cases) EXPECT_EQ(defaultAnswer(c.flags), c.answer) << c.flags;
+}
+
+TEST(FileDialogs, FiltersBecomeQtNameFilters) {
+    EXPECT_EQ(convertFilter("(*.tif)|*.tif|"), std::vector<std::string>({"(*.tif) (*.tif)"}));
+    EXPECT_EQ(convertFilter("Images (*.tif)|*.tif;*.tiff|MRZ|*.mrz||"),
+              std::vector<std::string>({"Images (*.tif) (*.tif *.tiff)", "MRZ (*.mrz)"}));
+    EXPECT_TRUE(convertFilter("").empty());
+}
+
+TEST(FileDialogs, SaveAppendsTheDefaultExtensionToABareName) {
+    sky::testing::ScriptedUi ui;
+    ui.answerDialogs({"/tmp/out", "/tmp/out.mrz", "/tmp/a.b/out", ""});
+    FileDialogRequest r;
+    r.filter = "(*.tif)|*.tif|";
+    r.defaultExt = "tif";
+    EXPECT_EQ(GetSaveFileName(r).value(), "/tmp/out.tif");
+    EXPECT_EQ(GetSaveFileName(r).value(), "/tmp/out.mrz");
+    EXPECT_EQ(GetSaveFileName(r).value(), "/tmp/a.b/out.tif");
+    EXPECT_FALSE(GetSaveFileName(r).has_value());
+    EXPECT_EQ(ui.dialogs.size(), 4u);
+    EXPECT_EQ(ui.dialogs[0].kind, FileDialogKind::Save);
+}
+
+TEST(Progress, RecorderSeesTheCalls) {
+    sky::testing::ProgressRecorder rec;
+    auto p = makeProgress();
+    p->SetCaption("Progress Monitor");
+    p->Create();
+    p->SetRange(0, 2);
+    p->StepIt();
+    p->StepIt();
+    p->DestroyWindow();
+    EXPECT_EQ(rec.steps, 2);
+    EXPECT_EQ(rec.calls.front(), "Caption:Progress Monitor");
+}
+
+TEST(WaitCursor, NestsAndRestores) {
+    int begun = 0, ended = 0;
+    WaitCursor::setHooks([&] { ++begun; }, [&] { ++ended; });
+    {
+        WaitCursor a;
+        WaitCursor b;
+        EXPECT_EQ(WaitCursor::depth(), 2);
+    }
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(ended, 1);
+    WaitCursor::setHooks(nullptr, nullptr);
+}
+
+TEST(System, FreeSpaceAndFileSize) {
+    sky::testing::TempDir dir;
+    EXPECT_TRUE(freeDiskSpace(dir.file("a/b/c.tif")).has_value());
+    sky::testing::writeFile(dir.file("f.bin"), "12345");
+    EXPECT_EQ(fileSize(dir.file("f.bin")).value(), 5u);
+    EXPECT_FALSE(fileSize(dir.file("none")).has_value());
+}
+
+TEST(System, StartDetachedRunsWithoutAShell) {
+    sky::testing::TempDir dir;
+    // Through a shell this name would also create "injected" in the working folder.
+    std::string marker = dir.file("ran; touch injected");
+    ASSERT_TRUE(startDetached("/usr/bin/touch", {marker}, dir.path().string()));
+    for (int i = 0; i < 100 && !std::ifstream(marker).good(); ++i) usleep(20000);
+    EXPECT_TRUE(std::ifstream(marker).good());
+    EXPECT_FALSE(std::ifstream(dir.file("injected")).good());
+    EXPECT_FALSE(startDetached(dir.file("no-such-program")));
+}
+
+struct RecordingView : CView {
+    std::vector<long> hints;
+    void OnUpdate(CView*, long hint) override { hints.push_back(hint); }
+};
+
+TEST(Document, HintsSkipTheSenderAndGoneViews) {
+    CDocument doc;
+    RecordingView a, b;
+    doc.AddView(&a);
+    doc.AddView(&b);
+    doc.UpdateAllViews(&a, 1097);
+    doc.UpdateAllViews(nullptr, 1084);
+    EXPECT_EQ(a.hints, std::vector<long>({1084}));
+    EXPECT_EQ(b.hints, std::vector<long>({1097, 1084}));
+    {
+        RecordingView c;
+        doc.AddView(&c);
+    }
+    EXPECT_EQ(doc.views().size(), 2u);
+}
+
+}  // namespace

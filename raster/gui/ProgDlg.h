@@ -1,0 +1,67 @@
+#pragma once
+// The modeless progress window of long operations: status line, bar and percent.
+// While it is shown its owner is disabled; every step lets the other windows paint.
+#include "platform/core/Progress.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+
+class CProgressDlg : public QDialog, public platform::IProgress {
+    Q_OBJECT
+public:
+    CProgressDlg();
+    ~CProgressDlg() override;
+
+    std::string m_caption;
+
+    // The owner is the window last active in the application (none: the main window).
+    bool Create() override;
+    bool Create(QWidget* parent);
+    void SetCaption(const std::string& caption) override { m_caption = caption; }
+    void SetStatus(const std::string& text) override;
+    void SetRange(int lower, int upper) override;
+    void SetStep(int step) override;
+    int SetPos(int pos) override;
+    int StepIt() override;
+    void Show() override { show(); }
+    void Hide() override { hide(); }
+    bool DestroyWindow() override;
+
+    void PumpMessages();
+    void UpdatePercent(int newPos);
+    void ReEnableOwner();
+
+    // "33%": the text of the percent label for a position in [lower, upper].
+    static std::string PercentText(int lower, int upper, int pos);
+
+    bool windowExists() const { return m_created; }
+    QString percentText() const;
+    QString statusText() const;
+    int barValue() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override {}
+    void accept() override {}
+
+private:
+    void OnInitDialog();
+
+    int m_lower = 0;
+    int m_upper = 100;
+    int m_step = 1;
+    int m_pos = 0;
+    bool m_ownerDisabled = false;
+    bool m_created = false;
+    QPointer<QWidget> m_owner;
+    QLabel* m_status = nullptr;
+    QLabel* m_percent = nullptr;
+    QProgressBar* m_bar = nullptr;
+};
+
+// Makes platform::makeProgress() hand out progress dialogs (programs call it at start).
+void installProgressDialogs();
