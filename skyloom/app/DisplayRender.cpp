@@ -1,0 +1,80 @@
+#include "DisplayRender.h"
+
+#include "raster/core/Utilities.h"
+
+#include <cmath>
+
+namespace sky::display {
+
+int ClampIndex(double value, int entries) {
+    if (!(value > 0.0)) return 0;  // negative, zero and NaN
+    const double last = entries - 1;
+    if (value >= last) return entries - 1;
+    return static_cast<int>(value);
+}
+
+std::uint8_t ScaleValueToByte(double value, double lo, double span) {
+    if (span == 0.0) return 0;
+    const double scaled = std::trunc((value - lo) * 255.0 / span);
+    if (!std::isfinite(scaled)) return 0;
+    // Low 8 bits of the integer, as two's complement would keep them.
+    double low = std::fmod(scaled, 256.0);
+    if (low < 0) low += 256.0;
+    return static_cast<std::uint8_t>(low);
+}
+
+void ScaleValueRow(const float* values, int width, const double lo[3], const double span[3],
+                   std::uint8_t* display) {
+    for (int j = 0; j < width; ++j)
+        for (int c = 0; c < 3; ++c)
+            display[3 * j + c] = ScaleValueToByte(values[3 * j + c], lo[c], span[c]);
+}
+
+namespace {
+
+std::uint32_t Pack(float r, float g, float b) {
+    auto level = [](float v) -> std::uint32_t {
+        if (!(v > 0.0f)) return 0;
+        if (v > 255.0f) return 255;
+        return static_cast<std::uint32_t>(v);
+    };
+    return 0xFF000000u | (level(r) << 16) | (level(g) << 8) | level(b);
+}
+
+}  // namespace
+
+void RenderDisplayRow(const RenderRow& row, const RenderSettings& settings,
+                      const RenderTables& tables, std::uint32_t* out) {
+    const float offset = static_cast<float>(settings.brightness - 127);
+    const float gain = static_cast<float>(settings.contrast / 100.0);
+    const bool pseudo = settings.pseudoColor && tables.pseudo[0] && tables.pseudo[1] && tables.pseudo[2];
+    const bool ramp = settings.colorRamp && tables.ramp[0] && tables.ramp[1] && tables.ramp[2];
+    for (int j = 0; j < row.width; ++j) {
+        float v[3];
+        for (int c = 0; c < 3; ++c) {
+            v[c] = row.shown[3 * j + c];
+            if (tables.recordLut[c]) tables.recordLut[c][row.display[3 * j + c]] = static_cast<std::uint16_t>(v[c]);
+        }
+        for (float& x : v) x = gain * x + offset;
+        if (pseudo) {
+            for (int c = 0; c < 3; ++c) {
+                const double raw = row.values ? row.values[3 * j + c] : row.display[3 * j + c];
+                v[c] = tables.pseudo[c][ClampIndex(raw, kPseudoColorEntries)];
+            }
+        }
+        if (ramp) {
+            for (int c = 0; c < 3; ++c) v[c] = static_cast<float>(tables.ramp[c][ClampIndex(v[c], kRampEntries)]);
+        }
+        out[j] = Pack(v[0], v[1], v[2]);
+    }
+}
+
+LoaderOutput LoaderOutputFor(const std::string& extension, int mrzDataType, int mrzInterleave) {
+    CUtilities util;
+    if (extension == "tif" || extension == "tiff" || util.IsProductExtension(extension)) return {true, true};
+    // The float ".mrz" loader keeps raw values for band-interleaved-by-line files only.
+    if (extension == "mrz" && mrzDataType == 3 && mrzInterleave == 1) return {true, false};
+    return {false, false};
+}
+
+}  // namespace sky::display

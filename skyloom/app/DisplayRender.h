@@ -1,0 +1,68 @@
+#pragma once
+// How the display rows of a document become the pixels of a view's memory bitmap.
+// Both views (overview and full resolution) render through these functions, so a
+// picture looks the same in either window.
+//
+// The rule for images whose loaders write the display rows themselves (".mrz", BMP,
+// JPEG): their display bytes are shown as the loader left them. Only the loaders that
+// fill the value rows and gather the band ranges (GeoTIFF, product imagery, and the
+// full-resolution readers) have their value rows rescaled into display bytes. Where a
+// loader left the value rows unfilled, the pseudo-colour step and the raw read-out use
+// the display bytes instead of the value rows.
+#include <cstdint>
+#include <string>
+
+namespace sky::display {
+
+constexpr int kPseudoColorEntries = 65535;  // entries of each pseudo-colour / display LUT table
+constexpr int kRampEntries = 256;           // entries of each colour-ramp table
+
+// Tables of the document read (and, for the overview, written) by the rendering.
+struct RenderTables {
+    const std::uint16_t* pseudo[3] = {};  // m_pseudoColorLut red, green, blue (65535 entries)
+    const std::int32_t* ramp[3] = {};     // m_lutRed, m_lutGreen, m_lutBlue (256 entries)
+    std::uint16_t* recordLut[3] = {};     // m_displayLut: display byte -> value shown; null: not recorded
+};
+
+struct RenderSettings {
+    int brightness = 127;      // 127 is neutral
+    int contrast = 100;        // percent
+    bool pseudoColor = false;  // pseudo-colour switch on and one band shown in all three channels
+    bool colorRamp = false;    // colour-ramp switch on and one band shown in all three channels
+};
+
+// One display row, three channels a pixel.
+struct RenderRow {
+    const std::uint8_t* shown = nullptr;    // stretched rows while a stretch is shown, else display rows
+    const std::uint8_t* display = nullptr;  // display rows
+    const float* values = nullptr;          // value rows; null when the loader left them unfilled
+    int width = 0;
+};
+
+// Renders one row into `out` (width pixels of 0xFFRRGGBB): brightness and contrast,
+// then the pseudo-colour tables (indexed by the raw value), then the colour ramp
+// (indexed by the value after brightness and contrast), then clipping to 0..255.
+// Indices outside a table (negative, NaN, too large) take its nearest entry.
+void RenderDisplayRow(const RenderRow& row, const RenderSettings& settings,
+                      const RenderTables& tables, std::uint32_t* out);
+
+// Table index of a value: cut toward zero and held inside 0 .. entries - 1 (NaN -> 0).
+int ClampIndex(double value, int entries);
+
+// A raw value as a display byte: the low 8 bits of the integer part of
+// (value - lo) * 255 / span. A span of 0 and values that are not finite give 0.
+std::uint8_t ScaleValueToByte(double value, double lo, double span);
+
+// Rescales one row of values (three a pixel) into display bytes.
+void ScaleValueRow(const float* values, int width, const double lo[3], const double span[3],
+                   std::uint8_t* display);
+
+// What the loader of an image leaves in the document, by lower-case extension and,
+// for ".mrz", its data type and interleave code.
+struct LoaderOutput {
+    bool valueRows = false;  // value rows hold the bands' raw values
+    bool ranges = false;     // band minima and maxima gathered: rescale values into display bytes
+};
+LoaderOutput LoaderOutputFor(const std::string& extension, int mrzDataType, int mrzInterleave);
+
+}  // namespace sky::display
