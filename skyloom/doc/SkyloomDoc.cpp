@@ -1,0 +1,96 @@
+#include "skyloom/doc/SkyloomDoc.h"
+
+#include <algorithm>
+
+namespace {
+
+CSkyloomDoc::OwnedObjectsFactory& ownedObjectsFactory() {
+    static CSkyloomDoc::OwnedObjectsFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void CDisplayImageInfo::ResetBandRanges() {
+    std::fill(std::begin(maxValue), std::end(maxValue), DOC_NO_MAXIMUM);
+    std::fill(std::begin(minValue), std::end(minValue), DOC_NO_MINIMUM);
+    for (auto& bins : histogram) std::fill(std::begin(bins), std::end(bins), 0);
+}
+
+void CSkyloomDoc::SetOwnedObjectsFactory(OwnedObjectsFactory factory) {
+    ownedObjectsFactory() = std::move(factory);
+}
+
+CSkyloomDoc::CSkyloomDoc() {
+    for (auto& image : m_image) image.SetMrzDefaults();
+    m_display.ResetBandRanges();
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < DOC_LUT_SIZE; ++i) {
+            m_displayLut[c][i] = static_cast<std::uint16_t>(i);
+            m_pseudoColorLut[c][i] = static_cast<std::uint16_t>(i);
+        }
+    if (ownedObjectsFactory()) ownedObjectsFactory()(*this);
+    for (int i = 0; i < 256; ++i) m_lutRed[i] = m_lutGreen[i] = m_lutBlue[i] = i;
+    m_brightness = 127;
+    m_contrast = 100;
+}
+
+CSkyloomDoc::~CSkyloomDoc() = default;
+
+void CSkyloomDoc::OnCloseDocument() {
+    m_pNumericValues.reset();
+    m_pDepthProfile.reset();
+    m_pLoadTool.reset();
+    m_pLayers.reset();
+    m_pVectorProps.reset();
+    m_pPixelGrabber.reset();
+}
+
+void CSkyloomDoc::FreeDisplayRows() {
+    m_ppRgbRows.Free();
+    m_ppFloatRows.Free();
+    m_ppSavedRows.Free();
+}
+
+void CSkyloomDoc::ComputeDisplaySize() {
+    m_displayWidth = m_pDisplayWnd ? m_pDisplayWnd->DisplayWindowWidth() : DOC_DEFAULT_DISPLAY_WIDTH;
+    // No step fits a window narrower than one pixel.
+    m_displayWidth = std::max(m_displayWidth, 1);
+    const std::int64_t cols = m_display.cols;
+    const std::int64_t rows = m_display.rows;
+    if (m_state.bFullResolution == 0) {
+        // Smallest k >= 1 with cols / k < width.
+        const std::int64_t k = cols / m_displayWidth + 1;
+        if (cols < m_displayWidth || rows < m_displayHeight) {
+            m_display.stepX = m_display.stepY = 1;
+            m_displayWidth = static_cast<std::int32_t>(cols);
+            m_displayHeight = static_cast<std::int32_t>(rows);
+        } else {
+            const auto step = static_cast<std::uint16_t>(std::min<std::int64_t>(k, 65535));
+            m_display.stepX = m_display.stepY = step;
+            m_displayWidth = static_cast<std::int32_t>(cols / step);
+            m_displayHeight = static_cast<std::int32_t>(rows / step);
+        }
+    } else {
+        m_display.stepX = m_display.stepY = 1;
+        m_displayWidth = static_cast<std::int32_t>(cols);
+        m_displayHeight = static_cast<std::int32_t>(rows);
+    }
+}
+
+void CSkyloomDoc::UpdateRgbBandRange(double red, double green, double blue) {
+    const int bands[3] = {m_redBand, m_greenBand, m_blueBand};
+    const double values[3] = {red, green, blue};
+    for (int c = 0; c < 3; ++c)
+        if (bands[c] >= 0 && bands[c] < DOC_MAX_BANDS && values[c] < m_display.minValue[bands[c]])
+            m_display.minValue[bands[c]] = values[c];
+    for (int c = 0; c < 3; ++c)
+        if (bands[c] >= 0 && bands[c] < DOC_MAX_BANDS && values[c] > m_display.maxValue[bands[c]])
+            m_display.maxValue[bands[c]] = values[c];
+}
+
+void CSkyloomDoc::UpdateBandRange(double value, int band) {
+    if (band < 0 || band >= DOC_MAX_BANDS) return;
+    if (value < m_display.minValue[band]) m_display.minValue[band] = value;
+    if (value > m_display.maxValue[band]) m_display.maxValue[band] = value;
+}
