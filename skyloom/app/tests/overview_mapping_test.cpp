@@ -1,0 +1,56 @@
+// View, display and image coordinates of the overview, and its zoom step.
+#include "skyloom/app/ViewMapping.h"
+
+#include <gtest/gtest.h>
+
+using namespace sky::display;
+
+namespace {
+
+TEST(ViewMapping, ClickAtZoomTwoAndBack) {
+    const ViewMapping map{2, {150, 150}, 4, 4};
+    EXPECT_EQ(map.ViewToDisplay({100, 60}), (IntPoint{200, 180}));
+    EXPECT_EQ(map.ViewToImage({100, 60}), (IntPoint{800, 720}));
+    EXPECT_EQ(map.ImageToView({800, 720}), (IntPoint{100, 60}));
+}
+
+TEST(ViewMapping, Table) {
+    struct Case { ViewMapping map; IntPoint view, image, back; };
+    const Case cases[] = {
+        {{1, {0, 0}, 1, 1}, {5, 7}, {5, 7}, {5, 7}},
+        {{1, {0, 0}, 9, 9}, {10, 3}, {90, 27}, {10, 3}},
+        {{4, {10, 20}, 2, 3}, {13, 7}, {(3 + 10) * 2, (1 + 20) * 3}, {12, 4}},  // odd view points snap
+        {{0, {0, 0}, 0, 0}, {4, 4}, {4, 4}, {4, 4}},                            // nonsense factors count as 1
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.map.ViewToImage(c.view), c.image);
+        EXPECT_EQ(c.map.ImageToView(c.image), c.back);
+    }
+}
+
+TEST(ZoomSource, CentredSquareOfTheDisplay) {
+    EXPECT_EQ(ZoomSource({300, 300}, 600, 600, 2), (IntRect{150, 150, 450, 450}));
+    EXPECT_EQ(ZoomSource({300, 300}, 600, 600, 4), (IntRect{225, 225, 375, 375}));
+    EXPECT_EQ(ZoomSource({10, 10}, 600, 400, 2), (IntRect{-140, -90, 160, 110}));
+}
+
+TEST(ZoomStep, Table) {
+    struct Case { ZoomState in; bool zoomIn; ZoomState out; bool changed; };
+    const Case cases[] = {
+        {{16, {300, 300}, {281, 281}}, true, {16, {300, 300}, {281, 281}}, false},  // stops at 16
+        {{1, {300, 300}, {5, 5}}, false, {1, {300, 300}, {0, 0}}, false},           // stays 1, origin reset
+        {{2, {590, 5}, {0, 0}}, true, {4, {525, 75}, {450, 0}}, true},              // centre held inside
+        {{1, {300, 300}, {0, 0}}, true, {2, {300, 300}, {150, 150}}, true},
+        {{4, {300, 300}, {225, 225}}, false, {2, {300, 300}, {150, 150}}, true},
+        {{2, {300, 300}, {150, 150}}, false, {1, {300, 300}, {0, 0}}, true},
+    };
+    for (const auto& c : cases) {
+        const ZoomStepResult r = ZoomStep(c.in, 600, 600, c.zoomIn);
+        EXPECT_EQ(r.state.zoom, c.out.zoom);
+        EXPECT_EQ(r.state.centre, c.out.centre);
+        EXPECT_EQ(r.state.origin, c.out.origin);
+        EXPECT_EQ(r.changed, c.changed);
+    }
+}
+
+}  // namespace
