@@ -1,0 +1,101 @@
+#include "SafeReplace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace raster {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The process umask, read without changing it.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
+
+// Mode the finished file gets: that of the file it replaces, else what a plain
+// create would give.
+mode_t finalMode(const std::string& finalPath) {
+    struct stat st {};
+    if (::stat(finalPath.c_str(), &st) == 0) return st.st_mode & 07777;
+    return 0666 & ~currentUmask();
+}
+
+std::string resolveDestination(const std::string& destination) {
+    std::error_code ec;
+    fs::path p(destination);
+    if (fs::exists(p, ec)) {
+        auto real = fs::canonical(p, ec);
+        if (!ec) return real.string();
+    }
+    return destination;
+}
+
+// An existing file without any write permission, or one we may not write, is not
+// replaced: its owner marked it read-only (root ignores the permission bits).
+bool isReadOnly(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+}  // namespace
+
+CSafeOutput::CSafeOutput(const std::string& destination) : m_finalPath(resolveDestination(destination)) {
+    fs::path final(m_finalPath);
+    fs::path folder = final.has_parent_path() ? final.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + final.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        m_error = std::strerror(errno);
+        return;
+    }
+    ::fchmod(fd, finalMode(m_finalPath));
+    ::close(fd);
+    m_tempPath = name.data();
+}
+
+CSafeOutput::~CSafeOutput() { Abandon(); }
+
+bool CSafeOutput::Commit() {
+    if (m_tempPath.empty()) return false;
+    if (isReadOnly(m_finalPath)) {
+        m_error = "the destination is read-only";
+        Abandon();
+        return false;
+    }
+    if (std::rename(m_tempPath.c_str(), m_finalPath.c_str()) != 0) {
+        m_error = std::strerror(errno);
+        Abandon();
+        return false;
+    }
+    m_tempPath.clear();
+    return true;
+}
+
+void CSafeOutput::Abandon() {
+    if (m_tempPath.empty()) return;
+    std::remove(m_tempPath.c_str());
+    m_tempPath.clear();
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    bool same = fs::equivalent(fs::path(a), fs::path(b), ec);
+    return !ec && same;
+}
+
+}  // namespace raster

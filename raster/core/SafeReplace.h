@@ -1,0 +1,50 @@
+#pragma once
+// Writing a file that may replace an existing one, the open source included.
+//
+// The output is written to a fresh temporary file in the destination's folder and
+// moved onto the destination in one rename once it is complete, so the old file is
+// never deleted or truncated before the new one exists. Whatever fails, the old
+// file stays byte-identical and the temporary file is removed.
+//
+//   raster::CSafeOutput out(destination);
+//   if (!out.IsOpen()) ...                      // folder not writable
+//   write the file at out.WritePath(), close it and check the close
+//   if (!out.Commit()) ... show "Error in creating outputfile : 1014"
+//   (leaving scope without Commit removes the temporary file)
+#include <string>
+
+namespace raster {
+
+class CSafeOutput {
+public:
+    explicit CSafeOutput(const std::string& destination);
+    ~CSafeOutput();
+    CSafeOutput(const CSafeOutput&) = delete;
+    CSafeOutput& operator=(const CSafeOutput&) = delete;
+
+    // A temporary file was created next to the destination.
+    bool IsOpen() const { return !m_tempPath.empty(); }
+    // Where the caller writes.
+    const std::string& WritePath() const { return m_tempPath; }
+    // The file that Commit replaces or creates (symbolic links resolved).
+    const std::string& FinalPath() const { return m_finalPath; }
+
+    // Moves the written file onto the destination. Refuses to replace an existing
+    // file that is read-only for us. The temporary file is gone afterwards either way.
+    bool Commit();
+    // Removes the temporary file; the destination is left as it was.
+    void Abandon();
+
+    const std::string& Error() const { return m_error; }
+
+private:
+    std::string m_finalPath;
+    std::string m_tempPath;
+    std::string m_error;
+};
+
+// True when both paths name the same existing file on disk (same device and inode),
+// whatever their spelling; false when either does not exist.
+bool IsSameFile(const std::string& a, const std::string& b);
+
+}  // namespace raster

@@ -1,0 +1,80 @@
+#include "TiffHandles.h"
+
+#include <geotiff.h>
+#include <tiffio.h>
+#include <xtiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace raster {
+namespace {
+
+thread_local std::string t_lastMessage;
+thread_local unsigned t_errorCount = 0;
+
+void keep(const char* module, const char* fmt, va_list ap) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, fmt ? fmt : "", ap);
+    t_lastMessage = module && *module ? std::string(module) + ": " + text : std::string(text);
+}
+
+void onTiffError(const char* module, const char* fmt, va_list ap) {
+    ++t_errorCount;
+    keep(module, fmt, ap);
+}
+
+void onTiffWarning(const char* module, const char* fmt, va_list ap) { keep(module, fmt, ap); }
+
+void onGtifMessage(GTIF*, int level, const char* fmt, ...) {
+    if (level == LIBGEOTIFF_ERROR) ++t_errorCount;
+    va_list ap;
+    va_start(ap, fmt);
+    keep("GeoTIFF", fmt, ap);
+    va_end(ap);
+}
+
+}  // namespace
+
+void TiffCloser::operator()(TIFF* tif) const {
+    if (tif) XTIFFClose(tif);
+}
+
+void GtifFreer::operator()(GTIF* gtif) const {
+    if (gtif) GTIFFree(gtif);
+}
+
+void InstallTiffMessageHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(onTiffError);
+        TIFFSetWarningHandler(onTiffWarning);
+        TIFFSetErrorHandlerExt(nullptr);
+        TIFFSetWarningHandlerExt(nullptr);
+    });
+}
+
+TiffPtr OpenTiff(const std::string& path, const char* mode) {
+    InstallTiffMessageHandlers();
+    return TiffPtr(XTIFFOpen(path.c_str(), mode));
+}
+
+GtifPtr NewGtif(TIFF* tif) {
+    InstallTiffMessageHandlers();
+    if (!tif) return nullptr;
+    return GtifPtr(GTIFNewEx(tif, onGtifMessage, nullptr));
+}
+
+std::string LastTiffMessage() { return t_lastMessage; }
+
+unsigned TiffErrorCount() { return t_errorCount; }
+
+bool FlushGeoTiff(TIFF* tif, GTIF* gtif) {
+    bool ok = true;
+    if (gtif && !GTIFWriteKeys(gtif)) ok = false;
+    if (tif && !TIFFFlush(tif)) ok = false;
+    return ok;
+}
+
+}  // namespace raster

@@ -1,0 +1,120 @@
+#pragma once
+// One open GeoTIFF, read or written: its basic tags, first tie point, pixel scale,
+// GeoKeys, normalised projection definition and a text header report. A derivative
+// is opened for writing from an object open for reading on its source and inherits
+// the source's tags, georeference, keys and tile layout. Pixels are moved by the
+// callers through m_tif.
+//
+// Not copyable: one object owns its handles, and only Close or the destructor
+// releases them.
+#include "raster/core/TiffHandles.h"
+
+#include <geo_normalize.h>
+#include <geotiff.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One GeoKey as the file read holds it: only its first value.
+struct GeoKeyValue {
+    bool present = false;
+    std::uint16_t code = 0;  // SHORT keys
+    double value = 0.0;      // DOUBLE keys
+};
+
+// The 41 GeoKeys that are read and copied, in their fixed order.
+struct GeoKeyDef {
+    geokey_t id;
+    tagtype_t type;  // TYPE_SHORT or TYPE_DOUBLE
+};
+inline constexpr std::size_t kGeoKeyCount = 41;
+extern const std::array<GeoKeyDef, kGeoKeyCount> kGeoKeyDefs;
+
+struct GeoKeySet {
+    std::array<GeoKeyValue, kGeoKeyCount> keys{};
+
+    // The entry of a key of the table, or null for any other key.
+    const GeoKeyValue* Find(geokey_t id) const;
+    GeoKeyValue* Find(geokey_t id);
+    std::size_t PresentCount() const;
+};
+
+class CTiffStructure {
+public:
+    CTiffStructure();
+    virtual ~CTiffStructure();
+    CTiffStructure(const CTiffStructure&) = delete;
+    CTiffStructure& operator=(const CTiffStructure&) = delete;
+
+    // Shows "failure in opening tif file\n" or "failed in GTIFNew\n" and returns false
+    // when the file or its key set cannot be opened.
+    bool OpenForRead(const std::string& path);
+    // Creates (or truncates) the file and copies the source's tags and keys into it.
+    // The source must be open for reading.
+    bool OpenForWrite(const std::string& path, const CTiffStructure& source);
+    bool CopyFrom(const CTiffStructure& source);
+
+    bool ReadTagsAndKeys(TIFF* tif, GTIF* gtif);
+    bool CopyTagsAndKeys(TIFF* srcTif, GTIF* srcGtif, TIFF* dstTif, GTIF* dstGtif);
+    bool WriteTagsAndKeys(TIFF* tif, GTIF* gtif);
+
+    bool BuildHeaderReport();
+    // With show set, hands the report to the installed viewer first.
+    std::string GetHeaderReport(bool show);
+
+    // Writes the keys of a file open for writing, frees them and closes the file.
+    // False when the keys or the directory could not be written. Safe to call twice.
+    bool Close();
+
+    // The information window that shows a report (installed by the GUI).
+    using ReportViewer = std::function<void(const std::string& text)>;
+    static void SetReportViewer(ReportViewer viewer);
+
+    // True when libtiff can write files with this compression.
+    static bool CanEncode(std::uint16_t compression);
+
+    std::string m_path;
+    bool m_writing = false;
+    GTIFDefn m_defn{};
+    bool m_defnValid = false;
+    std::vector<double> m_tiePoints;   // ModelTiepointTag: raster I, J, K, model X, Y, Z per point
+    std::vector<double> m_pixelScale;  // ModelPixelScaleTag: ScaleX, ScaleY, ScaleZ
+    GeoKeySet m_keys;
+    std::string m_report;
+    std::uint32_t m_rows = 0;
+    std::uint32_t m_cols = 0;
+    std::uint16_t m_bitsPerSample = 0;
+    std::uint16_t m_samplesPerPixel = 1;
+    std::uint16_t m_sampleFormat = 1;
+    std::uint16_t m_planarConfig = 0;
+    std::uint16_t m_photometric = 1;
+    std::optional<std::uint16_t> m_orientation;
+    bool m_tiled = false;
+    std::uint16_t m_compression = 0;
+    double m_topLeftY = 0.0;
+    double m_topLeftX = 0.0;
+    double m_xResolution = 1.0;
+    double m_yResolution = 1.0;
+    double m_pixelSizeX = 1.0;
+    double m_pixelSizeY = 1.0;
+    std::uint32_t m_tileWidth = 0;
+    std::uint32_t m_tileLength = 0;
+    std::uint32_t m_rowsPerStrip = 0;  // RowsPerStrip (278) of a stripped file, 0 when absent
+    raster::TiffPtr m_tif;
+    raster::GtifPtr m_gtif;            // declared after m_tif: freed before the file closes
+    std::array<std::vector<std::uint16_t>, 3> m_colorMap;  // red, green, blue
+
+private:
+    void ReadBasicTags(TIFF* tif);
+    void ReadGeoreference(TIFF* tif);
+    void ReadKeys(GTIF* gtif);
+    void WriteBasicTags(TIFF* tif);
+    void WriteGeoreference(TIFF* tif);
+    void WriteKeys(GTIF* gtif);
+    bool BuildReport(GTIF* gtif);
+    std::optional<std::string> ProjectionText(GTIF* gtif);
+};

@@ -1,0 +1,233 @@
+#pragma once
+// Tiny GeoTIFFs for the tests, written and read straight through libtiff and
+// libgeotiff so the code under test never checks itself.
+#include <geotiff.h>
+#include <geo_normalize.h>
+#include <tiffio.h>
+#include <xtiffio.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+struct Key {
+    geokey_t id;
+    tagtype_t type;
+    double value;  // SHORT keys: the code
+    std::string text = {};
+};
+
+struct TiffSpec {
+    std::uint32_t cols = 4, rows = 3;
+    std::uint16_t bands = 1, bits = 8, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
+    bool tiled = false;
+    std::uint32_t tileWidth = 16, tileLength = 16;
+    std::uint32_t rowsPerStrip = 0;  // 0: libtiff's default
+    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    std::vector<double> tiePoints = {0, 0, 0, 500000.0, 4000000.0, 0};
+    std::vector<double> pixelScale = {30.0, 30.0, 0.0};
+    std::vector<Key> keys = {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {GTRasterTypeGeoKey, TYPE_SHORT, 1},
+                             {ProjectedCSTypeGeoKey, TYPE_SHORT, 32643}, {ProjLinearUnitsGeoKey, TYPE_SHORT, 9001}};
+    std::optional<float> xResolution;
+    std::vector<std::uint16_t> colorMap;  // red, green, blue runs of 2^bits entries
+    // Value of band b at (row, column); the default gives a different value to each.
+    std::function<double(int b, std::uint32_t r, std::uint32_t c)> value = [](int b, std::uint32_t r,
+                                                                          std::uint32_t c) {
+        return double((b * 50 + r * 7 + c * 3) % 256);
+    };
+};
+
+inline void store(std::vector<std::uint8_t>& buf, std::size_t index, const TiffSpec& s, double v) {
+    std::size_t bytes = s.bits / 8;
+    std::uint8_t* p = buf.data() + index * bytes;
+    if (s.format == SAMPLEFORMAT_IEEEFP && s.bits == 32) {
+        float f = float(v);
+        std::memcpy(p, &f, 4);
+    } else if (s.format == SAMPLEFORMAT_IEEEFP && s.bits == 64) {
+        std::memcpy(p, &v, 8);
+    } else if (s.format == SAMPLEFORMAT_INT) {
+        std::int64_t i = std::int64_t(v);
+        std::memcpy(p, &i, bytes);  // little-endian host
+    } else {
+        std::uint64_t u = std::uint64_t(std::int64_t(v));
+        std::memcpy(p, &u, bytes);
+    }
+}
+
+inline double load(const std::uint8_t* p, std::uint16_t bits, std::uint16_t format) {
+    if (format == SAMPLEFORMAT_IEEEFP && bits == 32) {
+        float f;
+        std::memcpy(&f, p, 4);
+        return f;
+    }
+    if (format == SAMPLEFORMAT_INT) {
+        if (bits == 8) return double(*reinterpret_cast<const std::int8_t*>(p));
+        if (bits == 16) { std::int16_t v; std::memcpy(&v, p, 2); return v; }
+        std::int32_t v; std::memcpy(&v, p, 4); return v;
+    }
+    if (bits == 8) return *p;
+    if (bits == 16) { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
+    std::uint32_t v; std::memcpy(&v, p, 4); return v;
+}
+
+inline void setTags(TIFF* tif, const TiffSpec& s) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.cols);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.rows);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, s.bands);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, s.format);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, s.planar);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, s.compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, s.photometric);
+    if (s.xResolution) TIFFSetField(tif, TIFFTAG_XRESOLUTION, double(*s.xResolution));
+    if (s.tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, s.tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, s.tileLength);
+    } else if (s.rowsPerStrip) {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, s.rowsPerStrip);
+    }
+    if (!s.colorMap.empty()) {
+        std::size_t n = std::size_t{1} << s.bits;
+        TIFFSetField(tif, TIFFTAG_COLORMAP, s.colorMap.data(), s.colorMap.data() + n, s.colorMap.data() + 2 * n);
+    }
+    if (!s.tiePoints.empty())
+        TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, int(s.tiePoints.size()), s.tiePoints.data());
+    if (!s.pixelScale.empty())
+        TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, int(s.pixelScale.size()), s.pixelScale.data());
+}
+
+inline void writePixels(TIFF* tif, const TiffSpec& s) {
+    const int planes = s.planar == PLANARCONFIG_SEPARATE ? s.bands : 1;
+    const int perPixel = s.planar == PLANARCONFIG_SEPARATE ? 1 : s.bands;
+    if (!s.tiled) {
+        std::vector<std::uint8_t> row(TIFFScanlineSize(tif));
+        for (int p = 0; p < planes; ++p)
+            for (std::uint32_t r = 0; r < s.rows; ++r) {
+                for (std::uint32_t c = 0; c < s.cols; ++c)
+                    for (int b = 0; b < perPixel; ++b)
+                        store(row, std::size_t(c) * perPixel + b, s, s.value(planes > 1 ? p : b, r, c));
+                TIFFWriteScanline(tif, row.data(), r, std::uint16_t(p));
+            }
+        return;
+    }
+    std::vector<std::uint8_t> tile(TIFFTileSize(tif));
+    for (int p = 0; p < planes; ++p)
+        for (std::uint32_t y = 0; y < s.rows; y += s.tileLength)
+            for (std::uint32_t x = 0; x < s.cols; x += s.tileWidth) {
+                std::fill(tile.begin(), tile.end(), 0);
+                for (std::uint32_t j = 0; j < s.tileLength; ++j)
+                    for (std::uint32_t k = 0; k < s.tileWidth; ++k) {
+                        if (y + j >= s.rows || x + k >= s.cols) continue;
+                        for (int b = 0; b < perPixel; ++b)
+                            store(tile, (std::size_t(j) * s.tileWidth + k) * perPixel + b, s,
+                                  s.value(planes > 1 ? p : b, y + j, x + k));
+                    }
+                TIFFWriteTile(tif, tile.data(), x, y, 0, std::uint16_t(p));
+            }
+}
+
+inline bool writeTiff(const std::string& path, const TiffSpec& s) {
+    TIFF* tif = XTIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    GTIF* gtif = GTIFNew(tif);
+    setTags(tif, s);
+    for (const auto& k : s.keys) {
+        if (k.type == TYPE_SHORT) GTIFKeySet(gtif, k.id, TYPE_SHORT, 1, int(k.value));
+        else if (k.type == TYPE_DOUBLE) GTIFKeySet(gtif, k.id, TYPE_DOUBLE, 1, k.value);
+        else GTIFKeySet(gtif, k.id, TYPE_ASCII, 0, k.text.c_str());
+    }
+    writePixels(tif, s);
+    GTIFWriteKeys(gtif);
+    GTIFFree(gtif);
+    XTIFFClose(tif);
+    return true;
+}
+
+// Every sample of a file as [band][row * cols + col], whatever its layout.
+struct Image {
+    std::uint32_t cols = 0, rows = 0;
+    std::uint16_t bands = 0, bits = 0, format = 1, planar = 1;
+    bool tiled = false;
+    std::vector<std::vector<double>> samples;
+    double at(int b, std::uint32_t r, std::uint32_t c) const { return samples[b][std::size_t(r) * cols + c]; }
+};
+
+inline std::optional<Image> readImage(const std::string& path) {
+    TIFF* tif = XTIFFOpen(path.c_str(), "r");
+    if (!tif) return std::nullopt;
+    Image im;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &im.cols);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &im.rows);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &im.bands);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &im.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &im.format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &im.planar);
+    im.tiled = TIFFIsTiled(tif);
+    im.samples.assign(im.bands, std::vector<double>(std::size_t(im.cols) * im.rows));
+    const int planes = im.planar == PLANARCONFIG_SEPARATE ? im.bands : 1;
+    const int perPixel = im.planar == PLANARCONFIG_SEPARATE ? 1 : im.bands;
+    const std::size_t bytes = im.bits / 8;
+    if (!im.tiled) {
+        std::vector<std::uint8_t> row(TIFFScanlineSize(tif));
+        for (int p = 0; p < planes; ++p)
+            for (std::uint32_t r = 0; r < im.rows; ++r) {
+                TIFFReadScanline(tif, row.data(), r, std::uint16_t(p));
+                for (std::uint32_t c = 0; c < im.cols; ++c)
+                    for (int b = 0; b < perPixel; ++b)
+                        im.samples[planes > 1 ? p : b][std::size_t(r) * im.cols + c] =
+                            load(row.data() + (std::size_t(c) * perPixel + b) * bytes, im.bits, im.format);
+            }
+    } else {
+        std::uint32_t tw = 0, tl = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tl);
+        std::vector<std::uint8_t> tile(TIFFTileSize(tif));
+        for (int p = 0; p < planes; ++p)
+            for (std::uint32_t y = 0; y < im.rows; y += tl)
+                for (std::uint32_t x = 0; x < im.cols; x += tw) {
+                    TIFFReadTile(tif, tile.data(), x, y, 0, std::uint16_t(p));
+                    for (std::uint32_t j = 0; j < tl && y + j < im.rows; ++j)
+                        for (std::uint32_t k = 0; k < tw && x + k < im.cols; ++k)
+                            for (int b = 0; b < perPixel; ++b)
+                                im.samples[planes > 1 ? p : b][std::size_t(y + j) * im.cols + x + k] =
+                                    load(tile.data() + ((std::size_t(j) * tw + k) * perPixel + b) * bytes, im.bits,
+                                         im.format);
+                }
+    }
+    XTIFFClose(tif);
+    return im;
+}
+
+// While it lives, no file of this process may grow beyond the given size: writes
+// past it fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = nullptr;
+};
+
+}  // namespace fixture

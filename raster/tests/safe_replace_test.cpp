@@ -1,0 +1,117 @@
+#include "raster/core/SafeReplace.h"
+
+#include "platform/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using raster::CSafeOutput;
+using sky::testing::readFile;
+using sky::testing::TempDir;
+using sky::testing::writeFile;
+
+std::size_t entries(const fs::path& dir) {
+    return std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+}
+
+TEST(SafeReplace, CommitReplacesTheFileInOneStepAndKeepsItsMode) {
+    TempDir dir;
+    std::string target = dir.file("scene.tif");
+    writeFile(target, "old contents");
+    ::chmod(target.c_str(), 0640);
+    CSafeOutput out(target);
+    ASSERT_TRUE(out.IsOpen());
+    EXPECT_EQ(fs::path(out.WritePath()).parent_path(), dir.path());
+    EXPECT_NE(out.WritePath(), target);
+    writeFile(out.WritePath(), "new contents");
+    EXPECT_EQ(readFile(target), "old contents");  // untouched until the commit
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(readFile(target), "new contents");
+    EXPECT_EQ(entries(dir.path()), 1u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(SafeReplace, CommitCreatesAMissingDestination) {
+    TempDir dir;
+    std::string target = dir.file("new.tif");
+    CSafeOutput out(target);
+    writeFile(out.WritePath(), "abc");
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(readFile(target), "abc");
+    EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(SafeReplace, AnyFailureLeavesTheOldFileAndNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        bool commit;
+    };
+    const Case cases[] = {{"abandoned", false, false}, {"read-only destination", true, true}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::string target = dir.file("scene.tif");
+        writeFile(target, "old contents");
+        if (c.readOnly) ::chmod(target.c_str(), 0444);
+        {
+            CSafeOutput out(target);
+            ASSERT_TRUE(out.IsOpen()) << c.name;
+            writeFile(out.WritePath(), "half a file");
+            if (c.commit) {
+                EXPECT_FALSE(out.Commit()) << c.name;
+                EXPECT_FALSE(out.Error().empty()) << c.name;
+            }
+        }
+        EXPECT_EQ(readFile(target), "old contents") << c.name;
+        EXPECT_EQ(entries(dir.path()), 1u) << c.name;
+    }
+}
+
+TEST(SafeReplace, AFolderThatCannotTakeFilesGivesNoOutput) {
+    TempDir dir;
+    CSafeOutput out(dir.file("missing/folder/out.tif"));
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_FALSE(out.Commit());
+}
+
+TEST(SafeReplace, ALinkedDestinationReplacesTheFileItNames) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    std::string target = dir.file("real/scene.tif");
+    writeFile(target, "old");
+    fs::create_symlink(target, dir.path() / "link.tif");
+    CSafeOutput out(dir.file("link.tif"));
+    EXPECT_EQ(out.FinalPath(), fs::canonical(target).string());
+    writeFile(out.WritePath(), "new");
+    ASSERT_TRUE(out.Commit());
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.tif"));
+    EXPECT_EQ(readFile(target), "new");
+}
+
+TEST(SafeReplace, SameFileMeansTheSameFileOnDisk) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "sub");
+    std::string a = dir.file("scene.tif");
+    writeFile(a, "x");
+    writeFile(dir.file("Scene.tif"), "y");
+    fs::create_hard_link(a, dir.path() / "hard.tif");
+    struct Case { std::string other; bool same; };
+    const Case cases[] = {
+        {a, true},
+        {(dir.path() / "." / "scene.tif").string(), true},
+        {(dir.path() / "sub" / ".." / "scene.tif").string(), true},
+        {dir.file("hard.tif"), true},
+        {dir.file("Scene.tif"), false},
+        {dir.file("missing.tif"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(raster::IsSameFile(a, c.other), c.same) << c.other;
+}
+
+}  // namespace

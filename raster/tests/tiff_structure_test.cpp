@@ -1,0 +1,367 @@
+#include "raster/core/TiffStructure.h"
+#include "raster/tests/TiffFixture.h"
+
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+namespace {
+
+using fixture::Key;
+using fixture::TiffSpec;
+using sky::testing::ScriptedUi;
+using sky::testing::TempDir;
+
+static_assert(!std::is_copy_constructible_v<CTiffStructure>, "a copy would share and close the handles");
+static_assert(!std::is_copy_assignable_v<CTiffStructure>);
+
+// Keys of a written file as libgeotiff reads them back.
+struct FileKeys {
+    std::vector<std::pair<geokey_t, double>> values;
+    std::string citation;
+    int count = 0;
+};
+
+FileKeys readKeys(const std::string& path) {
+    FileKeys out;
+    TIFF* tif = XTIFFOpen(path.c_str(), "r");
+    GTIF* gtif = GTIFNew(tif);
+    for (const auto& def : kGeoKeyDefs) {
+        if (def.type == TYPE_SHORT) {
+            unsigned short v = 0;
+            if (GTIFKeyGetSHORT(gtif, def.id, &v, 0, 1) == 1) out.values.push_back({def.id, double(v)});
+        } else {
+            double v = 0;
+            if (GTIFKeyGetDOUBLE(gtif, def.id, &v, 0, 1) == 1) out.values.push_back({def.id, v});
+        }
+    }
+    char text[256] = {};
+    if (GTIFKeyGetASCII(gtif, GTCitationGeoKey, text, sizeof text) > 0) out.citation = text;
+    int versions[3];
+    GTIFDirectoryInfo(gtif, versions, &out.count);
+    GTIFFree(gtif);
+    XTIFFClose(tif);
+    return out;
+}
+
+// Opens the source, writes a copy with its pixels and closes both.
+bool copyWithPixels(const std::string& src, const std::string& dst) {
+    CTiffStructure source, copy;
+    if (!source.OpenForRead(src)) return false;
+    if (!copy.OpenForWrite(dst, source)) return false;
+    TIFF* in = source.m_tif.get();
+    TIFF* out = copy.m_tif.get();
+    if (source.m_tiled) {
+        std::vector<std::uint8_t> tile(TIFFTileSize(in));
+        for (ttile_t t = 0; t < TIFFNumberOfTiles(in); ++t) {
+            TIFFReadEncodedTile(in, t, tile.data(), tile.size());
+            TIFFWriteEncodedTile(out, t, tile.data(), tile.size());
+        }
+    } else {
+        std::vector<std::uint8_t> row(TIFFScanlineSize(in));
+        int planes = source.m_planarConfig == 2 ? source.m_samplesPerPixel : 1;
+        for (int p = 0; p < planes; ++p)
+            for (std::uint32_t r = 0; r < source.m_rows; ++r) {
+                TIFFReadScanline(in, row.data(), r, std::uint16_t(p));
+                TIFFWriteScanline(out, row.data(), r, std::uint16_t(p));
+            }
+    }
+    bool ok = copy.Close();
+    source.Close();
+    return ok;
+}
+
+class TiffStructureTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScriptedUi ui;
+    std::string src = dir.file("src.tif");
+    std::string dst = dir.file("copy.tif");
+};
+
+TEST_F(TiffStructureTest, OpenForReadFillsTagsGeoreferenceAndKeys) {
+    TiffSpec s;
+    s.cols = 20;
+    s.rows = 10;
+    s.bands = 3;
+    s.bits = 16;
+    ASSERT_TRUE(fixture::writeTiff(src, s));
+    CTiffStructure t;
+    ASSERT_TRUE(t.OpenForRead(src));
+    EXPECT_EQ(t.m_path, src);
+    EXPECT_FALSE(t.m_writing);
+    EXPECT_EQ(t.m_cols, 20u);
+    EXPECT_EQ(t.m_rows, 10u);
+    EXPECT_EQ(t.m_samplesPerPixel, 3);
+    EXPECT_EQ(t.m_bitsPerSample, 16);
+    EXPECT_EQ(t.m_sampleFormat, 1);
+    EXPECT_EQ(t.m_planarConfig, 1);
+    EXPECT_EQ(t.m_compression, 1);
+    EXPECT_FALSE(t.m_tiled);
+    EXPECT_FALSE(t.m_orientation.has_value());
+    EXPECT_DOUBLE_EQ(t.m_topLeftX, 500000.0);
+    EXPECT_DOUBLE_EQ(t.m_topLeftY, 4000000.0);
+    EXPECT_DOUBLE_EQ(t.m_pixelSizeX, 30.0);
+    EXPECT_DOUBLE_EQ(t.m_pixelSizeY, 30.0);
+    EXPECT_EQ(t.m_tiePoints.size(), 6u);
+    EXPECT_EQ(t.m_pixelScale.size(), 3u);
+    EXPECT_EQ(t.m_keys.PresentCount(), 4u);
+    EXPECT_EQ(t.m_keys.Find(ProjectedCSTypeGeoKey)->code, 32643);
+    EXPECT_FALSE(t.m_keys.Find(GeographicTypeGeoKey)->present);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(t.Close());
+}
+
+TEST_F(TiffStructureTest, FilesThatCannotBeOpenedAreReportedOnce) {
+    sky::testing::writeFile(dir.file("junk.tif"), "this is not a tiff at all");
+    const std::string cases[] = {dir.file("missing.tif"), dir.file("junk.tif"), dir.path().string()};
+    for (const auto& path : cases) {
+        ui.messages.clear();
+        ::testing::internal::CaptureStderr();
+        CTiffStructure t;
+        EXPECT_FALSE(t.OpenForRead(path)) << path;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "library messages must not reach stderr";
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"}) << path;
+        EXPECT_EQ(t.m_tif, nullptr);
+    }
+    CTiffStructure source, t;
+    ASSERT_TRUE(fixture::writeTiff(src, TiffSpec{}));
+    ASSERT_TRUE(source.OpenForRead(src));
+    ui.messages.clear();
+    EXPECT_FALSE(t.OpenForWrite(dir.file("no/such/folder/out.tif"), source));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"});
+}
+
+TEST_F(TiffStructureTest, MissingGeoreferenceGivesDefaultsAndIsNotCopied) {
+    TiffSpec s;
+    s.tiePoints.clear();
+    s.pixelScale.clear();
+    ASSERT_TRUE(fixture::writeTiff(src, s));
+    {
+        CTiffStructure t;
+        ASSERT_TRUE(t.OpenForRead(src));
+        EXPECT_EQ(t.m_topLeftX, 0.0);
+        EXPECT_EQ(t.m_topLeftY, 0.0);
+        EXPECT_EQ(t.m_pixelSizeX, 1.0);
+        EXPECT_EQ(t.m_pixelSizeY, 1.0);
+        t.Close();
+    }
+    ASSERT_TRUE(copyWithPixels(src, dst));
+    TIFF* tif = XTIFFOpen(dst.c_str(), "r");
+    std::uint16_t n = 0;
+    double* v = nullptr;
+    EXPECT_EQ(TIFFGetField(tif, TIFFTAG_GEOTIEPOINTS, &n, &v), 0);
+    EXPECT_EQ(TIFFGetField(tif, TIFFTAG_GEOPIXELSCALE, &n, &v), 0);
+    XTIFFClose(tif);
+}
+
+TEST_F(TiffStructureTest, CopyHoldsExactlyTheSourceKeysAndOurCitation) {
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+    };
+    const std::vector<Case> cases = {
+        {"projected", TiffSpec{}.keys},
+        {"double key", {{GTModelTypeGeoKey, TYPE_SHORT, 2}, {GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 6378137.5}}},
+        {"own citation",
+         {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {GTCitationGeoKey, TYPE_ASCII, 0, "somebody else"}}},
+        {"no keys", {}},
+    };
+    for (const auto& c : cases) {
+        TiffSpec s;
+        s.keys = c.keys;
+        ASSERT_TRUE(fixture::writeTiff(src, s));
+        ASSERT_TRUE(copyWithPixels(src, dst)) << c.name;
+        FileKeys k = readKeys(dst);
+        std::vector<std::pair<geokey_t, double>> expected;
+        for (const auto& key : c.keys)
+            if (key.type != TYPE_ASCII) expected.push_back({key.id, key.value});
+        std::sort(expected.begin(), expected.end());
+        std::sort(k.values.begin(), k.values.end());
+        EXPECT_EQ(k.values, expected) << c.name;
+        EXPECT_EQ(k.citation, "VANTOREL V1.0") << c.name;
+        EXPECT_EQ(k.count, int(expected.size()) + 1) << c.name;
+    }
+}
+
+TEST_F(TiffStructureTest, CopyInheritsLayoutAndTags) {
+    struct Case {
+        const char* name;
+        std::function<void(TiffSpec&)> change;
+        std::function<void(TIFF*)> check;
+    };
+    const std::vector<Case> cases = {
+        {"tiled 256", [](TiffSpec& s) { s.tiled = true; s.tileWidth = s.tileLength = 256; s.cols = 300; s.rows = 20; },
+         [](TIFF* t) {
+             std::uint32_t w = 0, l = 0;
+             EXPECT_TRUE(TIFFIsTiled(t));
+             TIFFGetField(t, TIFFTAG_TILEWIDTH, &w);
+             TIFFGetField(t, TIFFTAG_TILELENGTH, &l);
+             EXPECT_EQ(w, 256u);
+             EXPECT_EQ(l, 256u);
+         }},
+        {"stripped", [](TiffSpec&) {}, [](TIFF* t) { EXPECT_FALSE(TIFFIsTiled(t)); }},
+        {"packbits", [](TiffSpec& s) { s.compression = COMPRESSION_PACKBITS; },
+         [](TIFF* t) {
+             std::uint16_t c = 0;
+             TIFFGetField(t, TIFFTAG_COMPRESSION, &c);
+             EXPECT_EQ(c, 32773);
+         }},
+        {"xresolution", [](TiffSpec& s) { s.xResolution = 300.0f; },
+         [](TIFF* t) {
+             float x = 0;
+             TIFFGetField(t, TIFFTAG_XRESOLUTION, &x);
+             EXPECT_EQ(x, 300.0f);
+         }},
+        {"float planar", [](TiffSpec& s) { s.bits = 32; s.format = SAMPLEFORMAT_IEEEFP; s.bands = 2; s.planar = 2; },
+         [](TIFF* t) {
+             std::uint16_t f = 0, p = 0, n = 0;
+             TIFFGetField(t, TIFFTAG_SAMPLEFORMAT, &f);
+             TIFFGetField(t, TIFFTAG_PLANARCONFIG, &p);
+             TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &n);
+             EXPECT_EQ(f, SAMPLEFORMAT_IEEEFP);
+             EXPECT_EQ(p, 2);
+             EXPECT_EQ(n, 2);
+         }},
+        {"palette", [](TiffSpec& s) {
+             s.photometric = PHOTOMETRIC_PALETTE;
+             s.colorMap.resize(3 * 256);
+             for (int i = 0; i < 3 * 256; ++i) s.colorMap[i] = std::uint16_t(i * 85);
+         },
+         [](TIFF* t) {
+             std::uint16_t *r, *g, *b;
+             ASSERT_TRUE(TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b));
+             EXPECT_EQ(r[1], 85);
+             EXPECT_EQ(g[0], std::uint16_t(256 * 85));
+             EXPECT_EQ(b[255], std::uint16_t(767 * 85));
+         }},
+    };
+    for (const auto& c : cases) {
+        TiffSpec s;
+        c.change(s);
+        ASSERT_TRUE(fixture::writeTiff(src, s)) << c.name;
+        ASSERT_TRUE(copyWithPixels(src, dst)) << c.name;
+        TIFF* t = XTIFFOpen(dst.c_str(), "r");
+        ASSERT_NE(t, nullptr) << c.name;
+        c.check(t);
+        XTIFFClose(t);
+        auto a = fixture::readImage(src), b = fixture::readImage(dst);
+        EXPECT_EQ(a->samples, b->samples) << c.name;
+        EXPECT_TRUE(ui.messages.empty()) << c.name << ": " << ui.lastText();
+    }
+}
+
+TEST_F(TiffStructureTest, OnlyCompressionsLibtiffCanEncodeAreCopied) {
+    struct Case { std::uint16_t compression; bool encodable; };
+    const Case cases[] = {{COMPRESSION_NONE, true},      {COMPRESSION_LZW, true},     {COMPRESSION_PACKBITS, true},
+                          {COMPRESSION_ADOBE_DEFLATE, true}, {COMPRESSION_THUNDERSCAN, false},
+                          {COMPRESSION_OJPEG, false},    {COMPRESSION_NEXT, false},   {COMPRESSION_CCITTRLE, false},
+                          {12345, false}};
+    for (const auto& c : cases) EXPECT_EQ(CTiffStructure::CanEncode(c.compression), c.encodable) << c.compression;
+
+    // A source whose compression cannot be encoded is copied uncompressed.
+    ASSERT_TRUE(fixture::writeTiff(src, TiffSpec{}));
+    CTiffStructure source, copy;
+    ASSERT_TRUE(source.OpenForRead(src));
+    source.m_compression = COMPRESSION_THUNDERSCAN;
+    ASSERT_TRUE(copy.OpenForWrite(dst, source));
+    std::uint16_t written = 0;
+    TIFFGetField(copy.m_tif.get(), TIFFTAG_COMPRESSION, &written);
+    EXPECT_EQ(written, COMPRESSION_NONE);
+}
+
+TEST_F(TiffStructureTest, KeysStoredWithAnotherTypeAreTakenAsAbsent) {
+    TiffSpec s;
+    s.keys = {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {ProjectedCSTypeGeoKey, TYPE_DOUBLE, 1e300},
+              {GeogSemiMajorAxisGeoKey, TYPE_SHORT, 7}};
+    ASSERT_TRUE(fixture::writeTiff(src, s));
+    CTiffStructure t;
+    ASSERT_TRUE(t.OpenForRead(src));
+    EXPECT_TRUE(t.m_keys.Find(GTModelTypeGeoKey)->present);
+    EXPECT_FALSE(t.m_keys.Find(ProjectedCSTypeGeoKey)->present);
+    EXPECT_FALSE(t.m_keys.Find(GeogSemiMajorAxisGeoKey)->present);
+}
+
+TEST_F(TiffStructureTest, HeaderReportHoldsGeneralInfoAndDefinitionWords) {
+    TiffSpec s;
+    s.rows = 1000;
+    s.cols = 2000;
+    s.value = [](int, std::uint32_t, std::uint32_t) { return 1.0; };
+    ASSERT_TRUE(fixture::writeTiff(src, s));
+    CTiffStructure t;
+    ASSERT_TRUE(t.OpenForRead(src));
+    const std::string& r = t.m_report;
+    EXPECT_EQ(r.rfind(" Header Report for  : \r\n " + src + "\r\n", 0), 0u) << r;
+    EXPECT_NE(r.find("  No of Rows = 1000 \r\n  No of Cols = 2000 \r\n  No of Bands = 1 \r\n  No of Bits = 8 \r\n"),
+              std::string::npos);
+    EXPECT_NE(r.find("  GeoPixRes X = 30.000000  \r\n"), std::string::npos);
+    EXPECT_NE(r.find("  TopLeft X = 500000.000000  \r\n  TopLeft Y = 4000000.000000  \r\n"), std::string::npos);
+    EXPECT_NE(r.find("  Interleaving/Config X = 1 \r\n  CONFIG X = BIP \r\n"), std::string::npos);
+    EXPECT_EQ(r.find("Tiled"), std::string::npos);
+    const std::string georef = "  Georefe Info\r\n  ---------------------------\r\n";
+    auto at = r.find(georef);
+    ASSERT_NE(at, std::string::npos);
+    std::string words = r.substr(at + georef.size());
+    ASSERT_FALSE(words.empty());
+    EXPECT_NE(words.find("32643"), std::string::npos) << words;
+    EXPECT_EQ(words.find('\n'), std::string::npos);
+    EXPECT_EQ(words.find("  "), std::string::npos);
+    EXPECT_EQ(words.back(), ' ');
+    EXPECT_EQ(t.GetHeaderReport(false), r);
+}
+
+TEST_F(TiffStructureTest, ReportNeedsNoWritableCurrentFolder) {
+    ASSERT_TRUE(fixture::writeTiff(src, TiffSpec{}));
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path("/proc");  // nothing can be created here
+    CTiffStructure t;
+    bool opened = t.OpenForRead(src);
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_NE(t.m_report.find("Georefe Info"), std::string::npos);
+    EXPECT_NE(t.m_report.find("32643"), std::string::npos);
+}
+
+TEST_F(TiffStructureTest, TiledBandSeparateReportAndShowingIt) {
+    TiffSpec s;
+    s.tiled = true;
+    s.bands = 2;
+    s.planar = 2;
+    ASSERT_TRUE(fixture::writeTiff(src, s));
+    CTiffStructure t;
+    ASSERT_TRUE(t.OpenForRead(src));
+    EXPECT_TRUE(t.m_tiled);
+    EXPECT_EQ(t.m_tileWidth, 16u);
+    EXPECT_NE(t.m_report.find("  Interleaving/Config X = 2 \r\n  CONFIG X = BSQ \r\n  Tiled \r\n"), std::string::npos);
+    std::string shown;
+    CTiffStructure::SetReportViewer([&](const std::string& text) { shown = text; });
+    EXPECT_EQ(t.GetHeaderReport(false), t.m_report);
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(t.GetHeaderReport(true), t.m_report);
+    EXPECT_EQ(shown, t.m_report);
+    CTiffStructure::SetReportViewer(nullptr);
+}
+
+TEST_F(TiffStructureTest, CloseReportsAFailedWriteAndIsSafeTwice) {
+    TiffSpec s;
+    s.cols = s.rows = 200;
+    ASSERT_TRUE(fixture::writeTiff(src, s));
+    CTiffStructure source, copy;
+    ASSERT_TRUE(source.OpenForRead(src));
+    ASSERT_TRUE(copy.OpenForWrite(dst, source));
+    std::vector<std::uint8_t> row(TIFFScanlineSize(copy.m_tif.get()), 7);
+    {
+        fixture::FileSizeLimit full(10000);
+        for (std::uint32_t r = 0; r < source.m_rows; ++r) TIFFWriteScanline(copy.m_tif.get(), row.data(), r, 0);
+        EXPECT_FALSE(copy.Close());
+    }
+    EXPECT_TRUE(copy.Close());
+    EXPECT_TRUE(source.Close());
+    EXPECT_TRUE(source.Close());
+}
+
+}  // namespace
