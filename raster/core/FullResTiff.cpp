@@ -1,0 +1,228 @@
+// The GeoTIFF readers of a full-resolution window: whole scanlines of the window's
+// rows from a file in strips, or only the tiles that touch the window. Both store the
+// values of the displayed bands in the raw rows and gather the band ranges.
+#include "FullResReaders.h"
+#include "FullResReadersImpl.h"
+
+#include "platform/core/Progress.h"
+#include "raster/core/TiffHandles.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace fullres {
+
+namespace {
+
+const char* const kOpenFailure = "failure in makegeo\n";
+const char* const kNotImplemented = "NotImplemented";
+
+struct TiffFreer {
+    void operator()(void* p) const { _TIFFfree(p); }
+};
+using TiffBuffer = std::unique_ptr<std::uint8_t, TiffFreer>;
+
+TiffBuffer AllocTiff(tmsize_t size) {
+    return TiffBuffer(size > 0 ? static_cast<std::uint8_t*>(_TIFFmalloc(size)) : nullptr);
+}
+
+// Layout of the samples, from the file itself.
+struct Layout {
+    int width = 0, length = 0;
+    int samples = 0;      // samples per pixel
+    int bytes = 0;        // bytes of one sample: 1, 2 or 4
+    int planar = PLANARCONFIG_CONTIG;
+};
+
+// The file's layout, or false when its samples are not 8, 16 or 32 bits wide.
+bool ReadLayout(TIFF* tif, Layout& l) {
+    std::uint32_t w = 0, h = 0;
+    std::uint16_t spp = 1, bps = 1, planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    l.width = static_cast<int>(w);
+    l.length = static_cast<int>(h);
+    l.samples = spp;
+    l.planar = planar;
+    l.bytes = bps == 8 ? 1 : bps == 16 ? 2 : bps == 32 ? 4 : 0;
+    return l.bytes != 0 && l.width > 0 && l.length > 0;
+}
+
+// One sample as a float: 8 and 16 bits as unsigned integers, 32 bits copied as an
+// IEEE real.
+float Sample(const std::uint8_t* data, std::int64_t index, int bytes) {
+    const std::uint8_t* p = data + index * bytes;
+    if (bytes == 1) return *p;
+    if (bytes == 2) {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
+
+// Opens the file and checks that the window and the displayed bands fit it.
+raster::TiffPtr OpenChecked(const Source& src, const Target& dst, Layout& layout, int& result) {
+    result = -1;
+    raster::TiffPtr tif = raster::OpenTiff(src.path, "r");
+    if (!tif) {
+        detail::Refuse(kOpenFailure);
+        return nullptr;
+    }
+    if (!ReadLayout(tif.get(), layout)) {
+        detail::Refuse(kNotImplemented);
+        return nullptr;
+    }
+    if (!detail::TargetFits(dst, layout.width, layout.length)) return nullptr;
+    if (!detail::DisplayBandsIn(src, layout.samples)) {
+        detail::Refuse(kBadBandMessage);
+        return nullptr;
+    }
+    result = 1;
+    return tif;
+}
+
+void Progress(const Target& dst, int row) {
+    if (dst.progress) dst.progress(dst.window.bottom, row);
+}
+
+int ReadContiguous(TIFF* tif, const Layout& l, const Source& src, Target& dst, std::uint8_t* line) {
+    const int s = l.samples;
+    for (int j = 0; j < WindowRows(dst); ++j) {
+        platform::WaitCursor wait;
+        const int row = dst.window.top + j;
+        if (TIFFReadScanline(tif, line, static_cast<std::uint32_t>(row), 0) < 0) return detail::Refuse(kOpenFailure);
+        float* raw = dst.rawRows[j];
+        for (int i = 0; i < WindowCols(dst); ++i) {
+            const std::int64_t at = static_cast<std::int64_t>(dst.window.left + i) * s;
+            raw[3 * i] = Sample(line, at + src.redBand, l.bytes);
+            raw[3 * i + 1] = Sample(line, at + src.greenBand, l.bytes);
+            raw[3 * i + 2] = Sample(line, at + src.blueBand, l.bytes);
+            dst.ranges.UpdateRgbBandRange(raw[3 * i], raw[3 * i + 1], raw[3 * i + 2], src.redBand, src.greenBand,
+                                          src.blueBand);
+        }
+        Progress(dst, row);
+    }
+    return 1;
+}
+
+// One plane per band; only the planes of the displayed bands are read.
+int ReadSeparate(TIFF* tif, const Layout& l, const Source& src, Target& dst, std::uint8_t* line) {
+    const int shown[3] = {src.redBand, src.greenBand, src.blueBand};
+    for (int g = 0; g < l.samples; ++g) {
+        if (g != shown[0] && g != shown[1] && g != shown[2]) continue;
+        for (int j = 0; j < WindowRows(dst); ++j) {
+            platform::WaitCursor wait;
+            const int row = dst.window.top + j;
+            if (TIFFReadScanline(tif, line, static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(g)) < 0)
+                return detail::Refuse(kOpenFailure);
+            float* raw = dst.rawRows[j];
+            for (int i = 0; i < WindowCols(dst); ++i) {
+                const float v = Sample(line, dst.window.left + i, l.bytes);
+                for (int k = 0; k < 3; ++k)
+                    if (shown[k] == g) raw[3 * i + k] = v;
+                dst.ranges.UpdateBandRange(v, g);
+            }
+            Progress(dst, row);
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+int ReadGeoTiff(const Source& src, Target& dst) {
+    {
+        raster::TiffPtr probe = raster::OpenTiff(src.path, "r");
+        if (!probe) return detail::Refuse(kOpenFailure);
+        if (TIFFIsTiled(probe.get())) {
+            probe.reset();
+            return ReadTiledGeoTiff(src, dst);
+        }
+    }
+    Layout l;
+    int result = -1;
+    raster::TiffPtr tif = OpenChecked(src, dst, l, result);
+    if (!tif) return result;
+
+    const tmsize_t lineSize = TIFFScanlineSize(tif.get());
+    const std::int64_t needed = static_cast<std::int64_t>(l.width) * l.bytes *
+                                (l.planar == PLANARCONFIG_CONTIG ? l.samples : 1);
+    if (lineSize < needed) return detail::Refuse(kNotImplemented);
+    TiffBuffer line = AllocTiff(lineSize);
+    if (!line) return detail::Refuse(kNotImplemented);
+
+    if (l.planar == PLANARCONFIG_CONTIG) result = ReadContiguous(tif.get(), l, src, dst, line.get());
+    else if (l.planar == PLANARCONFIG_SEPARATE) result = ReadSeparate(tif.get(), l, src, dst, line.get());
+    else result = detail::Refuse(kNotImplemented);
+    dst.valueRows = dst.rangesGathered = result == 1;
+    return result;
+}
+
+namespace {
+
+// Copies the part of one tile that lies in the window.
+void TakeTile(const std::uint8_t* tile, int f, int g, int tw, int tl, const Layout& l, const Source& src,
+              Target& dst) {
+    const platform::CRect& w = dst.window;
+    for (int row = std::max(f, w.top); row < std::min(f + tl, w.bottom); ++row) {
+        const int j = row - w.top;
+        if (j >= dst.size) break;
+        float* raw = dst.rawRows[j];
+        for (int col = std::max(g, w.left); col < std::min(g + tw, w.right); ++col) {
+            const int i = col - w.left;
+            if (i >= dst.size) break;
+            const std::int64_t at = (static_cast<std::int64_t>(row - f) * tw + (col - g)) * l.samples;
+            raw[3 * i] = Sample(tile, at + src.redBand, l.bytes);
+            raw[3 * i + 1] = Sample(tile, at + src.greenBand, l.bytes);
+            raw[3 * i + 2] = Sample(tile, at + src.blueBand, l.bytes);
+            dst.ranges.UpdateRgbBandRange(raw[3 * i], raw[3 * i + 1], raw[3 * i + 2], src.redBand, src.greenBand,
+                                          src.blueBand);
+        }
+    }
+}
+
+}  // namespace
+
+int ReadTiledGeoTiff(const Source& src, Target& dst) {
+    Layout l;
+    int result = -1;
+    raster::TiffPtr tif = OpenChecked(src, dst, l, result);
+    if (!tif) return result;
+    std::uint32_t tw = 0, tl = 0;
+    TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tl);
+    if (l.planar != PLANARCONFIG_CONTIG || tw == 0 || tl == 0) return detail::Refuse(kNotImplemented);
+
+    const tmsize_t tileSize = TIFFTileSize(tif.get());
+    if (tileSize < static_cast<std::int64_t>(tw) * tl * l.samples * l.bytes) return detail::Refuse(kNotImplemented);
+    TiffBuffer tile = AllocTiff(tileSize);
+    if (!tile) return detail::Refuse(kNotImplemented);
+
+    const platform::CRect& w = dst.window;
+    const int lastRow = w.top + WindowRows(dst);
+    const int lastCol = w.left + WindowCols(dst);
+    for (std::int64_t f = (w.top / tl) * tl; f < lastRow; f += tl) {
+        platform::WaitCursor wait;
+        for (std::int64_t g = (w.left / tw) * tw; g < lastCol; g += tw) {
+            if (TIFFReadTile(tif.get(), tile.get(), static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(f), 0,
+                             0) < 0)
+                return detail::Refuse(kOpenFailure);
+            TakeTile(tile.get(), static_cast<int>(f), static_cast<int>(g), static_cast<int>(tw),
+                     static_cast<int>(tl), l, src, dst);
+        }
+        Progress(dst, static_cast<int>(std::min<std::int64_t>(f + tl, lastRow)) - 1);
+    }
+    dst.valueRows = dst.rangesGathered = true;
+    return 1;
+}
+
+}  // namespace fullres

@@ -1,0 +1,465 @@
+#include "raster/core/FullResReaders.h"
+#include "raster/core/FullResWindow.h"
+
+#include "JpegFixtures.h"
+#include "TiffFixture.h"
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using sky::testing::ScriptedUi;
+using sky::testing::TempDir;
+
+// Rows and ranges of one window, as the view allocates them.
+struct Rows {
+    explicit Rows(platform::CRect window, int size = 0) {
+        if (size == 0) size = window.Width();
+        rgb.assign(size, std::vector<std::uint8_t>(3 * size, 0));
+        raw.assign(size, std::vector<float>(3 * size, 0.0f));
+        for (auto& r : rgb) rgbPtr.push_back(r.data());
+        for (auto& r : raw) rawPtr.push_back(r.data());
+        std::fill(std::begin(bandMin), std::end(bandMin), fullres::kNoMinimum);
+        std::fill(std::begin(bandMax), std::end(bandMax), fullres::kNoMaximum);
+        target.window = window;
+        target.size = size;
+        target.rgbRows = rgbPtr.data();
+        target.rawRows = rawPtr.data();
+        target.ranges = {bandMin, bandMax};
+    }
+    const std::uint8_t* px(int x, int y) const { return &rgb[y][3 * x]; }
+    const float* value(int x, int y) const { return &raw[y][3 * x]; }
+
+    std::vector<std::vector<std::uint8_t>> rgb;
+    std::vector<std::vector<float>> raw;
+    std::vector<std::uint8_t*> rgbPtr;
+    std::vector<float*> rawPtr;
+    double bandMin[fullres::kMaxBands];
+    double bandMax[fullres::kMaxBands];
+    fullres::Target target;
+};
+
+fullres::Source SourceOf(const std::string& path, const std::string& ext, int cols, int rows, int bands, int bits) {
+    fullres::Source s;
+    s.path = path;
+    s.extension = ext;
+    s.cols = cols;
+    s.rows = rows;
+    s.bands = bands;
+    s.bits = bits;
+    return s;
+}
+
+// ---------------------------------------------------------------- GeoTIFF
+
+double TiffValue(int b, std::uint32_t r, std::uint32_t c) { return double(b * 1000 + r * 3 + c) ; }
+
+TEST(FullResGeoTiff, TilesAndStripsGiveTheSamePixels) {
+    TempDir dir;
+    fixture::TiffSpec spec;
+    spec.cols = 600;
+    spec.rows = 400;
+    spec.bands = 3;
+    spec.bits = 16;
+    spec.value = TiffValue;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("strips.tif"), spec));
+    spec.tiled = true;
+    spec.tileWidth = 256;
+    spec.tileLength = 128;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("tiles.tif"), spec));
+
+    const auto g = fullres::ComputeWindow(300, 200, {250, 200}, 600, 400);
+    ASSERT_EQ(g.window, (platform::CRect{100, 50, 400, 350}));
+    for (const char* name : {"strips.tif", "tiles.tif"}) {
+        Rows rows(g.window);
+        auto src = SourceOf(dir.file(name), "tif", 600, 400, 3, 16);
+        src.redBand = 2;
+        src.greenBand = 0;
+        src.blueBand = 1;
+        ASSERT_EQ(fullres::ReadGeoTiff(src, rows.target), 1) << name;
+        EXPECT_TRUE(rows.target.valueRows && rows.target.rangesGathered);
+        for (int y : {0, 77, 299})
+            for (int x : {0, 150, 299}) {
+                const float* v = rows.value(x, y);
+                EXPECT_EQ(v[0], TiffValue(2, 50 + y, 100 + x)) << name << " " << x << "," << y;
+                EXPECT_EQ(v[1], TiffValue(0, 50 + y, 100 + x)) << name;
+                EXPECT_EQ(v[2], TiffValue(1, 50 + y, 100 + x)) << name;
+            }
+        EXPECT_EQ(rows.bandMin[2], TiffValue(2, 50, 100)) << name;
+        EXPECT_EQ(rows.bandMax[2], TiffValue(2, 349, 399)) << name;
+        EXPECT_EQ(rows.bandMin[0], TiffValue(0, 50, 100)) << name;
+    }
+}
+
+TEST(FullResGeoTiff, PlanarBandsFoldOnlyTheirOwnValues) {
+    TempDir dir;
+    fixture::TiffSpec spec;
+    spec.cols = 40;
+    spec.rows = 30;
+    spec.bands = 3;
+    spec.bits = 8;
+    spec.planar = PLANARCONFIG_SEPARATE;
+    spec.value = [](int b, std::uint32_t r, std::uint32_t c) { return double(b * 80 + (r + c) % 20); };
+    ASSERT_TRUE(fixture::writeTiff(dir.file("planar.tif"), spec));
+
+    Rows rows({0, 0, 30, 30});
+    auto src = SourceOf(dir.file("planar.tif"), "tif", 40, 30, 3, 8);
+    src.redBand = 2;
+    src.greenBand = 1;
+    src.blueBand = 0;
+    ASSERT_EQ(fullres::ReadGeoTiff(src, rows.target), 1);
+    EXPECT_EQ(rows.value(3, 4)[0], 160 + 7);
+    EXPECT_EQ(rows.value(3, 4)[1], 80 + 7);
+    EXPECT_EQ(rows.value(3, 4)[2], 0 + 7);
+    for (int b = 0; b < 3; ++b) {
+        EXPECT_EQ(rows.bandMin[b], b * 80) << b;
+        EXPECT_EQ(rows.bandMax[b], b * 80 + 19) << b;
+    }
+}
+
+TEST(FullResGeoTiff, FloatSamplesAreKeptAsReals) {
+    TempDir dir;
+    fixture::TiffSpec spec;
+    spec.cols = 8;
+    spec.rows = 8;
+    spec.bits = 32;
+    spec.format = SAMPLEFORMAT_IEEEFP;
+    spec.value = [](int, std::uint32_t r, std::uint32_t c) { return r * 0.5 - c * 0.25; };
+    ASSERT_TRUE(fixture::writeTiff(dir.file("float.tif"), spec));
+    Rows rows({0, 0, 8, 8});
+    auto src = SourceOf(dir.file("float.tif"), "tif", 8, 8, 1, 32);
+    src.redBand = src.greenBand = src.blueBand = 0;
+    ASSERT_EQ(fullres::ReadGeoTiff(src, rows.target), 1);
+    EXPECT_FLOAT_EQ(rows.value(3, 5)[0], 2.5f - 0.75f);
+    EXPECT_FLOAT_EQ(rows.bandMin[0], -1.75);
+    EXPECT_FLOAT_EQ(rows.bandMax[0], 3.5);
+}
+
+TEST(FullResGeoTiff, RefusalsReturnMinusOneWithTheirMessage) {
+    TempDir dir;
+    fixture::TiffSpec spec;
+    spec.cols = 16;
+    spec.rows = 16;
+    spec.bands = 3;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("rgb.tif"), spec));
+    spec.tiled = true;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("tiled.tif"), spec));
+    spec.tiled = false;
+    spec.bits = 4;
+    spec.bands = 1;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("nibbles.tif"), spec));
+
+    struct Case { const char* what; std::string path; int red; std::string message; };
+    const Case cases[] = {
+        {"missing file", dir.file("none.tif"), 0, "failure in makegeo\n"},
+        {"band past the file", dir.file("rgb.tif"), 3, fullres::kBadBandMessage},
+        {"band past a tiled file", dir.file("tiled.tif"), 5, fullres::kBadBandMessage},
+        {"negative band", dir.file("rgb.tif"), -1, fullres::kBadBandMessage},
+        {"4-bit samples", dir.file("nibbles.tif"), 0, "NotImplemented"},
+    };
+    for (const Case& c : cases) {
+        ScriptedUi ui;
+        Rows rows({0, 0, 16, 16});
+        auto src = SourceOf(c.path, "tif", 16, 16, 3, 8);
+        src.redBand = c.red;
+        EXPECT_EQ(fullres::ReadGeoTiff(src, rows.target), -1) << c.what;
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------- BMP
+
+// A bottom-up BMP whose pixel (x, y), counted from the top, has blue x, green y and
+// red x + y (8 bits: x * 10 + y).
+std::string MakeBmp(int width, int height, int bits, std::uint32_t compression = 0) {
+    const int rowBytes = width * bits / 8;
+    const int stride = (rowBytes + 3) / 4 * 4;
+    const int palette = bits == 8 ? 1024 : 0;
+    std::string b(54 + palette + stride * height, '\0');
+    auto put = [&b](int at, std::uint32_t v, int n) {
+        for (int k = 0; k < n; ++k) b[at + k] = char((v >> (8 * k)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, std::uint32_t(b.size()), 4);
+    put(10, 54 + palette, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    put(30, compression, 4);
+    for (int k = 0; k < palette; ++k) b[54 + k] = char(0x55);  // a palette the reader must ignore
+    for (int y = 0; y < height; ++y) {
+        const int at = 54 + palette + (height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            if (bits == 24) {
+                b[at + 3 * x] = char(x);
+                b[at + 3 * x + 1] = char(y);
+                b[at + 3 * x + 2] = char(x + y);
+            } else {
+                b[at + x] = char(x * 10 + y);
+            }
+        }
+        for (int p = rowBytes; p < stride; ++p) b[at + p] = char(0xEE);  // padding is never shown
+    }
+    return b;
+}
+
+TEST(FullResBmp, FivePixelWideRowsReadWithoutDrift) {
+    TempDir dir;
+    for (int bits : {24, 8}) {
+        const std::string path = dir.file("five" + std::to_string(bits) + ".bmp");
+        sky::testing::writeFile(path, MakeBmp(5, 9, bits));
+        Rows rows({0, 0, 5, 5});
+        rows.target.window = {0, 2, 5, 7};
+        ASSERT_EQ(fullres::ReadBmp(SourceOf(path, "bmp", 5, 9, 3, 8), rows.target), 1) << bits;
+        EXPECT_FALSE(rows.target.valueRows);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const int iy = 2 + y;
+                const std::uint8_t* p = rows.px(x, y);
+                if (bits == 24) {
+                    EXPECT_EQ(p[0], x + iy) << x << "," << y;
+                    EXPECT_EQ(p[1], iy);
+                    EXPECT_EQ(p[2], x);
+                } else {
+                    EXPECT_EQ(p[0], x * 10 + iy) << x << "," << y;
+                    EXPECT_EQ(p[1], p[0]);
+                    EXPECT_EQ(p[2], p[0]);
+                }
+            }
+    }
+}
+
+TEST(FullResBmp, WindowInsideATallPictureShowsItsOwnRowsUpright) {
+    TempDir dir;
+    const std::string path = dir.file("tall.bmp");
+    sky::testing::writeFile(path, MakeBmp(12, 250, 24));
+    // Rows 40 .. 49 from the top: bottom-up rows 200 .. 209 of the file.
+    Rows rows({2, 40, 12, 50});
+    ASSERT_EQ(fullres::ReadBmp(SourceOf(path, "bmp", 12, 250, 3, 8), rows.target), 1);
+    for (int y = 0; y < 10; ++y) {
+        EXPECT_EQ(rows.px(0, y)[1], 40 + y) << y;
+        EXPECT_EQ(rows.px(3, y)[2], 5) << y;
+    }
+}
+
+TEST(FullResBmp, RefusalsReturnMinusOneWithTheirMessage) {
+    TempDir dir;
+    sky::testing::writeFile(dir.file("rle.bmp"), MakeBmp(4, 4, 8, 1));
+    sky::testing::writeFile(dir.file("short.bmp"), MakeBmp(4, 4, 24).substr(0, 80));
+    std::string sixteen = MakeBmp(4, 4, 24);
+    sixteen[28] = 16;
+    sky::testing::writeFile(dir.file("sixteen.bmp"), sixteen);
+    sky::testing::writeFile(dir.file("ok.bmp"), MakeBmp(4, 4, 24));
+
+    struct Case { const char* what; std::string path; int size; std::string message; };
+    const Case cases[] = {
+        {"missing file", dir.file("none.bmp"), 4, "Could not open file"},
+        {"empty path", "", 4, "Could not open file"},
+        {"compressed", dir.file("rle.bmp"), 4, "Compression not supported"},
+        {"cut short", dir.file("short.bmp"), 4, "Irregular file"},
+        {"16 bits", dir.file("sixteen.bmp"), 4, "Unsupported no of bits"},
+        {"empty window", dir.file("ok.bmp"), -1, "Irregular file"},
+    };
+    for (const Case& c : cases) {
+        ScriptedUi ui;
+        Rows rows({0, 0, 4, 4});
+        rows.target.size = c.size < 0 ? 0 : c.size;
+        EXPECT_EQ(fullres::ReadBmp(SourceOf(c.path, "bmp", 4, 4, 3, 8), rows.target), -1) << c.what;
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------- JPEG
+
+TEST(FullResJpeg, WindowMatchesAFullDecode) {
+    TempDir dir;
+    for (int channels : {1, 3}) {
+        const std::string path = dir.file("p" + std::to_string(channels) + ".jpg");
+        sky::testing::jpeg::writeJpeg(path, 48, 40, channels);
+        const auto all = sky::testing::jpeg::decodeAll(path, channels);
+        Rows rows({10, 12, 40, 40}, 30);
+        ASSERT_EQ(fullres::ReadJpeg(SourceOf(path, "jpg", 48, 40, channels, 8), rows.target), 1) << channels;
+        for (int y = 0; y < 28; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const std::size_t at = (std::size_t(12 + y) * 48 + 10 + x) * channels;
+                const std::uint8_t* p = rows.px(x, y);
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(p[k], all[at + (channels == 3 ? k : 0)]) << channels << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(FullResJpeg, RefusalsReturnMinusOneWithTheirMessage) {
+    TempDir dir;
+    sky::testing::jpeg::writeJpeg(dir.file("cmyk.jpg"), 8, 8, 4);
+    sky::testing::writeFile(dir.file("text.jpg"), "not a picture");
+    struct Case { const char* what; std::string path; std::string message; };
+    const Case cases[] = {
+        {"missing file", dir.file("none.jpg"), "Error Runtime jpg"},
+        {"not a JPEG", dir.file("text.jpg"), "Error Runtime jpg"},
+        {"four channels", dir.file("cmyk.jpg"), "JPEG version not supported"},
+    };
+    for (const Case& c : cases) {
+        ScriptedUi ui;
+        Rows rows({0, 0, 8, 8});
+        EXPECT_EQ(fullres::ReadJpeg(SourceOf(c.path, "jpg", 8, 8, 3, 8), rows.target), -1) << c.what;
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------- MRZ
+
+// A ".mrz" file: a blank 5000-byte header, then the samples band-interleaved by line.
+template <class T>
+std::string MakeMrz(int cols, int rows, int bands, T (*value)(int b, int r, int c)) {
+    std::string bytes(5000, ' ');
+    for (int r = 0; r < rows; ++r)
+        for (int b = 0; b < bands; ++b)
+            for (int c = 0; c < cols; ++c) {
+                const T v = value(b, r, c);
+                bytes.append(reinterpret_cast<const char*>(&v), sizeof v);  // little-endian host
+            }
+    return bytes;
+}
+
+std::uint8_t Byte9(int b, int r, int c) { return std::uint8_t(b * 20 + r * 3 + c); }
+
+TEST(FullResMrz, NineBandEightBitFileReads) {
+    TempDir dir;
+    const std::string path = dir.file("nine.mrz");
+    sky::testing::writeFile(path, MakeMrz<std::uint8_t>(20, 12, 9, Byte9));
+    auto src = SourceOf(path, "mrz", 20, 12, 9, 8);
+    src.redBand = 8;
+    src.greenBand = 4;
+    src.blueBand = 0;
+    Rows rows({5, 3, 15, 12}, 10);
+    ASSERT_EQ(fullres::ReadMrz8(src, rows.target), 1);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 10; ++x) {
+            EXPECT_EQ(rows.px(x, y)[0], Byte9(8, 3 + y, 5 + x));
+            EXPECT_EQ(rows.px(x, y)[1], Byte9(4, 3 + y, 5 + x));
+            EXPECT_EQ(rows.px(x, y)[2], Byte9(0, 3 + y, 5 + x));
+        }
+}
+
+std::uint16_t Word(int, int r, int c) { return std::uint16_t(r == 0 ? (c == 0 ? 2047 : 1024) : 0); }
+
+TEST(FullResMrz, SixteenBitSamplesScaleByTheirBitsPerPixel) {
+    TempDir dir;
+    const std::string path = dir.file("eleven.mrz");
+    sky::testing::writeFile(path, MakeMrz<std::uint16_t>(2, 2, 1, Word));
+    auto src = SourceOf(path, "mrz", 2, 2, 1, 16);
+    src.redBand = src.greenBand = src.blueBand = 0;
+    src.bitsPerPixel = 11;
+    Rows rows({0, 0, 2, 2});
+    ASSERT_EQ(fullres::ReadMrz16(src, rows.target), 1);
+    EXPECT_EQ(rows.px(0, 0)[0], 254);
+    EXPECT_EQ(rows.px(1, 0)[1], 127);
+}
+
+float Real(int b, int r, int c) {
+    const float v[3] = {5.0f, 12.7f, 0.7f};
+    return b == 0 ? v[c % 3] : float(b * 100 + r);
+}
+
+TEST(FullResMrz, FloatSamplesKeepTheirValuesAndAGreyLevel) {
+    TempDir dir;
+    const std::string path = dir.file("float.mrz");
+    sky::testing::writeFile(path, MakeMrz<float>(3, 2, 2, Real));
+    struct Case { const char* sensor; double lo, hi; std::uint8_t grey[3]; };
+    const Case cases[] = {
+        {"TQM", 0.0, 10.0, {127, 12, 17}},
+        {"tqm", 0.0, 10.0, {127, 12, 17}},
+        {"LISS", 0.0, 0.5, {int(5 * 255) & 0xFF, int(12 * 255) & 0xFF, 0}},
+    };
+    for (const Case& c : cases) {
+        auto src = SourceOf(path, "mrz", 3, 2, 2, 32);
+        src.greenBand = 1;
+        src.blueBand = 1;
+        src.sensor = c.sensor;
+        src.statMin = c.lo;
+        src.statMax = c.hi;
+        Rows rows({0, 0, 3, 2}, 3);
+        ASSERT_EQ(fullres::ReadMrzFloat(src, rows.target), 1) << c.sensor;
+        EXPECT_TRUE(rows.target.valueRows);
+        EXPECT_FALSE(rows.target.rangesGathered);
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(rows.px(x, 0)[0], c.grey[x]) << c.sensor << " " << x;
+            EXPECT_EQ(rows.px(x, 0)[2], c.grey[x]) << c.sensor << " " << x;
+        }
+        EXPECT_FLOAT_EQ(rows.value(1, 1)[0], 12.7f);
+        EXPECT_FLOAT_EQ(rows.value(1, 1)[1], 101.0f);
+        EXPECT_EQ(rows.bandMax[0], fullres::kNoMaximum);
+    }
+}
+
+std::uint8_t ClassOf(int, int, int c) { return std::uint8_t(c); }
+
+TEST(FullResMrz, ThematicClassesTakeTheirColours) {
+    TempDir dir;
+    const std::string path = dir.file("classes.mrz");
+    sky::testing::writeFile(path, MakeMrz<std::uint8_t>(5, 1, 1, ClassOf));
+    const std::int32_t colours[3] = {0x000010, 0x002000, 0x302010};
+    auto src = SourceOf(path, "mrz", 5, 1, 1, 8);
+    src.redBand = src.greenBand = src.blueBand = 0;
+    src.classColour = colours;
+    src.classColourCount = 3;
+    Rows rows({0, 0, 5, 1}, 5);
+    ASSERT_EQ(fullres::ReadMrzThematic(src, rows.target), 1);
+    const std::uint8_t expected[5][3] = {{255, 0, 0}, {0x10, 0, 0}, {0, 0x20, 0}, {0x10, 0x20, 0x30}, {0, 0, 0}};
+    for (int x = 0; x < 5; ++x)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(rows.px(x, 0)[k], expected[x][k]) << x << " " << k;
+}
+
+TEST(FullResMrz, RefusalsReturnMinusOneWithTheirMessage) {
+    TempDir dir;
+    const std::string path = dir.file("three.mrz");
+    sky::testing::writeFile(path, MakeMrz<std::uint8_t>(4, 4, 3, Byte9));
+    sky::testing::writeFile(dir.file("short.mrz"), MakeMrz<std::uint8_t>(4, 4, 3, Byte9).substr(0, 5030));
+    using Reader = int (*)(const fullres::Source&, fullres::Target&);
+    struct Case { const char* what; Reader read; std::string path; std::string ext; int blue; std::string message; };
+    const Case cases[] = {
+        {"missing file", fullres::ReadMrz8, dir.file("none.mrz"), "mrz", 2, "Could not open file"},
+        {"missing 16-bit file", fullres::ReadMrz16, dir.file("none.mrz"), "mrz", 2, "Could not open file"},
+        {"missing thematic file", fullres::ReadMrzThematic, dir.file("none.mrz"), "mrz", 2, "Could not open file"},
+        {"band 3 of 3", fullres::ReadMrz8, path, "mrz", 3, fullres::kBadBandMessage},
+        {"float band 3 of 3", fullres::ReadMrzFloat, path, "mrz", 3, fullres::kBadBandMessage},
+        {"cut short", fullres::ReadMrz8, dir.file("short.mrz"), "mrz", 2, fullres::kBadBandMessage},
+        {"not an mrz document", fullres::ReadMrz8, path, "tif", 2, ""},
+    };
+    for (const Case& c : cases) {
+        ScriptedUi ui;
+        auto src = SourceOf(c.path, c.ext, 4, 4, 3, 8);
+        src.blueBand = c.blue;
+        Rows rows({0, 0, 4, 4});
+        EXPECT_EQ(c.read(src, rows.target), -1) << c.what;
+        const std::vector<std::string> expected = c.message.empty() ? std::vector<std::string>{}
+                                                                    : std::vector<std::string>{c.message};
+        EXPECT_EQ(ui.texts(), expected) << c.what;
+    }
+}
+
+TEST(FullResRanges, TwoChannelsOnOneBandFoldBothValues) {
+    double lo[fullres::kMaxBands], hi[fullres::kMaxBands];
+    std::fill(std::begin(lo), std::end(lo), fullres::kNoMinimum);
+    std::fill(std::begin(hi), std::end(hi), fullres::kNoMaximum);
+    const fullres::BandRanges r{lo, hi};
+    r.UpdateRgbBandRange(5.0, 9.0, 7.0, 4, 4, 1);
+    EXPECT_EQ(lo[4], 5.0);
+    EXPECT_EQ(hi[4], 9.0);
+    EXPECT_EQ(lo[1], 7.0);
+    EXPECT_EQ(hi[1], 7.0);
+    r.UpdateBandRange(-3.0, 499);
+    r.UpdateBandRange(-3.0, 500);  // outside the table: ignored
+    EXPECT_EQ(lo[499], -3.0);
+}
+
+}  // namespace
