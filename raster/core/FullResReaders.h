@@ -55,7 +55,7 @@ struct Source {
 
 // Where a reader writes: `size` rows of `size` pixels, three channels a pixel.
 struct Target {
-    platform::CRect window;  // image part read: columns left .. right - 1, rows top .. bottom - 1
+    platform::CRect window;  // image area read: columns left .. right - 1, rows top .. bottom - 1
     int size = 0;
     std::uint8_t* const* rgbRows = nullptr;  // display rows, red, green, blue
     float* const* rawRows = nullptr;         // values of the red, green and blue bands

@@ -169,7 +169,7 @@ int ReadGeoTiff(const Source& src, Target& dst) {
 
 namespace {
 
-// Copies the part of one tile that lies in the window.
+// Copies the pixels of one tile that lies in the window.
 void TakeTile(const std::uint8_t* tile, int f, int g, int tw, int tl, const Layout& l, const Source& src,
               Target& dst) {
     const platform::CRect& w = dst.window;

@@ -1,5 +1,5 @@
 #pragma once
-// Geometry of a full-resolution window: the square part of the image that it reads
+// Geometry of a full-resolution window: the square area of the image that it reads
 // around the click point, and the maps between view points, image pixels and the
 // window's buffer positions. At zoom 1 one view pixel is one image pixel.
 #include "platform/core/Geometry.h"

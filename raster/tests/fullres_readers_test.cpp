@@ -61,17 +61,17 @@ double TiffValue(int b, std::uint32_t r, std::uint32_t c) { return double(b * 10
 
 TEST(FullResGeoTiff, TilesAndStripsGiveTheSamePixels) {
     TempDir dir;
-    fixture::TiffSpec spec;
-    spec.cols = 600;
-    spec.rows = 400;
-    spec.bands = 3;
-    spec.bits = 16;
-    spec.value = TiffValue;
-    ASSERT_TRUE(fixture::writeTiff(dir.file("strips.tif"), spec));
-    spec.tiled = true;
-    spec.tileWidth = 256;
-    spec.tileLength = 128;
-    ASSERT_TRUE(fixture::writeTiff(dir.file("tiles.tif"), spec));
+    fixture::TiffSpec tiff;
+    tiff.cols = 600;
+    tiff.rows = 400;
+    tiff.bands = 3;
+    tiff.bits = 16;
+    tiff.value = TiffValue;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("strips.tif"), tiff));
+    tiff.tiled = true;
+    tiff.tileWidth = 256;
+    tiff.tileLength = 128;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("tiles.tif"), tiff));
 
     const auto g = fullres::ComputeWindow(300, 200, {250, 200}, 600, 400);
     ASSERT_EQ(g.window, (platform::CRect{100, 50, 400, 350}));
@@ -98,14 +98,14 @@ TEST(FullResGeoTiff, TilesAndStripsGiveTheSamePixels) {
 
 TEST(FullResGeoTiff, PlanarBandsFoldOnlyTheirOwnValues) {
     TempDir dir;
-    fixture::TiffSpec spec;
-    spec.cols = 40;
-    spec.rows = 30;
-    spec.bands = 3;
-    spec.bits = 8;
-    spec.planar = PLANARCONFIG_SEPARATE;
-    spec.value = [](int b, std::uint32_t r, std::uint32_t c) { return double(b * 80 + (r + c) % 20); };
-    ASSERT_TRUE(fixture::writeTiff(dir.file("planar.tif"), spec));
+    fixture::TiffSpec tiff;
+    tiff.cols = 40;
+    tiff.rows = 30;
+    tiff.bands = 3;
+    tiff.bits = 8;
+    tiff.planar = PLANARCONFIG_SEPARATE;
+    tiff.value = [](int b, std::uint32_t r, std::uint32_t c) { return double(b * 80 + (r + c) % 20); };
+    ASSERT_TRUE(fixture::writeTiff(dir.file("planar.tif"), tiff));
 
     Rows rows({0, 0, 30, 30});
     auto src = SourceOf(dir.file("planar.tif"), "tif", 40, 30, 3, 8);
@@ -124,13 +124,13 @@ TEST(FullResGeoTiff, PlanarBandsFoldOnlyTheirOwnValues) {
 
 TEST(FullResGeoTiff, FloatSamplesAreKeptAsReals) {
     TempDir dir;
-    fixture::TiffSpec spec;
-    spec.cols = 8;
-    spec.rows = 8;
-    spec.bits = 32;
-    spec.format = SAMPLEFORMAT_IEEEFP;
-    spec.value = [](int, std::uint32_t r, std::uint32_t c) { return r * 0.5 - c * 0.25; };
-    ASSERT_TRUE(fixture::writeTiff(dir.file("float.tif"), spec));
+    fixture::TiffSpec tiff;
+    tiff.cols = 8;
+    tiff.rows = 8;
+    tiff.bits = 32;
+    tiff.format = SAMPLEFORMAT_IEEEFP;
+    tiff.value = [](int, std::uint32_t r, std::uint32_t c) { return r * 0.5 - c * 0.25; };
+    ASSERT_TRUE(fixture::writeTiff(dir.file("float.tif"), tiff));
     Rows rows({0, 0, 8, 8});
     auto src = SourceOf(dir.file("float.tif"), "tif", 8, 8, 1, 32);
     src.redBand = src.greenBand = src.blueBand = 0;
@@ -142,17 +142,17 @@ TEST(FullResGeoTiff, FloatSamplesAreKeptAsReals) {
 
 TEST(FullResGeoTiff, RefusalsReturnMinusOneWithTheirMessage) {
     TempDir dir;
-    fixture::TiffSpec spec;
-    spec.cols = 16;
-    spec.rows = 16;
-    spec.bands = 3;
-    ASSERT_TRUE(fixture::writeTiff(dir.file("rgb.tif"), spec));
-    spec.tiled = true;
-    ASSERT_TRUE(fixture::writeTiff(dir.file("tiled.tif"), spec));
-    spec.tiled = false;
-    spec.bits = 4;
-    spec.bands = 1;
-    ASSERT_TRUE(fixture::writeTiff(dir.file("nibbles.tif"), spec));
+    fixture::TiffSpec tiff;
+    tiff.cols = 16;
+    tiff.rows = 16;
+    tiff.bands = 3;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("rgb.tif"), tiff));
+    tiff.tiled = true;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("tiled.tif"), tiff));
+    tiff.tiled = false;
+    tiff.bits = 4;
+    tiff.bands = 1;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("nibbles.tif"), tiff));
 
     struct Case { const char* what; std::string path; int red; std::string message; };
     const Case cases[] = {
