@@ -109,7 +109,7 @@ public:
         if (!Next(t)) return false;
         if (t == "-") t = {};
         const std::size_t n = std::min(t.size(), capacity - 1);
-        std::memcpy(out, t.data(), n);
+        if (n > 0) std::memcpy(out, t.data(), n);
         out[n] = '\0';
         return true;
     }
@@ -188,7 +188,7 @@ void ReadDescriptions(const char* b, std::size_t n, CImageInfo& i) {
         std::string_view slot(b + start, avail);
         slot = slot.substr(0, slot.find('\0'));
         char* out = i.m_bandDescription[band - 1];
-        std::memcpy(out, slot.data(), slot.size());
+        if (!slot.empty()) std::memcpy(out, slot.data(), slot.size());
         out[slot.size()] = '\0';
     }
 }

@@ -69,6 +69,8 @@ public:
     std::int32_t ReadProductSceneInfo2(const std::string& leaderPath);
     // mode 0: display, 1: convert to disk (only m_productRect while m_bAoiMode is set).
     std::int32_t LoadProduct(const std::string& path, std::int32_t mode);
+    // The band-sequential half of LoadProduct: one file per band beside the imagery file.
+    std::int32_t LoadProductBandFiles(const std::string& path, std::int32_t mode);
     std::int32_t LoadTqmProduct(const std::string& path, std::int32_t mode);
 
     // ---- Crop — FileFormatsCrop.cpp
@@ -94,4 +96,5 @@ public:
 private:
     // The common road of the four ".mrz" loaders.
     std::int32_t LoadMrzSamples(const std::string& path, int dataType);
+    std::int32_t ReadMrzDisplayRows(int fd);
 };
