@@ -215,6 +215,13 @@ private:
     platform::IProgress* m_p;
 };
 
+// The bands read for the red, green and blue channels; a thematic image shows the
+// class numbers of its red band in all three.
+std::array<int, 3> ShownBands(const CSkyloomDoc& doc) {
+    if (doc.m_image[0].m_dataType == MRZ_TYPE_THEMATIC) return {doc.m_redBand, doc.m_redBand, doc.m_redBand};
+    return {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
+}
+
 MrzLayout LayoutOf(const CImageInfo& info) {
     MrzLayout layout;
     layout.rows = static_cast<std::uint64_t>(std::max(info.m_rows, 0));
@@ -228,7 +235,7 @@ MrzLayout LayoutOf(const CImageInfo& info) {
 // Why the samples of an accepted header cannot be loaded, or nothing.
 std::string LoadRefusal(const CSkyloomDoc& doc, const FileHandle& file) {
     const CImageInfo& info = doc.m_image[0];
-    for (int b : {doc.m_redBand, doc.m_greenBand, doc.m_blueBand})
+    for (int b : ShownBands(doc))
         if (b < 0 || b >= info.m_bands) return "Channel does not Exist";
     if (info.m_interleave != 0 && info.m_interleave != 1)
         return raster::CFormat("Unsupported mrz interleaving : %d", {info.m_interleave});
@@ -270,16 +277,13 @@ std::int32_t CFileFormats::LoadMrzSamples(const std::string& path, int dataType)
     if (info.m_dataType != dataType)
         return Fail(raster::CFormat("Unsupported mrz header : data type %d", {info.m_dataType}));
     FileHandle file(path);
-    if (dataType == MRZ_TYPE_THEMATIC && file.IsOpen()) {
-        const std::string error = ReadClassTable(file, info);
-        if (!error.empty()) return Fail(error);
-    }
     const bool isMrz = doc.m_strExtension == "mrz";
     const bool quietWithoutMrz = dataType == MRZ_TYPE_UINT8 || dataType == MRZ_TYPE_FLOAT32;
     if (!isMrz && !quietWithoutMrz) return Fail(kNotMrz);
     if (isMrz) {
         // Everything that could refuse the load is settled before the display changes.
-        const std::string refusal = LoadRefusal(doc, file);
+        std::string refusal = LoadRefusal(doc, file);
+        if (refusal.empty() && dataType == MRZ_TYPE_THEMATIC) refusal = ReadClassTable(file, info);
         if (!refusal.empty()) return Fail(refusal);
     }
     doc.ComputeDisplaySize();
@@ -291,7 +295,7 @@ std::int32_t CFileFormats::LoadMrzSamples(const std::string& path, int dataType)
 std::int32_t CFileFormats::ReadMrzDisplayRows(int fd) {
     CSkyloomDoc& doc = *m_pDoc;
     const CImageInfo& info = doc.m_image[0];
-    const std::array<int, 3> bands = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
+    const std::array<int, 3> bands = ShownBands(doc);
     const MrzLayout layout = LayoutOf(info);
     MrzRowReader reader(fd, layout, bands);
     const DisplayMapper mapper(info);
