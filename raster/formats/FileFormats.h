@@ -45,7 +45,7 @@ public:
 
     // ---- MRZ writers and conversions — FileFormatsMrzWrite.cpp
     std::int32_t ImportGeoTiffToMrz(const std::string& tiffPath, const std::string& mrzPath);
-    void ExportMrzToGeoTiff(const std::string& mrzPath, const std::string& tiffPath);
+    std::int32_t ExportMrzToGeoTiff(const std::string& mrzPath, const std::string& tiffPath);
     std::int32_t SaveAsMrz(const std::string& sourcePath, const std::string& destPath);
 
     // ---- GeoTIFF loaders and savers — FileFormatsTiff.cpp

@@ -1,0 +1,134 @@
+#pragma once
+// What the writers burn into the samples they write: a band's look-up table (a
+// stretch made on the display's 0..255 levels) and the display's brightness and
+// contrast. One rule per band; 8- and 16-bit samples go through a table computed once
+// per possible value, so whole files move at close to copying speed.
+#include "raster/core/TiffSamples.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+namespace raster {
+
+// offset = brightness - 127, gain = contrast / 100 as a real number.
+struct BrightContrast {
+    double offset = 0.0;
+    double gain = 1.0;
+
+    static BrightContrast FromDocument(int brightness, int contrast) {
+        return {static_cast<double>(brightness - 127), contrast / 100.0};
+    }
+    bool IsNeutral() const { return offset == 0.0 && gain == 1.0; }
+};
+
+// The table level of a sample: (x - minimum) x 255 / range, truncated toward zero and
+// held within 0..255; a band without range (or a sample that is no number) is level 0.
+inline int LutLevel(double x, double minimum, double range) {
+    if (!(range != 0.0) || std::isnan(x) || std::isnan(minimum)) return 0;
+    const double level = (x - minimum) * 255.0 / range;
+    if (!(level > 0.0)) return 0;
+    if (level >= 255.0) return 255;
+    return static_cast<int>(level);
+}
+
+struct BandRule {
+    // 256 output levels indexed by the sample's level; null: the band has no table.
+    const std::uint16_t* table = nullptr;
+    double minimum = 0.0;
+    double range = 0.0;
+    // Take the table's output level back into the band's minimum..maximum (false:
+    // the level itself is the new sample, as in an 8-bit display stretch).
+    bool mapBack = true;
+    BrightContrast bc;
+    // Results above this are clipped to it (the top of the samples' bit width).
+    double top = std::numeric_limits<double>::infinity();
+
+    bool IsIdentity() const { return !table && bc.IsNeutral() && std::isinf(top); }
+
+    double Apply(double x) const {
+        if (std::isnan(x)) return x;
+        double y = x;
+        if (table) {
+            const double t = table[LutLevel(x, minimum, range)];
+            y = mapBack ? range * t / 255.0 + minimum : t;
+        }
+        y = bc.offset + bc.gain * y;
+        return y > top ? top : y;
+    }
+};
+
+// One band's rule over samples of In written as samples of Out.
+template <class In, class Out>
+class CValueMap {
+public:
+    static constexpr bool kTabled = sizeof(In) <= 2 && std::is_integral_v<In>;
+
+    explicit CValueMap(const BandRule& rule) : m_rule(rule) {
+        if constexpr (kTabled) {
+            constexpr int count = 1 << (8 * sizeof(In));
+            m_table.resize(count);
+            for (int i = 0; i < count; ++i) {
+                const In v = static_cast<In>(i + std::numeric_limits<In>::min());
+                m_table[i] = ClampToSample<Out>(rule.Apply(static_cast<double>(v)));
+            }
+        }
+    }
+
+    Out operator()(In v) const {
+        if constexpr (kTabled)
+            return m_table[static_cast<std::size_t>(static_cast<int>(v) - std::numeric_limits<In>::min())];
+        else if constexpr (std::is_same_v<In, Out>)
+            return std::isnan(static_cast<double>(v)) ? v : ClampToSample<Out>(m_rule.Apply(static_cast<double>(v)));
+        else
+            return ClampToSample<Out>(m_rule.Apply(static_cast<double>(v)));
+    }
+
+private:
+    BandRule m_rule;
+    std::vector<Out> m_table;
+};
+
+// Rules of every band of an image: bands that share a rule share its value map.
+// Samples are taken by the band they belong to: in a pixel-interleaved run sample i
+// is of band (firstBand + i) mod bands, in a plane every sample is of one band.
+template <class In, class Out>
+class CBandMaps {
+public:
+    // ruleOfBand[b] indexes rules.
+    CBandMaps(const std::vector<BandRule>& rules, std::vector<int> ruleOfBand) : m_ruleOfBand(std::move(ruleOfBand)) {
+        m_maps.reserve(rules.size());
+        for (const auto& r : rules) m_maps.emplace_back(r);
+        for (int index : m_ruleOfBand) m_identity.push_back(std::is_same_v<In, Out> && rules[index].IsIdentity());
+    }
+
+    const CValueMap<In, Out>& Of(int band) const { return m_maps[m_ruleOfBand[band]]; }
+    bool IsIdentity(int band) const { return m_identity[band]; }
+    int Bands() const { return static_cast<int>(m_ruleOfBand.size()); }
+
+    // count pixels of Bands() samples each, in place.
+    void ApplyInterleaved(void* buffer, std::size_t pixels) const {
+        const int bands = Bands();
+        for (int b = 0; b < bands; ++b) {
+            if (IsIdentity(b)) continue;
+            const auto& map = Of(b);
+            for (std::size_t p = 0, i = b; p < pixels; ++p, i += bands)
+                StoreSample<Out>(buffer, i, map(LoadSample<In>(buffer, i)));
+        }
+    }
+    // count samples of one band, in place.
+    void ApplyPlane(void* buffer, std::size_t count, int band) const {
+        if (IsIdentity(band)) return;
+        const auto& map = Of(band);
+        for (std::size_t i = 0; i < count; ++i) StoreSample<Out>(buffer, i, map(LoadSample<In>(buffer, i)));
+    }
+
+private:
+    std::vector<int> m_ruleOfBand;
+    std::vector<CValueMap<In, Out>> m_maps;
+    std::vector<bool> m_identity;
+};
+
+}  // namespace raster

@@ -1,0 +1,110 @@
+#include "TiffRows.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace raster {
+
+TiffLayout TiffLayout::Read(TIFF* tif) {
+    TiffLayout l;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.cols);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.rows);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.bands);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    l.tiled = TIFFIsTiled(tif) != 0;
+    if (l.tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &l.tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &l.tileLength);
+    }
+    l.kind = SampleKindOf(l.bits, l.format);
+    return l;
+}
+
+namespace {
+
+struct Walk {
+    TIFF* tif;
+    const TiffLayout& layout;
+    const RowFilter& need;
+    const RowVisitor& visit;
+    bool stopOnReadError;
+    std::size_t rowBytes;
+    bool readError = false;
+
+    // False when the walk must end; result() tells why.
+    bool failedRead() {
+        readError = true;
+        return !stopOnReadError;
+    }
+
+    RowsResult strips() {
+        if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) != rowBytes) return RowsResult::Refused;
+        std::vector<std::uint8_t> row(rowBytes, 0);
+        for (int p = 0; p < layout.Planes(); ++p)
+            for (std::uint32_t r = 0; r < layout.rows; ++r) {
+                if (need && !need(r)) continue;
+                if (TIFFReadScanline(tif, row.data(), r, static_cast<std::uint16_t>(p)) < 0 && !failedRead())
+                    return RowsResult::ReadError;
+                if (!visit(p, r, row.data())) return RowsResult::Stopped;
+            }
+        return readError ? RowsResult::ReadError : RowsResult::Done;
+    }
+
+    bool anyNeeded(std::uint32_t y0, std::uint32_t y1) const {
+        if (!need) return true;
+        for (std::uint32_t r = y0; r < y1; ++r)
+            if (need(r)) return true;
+        return false;
+    }
+
+    // One row of tiles of one plane, copied into full-width rows.
+    bool readTileRow(int plane, std::uint32_t y0, std::vector<std::uint8_t>& tile, std::vector<std::uint8_t>& band) {
+        const std::size_t pixelBytes = rowBytes / layout.cols;
+        const std::size_t tileRowBytes = layout.tileWidth * pixelBytes;
+        const std::uint32_t height = std::min(layout.tileLength, layout.rows - y0);
+        for (std::uint32_t x0 = 0; x0 < layout.cols; x0 += layout.tileWidth) {
+            if (TIFFReadTile(tif, tile.data(), x0, y0, 0, static_cast<std::uint16_t>(plane)) < 0 && !failedRead())
+                return false;
+            const std::size_t width = std::min(layout.tileWidth, layout.cols - x0) * pixelBytes;
+            for (std::uint32_t j = 0; j < height; ++j)
+                std::memcpy(band.data() + j * rowBytes + x0 * pixelBytes, tile.data() + j * tileRowBytes, width);
+        }
+        return true;
+    }
+
+    RowsResult tiles() {
+        const std::uint64_t tileBytes = std::uint64_t(layout.tileWidth) * layout.tileLength * (rowBytes / layout.cols);
+        if (layout.tileWidth == 0 || layout.tileLength == 0 ||
+            static_cast<std::uint64_t>(TIFFTileSize64(tif)) != tileBytes)
+            return RowsResult::Refused;
+        std::vector<std::uint8_t> tile(tileBytes, 0);
+        std::vector<std::uint8_t> band(rowBytes * layout.tileLength, 0);
+        for (int p = 0; p < layout.Planes(); ++p)
+            for (std::uint32_t y0 = 0; y0 < layout.rows; y0 += layout.tileLength) {
+                const std::uint32_t y1 = std::min(y0 + layout.tileLength, layout.rows);
+                if (!anyNeeded(y0, y1)) continue;
+                if (!readTileRow(p, y0, tile, band)) return RowsResult::ReadError;
+                for (std::uint32_t r = y0; r < y1; ++r)
+                    if ((!need || need(r)) && !visit(p, r, band.data() + (r - y0) * rowBytes))
+                        return RowsResult::Stopped;
+            }
+        return readError ? RowsResult::ReadError : RowsResult::Done;
+    }
+};
+
+}  // namespace
+
+RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& need, const RowVisitor& visit,
+                         bool stopOnReadError) {
+    if (!tif || !layout.kind || layout.cols == 0 || layout.rows == 0 || layout.bands == 0) return RowsResult::Refused;
+    const std::size_t rowBytes = std::size_t(layout.SamplesPerRow()) * BytesOf(*layout.kind);
+    Walk walk{tif, layout, need, visit, stopOnReadError, rowBytes};
+    return layout.tiled ? walk.tiles() : walk.strips();
+}
+
+}  // namespace raster

@@ -1,0 +1,48 @@
+#pragma once
+// Whole image rows of a GeoTIFF, whatever its organisation: strips or tiles, samples
+// of a pixel together or one plane per band. Rows come plane by plane (one plane in
+// all when the samples are together), top to bottom, which is the order libtiff
+// decodes them in; only the rows asked for are read.
+#include "raster/core/TiffSamples.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+typedef struct tiff TIFF;
+
+namespace raster {
+
+struct TiffLayout {
+    std::uint32_t cols = 0;
+    std::uint32_t rows = 0;
+    std::uint16_t bands = 1;
+    std::uint16_t bits = 0;
+    std::uint16_t format = 1;
+    std::uint16_t planar = 1;
+    bool tiled = false;
+    std::uint32_t tileWidth = 0;
+    std::uint32_t tileLength = 0;
+    std::optional<SampleKind> kind;  // nothing when the samples cannot be taken
+
+    // Tags of the file's current directory; absent tags take TIFF's defaults.
+    static TiffLayout Read(TIFF* tif);
+    bool Separate() const { return planar == 2 && bands > 1; }
+    int Planes() const { return Separate() ? bands : 1; }
+    int SamplesPerRow() const { return static_cast<int>(cols) * (Separate() ? 1 : bands); }
+};
+
+// Called with the plane, the image row and its samples (SamplesPerRow() of them, of
+// the layout's kind); returns false to stop.
+using RowVisitor = std::function<bool(int plane, std::uint32_t row, const std::uint8_t* samples)>;
+using RowFilter = std::function<bool(std::uint32_t row)>;
+
+enum class RowsResult { Done, Stopped, ReadError, Refused };
+
+// With stopOnReadError unset, a row or tile that cannot be read is passed on with
+// what the buffer held before (zeros at first) and the walk goes on; the result is
+// then ReadError. Refused: the layout has no sample kind or its sizes do not fit.
+RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& need, const RowVisitor& visit,
+                         bool stopOnReadError);
+
+}  // namespace raster

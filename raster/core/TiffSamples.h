@@ -1,0 +1,83 @@
+#pragma once
+// The sample types the suite reads and writes in GeoTIFFs: 8, 16 and 32 bits, as
+// unsigned or signed integers, and 32-bit reals. Any other width or format is
+// refused by the callers instead of being misread.
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <type_traits>
+
+namespace raster {
+
+enum class SampleKind { UInt8, Int8, UInt16, Int16, UInt32, Int32, Float32 };
+
+// BitsPerSample and SampleFormat (1 unsigned, 2 signed, 3 real; 4 "undefined" and
+// 0 are read as unsigned) of a file; nothing when the suite cannot take them.
+inline std::optional<SampleKind> SampleKindOf(int bits, int format) {
+    const bool real = format == 3;
+    const bool sign = format == 2;
+    if (format != 0 && format != 1 && format != 2 && format != 3 && format != 4) return std::nullopt;
+    switch (bits) {
+    case 8: return real ? std::nullopt : std::optional(sign ? SampleKind::Int8 : SampleKind::UInt8);
+    case 16: return real ? std::nullopt : std::optional(sign ? SampleKind::Int16 : SampleKind::UInt16);
+    case 32: return real ? SampleKind::Float32 : sign ? SampleKind::Int32 : SampleKind::UInt32;
+    default: return std::nullopt;
+    }
+}
+
+inline int BytesOf(SampleKind kind) {
+    switch (kind) {
+    case SampleKind::UInt8:
+    case SampleKind::Int8: return 1;
+    case SampleKind::UInt16:
+    case SampleKind::Int16: return 2;
+    default: return 4;
+    }
+}
+
+// Calls f with a value of the C++ type of the kind, so one template serves all.
+template <class F>
+decltype(auto) WithSampleType(SampleKind kind, F&& f) {
+    switch (kind) {
+    case SampleKind::UInt8: return f(std::uint8_t{});
+    case SampleKind::Int8: return f(std::int8_t{});
+    case SampleKind::UInt16: return f(std::uint16_t{});
+    case SampleKind::Int16: return f(std::int16_t{});
+    case SampleKind::UInt32: return f(std::uint32_t{});
+    case SampleKind::Int32: return f(std::int32_t{});
+    default: return f(float{});
+    }
+}
+
+// Sample i of a buffer of T, whatever its alignment.
+template <class T>
+inline T LoadSample(const void* buffer, std::size_t i) {
+    T v;
+    std::memcpy(&v, static_cast<const std::uint8_t*>(buffer) + i * sizeof(T), sizeof(T));
+    return v;
+}
+
+template <class T>
+inline void StoreSample(void* buffer, std::size_t i, T v) {
+    std::memcpy(static_cast<std::uint8_t*>(buffer) + i * sizeof(T), &v, sizeof(T));
+}
+
+// A real result into a sample of T: integers are clipped to their range and truncated
+// toward zero; reals keep negative values and are clipped above at 2^32 - 1, the top
+// of a 32-bit sample.
+template <class T>
+inline T ClampToSample(double y) {
+    if constexpr (std::is_floating_point_v<T>) {
+        constexpr double top = 4294967295.0;
+        return static_cast<T>(y > top ? top : y);
+    } else {
+        constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
+        constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
+        if (!(y >= lo)) return y != y ? T{0} : std::numeric_limits<T>::min();
+        if (y > hi) return std::numeric_limits<T>::max();
+        return static_cast<T>(y);
+    }
+}
+
+}  // namespace raster
