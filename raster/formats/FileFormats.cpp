@@ -43,6 +43,7 @@ CFileFormats::CFileFormats() : m_pProgress(platform::makeProgress()) {}
 CFileFormats::~CFileFormats() = default;
 
 std::int32_t CFileFormats::WriteMRZHeader(const std::string& path) {
+    if (!m_pDoc) return -1;
     CImageInfo& info = m_pDoc->m_image[0];
     MrzHeaderBytes header;
     FormatMrzHeader(info, header);
@@ -54,6 +55,7 @@ std::int32_t CFileFormats::WriteMRZHeader(const std::string& path) {
 }
 
 bool CFileFormats::ReadMRZHeader(const std::string& path) {
+    if (!m_pDoc) return false;
     MrzHeaderBytes header;
     std::size_t got = 0;
     if (!ReadHeaderBytes(path, header, got)) {
@@ -80,6 +82,7 @@ bool CFileFormats::ReadMRZHeader(const std::string& path) {
 }
 
 bool CFileFormats::AllocDisplayBuffers() {
+    if (!m_pDoc) return false;
     CSkyloomDoc& doc = *m_pDoc;
     doc.FreeDisplayRows();
     m_allocatedRows = 0;
@@ -93,6 +96,7 @@ bool CFileFormats::AllocDisplayBuffers() {
 }
 
 std::int32_t CFileFormats::SaveDisplayBuffer() {
+    if (!m_pDoc) return -1;
     CSkyloomDoc& doc = *m_pDoc;
     if (doc.m_state.bImageLoaded != 1) return -1;
     const int rows = std::min({doc.m_displayHeight, doc.m_ppRgbRows.Count(), doc.m_ppSavedRows.Count()});
