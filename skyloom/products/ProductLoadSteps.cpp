@@ -1,0 +1,122 @@
+#include "ProductLoadSteps.h"
+
+#include "platform/core/Messages.h"
+#include "raster/formats/FileFormats.h"
+#include "skyloom/doc/SkyloomDoc.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace products {
+
+const char* const kMsgNotOpen = "not open / shared by another program";
+const char* const kMsgWriteFailed = "Unable to Write to Disk";
+const char* const kMsgChannel = "Channel does not Exist";
+const char* const kMsgShortFile = "The imagery file ends before its last line; the missing samples are shown as 0";
+
+namespace {
+const char* const kMsgAreaOutside = "The area of interest lies outside the image";
+const char* const kMsgDiskLow = "Disk space Appears to be low. \n Continuing any how";
+const char* const kMsgOpenOutput = "Error Opening File / Unable to write to disk\n";
+const char* const kMsgGtifNew = "failed in GTIFNew\n";
+const char* const kMsgGeoref = "Unable to set Georef info";
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+}  // namespace
+
+std::optional<ReadArea> ResolveReadArea(const CSkyloomDoc& doc, bool toDisk) {
+    ReadArea area;
+    area.right = static_cast<int>(doc.m_display.cols);
+    area.bottom = static_cast<int>(doc.m_display.rows);
+    if (!toDisk || !doc.m_bAoiMode) return area;
+    const platform::CRect& r = doc.m_productRect;
+    area.left = std::max(r.left, 0);
+    area.top = std::max(r.top, 0);
+    area.right = std::min(r.right, area.right);
+    area.bottom = std::min(r.bottom, area.bottom);
+    area.cropping = true;
+    if (area.Width() <= 0 || area.Height() <= 0) {
+        platform::AfxMessageBox(kMsgAreaOutside);
+        return std::nullopt;
+    }
+    return area;
+}
+
+void ReportInterleave(const std::string& interleave) {
+    platform::AfxMessageBox("Unknown band interleaving : \"" + interleave + "\"");
+}
+
+std::optional<std::string> ChooseOutputPath(const CUtilities& utilities) {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = "(*.tif)|*.tif|";
+    request.initialName = "*.tif";
+    auto chosen = platform::GetSaveFileName(request);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    std::string path = *chosen;
+    if (lower(utilities.GetExtension(path)) != "tif") path += ".tif";
+    return path;
+}
+
+void WarnIfDiskShort(const CUtilities& utilities, const std::string& path, std::uint64_t bytes) {
+    if (!utilities.HasEnoughDiskSpace(path, bytes)) platform::AfxMessageBox(kMsgDiskLow);
+}
+
+bool OpenOutput(CProductTiffWriter& writer, CSkyloomDoc& doc, const std::string& path,
+                const TiffLayout& layout, const ReadArea& area) {
+    switch (writer.Open(path, layout)) {
+    case CProductTiffWriter::OpenResult::CannotOpen:
+        platform::AfxMessageBox(kMsgOpenOutput);
+        return false;
+    case CProductTiffWriter::OpenResult::NoKeys:
+        platform::AfxMessageBox(kMsgGtifNew);
+        return false;
+    case CProductTiffWriter::OpenResult::Ok:
+        break;
+    }
+    double x = area.cropping ? area.left : doc.m_display.originX;
+    double y = area.cropping ? area.top : doc.m_display.originY;
+    if (!writer.SetGeoreference(x, y, doc.m_display.pixelSizeX, doc.m_display.pixelSizeY)) {
+        platform::AfxMessageBox(kMsgGeoref);
+        doc.m_display.originX = doc.m_display.originY = 0.0;
+        doc.m_display.pixelSizeX = doc.m_display.pixelSizeY = 1.0;
+    }
+    return true;
+}
+
+bool CheckDisplayBands(const CSkyloomDoc& doc, int bands) {
+    for (int band : {doc.m_redBand, doc.m_greenBand, doc.m_blueBand}) {
+        if (band < 0 || band >= bands) {
+            platform::AfxMessageBox(kMsgChannel);
+            return false;
+        }
+    }
+    return true;
+}
+
+ProgressRun::ProgressRun(CFileFormats& formats, const std::string& status, int range) {
+    if (!formats.m_pProgress) formats.m_pProgress = platform::makeProgress();
+    m_progress = formats.m_pProgress.get();
+    m_progress->SetCaption("Progress Monitor");
+    m_progress->Create();
+    SetStatus(status, range);
+}
+
+ProgressRun::~ProgressRun() {
+    m_progress->Hide();
+    m_progress->DestroyWindow();
+}
+
+void ProgressRun::SetStatus(const std::string& status, int range) {
+    m_progress->SetStatus(status);
+    m_progress->SetRange(0, range);
+    m_progress->SetStep(1);
+}
+
+void ProgressRun::Step() { m_progress->StepIt(); }
+
+}  // namespace products

@@ -1,0 +1,68 @@
+#include "ProductRowReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace products {
+
+namespace {
+// Large enough that a converted scene streams from the disk without a seek per record.
+constexpr std::size_t kStreamBuffer = 1 << 20;
+}
+
+std::int64_t RecordLayout::FirstLineOffset() const {
+    return static_cast<std::int64_t>(std::trunc(static_cast<double>(recordLength) * leadRecords +
+                                                static_cast<double>(header)));
+}
+
+std::int64_t RecordLayout::RecordOffset(std::int64_t line, int record) const {
+    return FirstLineOffset() + (line * recordsPerLine + record) * static_cast<std::int64_t>(recordLength);
+}
+
+bool RecordLayout::IsSound() const {
+    return header >= 0 && recordLength > 0 && leadRecords >= 0.0 && leadRecords < 1e9 &&
+           prefix >= 0 && samples > 0 && sampleBytes > 0 && recordsPerLine > 0 &&
+           prefix + SampleBytes() <= recordLength;
+}
+
+bool CProductRowReader::Open(const std::string& path, const RecordLayout& layout) {
+    Close();
+    if (!layout.IsSound()) return false;
+    m_fp = OpenForReading(path);
+    if (!m_fp) return false;
+    m_streamBuffer.resize(kStreamBuffer);
+    std::setvbuf(m_fp.get(), m_streamBuffer.data(), _IOFBF, m_streamBuffer.size());
+    m_layout = layout;
+    m_record.assign(static_cast<std::size_t>(layout.recordLength), 0);
+    m_position = -1;
+    m_short = false;
+    return true;
+}
+
+void CProductRowReader::Close() {
+    m_fp.reset();
+    m_position = -1;
+}
+
+bool CProductRowReader::ReadRecord(std::int64_t line, int record, std::uint8_t* dst) {
+    if (!m_fp) return false;
+    std::int64_t offset = m_layout.RecordOffset(line, record);
+    if (offset != m_position) {
+        if (fseeko(m_fp.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    }
+    // The whole record in one read, so that consecutive records need no seek.
+    std::size_t got = std::fread(m_record.data(), 1, m_record.size(), m_fp.get());
+    if (std::ferror(m_fp.get())) return false;
+    m_position = offset + static_cast<std::int64_t>(got);
+    if (got < m_record.size()) {
+        std::fill(m_record.begin() + static_cast<std::ptrdiff_t>(got), m_record.end(), 0);
+        if (static_cast<std::int64_t>(got) < m_layout.prefix + m_layout.SampleBytes()) m_short = true;
+        std::clearerr(m_fp.get());
+        m_position = -1;
+    }
+    std::memcpy(dst, m_record.data() + m_layout.prefix, static_cast<std::size_t>(m_layout.SampleBytes()));
+    return true;
+}
+
+}  // namespace products

@@ -1,0 +1,257 @@
+#pragma once
+// Writes tiny product folders with the byte layout of the product CDs: an imagery
+// descriptor with the fields at their fixed positions, a leader with one scene
+// record, a volume whose last 360 bytes are the text record, and imagery records of
+// prefix, samples and suffix after a top border. Every test builds its own scene.
+//
+// Pixel values come from a function of (band, line, column), so a test can compute
+// what any reader must return. Images are written row by row, so the same generator
+// makes the large scenes of the benchmark.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace products::fixture {
+
+// The value the generator writes at (band, line, column) of an 8-bit scene.
+inline std::uint8_t DefaultPixel(int band, int line, int col) {
+    return static_cast<std::uint8_t>((band * 64 + line * 7 + col * 3) & 0xFF);
+}
+// The same for 16-bit scenes.
+inline std::uint16_t DefaultWord(int band, int line, int col) {
+    return static_cast<std::uint16_t>((band * 1000 + line * 31 + col * 5) & 0x3FF);
+}
+
+struct Scene {
+    std::string ext = "t-3";
+    int shift = 0;               // descriptor fields one byte later
+    int pixels = 8, lines = 6, bands = 3;
+    int bits = 8;
+    int sampleBytes = 1;
+    int prefix = 4, suffix = 2;
+    int recordLength = 0;        // 0: prefix + pixels x sample bytes + suffix
+    int topBorder = 1;
+    int header = 540;            // bytes before the top border
+    std::string interleave = "BIL";
+    // Descriptor text fields as written; empty means from the numbers above.
+    std::string pixelsText, linesText, bandsText;
+    std::function<std::uint8_t(int, int, int)> pixel = DefaultPixel;
+    std::function<std::uint16_t(int, int, int)> word = DefaultWord;
+
+    int RecordLength() const {
+        return recordLength > 0 ? recordLength : prefix + pixels * sampleBytes + suffix;
+    }
+};
+
+// Fixed-position text put into a record, right-aligned in its field like the CDs.
+inline void PutRight(std::vector<char>& rec, int offset, int width, const std::string& text) {
+    if (offset + width > static_cast<int>(rec.size())) rec.resize(static_cast<std::size_t>(offset + width), ' ');
+    std::string t = text.size() > static_cast<std::size_t>(width) ? text.substr(0, static_cast<std::size_t>(width)) : text;
+    std::memset(rec.data() + offset, ' ', static_cast<std::size_t>(width));
+    std::memcpy(rec.data() + offset + width - static_cast<int>(t.size()), t.data(), t.size());
+}
+inline void PutLeft(std::vector<char>& rec, int offset, int width, const std::string& text) {
+    if (offset + width > static_cast<int>(rec.size())) rec.resize(static_cast<std::size_t>(offset + width), ' ');
+    std::memset(rec.data() + offset, ' ', static_cast<std::size_t>(width));
+    std::memcpy(rec.data() + offset, text.data(), std::min(text.size(), static_cast<std::size_t>(width)));
+}
+inline void PutInt(std::vector<char>& rec, int offset, int width, long long value) {
+    PutRight(rec, offset, width, std::to_string(value));
+}
+inline void PutReal(std::vector<char>& rec, int offset, int width, double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6f", value);
+    PutRight(rec, offset, width, buf);
+}
+
+// The 540-byte descriptor of an imagery or band file; the header bytes after it up to
+// `scene.header` are blanks.
+inline std::vector<char> Descriptor(const Scene& s, int bandsInFile) {
+    std::vector<char> d(static_cast<std::size_t>(std::max(s.header, 540)), ' ');
+    const int k = s.shift;
+    PutInt(d, 180 + k, 6, s.lines * bandsInFile);
+    PutInt(d, 186 + k, 6, s.RecordLength());
+    PutInt(d, 216 + k, 4, s.bits);
+    PutRight(d, 232 + k, 4, s.bandsText.empty() ? std::to_string(bandsInFile) : s.bandsText);
+    PutRight(d, 236 + k, 8, s.linesText.empty() ? std::to_string(s.lines) : s.linesText);
+    PutRight(d, 248 + k, 8, s.pixelsText.empty() ? std::to_string(s.pixels) : s.pixelsText);
+    PutInt(d, 260 + k, 4, s.topBorder);
+    PutLeft(d, 268 + k, 4, s.interleave);
+    PutInt(d, 276 + k, 4, s.prefix);
+    PutInt(d, 280 + k, 8, s.pixels * s.sampleBytes);
+    PutInt(d, 288 + k, 4, s.suffix);
+    return d;
+}
+
+// One record: prefix bytes 0xAA, samples, suffix bytes 0x55 (so a reader that takes
+// them for samples is caught).
+inline void Record(const Scene& s, int band, int line, std::vector<char>& rec) {
+    rec.assign(static_cast<std::size_t>(s.RecordLength()), static_cast<char>(0x55));
+    std::memset(rec.data(), 0xAA, static_cast<std::size_t>(s.prefix));
+    char* p = rec.data() + s.prefix;
+    for (int c = 0; c < s.pixels; ++c) {
+        if (s.sampleBytes == 1) {
+            p[c] = static_cast<char>(s.pixel(band, line, c));
+        } else {
+            std::uint16_t w = s.word(band, line, c);
+            p[2 * c] = static_cast<char>(w & 0xFF);
+            p[2 * c + 1] = static_cast<char>(w >> 8);
+        }
+    }
+}
+
+inline bool WriteBytes(std::FILE* fp, const std::vector<char>& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+}
+
+// Writes an imagery file holding `bands` bands of `firstBand` on, interleaved by line.
+// Cut short to `keepBytes` when that is not negative.
+inline bool WriteImagery(const std::string& path, const Scene& s, int firstBand, int bands, long long keepBytes = -1) {
+    std::FILE* fp = std::fopen(path.c_str(), "wb");
+    if (!fp) return false;
+    std::vector<char> header = Descriptor(s, bands);
+    header.resize(static_cast<std::size_t>(s.header), ' ');
+    bool ok = WriteBytes(fp, header);
+    std::vector<char> border(static_cast<std::size_t>(s.RecordLength()), static_cast<char>(0x33));
+    for (int i = 0; ok && i < s.topBorder; ++i) ok = WriteBytes(fp, border);
+    std::vector<char> rec;
+    for (int line = 0; ok && line < s.lines; ++line)
+        for (int b = 0; ok && b < bands; ++b) {
+            Record(s, firstBand + b, line, rec);
+            ok = WriteBytes(fp, rec);
+        }
+    ok = std::fclose(fp) == 0 && ok;
+    if (ok && keepBytes >= 0) std::filesystem::resize_file(path, static_cast<std::uintmax_t>(keepBytes));
+    return ok;
+}
+
+struct SceneText {
+    int path = 101, row = 57;
+    double centreLat = 17.5, centreLong = 78.25;
+    int centreLine = 3, centrePixel = 4;
+    double topLeftLat = 18.125, topLeftLong = 77.5;
+    double bottomRightLat = 16.75, bottomRightLong = 79.0;
+    int bottomRightLine = 6, bottomRightPixel = 8;
+    double pixelSizeX = 23.5, pixelSizeY = 24.5;
+    double altitude = 817.0, sunAzimuth = 130.5, sunElevation = 55.25;
+    std::string date = "12-MAR-97", time = "10:15:3", sensor = "LIS3";
+    int bands = 4;  // leader band count of the 3960 layout
+};
+
+// A leader of the 6120 layout: 6120 bytes of volume-descriptor padding, then the record.
+inline std::vector<char> Leader6120(const SceneText& t) {
+    std::vector<char> l(6120 * 2, ' ');
+    const int o = 6120;
+    PutInt(l, o + 20, 8, t.path);
+    PutInt(l, o + 28, 8, t.row);
+    PutReal(l, o + 100, 16, t.centreLat);
+    PutReal(l, o + 116, 16, t.centreLong);
+    PutInt(l, o + 132, 8, t.centreLine);
+    PutInt(l, o + 140, 8, t.centrePixel);
+    PutReal(l, o + 148, 16, t.topLeftLat);
+    PutReal(l, o + 164, 16, t.topLeftLong);
+    PutReal(l, o + 292, 16, t.bottomRightLat);
+    PutReal(l, o + 308, 16, t.bottomRightLong);
+    PutInt(l, o + 324, 8, t.bottomRightLine);
+    PutInt(l, o + 332, 8, t.bottomRightPixel);
+    PutReal(l, o + 356, 8, t.pixelSizeX);
+    PutReal(l, o + 364, 8, t.pixelSizeY);
+    PutReal(l, o + 420, 16, t.altitude);
+    PutReal(l, o + 573, 16, t.sunAzimuth);
+    PutReal(l, o + 589, 16, t.sunElevation);
+    return l;
+}
+
+// A leader of the 3960 layout.
+inline std::vector<char> Leader3960(const SceneText& t) {
+    std::vector<char> l(3960 * 2, ' ');
+    const int o = 3960;
+    PutInt(l, o + 20, 8, t.path);
+    PutInt(l, o + 28, 8, t.row);
+    PutLeft(l, o + 36, 9, t.date);
+    PutLeft(l, o + 46, 7, t.time);
+    PutLeft(l, o + 55, 6, t.sensor);
+    PutReal(l, o + 84, 16, t.centreLat);
+    PutReal(l, o + 100, 16, t.centreLong);
+    PutReal(l, o + 148, 16, t.topLeftLat);
+    PutReal(l, o + 164, 16, t.topLeftLong);
+    PutReal(l, o + 340, 16, t.bottomRightLat);
+    PutReal(l, o + 356, 16, t.bottomRightLong);
+    PutReal(l, o + 420, 16, t.altitude);
+    PutReal(l, o + 468, 16, t.sunAzimuth);
+    PutReal(l, o + 484, 16, t.sunElevation);
+    PutInt(l, o + 1045, 15, t.bands);
+    PutReal(l, o + 1364, 16, t.pixelSizeX);
+    PutReal(l, o + 1380, 16, t.pixelSizeY);
+    return l;
+}
+
+// A volume of `records` 360-byte records; the last one is the text record.
+inline std::vector<char> Volume(const SceneText& t, int records = 3) {
+    std::vector<char> v(static_cast<std::size_t>(360 * records), ' ');
+    const int o = 360 * (records - 1);
+    PutLeft(v, o + 80, 9, t.date);
+    PutLeft(v, o + 91, 7, t.time);
+    PutLeft(v, o + 98, 4, t.sensor);
+    return v;
+}
+
+inline bool WriteFile(const std::string& path, const std::vector<char>& bytes) {
+    std::FILE* fp = std::fopen(path.c_str(), "wb");
+    if (!fp) return false;
+    bool ok = WriteBytes(fp, bytes);
+    return std::fclose(fp) == 0 && ok;
+}
+
+inline bool Uses3960(const std::string& ext) {
+    return ext == "t-1" || ext == "t2a" || ext == "t2b" || ext == "ta1";
+}
+
+// Leader and volume of the scene in the folder, named in the given letter case.
+inline bool WriteSceneFiles(const std::string& folder, const Scene& s, const SceneText& t, bool upperCase = false) {
+    auto name = [&](std::string n) {
+        if (upperCase) std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return folder + "/" + n;
+    };
+    bool ok = WriteFile(name("leader." + s.ext), Uses3960(s.ext) ? Leader3960(t) : Leader6120(t));
+    return ok && WriteFile(name("volume." + s.ext), Volume(t));
+}
+
+// A band-interleaved product: "imagery.<ext>", its leader and volume. Returns the
+// imagery path.
+inline std::string WriteInterleavedProduct(const std::string& folder, const Scene& s, const SceneText& t = {},
+                                           bool upperCase = false) {
+    std::string name = "imagery." + s.ext;
+    if (upperCase) std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::string path = folder + "/" + name;
+    if (!WriteImagery(path, s, 0, s.bands) || !WriteSceneFiles(folder, s, t, upperCase)) return {};
+    return path;
+}
+
+// A band-sequential product: one file per band named by `numbers` ("imagery2.t-3" ...)
+// or the single "imagery.<ext>" when numbers is empty. Returns the path of the first.
+inline std::string WriteBandProduct(const std::string& folder, const Scene& s, const std::vector<int>& numbers,
+                                    const SceneText& t = {}, bool upperCase = false) {
+    Scene band = s;
+    band.interleave = "BSQ";
+    std::string first;
+    for (std::size_t b = 0; b < std::max<std::size_t>(numbers.size(), 1); ++b) {
+        std::string name = "imagery" + (numbers.empty() ? std::string() : std::to_string(numbers[b])) + "." + s.ext;
+        if (upperCase) std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        // Every band file carries the product's band count in its descriptor.
+        Scene file = band;
+        if (file.bandsText.empty()) file.bandsText = std::to_string(s.bands);
+        std::string path = folder + "/" + name;
+        if (!WriteImagery(path, file, static_cast<int>(b), 1)) return {};
+        if (first.empty()) first = path;
+    }
+    if (!WriteSceneFiles(folder, s, t, upperCase)) return {};
+    return first;
+}
+
+}  // namespace products::fixture
