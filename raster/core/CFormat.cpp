@@ -7,7 +7,7 @@
 namespace raster {
 namespace {
 
-struct Spec {
+struct Conversion {
     bool left = false;
     int width = 0;
     int precision = -1;
@@ -50,7 +50,7 @@ std::string Text(const FormatArg& a, int precision) {
 }
 
 // Parses the conversion starting after '%'; returns the position after it.
-const char* ParseSpec(const char* p, Spec& s) {
+const char* ParseConversion(const char* p, Conversion& s) {
     while (*p == '-' || *p == '+' || *p == ' ' || *p == '0' || *p == '#') s.left |= (*p++ == '-');
     while (*p >= '0' && *p <= '9') s.width = s.width * 10 + (*p++ - '0');
     if (*p == '.') {
@@ -70,8 +70,8 @@ std::string CFormat(const char* format, std::initializer_list<FormatArg> args) {
     for (const char* p = format; p && *p;) {
         if (*p != '%') { out += *p++; continue; }
         if (p[1] == '%') { out += '%'; p += 2; continue; }
-        Spec s;
-        p = ParseSpec(p + 1, s);
+        Conversion s;
+        p = ParseConversion(p + 1, s);
         if (next == args.end()) continue;
         const FormatArg& a = *next++;
         std::string field;
