@@ -61,4 +61,12 @@ ZoomStepResult ZoomStep(const ZoomState& state, int width, int height, bool zoom
     return result;
 }
 
+DisplaySize PredictDisplaySize(int windowWidth, int previousHeight, long long cols, long long rows, bool fullRes) {
+    const long long width = windowWidth < 1 ? 1 : windowWidth;
+    if (fullRes || cols < width || rows < previousHeight) return {cols, rows, 1};
+    long long k = cols / width + 1;
+    if (k > 65535) k = 65535;
+    return {cols / k, rows / k, static_cast<int>(k)};
+}
+
 }  // namespace sky::display

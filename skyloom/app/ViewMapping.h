@@ -55,4 +55,15 @@ struct ZoomStepResult {
 };
 ZoomStepResult ZoomStep(const ZoomState& state, int width, int height, bool zoomIn);
 
+// The display size a load will choose (the document's sizing rule): the smallest step k
+// with cols / k below the window width, step 1 for images narrower than the window or
+// shorter than the previous display height, and step 1 at full resolution. Lets the
+// view refuse a display too large to hold before any row is allocated.
+struct DisplaySize {
+    long long width = 0;
+    long long height = 0;
+    int step = 1;
+};
+DisplaySize PredictDisplaySize(int windowWidth, int previousHeight, long long cols, long long rows, bool fullRes);
+
 }  // namespace sky::display

@@ -1,5 +1,6 @@
 // View, display and image coordinates of the overview, and its zoom step.
 #include "skyloom/app/ViewMapping.h"
+#include "skyloom/doc/SkyloomDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,40 @@ TEST(ZoomStep, Table) {
         EXPECT_EQ(r.state.centre, c.out.centre);
         EXPECT_EQ(r.state.origin, c.out.origin);
         EXPECT_EQ(r.changed, c.changed);
+    }
+}
+
+class FixedWidth : public IDisplayWindow {
+public:
+    explicit FixedWidth(int w) : m_w(w) {}
+    int DisplayWindowWidth() const override { return m_w; }
+    int m_w;
+};
+
+// The prediction the view checks memory with agrees with the document's own sizing.
+TEST(PredictDisplaySize, AgreesWithTheDocument) {
+    struct Case { int window, previousHeight; long long cols, rows; bool fullRes; long long w, h; };
+    const Case cases[] = {
+        {600, 600, 450, 500, false, 450, 500},     {600, 600, 5000, 4000, false, 555, 444},
+        {600, 600, 5000, 500, false, 5000, 500},   {600, 600, 5000, 4000, true, 5000, 4000},
+        {0, 600, 5000, 4000, false, 0, 0},         {600, 100, 50000, 90000, false, 595, 1071},
+        {1, 600, 200000, 200000, false, 3, 3},
+    };
+    for (const auto& c : cases) {
+        const DisplaySize p = PredictDisplaySize(c.window, c.previousHeight, c.cols, c.rows, c.fullRes);
+        EXPECT_EQ(p.width, c.w) << c.cols << "x" << c.rows;
+        EXPECT_EQ(p.height, c.h) << c.cols << "x" << c.rows;
+        CSkyloomDoc doc;
+        FixedWidth window(c.window);
+        doc.m_pDisplayWnd = &window;
+        doc.m_displayHeight = c.previousHeight;
+        doc.m_display.cols = static_cast<std::uint32_t>(c.cols);
+        doc.m_display.rows = static_cast<std::uint32_t>(c.rows);
+        doc.m_state.bFullResolution = c.fullRes ? 1 : 0;
+        doc.ComputeDisplaySize();
+        EXPECT_EQ(doc.m_displayWidth, p.width) << c.cols << "x" << c.rows;
+        EXPECT_EQ(doc.m_displayHeight, p.height) << c.cols << "x" << c.rows;
+        EXPECT_EQ(doc.m_display.stepX, p.step);
     }
 }
 
