@@ -35,6 +35,8 @@ struct Walk {
     bool stopOnReadError;
     std::size_t rowBytes;
     bool readError = false;
+    bool sequential = false;
+    std::uint32_t rowsPerStrip = 1;
 
     // False when the walk must end; result() tells why.
     bool failedRead() {
@@ -42,16 +44,35 @@ struct Walk {
         return !stopOnReadError;
     }
 
+    // Compressed strips decode only from their start: the rows of a strip before a
+    // wanted one are decoded too (into the same buffer), never skipped.
+    bool readRow(std::uint32_t r, int plane, std::uint32_t& nextInStrip, std::vector<std::uint8_t>& row) {
+        const auto p = static_cast<std::uint16_t>(plane);
+        if (sequential) {
+            const std::uint32_t stripStart = r - r % rowsPerStrip;
+            for (std::uint32_t q = std::max(stripStart, nextInStrip); q < r; ++q)
+                if (TIFFReadScanline(tif, row.data(), q, p) < 0) return false;
+        }
+        nextInStrip = r + 1;
+        return TIFFReadScanline(tif, row.data(), r, p) >= 0;
+    }
+
     RowsResult strips() {
         if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) != rowBytes) return RowsResult::Refused;
+        std::uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, layout.rows);
+        sequential = compression != COMPRESSION_NONE;
         std::vector<std::uint8_t> row(rowBytes, 0);
-        for (int p = 0; p < layout.Planes(); ++p)
+        for (int p = 0; p < layout.Planes(); ++p) {
+            std::uint32_t nextInStrip = 0;
             for (std::uint32_t r = 0; r < layout.rows; ++r) {
                 if (need && !need(r)) continue;
-                if (TIFFReadScanline(tif, row.data(), r, static_cast<std::uint16_t>(p)) < 0 && !failedRead())
-                    return RowsResult::ReadError;
+                if (!readRow(r, p, nextInStrip, row) && !failedRead()) return RowsResult::ReadError;
                 if (!visit(p, r, row.data())) return RowsResult::Stopped;
             }
+        }
         return readError ? RowsResult::ReadError : RowsResult::Done;
     }
 

@@ -207,6 +207,59 @@ inline std::optional<Image> readImage(const std::string& path) {
     return im;
 }
 
+// Sample type of a spec: bits and sample format as one short name.
+struct Kind {
+    const char* name;
+    std::uint16_t bits, format;
+};
+inline const Kind kKinds[] = {{"u8", 8, SAMPLEFORMAT_UINT},  {"i8", 8, SAMPLEFORMAT_INT},
+                              {"u16", 16, SAMPLEFORMAT_UINT}, {"i16", 16, SAMPLEFORMAT_INT},
+                              {"u32", 32, SAMPLEFORMAT_UINT}, {"i32", 32, SAMPLEFORMAT_INT},
+                              {"f32", 32, SAMPLEFORMAT_IEEEFP}};
+
+// Distinct values of band b at (r, c) that span much of a kind's range.
+inline double valueOf(const Kind& k, int b, std::uint32_t r, std::uint32_t c) {
+    const double base = double((b * 50 + r * 7 + c * 3) % 256);  // 0..255
+    if (k.format == SAMPLEFORMAT_IEEEFP) return base / 4.0 - 20.25;
+    if (k.bits == 8) return k.format == SAMPLEFORMAT_INT ? base - 128 : base;
+    if (k.bits == 16) return k.format == SAMPLEFORMAT_INT ? base * 250 - 32000 : base * 257;
+    return k.format == SAMPLEFORMAT_INT ? base * 16000000.0 - 2000000000.0 : base * 16000000.0 + 7;
+}
+
+inline TiffSpec specOf(const Kind& k) {
+    TiffSpec s;
+    s.bits = k.bits;
+    s.format = k.format;
+    s.value = [k](int b, std::uint32_t r, std::uint32_t c) { return valueOf(k, b, r, c); };
+    return s;
+}
+
+// The organisations of a file: strips or tiles, samples together or in planes.
+struct Layout {
+    const char* name;
+    bool tiled;
+    std::uint16_t planar;
+    std::uint16_t compression;
+    std::uint32_t rowsPerStrip;
+};
+inline const Layout kLayouts[] = {
+    {"strips/contig", false, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 1},
+    {"strips/separate", false, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, 1},
+    {"strips/lzw/5 rows", false, PLANARCONFIG_SEPARATE, COMPRESSION_LZW, 5},
+    {"tiles/contig", true, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 0},
+    {"tiles/separate", true, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, 0},
+    {"tiles/deflate", true, PLANARCONFIG_CONTIG, COMPRESSION_ADOBE_DEFLATE, 0},
+};
+
+inline void applyLayout(TiffSpec& s, const Layout& l) {
+    s.tiled = l.tiled;
+    s.planar = l.planar;
+    s.compression = l.compression;
+    s.rowsPerStrip = l.rowsPerStrip;
+    s.tileWidth = 32;
+    s.tileLength = 16;
+}
+
 // While it lives, no file of this process may grow beyond the given size: writes
 // past it fail as on a full disk.
 class FileSizeLimit {
