@@ -37,9 +37,11 @@ void copyText(char* dst, std::size_t size, const std::string& text) {
     dst[n] = '\0';
 }
 
-std::string lower(std::string s) {
+// The image record keeps date and sensor lower case and without blanks.
+std::string imageText(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
     return s;
 }
 
@@ -146,8 +148,8 @@ void copySceneToImage(CSkyloomDoc& doc) {
     image.m_pixelSizeY = p.m_pixelSizeY;
     image.m_path = p.m_path;
     image.m_row = p.m_row;
-    copyText(image.m_dateOfPass, sizeof image.m_dateOfPass, lower(p.m_dateOfPass));
-    copyText(image.m_sensor, sizeof image.m_sensor, lower(p.m_sensor));
+    copyText(image.m_dateOfPass, sizeof image.m_dateOfPass, imageText(p.m_dateOfPass));
+    copyText(image.m_sensor, sizeof image.m_sensor, imageText(p.m_sensor));
 }
 
 }  // namespace

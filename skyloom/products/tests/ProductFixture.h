@@ -91,16 +91,20 @@ inline std::vector<char> Descriptor(const Scene& s, int bandsInFile) {
 // One record: prefix bytes 0xAA, samples, suffix bytes 0x55 (so a reader that takes
 // them for samples is caught).
 inline void Record(const Scene& s, int band, int line, std::vector<char>& rec) {
-    rec.assign(static_cast<std::size_t>(s.RecordLength()), static_cast<char>(0x55));
-    std::memset(rec.data(), 0xAA, static_cast<std::size_t>(s.prefix));
-    char* p = rec.data() + s.prefix;
+    const int length = s.RecordLength();
+    rec.assign(static_cast<std::size_t>(std::max(length, 0)), static_cast<char>(0x55));
+    // A lying descriptor may announce more than the record holds: write what fits.
+    const int prefix = std::clamp(s.prefix, 0, length);
+    std::memset(rec.data(), 0xAA, static_cast<std::size_t>(prefix));
     for (int c = 0; c < s.pixels; ++c) {
+        const int at = prefix + c * s.sampleBytes;
+        if (at + s.sampleBytes > length) break;
         if (s.sampleBytes == 1) {
-            p[c] = static_cast<char>(s.pixel(band, line, c));
+            rec[static_cast<std::size_t>(at)] = static_cast<char>(s.pixel(band, line, c));
         } else {
             std::uint16_t w = s.word(band, line, c);
-            p[2 * c] = static_cast<char>(w & 0xFF);
-            p[2 * c + 1] = static_cast<char>(w >> 8);
+            rec[static_cast<std::size_t>(at)] = static_cast<char>(w & 0xFF);
+            rec[static_cast<std::size_t>(at) + 1] = static_cast<char>(w >> 8);
         }
     }
 }

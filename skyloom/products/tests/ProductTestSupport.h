@@ -1,0 +1,48 @@
+#pragma once
+// A document bound to a format handler, with scripted message boxes and dialogs and a
+// recorded progress window, for the tests of the product readers and loaders.
+#include "raster/formats/FileFormats.h"
+#include "skyloom/doc/SkyloomDoc.h"
+
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+
+namespace products::testing {
+
+class FixedWindow : public IDisplayWindow {
+public:
+    explicit FixedWindow(int width) : m_width(width) {}
+    int DisplayWindowWidth() const override { return m_width; }
+    int m_width;
+};
+
+struct Harness {
+    sky::testing::ScriptedUi ui;
+    sky::testing::ProgressRecorder progress;  // before the format handler, which makes its window
+    sky::testing::TempDir dir;
+    std::unique_ptr<CSkyloomDoc> doc = std::make_unique<CSkyloomDoc>();
+    FixedWindow window{600};
+    CFileFormats formats;
+
+    Harness() {
+        doc->m_pDisplayWnd = &window;
+        formats.m_pDoc = doc.get();
+    }
+    // What opening a file records in the document.
+    void Open(const std::string& path) {
+        doc->m_strImagePath = path;
+        doc->m_state.strPath = path;
+        auto dot = path.find_last_of('.');
+        std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        doc->m_strExtension = ext;
+    }
+    std::string Folder() const { return dir.path().string(); }
+};
+
+}  // namespace products::testing
