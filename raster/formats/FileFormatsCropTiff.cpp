@@ -256,7 +256,7 @@ void GeoTiffCrop::WriteGeoreference(std::vector<double> ties, const std::vector<
     m_doc.m_display.pixelSizeX = m_doc.m_display.pixelSizeY = 1.0;
 }
 
-// Only the rows of the rectangle are read. Contiguous: one step per source row;
+// Rows below the rectangle are not read. Contiguous: one step per source row;
 // separate planes: one step per band.
 bool GeoTiffCrop::CopyStrips() {
     TIFF* src = m_src.m_tif.get();
@@ -268,8 +268,19 @@ bool GeoTiffCrop::CopyStrips() {
     const int planes = SeparatePlanes() ? m_src.m_samplesPerPixel : 1;
     const std::uint64_t first = m_box.left * m_bitsPerPixel, bits = m_box.width() * m_bitsPerPixel;
     if (planes == 1) progress.SetPos(static_cast<int>(m_box.top));
+    // A compressed strip decodes only from its start: the rows of the top strip that lie
+    // above the rectangle are read and dropped.
+    std::uint32_t firstRead = m_box.top;
+    if (m_src.m_compression != COMPRESSION_NONE) {
+        std::uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(src, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, m_src.m_rows);
+        firstRead -= m_box.top % rowsPerStrip;
+    }
     for (int s = 0; s < planes; ++s) {
         const auto plane = static_cast<std::uint16_t>(s);
+        for (std::uint32_t r = firstRead; r < m_box.top; ++r)
+            if (TIFFReadScanline(src, in.data(), r, plane) < 0) return false;
         for (std::uint32_t r = m_box.top; r < m_box.bottom; ++r) {
             if (TIFFReadScanline(src, in.data(), r, plane) < 0) return false;
             CopyBits(in.data(), first, out.data(), 0, bits);

@@ -201,12 +201,16 @@ TEST_F(GeoTiffCropTest, RectanglesAreClippedToTheImage) {
 }
 
 TEST_F(GeoTiffCropTest, SampleWidthsFormatsAndPlanes) {
-    struct Case { const char* what; std::uint16_t bits, format, bands, planar; int steps; };
+    struct Case { const char* what; std::uint16_t bits, format, bands, planar, compression; int steps; };
     const Case cases[] = {
-        {"16-bit", 16, SAMPLEFORMAT_UINT, 1, PLANARCONFIG_CONTIG, 30},
-        {"float", 32, SAMPLEFORMAT_IEEEFP, 2, PLANARCONFIG_CONTIG, 30},
-        {"separate planes", 8, SAMPLEFORMAT_UINT, 4, PLANARCONFIG_SEPARATE, 4},
-        {"signed 16-bit", 16, SAMPLEFORMAT_INT, 1, PLANARCONFIG_CONTIG, 30},
+        {"16-bit", 16, SAMPLEFORMAT_UINT, 1, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 30},
+        {"float", 32, SAMPLEFORMAT_IEEEFP, 2, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 30},
+        {"separate planes", 8, SAMPLEFORMAT_UINT, 4, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, 4},
+        {"signed 16-bit", 16, SAMPLEFORMAT_INT, 1, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 30},
+        // The rectangle's top lies inside a compressed strip, which decodes only from its start.
+        {"LZW", 8, SAMPLEFORMAT_UINT, 3, PLANARCONFIG_CONTIG, COMPRESSION_LZW, 30},
+        {"LZW planes", 16, SAMPLEFORMAT_UINT, 2, PLANARCONFIG_SEPARATE, COMPRESSION_LZW, 2},
+        {"PackBits", 8, SAMPLEFORMAT_UINT, 1, PLANARCONFIG_CONTIG, COMPRESSION_PACKBITS, 30},
     };
     for (const auto& c : cases) {
         fixture::TiffSpec s;
@@ -216,6 +220,7 @@ TEST_F(GeoTiffCropTest, SampleWidthsFormatsAndPlanes) {
         s.format = c.format;
         s.bands = c.bands;
         s.planar = c.planar;
+        s.compression = c.compression;
         s.rowsPerStrip = 7;
         s.value = [](int b, std::uint32_t r, std::uint32_t col) { return double(b * 1000 + r * 40 + col) - 500; };
         if (c.format == SAMPLEFORMAT_UINT) s.value = [](int b, std::uint32_t r, std::uint32_t col) {
@@ -229,7 +234,9 @@ TEST_F(GeoTiffCropTest, SampleWidthsFormatsAndPlanes) {
         EXPECT_EQ(w.bits, c.bits) << c.what;
         EXPECT_EQ(w.format, c.format) << c.what;
         EXPECT_EQ(w.planar, c.planar) << c.what;
+        EXPECT_EQ(w.compression, COMPRESSION_NONE) << c.what;
         EXPECT_EQ(progress.steps, c.steps) << c.what;
+        EXPECT_TRUE(ui.messages.empty()) << c.what << ": " << ui.lastText();
     }
 }
 
@@ -283,9 +290,11 @@ TEST_F(GeoTiffCropTest, TiledSourcesArePixelExactAtAnyAlignment) {
     s.cols = 100;
     s.rows = 90;
     s.tiled = true;
-    makeSource(s);
+    for (std::uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW})
     for (platform::CRect r : {platform::CRect{16, 32, 48, 64}, platform::CRect{5, 7, 77, 61},
                               platform::CRect{0, 0, 100, 90}, platform::CRect{99, 89, 100, 90}}) {
+        s.compression = compression;
+        makeSource(s);
         ASSERT_EQ(crop(r, out), 1);
         expectSubset(out, r);
         const Written w = inspect(out);
