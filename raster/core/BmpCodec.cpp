@@ -1,6 +1,5 @@
 #include "BmpCodec.h"
 
-#include <cstring>
 #include <sys/stat.h>
 
 namespace {
