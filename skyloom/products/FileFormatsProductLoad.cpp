@@ -9,6 +9,7 @@
 
 #include "platform/core/Messages.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -76,11 +77,10 @@ int displayInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const Interleave
 void interleaveLine(const std::vector<std::uint8_t>& buffer, const InterleavedScene& scene,
                     const ReadArea& area, std::vector<std::uint8_t>& scanline) {
     const int bands = scene.bands;
-    for (int b = 0; b < bands; ++b) {
-        const std::uint8_t* band = buffer.data() + static_cast<std::size_t>(b) * scene.cols;
-        std::uint8_t* out = scanline.data() + b;
-        for (int c = area.left; c < area.right; ++c, out += bands) *out = band[c];
-    }
+    const std::size_t cols = static_cast<std::size_t>(scene.cols);
+    std::uint8_t* out = scanline.data();
+    for (int c = area.left; c < area.right; ++c)
+        for (int b = 0; b < bands; ++b) *out++ = buffer[static_cast<std::size_t>(b) * cols + c];
 }
 
 int convertInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const InterleavedScene& scene,

@@ -28,6 +28,9 @@ CProductTiffWriter::OpenResult CProductTiffWriter::Open(const std::string& path,
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, l.planar == 2 ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    // Without it libtiff makes the whole image one strip and keeps it in memory until
+    // the file closes; its default strip size streams the scanlines to disk instead.
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
     return OpenResult::Ok;
 }
 

@@ -470,6 +470,21 @@ TEST(ProductLoadFaults, FailedConversionRemovesItsOutput) {
     }
 }
 
+// The GeoTIFF is streamed to disk strip by strip, not kept whole in memory until it closes.
+TEST(ProductLoad, ConversionWritesManyStrips) {
+    Harness h;
+    fx::Scene s;
+    s.pixels = 3000, s.lines = 20, s.bands = 3;
+    std::string path = writeProduct(h, s, Layout::Interleaved);
+    h.Open(path);
+    h.ui.answerDialogs({h.Folder() + "/strips.tif"});
+    ASSERT_EQ(h.formats.LoadProduct(path, 1), 1);
+    TIFF* tif = TIFFOpen((h.Folder() + "/strips.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    EXPECT_GT(TIFFNumberOfStrips(tif), 1u);
+    TIFFClose(tif);
+}
+
 TEST(ProductLoad, ProgressWindowInItsFixedOrder) {
     Harness h;
     fx::Scene s;
