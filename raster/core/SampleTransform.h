@@ -79,14 +79,34 @@ public:
 
     Out operator()(In v) const {
         if constexpr (kTabled)
-            return m_table[static_cast<std::size_t>(static_cast<int>(v) - std::numeric_limits<In>::min())];
+            return m_table[Index(v)];
         else if constexpr (std::is_same_v<In, Out>)
             return std::isnan(static_cast<double>(v)) ? v : ClampToSample<Out>(m_rule.Apply(static_cast<double>(v)));
         else
             return ClampToSample<Out>(m_rule.Apply(static_cast<double>(v)));
     }
 
+    // n samples from src (every srcStride-th) to dst (every dstStride-th); the two may
+    // be the same buffer with the same stride. The table is held in a local so byte
+    // stores, which may alias anything, do not reload it.
+    void Map(const void* src, std::size_t srcStride, void* dst, std::size_t dstStride, std::size_t n) const {
+        const auto* in = static_cast<const std::uint8_t*>(src);
+        auto* out = static_cast<std::uint8_t*>(dst);
+        if constexpr (kTabled) {
+            const Out* table = m_table.data();
+            for (std::size_t i = 0; i < n; ++i)
+                StoreSample<Out>(out, i * dstStride, table[Index(LoadSample<In>(in, i * srcStride))]);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                StoreSample<Out>(out, i * dstStride, (*this)(LoadSample<In>(in, i * srcStride)));
+        }
+    }
+
 private:
+    static std::size_t Index(In v) {
+        return static_cast<std::size_t>(static_cast<int>(v) - std::numeric_limits<In>::min());
+    }
+
     BandRule m_rule;
     std::vector<Out> m_table;
 };
@@ -111,18 +131,13 @@ public:
     // count pixels of Bands() samples each, in place.
     void ApplyInterleaved(void* buffer, std::size_t pixels) const {
         const int bands = Bands();
-        for (int b = 0; b < bands; ++b) {
-            if (IsIdentity(b)) continue;
-            const auto& map = Of(b);
-            for (std::size_t p = 0, i = b; p < pixels; ++p, i += bands)
-                StoreSample<Out>(buffer, i, map(LoadSample<In>(buffer, i)));
-        }
+        auto* bytes = static_cast<std::uint8_t*>(buffer);
+        for (int b = 0; b < bands; ++b)
+            if (!IsIdentity(b)) Of(b).Map(bytes + b * sizeof(In), bands, bytes + b * sizeof(Out), bands, pixels);
     }
     // count samples of one band, in place.
     void ApplyPlane(void* buffer, std::size_t count, int band) const {
-        if (IsIdentity(band)) return;
-        const auto& map = Of(band);
-        for (std::size_t i = 0; i < count; ++i) StoreSample<Out>(buffer, i, map(LoadSample<In>(buffer, i)));
+        if (!IsIdentity(band)) Of(band).Map(buffer, 1, buffer, 1, count);
     }
 
 private:

@@ -57,7 +57,9 @@ void InstallTiffMessageHandlers() {
 
 TiffPtr OpenTiff(const std::string& path, const char* mode) {
     InstallTiffMessageHandlers();
-    return TiffPtr(XTIFFOpen(path.c_str(), mode));
+    std::string m = mode ? mode : "r";
+    if (m.find('r') != std::string::npos && m.find('m') == std::string::npos) m += 'm';
+    return TiffPtr(XTIFFOpen(path.c_str(), m.c_str()));
 }
 
 GtifPtr NewGtif(TIFF* tif) {

@@ -21,7 +21,9 @@ using GtifPtr = std::unique_ptr<GTIF, GtifFreer>;
 // Installs the message handlers (once; every open below does it too).
 void InstallTiffMessageHandlers();
 
-// XTIFFOpen with the GeoTIFF tags known; null when the file cannot be opened.
+// XTIFFOpen with the GeoTIFF tags known; null when the file cannot be opened. Files
+// opened for reading are read, never memory-mapped: reads go straight into the
+// caller's buffers, and a file cut short by someone else cannot fault the program.
 TiffPtr OpenTiff(const std::string& path, const char* mode);
 // GTIFNew whose messages go to our handler; null on failure.
 GtifPtr NewGtif(TIFF* tif);

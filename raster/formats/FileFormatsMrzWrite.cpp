@@ -80,12 +80,10 @@ raster::RowsResult ImportRows(TIFF* tif, const TiffLayout& layout, const BandRul
         [&](int plane, std::uint32_t r, const std::uint8_t* samples) {
             std::uint64_t first = std::uint64_t(r) * bands;
             if (layout.Separate()) {
-                for (std::size_t k = 0; k < cols; ++k) out[k] = map(raster::LoadSample<In>(samples, k));
+                map.Map(samples, 1, out.data(), 1, cols);
                 first += plane;
             } else {
-                for (int b = 0; b < bands; ++b)
-                    for (std::size_t k = 0; k < cols; ++k)
-                        out[b * cols + k] = map(raster::LoadSample<In>(samples, k * bands + b));
+                for (int b = 0; b < bands; ++b) map.Map(samples + b * sizeof(In), bands, out.data() + b * cols, 1, cols);
             }
             if (!fd.WriteAt(out.data(), out.size() * sizeof(Out), MRZ_HEADER_LENGTH + first * cols * sizeof(Out))) {
                 writeFailed = true;
@@ -208,10 +206,9 @@ bool ExportRows(const CImageInfo& info, const UniqueFd& in, TIFF* tif, const Ban
             return false;
         }
         if (info.m_interleave == 0) {
-            for (std::size_t i = 0; i < count; ++i) scan[i] = map(row[i]);
+            map.Map(row.data(), 1, scan.data(), 1, count);
         } else {
-            for (std::size_t b = 0; b < bands; ++b)
-                for (std::size_t k = 0; k < cols; ++k) scan[k * bands + b] = map(row[b * cols + k]);
+            for (std::size_t b = 0; b < bands; ++b) map.Map(row.data() + b * cols, 1, scan.data() + b, bands, cols);
         }
         if (TIFFWriteScanline(tif, scan.data(), std::uint32_t(r), 0) < 0) return false;
         progress.Step();
@@ -303,7 +300,7 @@ bool SaveRows(const CImageInfo& info, const UniqueFd& src, const UniqueFd& out, 
     for (std::int32_t r = 0; r < info.m_rows; ++r) {
         const std::uint64_t at = info.m_headerLength + std::uint64_t(r) * count * sizeof(T);
         if (!src.ReadAt(row.data(), count * sizeof(T), at)) return false;
-        for (auto& v : row) v = map(v);
+        map.Map(row.data(), 1, row.data(), 1, count);
         if (!out.WriteAt(row.data(), count * sizeof(T), at)) return false;
         progress.Step();
     }
