@@ -1,8 +1,11 @@
 #include "TiffHandles.h"
 
+#include <geo_normalize.h>
 #include <geotiff.h>
 #include <tiffio.h>
 #include <xtiffio.h>
+
+#include <dlfcn.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -33,6 +36,17 @@ void onGtifMessage(GTIF*, int level, const char* fmt, ...) {
     va_start(ap, fmt);
     keep("GeoTIFF", fmt, ap);
     va_end(ap);
+}
+
+void onProjMessage(void*, int, const char* text) { t_lastMessage = std::string("PROJ: ") + (text ? text : ""); }
+
+// proj_log_func, looked up in the projection library libgeotiff brought in, so the
+// suite does not link that library itself.
+using ProjLogFunc = void (*)(void* context, void* user, void (*log)(void*, int, const char*));
+
+ProjLogFunc projLogFunc() {
+    static const ProjLogFunc f = reinterpret_cast<ProjLogFunc>(::dlsym(RTLD_DEFAULT, "proj_log_func"));
+    return f;
 }
 
 }  // namespace
@@ -66,6 +80,11 @@ GtifPtr NewGtif(TIFF* tif) {
     InstallTiffMessageHandlers();
     if (!tif) return nullptr;
     return GtifPtr(GTIFNewEx(tif, onGtifMessage, nullptr));
+}
+
+void RouteProjMessages(GTIF* gtif) {
+    if (!gtif || !projLogFunc()) return;
+    if (void* context = GTIFGetPROJContext(gtif, 1, nullptr)) projLogFunc()(context, nullptr, onProjMessage);
 }
 
 std::string LastTiffMessage() { return t_lastMessage; }

@@ -28,6 +28,10 @@ TiffPtr OpenTiff(const std::string& path, const char* mode);
 // GTIFNew whose messages go to our handler; null on failure.
 GtifPtr NewGtif(TIFF* tif);
 
+// The projection library that libgeotiff uses to normalise a definition reports into
+// our handler as well; call before GTIFGetDefn or GTIFPrintDefnEx.
+void RouteProjMessages(GTIF* gtif);
+
 // The last error or warning text the libraries reported on this thread, and a count
 // of the errors (warnings not counted), so callers can tell whether an operation
 // produced any.

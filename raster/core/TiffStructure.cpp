@@ -172,6 +172,7 @@ bool CTiffStructure::ReadTagsAndKeys(TIFF* tif, GTIF* gtif) {
         TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
     }
     m_defn = GTIFDefn{};
+    raster::RouteProjMessages(gtif);
     m_defnValid = GTIFGetDefn(gtif, &m_defn) != 0;
     ReadBasicTags(tif);
     ReadGeoreference(tif);

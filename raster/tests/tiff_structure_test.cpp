@@ -313,6 +313,20 @@ TEST_F(TiffStructureTest, HeaderReportHoldsGeneralInfoAndDefinitionWords) {
     EXPECT_EQ(t.GetHeaderReport(false), r);
 }
 
+TEST_F(TiffStructureTest, UnknownProjectionCodesAreReportedQuietly) {
+    TiffSpec s;
+    s.keys = {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {ProjectedCSTypeGeoKey, TYPE_SHORT, 12345},
+              {GeographicTypeGeoKey, TYPE_SHORT, 31}};
+    ASSERT_TRUE(fixture::writeTiff(src, s));
+    ::testing::internal::CaptureStderr();
+    CTiffStructure t;
+    const bool opened = t.OpenForRead(src);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(opened);
+    EXPECT_NE(t.m_report.find("12345"), std::string::npos) << t.m_report;
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(TiffStructureTest, ReportNeedsNoWritableCurrentFolder) {
     ASSERT_TRUE(fixture::writeTiff(src, TiffSpec{}));
     auto previous = std::filesystem::current_path();
