@@ -193,7 +193,7 @@ std::int32_t CFileFormats::ReadProductSceneInfo(const std::string& leaderPath) {
         platform::AfxMessageBox(kMsgLeader);
         return -1;
     }
-    storeScene6120(doc, ParseLeader6120(*bytes));
+    storeScene6120(doc, ParseLeader6120(*bytes, family ? family->altitudeOffset : 420));
     bool volume = readVolume(doc, ProductFolder(leaderPath), ext);
     if (!volume) platform::AfxMessageBox(kMsgVolume);
     SceneTextValues v = textValues(doc);

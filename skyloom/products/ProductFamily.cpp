@@ -28,6 +28,9 @@ constexpr ProductFamily row(std::string_view ext, int shift, int forced, LeaderL
     f.descriptorShift = shift;
     f.forcedBands = forced;
     f.leader = leader;
+    // The ocean-colour header record keeps its orbit inclination where the others keep
+    // the altitude.
+    f.altitudeOffset = ext == "tqm" ? 436 : 420;
     f.sampleBytes = sampleBytes;
     f.interleavedHeader = interleaved;
     f.bandFileHeader = bandFile;

@@ -30,6 +30,8 @@ struct ProductFamily {
     int descriptorShift = 0;
     int forcedBands = 0;
     LeaderLayout leader = LeaderLayout::Scene6120;
+    // Offset of the nominal altitude in the 6120 leader record.
+    int altitudeOffset = 420;
     int sampleBytes = 1;
     // Band-interleaved loader: bytes before the top border; 0 = not read by it.
     int interleavedHeader = 0;

@@ -132,7 +132,7 @@ std::string CheckRecordLayout(const ImageryDescriptor& d, int sampleBytes) {
                   d.recordLength);
 }
 
-SceneRecord ParseLeader6120(std::span<const char> r) {
+SceneRecord ParseLeader6120(std::span<const char> r, int altitudeOffset) {
     using namespace l6120;
     SceneRecord s;
     s.path = FieldInt(r, kPath);
@@ -149,7 +149,7 @@ SceneRecord ParseLeader6120(std::span<const char> r) {
     s.bottomRightPixel = FieldInt(r, kBottomRightPixel);
     s.pixelSizeX = FieldReal(r, kPixelSizeX);
     s.pixelSizeY = FieldReal(r, kPixelSizeY);
-    s.nominalAltitude = FieldReal(r, kAltitude);
+    s.nominalAltitude = FieldReal(r, {altitudeOffset, kAltitude.width});
     s.sunAzimuth = FieldReal(r, kSunAzimuth);
     s.sunElevation = FieldReal(r, kSunElevation);
     return s;

@@ -59,8 +59,10 @@ struct SceneRecord {
     std::int32_t bands = 0;
 };
 
-// The scene record of a leader, the bytes read from its record offset on.
-SceneRecord ParseLeader6120(std::span<const char> record);
+// The scene record of a leader, the bytes read from its record offset on. The
+// ocean-colour header record keeps the orbit inclination where the others keep the
+// nominal altitude, and the altitude 16 bytes later.
+SceneRecord ParseLeader6120(std::span<const char> record, int altitudeOffset = 420);
 SceneRecord ParseLeader3960(std::span<const char> record);
 
 struct VolumeText {

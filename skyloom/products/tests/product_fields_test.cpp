@@ -1,5 +1,6 @@
 #include "skyloom/products/ProductFields.h"
 #include "skyloom/products/ProductHeader.h"
+#include "skyloom/products/ProductFamily.h"
 #include "ProductFixture.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,17 @@ TEST(ProductText, NoaaGolden) {
         "\r\nBottom Right Lat \t\t:  10.000000"
         "\r\nBottom Right Long\t\t:  90.000000";
     EXPECT_EQ(BuildNoaaText(v), golden);
+}
+
+TEST(ProductLeader, OceanColourAltitudeFollowsTheInclination) {
+    fixture::SceneText t;
+    auto leader = fixture::Leader6120(t);
+    fixture::PutReal(leader, 6120 + 420, 16, 98.7);   // inclination
+    fixture::PutReal(leader, 6120 + 436, 16, 720.0);  // altitude
+    std::span<const char> record = std::span<const char>(leader).subspan(6120);
+    EXPECT_DOUBLE_EQ(ParseLeader6120(record).nominalAltitude, 98.7);
+    EXPECT_DOUBLE_EQ(ParseLeader6120(record, FindFamily("tqm")->altitudeOffset).nominalAltitude, 720.0);
+    EXPECT_EQ(FindFamily("t-3")->altitudeOffset, 420);
 }
 
 }  // namespace
