@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces shared by the GeoTIFF loaders and savers and the ".mrz" writers.
+// Small helpers shared by the GeoTIFF loaders and savers and the ".mrz" writers.
 #include "platform/core/Progress.h"
 
 #include <fcntl.h>

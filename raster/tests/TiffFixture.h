@@ -25,7 +25,7 @@ struct Key {
     std::string text = {};
 };
 
-struct TiffSpec {
+struct TiffRecipe {
     std::uint32_t cols = 4, rows = 3;
     std::uint16_t bands = 1, bits = 8, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
     bool tiled = false;
@@ -46,7 +46,7 @@ struct TiffSpec {
     };
 };
 
-inline void store(std::vector<std::uint8_t>& buf, std::size_t index, const TiffSpec& s, double v) {
+inline void store(std::vector<std::uint8_t>& buf, std::size_t index, const TiffRecipe& s, double v) {
     std::size_t bytes = s.bits / 8;
     std::uint8_t* p = buf.data() + index * bytes;
     if (s.format == SAMPLEFORMAT_IEEEFP && s.bits == 32) {
@@ -79,7 +79,7 @@ inline double load(const std::uint8_t* p, std::uint16_t bits, std::uint16_t form
     std::uint32_t v; std::memcpy(&v, p, 4); return v;
 }
 
-inline void setTags(TIFF* tif, const TiffSpec& s) {
+inline void setTags(TIFF* tif, const TiffRecipe& s) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.cols);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.rows);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, s.bands);
@@ -105,7 +105,7 @@ inline void setTags(TIFF* tif, const TiffSpec& s) {
         TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, int(s.pixelScale.size()), s.pixelScale.data());
 }
 
-inline void writePixels(TIFF* tif, const TiffSpec& s) {
+inline void writePixels(TIFF* tif, const TiffRecipe& s) {
     const int planes = s.planar == PLANARCONFIG_SEPARATE ? s.bands : 1;
     const int perPixel = s.planar == PLANARCONFIG_SEPARATE ? 1 : s.bands;
     if (!s.tiled) {
@@ -135,7 +135,7 @@ inline void writePixels(TIFF* tif, const TiffSpec& s) {
             }
 }
 
-inline bool writeTiff(const std::string& path, const TiffSpec& s) {
+inline bool writeTiff(const std::string& path, const TiffRecipe& s) {
     TIFF* tif = XTIFFOpen(path.c_str(), "w");
     if (!tif) return false;
     GTIF* gtif = GTIFNew(tif);
@@ -207,7 +207,7 @@ inline std::optional<Image> readImage(const std::string& path) {
     return im;
 }
 
-// Sample type of a spec: bits and sample format as one short name.
+// Sample type of a recipe: bits and sample format as one short name.
 struct Kind {
     const char* name;
     std::uint16_t bits, format;
@@ -226,8 +226,8 @@ inline double valueOf(const Kind& k, int b, std::uint32_t r, std::uint32_t c) {
     return k.format == SAMPLEFORMAT_INT ? base * 16000000.0 - 2000000000.0 : base * 16000000.0 + 7;
 }
 
-inline TiffSpec specOf(const Kind& k) {
-    TiffSpec s;
+inline TiffRecipe recipeOf(const Kind& k) {
+    TiffRecipe s;
     s.bits = k.bits;
     s.format = k.format;
     s.value = [k](int b, std::uint32_t r, std::uint32_t c) { return valueOf(k, b, r, c); };
@@ -251,7 +251,7 @@ inline const Layout kLayouts[] = {
     {"tiles/deflate", true, PLANARCONFIG_CONTIG, COMPRESSION_ADOBE_DEFLATE, 0},
 };
 
-inline void applyLayout(TiffSpec& s, const Layout& l) {
+inline void applyLayout(TiffRecipe& s, const Layout& l) {
     s.tiled = l.tiled;
     s.planar = l.planar;
     s.compression = l.compression;

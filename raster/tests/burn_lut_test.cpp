@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixture::Kind;
-using fixture::TiffSpec;
+using fixture::TiffRecipe;
 using sky::testing::ProgressRecorder;
 using sky::testing::readFile;
 using sky::testing::ScriptedUi;
@@ -92,7 +92,7 @@ protected:
         return std::trunc(std::clamp(y, lo, hi));
     }
 
-    void ExpectImage(const std::string& path, const TiffSpec& s, const Kind& k, const std::string& what) {
+    void ExpectImage(const std::string& path, const TiffRecipe& s, const Kind& k, const std::string& what) {
         auto im = fixture::readImage(path);
         ASSERT_TRUE(im) << what;
         ASSERT_EQ(im->bands, s.bands) << what;
@@ -132,7 +132,7 @@ TEST_F(BurnLut, EveryLayoutAndSampleTypeFollowsTheSameRule) {
     for (const auto& layout : fixture::kLayouts)
         for (const auto& kind : fixture::kKinds) {
             const std::string what = std::string(layout.name) + " " + kind.name;
-            TiffSpec s = fixture::specOf(kind);
+            TiffRecipe s = fixture::recipeOf(kind);
             fixture::applyLayout(s, layout);
             s.cols = 37;
             s.rows = 21;
@@ -156,7 +156,7 @@ TEST_F(BurnLut, IdentityTablesStretchBytesAndQuantiseWiderSamples) {
     doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 0;
     for (const auto& c : cases) {
         const Kind& k = fixture::kKinds[c.kind];
-        TiffSpec s = fixture::specOf(k);
+        TiffRecipe s = fixture::recipeOf(k);
         s.bands = 2;
         s.value = [&](int b, std::uint32_t, std::uint32_t) { return b == 0 ? c.x : 77.0; };
         ASSERT_TRUE(fixture::writeTiff(src, s));
@@ -179,7 +179,7 @@ TEST_F(BurnLut, BrightnessAndContrastClipPerSampleClass) {
     doc->m_greenBand = doc->m_blueBand = 5;
     for (const auto& c : cases) {
         const Kind& k = fixture::kKinds[c.kind];
-        TiffSpec s = fixture::specOf(k);
+        TiffRecipe s = fixture::recipeOf(k);
         s.value = [&](int, std::uint32_t, std::uint32_t) { return c.x; };
         ASSERT_TRUE(fixture::writeTiff(src, s));
         doc->m_brightness = c.brightness;
@@ -193,7 +193,7 @@ TEST_F(BurnLut, BrightnessAndContrastClipPerSampleClass) {
 TEST_F(BurnLut, ABandWithoutRangeTakesLevelZero) {
     doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 0;
     doc->m_displayLut[0][0] = 42;
-    TiffSpec s;
+    TiffRecipe s;
     s.value = [](int, std::uint32_t, std::uint32_t) { return 9.0; };
     ASSERT_TRUE(fixture::writeTiff(src, s));
     SetRange(0, 9, 9);
@@ -202,7 +202,7 @@ TEST_F(BurnLut, ABandWithoutRangeTakesLevelZero) {
 }
 
 TEST_F(BurnLut, OutputKeepsTagsKeysAndOrganisation) {
-    TiffSpec s;
+    TiffRecipe s;
     s.tiled = true;
     s.cols = 40;
     s.rows = 20;
@@ -231,12 +231,12 @@ TEST_F(BurnLut, OutputKeepsTagsKeysAndOrganisation) {
     EXPECT_EQ(progress.calls, expected);
     EXPECT_EQ(progress.steps, 12);  // 3 x 2 tiles in each of the two planes
     // The tiled entry takes tiled files only; the strip entry hands them on.
-    ASSERT_TRUE(fixture::writeTiff(src, TiffSpec{}));
+    ASSERT_TRUE(fixture::writeTiff(src, TiffRecipe{}));
     EXPECT_EQ(ff->SaveTiledGeoTiffWithLut(src, dst), -1);
 }
 
 TEST_F(BurnLut, SavingOntoTheOpenFileReplacesItInOneStep) {
-    TiffSpec s;
+    TiffRecipe s;
     s.cols = 30;
     s.rows = 12;
     doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 1;  // the band is not shown
@@ -257,7 +257,7 @@ TEST_F(BurnLut, SavingOntoTheOpenFileReplacesItInOneStep) {
 }
 
 TEST_F(BurnLut, FailuresLeaveTheSourceAsItWasAndNoTemporaryFile) {
-    TiffSpec s;
+    TiffRecipe s;
     s.cols = 200;
     s.rows = 200;
     ASSERT_TRUE(fixture::writeTiff(src, s));
@@ -299,7 +299,7 @@ TEST_F(BurnLut, FailuresLeaveTheSourceAsItWasAndNoTemporaryFile) {
 }
 
 TEST_F(BurnLut, SourcesThatCannotBeTakenAreRefused) {
-    TiffSpec s;
+    TiffRecipe s;
     s.bits = 4;
     s.cols = 8;
     s.value = [](int, std::uint32_t, std::uint32_t) { return 5.0; };
@@ -311,7 +311,7 @@ TEST_F(BurnLut, SourcesThatCannotBeTakenAreRefused) {
     EXPECT_EQ(ff->SaveGeoTiffWithLut(dir.file("missing.tif"), dst), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"});
     ui.messages.clear();
-    ASSERT_TRUE(fixture::writeTiff(src, TiffSpec{}));
+    ASSERT_TRUE(fixture::writeTiff(src, TiffRecipe{}));
     EXPECT_EQ(ff->SaveGeoTiffWithLut(src, dir.file("no/folder/out.tif")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"});
 }

@@ -92,7 +92,7 @@ protected:
         doc->m_strExtension = "tif";
         doc->m_strImagePath = source;
     }
-    void makeSource(const fixture::TiffSpec& s) {
+    void makeSource(const fixture::TiffRecipe& s) {
         spec = s;
         ASSERT_TRUE(fixture::writeTiff(source, spec));
     }
@@ -119,12 +119,12 @@ protected:
     ProgressRecorder progress;
     std::unique_ptr<CSkyloomDoc> doc;
     std::unique_ptr<CFileFormats> formats;
-    fixture::TiffSpec spec;
+    fixture::TiffRecipe spec;
     std::string source, out;
 };
 
-fixture::TiffSpec rgbScene() {
-    fixture::TiffSpec s;
+fixture::TiffRecipe rgbScene() {
+    fixture::TiffRecipe s;
     s.cols = 200;
     s.rows = 100;
     s.bands = 3;
@@ -213,7 +213,7 @@ TEST_F(GeoTiffCropTest, SampleWidthsFormatsAndPlanes) {
         {"PackBits", 8, SAMPLEFORMAT_UINT, 1, PLANARCONFIG_CONTIG, COMPRESSION_PACKBITS, 30},
     };
     for (const auto& c : cases) {
-        fixture::TiffSpec s;
+        fixture::TiffRecipe s;
         s.cols = 40;
         s.rows = 50;
         s.bits = c.bits;
@@ -241,7 +241,7 @@ TEST_F(GeoTiffCropTest, SampleWidthsFormatsAndPlanes) {
 }
 
 TEST_F(GeoTiffCropTest, PaletteImagesKeepTheirColourMap) {
-    fixture::TiffSpec s;
+    fixture::TiffRecipe s;
     s.cols = 30;
     s.rows = 20;
     s.photometric = PHOTOMETRIC_PALETTE;
@@ -286,7 +286,7 @@ TEST_F(GeoTiffCropTest, PackedSamples) {
 }
 
 TEST_F(GeoTiffCropTest, TiledSourcesArePixelExactAtAnyAlignment) {
-    fixture::TiffSpec s = rgbScene();
+    fixture::TiffRecipe s = rgbScene();
     s.cols = 100;
     s.rows = 90;
     s.tiled = true;
@@ -307,7 +307,7 @@ TEST_F(GeoTiffCropTest, TiledSourcesArePixelExactAtAnyAlignment) {
 }
 
 TEST_F(GeoTiffCropTest, TiledEntryAndSeparatePlanes) {
-    fixture::TiffSpec s = rgbScene();
+    fixture::TiffRecipe s = rgbScene();
     s.tiled = true;
     makeSource(s);
     ui.answerDialogs({out});

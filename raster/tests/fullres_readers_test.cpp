@@ -61,7 +61,7 @@ double TiffValue(int b, std::uint32_t r, std::uint32_t c) { return double(b * 10
 
 TEST(FullResGeoTiff, TilesAndStripsGiveTheSamePixels) {
     TempDir dir;
-    fixture::TiffSpec tiff;
+    fixture::TiffRecipe tiff;
     tiff.cols = 600;
     tiff.rows = 400;
     tiff.bands = 3;
@@ -98,7 +98,7 @@ TEST(FullResGeoTiff, TilesAndStripsGiveTheSamePixels) {
 
 TEST(FullResGeoTiff, PlanarBandsFoldOnlyTheirOwnValues) {
     TempDir dir;
-    fixture::TiffSpec tiff;
+    fixture::TiffRecipe tiff;
     tiff.cols = 40;
     tiff.rows = 30;
     tiff.bands = 3;
@@ -124,7 +124,7 @@ TEST(FullResGeoTiff, PlanarBandsFoldOnlyTheirOwnValues) {
 
 TEST(FullResGeoTiff, FloatSamplesAreKeptAsReals) {
     TempDir dir;
-    fixture::TiffSpec tiff;
+    fixture::TiffRecipe tiff;
     tiff.cols = 8;
     tiff.rows = 8;
     tiff.bits = 32;
@@ -142,7 +142,7 @@ TEST(FullResGeoTiff, FloatSamplesAreKeptAsReals) {
 
 TEST(FullResGeoTiff, RefusalsReturnMinusOneWithTheirMessage) {
     TempDir dir;
-    fixture::TiffSpec tiff;
+    fixture::TiffRecipe tiff;
     tiff.cols = 16;
     tiff.rows = 16;
     tiff.bands = 3;

@@ -18,7 +18,7 @@
 
 namespace {
 
-using fixture::TiffSpec;
+using fixture::TiffRecipe;
 using sky::testing::ScriptedUi;
 using sky::testing::TempDir;
 
@@ -80,7 +80,7 @@ TEST_F(GdalInterop, OurDerivativesOpenInGdalWithTheSourceGeometry) {
                           {"f32 tiles", 6, true, "Type=Float32"},
                           {"i16 strips", 3, false, "Type=Int16"}};
     for (const auto& c : cases) {
-        TiffSpec s = fixture::specOf(fixture::kKinds[c.kind]);
+        TiffRecipe s = fixture::recipeOf(fixture::kKinds[c.kind]);
         s.cols = 40;
         s.rows = 20;
         s.bands = 3;
@@ -101,7 +101,7 @@ TEST_F(GdalInterop, OurDerivativesOpenInGdalWithTheSourceGeometry) {
 }
 
 TEST_F(GdalInterop, CopiedKeysReachGdal) {
-    TiffSpec s;
+    TiffRecipe s;
     s.keys = {{GTModelTypeGeoKey, TYPE_SHORT, 2},
               {GTRasterTypeGeoKey, TYPE_SHORT, 1},
               {GeographicTypeGeoKey, TYPE_SHORT, 4326},
@@ -175,7 +175,7 @@ TEST_F(GdalInterop, GdalFilesLoadWithTheirValues) {
         {"float deflate tiled", {"-ot", "Float32", "-co", "COMPRESS=DEFLATE", "-co", "TILED=YES"}},
         {"int16 band-interleaved", {"-ot", "Int16", "-co", "INTERLEAVE=BAND"}},
     };
-    TiffSpec s;
+    TiffRecipe s;
     s.cols = 70;
     s.rows = 45;
     s.bands = 3;

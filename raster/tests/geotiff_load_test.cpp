@@ -12,7 +12,7 @@
 
 namespace {
 
-using fixture::TiffSpec;
+using fixture::TiffRecipe;
 using sky::testing::ProgressRecorder;
 using sky::testing::ScriptedUi;
 using sky::testing::TempDir;
@@ -56,7 +56,7 @@ TEST_F(GeoTiffLoad, SampledPixelsHoldTheDisplayedBandsInEveryLayoutAndType) {
     for (const auto& layout : fixture::kLayouts)
         for (const auto& kind : fixture::kKinds) {
             const std::string what = std::string(layout.name) + " " + kind.name;
-            TiffSpec s = fixture::specOf(kind);
+            TiffRecipe s = fixture::recipeOf(kind);
             fixture::applyLayout(s, layout);
             s.cols = 70;  // not a multiple of the tile width
             s.rows = 45;
@@ -100,7 +100,7 @@ TEST_F(GeoTiffLoad, SampledPixelsHoldTheDisplayedBandsInEveryLayoutAndType) {
 }
 
 TEST_F(GeoTiffLoad, LargeImageReadsEveryThirdRowAndColumn) {
-    TiffSpec s;
+    TiffRecipe s;
     s.cols = s.rows = 1200;
     s.bands = 3;
     ASSERT_TRUE(fixture::writeTiff(path, s));
@@ -117,7 +117,7 @@ TEST_F(GeoTiffLoad, LargeImageReadsEveryThirdRowAndColumn) {
 }
 
 TEST_F(GeoTiffLoad, OneBandShownInAllChannels) {
-    TiffSpec s = fixture::specOf(fixture::kKinds[2]);  // u16
+    TiffRecipe s = fixture::recipeOf(fixture::kKinds[2]);  // u16
     s.cols = 40;
     s.rows = 20;
     ASSERT_TRUE(fixture::writeTiff(path, s));
@@ -134,7 +134,7 @@ TEST_F(GeoTiffLoad, OneBandShownInAllChannels) {
 }
 
 TEST_F(GeoTiffLoad, ProgressRunsOnceAroundTheLoad) {
-    TiffSpec s;
+    TiffRecipe s;
     s.cols = 40;
     s.rows = 20;
     ASSERT_TRUE(fixture::writeTiff(path, s));
@@ -149,19 +149,19 @@ TEST_F(GeoTiffLoad, ProgressRunsOnceAroundTheLoad) {
 TEST_F(GeoTiffLoad, RefusedFilesSayWhyAndLoadNothing) {
     struct Case {
         const char* name;
-        std::function<void(TiffSpec&)> change;
+        std::function<void(TiffRecipe&)> change;
         int red;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"4-bit", [](TiffSpec& s) { s.bits = 4; s.cols = 8; s.value = [](int, auto, auto) { return 3.0; }; }, 0,
+        {"4-bit", [](TiffRecipe& s) { s.bits = 4; s.cols = 8; s.value = [](int, auto, auto) { return 3.0; }; }, 0,
          "Not Supported"},
-        {"16-bit real", [](TiffSpec& s) { s.bits = 16; s.format = SAMPLEFORMAT_IEEEFP; }, 0, "Not Supported"},
-        {"64-bit real", [](TiffSpec& s) { s.bits = 64; s.format = SAMPLEFORMAT_IEEEFP; }, 0, "Not Supported"},
-        {"band beyond the file", [](TiffSpec& s) { s.bands = 2; }, 2, "Channel does not Exist"},
+        {"16-bit real", [](TiffRecipe& s) { s.bits = 16; s.format = SAMPLEFORMAT_IEEEFP; }, 0, "Not Supported"},
+        {"64-bit real", [](TiffRecipe& s) { s.bits = 64; s.format = SAMPLEFORMAT_IEEEFP; }, 0, "Not Supported"},
+        {"band beyond the file", [](TiffRecipe& s) { s.bands = 2; }, 2, "Channel does not Exist"},
     };
     for (const auto& c : cases) {
-        TiffSpec s;
+        TiffRecipe s;
         c.change(s);
         ASSERT_TRUE(fixture::writeTiff(path, s)) << c.name;
         ui.messages.clear();
@@ -177,7 +177,7 @@ TEST_F(GeoTiffLoad, RefusedFilesSayWhyAndLoadNothing) {
 
 // The loader takes the bits from the file, not from an earlier header read.
 TEST_F(GeoTiffLoad, BitsComeFromTheFileItself) {
-    TiffSpec s = fixture::specOf(fixture::kKinds[6]);  // f32
+    TiffRecipe s = fixture::recipeOf(fixture::kKinds[6]);  // f32
     s.cols = 40;
     s.rows = 20;
     ASSERT_TRUE(fixture::writeTiff(path, s));
@@ -194,7 +194,7 @@ TEST_F(GeoTiffLoad, ReadTiffInfoCopiesSizeGeoreferenceAndReport) {
         bool georeferenced;
     };
     for (const auto& c : {Case{"georeferenced", true}, Case{"bare", false}}) {
-        TiffSpec s;
+        TiffRecipe s;
         s.cols = 12;
         s.rows = 7;
         s.bands = 2;

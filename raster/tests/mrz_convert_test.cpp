@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fixture::TiffSpec;
+using fixture::TiffRecipe;
 using sky::testing::ProgressRecorder;
 using sky::testing::readFile;
 using sky::testing::ScriptedUi;
@@ -99,7 +99,7 @@ protected:
 // ---- GeoTIFF to ".mrz"
 
 TEST_F(MrzConvert, ImportWritesBandInterleavedRowsWithTheRecordOfTheFile) {
-    TiffSpec s;
+    TiffRecipe s;
     s.cols = 100;
     s.rows = 50;
     s.bands = 3;
@@ -132,7 +132,7 @@ TEST_F(MrzConvert, ImportTakesEveryLayoutAndSampleType) {
     for (const auto& layout : fixture::kLayouts)
         for (const auto& kind : fixture::kKinds) {
             const std::string what = std::string(layout.name) + " " + kind.name;
-            TiffSpec s = fixture::specOf(kind);
+            TiffRecipe s = fixture::recipeOf(kind);
             fixture::applyLayout(s, layout);
             s.cols = 37;
             s.rows = 21;
@@ -163,7 +163,7 @@ TEST_F(MrzConvert, ImportBurnsBrightnessAndContrastIn) {
         {2, 127, 200, 40000, 65535}, {0, 117, 100, 5, 0}, {6, 117, 100, 5, -5},
     };
     for (const auto& c : cases) {
-        TiffSpec s = fixture::specOf(fixture::kKinds[c.kind]);
+        TiffRecipe s = fixture::recipeOf(fixture::kKinds[c.kind]);
         s.value = [&](int, std::uint32_t, std::uint32_t) { return c.x; };
         ASSERT_TRUE(fixture::writeTiff(tif, s));
         doc->m_brightness = c.brightness;
@@ -176,7 +176,7 @@ TEST_F(MrzConvert, ImportBurnsBrightnessAndContrastIn) {
 }
 
 TEST_F(MrzConvert, ImportRefusesWhatItCannotReadAndLeavesNoFile) {
-    TiffSpec s;
+    TiffRecipe s;
     s.bits = 4;
     s.cols = 8;
     s.value = [](int, std::uint32_t, std::uint32_t) { return 1.0; };
@@ -189,13 +189,13 @@ TEST_F(MrzConvert, ImportRefusesWhatItCannotReadAndLeavesNoFile) {
     EXPECT_EQ(ff->ImportGeoTiffToMrz(dir.file("missing.tif"), mrz), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Error Opening Geotiff File\n"});
     ui.messages.clear();
-    ASSERT_TRUE(fixture::writeTiff(tif, TiffSpec{}));
+    ASSERT_TRUE(fixture::writeTiff(tif, TiffRecipe{}));
     EXPECT_EQ(ff->ImportGeoTiffToMrz(tif, dir.file("no/folder/x.mrz")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"ERROR: Opening file for Writing \n Check Write Permission "});
 }
 
 TEST_F(MrzConvert, AFailedImportWriteLeavesNoPartialFile) {
-    TiffSpec s;
+    TiffRecipe s;
     s.cols = s.rows = 300;
     ASSERT_TRUE(fixture::writeTiff(tif, s));
     writeFile(mrz, "an older file");

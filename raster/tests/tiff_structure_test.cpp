@@ -11,7 +11,7 @@
 namespace {
 
 using fixture::Key;
-using fixture::TiffSpec;
+using fixture::TiffRecipe;
 using sky::testing::ScriptedUi;
 using sky::testing::TempDir;
 
@@ -83,7 +83,7 @@ protected:
 };
 
 TEST_F(TiffStructureTest, OpenForReadFillsTagsGeoreferenceAndKeys) {
-    TiffSpec s;
+    TiffRecipe s;
     s.cols = 20;
     s.rows = 10;
     s.bands = 3;
@@ -128,7 +128,7 @@ TEST_F(TiffStructureTest, FilesThatCannotBeOpenedAreReportedOnce) {
         EXPECT_EQ(t.m_tif, nullptr);
     }
     CTiffStructure source, t;
-    ASSERT_TRUE(fixture::writeTiff(src, TiffSpec{}));
+    ASSERT_TRUE(fixture::writeTiff(src, TiffRecipe{}));
     ASSERT_TRUE(source.OpenForRead(src));
     ui.messages.clear();
     EXPECT_FALSE(t.OpenForWrite(dir.file("no/such/folder/out.tif"), source));
@@ -136,7 +136,7 @@ TEST_F(TiffStructureTest, FilesThatCannotBeOpenedAreReportedOnce) {
 }
 
 TEST_F(TiffStructureTest, MissingGeoreferenceGivesDefaultsAndIsNotCopied) {
-    TiffSpec s;
+    TiffRecipe s;
     s.tiePoints.clear();
     s.pixelScale.clear();
     ASSERT_TRUE(fixture::writeTiff(src, s));
@@ -164,14 +164,14 @@ TEST_F(TiffStructureTest, CopyHoldsExactlyTheSourceKeysAndOurCitation) {
         std::vector<Key> keys;
     };
     const std::vector<Case> cases = {
-        {"projected", TiffSpec{}.keys},
+        {"projected", TiffRecipe{}.keys},
         {"double key", {{GTModelTypeGeoKey, TYPE_SHORT, 2}, {GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 6378137.5}}},
         {"own citation",
          {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {GTCitationGeoKey, TYPE_ASCII, 0, "somebody else"}}},
         {"no keys", {}},
     };
     for (const auto& c : cases) {
-        TiffSpec s;
+        TiffRecipe s;
         s.keys = c.keys;
         ASSERT_TRUE(fixture::writeTiff(src, s));
         ASSERT_TRUE(copyWithPixels(src, dst)) << c.name;
@@ -190,11 +190,11 @@ TEST_F(TiffStructureTest, CopyHoldsExactlyTheSourceKeysAndOurCitation) {
 TEST_F(TiffStructureTest, CopyInheritsLayoutAndTags) {
     struct Case {
         const char* name;
-        std::function<void(TiffSpec&)> change;
+        std::function<void(TiffRecipe&)> change;
         std::function<void(TIFF*)> check;
     };
     const std::vector<Case> cases = {
-        {"tiled 256", [](TiffSpec& s) { s.tiled = true; s.tileWidth = s.tileLength = 256; s.cols = 300; s.rows = 20; },
+        {"tiled 256", [](TiffRecipe& s) { s.tiled = true; s.tileWidth = s.tileLength = 256; s.cols = 300; s.rows = 20; },
          [](TIFF* t) {
              std::uint32_t w = 0, l = 0;
              EXPECT_TRUE(TIFFIsTiled(t));
@@ -203,20 +203,20 @@ TEST_F(TiffStructureTest, CopyInheritsLayoutAndTags) {
              EXPECT_EQ(w, 256u);
              EXPECT_EQ(l, 256u);
          }},
-        {"stripped", [](TiffSpec&) {}, [](TIFF* t) { EXPECT_FALSE(TIFFIsTiled(t)); }},
-        {"packbits", [](TiffSpec& s) { s.compression = COMPRESSION_PACKBITS; },
+        {"stripped", [](TiffRecipe&) {}, [](TIFF* t) { EXPECT_FALSE(TIFFIsTiled(t)); }},
+        {"packbits", [](TiffRecipe& s) { s.compression = COMPRESSION_PACKBITS; },
          [](TIFF* t) {
              std::uint16_t c = 0;
              TIFFGetField(t, TIFFTAG_COMPRESSION, &c);
              EXPECT_EQ(c, 32773);
          }},
-        {"xresolution", [](TiffSpec& s) { s.xResolution = 300.0f; },
+        {"xresolution", [](TiffRecipe& s) { s.xResolution = 300.0f; },
          [](TIFF* t) {
              float x = 0;
              TIFFGetField(t, TIFFTAG_XRESOLUTION, &x);
              EXPECT_EQ(x, 300.0f);
          }},
-        {"float planar", [](TiffSpec& s) { s.bits = 32; s.format = SAMPLEFORMAT_IEEEFP; s.bands = 2; s.planar = 2; },
+        {"float planar", [](TiffRecipe& s) { s.bits = 32; s.format = SAMPLEFORMAT_IEEEFP; s.bands = 2; s.planar = 2; },
          [](TIFF* t) {
              std::uint16_t f = 0, p = 0, n = 0;
              TIFFGetField(t, TIFFTAG_SAMPLEFORMAT, &f);
@@ -226,7 +226,7 @@ TEST_F(TiffStructureTest, CopyInheritsLayoutAndTags) {
              EXPECT_EQ(p, 2);
              EXPECT_EQ(n, 2);
          }},
-        {"palette", [](TiffSpec& s) {
+        {"palette", [](TiffRecipe& s) {
              s.photometric = PHOTOMETRIC_PALETTE;
              s.colorMap.resize(3 * 256);
              for (int i = 0; i < 3 * 256; ++i) s.colorMap[i] = std::uint16_t(i * 85);
@@ -240,7 +240,7 @@ TEST_F(TiffStructureTest, CopyInheritsLayoutAndTags) {
          }},
     };
     for (const auto& c : cases) {
-        TiffSpec s;
+        TiffRecipe s;
         c.change(s);
         ASSERT_TRUE(fixture::writeTiff(src, s)) << c.name;
         ASSERT_TRUE(copyWithPixels(src, dst)) << c.name;
@@ -263,7 +263,7 @@ TEST_F(TiffStructureTest, OnlyCompressionsLibtiffCanEncodeAreCopied) {
     for (const auto& c : cases) EXPECT_EQ(CTiffStructure::CanEncode(c.compression), c.encodable) << c.compression;
 
     // A source whose compression cannot be encoded is copied uncompressed.
-    ASSERT_TRUE(fixture::writeTiff(src, TiffSpec{}));
+    ASSERT_TRUE(fixture::writeTiff(src, TiffRecipe{}));
     CTiffStructure source, copy;
     ASSERT_TRUE(source.OpenForRead(src));
     source.m_compression = COMPRESSION_THUNDERSCAN;
@@ -274,7 +274,7 @@ TEST_F(TiffStructureTest, OnlyCompressionsLibtiffCanEncodeAreCopied) {
 }
 
 TEST_F(TiffStructureTest, KeysStoredWithAnotherTypeAreTakenAsAbsent) {
-    TiffSpec s;
+    TiffRecipe s;
     s.keys = {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {ProjectedCSTypeGeoKey, TYPE_DOUBLE, 1e300},
               {GeogSemiMajorAxisGeoKey, TYPE_SHORT, 7}};
     ASSERT_TRUE(fixture::writeTiff(src, s));
@@ -286,7 +286,7 @@ TEST_F(TiffStructureTest, KeysStoredWithAnotherTypeAreTakenAsAbsent) {
 }
 
 TEST_F(TiffStructureTest, HeaderReportHoldsGeneralInfoAndDefinitionWords) {
-    TiffSpec s;
+    TiffRecipe s;
     s.rows = 1000;
     s.cols = 2000;
     s.value = [](int, std::uint32_t, std::uint32_t) { return 1.0; };
@@ -314,7 +314,7 @@ TEST_F(TiffStructureTest, HeaderReportHoldsGeneralInfoAndDefinitionWords) {
 }
 
 TEST_F(TiffStructureTest, UnknownProjectionCodesAreReportedQuietly) {
-    TiffSpec s;
+    TiffRecipe s;
     s.keys = {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {ProjectedCSTypeGeoKey, TYPE_SHORT, 12345},
               {GeographicTypeGeoKey, TYPE_SHORT, 31}};
     ASSERT_TRUE(fixture::writeTiff(src, s));
@@ -328,7 +328,7 @@ TEST_F(TiffStructureTest, UnknownProjectionCodesAreReportedQuietly) {
 }
 
 TEST_F(TiffStructureTest, ReportNeedsNoWritableCurrentFolder) {
-    ASSERT_TRUE(fixture::writeTiff(src, TiffSpec{}));
+    ASSERT_TRUE(fixture::writeTiff(src, TiffRecipe{}));
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path("/proc");  // nothing can be created here
     CTiffStructure t;
@@ -341,7 +341,7 @@ TEST_F(TiffStructureTest, ReportNeedsNoWritableCurrentFolder) {
 }
 
 TEST_F(TiffStructureTest, TiledBandSeparateReportAndShowingIt) {
-    TiffSpec s;
+    TiffRecipe s;
     s.tiled = true;
     s.bands = 2;
     s.planar = 2;
@@ -361,7 +361,7 @@ TEST_F(TiffStructureTest, TiledBandSeparateReportAndShowingIt) {
 }
 
 TEST_F(TiffStructureTest, CloseReportsAFailedWriteAndIsSafeTwice) {
-    TiffSpec s;
+    TiffRecipe s;
     s.cols = s.rows = 200;
     ASSERT_TRUE(fixture::writeTiff(src, s));
     CTiffStructure source, copy;
