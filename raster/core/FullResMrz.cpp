@@ -24,7 +24,7 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Integer part of a real, held to +-2^53; 0 when not finite.
+// Whole-number value of a real, held to +-2^53; 0 when not finite.
 std::int64_t IntegerPart(double v) {
     if (!std::isfinite(v)) return 0;
     constexpr double kLimit = 9007199254740992.0;
