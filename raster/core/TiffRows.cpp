@@ -25,6 +25,14 @@ TiffLayout TiffLayout::Read(TIFF* tif) {
     return l;
 }
 
+bool TiffLayout::UnitsFit(TIFF* tif) const {
+    if (!kind || cols == 0 || rows == 0 || bands == 0) return false;
+    const std::uint64_t pixelBytes = std::uint64_t(Separate() ? 1 : bands) * BytesOf(*kind);
+    if (!tiled) return static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) == cols * pixelBytes;
+    return tileWidth > 0 && tileLength > 0 &&
+           static_cast<std::uint64_t>(TIFFTileSize64(tif)) == std::uint64_t(tileWidth) * tileLength * pixelBytes;
+}
+
 namespace {
 
 struct Walk {
@@ -58,7 +66,6 @@ struct Walk {
     }
 
     RowsResult strips() {
-        if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) != rowBytes) return RowsResult::Refused;
         std::uint16_t compression = COMPRESSION_NONE;
         TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
@@ -100,9 +107,6 @@ struct Walk {
 
     RowsResult tiles() {
         const std::uint64_t tileBytes = std::uint64_t(layout.tileWidth) * layout.tileLength * (rowBytes / layout.cols);
-        if (layout.tileWidth == 0 || layout.tileLength == 0 ||
-            static_cast<std::uint64_t>(TIFFTileSize64(tif)) != tileBytes)
-            return RowsResult::Refused;
         std::vector<std::uint8_t> tile(tileBytes, 0);
         std::vector<std::uint8_t> band(rowBytes * layout.tileLength, 0);
         for (int p = 0; p < layout.Planes(); ++p)
@@ -122,8 +126,8 @@ struct Walk {
 
 RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& need, const RowVisitor& visit,
                          bool stopOnReadError) {
-    if (!tif || !layout.kind || layout.cols == 0 || layout.rows == 0 || layout.bands == 0) return RowsResult::Refused;
-    const std::size_t rowBytes = std::size_t(layout.SamplesPerRow()) * BytesOf(*layout.kind);
+    if (!tif || !layout.UnitsFit(tif)) return RowsResult::Refused;
+    const std::size_t rowBytes = layout.SamplesPerRow() * BytesOf(*layout.kind);
     Walk walk{tif, layout, need, visit, stopOnReadError, rowBytes};
     return layout.tiled ? walk.tiles() : walk.strips();
 }

@@ -29,7 +29,10 @@ struct TiffLayout {
     static TiffLayout Read(TIFF* tif);
     bool Separate() const { return planar == 2 && bands > 1; }
     int Planes() const { return Separate() ? bands : 1; }
-    int SamplesPerRow() const { return static_cast<int>(cols) * (Separate() ? 1 : bands); }
+    std::size_t SamplesPerRow() const { return std::size_t(cols) * (Separate() ? 1 : bands); }
+    // libtiff's scanline (or tile) holds exactly the samples walked here: false for
+    // packed or subsampled data, which a walk of whole samples would overrun.
+    bool UnitsFit(TIFF* tif) const;
 };
 
 // Called with the plane, the image row and its samples (SamplesPerRow() of them, of

@@ -241,7 +241,7 @@ bool CTiffStructure::WriteTagsAndKeys(TIFF* tif, GTIF* gtif) {
     WriteBasicTags(tif);
     // The colour map's length follows BitsPerSample, so it is set after it.
     if (m_photometric == PHOTOMETRIC_PALETTE) {
-        bool set = m_colorMap[0].size() == (std::size_t{1} << m_bitsPerSample) &&
+        bool set = m_bitsPerSample <= 16 && m_colorMap[0].size() == (std::size_t{1} << m_bitsPerSample) &&
                    TIFFSetField(tif, TIFFTAG_COLORMAP, m_colorMap[0].data(), m_colorMap[1].data(),
                                 m_colorMap[2].data());
         if (!set) platform::AfxMessageBox("Unable to write colormap");

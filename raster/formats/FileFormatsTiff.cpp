@@ -13,6 +13,8 @@
 
 #include <tiffio.h>
 
+#include <exception>
+
 namespace {
 
 using raster::TiffLayout;
@@ -68,6 +70,15 @@ bool DisplayedBandsExist(const CSkyloomDoc& doc, int bands) {
     return true;
 }
 
+// The message refusing a file, or null when it can be loaded.
+const char* WhyNotLoadable(const CSkyloomDoc& doc, const TiffLayout& layout, TIFF* tif) {
+    if (!layout.kind) return "Not Supported";
+    if (layout.cols == 0 || layout.rows == 0) return "Irregular file size or format";
+    if (!layout.UnitsFit(tif)) return "Not Supported";
+    if (!DisplayedBandsExist(doc, layout.bands)) return "Channel does not Exist";
+    return nullptr;
+}
+
 // Checks the file, sizes the display and walks the rows. The handles stay with the
 // caller, which closes them on every path.
 std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
@@ -77,16 +88,8 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
     doc.m_display.rows = layout.rows;
     doc.m_display.bands = layout.bands;
     doc.m_display.bits = layout.bits;
-    if (!layout.kind) {
-        platform::AfxMessageBox("Not Supported");
-        return -1;
-    }
-    if (layout.cols == 0 || layout.rows == 0) {
-        platform::AfxMessageBox("Irregular file size or format");
-        return -1;
-    }
-    if (!DisplayedBandsExist(doc, layout.bands)) {
-        platform::AfxMessageBox("Channel does not Exist");
+    if (const char* why = WhyNotLoadable(doc, layout, tif)) {
+        platform::AfxMessageBox(why);
         return -1;
     }
     doc.ComputeDisplaySize();
@@ -120,7 +123,7 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
     return 1;
 }
 
-std::int32_t LoadTiff(CFileFormats& ff, const std::string& path, bool handTiledOn) {
+std::int32_t LoadTiff(CFileFormats& ff, const std::string& path, bool handTiledOn) try {
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
     if (!tif) {
         platform::AfxMessageBox("Unable Opening Geotiff File : \r\n Check for permission\n");
@@ -137,6 +140,9 @@ std::int32_t LoadTiff(CFileFormats& ff, const std::string& path, bool handTiledO
         return ff.LoadTiledGeoTiff(path);
     }
     return LoadOpenTiff(ff, tif.get());
+} catch (const std::exception&) {
+    platform::AfxMessageBox("Error : Corrupt File / Memory Allocation");
+    return -1;
 }
 
 }  // namespace

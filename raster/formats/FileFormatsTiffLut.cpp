@@ -118,7 +118,7 @@ void ReportNoOutput(const std::string& source, const std::string& dest) {
 std::int32_t SaveWithLut(CFileFormats& ff, CTiffStructure& source, const std::string& sourcePath,
                          const std::string& destPath) {
     const TiffLayout layout = TiffLayout::Read(source.m_tif.get());
-    if (!layout.kind || layout.cols == 0 || layout.rows == 0) {
+    if (!layout.UnitsFit(source.m_tif.get())) {
         platform::AfxMessageBox("Not Supported");
         return -1;
     }

@@ -222,4 +222,25 @@ TEST_F(GdalInterop, GdalFilesLoadWithTheirValues) {
     EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
 
+// Subsampled colour samples are packed, so a walk of whole samples would misread
+// them: such files are refused, not shown wrongly.
+TEST_F(GdalInterop, SubsampledJpegFilesAreRefused) {
+    TiffRecipe s;
+    s.cols = 64;
+    s.rows = 32;
+    s.bands = 3;
+    s.photometric = PHOTOMETRIC_RGB;
+    const std::string src = dir.file("src.tif"), gdal = dir.file("ycbcr.tif");
+    ASSERT_TRUE(fixture::writeTiff(src, s));
+    if (!RunGdal("gdal_translate", {"-q", "-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR", src, gdal}))
+        GTEST_SKIP() << "this GDAL writes no JPEG in TIFF";
+    doc->m_displayHeight = 10;
+    ASSERT_TRUE(ff->ReadTiffInfo(gdal));
+    EXPECT_EQ(ff->LoadGeoTiff(gdal), -1);
+    EXPECT_EQ(ui.lastText(), "Not Supported");
+    ui.messages.clear();
+    EXPECT_EQ(ff->SaveGeoTiffWithLut(gdal, dir.file("out.tif")), -1);
+    EXPECT_EQ(ui.lastText(), "Not Supported");
+}
+
 }  // namespace
