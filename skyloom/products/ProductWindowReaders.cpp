@@ -42,7 +42,7 @@ void clearRows(const ProductWindowRequest& q, const ProductWindowTarget& t) {
 }
 
 void fold(const ProductWindowTarget& t, int band, double v) {
-    if (band < 0 || band >= kMaxBands) return;
+    if (!t.bandMin || !t.bandMax || band < 0 || band >= kMaxBands) return;
     t.bandMin[band] = std::min(t.bandMin[band], v);
     t.bandMax[band] = std::max(t.bandMax[band], v);
 }
@@ -277,6 +277,25 @@ int ReadProductWindow(ProductWindowRequest& q, const ProductWindowTarget& t) {
     case WindowReader::None: break;
     }
     return 0;
+}
+
+int ReadProductWindow(const fullres::Source& source, fullres::Target& target, const CProductInfo& product) {
+    ProductWindowRequest q;
+    q.path = source.path;
+    q.extension = source.extension;
+    q.product = product;
+    q.cols = source.cols;
+    q.rows = source.rows;
+    q.bands = source.bands;
+    q.bits = source.bits;
+    q.window = target.window;
+    q.size = target.size;
+    q.red = source.redBand;
+    q.green = source.greenBand;
+    q.blue = source.blueBand;
+    const int result = ReadProductWindow(q, {target.rawRows, target.ranges.min, target.ranges.max});
+    if (result == 1) target.valueRows = target.rangesGathered = true;
+    return result;
 }
 
 }  // namespace products

@@ -7,6 +7,7 @@
 // Each returns 1 when the view should build and repaint (also when nothing could be
 // read: the window then shows zeros), -1 when the reader refuses the product.
 #include "platform/core/Geometry.h"
+#include "raster/core/FullResReaders.h"
 #include "skyloom/doc/ProductInfo.h"
 
 #include <string>
@@ -47,5 +48,11 @@ int ReadAvh(const ProductWindowRequest& request, const ProductWindowTarget& targ
 
 // The reader the caption selects; 0 when no product reader serves the caption.
 int ReadProductWindow(ProductWindowRequest& request, const ProductWindowTarget& target);
+
+// The same over the records the full-resolution view hands its other readers: the
+// source's extension selects the reader, the raw rows and ranges of the target are
+// filled (and marked so). "pan" is shown in grey from its one band: the view sets the
+// document's three display bands to 0 for it.
+int ReadProductWindow(const fullres::Source& source, fullres::Target& target, const CProductInfo& product);
 
 }  // namespace products

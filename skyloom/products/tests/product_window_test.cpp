@@ -291,4 +291,31 @@ TEST(ProductWindow, NoaaBandFiles) {
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"imagery5.avhFile not present"});
 }
 
+TEST(ProductWindow, ThroughTheFullResolutionRecords) {
+    TempDir dir;
+    fx::Scene s;
+    s.pixels = 10, s.lines = 9, s.bands = 4;
+    std::string path = fx::WriteInterleavedProduct(dir.path().string(), s);
+    View v(4);
+    fullres::Source source;
+    source.path = path, source.extension = "t-3", source.cols = 10, source.rows = 9, source.bands = 4;
+    source.redBand = 3, source.greenBand = 2, source.blueBand = 1;
+    fullres::Target target;
+    target.window = {6, 5, 10, 9};
+    target.size = 4;
+    target.rawRows = v.pointers.data();
+    target.ranges = {v.bandMin, v.bandMax};
+    CProductInfo product;
+    std::snprintf(product.interleave, sizeof product.interleave, "BIL");
+    product.recordLength = s.RecordLength(), product.leadRecords = s.topBorder;
+    product.prefixBytes = static_cast<std::uint16_t>(s.prefix), product.suffixBytes = static_cast<std::uint16_t>(s.suffix);
+    ASSERT_EQ(ReadProductWindow(source, target, product), 1);
+    EXPECT_TRUE(target.valueRows);
+    EXPECT_TRUE(target.rangesGathered);
+    EXPECT_EQ(v.at(3, 3, 0), s.pixel(3, 8, 9));
+    EXPECT_EQ(v.at(0, 0, 2), s.pixel(1, 5, 6));
+    source.extension = "mrz";
+    EXPECT_EQ(ReadProductWindow(source, target, product), 0);
+}
+
 }  // namespace
