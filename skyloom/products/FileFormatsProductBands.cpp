@@ -11,6 +11,7 @@
 #include "platform/core/Messages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -58,7 +59,8 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene
     const int stepY = std::max<int>(doc.m_display.stepY, 1);
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(scene.cols));
     ProgressRun progress(formats, "Loading Image " + doc.m_strExtension + " ...", scene.rows);
-    progress.SetStatus("Loading " + doc.m_strExtension + " Data for Display....", scene.rows * scene.bands);
+    const auto range = std::min<std::int64_t>(static_cast<std::int64_t>(scene.rows) * scene.bands, INT32_MAX);
+    progress.SetStatus("Loading " + doc.m_strExtension + " Data for Display....", static_cast<int>(range));
     platform::WaitCursor wait;
     bool shortFile = false;
     for (int b = 0; b < scene.bands; ++b) {

@@ -20,7 +20,7 @@ extern const char* const kMsgWriteFailed;
 extern const char* const kMsgChannel;
 extern const char* const kMsgShortFile;
 
-// The part of the image a load reads: the whole image, or the crop rectangle clipped
+// The area of the image a load reads: the whole image, or the crop rectangle clipped
 // to it while a crop to the area of interest runs.
 struct ReadArea {
     int left = 0, top = 0, right = 0, bottom = 0;

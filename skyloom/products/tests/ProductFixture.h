@@ -138,7 +138,7 @@ struct SceneText {
     int path = 101, row = 57;
     double centreLat = 17.5, centreLong = 78.25;
     int centreLine = 3, centrePixel = 4;
-    double topLeftLat = 18.125, topLeftLong = 77.5;
+    double topLeftLat = 18.25, topLeftLong = 77.5;
     double bottomRightLat = 16.75, bottomRightLong = 79.0;
     int bottomRightLine = 6, bottomRightPixel = 8;
     double pixelSizeX = 23.5, pixelSizeY = 24.5;

@@ -166,7 +166,7 @@ TEST(ProductLeader, Layout6120) {
     EXPECT_DOUBLE_EQ(s.centreLong, 78.25);
     EXPECT_EQ(s.centreLine, 3);
     EXPECT_EQ(s.centrePixel, 4);
-    EXPECT_DOUBLE_EQ(s.topLeftLat, 18.125);
+    EXPECT_DOUBLE_EQ(s.topLeftLat, 18.25);
     EXPECT_DOUBLE_EQ(s.topLeftLong, 77.5);
     EXPECT_DOUBLE_EQ(s.bottomRightLat, 16.75);
     EXPECT_DOUBLE_EQ(s.bottomRightLong, 79.0);
@@ -211,7 +211,7 @@ TEST(ProductText, Scene6120Golden) {
     SceneTextValues v;
     v.path = 101, v.row = 57, v.lines = 6, v.pixels = 8, v.bands = 3, v.bits = 8, v.interleave = "BIL";
     v.hasVolume = true, v.dateOfPass = "12-MAR-97", v.timeOfPass = "10:15:3", v.sensor = "LIS3";
-    v.topLeftLat = 18.125, v.topLeftLong = 77.5, v.bottomRightLat = 16.75, v.bottomRightLong = 79;
+    v.topLeftLat = 18.25, v.topLeftLong = 77.5, v.bottomRightLat = 16.75, v.bottomRightLong = 79;
     v.centreLat = 17.5, v.centreLong = 78.25, v.pixelSizeX = 23.5, v.pixelSizeY = 24.5;
     v.sunElevation = 55.25, v.sunAzimuth = 130.5, v.nominalAltitude = 817;
     const std::string golden =
@@ -226,7 +226,7 @@ TEST(ProductText, Scene6120Golden) {
         "\r\nDate of Pass\t:  12-MAR-97"
         "\r\nTime of Pass\t:  10:15:3"
         "\r\nSensor\t\t:  LIS3"
-        "\r\nTop Left Lat \t\t:  18.125000"
+        "\r\nTop Left Lat \t\t:  18.250000"
         "\r\nTop Left Long\t\t:  77.500000"
         "\r\nBottom Right Lat \t:  16.750000"
         "\r\nBottom Right Long\t:  79.000000"

@@ -26,7 +26,7 @@ const char* const kGolden6120 =
     "\r\nDate of Pass\t:  12-MAR-97"
     "\r\nTime of Pass\t:  10:15:3"
     "\r\nSensor\t\t:  LIS3"
-    "\r\nTop Left Lat \t\t:  18.125000"
+    "\r\nTop Left Lat \t\t:  18.250000"
     "\r\nTop Left Long\t\t:  77.500000"
     "\r\nBottom Right Lat \t:  16.750000"
     "\r\nBottom Right Long\t:  79.000000"
@@ -74,7 +74,7 @@ TEST(ProductHeaderReader, BandInterleavedSceneFillsEveryRecordAndTheInfoText) {
     EXPECT_EQ(image.m_centreLine, 3);
     EXPECT_EQ(image.m_bottomRightPixel, 8);
     EXPECT_EQ(image.m_bottomRightLine, 6);
-    EXPECT_DOUBLE_EQ(image.m_topLeftLat, 18.125);
+    EXPECT_DOUBLE_EQ(image.m_topLeftLat, 18.25);
     EXPECT_DOUBLE_EQ(image.m_bottomRightLong, 79.0);
     EXPECT_DOUBLE_EQ(image.m_pixelSizeX, 23.5);
     EXPECT_STREQ(image.m_dateOfPass, "12-mar-97");
