@@ -4,13 +4,13 @@
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include "platform/testing/ScriptedUi.h"
+#include "skyloom/app/tests/UiDriver.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -38,12 +38,8 @@ protected:
     CLoadToolDlg& tool() { return *doc.m_pLoadTool; }
     template <class W>
     W* control(int id) { return tool().findChild<W*>(QString::number(id)); }
-    void click(int id) { QTest::mouseClick(control<QPushButton>(id), Qt::LeftButton); }
-    void type(int id, const char* text) {
-        QLineEdit* e = control<QLineEdit>(id);
-        e->selectAll();
-        QTest::keyClicks(e, text);
-    }
+    void click(int id) { overview_test::Click(control<QPushButton>(id)); }
+    void type(int id, const char* text) { overview_test::Type(control<QLineEdit>(id), text); }
 
     sky::testing::ScriptedUi ui;
     CSkyloomDoc doc;
@@ -105,8 +101,7 @@ TEST_F(LoadTool, DoubleClickOnTheListWidget) {
     Open(4);
     QListWidget* list = control<QListWidget>(1022);
     QRect r = list->visualItemRect(list->item(2));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    overview_test::DoubleClick(list->viewport(), r.center());
     EXPECT_EQ(tool().m_nRed, 3);
 }
 
@@ -157,7 +152,7 @@ TEST_F(LoadTool, CloseAndEscapeHide) {
     click(2);
     EXPECT_FALSE(tool().isVisible());
     ShowLoadTool(doc);
-    QTest::keyClick(&tool(), Qt::Key_Escape);
+    overview_test::Key(&tool(), Qt::Key_Escape);
     EXPECT_FALSE(tool().isVisible());
     EXPECT_TRUE(view.hints.empty());
 }

@@ -1,0 +1,310 @@
+#include "SkyloomView.h"
+
+#include "platform/core/Messages.h"
+#include "skyloom/app/DisplayRender.h"
+#include "skyloom/app/Hints.h"
+#include "skyloom/app/LoadToolDlg.h"
+#include "skyloom/app/SkyloomDocCommands.h"
+#include "skyloom/app/SkyloomIds.h"
+#include "skyloom/app/MainFrm.h"
+#include "skyloom/app/Skyloom.h"
+#include "skyloom/app/ViewMapping.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool IsOneOf(const std::string& s, std::initializer_list<const char*> list) {
+    for (const char* item : list)
+        if (s == item) return true;
+    return false;
+}
+
+// Products read through the ocean-colour band-file loader.
+bool IsBandFileProduct(const std::string& ext) { return IsOneOf(ext, {"tqm", "yeq", "avh"}); }
+
+// The largest display the overview holds: its display, value and copy rows and the
+// bitmap take 22 bytes a displayed pixel.
+constexpr std::int64_t kDisplayBytesPerPixel = 3 + 12 + 3 + 4;
+constexpr std::int64_t kDisplayBudget = std::int64_t(2) << 30;
+
+}  // namespace
+
+CSkyloomView::CSkyloomView() {
+    setObjectName("CSkyloomView");
+    viewport()->setMouseTracking(true);
+    m_tracker.m_nStyle = CAoiTracker::solidLine | CAoiTracker::hatchedBorder | CAoiTracker::resizeOutside;
+    MapCommands();
+}
+
+CSkyloomView::~CSkyloomView() {
+    OnDestroy();
+    if (CSkyloomDoc* doc = GetDocument()) {
+        doc->m_bNewDocument = 1;
+        if (doc->m_pDisplayWnd == this) doc->m_pDisplayWnd = nullptr;
+    }
+}
+
+CSkyloomDoc* CSkyloomView::GetDocument() const {
+    return static_cast<CSkyloomDoc*>(platform::CView::GetDocument());
+}
+
+int CSkyloomView::DisplayWindowWidth() const { return width(); }
+
+void CSkyloomView::MapCommands() {
+    MapCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    MapCommand(ID_BURN_LUT, [this] { OnBurnLut(); });
+    MapCommand(ID_ZOOM_IN, [this] { OnZoomIn(); });
+    MapCommand(ID_POPUP_ZOOM, [this] { OnZoomIn(); });
+    MapCommand(ID_ZOOM_OUT, [this] { OnZoomOut(ID_ZOOM_OUT); });
+    MapCommand(ID_POPUP_DEZOOM, [this] { OnZoomOut(ID_POPUP_DEZOOM); });
+    MapCommand(ID_POPUP_ZOOM_NORMAL, [this] { OnZoomNormal(); });
+    MapCommand(ID_VIEW_FULL_RES, [this] { OnViewFullRes(); });
+    MapCommand(ID_VIEW_FULL_RES_AOI, [this] { OnViewFullResAoi(); });
+    MapUpdate(ID_VIEW_FULL_RES_AOI, [](platform::CCmdUI& ui) { ui.Enable(true); });
+    MapCommand(ID_REFRESH_FULL_RES, [this] { OnRefreshFullRes(); });
+    MapCommand(ID_NATURAL_COLOR, [this] { OnNaturalColor(); });
+}
+
+int CSkyloomView::SetStatusText(int pane, const std::string& text) {
+    if (CSkyloomDocCommands* commands = CSkyloomDocCommands::Of(GetDocument()))
+        return commands->SetStatusText(pane, text);
+    return 1;
+}
+
+void CSkyloomView::ShowBandChoice() {
+    if (CSkyloomDocCommands* commands = CSkyloomDocCommands::Of(m_pDoc))
+        commands->OnChangeBands();
+    else
+        ShowLoadTool(*m_pDoc);
+}
+
+// ---- Opening
+
+void CSkyloomView::OnInitialUpdate() {
+    platform::CScrollView::OnInitialUpdate();
+    m_pDoc = GetDocument();
+    SetScrollSizes(QSize(1, 1));
+    if (!m_pDoc || m_pDoc->m_bNewDocument) return;
+    OpenImage();
+    m_pDoc->m_state.ptMarker = {m_pDoc->m_displayWidth / 2, m_pDoc->m_displayHeight / 2};
+    OnLButtonDown(MK_LBUTTON, QPoint(m_pDoc->m_state.ptMarker.x, m_pDoc->m_state.ptMarker.y));
+}
+
+int CSkyloomView::OpenImage() {
+    CSkyloomDoc& doc = *m_pDoc;
+    m_fileFormats.m_pDoc = &doc;
+    doc.m_pDisplayWnd = this;
+    doc.SetTitle(doc.m_strImagePath);
+    SetWindowText(doc.m_strExtension);
+    doc.m_strImageTitle = Lower(doc.m_strImageTitle);
+    doc.m_strExtension = Lower(doc.m_strExtension);
+    const std::string& ext = doc.m_strExtension;
+    if (ext == "bmp" || ext == "jpg") {
+        const int result = ext == "bmp" ? m_fileFormats.LoadBmp(doc.m_strImagePath)
+                                        : m_fileFormats.LoadJpeg(doc.m_strImagePath);
+        if (result == -1) return 0;
+        doc.m_state.bImageLoaded = 1;
+        BuildDisplay();
+        Invalidate();
+    } else if (ext == "mrz") {
+        if (!m_fileFormats.ReadMRZHeader(doc.m_strImagePath)) return 0;
+        ShowBandChoice();
+    } else if (m_utilities.IsProductExtension(ext)) {
+        if (doc.m_strImageTitle.rfind("imagery", 0) == 0) {
+            if (ConvertProduct()) return OpenImage();
+        } else {
+            platform::MessageBox("Choose imagery data", "File error", platform::MB_OK | platform::MB_ICONQUESTION);
+        }
+    } else if (ext == "tif") {
+        if (!m_fileFormats.ReadTiffInfo(doc.m_strImagePath)) return 0;
+        ShowBandChoice();
+    } else {
+        platform::AfxMessageBox("Unknown File Format");
+        return 0;
+    }
+    m_displayCentre = QPoint(doc.m_displayWidth / 2, doc.m_displayHeight / 2);
+    OnLButtonDown(0, m_displayCentre);
+    return 1;
+}
+
+// The product sequence: read the header, then convert the scene to a GeoTIFF on disk
+// (true: open that file instead) or show the band choice for display only (false).
+bool CSkyloomView::ConvertProduct() {
+    CSkyloomDoc& doc = *m_pDoc;
+    const std::string ext = doc.m_strExtension;
+    if (ext == "avh")
+        m_fileFormats.ReadNoaaProductInfo(doc.m_strImagePath);
+    else
+        m_fileFormats.ReadProductHeader(doc.m_strImagePath);
+    const int answer =
+        platform::MessageBox("Choose Yes to Load Data on disk \n  No for display only ?", "Confirm load", platform::MB_YESNO);
+    if (answer == platform::IDYES) {
+        if (IsBandFileProduct(ext)) {
+            // The ocean-colour, wide-field and weather-satellite loader is not part of
+            // the program yet.
+            platform::AfxMessageBox("Unable to load Data");
+            return false;
+        }
+        if (m_fileFormats.LoadProduct(doc.m_strImagePath, 1) != 1) return false;
+        doc.m_strImagePath = doc.m_strOutputPath;
+        doc.m_strExtension = m_utilities.GetExtension(doc.m_strImagePath);
+        doc.m_state.strPath = doc.m_strImagePath;
+        return true;
+    }
+    if (ext == "tqm") doc.m_display.bands = 8;
+    if (ext == "yeq") doc.m_display.bands = 4;
+    if (ext == "avh") doc.m_display.bands = 5;
+    // "tm" shows no band choice.
+    if (ext != "tm") ShowBandChoice();
+    return false;
+}
+
+// ---- Load dispatch
+
+int CSkyloomView::LoadImage() {
+    m_pDoc = GetDocument();
+    CSkyloomDoc& doc = *m_pDoc;
+    SetStatusText(0, "");
+    doc.m_strLoadNote = doc.GetTitle();
+    doc.m_strImagePath = doc.m_strLoadNote;
+    const std::string ext = doc.m_strExtension;
+    if (CLoadToolDlg* tool = doc.m_pLoadTool.get(); tool && tool->HasWindow()) {
+        tool->UpdateData(true);
+        doc.m_state.bFullResolution = tool->m_bFullRes ? 1 : 0;
+    }
+    if (ext.empty()) return 0;
+    if (!DisplayFitsMemory()) return 0;
+    if (DispatchLoad(ext) != 1) return 0;
+    doc.m_state.bImageLoaded = 1;
+    BuildDisplay();
+    Invalidate();
+    SetWindowText(doc.m_strExtension);
+    doc.SetTitle(doc.m_strImagePath);
+    if (doc.m_state.bFullResOpen) doc.UpdateAllViews(nullptr, HINT_FULL_RES_RELOAD);
+    return 1;
+}
+
+// The loader for the extension: 1 when it loaded.
+int CSkyloomView::DispatchLoad(const std::string& ext) {
+    CSkyloomDoc& doc = *m_pDoc;
+    const std::string& path = doc.m_strImagePath;
+    if (IsOneOf(ext, {"t2b", "tm", "t-3", "t-4", "t2a", "ta1", "ta2", "tb1", "tb2", "t-1", "pan", "zeq"})) {
+        if (m_fileFormats.LoadProduct(path, 0) == 1) return 1;
+        platform::AfxMessageBox("Unable to load Data");
+        return 0;
+    }
+    if (IsBandFileProduct(ext)) {
+        // Their loader (ocean-colour, wide-field, weather-satellite) is not part of the
+        // program yet.
+        platform::AfxMessageBox("Unable to load Data");
+        return 0;
+    }
+    if (ext == "tif" || ext == "tiff") return m_fileFormats.LoadGeoTiff(path) == 1 ? 1 : 0;
+    if (ext == "mrz") {
+        switch (doc.m_image[0].m_dataType) {
+        case MRZ_TYPE_UINT8: return m_fileFormats.LoadMrz8(path) == 1 ? 1 : 0;
+        case MRZ_TYPE_UINT16: return m_fileFormats.LoadMrz16(path) == 1 ? 1 : 0;
+        case MRZ_TYPE_FLOAT32: return m_fileFormats.LoadMrzFloat(path) == 1 ? 1 : 0;
+        case MRZ_TYPE_THEMATIC: return m_fileFormats.LoadMrzThematic(path) == 1 ? 1 : 0;
+        default: break;  // no loader for this data type: nothing is marked loaded
+        }
+    }
+    platform::AfxMessageBox("Unknown load function");
+    return 0;
+}
+
+// Refuses a display whose rows and bitmap would not fit in memory (a huge image at
+// full resolution, or a very tall narrow one), before any loader allocates them.
+bool CSkyloomView::DisplayFitsMemory() {
+    CSkyloomDoc& doc = *m_pDoc;
+    const sky::display::DisplaySize size = sky::display::PredictDisplaySize(
+        DisplayWindowWidth(), doc.m_displayHeight, doc.m_display.cols, doc.m_display.rows,
+        doc.m_state.bFullResolution != 0);
+    if (std::int64_t(size.width) * size.height * kDisplayBytesPerPixel <= kDisplayBudget) return true;
+    platform::AfxMessageBox("Not enough memory to display the image");
+    return false;
+}
+
+long CSkyloomView::OnLoadChosenBands(unsigned long, long) {
+    m_pDoc = GetDocument();
+    CSkyloomDoc& doc = *m_pDoc;
+    if (CLoadToolDlg* tool = doc.m_pLoadTool.get()) {
+        doc.m_redBand = tool->m_nRed - 1;
+        doc.m_greenBand = tool->m_nGreen - 1;
+        doc.m_blueBand = tool->m_nBlue - 1;
+    }
+    doc.m_bPseudoColor = 0;
+    // The stretch sheet and its engine come with the enhancement tools; new bands are
+    // shown unstretched.
+    m_bStretchActive = false;
+    LoadImage();
+    return 0;
+}
+
+void CSkyloomView::OnDestroy() {
+    if (m_destroyed) return;
+    m_destroyed = true;
+    CSkyloomDoc* doc = GetDocument();
+    if (doc && !doc->m_bNewDocument && doc->m_state.bImageLoaded == 1) {
+        m_pMemDC.reset();
+        doc->FreeDisplayRows();
+        doc->m_state.bImageLoaded = 0;
+    }
+    m_pMemDC.reset();
+}
+
+// ---- Update hints
+
+void CSkyloomView::OnUpdate(platform::CView*, long hint) {
+    m_pDoc = GetDocument();
+    if (!m_pDoc) return;
+    switch (hint) {
+    case HINT_VIEW_FULL_RES:
+        m_bForceNewFullRes = 0;
+        OnViewFullRes();
+        break;
+    case HINT_MARKER_MOVED: UpdateMarker(); break;
+    case HINT_LAYERS_CHANGED:
+    case HINT_VECTOR_QUERY:
+    case HINT_VECTOR_PROPS:
+    case HINT_COLOR_TABLE:
+        BuildDisplay();
+        Invalidate();
+        break;
+    case HINT_REPAINT: Invalidate(); break;
+    case HINT_LOAD_BANDS: OnLoadChosenBands(0, 0); break;
+    case HINT_CROP: {
+        const platform::CRect rect = m_pDoc->m_productRect;
+        m_fileFormats.m_pDoc = m_pDoc;
+        m_fileFormats.CropImage(rect);
+        break;
+    }
+    case HINT_PROFILE_RELOAD:
+        LoadImage();
+        Invalidate();
+        break;
+    case HINT_PROFILE_REBUILD:
+        BuildDisplay();
+        Invalidate();
+        break;
+    // HINT_NUMERIC_VALUES, HINT_COLOR_TOOLS and HINT_DATA_PROFILE open dialogs of the
+    // enhancement tools, which this view does not hold yet.
+    default: break;
+    }
+}
+
+void CSkyloomView::PostOpenFullRes() {
+    if (CMainFrame* frame = AfxGetMainWnd()) frame->PostMessage(WM_OPEN_FULL_RES, 2, 0);
+}
+
+long CSkyloomView::OnVectorRedraw(unsigned long, long) {
+    if (CSkyloomDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr, HINT_LAYERS_CHANGED);
+    return 0;
+}

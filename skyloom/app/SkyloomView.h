@@ -1,0 +1,133 @@
+#pragma once
+// The overview view: the view of the first document template, one per document
+// window. It reads the opened file's header, asks for the bands through the Load
+// Tool, loads them through its format handler, renders the display rows into its
+// memory bitmap and shows it zoomed and scrolled with the marker and the area of
+// interest. It also writes the status-bar read-out and runs Save As.
+#include "platform/gui/ScrollView.h"
+#include "raster/core/Utilities.h"
+#include "raster/formats/FileFormats.h"
+#include "skyloom/app/AoiTracker.h"
+#include "skyloom/doc/SkyloomDoc.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <memory>
+#include <string>
+
+class CSkyloomView : public platform::CScrollView, public IDisplayWindow {
+    Q_OBJECT
+public:
+    // Mouse flag of a left-button click (as the click handler receives it).
+    static constexpr unsigned MK_LBUTTON = 0x0001;
+
+    CSkyloomView();
+    ~CSkyloomView() override;
+
+    // The view's document, always a CSkyloomDoc (null before the view joins one).
+    CSkyloomDoc* GetDocument() const;
+    // The width of the view's window sizes the display.
+    int DisplayWindowWidth() const override;
+
+    // The current extension of the image, kept as the view's (never shown) window text.
+    const std::string& GetWindowText() const { return m_windowText; }
+    void SetWindowText(const std::string& text) { m_windowText = text; }
+
+    // ---- Opening and load dispatch
+    void OnInitialUpdate() override;
+    int OpenImage();
+    // 1 loaded, 0 not loaded.
+    int LoadImage();
+    long OnLoadChosenBands(unsigned long wParam = 0, long lParam = 0);
+
+    // ---- Rendering and drawing
+    // 0 built, -1 not built.
+    int BuildDisplay();
+    bool ScaleValuesToDisplay();
+    void OnDraw(QPainter& dc) override;
+    // 0 drawn, -1 nothing loaded.
+    int DrawImage(QPainter& dc);
+    void PrintImage(QPainter& dc);
+    void OnNaturalColor();
+
+    // ---- Update hints and messages
+    void OnUpdate(platform::CView* sender, long hint) override;
+    long OnVectorRedraw(unsigned long wParam, long lParam);
+
+    // ---- Mouse, keys, zoom, full-resolution windows (points in device coordinates)
+    void OnLButtonDown(unsigned flags, QPoint point);
+    void UpdateMarker();
+    void OnMouseMove(unsigned flags, QPoint point);
+    void OnKeyDown(int key);
+    void OnViewFullRes();
+    void OnViewFullResAoi();
+    void OnRefreshFullRes();
+    void Zoom(bool zoomIn);
+    void OnZoomIn();
+    void OnZoomOut(int id);
+    void OnZoomNormal();
+
+    // ---- Saving
+    void OnFileSaveAs();
+    void OnBurnLut();
+
+    // Device <-> view (logical) coordinates: the scroll position.
+    QPoint DeviceToLogical(QPoint device) const { return device + GetScrollPosition(); }
+    QPoint LogicalToDevice(QPoint logical) const { return logical - GetScrollPosition(); }
+
+    // The memory bitmap (null before the first build).
+    const QImage* Bitmap() const { return m_pMemDC.get(); }
+
+    // Members, in the order of the record.
+    QRect m_aoiRect{QPoint(10, 10), QPoint(49, 49)};  // (10, 10)-(50, 50), view coordinates
+    CAoiTracker m_tracker;
+    CSkyloomDoc* m_pDoc = nullptr;
+    std::unique_ptr<QImage> m_pMemDC;  // the memory bitmap of the display
+    CFileFormats m_fileFormats;
+    CUtilities m_utilities;
+    bool m_bHasFocus = false;
+    QPoint m_zoomCentre{10, 10};
+    QRect m_zoomRect;  // its top-left is the zoom origin
+    QPoint m_displayCentre{10, 10};
+    QPoint m_marker{10, 10};
+    int m_bForceNewFullRes = 0;
+    int m_markerHalfSize = 10;
+    int m_contrast = 100;
+    int m_brightness = 127;
+    bool m_bStretchActive = false;
+    QSize m_printSize;
+    QSize m_printerDpi;
+    QSize m_screenDpi;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void MapCommands();
+    void OnDestroy();
+    void OpenProduct();
+    bool ConvertProduct();
+    int DispatchLoad(const std::string& ext);
+    bool DisplayFitsMemory();
+    void ShowBandChoice();
+    bool ScaleFromRanges();
+    void ComputeLogStretch();
+    void FinishClick(QPoint logical);
+    void WriteReadout(QPoint image, QPoint display, const std::string& label);
+    int SetStatusText(int pane, const std::string& text);
+    void PostOpenFullRes();
+
+    std::string m_windowText;
+    bool m_destroyed = false;
+    QPoint m_trackPoint;  // logical point of the click whose tracking is under way
+};

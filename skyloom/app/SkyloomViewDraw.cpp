@@ -1,0 +1,202 @@
+// Rendering of the display rows into the memory bitmap, and painting.
+#include "SkyloomView.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+#include "skyloom/app/DisplayRender.h"
+#include "skyloom/app/ViewMapping.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+bool RowsHold(const CSkyloomDoc& doc) {
+    const std::size_t bytes = static_cast<std::size_t>(doc.m_displayWidth) * 3;
+    return doc.m_displayWidth >= 0 && doc.m_displayHeight >= 0 && doc.m_ppRgbRows.Count() >= doc.m_displayHeight &&
+           doc.m_ppSavedRows.Count() >= doc.m_displayHeight && doc.m_ppFloatRows.Count() >= doc.m_displayHeight &&
+           (doc.m_displayHeight == 0 || (doc.m_ppRgbRows.Length() >= bytes && doc.m_ppSavedRows.Length() >= bytes &&
+                                         doc.m_ppFloatRows.Length() >= bytes));
+}
+
+bool BandInRange(int band) { return band >= 0 && band < DOC_MAX_BANDS; }
+
+}  // namespace
+
+int CSkyloomView::BuildDisplay() {
+    m_pDoc = GetDocument();
+    if (!m_pDoc) return -1;
+    CSkyloomDoc& doc = *m_pDoc;
+    platform::WaitCursor wait;
+    const int w = std::max(doc.m_displayWidth, 0), h = std::max(doc.m_displayHeight, 0);
+    m_pMemDC = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
+    if (m_pMemDC->isNull() && w > 0 && h > 0) {
+        m_pMemDC.reset();
+        platform::AfxMessageBox("Error Creating Buffered Image");
+        return -1;
+    }
+    m_pMemDC->fill(Qt::black);
+    SetScrollSizes(QSize(w, h));
+    if (doc.m_state.bImageLoaded == 0) return -1;
+    if (!ScaleValuesToDisplay()) return -1;
+
+    const bool oneBand = doc.m_redBand == doc.m_greenBand && doc.m_greenBand == doc.m_blueBand;
+    sky::display::RenderSettings settings{m_brightness, m_contrast, doc.m_bPseudoColor == 1 && oneBand,
+                                          doc.m_bColorRampLut != 0 && oneBand};
+    sky::display::RenderTables tables;
+    const std::int32_t* ramps[3] = {doc.m_lutRed, doc.m_lutGreen, doc.m_lutBlue};
+    for (int c = 0; c < 3; ++c) {
+        tables.pseudo[c] = doc.m_pseudoColorLut[c];
+        tables.ramp[c] = ramps[c];
+        tables.recordLut[c] = doc.m_displayLut[c];
+    }
+    const sky::display::LoaderOutput loaded =
+        sky::display::LoaderOutputFor(GetWindowText(), doc.m_image[0].m_dataType, doc.m_image[0].m_interleave);
+    for (int i = 0; i < h; ++i) {
+        sky::display::RenderRow row;
+        row.display = doc.m_ppRgbRows[i];
+        row.shown = m_bStretchActive ? doc.m_ppSavedRows[i] : doc.m_ppRgbRows[i];
+        row.values = loaded.valueRows ? doc.m_ppFloatRows[i] : nullptr;
+        row.width = w;
+        sky::display::RenderDisplayRow(row, settings, tables, reinterpret_cast<std::uint32_t*>(m_pMemDC->scanLine(i)));
+        doc.m_state.bImageLoaded = 1;
+    }
+    // The vector layers are burnt in here at zoom 1 once the vector overlay joins.
+    setFocus();
+    return 0;
+}
+
+// Rescales the value rows into display bytes for the loaders that gather band ranges
+// (GeoTIFF, product imagery); the other loaders' display bytes are shown as they left
+// them. False, after its message, when the rows or bands do not fit the display.
+bool CSkyloomView::ScaleValuesToDisplay() {
+    CSkyloomDoc& doc = *m_pDoc;
+    const int bands[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
+    if (!RowsHold(doc) || !BandInRange(bands[0]) || !BandInRange(bands[1]) || !BandInRange(bands[2])) {
+        platform::AfxMessageBox("Error Creating Buffered Image");
+        return false;
+    }
+    const sky::display::LoaderOutput loaded =
+        sky::display::LoaderOutputFor(GetWindowText(), doc.m_image[0].m_dataType, doc.m_image[0].m_interleave);
+    if (!loaded.ranges) return true;
+    return ScaleFromRanges();
+}
+
+bool CSkyloomView::ScaleFromRanges() {
+    CSkyloomDoc& doc = *m_pDoc;
+    CDisplayImageInfo& d = doc.m_display;
+    const int bands[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
+    if (d.bits <= 16) {
+        const double top = std::ldexp(1.0, d.bits);
+        for (int b : bands)
+            if (d.maxValue[b] > 4096.0) d.maxValue[b] = top;
+        for (int b : bands) d.minValue[b] = 0.0;
+    }
+    double lo[3], span[3];
+    for (int c = 0; c < 3; ++c) {
+        const float range = static_cast<float>(d.maxValue[bands[c]] - d.minValue[bands[c]]);
+        d.range[bands[c]] = range;
+        lo[c] = d.minValue[bands[c]];
+        span[c] = range;
+    }
+    for (int i = 0; i < doc.m_displayHeight; ++i)
+        sky::display::ScaleValueRow(doc.m_ppFloatRows[i], doc.m_displayWidth, lo, span, doc.m_ppRgbRows[i]);
+    ComputeLogStretch();
+    return true;
+}
+
+// The six limits of the logarithmic stretch: each channel's band range, with minima of
+// 0 or below replaced by the smallest positive value shown.
+void CSkyloomView::ComputeLogStretch() {
+    CSkyloomDoc& doc = *m_pDoc;
+    const CDisplayImageInfo& d = doc.m_display;
+    const int bands[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
+    float* limits = doc.m_logStretch;
+    for (int c = 0; c < 3; ++c) {
+        limits[2 * c] = static_cast<float>(d.minValue[bands[c]]);
+        limits[2 * c + 1] = static_cast<float>(d.maxValue[bands[c]]);
+    }
+    if (limits[0] > 0 && limits[2] > 0 && limits[4] > 0) return;
+    for (int c = 0; c < 3; ++c) {
+        if (limits[2 * c] <= 0) limits[2 * c] = 1.0e15f;
+        limits[2 * c + 1] = -1.0e15f;
+    }
+    for (int i = 0; i < doc.m_displayHeight; ++i) {
+        const float* row = doc.m_ppFloatRows[i];
+        for (int j = 0; j < doc.m_displayWidth; ++j)
+            for (int c = 0; c < 3; ++c) {
+                const float v = row[3 * j + c];
+                if (!(v > 0)) continue;
+                if (v < limits[2 * c]) limits[2 * c] = v;
+                if (v > limits[2 * c + 1]) limits[2 * c + 1] = v;
+            }
+    }
+}
+
+void CSkyloomView::OnDraw(QPainter& dc) {
+    m_pDoc = GetDocument();
+    if (!m_pDoc || m_pDoc->m_state.bImageLoaded != 1) return;
+    CSkyloomDoc& doc = *m_pDoc;
+    DrawImage(dc);
+    viewport()->setCursor(Qt::CrossCursor);
+    const platform::COLORREF c = doc.m_state.markerColor;
+    dc.setPen(QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)));
+    const int m = m_markerHalfSize;
+    dc.drawText(QRect(m_marker.x() - m, m_marker.y() - m, 2 * m, 2 * m), Qt::AlignHCenter | Qt::AlignTop, "+");
+    // The vector layers are drawn here above zoom 1 once the vector overlay joins.
+    if (doc.m_bTracker) {
+        m_tracker.m_rect = m_tracker.Tracking() ? m_tracker.m_rect : QRect(LogicalToDevice(m_aoiRect.topLeft()), m_aoiRect.size());
+        dc.save();
+        dc.translate(GetScrollPosition());  // the tracker works in device coordinates
+        m_tracker.Draw(dc, QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)));
+        dc.restore();
+    }
+}
+
+int CSkyloomView::DrawImage(QPainter& dc) {
+    CSkyloomDoc& doc = *m_pDoc;
+    if (doc.m_state.bImageLoaded == 0 || !m_pMemDC) return -1;
+    const int w = doc.m_displayWidth, h = doc.m_displayHeight;
+    doc.m_state.szDrawn = {w, h};
+    // Points are accepted where the image is drawn, whatever the scroll position.
+    const platform::CPoint o = doc.m_state.ptDrawOrigin;
+    doc.m_display.rcDisplay = {o.x, o.y, o.x + w, o.y + h};
+    doc.m_state.rcImage = doc.m_display.rcDisplay;
+    const int z = doc.m_state.zoom;
+    if (z == 1) {
+        dc.drawImage(QPoint(0, 0), *m_pMemDC);
+    } else if (z > 1) {
+        const sky::display::IntRect src =
+            sky::display::ZoomSource({m_zoomCentre.x(), m_zoomCentre.y()}, w, h, z);
+        dc.drawImage(QRect(0, 0, w, h), *m_pMemDC, QRect(src.left, src.top, src.width(), src.height()));
+    }
+    PrintImage(dc);
+    return 0;
+}
+
+void CSkyloomView::PrintImage(QPainter& dc) {
+    QPaintDevice* device = dc.device();
+    if (!device || !m_pMemDC) return;
+    const bool printing = device->devType() == QInternal::Printer;
+    if (!printing) {
+        m_screenDpi = QSize(device->logicalDpiX(), device->logicalDpiY());
+        return;
+    }
+    m_printerDpi = QSize(device->logicalDpiX(), device->logicalDpiY());
+    const double sx = m_screenDpi.width() > 0 ? m_screenDpi.width() : 96;
+    const double sy = m_screenDpi.height() > 0 ? m_screenDpi.height() : 96;
+    const int fx = static_cast<int>(std::ceil(m_printerDpi.width() / sx));
+    const int fy = static_cast<int>(std::ceil(m_printerDpi.height() / sy));
+    m_printSize = QSize(m_pDoc->m_displayWidth * fx, m_pDoc->m_displayHeight * fy);
+    dc.drawImage(QRect(QPoint(0, 0), m_printSize), *m_pMemDC);
+}
+
+void CSkyloomView::OnNaturalColor() {
+    m_pDoc = GetDocument();
+    if (!m_pDoc) return;
+    m_pDoc->m_bNaturalColor = m_pDoc->m_bNaturalColor ? 0 : 1;
+    BuildDisplay();
+    Invalidate();
+}

@@ -1,0 +1,465 @@
+// The overview view driven through the real program: open each format, choose bands,
+// render, zoom, click, pass hints and save.
+#include "skyloom/app/ChildFrm.h"
+#include "skyloom/app/Hints.h"
+#include "skyloom/app/LoadToolDlg.h"
+#include "skyloom/app/MainFrm.h"
+#include "skyloom/app/Skyloom.h"
+#include "skyloom/app/SkyloomIds.h"
+#include "skyloom/app/SkyloomView.h"
+#include "skyloom/app/Splash.h"
+#include "skyloom/doc/SkyloomDoc.h"
+
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+#include "raster/core/ImageInfo.h"
+#include "raster/tests/JpegFixtures.h"
+#include "skyloom/app/tests/UiDriver.h"
+
+#include <geotiff.h>
+#include <geovalues.h>
+#include <tiffio.h>
+#include <xtiffio.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using sky::testing::ScriptedUi;
+using sky::testing::TempDir;
+
+using Sample = std::function<int(int b, int r, int c)>;
+
+// Every band reaches 0 and 255, so a GeoTIFF of the same samples displays the same.
+int DefaultSample(int b, int r, int c) {
+    if (r == 0 && c == 0) return 255;
+    return (40 * b + 7 * r + 3 * c) % 250;
+}
+
+void WriteMrz8(const std::string& path, int cols, int rows, int bands, const Sample& sample, bool samples = true) {
+    auto info = std::make_unique<CImageInfo>();
+    info->m_rows = rows;
+    info->m_cols = cols;
+    info->m_bands = bands;
+    info->m_dataType = MRZ_TYPE_UINT8;
+    info->m_interleave = 1;
+    MrzHeaderBytes header;
+    FormatMrzHeader(*info, header);
+    std::string bytes(header.data(), header.size());
+    if (samples)
+        for (int r = 0; r < rows; ++r)
+            for (int b = 0; b < bands; ++b)
+                for (int c = 0; c < cols; ++c) bytes += static_cast<char>(sample(b, r, c));
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A bottom-up 24-bit BMP whose pixel (x, y) is (red, green, blue) of sample bands 0, 1, 2.
+void WriteBmp24(const std::string& path, int width, int height, const Sample& sample) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    std::string out(54 + stride * height, '\0');
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) out[at + k] = static_cast<char>(v >> (8 * k));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(out.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    out[26] = 1;
+    out[28] = 24;
+    for (int y = 0; y < height; ++y) {
+        char* row = out.data() + 54 + (height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<char>(sample(2, y, x));
+            row[3 * x + 1] = static_cast<char>(sample(1, y, x));
+            row[3 * x + 2] = static_cast<char>(sample(0, y, x));
+        }
+    }
+    std::ofstream(path, std::ios::binary) << out;
+}
+
+// A contiguous 8-bit GeoTIFF with origin (500000, 4000000) and 30 m pixels.
+void WriteGeoTiff(const std::string& path, int cols, int rows, int bands, const Sample& sample) {
+    TIFF* tif = XTIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(cols));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(rows));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(bands));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, std::uint16_t(SAMPLEFORMAT_UINT));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, std::uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, std::uint16_t(bands == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, std::uint16_t(COMPRESSION_NONE));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(1));
+    const double tie[6] = {0, 0, 0, 500000.0, 4000000.0, 0};
+    const double scale[3] = {30.0, 30.0, 0.0};
+    TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
+    TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
+    GTIF* gtif = GTIFNew(tif);
+    GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
+    GTIFKeySet(gtif, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
+    GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, 32643);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(cols) * bands);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c)
+            for (int b = 0; b < bands; ++b) row[c * bands + b] = static_cast<std::uint8_t>(sample(b, r, c));
+        ASSERT_EQ(TIFFWriteScanline(tif, row.data(), std::uint32_t(r), 0), 1);
+    }
+    GTIFWriteKeys(gtif);
+    GTIFFree(gtif);
+    XTIFFClose(tif);
+}
+
+QRgb Expected(int r, int g, int b, int brightness = 127, int contrast = 100) {
+    auto level = [&](int v) {
+        const float x = contrast / 100.0f * v + (brightness - 127);
+        return x < 0 ? 0 : x > 255 ? 255 : int(x);
+    };
+    return qRgb(level(r), level(g), level(b));
+}
+
+class Overview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(app.InitInstance({}), CSkyloomApp::StartResult::Running);
+        CSplashWnd::HideSplashScreen();
+        AfxGetMainWnd()->resize(1000, 800);
+    }
+    void TearDown() override {
+        app.CloseAllDocuments();
+        app.ExitInstance();
+    }
+
+    CSkyloomDoc* Open(const std::string& path) {
+        CSkyloomDoc* doc = app.OpenDocumentFile(path);
+        QApplication::processEvents();
+        return doc;
+    }
+    static CSkyloomView* ViewOf(CSkyloomDoc* doc) { return dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd); }
+    // Chooses the bands (1-based) in the Load Tool and presses LOAD.
+    void Load(CSkyloomDoc* doc, int red, int green, int blue, bool fullRes = false) {
+        CLoadToolDlg* tool = doc->m_pLoadTool.get();
+        ASSERT_TRUE(tool && tool->isVisible());
+        auto type = [&](int id, int band) {
+            overview_test::Type(tool->findChild<QLineEdit*>(QString::number(id)), QString::number(band));
+        };
+        type(1025, red);
+        type(1023, green);
+        type(1024, blue);
+        tool->findChild<QCheckBox*>("1103")->setChecked(fullRes);
+        overview_test::Click(tool->findChild<QPushButton*>("1030"));
+        QApplication::processEvents();
+    }
+    // The pixels shown on screen.
+    static QImage Screen(CSkyloomView* view) { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    ScriptedUi ui;
+    TempDir dir;
+    CSkyloomApp app;
+};
+
+// Expected bitmap of bands (0-based) red, green, blue of a sample function.
+QImage ExpectedImage(int cols, int rows, const Sample& s, int rb, int gb, int bb, int brightness = 127,
+                     int contrast = 100) {
+    QImage img(cols, rows, QImage::Format_RGB32);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x)
+            img.setPixel(x, y, Expected(s(rb, y, x), s(gb, y, x), s(bb, y, x), brightness, contrast));
+    return img;
+}
+
+void ExpectSameImage(const QImage& got, const QImage& want, const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    int differences = 0;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (got.pixel(x, y) != want.pixel(x, y) && ++differences < 4)
+                ADD_FAILURE() << what << " at (" << x << ", " << y << "): " << std::hex << got.pixel(x, y) << " != "
+                              << want.pixel(x, y);
+    EXPECT_EQ(differences, 0) << what;
+}
+
+TEST_F(Overview, MrzWaitsForBandsThenRendersThem) {
+    const std::string path = dir.file("scene.mrz");
+    WriteMrz8(path, 40, 30, 3, DefaultSample);
+    CSkyloomDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    CSkyloomView* view = ViewOf(doc);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(doc->m_state.bImageLoaded, 0);
+    EXPECT_EQ(doc->GetTitle(), path);
+    EXPECT_EQ(view->GetWindowText(), "mrz");
+    Load(doc, 3, 1, 2);
+    ASSERT_EQ(doc->m_state.bImageLoaded, 1);
+    EXPECT_EQ(doc->m_redBand, 2);
+    ExpectSameImage(*view->Bitmap(), ExpectedImage(40, 30, DefaultSample, 2, 0, 1), "mrz bands 3, 1, 2");
+    view->m_brightness = 227;
+    view->m_contrast = 50;
+    ASSERT_EQ(view->BuildDisplay(), 0);
+    ExpectSameImage(*view->Bitmap(), ExpectedImage(40, 30, DefaultSample, 2, 0, 1, 227, 50), "brightness 227 contrast 50");
+}
+
+TEST_F(Overview, GeoTiffScaledByItsBandMaxima) {
+    const std::string path = dir.file("scene.TIF");
+    // Maximum 200 in every band: displayed as value x 255 / 200.
+    const Sample s = [](int b, int r, int c) { return r == 1 && c == 1 ? 200 : (b * 30 + r * 5 + c) % 150; };
+    WriteGeoTiff(path, 40, 30, 3, s);
+    CSkyloomDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    CSkyloomView* view = ViewOf(doc);
+    Load(doc, 1, 2, 3);
+    ASSERT_EQ(doc->m_state.bImageLoaded, 1);
+    const Sample shown = [&](int b, int r, int c) { return s(b, r, c) * 255 / 200; };
+    ExpectSameImage(*view->Bitmap(), ExpectedImage(40, 30, shown, 0, 1, 2), "GeoTIFF");
+    EXPECT_DOUBLE_EQ(doc->m_display.range[0], 200.0);
+}
+
+TEST_F(Overview, PicturesRenderAsSoonAsOpened) {
+    const std::string bmp = dir.file("photo.bmp");
+    WriteBmp24(bmp, 40, 30, DefaultSample);
+    CSkyloomDoc* doc = Open(bmp);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->m_state.bImageLoaded, 1);
+    ExpectSameImage(*ViewOf(doc)->Bitmap(), ExpectedImage(40, 30, DefaultSample, 0, 1, 2), "BMP");
+
+    const std::string jpg = dir.file("photo.JPG");
+    sky::testing::jpeg::writeJpeg(jpg, 40, 30, 3);
+    const std::vector<std::uint8_t> decoded = sky::testing::jpeg::decodeAll(jpg, 3);
+    CSkyloomDoc* jdoc = Open(jpg);
+    ASSERT_NE(jdoc, nullptr);
+    ASSERT_EQ(jdoc->m_state.bImageLoaded, 1);
+    const Sample fromJpeg = [&](int b, int r, int c) { return decoded[(r * 40 + c) * 3 + b]; };
+    ExpectSameImage(*ViewOf(jdoc)->Bitmap(), ExpectedImage(40, 30, fromJpeg, 0, 1, 2), "JPEG");
+}
+
+TEST_F(Overview, ScreenShowsTheBitmapAtZoomOneAndTwo) {
+    const std::string path = dir.file("scene.mrz");
+    WriteMrz8(path, 80, 60, 3, DefaultSample);
+    CSkyloomDoc* doc = Open(path);
+    CSkyloomView* view = ViewOf(doc);
+    Load(doc, 1, 2, 3);
+    ASSERT_EQ(doc->m_state.bImageLoaded, 1);
+    const QImage bitmap = *view->Bitmap();
+    // Away from the marker, at (10, 10).
+    auto farFromMarker = [&](int x, int y) { return std::abs(x - view->m_marker.x()) > 14 || std::abs(y - view->m_marker.y()) > 14; };
+    QImage screen = Screen(view);
+    for (int y = 0; y < 60; y += 3)
+        for (int x = 0; x < 80; x += 3)
+            if (farFromMarker(x, y)) ASSERT_EQ(screen.pixel(x, y), bitmap.pixel(x, y)) << x << "," << y;
+
+    AfxGetMainWnd()->GetCommandRoute().Execute(ID_ZOOM_IN);
+    ASSERT_EQ(doc->m_state.zoom, 2);
+    const QPoint origin = view->m_zoomRect.topLeft();
+    QApplication::processEvents();
+    screen = Screen(view);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x)
+            if (farFromMarker(x, y))
+                ASSERT_EQ(screen.pixel(x, y), bitmap.pixel(origin.x() + x / 2, origin.y() + y / 2)) << x << "," << y;
+    screen.save("/tmp/overview_zoom2.png");
+    view->OnZoomNormal();
+    EXPECT_EQ(doc->m_state.zoom, 1);
+}
+
+TEST_F(Overview, ClickMapsViewToImageThroughZoomAndSteps) {
+    const std::string path = dir.file("scene.mrz");
+    WriteMrz8(path, 40, 30, 3, DefaultSample);
+    CSkyloomDoc* doc = Open(path);
+    CSkyloomView* view = ViewOf(doc);
+    Load(doc, 1, 2, 3);
+    doc->m_state.zoom = 2;
+    view->m_zoomRect.moveTopLeft(QPoint(150, 150));
+    doc->m_display.stepX = doc->m_display.stepY = 4;
+    doc->m_state.rcImage = {0, 0, 600, 600};
+    view->OnLButtonDown(CSkyloomView::MK_LBUTTON, QPoint(100, 60));
+    EXPECT_EQ(doc->m_state.ptClick, (platform::CPoint{800, 720}));
+    EXPECT_EQ(view->m_marker, QPoint(100, 60));
+    EXPECT_EQ(doc->m_state.ptMarker, (platform::CPoint{100, 60}));
+    EXPECT_EQ(view->m_zoomCentre, QPoint(10, 10)) << "the zoom centre follows clicks at zoom 1 only";
+    // Outside the drawn image nothing moves.
+    view->OnLButtonDown(CSkyloomView::MK_LBUTTON, QPoint(700, 60));
+    EXPECT_EQ(doc->m_state.ptClick, (platform::CPoint{800, 720}));
+}
+
+TEST_F(Overview, ReadoutInTheStatusBar) {
+    const std::string path = dir.file("scene.tif");
+    WriteGeoTiff(path, 40, 30, 3, DefaultSample);
+    CSkyloomDoc* doc = Open(path);
+    CSkyloomView* view = ViewOf(doc);
+    Load(doc, 1, 2, 3);
+    QApplication::processEvents();
+    view->setFocus();
+    QApplication::processEvents();
+    view->m_bHasFocus = true;  // the offscreen platform may not activate the window
+    view->OnMouseMove(0, QPoint(2, 3));
+    EXPECT_EQ(AfxGetMainWnd()->PaneText(1), "X : 2  Y : 3");
+    EXPECT_EQ(AfxGetMainWnd()->PaneText(2), "Channels R: G: B: ");
+    doc->m_coordMode = COORDS_GEOCODED;
+    view->OnMouseMove(0, QPoint(2, 3));
+    EXPECT_EQ(AfxGetMainWnd()->PaneText(1), "X : 500060.000000  Y : 3999910.000000");
+    view->OnLButtonDown(CSkyloomView::MK_LBUTTON, QPoint(5, 6));
+    EXPECT_EQ(AfxGetMainWnd()->PaneText(2), "Channels 1: 2: 3: ");
+}
+
+class HintRecorder : public platform::CView {
+public:
+    void OnUpdate(platform::CView* sender, long hint) override { seen.push_back({sender, hint}); }
+    std::vector<std::pair<platform::CView*, long>> seen;
+};
+
+TEST_F(Overview, HintsReachOtherViewsAndUnknownOnesChangeNothing) {
+    const std::string path = dir.file("scene.mrz");
+    const Sample grey = [](int, int r, int c) { return (r * 40 + c) % 256; };
+    WriteMrz8(path, 40, 30, 1, grey);
+    CSkyloomDoc* doc = Open(path);
+    CSkyloomView* view = ViewOf(doc);
+    Load(doc, 1, 1, 1);
+    ASSERT_EQ(doc->m_state.bImageLoaded, 1);
+    QApplication::processEvents();
+    HintRecorder other;
+    doc->AddView(&other);
+
+    // A click tells the other views, not the clicked one.
+    view->OnLButtonDown(CSkyloomView::MK_LBUTTON, QPoint(5, 5));
+    ASSERT_EQ(other.seen.size(), 1u);
+    EXPECT_EQ(other.seen[0], std::make_pair(static_cast<platform::CView*>(view), long(HINT_MARKER_MOVED)));
+
+    // An unknown hint changes nothing.
+    const QImage before = *view->Bitmap();
+    const int zoom = doc->m_state.zoom;
+    doc->m_bPseudoColor = 1;
+    for (int i = 0; i < 256; ++i) doc->m_pseudoColorLut[0][i] = 255 - i;
+    doc->UpdateAllViews(nullptr, 1040);
+    EXPECT_EQ(*view->Bitmap(), before);
+    EXPECT_EQ(doc->m_state.zoom, zoom);
+    // A colour table hint rebuilds: the grey picture takes the pseudo-colours.
+    doc->UpdateAllViews(nullptr, HINT_COLOR_TABLE);
+    EXPECT_EQ(qRed(view->Bitmap()->pixel(3, 0)), 255 - 3);
+    EXPECT_EQ(qGreen(view->Bitmap()->pixel(3, 0)), 3);
+
+    // A load while a full-resolution window is open tells every view to read again.
+    other.seen.clear();
+    doc->m_state.bFullResOpen = 1;
+    doc->UpdateAllViews(nullptr, HINT_LOAD_BANDS);
+    const auto reload = std::make_pair(static_cast<platform::CView*>(nullptr), long(HINT_FULL_RES_RELOAD));
+    EXPECT_NE(std::find(other.seen.begin(), other.seen.end(), reload), other.seen.end());
+    doc->RemoveView(&other);
+}
+
+TEST_F(Overview, FullResolutionOfAHugeImageIsRefused) {
+    const std::string path = dir.file("huge.mrz");
+    WriteMrz8(path, 60000, 60000, 3, DefaultSample, false);
+    CSkyloomDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Load(doc, 1, 2, 3, true);
+    EXPECT_EQ(ui.lastText(), "Not enough memory to display the image");
+    EXPECT_EQ(doc->m_state.bImageLoaded, 0);
+    EXPECT_TRUE(doc->m_ppRgbRows.IsEmpty());
+}
+
+TEST_F(Overview, UnknownFormatAndDataTypeAreReported) {
+    const std::string path = dir.file("grid.z9");
+    std::ofstream(path) << "x";
+    ASSERT_NE(Open(path), nullptr);
+    EXPECT_EQ(ui.lastText(), "Unknown File Format");
+}
+
+struct SaveCase {
+    const char* source;  // "mrz" or "tif"
+    const char* typed;   // file name typed in the dialog
+    const char* written; // file expected
+};
+
+TEST_F(Overview, SaveAsRoundTrips) {
+    const SaveCase cases[] = {
+        {"mrz", "copy.MRZ", "copy.mrz"},
+        {"mrz", "copy.TIF", "copy.tif"},
+        {"mrz", "copy.bmp", "copy.bmp"},
+        {"tif", "burnt.TIF", "burnt.TIF"},
+        {"tif", "back.mrz", "back.mrz"},
+    };
+    for (const auto& c : cases) {
+        const std::string source = dir.file(std::string("source.") + c.source);
+        if (std::string(c.source) == "mrz")
+            WriteMrz8(source, 40, 30, 3, DefaultSample);
+        else
+            WriteGeoTiff(source, 40, 30, 3, DefaultSample);
+        CSkyloomDoc* doc = Open(source);
+        ASSERT_NE(doc, nullptr);
+        Load(doc, 1, 2, 3);
+        ASSERT_EQ(doc->m_state.bImageLoaded, 1) << c.typed;
+        const QImage original = *ViewOf(doc)->Bitmap();
+        ui.answerDialogs({dir.file(c.typed)});
+        AfxGetMainWnd()->ActivateFrame(AfxGetMainWnd()->FramesOf(doc).front());
+        ViewOf(doc)->OnFileSaveAs();
+        const std::string written = dir.file(c.written);
+        ASSERT_TRUE(std::filesystem::exists(written)) << c.typed;
+        app.CloseDocument(doc);
+        QApplication::processEvents();
+        CSkyloomDoc* again = Open(written);
+        ASSERT_NE(again, nullptr) << c.written;
+        if (!again->m_state.bImageLoaded) Load(again, 1, 2, 3);
+        ASSERT_EQ(again->m_state.bImageLoaded, 1) << c.written;
+        ExpectSameImage(*ViewOf(again)->Bitmap(), original, c.written);
+        app.CloseDocument(again);
+        QApplication::processEvents();
+        std::filesystem::remove(written);
+    }
+}
+
+TEST_F(Overview, SaveAsRefusalsAreTold) {
+    const std::string mrz = dir.file("source.mrz");
+    WriteMrz8(mrz, 8, 6, 3, DefaultSample);
+    CSkyloomDoc* doc = Open(mrz);
+    Load(doc, 1, 2, 3);
+    for (const char* typed : {"copy.dat", "copy.jpg"}) {
+        ui.messages.clear();
+        ui.answerDialogs({dir.file(typed)});
+        ViewOf(doc)->OnFileSaveAs();
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"Cannot Save"}) << typed;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(typed)));
+    }
+    ui.messages.clear();
+    ui.answerDialogs({""});  // cancelled: nothing said, nothing written
+    ViewOf(doc)->OnFileSaveAs();
+    EXPECT_TRUE(ui.messages.empty());
+
+    const std::string bmp = dir.file("photo.bmp");
+    WriteBmp24(bmp, 8, 6, DefaultSample);
+    CSkyloomDoc* picture = Open(bmp);
+    const std::size_t dialogs = ui.dialogs.size();
+    ViewOf(picture)->OnFileSaveAs();
+    EXPECT_EQ(ui.lastText(), "Cannot Save");
+    EXPECT_EQ(ui.dialogs.size(), dialogs) << "no dialog for a picture";
+}
+
+TEST_F(Overview, Screenshot) {
+    const std::string path = dir.file("scene.mrz");
+    const Sample s = [](int b, int r, int c) {
+        return b == 0 ? c * 255 / 199 : b == 1 ? r * 255 / 149 : ((r / 25 + c / 25) % 2) * 200;
+    };
+    WriteMrz8(path, 200, 150, 3, s);
+    CSkyloomDoc* doc = Open(path);
+    CSkyloomView* view = ViewOf(doc);
+    Load(doc, 1, 2, 3);
+    doc->m_bTracker = 1;
+    view->OnLButtonDown(CSkyloomView::MK_LBUTTON, QPoint(100, 75));
+    QApplication::processEvents();
+    ASSERT_TRUE(AfxGetMainWnd()->grab().save("/tmp/overview_screenshot.png"));
+}
+
+}  // namespace
