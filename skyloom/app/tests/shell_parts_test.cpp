@@ -1,0 +1,127 @@
+// Small pieces of the program shell: the command line, the recent-file list, the
+// pending-open string helpers and the class-name dialog.
+#include "skyloom/app/ClassNameDlg.h"
+#include "skyloom/app/CommandLine.h"
+#include "skyloom/app/RecentFileList.h"
+#include "skyloom/app/SkyloomGlobals.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/System.h"
+#include "platform/testing/TempDir.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLine, SwitchesAndFileNames) {
+    using C = CCommandLineInfo;
+    struct Case {
+        std::vector<std::string> args;
+        C::ShellCommand preset;
+        C::ShellCommand command;
+        bool splash, embedded, automated;
+        std::string file, printer;
+    };
+    const Case cases[] = {
+        {{}, C::FileNew, C::FileNew, true, false, false, "", ""},
+        {{"scene.tif"}, C::FileNew, C::FileOpen, true, false, false, "scene.tif", ""},
+        {{"scene.tif"}, C::FileNothing, C::FileNothing, true, false, false, "scene.tif", ""},
+        {{"-p", "scene.tif"}, C::FileNothing, C::FilePrint, true, false, false, "scene.tif", ""},
+        {{"-P", "scene.tif"}, C::FileNothing, C::FileNothing, true, false, false, "scene.tif", ""},
+        {{"-pt", "a.tif", "Laser", "drv", "lp0"}, C::FileNothing, C::FilePrintTo, true, false, false, "a.tif", "Laser"},
+        {{"-Unregister"}, C::FileNothing, C::AppUnregister, true, false, false, "", ""},
+        {{"--unregserver"}, C::FileNothing, C::AppUnregister, true, false, false, "", ""},
+        {{"-EMBEDDING"}, C::FileNothing, C::FileNothing, false, true, false, "", ""},
+        {{"-automation", "x.tif"}, C::FileNothing, C::FileNothing, false, false, true, "x.tif", ""},
+        {{"/data/-p.tif"}, C::FileNothing, C::FileNothing, true, false, false, "/data/-p.tif", ""},
+    };
+    for (const Case& c : cases) {
+        C info(c.preset);
+        ParseCommandLine(c.args, info);
+        const std::string what = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(info.m_nShellCommand, c.command) << what;
+        EXPECT_EQ(info.m_bShowSplash, c.splash) << what;
+        EXPECT_EQ(info.m_bRunEmbedded, c.embedded) << what;
+        EXPECT_EQ(info.m_bRunAutomated, c.automated) << what;
+        EXPECT_EQ(info.m_strFileName, c.file) << what;
+        EXPECT_EQ(info.m_strPrinterName, c.printer) << what;
+    }
+}
+
+TEST(OpenStrings, PathPieces) {
+    using namespace sky::app;
+    EXPECT_EQ(FileNameOf("/a.b/c.d/Scene.TIF"), "Scene.TIF");
+    EXPECT_EQ(ExtensionOf("/a.b/c.d/Scene.TIF"), "TIF");
+    EXPECT_EQ(ExtensionOf("/a.b/noext"), "");
+    EXPECT_EQ(TitleOf("/a.b/noext"), "noext");
+    EXPECT_EQ(TitleOf("/x/imagery.t-3"), "imagery");
+    EXPECT_EQ(TitleOf("/x/two.dots.mrz"), "two.dots");
+    EXPECT_EQ(ToLower("IMAGERY.T-3"), "imagery.t-3");
+    EXPECT_EQ(Trim("  name  "), "name");
+}
+
+TEST(RecentFiles, NewestFirstAtMostFour) {
+    CRecentFileList list(4);
+    for (const char* p : {"/a", "/b", "/c", "/d", "/e"}) list.Add(p);
+    EXPECT_EQ(list.Files(), std::vector<std::string>({"/e", "/d", "/c", "/b"}));
+    list.Add("/c");
+    EXPECT_EQ(list.Files(), std::vector<std::string>({"/c", "/e", "/d", "/b"}));
+    list.Remove(1);
+    list.Remove(7);
+    EXPECT_EQ(list.Files(), std::vector<std::string>({"/c", "/d", "/b"}));
+    list.Add("");
+    EXPECT_EQ(list.GetCount(), 3);
+}
+
+TEST(RecentFiles, ProfileRoundTrip) {
+    sky::testing::TempDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.file("p")));
+    platform::Profile profile("ShellPartsTest");
+    CRecentFileList list(4);
+    list.Add("/data/one.tif");
+    list.Add("/data/two.mrz");
+    list.WriteList(profile);
+    EXPECT_EQ(profile.getString("Recent File List", "File1"), "/data/two.mrz");
+    EXPECT_EQ(profile.getString("Recent File List", "File3"), "");
+    CRecentFileList again(4);
+    again.ReadList(profile);
+    EXPECT_EQ(again.Files(), list.Files());
+}
+
+TEST(RecentFiles, MenuTexts) {
+    CRecentFileList list(4);
+    list.Add("/home/analyst/projects/coast/scenes/imagery.t-3");
+    list.Add("/tmp/a&b.tif");
+    EXPECT_EQ(list.GetDisplayName(0), "&1 /tmp/a&&b.tif");
+    const std::string second = list.GetDisplayName(1);
+    EXPECT_EQ(second, "&2 /home/.../scenes/imagery.t-3");
+    EXPECT_LE(second.size() - 3, 30u);
+    EXPECT_EQ(CRecentFileList::AbbreviatePath("/a/very-long-folder-name/and-a-long-file-name.tif", 30),
+              "and-a-long-file-name.tif");
+    EXPECT_EQ(list.GetDisplayName(2), "");
+}
+
+TEST(ClassNameDialog, OkTakesTheTextCancelKeepsTheOld) {
+    for (bool ok : {true, false}) {
+        CClassNameDlg dlg;
+        dlg.m_strClassName = "b";
+        EXPECT_EQ(dlg.windowTitle(), "Dialog");
+        auto* edit = dlg.findChild<QLineEdit*>("2000");
+        ASSERT_NE(edit, nullptr);
+        QTimer::singleShot(0, &dlg, [&] {
+            EXPECT_EQ(edit->text(), "b");
+            edit->setText("water");
+            dlg.findChild<QPushButton*>(ok ? "1" : "2")->click();
+        });
+        const int answer = dlg.DoModal();
+        EXPECT_EQ(answer, ok ? platform::IDOK : platform::IDCANCEL);
+        EXPECT_EQ(dlg.m_strClassName, ok ? "water" : "b");
+    }
+}
+
+}  // namespace
