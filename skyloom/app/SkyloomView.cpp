@@ -146,17 +146,14 @@ bool CSkyloomView::ConvertProduct() {
     const int answer =
         platform::MessageBox("Choose Yes to Load Data on disk \n  No for display only ?", "Confirm load", platform::MB_YESNO);
     if (answer == platform::IDYES) {
-        if (IsBandFileProduct(ext)) {
-            // The ocean-colour, wide-field and weather-satellite loader is not part of
-            // the program yet.
-            platform::AfxMessageBox("Unable to load Data");
-            return false;
-        }
-        if (m_fileFormats.LoadProduct(doc.m_strImagePath, 1) != 1) return false;
+        const int result = IsBandFileProduct(ext) ? m_fileFormats.LoadTqmProduct(doc.m_strImagePath, 1)
+                                                  : m_fileFormats.LoadProduct(doc.m_strImagePath, 1);
+        if (result != 1) return false;
         doc.m_strImagePath = doc.m_strOutputPath;
         doc.m_strExtension = m_utilities.GetExtension(doc.m_strImagePath);
         doc.m_state.strPath = doc.m_strImagePath;
-        return true;
+        // Opened again as the GeoTIFF written; never as a product a second time.
+        return !m_utilities.IsProductExtension(doc.m_strExtension);
     }
     if (ext == "tqm") doc.m_display.bands = 8;
     if (ext == "yeq") doc.m_display.bands = 4;
@@ -200,12 +197,7 @@ int CSkyloomView::DispatchLoad(const std::string& ext) {
         platform::AfxMessageBox("Unable to load Data");
         return 0;
     }
-    if (IsBandFileProduct(ext)) {
-        // Their loader (ocean-colour, wide-field, weather-satellite) is not part of the
-        // program yet.
-        platform::AfxMessageBox("Unable to load Data");
-        return 0;
-    }
+    if (IsBandFileProduct(ext)) return m_fileFormats.LoadTqmProduct(path, 0) == 1 ? 1 : 0;
     if (ext == "tif" || ext == "tiff") return m_fileFormats.LoadGeoTiff(path) == 1 ? 1 : 0;
     if (ext == "mrz") {
         switch (doc.m_image[0].m_dataType) {

@@ -371,11 +371,33 @@ TEST_F(Overview, FullResolutionOfAHugeImageIsRefused) {
     EXPECT_TRUE(doc->m_ppRgbRows.IsEmpty());
 }
 
-TEST_F(Overview, UnknownFormatAndDataTypeAreReported) {
-    const std::string path = dir.file("grid.z9");
-    std::ofstream(path) << "x";
-    ASSERT_NE(Open(path), nullptr);
-    EXPECT_EQ(ui.lastText(), "Unknown File Format");
+TEST_F(Overview, RefusedOpensAreReported) {
+    struct Case { const char* name; const char* message; };
+    const Case cases[] = {
+        {"grid.z9", "Unknown File Format"},
+        {"scene.tiff", "Unknown File Format"},
+        {"scene.t-3", "Choose imagery data"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        std::ofstream(path) << "x";
+        ui.messages.clear();
+        CSkyloomDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr) << c.name;
+        EXPECT_EQ(ui.lastText(), c.message) << c.name;
+        EXPECT_EQ(doc->m_state.bImageLoaded, 0);
+        EXPECT_FALSE(doc->m_pLoadTool->isVisible());
+    }
+}
+
+TEST_F(Overview, MrzOfAnUnknownDataTypeIsNotMarkedLoaded) {
+    const std::string path = dir.file("odd.mrz");
+    WriteMrz8(path, 8, 6, 3, DefaultSample);
+    CSkyloomDoc* doc = Open(path);
+    doc->m_image[0].m_dataType = 4;
+    Load(doc, 1, 2, 3);
+    EXPECT_EQ(ui.lastText(), "Unknown load function");
+    EXPECT_EQ(doc->m_state.bImageLoaded, 0);
 }
 
 struct SaveCase {
