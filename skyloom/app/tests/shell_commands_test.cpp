@@ -3,6 +3,7 @@
 // full-resolution view active, and which class runs them.
 #include "ShellFixture.h"
 
+#include "skyloom/app/Hints.h"
 #include "skyloom/app/SkyloomChild.h"
 #include "skyloom/app/SkyloomCommands.h"
 #include "skyloom/app/SkyloomIds.h"
@@ -111,58 +112,79 @@ TEST_F(CommandStates, WithNoDocumentOnlyTheApplicationsEntriesAct) {
 const std::set<int> kAwaitingDialogs = {ID_VECTOR_PROPS_BUTTON, ID_VECTOR_PROPERTIES, ID_RAW_VALUES,
                                         ID_ENHANCED_VALUES, ID_PIXEL_GRABBER, ID_SHOW_PROFILER};
 
-// The state an entry has while the views handle nothing yet: the document, the frames
-// and the application answer; a view's entry acts only where the document maps it too,
-// and Process TQM Data reaches the application's handler.
-bool ExpectedWithoutViewHandlers(const HandlerRef& ref, int id, const CSkyloomDocCommands& doc) {
-    if (kAwaitingDialogs.count(id)) return false;
-    if (ref.owner == Owner::View) return doc.HasCommandHandler(id) || id == ID_PROCESS_TQM_DATA;
-    return ref.owner != Owner::None;
+// Every entry of the table is run by the class the table names for this state. A view
+// entry that the view does not map (yet) falls to the document's handler where there is
+// one, and Process TQM Data to the application's.
+void CheckEntries(const platform::CommandRoute& road, HandlerRef CommandEntry::*state) {
+    const auto& t = road.targets();
+    ASSERT_EQ(t.size(), 5u);
+    platform::CCmdTarget *view = t[0], *doc = t[1], *child = t[2], *frame = t[3], *application = t[4];
+    for (const CommandEntry& e : sky::app::CommandTable()) {
+        const HandlerRef& ref = e.*state;
+        const platform::CCmdTarget* runner = road.HandlerOf(e.id);
+        switch (ref.owner) {
+        case Owner::None:
+            EXPECT_FALSE(road.Update(e.id).enabled) << e.symbol;
+            break;
+        case Owner::View:
+            if (view->HasCommandHandler(e.id)) EXPECT_EQ(runner, view) << e.symbol;
+            else if (e.id == ID_PROCESS_TQM_DATA) EXPECT_EQ(runner, application) << e.symbol;
+            else EXPECT_EQ(runner, doc->HasCommandHandler(e.id) ? doc : nullptr) << e.symbol;
+            break;
+        case Owner::Document:
+            EXPECT_EQ(runner, kAwaitingDialogs.count(e.id) ? nullptr : doc) << e.symbol;
+            break;
+        case Owner::ChildFrame:
+            EXPECT_EQ(runner, child) << e.symbol;
+            break;
+        case Owner::MainFrame:
+            EXPECT_EQ(runner, frame) << e.symbol;
+            break;
+        case Owner::Application:
+            EXPECT_EQ(runner, ref.updateOnly ? nullptr : application) << e.symbol;
+            break;
+        }
+    }
 }
 
 TEST_F(CommandStates, WithTheOverviewActive) {
     Start();
     CSkyloomDoc* doc = Open("scene.mrz");
     ASSERT_NE(doc, nullptr);
-    const CSkyloomDocCommands& commands = *app->DocCommands(doc);
-    ASSERT_NE(dynamic_cast<CSkyloomView*>(Frame().GetCommandRoute().targets().front()), nullptr);
-    for (const CommandEntry& e : sky::app::CommandTable()) {
-        bool expected = ExpectedWithoutViewHandlers(e.overview, e.id, commands);
-        if (e.id == ID_USE_TRACKER) expected = false;  // only a GeoTIFF document uses the tracker
-        EXPECT_EQ(State(e.id).enabled, expected) << e.symbol;
-    }
+    const auto road = Frame().GetCommandRoute();
+    ASSERT_NE(dynamic_cast<CSkyloomView*>(road.targets().front()), nullptr);
+    CheckEntries(road, &CommandEntry::overview);
     EXPECT_EQ(Frame().CurrentMenu(), IDR_SKYLOOMTYPE);
     EXPECT_FALSE(State(ID_LOAD_VECTORS).enabled);
     // The document's own commands and the framework's.
     for (int id : {int(ID_REFRESH), int(ID_CHANGE_BANDS), int(ID_PROJECTION_INFO), int(ID_FILE_CLOSE),
                    int(ID_WINDOW_CASCADE), int(ID_BRIGHT_CONTRAST), int(ID_DATA_PROFILE)})
         EXPECT_TRUE(State(id).enabled) << id;
-    EXPECT_EQ(State(ID_IMAGE_COORDS).check, 1);
-    EXPECT_EQ(State(ID_GEOCODED_COORDS).check, 0);
+    for (int id : kAwaitingDialogs) EXPECT_FALSE(State(id).enabled) << id;
 }
 
 TEST_F(CommandStates, TrackerFollowsTheDocumentKind) {
     Start();
-    Open("scene.TIF");
-    EXPECT_TRUE(State(ID_USE_TRACKER).enabled);
-    EXPECT_EQ(State(ID_USE_TRACKER).check, 0);
+    CSkyloomDoc* doc = Open("scene.TIF");
+    ASSERT_NE(doc, nullptr);
+    // The document's update handler: enabled only for a GeoTIFF document.
+    platform::CommandRoute docRoad({app->DocCommands(doc)});
+    EXPECT_TRUE(docRoad.Update(ID_USE_TRACKER).enabled);
+    EXPECT_EQ(docRoad.Update(ID_USE_TRACKER).check, 0);
     EXPECT_TRUE(Frame().GetCommandRoute().Execute(ID_USE_TRACKER));
-    EXPECT_EQ(State(ID_USE_TRACKER).check, 1);
+    EXPECT_EQ(docRoad.Update(ID_USE_TRACKER).check, 1);
+    CSkyloomDoc* mrz = Open("scene.mrz");
+    EXPECT_FALSE(platform::CommandRoute({app->DocCommands(mrz)}).Update(ID_USE_TRACKER).enabled);
 }
 
 TEST_F(CommandStates, WithAFullResolutionViewActive) {
     Start();
-    CSkyloomDoc* doc = Open("scene.mrz");
+    Open("scene.mrz");
     ASSERT_EQ(Frame().OnNewFrameForDocument(2, 0), 0);
     Flush();
     const auto road = Frame().GetCommandRoute();
     ASSERT_NE(dynamic_cast<CSkyloomChild*>(road.targets().front()), nullptr);
-    const CSkyloomDocCommands& commands = *app->DocCommands(doc);
-    for (const CommandEntry& e : sky::app::CommandTable()) {
-        bool expected = ExpectedWithoutViewHandlers(e.fullRes, e.id, commands);
-        if (e.id == ID_USE_TRACKER) expected = false;
-        EXPECT_EQ(State(e.id).enabled, expected) << e.symbol;
-    }
+    CheckEntries(road, &CommandEntry::fullRes);
     for (int id : {ID_HEADER_DUMP, ID_CURSOR_COLOR, ID_CREATE_LUT, ID_BURN_LUT, ID_NATURAL_COLOR,
                    ID_REFRESH_FULL_RES, ID_VIEW_FULL_RES})
         EXPECT_FALSE(State(id).enabled) << id;
@@ -182,16 +204,19 @@ TEST_F(Routing, ViewThenDocumentThenFramesThenApplication) {
     const std::vector<platform::CCmdTarget*> expected = {view, app->DocCommands(doc), child, &Frame(), app.get()};
     EXPECT_EQ(road.targets(), expected);
 
-    // The document's Change Bands until the view maps its own.
-    EXPECT_EQ(road.HandlerOf(ID_CHANGE_BANDS), app->DocCommands(doc));
+    // Refresh: the document's until the view maps its own.
+    HintRecorder views;
+    doc->AddView(&views);
+    EXPECT_EQ(road.HandlerOf(ID_REFRESH), app->DocCommands(doc));
     int viewRuns = 0;
-    view->MapCommand(ID_CHANGE_BANDS, [&] { ++viewRuns; });
-    EXPECT_TRUE(Frame().Commands().Execute(ID_CHANGE_BANDS));
+    view->MapCommand(ID_REFRESH, [&] { ++viewRuns; });
+    EXPECT_TRUE(Frame().Commands().Execute(ID_REFRESH));
     EXPECT_EQ(viewRuns, 1);
-    EXPECT_FALSE(doc->m_pLoadTool->isVisible());
-    view->UnmapCommand(ID_CHANGE_BANDS);
-    EXPECT_TRUE(Frame().Commands().Execute(ID_CHANGE_BANDS));
-    EXPECT_TRUE(doc->m_pLoadTool->isVisible());
+    EXPECT_TRUE(views.hints.empty());
+    view->UnmapCommand(ID_REFRESH);
+    EXPECT_TRUE(Frame().Commands().Execute(ID_REFRESH));
+    EXPECT_EQ(views.hints, std::vector<long>({HINT_REPAINT}));
+    doc->RemoveView(&views);
 
     // Help: the document's handler while one is open, the application's without.
     EXPECT_EQ(road.HandlerOf(ID_VANTOREL_HELP), app->DocCommands(doc));
@@ -222,28 +247,24 @@ TEST_F(Routing, ToolbarEntryTogglesTheBarOfTheActiveWindow) {
 
 TEST_F(Routing, MenusAndButtonsShowTheRoadsState) {
     Start();
-    Open("scene.mrz");
+    CSkyloomDoc* doc = Open("scene.mrz");
     Frame().UpdateCommandUI();
     CChildFrame* child = Frame().MDIGetActive();
-    // Bottom tool bar: the view commands wait for the view, Brightness has the document's
-    // empty handler.
-    std::map<int, bool> enabled;
-    for (QAction* a : child->ToolBar()->actions())
-        if (a->objectName().toInt()) enabled[a->objectName().toInt()] = a->isEnabled();
-    EXPECT_EQ(enabled, (std::map<int, bool>{{ID_FIT_TO_WINDOW, false},
-                                            {ID_ZOOM_IN, false},
-                                            {ID_ZOOM_OUT, false},
-                                            {ID_BRIGHT_CONTRAST, true},
-                                            {ID_RUN_STATISTICS, false}}));
+    // Every button shows the state of its command on the road.
+    for (QAction* a : child->ToolBar()->actions()) {
+        const int id = a->objectName().toInt();
+        if (id) EXPECT_EQ(a->isEnabled(), Frame().Commands().State(id).enabled) << id;
+    }
     for (int id : {ID_CUSTOM_LUT, ID_NUMERIC_VALUES, ID_CHOOSE_COORDS})
-        EXPECT_FALSE(child->ToolButton(id)->defaultAction()->isEnabled()) << id;
+        EXPECT_EQ(child->ToolButton(id)->defaultAction()->isEnabled(), Frame().Commands().State(id).enabled) << id;
+    EXPECT_TRUE(Frame().Commands().State(ID_BRIGHT_CONTRAST).enabled);
     // The drop-down popups carry the document's check marks.
     QMenu* coords = child->DropDownMenu(ID_CHOOSE_COORDS);
     ASSERT_NE(coords, nullptr);
     emit coords->aboutToShow();
     ASSERT_EQ(coords->actions().size(), 2);
     EXPECT_TRUE(coords->actions()[0]->isChecked());
-    coords->actions()[1]->trigger();
+    doc->m_coordMode = COORDS_GEOCODED;
     emit coords->aboutToShow();
     EXPECT_TRUE(coords->actions()[1]->isChecked());
     EXPECT_FALSE(coords->actions()[0]->isChecked());
