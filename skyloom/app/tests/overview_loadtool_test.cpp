@@ -23,7 +23,7 @@ public:
     std::vector<long> hints;
 };
 
-class LoadTool : public ::testing::Test {
+class OverviewLoadTool : public ::testing::Test {
 protected:
     void SetUp() override {
         doc.m_pLoadTool.adopt(new CLoadToolDlg);
@@ -46,7 +46,7 @@ protected:
     HintRecorder view;
 };
 
-TEST_F(LoadTool, FilledFromTheDocumentAndShown) {
+TEST_F(OverviewLoadTool, FilledFromTheDocumentAndShown) {
     std::strcpy(doc.m_image[0].m_bandDescription[1], "Near infrared");
     Open(4, 300, 200);
     EXPECT_TRUE(tool().isVisible());
@@ -66,7 +66,7 @@ TEST_F(LoadTool, FilledFromTheDocumentAndShown) {
     ASSERT_NE(control<QCheckBox>(1103), nullptr);
 }
 
-TEST_F(LoadTool, FewBandsRepeatRed) {
+TEST_F(OverviewLoadTool, FewBandsRepeatRed) {
     struct Case { int bands, red, green, blue; };
     for (const Case c : {Case{1, 1, 1, 1}, Case{2, 1, 2, 1}, Case{3, 1, 2, 3}}) {
         CSkyloomDoc d;
@@ -79,14 +79,14 @@ TEST_F(LoadTool, FewBandsRepeatRed) {
     }
 }
 
-TEST_F(LoadTool, OneBandImageLoads) {
+TEST_F(OverviewLoadTool, OneBandImageLoads) {
     Open(1);
     click(1030);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(view.hints, std::vector<long>{HINT_LOAD_BANDS});
 }
 
-TEST_F(LoadTool, DoubleClicksAssignRedGreenBlueInTurn) {
+TEST_F(OverviewLoadTool, DoubleClicksAssignRedGreenBlueInTurn) {
     Open(4);
     for (int line : {1, 2, 3, 0}) tool().OnChannelDblClk(line);
     EXPECT_EQ(tool().m_nRed, 1);
@@ -97,7 +97,7 @@ TEST_F(LoadTool, DoubleClicksAssignRedGreenBlueInTurn) {
     EXPECT_EQ(tool().m_nClicks, 4);
 }
 
-TEST_F(LoadTool, DoubleClickOnTheListWidget) {
+TEST_F(OverviewLoadTool, DoubleClickOnTheListWidget) {
     Open(4);
     QListWidget* list = control<QListWidget>(1022);
     QRect r = list->visualItemRect(list->item(2));
@@ -105,7 +105,7 @@ TEST_F(LoadTool, DoubleClickOnTheListWidget) {
     EXPECT_EQ(tool().m_nRed, 3);
 }
 
-TEST_F(LoadTool, RefusalsSendNoHint) {
+TEST_F(OverviewLoadTool, RefusalsSendNoHint) {
     struct Case { int bands, red, green, blue; const char* message; };
     const Case cases[] = {
         {2, 1, 2, 3, "Channel does not Exist"},  // "Default" on a two-band image
@@ -128,7 +128,7 @@ TEST_F(LoadTool, RefusalsSendNoHint) {
     }
 }
 
-TEST_F(LoadTool, DefaultOnTwoBandsRefusesBlue) {
+TEST_F(OverviewLoadTool, DefaultOnTwoBandsRefusesBlue) {
     Open(2);
     click(1114);
     click(1030);
@@ -136,7 +136,7 @@ TEST_F(LoadTool, DefaultOnTwoBandsRefusesBlue) {
     EXPECT_TRUE(view.hints.empty());
 }
 
-TEST_F(LoadTool, LoadAndCloseSendsHintThenHides) {
+TEST_F(OverviewLoadTool, LoadAndCloseSendsHintThenHides) {
     Open(3);
     click(1);
     EXPECT_EQ(view.hints, std::vector<long>{HINT_LOAD_BANDS});
@@ -147,7 +147,7 @@ TEST_F(LoadTool, LoadAndCloseSendsHintThenHides) {
     EXPECT_EQ(control<QListWidget>(1022)->count(), 3);
 }
 
-TEST_F(LoadTool, CloseAndEscapeHide) {
+TEST_F(OverviewLoadTool, CloseAndEscapeHide) {
     Open(3);
     click(2);
     EXPECT_FALSE(tool().isVisible());
@@ -157,7 +157,7 @@ TEST_F(LoadTool, CloseAndEscapeHide) {
     EXPECT_TRUE(view.hints.empty());
 }
 
-TEST_F(LoadTool, TypedBandsAreValidated) {
+TEST_F(OverviewLoadTool, TypedBandsAreValidated) {
     Open(5);
     type(1025, "4");
     EXPECT_EQ(tool().m_nRed, 4);
@@ -170,7 +170,7 @@ TEST_F(LoadTool, TypedBandsAreValidated) {
     EXPECT_EQ(tool().m_nBlue, 50);
 }
 
-TEST_F(LoadTool, FullResCheckTakenByDataExchange) {
+TEST_F(OverviewLoadTool, FullResCheckTakenByDataExchange) {
     Open(3);
     control<QCheckBox>(1103)->setChecked(true);
     ASSERT_TRUE(tool().UpdateData(true));

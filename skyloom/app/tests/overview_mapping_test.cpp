@@ -8,14 +8,14 @@ using namespace sky::display;
 
 namespace {
 
-TEST(ViewMapping, ClickAtZoomTwoAndBack) {
+TEST(OverviewViewMapping, ClickAtZoomTwoAndBack) {
     const ViewMapping map{2, {150, 150}, 4, 4};
     EXPECT_EQ(map.ViewToDisplay({100, 60}), (IntPoint{200, 180}));
     EXPECT_EQ(map.ViewToImage({100, 60}), (IntPoint{800, 720}));
     EXPECT_EQ(map.ImageToView({800, 720}), (IntPoint{100, 60}));
 }
 
-TEST(ViewMapping, Table) {
+TEST(OverviewViewMapping, Table) {
     struct Case { ViewMapping map; IntPoint view, image, back; };
     const Case cases[] = {
         {{1, {0, 0}, 1, 1}, {5, 7}, {5, 7}, {5, 7}},
@@ -29,13 +29,13 @@ TEST(ViewMapping, Table) {
     }
 }
 
-TEST(ZoomSource, CentredSquareOfTheDisplay) {
+TEST(OverviewZoomSource, CentredSquareOfTheDisplay) {
     EXPECT_EQ(ZoomSource({300, 300}, 600, 600, 2), (IntRect{150, 150, 450, 450}));
     EXPECT_EQ(ZoomSource({300, 300}, 600, 600, 4), (IntRect{225, 225, 375, 375}));
     EXPECT_EQ(ZoomSource({10, 10}, 600, 400, 2), (IntRect{-140, -90, 160, 110}));
 }
 
-TEST(ZoomStep, Table) {
+TEST(OverviewZoomStep, Table) {
     struct Case { ZoomState in; bool zoomIn; ZoomState out; bool changed; };
     const Case cases[] = {
         {{16, {300, 300}, {281, 281}}, true, {16, {300, 300}, {281, 281}}, false},  // stops at 16
@@ -62,7 +62,7 @@ public:
 };
 
 // The prediction the view checks memory with agrees with the document's own sizing.
-TEST(PredictDisplaySize, AgreesWithTheDocument) {
+TEST(OverviewPredictDisplaySize, AgreesWithTheDocument) {
     struct Case { int window, previousHeight; long long cols, rows; bool fullRes; long long w, h; };
     const Case cases[] = {
         {600, 600, 450, 500, false, 450, 500},     {600, 600, 5000, 4000, false, 555, 444},

@@ -9,7 +9,7 @@ using namespace sky::readout;
 
 namespace {
 
-TEST(Readout, Georeferenced) {
+TEST(OverviewReadout, Georeferenced) {
     struct Case { const char* ext; int units; double topLeftX; bool geo; };
     const Case cases[] = {
         {"tif", 0, 0.0, true},  {"mrz", 1, 0.0, true},  {"mrz", 0, 5.0, true}, {"mrz", 0, 0.0, false},
@@ -18,14 +18,14 @@ TEST(Readout, Georeferenced) {
     for (const auto& c : cases) EXPECT_EQ(IsGeoreferenced(c.ext, c.units, c.topLeftX), c.geo) << c.ext;
 }
 
-TEST(Readout, Coordinates) {
+TEST(OverviewReadout, Coordinates) {
     const MapFrame frame{1000.0, 2000.0, 30.0, 30.0};
     EXPECT_EQ(CoordinateText(true, kCoordsGeocoded, 2, 3, frame), "X : 1060.000000  Y : 1910.000000");
     EXPECT_EQ(CoordinateText(true, kCoordsImage, 2, 3, frame), "X : 2  Y : 3");
     EXPECT_EQ(CoordinateText(false, kCoordsGeocoded, 2, 3, frame), "X : 2 Y : 3");
 }
 
-TEST(Readout, Values) {
+TEST(OverviewReadout, Values) {
     PixelValues v;
     v.bands[0] = 3; v.bands[1] = 2; v.bands[2] = 1;
     v.raw[0] = 57; v.raw[1] = 101; v.raw[2] = 200;

@@ -13,7 +13,7 @@ namespace {
 
 std::uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
 
-TEST(ScaleValueToByte, Rule) {
+TEST(OverviewScaleValueToByte, Rule) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case { double value, lo, span; int byte; };
@@ -29,7 +29,7 @@ TEST(ScaleValueToByte, Rule) {
         EXPECT_EQ(ScaleValueToByte(c.value, c.lo, c.span), c.byte) << c.value << " " << c.lo << " " << c.span;
 }
 
-TEST(ClampIndex, HeldInsideTable) {
+TEST(OverviewClampIndex, HeldInsideTable) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case { double v; int entries; int index; };
     const Case cases[] = {
@@ -73,7 +73,7 @@ std::vector<std::uint32_t> Render(const std::vector<std::uint8_t>& shown, const 
     return out;
 }
 
-TEST(RenderDisplayRow, BrightnessAndContrast) {
+TEST(OverviewRenderDisplayRow, BrightnessAndContrast) {
     Tables tables;
     const std::vector<std::uint8_t> px = {0, 100, 255, 57, 101, 200};
     struct Case { int brightness, contrast; std::vector<std::uint32_t> expected; };
@@ -91,7 +91,7 @@ TEST(RenderDisplayRow, BrightnessAndContrast) {
     }
 }
 
-TEST(RenderDisplayRow, PseudoColourIndexedByRawValueAndClamped) {
+TEST(OverviewRenderDisplayRow, PseudoColourIndexedByRawValueAndClamped) {
     Tables tables;
     for (int c = 0; c < 3; ++c) {
         tables.pseudo[c][0] = 11;
@@ -108,7 +108,7 @@ TEST(RenderDisplayRow, PseudoColourIndexedByRawValueAndClamped) {
               (std::vector<std::uint32_t>{Rgb(33, 33, 33), Rgb(11, 11, 11), Rgb(99, 99, 99), Rgb(99, 11, 33)}));
 }
 
-TEST(RenderDisplayRow, PseudoColourWithoutValueRowsUsesDisplayBytes) {
+TEST(OverviewRenderDisplayRow, PseudoColourWithoutValueRowsUsesDisplayBytes) {
     Tables tables;
     for (int c = 0; c < 3; ++c) tables.pseudo[c][7] = static_cast<std::uint16_t>(70 + c);
     const std::vector<std::uint8_t> shown = {7, 7, 7};
@@ -116,7 +116,7 @@ TEST(RenderDisplayRow, PseudoColourWithoutValueRowsUsesDisplayBytes) {
     EXPECT_EQ(Render(shown, nullptr, s, tables.view()), (std::vector<std::uint32_t>{Rgb(70, 71, 72)}));
 }
 
-TEST(RenderDisplayRow, ColourRampIndexedAfterBrightnessAndClamped) {
+TEST(OverviewRenderDisplayRow, ColourRampIndexedAfterBrightnessAndClamped) {
     Tables tables;
     for (int c = 0; c < 3; ++c) {
         tables.ramp[c][0] = 5;
@@ -130,7 +130,7 @@ TEST(RenderDisplayRow, ColourRampIndexedAfterBrightnessAndClamped) {
     EXPECT_EQ(Render(shown, nullptr, bright, tables.view())[0], Rgb(100, 250, 255));
 }
 
-TEST(RenderDisplayRow, StretchedRowsShownAndDisplayLutRecorded) {
+TEST(OverviewRenderDisplayRow, StretchedRowsShownAndDisplayLutRecorded) {
     Tables tables;
     const std::vector<std::uint8_t> display = {10, 20, 30};
     const std::vector<std::uint8_t> stretched = {40, 80, 120};
@@ -142,7 +142,7 @@ TEST(RenderDisplayRow, StretchedRowsShownAndDisplayLutRecorded) {
     EXPECT_EQ(tables.lut[0][11], 11);
 }
 
-TEST(LoaderOutput, WhichLoadersLeaveValuesAndRanges) {
+TEST(OverviewLoaderOutput, WhichLoadersLeaveValuesAndRanges) {
     struct Case { const char* ext; int type, interleave; bool values, ranges; };
     const Case cases[] = {
         {"tif", 0, 0, true, true},  {"tiff", 0, 0, true, true}, {"t-3", 0, 0, true, true},

@@ -7,7 +7,7 @@ using namespace sky::saving;
 
 namespace {
 
-TEST(SaveAsPlan, Table) {
+TEST(OverviewSaveAsPlan, Table) {
     struct Case { const char* source; const char* chosen; SaveWriter writer; const char* dest; bool refused; };
     const Case cases[] = {
         {"tif", "/d/out.tif", SaveWriter::GeoTiffWithLut, "/d/out.tif", false},
@@ -31,7 +31,7 @@ TEST(SaveAsPlan, Table) {
     }
 }
 
-TEST(SaveAsPlan, DialogOnlyForSavableSources) {
+TEST(OverviewSaveAsPlan, DialogOnlyForSavableSources) {
     SaveDialogSpec spec;
     ASSERT_TRUE(SaveDialogFor("tif", spec));
     EXPECT_EQ(spec.defaultExt, "tif");

@@ -14,7 +14,7 @@ CAoiTracker Tracker() {
     return t;
 }
 
-TEST(AoiTracker, HitTest) {
+TEST(OverviewAoiTracker, HitTest) {
     const CAoiTracker t = Tracker();
     struct Case { QPoint p; int hit; };
     const Case cases[] = {
@@ -29,7 +29,7 @@ TEST(AoiTracker, HitTest) {
     EXPECT_EQ(empty.HitTest({0, 0}), CAoiTracker::hitNothing);
 }
 
-TEST(AoiTracker, DragBodyAndHandles) {
+TEST(OverviewAoiTracker, DragBodyAndHandles) {
     struct Case { QPoint from, to; QRect after; };
     const Case cases[] = {
         {{30, 30}, {40, 45}, QRect(20, 25, 40, 40)},                            // body moves
@@ -47,7 +47,7 @@ TEST(AoiTracker, DragBodyAndHandles) {
     }
 }
 
-TEST(AoiTracker, NoChangeAndMissesReportNothing) {
+TEST(OverviewAoiTracker, NoChangeAndMissesReportNothing) {
     CAoiTracker t = Tracker();
     EXPECT_FALSE(t.Begin({200, 200}));
     EXPECT_FALSE(t.End({210, 210}));
@@ -59,7 +59,7 @@ TEST(AoiTracker, NoChangeAndMissesReportNothing) {
     EXPECT_EQ(t.m_rect, Tracker().m_rect);
 }
 
-TEST(AoiTracker, DrawsFrameAndHandlesInItsColour) {
+TEST(OverviewAoiTracker, DrawsFrameAndHandlesInItsColour) {
     QImage img(80, 80, QImage::Format_RGB32);
     img.fill(Qt::black);
     {
