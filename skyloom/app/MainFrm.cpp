@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -75,6 +76,19 @@ bool CMainFrame::LoadFrame() {
     UpdateCommandUI();
     m_idle->start(kIdleInterval);
     return true;
+}
+
+void CMainFrame::ShowMaximized() {
+    showMaximized();
+    QTimer::singleShot(300, this, [this] {
+        QScreen* screen = this->screen();
+        if (!screen || !isMaximized()) return;
+        const QRect area = screen->availableGeometry();
+        if (frameGeometry().width() < area.width() || frameGeometry().height() < area.height()) {
+            setGeometry(area);
+            setWindowState(windowState() | Qt::WindowMaximized);
+        }
+    });
 }
 
 void CMainFrame::PreCreateWindow() {

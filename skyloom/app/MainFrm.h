@@ -40,6 +40,9 @@ public:
 
     // Window placement, bars, menus and keys; false when a bar cannot be created.
     bool LoadFrame();
+    // Shows the window maximised. Without a window manager to honour that (a bare X
+    // server), the window is given the screen's whole work area itself.
+    void ShowMaximized();
 
     // Document windows.
     QMdiArea* MdiArea() const { return m_mdiArea; }

@@ -133,7 +133,7 @@ CSkyloomApp::StartResult CSkyloomApp::InitInstance(const std::vector<std::string
     // Taken before the shell command so that a document it opens sees it.
     g_strInstallDir = sky::app::FindInstallDir();
     if (!ProcessShellCommand(shellInfo)) return StartResult::Ended;
-    m_pMainWnd->showMaximized();
+    m_pMainWnd->ShowMaximized();
     m_pMainWnd->update();
     return StartResult::Running;
 }

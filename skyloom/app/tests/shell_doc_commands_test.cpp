@@ -15,10 +15,14 @@ namespace {
 
 using namespace shelltest;
 
+// Installs the document's owned objects before any document of the fixture is made.
+struct ObjectsInstalled {
+    ObjectsInstalled() { InstallDocumentObjects(); }
+};
+
 // A document with its commands, outside a running program.
 struct DocFixture : ::testing::Test {
     DocFixture() {
-        InstallDocumentObjects();
         doc.AddView(&views);
         g_strInstallDir = "/opt/vantorel";
         g_strOpenPath.clear();
@@ -28,6 +32,7 @@ struct DocFixture : ::testing::Test {
     ~DocFixture() override { commands.OnCloseDocument(); }
 
     sky::testing::ScriptedUi ui;
+    ObjectsInstalled installed;
     CSkyloomDoc doc;
     CSkyloomDocCommands commands{doc};
     HintRecorder views;
