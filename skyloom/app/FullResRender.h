@@ -1,0 +1,70 @@
+#pragma once
+// The pure steps of the full-resolution view's picture and read-outs: raw values
+// scaled into display bytes, the bitmap rendered through brightness, contrast and the
+// document's colour tables, and the status-bar and numeric-values texts.
+#include "skyloom/app/DisplayRender.h"
+#include "skyloom/app/Readout.h"
+
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace fullres {
+
+// The rows of one window: `size` rows of `size` pixels, three channels a pixel.
+struct WindowBuffers {
+    int size = 0;
+    int filledRows = 0;  // rows and columns that hold image pixels (at most size)
+    int filledCols = 0;
+    std::uint8_t* const* rgb = nullptr;        // display rows
+    std::uint8_t* const* stretched = nullptr;  // stretched rows
+    float* const* raw = nullptr;               // values of the displayed bands
+};
+
+struct DisplayBands {
+    int red = 0, green = 1, blue = 2;
+    bool OneBand() const { return red == green && green == blue; }
+};
+
+// Rescales the raw rows into the display rows between each displayed band's range.
+// For integer data (bits <= 16) a maximum above 4096 becomes 2^bits and a band
+// without any value seen (maximum below 0) gets the minimum 0. False when the rows
+// are missing or a band lies outside the range tables.
+bool ScaleValuesToDisplay(const WindowBuffers& rows, double* bandMin, double* bandMax, int bandCount,
+                          const DisplayBands& bands, int bits);
+
+// Renders the window's bitmap: stretched rows while a stretch is shown, else the
+// display rows; `valuesFilled` tells whether the raw rows hold the bands' values.
+QImage RenderWindow(const WindowBuffers& rows, bool showStretched, bool valuesFilled,
+                    const sky::display::RenderSettings& settings, const sky::display::RenderTables& tables);
+
+// What the coordinate read-out needs of the document.
+struct CoordinateInfo {
+    std::string caption;    // the view's caption: the extension text
+    int units = 0;          // m_units of the first image record
+    double topLeftX = 0.0;  // m_topLeftX of the first image record
+    int coordMode = 0;      // 11024 image, 11025 map coordinates
+    sky::readout::MapFrame frame;
+};
+
+// Pane 1. After a click (`moving` false) a ".mrz" image counts as georeferenced when
+// its units are 1, and a GeoTIFF whatever the case of its extension; while the mouse
+// moves the overview's rule holds (Readout.h).
+std::string CoordinateText(const CoordinateInfo& info, int ix, int iy, bool moving);
+
+// Pane 2 after a click.
+constexpr const char* kChannelLabel = "Channel R: G: B: ";
+
+// The 5 x 3 grids of the numeric values dialog around a buffer position: one text a
+// cell, "(" + text + ")" at the centre, all empty when the neighbourhood leaves the
+// pixels read.
+struct NumericGrids {
+    bool filled = false;
+    std::string cells[3][5][3];  // channel, row, column
+};
+NumericGrids ComputeNumericGrids(const WindowBuffers& rows, bool valuesFilled, const QImage& bitmap, int col, int row,
+                                 bool enhanced, bool raw, int bits);
+
+}  // namespace fullres

@@ -1,0 +1,300 @@
+// Commands of the full-resolution view: zoom, crop, coordinate mode, copy, bands,
+// brightness and contrast, the stretch notifications, and printing.
+#include "SkyloomChild.h"
+
+#include "Hints.h"
+#include "MainFrm.h"
+#include "Skyloom.h"
+#include "SkyloomChildServices.h"
+#include "SkyloomDocCommands.h"
+#include "SkyloomGlobals.h"
+#include "SkyloomIds.h"
+#include "ViewMapping.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+#include "platform/core/System.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+// Modes of the stretch sheet.
+constexpr int kStretchRaw = 10100;
+constexpr int kStretchLinear = 10102;
+constexpr int kStretchRoot = 10103;
+constexpr int kStretchHistEq = 10104;
+constexpr int kStretchLog = 10106;
+}  // namespace
+
+void CSkyloomChild::MapCommands() {
+    MapCommand(ID_FIT_TO_WINDOW, [this] { OnFitToWindow(); });
+    MapCommand(ID_NUMERIC_VALUES, [this] { OnNumericValues(); });
+    MapCommand(ID_COLOR_TOOLS, [this] { OnColorTools(); });
+    MapCommand(ID_DATA_PROFILE, [this] { OnDataProfile(); });
+    for (int id : {ID_ZOOM_IN, ID_CHILD_ZOOM_IN}) MapCommand(id, [this] { OnZoomIn(); });
+    for (int id : {ID_ZOOM_OUT, ID_CHILD_ZOOM_OUT}) MapCommand(id, [this] { OnZoomOut(); });
+    MapCommand(ID_CHILD_ZOOM_NORMAL, [this] { OnZoomNormal(); });
+    MapCommand(ID_CROP, [this] { OnCrop(); });
+    MapCommand(ID_IMAGE_COORDS, [this] { OnImageCoords(); });
+    MapCommand(ID_GEOCODED_COORDS, [this] { OnGeocodedCoords(); });
+    MapUpdate(ID_IMAGE_COORDS, [this](platform::CCmdUI& ui) {
+        ui.SetCheck(GetDocument() && GetDocument()->m_coordMode == COORDS_IMAGE ? 1 : 0);
+    });
+    MapUpdate(ID_GEOCODED_COORDS, [this](platform::CCmdUI& ui) {
+        ui.SetCheck(GetDocument() && GetDocument()->m_coordMode == COORDS_GEOCODED ? 1 : 0);
+    });
+    MapCommand(ID_RUN_STATISTICS, [this] { OnRunStatistics(); });
+    MapCommand(ID_CHOOSE_COORDS, [] {});
+    MapCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    MapCommand(ID_CHANGE_BANDS, [this] { OnChangeBands(); });
+    MapCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
+    MapCommand(ID_BRIGHT_CONTRAST, [this] { OnBrightContrast(); });
+    MapCommand(ID_CUSTOM_LUT, [this] { OnCreateLut(); });
+    MapUpdate(ID_CUSTOM_LUT, [](platform::CCmdUI&) {});
+    const std::pair<int, int> modes[] = {{ID_STRETCH_RAW, kStretchRaw},       {ID_STRETCH_LINEAR, kStretchLinear},
+                                         {ID_STRETCH_LOG, kStretchLog},       {ID_STRETCH_ROOT, kStretchRoot},
+                                         {ID_STRETCH_HISTEQ, kStretchHistEq}};
+    for (const auto& [id, mode] : modes) MapCommand(id, [this, mode = mode] { OnStretch(mode); });
+    MapCommand(ID_STRETCH_CUSTOM, [this] { OnStretchCustom(); });
+    MapCommand(ID_LOAD_LUT, [this] { OnLoadLut(); });
+    MapCommand(ID_SAVE_LUT, [this] { OnSaveLut(); });
+    MapUpdate(ID_SAVE_LUT, [this](platform::CCmdUI& ui) { ui.Enable(m_bStretchActive); });
+    MapCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
+    MapCommand(ID_FILE_PRINT_DIRECT, [this] { OnFilePrintDirect(); });
+    MapCommand(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
+}
+
+// ---------------------------------------------------------------- view commands
+
+void CSkyloomChild::OnFitToWindow() {
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc) return;
+    doc->UpdateAllViews(this, HINT_VIEW_FULL_RES);
+    m_bLoaded = 0;
+    m_bReadFailed = false;
+    Invalidate();
+}
+
+void CSkyloomChild::OnNumericValues() { ShowNumericValues(); }
+
+void CSkyloomChild::OnColorTools() {
+    if (CSkyloomDoc* doc = GetDocument()) doc->UpdateAllViews(this, HINT_COLOR_TOOLS);
+}
+
+void CSkyloomChild::OnDataProfile() {
+    if (CSkyloomDoc* doc = GetDocument()) doc->UpdateAllViews(this, HINT_DATA_PROFILE);
+}
+
+long CSkyloomChild::OnVectorRedraw() {
+    CSkyloomDoc* doc = GetDocument();
+    if (doc && doc->m_state.bImageLoaded == 0) doc->UpdateAllViews(nullptr, HINT_LAYERS_CHANGED);
+    return 0;
+}
+
+// ---------------------------------------------------------------- zoom
+
+void CSkyloomChild::Zoom(bool zoomIn) {
+    sky::display::ZoomState state;
+    state.zoom = m_zoom;
+    state.centre = {m_zoomCentre.x, m_zoomCentre.y};
+    state.origin = {m_zoomRect.left, m_zoomRect.top};
+    const sky::display::ZoomStepResult step = sky::display::ZoomStep(state, m_size, m_size, zoomIn);
+    if (zoomIn && !step.changed) return;
+    m_zoom = step.state.zoom;
+    m_zoomCentre = {step.state.centre.x, step.state.centre.y};
+    m_zoomRect.left = step.state.origin.x;
+    m_zoomRect.top = step.state.origin.y;
+    if (!step.backToOne) {
+        CSkyloomDoc* doc = GetDocument();
+        if (doc && fullres::services::LayerCount(*doc) > 0) BuildDisplay();
+    }
+    UpdateMarker();
+    Invalidate();
+}
+
+void CSkyloomChild::OnZoomIn() { Zoom(true); }
+void CSkyloomChild::OnZoomOut() { Zoom(false); }
+
+void CSkyloomChild::OnZoomNormal() {
+    m_zoom = 1;
+    m_zoomRect.left = m_zoomRect.top = 0;
+    CSkyloomDoc* doc = GetDocument();
+    if (doc && fullres::services::LayerCount(*doc) > 0) BuildDisplay();
+    UpdateMarker();
+    Invalidate();
+}
+
+// ---------------------------------------------------------------- crop and modes
+
+void CSkyloomChild::OnCrop() {
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc) return;
+    if (doc->m_strExtension != "tif" && !m_utilities.IsProductExtension(doc->m_strExtension)) {
+        doc->m_bAoiMode = 0;
+        return;
+    }
+    if (doc->m_bTracker) doc->m_bAoiMode = 1;
+    if (!doc->m_bAoiMode || !doc->m_bTracker) return;
+    const platform::CRect rect = fullres::CropRectangle(
+        m_aoiRect, Placement(), static_cast<int>(std::min<std::uint32_t>(doc->m_display.cols, INT32_MAX)),
+        static_cast<int>(std::min<std::uint32_t>(doc->m_display.rows, INT32_MAX)));
+    // A rectangle wholly outside the image has nothing to crop.
+    if (!rect.IsRectEmpty()) {
+        doc->m_productRect = rect;
+        doc->UpdateAllViews(nullptr, HINT_CROP);
+    }
+    doc->m_bAoiMode = 0;
+}
+
+void CSkyloomChild::OnImageCoords() {
+    if (CSkyloomDoc* doc = GetDocument()) doc->m_coordMode = COORDS_IMAGE;
+}
+
+void CSkyloomChild::OnGeocodedCoords() {
+    if (CSkyloomDoc* doc = GetDocument()) doc->m_coordMode = COORDS_GEOCODED;
+}
+
+void CSkyloomChild::OnRunStatistics() {
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc) return;
+    const std::string program = g_strInstallDir + "/Pixtally.exe";
+    platform::startDetached(program, {doc->m_strImagePath});
+}
+
+void CSkyloomChild::OnFileSaveAs() {}
+
+void CSkyloomChild::OnChangeBands() {
+    if (CSkyloomDocCommands* commands = CSkyloomDocCommands::Of(GetDocument())) commands->OnChangeBands();
+}
+
+void CSkyloomChild::OnEditCopy() {
+    if (m_pMemDC.isNull()) return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setImage(m_pMemDC.copy());
+}
+
+// ---------------------------------------------------------------- brightness, contrast, stretch
+
+void CSkyloomChild::OnBrightContrast() { fullres::services::ShowBrightContrast(*this); }
+
+void CSkyloomChild::OnBrightContrastChanged(int brightness, int contrast) {
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc || doc->m_state.bFullResLoaded != 1) {
+        platform::AfxMessageBox("Image Data NULL");
+        return;
+    }
+    m_brightness = brightness;
+    m_contrast = contrast;
+    BuildDisplay();
+    Invalidate();
+}
+
+int CSkyloomChild::PrepareStretch() { return CopyDisplayRows() == 1 ? 1 : -1; }
+
+void CSkyloomChild::OnCreateLut() {
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc || doc->m_state.bFullResLoaded != 1) return;
+    if (CopyDisplayRows() != 1) return;
+    if (fullres::services::OpenStretchSheet(*this)) m_bStretchActive = true;
+}
+
+void CSkyloomChild::OnStretch(int mode) {
+    if (!m_bStretchActive) OnCreateLut();
+    if (!m_bStretchActive) return;
+    if (PrepareStretch() == 1 && fullres::services::ApplyStretch(*this, mode)) BuildDisplay();
+    BuildDisplay();
+}
+
+void CSkyloomChild::OnStretchCustom() { OnCreateLut(); }
+
+void CSkyloomChild::OnLoadLut() {
+    if (!m_bStretchActive) OnCreateLut();
+    if (m_bStretchActive) fullres::services::LoadLut(*this);
+}
+
+void CSkyloomChild::OnSaveLut() {
+    if (m_bStretchActive) fullres::services::SaveLut(*this);
+}
+
+long CSkyloomChild::ApplyStretch() {
+    if (PrepareStretch() != 1) return 0;
+    if (fullres::services::ApplyStretch(*this, fullres::services::kSheetMode)) BuildDisplay();
+    return 0;
+}
+
+long CSkyloomChild::OnHistoApply() {
+    if (PrepareStretch() == 1) fullres::services::StretchMinMax(*this);
+    return 0;
+}
+
+long CSkyloomChild::OnStretchDone() {
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc || doc->m_state.bFullResLoaded != 1 || m_pMemDC.isNull()) return 0;
+    platform::WaitCursor wait;
+    const int n = std::min({m_size, m_pMemDC.width(), m_pMemDC.height(), m_ppStretchedRows.Count()});
+    for (int j = 0; j < n; ++j) {
+        const std::uint8_t* row = m_ppStretchedRows[j];
+        auto* out = reinterpret_cast<QRgb*>(m_pMemDC.scanLine(j));
+        for (int i = 0; i < n; ++i) out[i] = qRgb(row[3 * i], row[3 * i + 1], row[3 * i + 2]);
+    }
+    return 0;
+}
+
+long CSkyloomChild::OnHistoClosed() {
+    m_bStretchActive = false;
+    return 0;
+}
+
+// ---------------------------------------------------------------- printing
+
+void CSkyloomChild::PrintImage(QPainter& dc) {
+    QPaintDevice* device = dc.device();
+    if (!device) return;
+    if (!IsPrinting(dc)) {
+        m_screenDpi = QSize(device->logicalDpiX(), device->logicalDpiY());
+        return;
+    }
+    if (m_screenDpi.isEmpty()) m_screenDpi = QSize(logicalDpiX(), logicalDpiY());
+    m_printerDpi = QSize(device->logicalDpiX(), device->logicalDpiY());
+    const int sx = fullres::PrintScale(m_printerDpi.width(), m_screenDpi.width());
+    const int sy = fullres::PrintScale(m_printerDpi.height(), m_screenDpi.height());
+    m_printSize = QSize(m_size * sx, m_size * sy);
+    dc.drawImage(QRect(QPoint(0, 0), m_printSize), m_pMemDC);
+}
+
+bool CSkyloomChild::OnPreparePrinting(QPrinter& printer) {
+    QPrintDialog dialog(&printer, this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void CSkyloomChild::OnPrint(QPrinter& printer) {
+    QPainter dc;
+    if (!dc.begin(&printer)) return;
+    OnDraw(dc);
+    dc.end();
+}
+
+void CSkyloomChild::OnFilePrint() {
+    CSkyloomApp* app = AfxGetApp();
+    if (!app || !OnPreparePrinting(app->Printer())) return;
+    OnPrint(app->Printer());
+}
+
+void CSkyloomChild::OnFilePrintDirect() {
+    if (CSkyloomApp* app = AfxGetApp()) OnPrint(app->Printer());
+}
+
+void CSkyloomChild::OnFilePrintPreview() {
+    CSkyloomApp* app = AfxGetApp();
+    if (!app) return;
+    QPrintPreviewDialog preview(&app->Printer(), this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { OnPrint(*printer); });
+    preview.exec();
+}

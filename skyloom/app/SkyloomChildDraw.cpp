@@ -1,0 +1,343 @@
+// The full-resolution view's picture: the bitmap built from its rows, painting at its
+// zoom with the marker and the tracker, the mouse and keys, and the read-outs.
+#include "SkyloomChild.h"
+
+#include "FullResRender.h"
+#include "Hints.h"
+#include "ViewMapping.h"
+#include "MainFrm.h"
+#include "Skyloom.h"
+#include "SkyloomChildServices.h"
+#include "SkyloomDocCommands.h"
+#include "SkyloomGlobals.h"
+#include "SkyloomIds.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QRegion>
+
+namespace {
+
+QRect ToQRect(const platform::CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+platform::CRect ToCRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+}  // namespace
+
+fullres::ViewPlacement CSkyloomChild::Placement() const {
+    fullres::ViewPlacement p;
+    p.zoom = m_zoom;
+    p.origin = {m_zoomRect.left, m_zoomRect.top};
+    p.window = m_window;
+    return p;
+}
+
+QPoint CSkyloomChild::ToLogical(QPoint device) const { return device + GetScrollPosition(); }
+QPoint CSkyloomChild::ToDevice(QPoint logical) const { return logical - GetScrollPosition(); }
+
+bool CSkyloomChild::BufferHolds(platform::CPoint q) const {
+    return q.x >= 0 && q.y >= 0 && q.x < std::min(m_size, m_window.Width()) &&
+           q.y < std::min(m_size, m_window.Height()) && q.y < m_ppRgbRows.Count() && q.y < m_ppFloatRows.Count();
+}
+
+void CSkyloomChild::StatusText(int pane, const std::string& text) {
+    if (CSkyloomDocCommands* commands = CSkyloomDocCommands::Of(m_pDoc)) commands->SetStatusText(pane, text);
+}
+
+// ---------------------------------------------------------------- bitmap
+
+bool CSkyloomChild::ScaleValuesToDisplay() {
+    fullres::WindowBuffers rows;
+    rows.size = m_ppRgbRows.Count() == m_size && m_ppFloatRows.Count() == m_size ? m_size : 0;
+    rows.rgb = m_ppRgbRows.data();
+    rows.raw = m_ppFloatRows.data();
+    const fullres::DisplayBands bands{m_pDoc->m_redBand, m_pDoc->m_greenBand, m_pDoc->m_blueBand};
+    if (!fullres::ScaleValuesToDisplay(rows, m_bandMin, m_bandMax, fullres::kMaxBands, bands, m_pDoc->m_display.bits)) {
+        platform::AfxMessageBox("Error Creating Buffered Image");
+        return false;
+    }
+    return true;
+}
+
+int CSkyloomChild::BuildDisplay() {
+    m_pDoc = GetDocument();
+    if (!m_pDoc) return -1;
+    m_pDoc->m_state.bFullResOpen = 1;
+    platform::WaitCursor wait;
+    if (m_size <= 0 || m_ppRgbRows.Count() != m_size) {
+        platform::AfxMessageBox("Error Creating Buffered Image");
+        return -1;
+    }
+    // Windows whose readers wrote their own display bytes keep them.
+    if (m_bScaleValues && !ScaleValuesToDisplay()) return -1;
+
+    const CSkyloomDoc& doc = *m_pDoc;
+    const fullres::DisplayBands bands{doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
+    sky::display::RenderSettings settings;
+    settings.brightness = m_brightness;
+    settings.contrast = m_contrast;
+    settings.pseudoColor = doc.m_bPseudoColor == 1 && bands.OneBand();
+    settings.colorRamp = doc.m_bColorRampLut != 0 && bands.OneBand();
+    sky::display::RenderTables tables;
+    for (int c = 0; c < 3; ++c) tables.pseudo[c] = doc.m_pseudoColorLut[c];
+    tables.ramp[0] = doc.m_lutRed;
+    tables.ramp[1] = doc.m_lutGreen;
+    tables.ramp[2] = doc.m_lutBlue;
+
+    fullres::WindowBuffers rows;
+    rows.size = m_size;
+    rows.rgb = m_ppRgbRows.data();
+    rows.stretched = m_ppStretchedRows.Count() == m_size ? m_ppStretchedRows.data() : nullptr;
+    rows.raw = m_ppFloatRows.Count() == m_size ? m_ppFloatRows.data() : nullptr;
+    m_pMemDC = fullres::RenderWindow(rows, m_bStretchActive && m_bLoaded, m_bValueRows, settings, tables);
+    SetScrollSizes(QSize(m_size, m_size));
+    UpdateMarker();
+    return 0;
+}
+
+// ---------------------------------------------------------------- painting
+
+bool CSkyloomChild::IsPrinting(const QPainter& dc) const {
+    return dc.device() && dc.device()->devType() == QInternal::Printer;
+}
+
+void CSkyloomChild::DrawImage(QPainter& dc) {
+    if (m_zoom <= 1) {
+        dc.drawImage(QPoint(0, 0), m_pMemDC);
+    } else {
+        const sky::display::IntRect src = sky::display::ZoomSource({m_zoomCentre.x, m_zoomCentre.y}, m_size, m_size, m_zoom);
+        dc.drawImage(QRect(0, 0, m_size, m_size), m_pMemDC, QRect(src.left, src.top, src.width(), src.height()));
+    }
+    PrintImage(dc);
+}
+
+void CSkyloomChild::DrawMarker(QPainter& dc, platform::CPoint at, int m) {
+    dc.setPen(QColor(platform::GetRValue(m_pDoc->m_state.markerColor), platform::GetGValue(m_pDoc->m_state.markerColor),
+                     platform::GetBValue(m_pDoc->m_state.markerColor)));
+    dc.setBackgroundMode(Qt::TransparentMode);
+    const QRect box = m_zoom == 1 ? QRect(at.x - m, at.y - m, 2 * m, 2 * m) : QRect(at.x, at.y, m / 4, m / 2);
+    dc.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, "+");
+}
+
+void CSkyloomChild::OnDraw(QPainter& dc) {
+    m_pDoc = GetDocument();
+    if (!m_pDoc) return;
+    const bool printing = IsPrinting(dc);
+    if (!printing) {
+        // Outside the scrolled image the view is black.
+        const QRegion outside = QRegion(QRect(GetScrollPosition(), GetClientSize())) - QRect(QPoint(0, 0), GetTotalSize());
+        for (const QRect& r : outside) dc.fillRect(r, Qt::black);
+    }
+    if (!printing && (m_bLoaded == 0 || m_pDoc->m_state.bFullResLoaded == 0) && m_bHasFocus && !m_bReadFailed &&
+        !m_bReadPending) {
+        // The read resizes the scroll area, which a paint in progress must not see:
+        // it runs as soon as this paint is over and then paints again.
+        m_bReadPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_bReadPending = false;
+                LoadWindow();
+                Invalidate();
+            },
+            Qt::QueuedConnection);
+    }
+    if (m_pDoc->m_state.bFullResLoaded != 1 || m_bLoaded != 1) return;
+
+    DrawImage(dc);
+    m_markerHalfSize = fullres::MarkerHalfSize(m_zoom, true);
+    DrawMarker(dc, m_marker, m_markerHalfSize);
+    if (m_pDoc->m_bTracker && !printing) {
+        m_tracker.m_rect = ToQRect(m_aoiRect);
+        m_tracker.Draw(dc, QColor(platform::GetRValue(m_pDoc->m_state.markerColor),
+                                  platform::GetGValue(m_pDoc->m_state.markerColor),
+                                  platform::GetBValue(m_pDoc->m_state.markerColor)));
+    }
+}
+
+void CSkyloomChild::InvalidateMarkerBox(platform::CPoint at, int m) {
+    const QRect box(ToDevice(QPoint(at.x - m, at.y - m)), QSize(3 * m, 2 * m));
+    viewport()->update(box.adjusted(-2, -2, 2, 2));
+}
+
+// ---------------------------------------------------------------- marker and read-out
+
+void CSkyloomChild::UpdateMarker() {
+    m_pDoc = GetDocument();
+    if (!m_pDoc) return;
+    const fullres::ViewPlacement place = Placement();
+    const platform::CPoint p = place.ImageToView(m_pDoc->m_state.ptClick);
+    const platform::CPoint q = place.ImageToBuffer(m_pDoc->m_state.ptClick);
+    if (!m_viewRect.PtInRect(p)) return;
+
+    const int m = fullres::MarkerHalfSize(m_zoom, false);
+    m_markerHalfSize = m;
+    InvalidateMarkerBox(m_marker, m);
+    m_marker = p;
+    InvalidateMarkerBox(m_marker, m);
+    if (!m_bHasFocus) return;
+
+    const CImageInfo& info = m_pDoc->m_image[0];
+    fullres::CoordinateInfo coords;
+    coords.caption = windowTitle().toStdString();
+    coords.units = info.m_units;
+    coords.topLeftX = info.m_topLeftX;
+    coords.coordMode = m_pDoc->m_coordMode;
+    coords.frame = {m_pDoc->m_display.originX, m_pDoc->m_display.originY, m_pDoc->m_display.pixelSizeX,
+                    m_pDoc->m_display.pixelSizeY};
+    StatusText(1, fullres::CoordinateText(coords, m_pDoc->m_state.ptClick.x, m_pDoc->m_state.ptClick.y, false));
+    if (!m_pDoc->m_state.bFullResLoaded) return;
+
+    const fullres::services::NumericValuesState numeric = fullres::services::NumericValues(*m_pDoc);
+    sky::readout::PixelValues values;
+    values.bands[0] = m_pDoc->m_redBand + 1;
+    values.bands[1] = m_pDoc->m_greenBand + 1;
+    values.bands[2] = m_pDoc->m_blueBand + 1;
+    // Outside the pixels read nothing is read: the label stays alone.
+    const bool inside = BufferHolds(q) && q.x < m_pMemDC.width() && q.y < m_pMemDC.height();
+    if (inside) {
+        for (int c = 0; c < 3; ++c)
+            values.raw[c] = m_bValueRows ? m_ppFloatRows[q.y][3 * q.x + c] : m_ppRgbRows[q.y][3 * q.x + c];
+        const QRgb shown = m_pMemDC.pixel(q.x, q.y);
+        values.shown[0] = qRed(shown);
+        values.shown[1] = qGreen(shown);
+        values.shown[2] = qBlue(shown);
+    }
+    StatusText(2, sky::readout::ValuesText(fullres::kChannelLabel, inside && numeric.raw, inside && numeric.enhanced,
+                                           m_pDoc->m_display.bits, values));
+}
+
+int CSkyloomChild::ShowNumericValues() {
+    m_pDoc = GetDocument();
+    if (!m_pDoc || m_pDoc->m_state.bFullResLoaded == 0) return -1;
+    const fullres::services::NumericValuesState numeric = fullres::services::NumericValues(*m_pDoc);
+    const platform::CPoint q = Placement().ImageToBuffer(m_pDoc->m_state.ptClick);
+
+    fullres::WindowBuffers rows;
+    rows.size = m_ppRgbRows.Count() == m_size && m_ppFloatRows.Count() == m_size ? m_size : 0;
+    rows.filledRows = std::min(m_size, m_window.Height());
+    rows.filledCols = std::min(m_size, m_window.Width());
+    rows.rgb = m_ppRgbRows.data();
+    rows.raw = m_ppFloatRows.data();
+    const fullres::NumericGrids grids = fullres::ComputeNumericGrids(
+        rows, m_bValueRows, m_pMemDC, q.x, q.y, numeric.enhanced, numeric.raw, m_pDoc->m_display.bits);
+
+    fullres::services::NumericValuesContent content;
+    content.caption = " NumVals : " + (g_strOpenTitle.size() > 15 ? g_strOpenTitle.substr(g_strOpenTitle.size() - 15)
+                                                                   : g_strOpenTitle);
+    const int bands[3] = {m_pDoc->m_redBand, m_pDoc->m_greenBand, m_pDoc->m_blueBand};
+    for (int c = 0; c < 3; ++c) content.bandLabels[c] = " Band : " + std::to_string(bands[c] + 1);
+    content.position = "X: " + std::to_string(m_pDoc->m_state.ptClick.x) + " Y: " +
+                       std::to_string(m_pDoc->m_state.ptClick.y);
+    fullres::services::ShowNumericValues(*m_pDoc, content, grids);
+    return 0;
+}
+
+// ---------------------------------------------------------------- mouse and keys
+
+void CSkyloomChild::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return platform::CScrollView::mousePressEvent(event);
+    const QPoint logical = ToLogical(event->position().toPoint());
+    // A press on the area of interest drags it; the click still moves the point.
+    CSkyloomDoc* doc = GetDocument();
+    if (doc && doc->m_bTracker) m_tracker.Begin(logical);
+    OnLButtonDown(event->position().toPoint());
+}
+
+void CSkyloomChild::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint logical = ToLogical(event->position().toPoint());
+    if (m_tracker.Tracking()) {
+        m_tracker.Move(logical);
+        Invalidate();
+    }
+    OnMouseMove(event->position().toPoint());
+}
+
+void CSkyloomChild::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_tracker.Tracking() && m_tracker.End(ToLogical(event->position().toPoint()))) {
+        m_aoiRect = ToCRect(m_tracker.m_rect);
+        Invalidate();
+    }
+    platform::CScrollView::mouseReleaseEvent(event);
+}
+
+void CSkyloomChild::OnLButtonDown(QPoint devicePoint) {
+    m_pDoc = GetDocument();
+    if (!m_pDoc) return;
+    const QPoint l = ToLogical(devicePoint);
+    const platform::CPoint point{l.x(), l.y()};
+    if (!m_viewRect.PtInRect(point)) return;
+    const platform::CPoint image = Placement().ViewToImage(point);
+    // Points of the view that show no pixel of the image are not clicks on it.
+    if (!m_window.PtInRect(image)) return;
+
+    if (m_zoom == 1) m_zoomCentre = point;
+    m_pDoc->m_state.ptClick = image;
+    UpdateMarker();
+    const platform::CPoint q = Placement().ImageToBuffer(image);
+    if (BufferHolds(q)) {
+        const float* v = m_ppFloatRows[q.y] + 3 * q.x;
+        fullres::services::AddGrabbedPixel(*m_pDoc, v[0], v[1], v[2]);
+    }
+    if (fullres::services::NumericValues(*m_pDoc).created) ShowNumericValues();
+    m_pDoc->UpdateAllViews(this, HINT_MARKER_MOVED);
+}
+
+void CSkyloomChild::OnMouseMove(QPoint devicePoint) {
+    m_pDoc = GetDocument();
+    if (!m_pDoc) return;
+    const QPoint l = ToLogical(devicePoint);
+    const platform::CPoint point{l.x(), l.y()};
+    if (!m_viewRect.PtInRect(point)) return;
+    const bool overTracker = m_pDoc->m_bTracker && m_tracker.HitTest(l) == CAoiTracker::hitMiddle;
+    viewport()->setCursor(overTracker ? Qt::SizeAllCursor : Qt::CrossCursor);
+    if (!m_bHasFocus) return;
+    const platform::CPoint image = Placement().ViewToImage(point);
+    fullres::CoordinateInfo coords;
+    coords.caption = windowTitle().toStdString();
+    coords.units = m_pDoc->m_image[0].m_units;
+    coords.topLeftX = m_pDoc->m_image[0].m_topLeftX;
+    coords.coordMode = m_pDoc->m_coordMode;
+    coords.frame = {m_pDoc->m_display.originX, m_pDoc->m_display.originY, m_pDoc->m_display.pixelSizeX,
+                    m_pDoc->m_display.pixelSizeY};
+    StatusText(1, fullres::CoordinateText(coords, image.x, image.y, true));
+}
+
+void CSkyloomChild::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    OnKeyDown(key);
+    // Arrow keys move the marker; they do not scroll the view as well.
+    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) return;
+    platform::CScrollView::keyPressEvent(event);
+}
+
+void CSkyloomChild::OnKeyDown(int key) {
+    QPoint p = ToDevice(QPoint(m_marker.x, m_marker.y));
+    switch (key) {
+    case Qt::Key_Left:
+        if (p.x() > 0) p.rx() -= m_zoom;
+        break;
+    case Qt::Key_Up:
+        if (p.y() > 0) p.ry() -= m_zoom;
+        break;
+    case Qt::Key_Right:
+        if (p.x() < m_size) p.rx() += m_zoom;
+        break;
+    case Qt::Key_Down:
+        if (p.y() < m_size) p.ry() += m_zoom;
+        break;
+    default: return;
+    }
+    OnLButtonDown(p);
+}
+
+void CSkyloomChild::contextMenuEvent(QContextMenuEvent* event) { OnContextMenu(event->globalPos()); }
+
+void CSkyloomChild::OnContextMenu(QPoint globalPoint) {
+    if (CMainFrame* frame = AfxGetMainWnd()) frame->TrackPopupMenu(IDR_FULLRES_POPUP, globalPoint);
+}

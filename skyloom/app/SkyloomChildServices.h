@@ -1,0 +1,53 @@
+#pragma once
+// What the full-resolution view asks of the document's tool dialogs and layer list
+// (numeric values, pixel grabber, brightness and contrast, vector layers). Each
+// answers as "not there" until its class joins the program; the view calls
+// only these functions, so a dialog joins here and nowhere else.
+#include "FullResRender.h"
+
+#include <string>
+
+class CSkyloomChild;
+class CSkyloomDoc;
+
+namespace fullres::services {
+
+// The numeric values dialog's switches and whether a view has shown it.
+struct NumericValuesState {
+    bool raw = false;
+    bool enhanced = false;
+    bool created = false;
+};
+NumericValuesState NumericValues(const CSkyloomDoc& doc);
+
+// Shows the dialog with its caption and fills its labels and grids; false when the
+// program has no numeric values dialog.
+struct NumericValuesContent {
+    std::string caption;
+    std::string bandLabels[3];
+    std::string position;
+};
+bool ShowNumericValues(CSkyloomDoc& doc, const NumericValuesContent& content, const fullres::NumericGrids& grids);
+
+// Appends a row to the pixel grabber while it is grabbing.
+void AddGrabbedPixel(CSkyloomDoc& doc, float red, float green, float blue);
+
+// Layers of the document's vector layer list; 0 when it has none.
+int LayerCount(const CSkyloomDoc& doc);
+
+// The view's brightness and contrast dialog, created on first use with the view's
+// values; false when the program has none.
+bool ShowBrightContrast(CSkyloomChild& view);
+
+// The view's stretch engine: a new stretch sheet on the view's rows, the sheet's mode
+// applied, its limits applied, a look-up table loaded or saved. Each is false when the
+// program has no stretch engine.
+bool OpenStretchSheet(CSkyloomChild& view);
+bool ApplyStretch(CSkyloomChild& view, int mode);
+bool StretchMinMax(CSkyloomChild& view);
+bool LoadLut(CSkyloomChild& view);
+bool SaveLut(CSkyloomChild& view);
+// Mode 0 keeps the mode the sheet has.
+constexpr int kSheetMode = 0;
+
+}  // namespace fullres::services
