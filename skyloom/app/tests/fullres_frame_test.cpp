@@ -3,14 +3,24 @@
 // the status bar and moves the document's click point.
 #include "ShellFixture.h"
 
+#include "skyloom/app/Hints.h"
+#include "skyloom/app/LoadToolDlg.h"
 #include "skyloom/app/SkyloomChild.h"
 #include "skyloom/app/SkyloomIds.h"
+#include "skyloom/app/SkyloomView.h"
+#include "skyloom/app/tests/UiDriver.h"
 
 #include "raster/core/ImageInfo.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
 using shelltest::Flush;
+
+int Sample(int b, int r, int c) { return (r + 2 * c + b * 80) & 0xFF; }
 
 void WriteMrz(const std::string& path, int cols, int rows) {
     auto info = std::make_unique<CImageInfo>();
@@ -22,7 +32,7 @@ void WriteMrz(const std::string& path, int cols, int rows) {
     std::string bytes(header.data(), header.size());
     for (int r = 0; r < rows; ++r)
         for (int b = 0; b < 3; ++b)
-            for (int c = 0; c < cols; ++c) bytes += char((r + c + b * 80) & 0xFF);
+            for (int c = 0; c < cols; ++c) bytes += char(Sample(b, r, c));
     sky::testing::writeFile(path, bytes);
 }
 
@@ -83,6 +93,52 @@ TEST_F(FullResFrame, MessageOpensAWindowThatReadsAndReadsOut) {
     frame->close();
     Flush();
     EXPECT_EQ(doc->m_state.bFullResOpen, 0);
+}
+
+// The user's road: open an image, choose its bands, click in the overview, ask for a
+// full-resolution window, click in that window.
+TEST_F(FullResFrame, FromTheOverviewToAFullResolutionWindowAndBack) {
+    Start();
+    Frame().resize(1000, 800);
+    const std::string path = dir.file("road.mrz");
+    WriteMrz(path, 1500, 1200);
+    CSkyloomDoc* doc = app->OpenDocumentFile(path);
+    Flush();
+    ASSERT_NE(doc, nullptr);
+    CLoadToolDlg* tool = doc->m_pLoadTool.get();
+    ASSERT_TRUE(tool && tool->isVisible());
+    overview_test::Click(tool->findChild<QPushButton*>("1030"));
+    Flush();
+    ASSERT_EQ(doc->m_state.bImageLoaded, 1) << ui.lastText();
+    auto* overview = dynamic_cast<CSkyloomView*>(Frame().MDIGetActive()->GetActiveView());
+    ASSERT_NE(overview, nullptr);
+    overview->OnLButtonDown(0, QPoint(150, 120));
+    const platform::CPoint click = doc->m_state.ptClick;
+    ASSERT_GT(click.x, 0);
+
+    ASSERT_TRUE(Frame().Commands().Execute(ID_VIEW_FULL_RES));
+    Flush();
+    auto* view = dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->OnSetFocus();
+    Frame().grab();
+    Flush();
+    ASSERT_EQ(view->m_bLoaded, 1) << ui.lastText();
+    EXPECT_EQ(view->windowTitle(), "mrz");
+    ASSERT_TRUE(view->m_window.PtInRect(click));
+    // The marker stands on the clicked pixel, which shows the bands' samples.
+    const platform::CPoint at{click.x - view->m_window.left, click.y - view->m_window.top};
+    EXPECT_EQ(view->m_marker, at);
+    const QRgb p = view->m_pMemDC.pixel(at.x, at.y);
+    EXPECT_EQ(qRed(p), Sample(0, click.y, click.x));
+    EXPECT_EQ(qGreen(p), Sample(1, click.y, click.x));
+    EXPECT_EQ(qBlue(p), Sample(2, click.y, click.x));
+
+    // A click in the full-resolution window moves the overview's marker too.
+    const platform::CPoint before = doc->m_state.ptMarker;
+    view->OnLButtonDown(QPoint(at.x + 40, at.y + 30));
+    EXPECT_EQ(doc->m_state.ptClick, (platform::CPoint{click.x + 40, click.y + 30}));
+    EXPECT_NE(doc->m_state.ptMarker, before);
 }
 
 }  // namespace
