@@ -1,6 +1,7 @@
 #include "raster/core/BmpCodec.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/formats/FileFormats.h"
+#include "raster/tests/TestSupport.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -13,20 +14,8 @@
 
 namespace {
 
-using sky::testing::ProgressRecorder;
 using sky::testing::readFile;
-using sky::testing::ScriptedUi;
-using sky::testing::TempDir;
 using sky::testing::writeFile;
-
-class FixedWidth : public IDisplayWindow {
-public:
-    explicit FixedWidth(int w) : m_w(w) {}
-    int DisplayWindowWidth() const override { return m_w; }
-
-private:
-    int m_w;
-};
 
 // Image pixel (x, y), y counted from the top: blue, green, red bytes.
 std::uint8_t blueOf(int x, int y) { return static_cast<std::uint8_t>(10 * y + x); }
@@ -64,24 +53,12 @@ std::string makePicture(int width, int height, unsigned bits, bool topDown = fal
     return out;
 }
 
-class BmpLoad : public ::testing::Test {
+class BmpLoad : public fixture::FormatsTest {
 protected:
-    void SetUp() override {
-        doc = std::make_unique<CSkyloomDoc>();
-        formats = std::make_unique<CFileFormats>();
-        formats->m_pDoc = doc.get();
-    }
     std::int32_t load(const std::string& bytes) {
         writeFile(dir.file("p.bmp"), bytes);
-        return formats->LoadBmp(dir.file("p.bmp"));
+        return ff->LoadBmp(dir.file("p.bmp"));
     }
-    const std::uint8_t* pixel(int u, int v) const { return doc->m_ppRgbRows[v] + 3 * u; }
-
-    TempDir dir;
-    ScriptedUi ui;
-    ProgressRecorder progress;
-    std::unique_ptr<CSkyloomDoc> doc;
-    std::unique_ptr<CFileFormats> formats;
 };
 
 TEST_F(BmpLoad, FullSizePicturesOfWidthFiveInBothDepthsAndOrders) {
@@ -114,7 +91,7 @@ TEST_F(BmpLoad, FullSizePicturesOfWidthFiveInBothDepthsAndOrders) {
 
 // Step 2: file rows 0, 2, 4 from the bottom fill the display upwards; columns 0, 2, 4.
 TEST_F(BmpLoad, SampledRowsAndColumnsStayInsideTheDisplay) {
-    FixedWidth window(4);
+    fixture::FixedWindow window(4);
     doc->m_pDisplayWnd = &window;
     doc->m_displayHeight = 4;
     ASSERT_EQ(load(makePicture(7, 6, 24)), 1);
@@ -150,9 +127,9 @@ TEST_F(BmpLoad, RefusedPicturesSayWhy) {
 }
 
 TEST_F(BmpLoad, MissingFileAndEmptyPath) {
-    EXPECT_EQ(formats->LoadBmp(""), -1);
+    EXPECT_EQ(ff->LoadBmp(""), -1);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(formats->LoadBmp(dir.file("none.bmp")), -1);
+    EXPECT_EQ(ff->LoadBmp(dir.file("none.bmp")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Could not open file"});
 }
 
@@ -197,7 +174,7 @@ TEST_F(BmpExport, ThreeBandsOfFiveColumnsInEitherInterleave) {
     for (int interleave : {1, 0}) {
         makeMrz(4, 5, 3, interleave);
         ui.messages.clear();
-        ASSERT_EQ(formats->ExportBmp(dir.file("out.bmp")), 1);
+        ASSERT_EQ(ff->ExportBmp(dir.file("out.bmp")), 1);
         const std::string got = readFile(dir.file("out.bmp"));
         EXPECT_EQ(got, expectedPicture(4, 5)) << interleave;
         EXPECT_EQ(got.size(), 54u + 4 * 16);
@@ -208,16 +185,16 @@ TEST_F(BmpExport, ThreeBandsOfFiveColumnsInEitherInterleave) {
 // Rows are found from the header, not from the end of the file, and only bands 1 to 3 are used.
 TEST_F(BmpExport, MoreBandsAndTrailingBytes) {
     makeMrz(3, 6, 5, 1, "trailing class table bytes");
-    ASSERT_EQ(formats->ExportBmp(dir.file("out.bmp")), 1);
+    ASSERT_EQ(ff->ExportBmp(dir.file("out.bmp")), 1);
     EXPECT_EQ(readFile(dir.file("out.bmp")), expectedPicture(3, 6));
     makeMrz(3, 6, 5, 0, "trailing");
-    ASSERT_EQ(formats->ExportBmp(dir.file("out.bmp")), 1);
+    ASSERT_EQ(ff->ExportBmp(dir.file("out.bmp")), 1);
     EXPECT_EQ(readFile(dir.file("out.bmp")), expectedPicture(3, 6));
 }
 
 TEST_F(BmpExport, ProgressWindowRunsOncePerRow) {
     makeMrz(4, 5, 3, 1);
-    ASSERT_EQ(formats->ExportBmp(dir.file("out.bmp")), 1);
+    ASSERT_EQ(ff->ExportBmp(dir.file("out.bmp")), 1);
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"Caption:Exporting to BMP file....", "Create", "Range:0,4",
                                                         "SetStep:1", "Hide", "Destroy"}));
     EXPECT_EQ(progress.steps, 4);
@@ -227,7 +204,7 @@ TEST_F(BmpExport, EmptyNameWritesExpBmpInTheCurrentFolder) {
     makeMrz(2, 5, 3, 1);
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    const std::int32_t result = formats->ExportBmp("");
+    const std::int32_t result = ff->ExportBmp("");
     std::filesystem::current_path(previous);
     ASSERT_EQ(result, 1);
     EXPECT_EQ(readFile(dir.file("exp.bmp")), expectedPicture(2, 5));
@@ -247,13 +224,13 @@ TEST_F(BmpExport, RefusedSources) {
         if (c.cut) writeFile(dir.file("img.mrz"), readFile(dir.file("img.mrz")).substr(0, 5010));
         doc->m_image[0].m_dataType = c.dataType;
         ui.messages.clear();
-        EXPECT_EQ(formats->ExportBmp(dir.file(c.out)), -1) << c.what;
+        EXPECT_EQ(ff->ExportBmp(dir.file(c.out)), -1) << c.what;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
     }
     EXPECT_EQ(progress.created, 0);
     doc->m_strImagePath = dir.file("none.mrz");
     doc->m_image[0].m_dataType = MRZ_TYPE_UINT8;
-    EXPECT_EQ(formats->ExportBmp(dir.file("out.bmp")), -1);
+    EXPECT_EQ(ff->ExportBmp(dir.file("out.bmp")), -1);
     EXPECT_EQ(ui.lastText(), "Could not open file");
 }
 

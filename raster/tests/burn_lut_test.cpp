@@ -1,5 +1,6 @@
 #include "raster/core/SampleTransform.h"
 #include "raster/formats/FileFormats.h"
+#include "raster/tests/TestSupport.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -19,10 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using fixture::Kind;
 using fixture::TiffRecipe;
-using sky::testing::ProgressRecorder;
 using sky::testing::readFile;
-using sky::testing::ScriptedUi;
-using sky::testing::TempDir;
 
 TEST(SampleRules, SampleKindsTakenAndRefused) {
     using raster::SampleKind;
@@ -62,10 +60,8 @@ TEST(SampleRules, ResultsAreClippedToTheirSamples) {
 
 // The document's look: identity tables, neutral brightness and contrast, band ranges
 // as the display build records them.
-class BurnLut : public ::testing::Test {
+class BurnLut : public fixture::FormatsTest {
 protected:
-    BurnLut() { ff->m_pDoc = doc.get(); }
-
     void SetRange(int band, double minimum, double maximum) {
         doc->m_display.minValue[band] = minimum;
         doc->m_display.maxValue[band] = maximum;
@@ -105,13 +101,6 @@ protected:
                         << what << " band " << b << " at " << r << "," << c << " from " << s.value(b, r, c);
     }
 
-    std::size_t Entries() const { return std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()); }
-
-    TempDir dir;
-    ScriptedUi ui;
-    ProgressRecorder progress;
-    std::unique_ptr<CSkyloomDoc> doc = std::make_unique<CSkyloomDoc>();
-    std::unique_ptr<CFileFormats> ff = std::make_unique<CFileFormats>();
     std::string src = dir.file("scene.tif");
     std::string dst = dir.file("burnt.tif");
 };

@@ -1,4 +1,5 @@
 #include "raster/formats/FileFormats.h"
+#include "raster/tests/TestSupport.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -13,23 +14,11 @@
 namespace {
 
 using fixture::TiffRecipe;
-using sky::testing::ProgressRecorder;
-using sky::testing::ScriptedUi;
-using sky::testing::TempDir;
+using fixture::FixedWindow;
 
-class FixedWindow : public IDisplayWindow {
-public:
-    explicit FixedWindow(int width) : m_width(width) {}
-    int DisplayWindowWidth() const override { return m_width; }
-
-private:
-    int m_width;
-};
-
-class GeoTiffLoad : public ::testing::Test {
+class GeoTiffLoad : public fixture::FormatsTest {
 protected:
     GeoTiffLoad() {
-        ff->m_pDoc = doc.get();
         doc->m_pDisplayWnd = &window;
         doc->m_displayHeight = 10;  // so an image of more rows is sampled
     }
@@ -41,11 +30,6 @@ protected:
         return ff->LoadGeoTiff(path);
     }
 
-    TempDir dir;
-    ScriptedUi ui;
-    ProgressRecorder progress;
-    std::unique_ptr<CSkyloomDoc> doc = std::make_unique<CSkyloomDoc>();
-    std::unique_ptr<CFileFormats> ff = std::make_unique<CFileFormats>();
     FixedWindow window{30};
     std::string path = dir.file("scene.tif");
 };

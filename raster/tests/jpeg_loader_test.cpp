@@ -1,4 +1,5 @@
 #include "raster/formats/FileFormats.h"
+#include "raster/tests/TestSupport.h"
 #include "raster/tests/JpegFixtures.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
@@ -11,38 +12,14 @@
 
 namespace {
 
-using sky::testing::ProgressRecorder;
-using sky::testing::ScriptedUi;
-using sky::testing::TempDir;
 using namespace sky::testing::jpeg;
 
-class FixedWidth : public IDisplayWindow {
-public:
-    explicit FixedWidth(int w) : m_w(w) {}
-    int DisplayWindowWidth() const override { return m_w; }
-
-private:
-    int m_w;
-};
-
-class JpegLoad : public ::testing::Test {
+class JpegLoad : public fixture::FormatsTest {
 protected:
-    void SetUp() override {
-        doc = std::make_unique<CSkyloomDoc>();
-        formats = std::make_unique<CFileFormats>();
-        formats->m_pDoc = doc.get();
-    }
-    const std::uint8_t* pixel(int u, int v) const { return doc->m_ppRgbRows[v] + 3 * u; }
     bool progressClosed() const {
         auto& c = progress.calls;
         return c.size() >= 2 && c[c.size() - 2] == "Hide" && c.back() == "Destroy";
     }
-
-    TempDir dir;
-    ScriptedUi ui;
-    ProgressRecorder progress;
-    std::unique_ptr<CSkyloomDoc> doc;
-    std::unique_ptr<CFileFormats> formats;
 };
 
 TEST_F(JpegLoad, GreyAndColourPicturesAtFullSize) {
@@ -53,7 +30,7 @@ TEST_F(JpegLoad, GreyAndColourPicturesAtFullSize) {
         const auto full = decodeAll(path, c.channels);
         doc->m_displayHeight = 600;
         progress.calls.clear();
-        ASSERT_EQ(formats->LoadJpeg(path), 1);
+        ASSERT_EQ(ff->LoadJpeg(path), 1);
         EXPECT_EQ(doc->m_display.cols, static_cast<std::uint32_t>(c.width));
         EXPECT_EQ(doc->m_display.rows, static_cast<std::uint32_t>(c.height));
         EXPECT_EQ(doc->m_display.bands, c.channels);
@@ -81,10 +58,10 @@ TEST_F(JpegLoad, SampledRowsAndColumnsStayInsideTheDisplay) {
     const std::string path = dir.file("p.jpg");
     writeJpeg(path, 7, 9, 3, 1);
     const auto full = decodeAll(path, 3);
-    FixedWidth window(4);
+    fixture::FixedWindow window(4);
     doc->m_pDisplayWnd = &window;
     doc->m_displayHeight = 4;
-    ASSERT_EQ(formats->LoadJpeg(path), 1);
+    ASSERT_EQ(ff->LoadJpeg(path), 1);
     ASSERT_EQ(doc->m_display.stepX, 2);
     ASSERT_EQ(doc->m_displayWidth, 3);
     ASSERT_EQ(doc->m_displayHeight, 4);
@@ -97,7 +74,7 @@ TEST_F(JpegLoad, SampledRowsAndColumnsStayInsideTheDisplay) {
 
 TEST_F(JpegLoad, CmykIsRefusedAndLeavesNoProgressWindow) {
     writeJpeg(dir.file("cmyk.jpg"), 8, 8, 4);
-    EXPECT_EQ(formats->LoadJpeg(dir.file("cmyk.jpg")), -1);
+    EXPECT_EQ(ff->LoadJpeg(dir.file("cmyk.jpg")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"JPEG version not supported"});
     EXPECT_EQ(progress.created, 1);
     EXPECT_TRUE(progressClosed());
@@ -106,7 +83,7 @@ TEST_F(JpegLoad, CmykIsRefusedAndLeavesNoProgressWindow) {
 
 TEST_F(JpegLoad, NotAJpegGivesTheLibraryTextUnderItsCaption) {
     sky::testing::writeFile(dir.file("x.jpg"), "BM this is a bitmap, not a JPEG");
-    EXPECT_EQ(formats->LoadJpeg(dir.file("x.jpg")), -1);
+    EXPECT_EQ(ff->LoadJpeg(dir.file("x.jpg")), -1);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Error reading file info!");
     EXPECT_EQ(ui.messages[0].flags & platform::MB_ICONMASK, platform::MB_ICONSTOP);
@@ -114,7 +91,7 @@ TEST_F(JpegLoad, NotAJpegGivesTheLibraryTextUnderItsCaption) {
     EXPECT_EQ(progress.created, 0);
 
     ui.messages.clear();
-    EXPECT_EQ(formats->LoadJpeg(dir.file("missing.jpg")), -1);
+    EXPECT_EQ(ff->LoadJpeg(dir.file("missing.jpg")), -1);
     EXPECT_EQ(ui.messages.at(0).caption, "Error reading file info!");
 }
 
@@ -124,7 +101,7 @@ TEST_F(JpegLoad, TruncatedPictureStopsWithTheRowNumbers) {
     const std::string bytes = sky::testing::readFile(good);
     sky::testing::writeFile(dir.file("cut.jpg"), bytes.substr(0, bytes.size() / 2));
     doc->m_displayHeight = 600;
-    EXPECT_EQ(formats->LoadJpeg(dir.file("cut.jpg")), -1);
+    EXPECT_EQ(ff->LoadJpeg(dir.file("cut.jpg")), -1);
     const auto texts = ui.texts();
     ASSERT_EQ(texts.size(), 2u);
     int j = -1, cols = 0, width = 0, jpegWidth = 0;

@@ -1,5 +1,6 @@
 #include "raster/core/ImageInfo.h"
 #include "raster/formats/FileFormats.h"
+#include "raster/tests/TestSupport.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -19,10 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixture::TiffRecipe;
-using sky::testing::ProgressRecorder;
 using sky::testing::readFile;
-using sky::testing::ScriptedUi;
-using sky::testing::TempDir;
 using sky::testing::writeFile;
 
 // Sample i of a little-endian byte run of the given data type.
@@ -49,19 +47,6 @@ struct MrzImage {
     std::string tail;  // bytes after the samples
 };
 
-void AppendSample(std::string& out, double v, int dataType) {
-    if (dataType == MRZ_TYPE_UINT16) {
-        const auto u = static_cast<std::uint16_t>(v);
-        out += char(u & 0xFF);
-        out += char(u >> 8);
-    } else if (dataType == MRZ_TYPE_FLOAT32) {
-        const auto u = std::bit_cast<std::uint32_t>(float(v));
-        for (int k = 0; k < 4; ++k) out += char((u >> (8 * k)) & 0xFF);
-    } else {
-        out += char(std::uint8_t(v));
-    }
-}
-
 void WriteMrz(const std::string& path, const MrzImage& m, CImageInfo& info) {
     info.m_rows = m.rows;
     info.m_cols = m.cols;
@@ -76,22 +61,13 @@ void WriteMrz(const std::string& path, const MrzImage& m, CImageInfo& info) {
         for (int i = 0; i < m.cols * m.bands; ++i) {
             const int b = m.interleave == 1 ? i / m.cols : i % m.bands;
             const int c = m.interleave == 1 ? i % m.cols : i / m.bands;
-            AppendSample(bytes, m.value(r, c, b), m.dataType);
+            fixture::AppendMrzSample(bytes, m.value(r, c, b), m.dataType);
         }
     writeFile(path, bytes + m.tail);
 }
 
-class MrzConvert : public ::testing::Test {
+class MrzConvert : public fixture::FormatsTest {
 protected:
-    MrzConvert() { ff->m_pDoc = doc.get(); }
-
-    std::size_t Entries() const { return std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()); }
-
-    TempDir dir;
-    ScriptedUi ui;
-    ProgressRecorder progress;
-    std::unique_ptr<CSkyloomDoc> doc = std::make_unique<CSkyloomDoc>();
-    std::unique_ptr<CFileFormats> ff = std::make_unique<CFileFormats>();
     std::string tif = dir.file("scene.tif");
     std::string mrz = dir.file("scene.mrz");
 };

@@ -1,5 +1,6 @@
 #include "raster/core/ImageInfo.h"
 #include "raster/formats/FileFormats.h"
+#include "raster/tests/TestSupport.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include "platform/testing/ScriptedUi.h"
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -18,16 +18,7 @@ namespace {
 using sky::testing::ProgressRecorder;
 using sky::testing::ScriptedUi;
 using sky::testing::TempDir;
-
-// A display window of a chosen width.
-class FixedWindow : public IDisplayWindow {
-public:
-    explicit FixedWindow(int width) : m_width(width) {}
-    int DisplayWindowWidth() const override { return m_width; }
-
-private:
-    int m_width;
-};
+using fixture::FixedWindow;
 
 struct Fixture {
     int rows = 4, cols = 5, bands = 3;
@@ -40,19 +31,6 @@ struct Fixture {
     std::string classTable;
     long cutBytes = 0;  // bytes removed from the end of the samples
 };
-
-void AppendSample(std::string& out, double v, int dataType) {
-    if (dataType == MRZ_TYPE_UINT16) {
-        const auto u = static_cast<std::uint16_t>(v);
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
-    } else if (dataType == MRZ_TYPE_FLOAT32) {
-        const auto u = std::bit_cast<std::uint32_t>(static_cast<float>(v));
-        for (int k = 0; k < 4; ++k) out += static_cast<char>((u >> (8 * k)) & 0xFF);
-    } else {
-        out += static_cast<char>(static_cast<std::uint8_t>(v));
-    }
-}
 
 void WriteMrz(const std::string& path, const Fixture& f) {
     auto info = std::make_unique<CImageInfo>();
@@ -71,10 +49,10 @@ void WriteMrz(const std::string& path, const Fixture& f) {
     for (int r = 0; r < f.rows; ++r) {
         if (f.interleave == 1) {
             for (int b = 0; b < f.bands; ++b)
-                for (int c = 0; c < f.cols; ++c) AppendSample(bytes, f.value(r, c, b), f.dataType);
+                for (int c = 0; c < f.cols; ++c) fixture::AppendMrzSample(bytes, f.value(r, c, b), f.dataType);
         } else {
             for (int c = 0; c < f.cols; ++c)
-                for (int b = 0; b < f.bands; ++b) AppendSample(bytes, f.value(r, c, b), f.dataType);
+                for (int b = 0; b < f.bands; ++b) fixture::AppendMrzSample(bytes, f.value(r, c, b), f.dataType);
         }
     }
     bytes.resize(bytes.size() - static_cast<std::size_t>(f.cutBytes));

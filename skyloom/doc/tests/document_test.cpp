@@ -1,4 +1,5 @@
 #include "skyloom/doc/SkyloomDoc.h"
+#include "skyloom/doc/tests/FixedWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,7 @@ private:
 
 namespace {
 
-class FixedWindow : public IDisplayWindow {
-public:
-    explicit FixedWindow(int width) : m_width(width) {}
-    int DisplayWindowWidth() const override { return m_width; }
-
-private:
-    int m_width;
-};
+using sky::testing::FixedWindow;
 
 TEST(SkyloomDocDefaults, NewDocumentHoldsTheDefaults) {
     auto doc = std::make_unique<CSkyloomDoc>();

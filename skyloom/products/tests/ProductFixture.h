@@ -147,6 +147,31 @@ struct SceneText {
     int bands = 4;  // leader band count of the 3960 layout
 };
 
+// The INFO text of the 6120 layout for the default Scene and SceneText with a volume.
+inline constexpr const char* kSceneText6120 =
+    "\r\n\t\tQRVCD INFO\r\n"
+    "\r\n\r\nPath\t\t\t\t:  101"
+    "\r\nRow\t\t\t\t:  57"
+    "\r\nLines\t\t\t:  6"
+    "\r\nPixels\t\t\t:  8"
+    "\r\nBands\t\t\t\t:  3"
+    "\r\nBits\t\t\t\t:  8"
+    "\r\nBand Interleaving \t:  BIL"
+    "\r\nDate of Pass\t:  12-MAR-97"
+    "\r\nTime of Pass\t:  10:15:3"
+    "\r\nSensor\t\t:  LIS3"
+    "\r\nTop Left Lat \t\t:  18.250000"
+    "\r\nTop Left Long\t\t:  77.500000"
+    "\r\nBottom Right Lat \t:  16.750000"
+    "\r\nBottom Right Long\t:  79.000000"
+    "\r\nScene Center Lat \t:  17.500000"
+    "\r\nScene Center Long\t:  78.250000"
+    "\r\nPixel size x\t\t:  23.500000"
+    "\r\nPixel size y\t\t:  24.500000"
+    "\r\nSun Elivation\t\t:  55.250000"
+    "\r\nSun Azimuth\t\t:  130.500000"
+    "\r\nNominal Altitude\t:  817.000000";
+
 // A leader of the 6120 layout: 6120 bytes of volume-descriptor padding, then the record.
 inline std::vector<char> Leader6120(const SceneText& t) {
     std::vector<char> l(6120 * 2, ' ');

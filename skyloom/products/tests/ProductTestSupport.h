@@ -3,6 +3,7 @@
 // recorded progress window, for the tests of the product readers and loaders.
 #include "raster/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
+#include "skyloom/doc/tests/FixedWindow.h"
 
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
@@ -14,12 +15,7 @@
 
 namespace products::testing {
 
-class FixedWindow : public IDisplayWindow {
-public:
-    explicit FixedWindow(int width) : m_width(width) {}
-    int DisplayWindowWidth() const override { return m_width; }
-    int m_width;
-};
+using sky::testing::FixedWindow;
 
 struct Harness {
     sky::testing::ScriptedUi ui;

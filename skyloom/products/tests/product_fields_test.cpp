@@ -214,29 +214,7 @@ TEST(ProductText, Scene6120Golden) {
     v.topLeftLat = 18.25, v.topLeftLong = 77.5, v.bottomRightLat = 16.75, v.bottomRightLong = 79;
     v.centreLat = 17.5, v.centreLong = 78.25, v.pixelSizeX = 23.5, v.pixelSizeY = 24.5;
     v.sunElevation = 55.25, v.sunAzimuth = 130.5, v.nominalAltitude = 817;
-    const std::string golden =
-        "\r\n\t\tQRVCD INFO\r\n"
-        "\r\n\r\nPath\t\t\t\t:  101"
-        "\r\nRow\t\t\t\t:  57"
-        "\r\nLines\t\t\t:  6"
-        "\r\nPixels\t\t\t:  8"
-        "\r\nBands\t\t\t\t:  3"
-        "\r\nBits\t\t\t\t:  8"
-        "\r\nBand Interleaving \t:  BIL"
-        "\r\nDate of Pass\t:  12-MAR-97"
-        "\r\nTime of Pass\t:  10:15:3"
-        "\r\nSensor\t\t:  LIS3"
-        "\r\nTop Left Lat \t\t:  18.250000"
-        "\r\nTop Left Long\t\t:  77.500000"
-        "\r\nBottom Right Lat \t:  16.750000"
-        "\r\nBottom Right Long\t:  79.000000"
-        "\r\nScene Center Lat \t:  17.500000"
-        "\r\nScene Center Long\t:  78.250000"
-        "\r\nPixel size x\t\t:  23.500000"
-        "\r\nPixel size y\t\t:  24.500000"
-        "\r\nSun Elivation\t\t:  55.250000"
-        "\r\nSun Azimuth\t\t:  130.500000"
-        "\r\nNominal Altitude\t:  817.000000";
+    const std::string golden = fixture::kSceneText6120;
     EXPECT_EQ(BuildSceneText6120(v), golden);
     v.hasVolume = false;
     std::string withoutVolume = BuildSceneText6120(v);

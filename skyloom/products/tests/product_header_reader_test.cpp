@@ -14,30 +14,6 @@ using namespace products;
 using products::testing::Harness;
 namespace fx = products::fixture;
 
-const char* const kGolden6120 =
-    "\r\n\t\tQRVCD INFO\r\n"
-    "\r\n\r\nPath\t\t\t\t:  101"
-    "\r\nRow\t\t\t\t:  57"
-    "\r\nLines\t\t\t:  6"
-    "\r\nPixels\t\t\t:  8"
-    "\r\nBands\t\t\t\t:  3"
-    "\r\nBits\t\t\t\t:  8"
-    "\r\nBand Interleaving \t:  BIL"
-    "\r\nDate of Pass\t:  12-MAR-97"
-    "\r\nTime of Pass\t:  10:15:3"
-    "\r\nSensor\t\t:  LIS3"
-    "\r\nTop Left Lat \t\t:  18.250000"
-    "\r\nTop Left Long\t\t:  77.500000"
-    "\r\nBottom Right Lat \t:  16.750000"
-    "\r\nBottom Right Long\t:  79.000000"
-    "\r\nScene Center Lat \t:  17.500000"
-    "\r\nScene Center Long\t:  78.250000"
-    "\r\nPixel size x\t\t:  23.500000"
-    "\r\nPixel size y\t\t:  24.500000"
-    "\r\nSun Elivation\t\t:  55.250000"
-    "\r\nSun Azimuth\t\t:  130.500000"
-    "\r\nNominal Altitude\t:  817.000000";
-
 TEST(ProductHeaderReader, BandInterleavedSceneFillsEveryRecordAndTheInfoText) {
     Harness h;
     fx::Scene s;
@@ -84,7 +60,7 @@ TEST(ProductHeaderReader, BandInterleavedSceneFillsEveryRecordAndTheInfoText) {
     EXPECT_EQ(h.doc->m_display.cols, 8u);
     EXPECT_EQ(h.doc->m_display.bands, 3);
     EXPECT_DOUBLE_EQ(h.doc->m_display.pixelSizeY, 24.5);
-    EXPECT_EQ(h.doc->m_strHeaderText, kGolden6120);
+    EXPECT_EQ(h.doc->m_strHeaderText, fx::kSceneText6120);
 }
 
 TEST(ProductHeaderReader, ShiftedFamilyWithTheLongLeader) {
@@ -124,7 +100,7 @@ TEST(ProductHeaderReader, UpperCaseFileNamesAreFound) {
     std::string lowerPath = h.Folder() + "/imagery.t-3";
     ASSERT_EQ(h.formats.ReadProductHeader(lowerPath), 1);
     EXPECT_TRUE(h.ui.messages.empty()) << h.ui.lastText();
-    EXPECT_EQ(h.doc->m_strHeaderText, kGolden6120);
+    EXPECT_EQ(h.doc->m_strHeaderText, fx::kSceneText6120);
 }
 
 TEST(ProductHeaderReader, BlankCountsGiveOneInEveryRecord) {
