@@ -107,19 +107,26 @@ bool CTiffStructure::CanEncode(std::uint16_t compression) {
     }
 }
 
-bool CTiffStructure::OpenForRead(const std::string& path) {
-    m_gtif.reset();
-    m_tif = raster::OpenTiff(path, "r");
-    if (!m_tif) {
+// Opens the file and its key set; false after the message of the step that failed,
+// holding neither then.
+static bool OpenFileAndKeys(raster::TiffPtr& tif, raster::GtifPtr& gtif, const std::string& path, const char* mode) {
+    gtif.reset();
+    tif = raster::OpenTiff(path, mode);
+    if (!tif) {
         platform::AfxMessageBox("failure in opening tif file\n");
         return false;
     }
-    m_gtif = raster::NewGtif(m_tif.get());
-    if (!m_gtif) {
+    gtif = raster::NewGtif(tif.get());
+    if (!gtif) {
         platform::AfxMessageBox("failed in GTIFNew\n");
-        m_tif.reset();
+        tif.reset();
         return false;
     }
+    return true;
+}
+
+bool CTiffStructure::OpenForRead(const std::string& path) {
+    if (!OpenFileAndKeys(m_tif, m_gtif, path, "r")) return false;
     m_writing = false;
     m_path = path;
     return ReadTagsAndKeys(m_tif.get(), m_gtif.get());
@@ -135,18 +142,7 @@ static bool NeedsBigTiff(const CTiffStructure& source) {
 
 bool CTiffStructure::OpenForWrite(const std::string& path, const CTiffStructure& source) {
     m_path = path;
-    m_gtif.reset();
-    m_tif = raster::OpenTiff(path, NeedsBigTiff(source) ? "w8" : "w");
-    if (!m_tif) {
-        platform::AfxMessageBox("failure in opening tif file\n");
-        return false;
-    }
-    m_gtif = raster::NewGtif(m_tif.get());
-    if (!m_gtif) {
-        platform::AfxMessageBox("failed in GTIFNew\n");
-        m_tif.reset();
-        return false;
-    }
+    if (!OpenFileAndKeys(m_tif, m_gtif, path, NeedsBigTiff(source) ? "w8" : "w")) return false;
     m_writing = true;
     return CopyFrom(source);
 }

@@ -118,17 +118,21 @@ bool RefuseImport(const TiffLayout& l) {
     return true;
 }
 
-std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::string& mrzPath) {
-    raster::TiffPtr tif = raster::OpenTiff(tiffPath, "r");
+// The key set of a GeoTIFF just opened; null after the message of the step that failed.
+raster::GtifPtr GeoKeysOf(TIFF* tif) {
     if (!tif) {
         platform::AfxMessageBox("Error Opening Geotiff File\n");
-        return -1;
+        return nullptr;
     }
-    raster::GtifPtr gtif = raster::NewGtif(tif.get());
-    if (!gtif) {
-        platform::AfxMessageBox("failed in GTIFNew\n");
-        return -1;
-    }
+    raster::GtifPtr gtif = raster::NewGtif(tif);
+    if (!gtif) platform::AfxMessageBox("failed in GTIFNew\n");
+    return gtif;
+}
+
+std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::string& mrzPath) {
+    raster::TiffPtr tif = raster::OpenTiff(tiffPath, "r");
+    raster::GtifPtr gtif = GeoKeysOf(tif.get());
+    if (!gtif) return -1;
     const TiffLayout layout = TiffLayout::Read(tif.get());
     if (RefuseImport(layout)) return -1;
     const SampleKind outKind = MrzKindFor(*layout.kind);
@@ -232,15 +236,8 @@ std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::str
     raster::CSafeOutput output(tiffPath);
     const double bytes = double(info.m_cols) * info.m_rows * info.m_bands * raster::BytesOf(*kind);
     raster::TiffPtr tif = output.IsOpen() ? raster::OpenTiff(output.WritePath(), bytes > 3.5e9 ? "w8" : "w") : nullptr;
-    if (!tif) {
-        platform::AfxMessageBox("Error Opening Geotiff File\n");
-        return -1;
-    }
-    raster::GtifPtr gtif = raster::NewGtif(tif.get());
-    if (!gtif) {
-        platform::AfxMessageBox("failed in GTIFNew\n");
-        return -1;
-    }
+    raster::GtifPtr gtif = GeoKeysOf(tif.get());
+    if (!gtif) return -1;
     SetExportTags(tif.get(), info, *kind);
     SetExportGeoreference(tif.get(), doc.m_display);
     bool readFailed = false, written = false;

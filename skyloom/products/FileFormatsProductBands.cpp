@@ -93,17 +93,8 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene
 }
 
 int convertBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene, const ReadArea& area) {
-    auto output = ChooseOutputPath(formats.m_utilities);
-    if (!output) return -1;
-    doc.m_strOutputPath = *output;
-    const auto bytes = static_cast<std::uint64_t>(scene.bands) * static_cast<std::uint64_t>(area.Width()) *
-                       static_cast<std::uint64_t>(area.Height());
-    WarnIfDiskShort(formats.m_utilities, *output, bytes);
     CProductTiffWriter writer;
-    TiffLayout layout{static_cast<std::uint32_t>(area.Width()), static_cast<std::uint32_t>(area.Height()),
-                      static_cast<std::uint16_t>(scene.bands), 2};
-    if (!OpenOutput(writer, doc, *output, layout, area)) return -1;
-    if (!formats.AllocDisplayBuffers()) throw std::bad_alloc();
+    if (!BeginConversion(formats, doc, writer, area, scene.bands, 2)) return -1;
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(scene.cols));
     ProgressRun progress(formats, "Loading Data on Disk ", scene.rows);
     platform::WaitCursor wait;

@@ -31,6 +31,14 @@ std::optional<std::vector<char>> readProductFile(const std::string& path, std::u
     return ReadFileBytes(*actual, offset, count);
 }
 
+// The same, showing the message when the file cannot be read.
+std::optional<std::vector<char>> readProductFileOrSay(const std::string& path, std::uint64_t offset,
+                                                      std::size_t count, const char* message) {
+    auto bytes = readProductFile(path, offset, count);
+    if (!bytes) platform::AfxMessageBox(message);
+    return bytes;
+}
+
 void copyText(char* dst, std::size_t size, const std::string& text) {
     std::size_t n = std::min(text.size(), size - 1);
     std::memcpy(dst, text.data(), n);
@@ -96,25 +104,30 @@ SceneTextValues textValues(const CSkyloomDoc& doc) {
     return v;
 }
 
-void storeScene6120(CSkyloomDoc& doc, const SceneRecord& s) {
-    CProductInfo& p = doc.m_productInfo;
+// The scene values both leader layouts carry.
+void storeSceneCommon(CProductInfo& p, const SceneRecord& s) {
     p.m_path = s.path;
     p.m_row = s.row;
     p.m_centreLat = s.centreLat;
     p.m_centreLong = s.centreLong;
-    p.m_centreLine = s.centreLine;
-    p.m_centrePixel = s.centrePixel;
     p.m_topLeftLat = s.topLeftLat;
     p.m_topLeftLong = s.topLeftLong;
     p.m_bottomRightLat = s.bottomRightLat;
     p.m_bottomRightLong = s.bottomRightLong;
-    p.m_bottomRightLine = s.bottomRightLine;
-    p.m_bottomRightPixel = s.bottomRightPixel;
     p.m_pixelSizeX = s.pixelSizeX;
     p.m_pixelSizeY = s.pixelSizeY;
     p.m_nominalAltitude = s.nominalAltitude;
     p.m_sunAzimuth = s.sunAzimuth;
     p.m_sunElevation = s.sunElevation;
+}
+
+void storeScene6120(CSkyloomDoc& doc, const SceneRecord& s) {
+    CProductInfo& p = doc.m_productInfo;
+    storeSceneCommon(p, s);
+    p.m_centreLine = s.centreLine;
+    p.m_centrePixel = s.centrePixel;
+    p.m_bottomRightLine = s.bottomRightLine;
+    p.m_bottomRightPixel = s.bottomRightPixel;
     CImageInfo& image = doc.m_image[0];
     image.m_centrePixel = s.centrePixel;
     image.m_centreLine = s.centreLine;
@@ -159,11 +172,8 @@ std::int32_t CFileFormats::ReadProductHeader(const std::string& path) {
     CSkyloomDoc& doc = *m_pDoc;
     const std::string ext = doc.m_strExtension;
     const ProductFamily* family = FindFamily(ext);
-    auto bytes = readProductFile(path, 0, kDescriptorLength);
-    if (!bytes) {
-        platform::AfxMessageBox(kMsgNotOpen);
-        return -1;
-    }
+    auto bytes = readProductFileOrSay(path, 0, kDescriptorLength, kMsgNotOpen);
+    if (!bytes) return -1;
     ImageryDescriptor d = ParseImageryDescriptor(*bytes, family ? family->descriptorShift : 0);
     if (family && family->forcedBands > 0) d.bands = family->forcedBands;
     // Zero counts become 1 before anything is stored, so every record agrees.
@@ -188,11 +198,8 @@ std::int32_t CFileFormats::ReadProductSceneInfo(const std::string& leaderPath) {
     const std::string ext = doc.m_strExtension;
     const ProductFamily* family = FindFamily(ext);
     if (family && family->leader == LeaderLayout::Scene3960) return ReadProductSceneInfo2(leaderPath);
-    auto bytes = readProductFile(leaderPath, kLeader6120Offset, kLeader6120Offset);
-    if (!bytes) {
-        platform::AfxMessageBox(kMsgLeader);
-        return -1;
-    }
+    auto bytes = readProductFileOrSay(leaderPath, kLeader6120Offset, kLeader6120Offset, kMsgLeader);
+    if (!bytes) return -1;
     storeScene6120(doc, ParseLeader6120(*bytes, family ? family->altitudeOffset : 420));
     bool volume = readVolume(doc, ProductFolder(leaderPath), ext);
     if (!volume) platform::AfxMessageBox(kMsgVolume);
@@ -206,26 +213,13 @@ std::int32_t CFileFormats::ReadProductSceneInfo(const std::string& leaderPath) {
 std::int32_t CFileFormats::ReadProductSceneInfo2(const std::string& leaderPath) {
     if (!m_pDoc) return -1;
     CSkyloomDoc& doc = *m_pDoc;
-    auto bytes = readProductFile(leaderPath, kLeader3960Offset, kLeader3960Offset);
-    if (!bytes) {
-        platform::AfxMessageBox(kMsgLeader);
-        return -1;
-    }
+    auto bytes = readProductFileOrSay(leaderPath, kLeader3960Offset, kLeader3960Offset, kMsgLeader);
+    if (!bytes) return -1;
     SceneRecord s = ParseLeader3960(*bytes);
     CProductInfo& p = doc.m_productInfo;
-    p.m_path = s.path;
-    p.m_row = s.row;
-    p.m_centreLat = s.centreLat;
-    p.m_centreLong = s.centreLong;
-    p.m_topLeftLat = s.topLeftLat;
-    p.m_topLeftLong = s.topLeftLong;
-    p.m_bottomRightLat = s.bottomRightLat;
-    p.m_bottomRightLong = s.bottomRightLong;
-    p.m_sunAzimuth = s.sunAzimuth;
-    p.m_sunElevation = s.sunElevation;
-    p.m_pixelSizeX = doc.m_image[0].m_pixelSizeX = doc.m_display.pixelSizeX = s.pixelSizeX;
-    p.m_pixelSizeY = doc.m_image[0].m_pixelSizeY = doc.m_display.pixelSizeY = s.pixelSizeY;
-    p.m_nominalAltitude = s.nominalAltitude;
+    storeSceneCommon(p, s);
+    doc.m_image[0].m_pixelSizeX = doc.m_display.pixelSizeX = s.pixelSizeX;
+    doc.m_image[0].m_pixelSizeY = doc.m_display.pixelSizeY = s.pixelSizeY;
     doc.m_image[0].m_bottomRightLat = s.bottomRightLat;
     doc.m_image[0].m_bottomRightLong = s.bottomRightLong;
     p.m_dateOfPass = s.dateOfPass;
@@ -244,12 +238,9 @@ std::int32_t CFileFormats::ReadNoaaProductInfo(const std::string& path) {
     if (!m_pDoc) return -1;
     CSkyloomDoc& doc = *m_pDoc;
     const std::string folder = ProductFolder(path);
-    auto leader = readProductFile(JoinPath(folder, "leader.avh"), kNoaaLeaderRecordLength,
-                                  kNoaaLeaderRecordLength);
-    if (!leader) {
-        platform::AfxMessageBox(kMsgNoaaLeader);
-        return -1;
-    }
+    auto leader = readProductFileOrSay(JoinPath(folder, "leader.avh"), kNoaaLeaderRecordLength,
+                                       kNoaaLeaderRecordLength, kMsgNoaaLeader);
+    if (!leader) return -1;
     NoaaLeader n = ParseNoaaLeader(*leader);
     CProductInfo& p = doc.m_productInfo;
     p.m_dateOfPass = n.dateOfPass;
@@ -268,11 +259,9 @@ std::int32_t CFileFormats::ReadNoaaProductInfo(const std::string& path) {
     }
     if (!descriptor) {
         interleave = "BIL";
-        descriptor = readProductFile(JoinPath(folder, "imagery.avh"), 0, kNoaaDescriptorLength);
-        if (!descriptor) {
-            platform::AfxMessageBox(kMsgNoaaImagery);
-            return -1;
-        }
+        descriptor =
+            readProductFileOrSay(JoinPath(folder, "imagery.avh"), 0, kNoaaDescriptorLength, kMsgNoaaImagery);
+        if (!descriptor) return -1;
     }
     ImageryDescriptor d = ParseNoaaDescriptor(*descriptor);
     d.interleave = interleave;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 namespace products {
 
@@ -85,6 +86,21 @@ bool OpenOutput(CProductTiffWriter& writer, CSkyloomDoc& doc, const std::string&
         doc.m_display.originX = doc.m_display.originY = 0.0;
         doc.m_display.pixelSizeX = doc.m_display.pixelSizeY = 1.0;
     }
+    return true;
+}
+
+bool BeginConversion(CFileFormats& formats, CSkyloomDoc& doc, CProductTiffWriter& writer, const ReadArea& area,
+                     int bands, std::uint16_t planar) {
+    auto output = ChooseOutputPath(formats.m_utilities);
+    if (!output) return false;
+    doc.m_strOutputPath = *output;
+    const auto bytes = static_cast<std::uint64_t>(bands) * static_cast<std::uint64_t>(area.Width()) *
+                       static_cast<std::uint64_t>(area.Height());
+    WarnIfDiskShort(formats.m_utilities, *output, bytes);
+    TiffLayout layout{static_cast<std::uint32_t>(area.Width()), static_cast<std::uint32_t>(area.Height()),
+                      static_cast<std::uint16_t>(bands), planar};
+    if (!OpenOutput(writer, doc, *output, layout, area)) return false;
+    if (!formats.AllocDisplayBuffers()) throw std::bad_alloc();
     return true;
 }
 

@@ -42,6 +42,11 @@ void WarnIfDiskShort(const CUtilities& utilities, const std::string& path, std::
 // Opens the output with its tags and georeference; false after its message.
 bool OpenOutput(CProductTiffWriter& writer, CSkyloomDoc& doc, const std::string& path,
                 const TiffLayout& layout, const ReadArea& area);
+// The opening steps of a conversion of the area: the output name (kept in the
+// document), the disk check, the output and the display buffers. False when the user
+// cancelled or after a message; throws std::bad_alloc when the buffers cannot be had.
+bool BeginConversion(CFileFormats& formats, CSkyloomDoc& doc, CProductTiffWriter& writer, const ReadArea& area,
+                     int bands, std::uint16_t planar);
 
 // The red, green and blue bands of the document; false after a message when one of
 // them is not a band of the image.
