@@ -10,7 +10,7 @@ PACKAGES=(
   libtiff-dev libgeotiff-dev libjpeg-dev
   libgtest-dev libgmock-dev
   gdal-bin proj-bin
-  xvfb xauth
+  xvfb xauth xdg-utils
 )
 
 missing=()
