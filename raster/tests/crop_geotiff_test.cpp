@@ -93,8 +93,8 @@ protected:
         doc->m_strImagePath = source;
     }
     void makeSource(const fixture::TiffRecipe& s) {
-        spec = s;
-        ASSERT_TRUE(fixture::writeTiff(source, spec));
+        recipe = s;
+        ASSERT_TRUE(fixture::writeTiff(source, recipe));
     }
     std::int32_t crop(platform::CRect rect, const std::string& answer) {
         ui.answerDialogs({answer});
@@ -119,7 +119,7 @@ protected:
     ProgressRecorder progress;
     std::unique_ptr<CSkyloomDoc> doc;
     std::unique_ptr<CFileFormats> formats;
-    fixture::TiffRecipe spec;
+    fixture::TiffRecipe recipe;
     std::string source, out;
 };
 
@@ -326,7 +326,7 @@ TEST_F(GeoTiffCropTest, CroppingOntoTheSourceReplacesIt) {
     auto im = fixture::readImage(source);
     ASSERT_TRUE(im);
     EXPECT_EQ(im->cols, 100u);
-    EXPECT_EQ(im->at(0, 0, 0), spec.value(0, 20, 10));
+    EXPECT_EQ(im->at(0, 0, 0), recipe.value(0, 20, 10));
     std::size_t files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
     EXPECT_EQ(files, 1u);  // no temporary file left behind

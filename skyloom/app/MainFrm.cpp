@@ -40,12 +40,12 @@
 namespace {
 
 // Status-bar panes after the message pane: indicator id and the text that sizes it.
-struct PaneSpec {
+struct PaneDef {
     int id;
     const char* text;
     bool shown;  // the lock-key panes stay blank: their key states are not readable
 };
-const PaneSpec kPanes[] = {
+const PaneDef kPanes[] = {
     {ID_INDICATOR_POSITION, "X:                       Y:                                 ", true},
     {ID_INDICATOR_VALUES, "R:            G:                B:         ", true},
     {ID_INDICATOR_EXTRA, "                                                               ", true},
@@ -146,14 +146,14 @@ bool CMainFrame::CreateStatusBar() {
     message->setObjectName("0");
     m_wndStatusBar->addWidget(message, 1);
     m_panes.push_back(message);
-    for (const PaneSpec& spec : kPanes) {
+    for (const PaneDef& paneDef : kPanes) {
         auto* pane = new QLabel(m_wndStatusBar);
-        pane->setObjectName(QString::number(spec.id));
+        pane->setObjectName(QString::number(paneDef.id));
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        const int width = pane->fontMetrics().horizontalAdvance(QString::fromUtf8(spec.text)) + 8;
-        if (spec.shown) pane->setText(QString::fromUtf8(spec.text));
+        const int width = pane->fontMetrics().horizontalAdvance(QString::fromUtf8(paneDef.text)) + 8;
+        if (paneDef.shown) pane->setText(QString::fromUtf8(paneDef.text));
         // Pane 2 stretches with the window; the others keep the width of their text.
-        if (spec.id == ID_INDICATOR_VALUES) {
+        if (paneDef.id == ID_INDICATOR_VALUES) {
             pane->setMinimumWidth(width);
             m_wndStatusBar->addWidget(pane, 1);
         } else {

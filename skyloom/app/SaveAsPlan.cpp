@@ -42,13 +42,13 @@ SavePlan FromMrz(const std::string& path, const std::string& typed) {
 
 }  // namespace
 
-bool SaveDialogFor(const std::string& sourceExt, SaveDialogSpec& spec) {
+bool SaveDialogFor(const std::string& sourceExt, SaveDialogSetup& setup) {
     if (sourceExt == "tif") {
-        spec = {"tif", "*.tif", "(*.tif)|*.tif|(*.*)|*.*|"};
+        setup = {"tif", "*.tif", "(*.tif)|*.tif|(*.*)|*.*|"};
         return true;
     }
     if (sourceExt == "mrz") {
-        spec = {"mrz", "mrzfile", "(*.mrz)|*.mrz|(*.tif)|*.tif|"};
+        setup = {"mrz", "mrzfile", "(*.mrz)|*.mrz|(*.tif)|*.tif|"};
         return true;
     }
     return false;

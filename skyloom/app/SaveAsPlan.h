@@ -16,14 +16,14 @@ enum class SaveWriter {
     MrzToBmp,        // ".mrz" source -> BMP picture
 };
 
-struct SaveDialogSpec {
+struct SaveDialogSetup {
     std::string defaultExt;
     std::string initialName;
     std::string filter;
 };
 
 // The dialog shown for a source extension; false for a source that cannot be saved.
-bool SaveDialogFor(const std::string& sourceExt, SaveDialogSpec& spec);
+bool SaveDialogFor(const std::string& sourceExt, SaveDialogSetup& setup);
 
 struct SavePlan {
     SaveWriter writer = SaveWriter::None;

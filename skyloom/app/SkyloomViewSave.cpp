@@ -10,16 +10,16 @@ void CSkyloomView::OnFileSaveAs() {
     if (!m_pDoc) return;
     const std::string source = m_pDoc->m_strImagePath;
     const std::string sourceExt = GetWindowText();
-    sky::saving::SaveDialogSpec spec;
-    if (!sky::saving::SaveDialogFor(sourceExt, spec)) {
+    sky::saving::SaveDialogSetup setup;
+    if (!sky::saving::SaveDialogFor(sourceExt, setup)) {
         platform::AfxMessageBox(sky::saving::kCannotSave);
         return;
     }
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Save;
-    request.defaultExt = spec.defaultExt;
-    request.initialName = spec.initialName;
-    request.filter = spec.filter;
+    request.defaultExt = setup.defaultExt;
+    request.initialName = setup.initialName;
+    request.filter = setup.filter;
     const std::optional<std::string> chosen = platform::GetSaveFileName(request);
     if (!chosen) return;
     const sky::saving::SavePlan plan = sky::saving::PlanSaveAs(sourceExt, *chosen);

@@ -32,16 +32,16 @@ TEST(OverviewSaveAsPlan, Table) {
 }
 
 TEST(OverviewSaveAsPlan, DialogOnlyForSavableSources) {
-    SaveDialogSpec spec;
-    ASSERT_TRUE(SaveDialogFor("tif", spec));
-    EXPECT_EQ(spec.defaultExt, "tif");
-    EXPECT_EQ(spec.initialName, "*.tif");
-    EXPECT_EQ(spec.filter, "(*.tif)|*.tif|(*.*)|*.*|");
-    ASSERT_TRUE(SaveDialogFor("mrz", spec));
-    EXPECT_EQ(spec.defaultExt, "mrz");
-    EXPECT_EQ(spec.initialName, "mrzfile");
-    EXPECT_EQ(spec.filter, "(*.mrz)|*.mrz|(*.tif)|*.tif|");
-    for (const char* ext : {"bmp", "jpg", "t-3", "TIF", ""}) EXPECT_FALSE(SaveDialogFor(ext, spec)) << ext;
+    SaveDialogSetup setup;
+    ASSERT_TRUE(SaveDialogFor("tif", setup));
+    EXPECT_EQ(setup.defaultExt, "tif");
+    EXPECT_EQ(setup.initialName, "*.tif");
+    EXPECT_EQ(setup.filter, "(*.tif)|*.tif|(*.*)|*.*|");
+    ASSERT_TRUE(SaveDialogFor("mrz", setup));
+    EXPECT_EQ(setup.defaultExt, "mrz");
+    EXPECT_EQ(setup.initialName, "mrzfile");
+    EXPECT_EQ(setup.filter, "(*.mrz)|*.mrz|(*.tif)|*.tif|");
+    for (const char* ext : {"bmp", "jpg", "t-3", "TIF", ""}) EXPECT_FALSE(SaveDialogFor(ext, setup)) << ext;
 }
 
 }  // namespace

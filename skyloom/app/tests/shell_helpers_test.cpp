@@ -1,4 +1,4 @@
-// Small pieces of the program shell: the command line, the recent-file list, the
+// Small helpers of the program shell: the command line, the recent-file list, the
 // pending-open string helpers and the class-name dialog.
 #include "skyloom/app/ClassNameDlg.h"
 #include "skyloom/app/CommandLine.h"
@@ -53,7 +53,7 @@ TEST(CommandLine, SwitchesAndFileNames) {
     }
 }
 
-TEST(OpenStrings, PathPieces) {
+TEST(OpenStrings, PathComponents) {
     using namespace sky::app;
     EXPECT_EQ(FileNameOf("/a.b/c.d/Scene.TIF"), "Scene.TIF");
     EXPECT_EQ(ExtensionOf("/a.b/c.d/Scene.TIF"), "TIF");
