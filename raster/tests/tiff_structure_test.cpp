@@ -273,6 +273,23 @@ TEST_F(TiffStructureTest, OnlyCompressionsLibtiffCanEncodeAreCopied) {
     EXPECT_EQ(written, COMPRESSION_NONE);
 }
 
+// The keys read and copied, by number and type, in the order they are read and written.
+TEST(GeoKeyTable, HoldsTheFortyOneKeysInTheirOrderAndTypes) {
+    constexpr int S = TYPE_SHORT, D = TYPE_DOUBLE;
+    const std::pair<int, int> expected[] = {
+        {1024, S}, {1025, S}, {2048, S}, {2050, S}, {2051, S}, {2052, S}, {2053, D}, {2054, S}, {2055, D},
+        {2056, S}, {2057, D}, {2058, D}, {2059, D}, {2060, S}, {2061, D}, {3072, S}, {3074, S}, {3075, S},
+        {3076, S}, {3077, D}, {3078, D}, {3079, D}, {3080, D}, {3081, D}, {3082, D}, {3083, D}, {3084, D},
+        {3085, D}, {3086, D}, {3087, D}, {3088, D}, {3089, D}, {3090, D}, {3091, D}, {3092, D}, {3093, D},
+        {3094, D}, {3095, D}, {4096, S}, {4098, S}, {4099, S},
+    };
+    ASSERT_EQ(std::size(expected), kGeoKeyDefs.size());
+    for (std::size_t i = 0; i < kGeoKeyDefs.size(); ++i) {
+        EXPECT_EQ(int(kGeoKeyDefs[i].id), expected[i].first) << "entry " << i + 1;
+        EXPECT_EQ(int(kGeoKeyDefs[i].type), expected[i].second) << "entry " << i + 1;
+    }
+}
+
 TEST_F(TiffStructureTest, KeysStoredWithAnotherTypeAreTakenAsAbsent) {
     TiffRecipe s;
     s.keys = {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {ProjectedCSTypeGeoKey, TYPE_DOUBLE, 1e300},
