@@ -128,10 +128,12 @@ bool CMainFrame::CreateToolBar() {
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
     for (const auto& button : sky::app::ToolBarButtons(IDR_MAINFRAME)) {
         const sky::app::CommandEntry* entry = sky::app::FindCommand(button.id);
-        QAction* action = m_commands->CreateAction(button.id, entry ? entry->text : "", m_wndToolBar);
+        // A button without a tip shows none: Qt would fall back to the action's text.
+        const bool hasTip = entry && *entry->tip;
+        QAction* action = m_commands->CreateAction(button.id, hasTip ? entry->text : "", m_wndToolBar);
         action->setObjectName(QString::number(button.id));
         action->setIcon(sky::app::ButtonIcon(button.id, 32));
-        if (entry) action->setToolTip(QString::fromUtf8(entry->tip));
+        if (hasTip) action->setToolTip(QString::fromUtf8(entry->tip));
         m_wndToolBar->addAction(action);
     }
     return true;

@@ -130,6 +130,8 @@ std::span<const ToolButton> ToolBarButtons(int resource) {
 
 QMenu* BuildMenu(const MenuItem& popup, platform::CommandActions& actions, QWidget* parent) {
     auto* menu = new QMenu(QString::fromUtf8(popup.text ? popup.text : ""), parent);
+    // Leading and trailing separators are part of the menus' look: keep them drawn.
+    menu->setSeparatorsCollapsible(false);
     for (const MenuItem& item : popup.items) {
         if (!item.text) {
             menu->addSeparator();

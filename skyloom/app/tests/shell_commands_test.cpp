@@ -275,6 +275,90 @@ TEST_F(Routing, MenusAndButtonsShowTheRoadsState) {
     EXPECT_EQ(stretch->actions()[4]->text(), "Logarithemic");
 }
 
+// A menu as the user reads it: "-" a separator, "name > entry" the entries of a submenu.
+QStringList Entries(const QMenu* menu, const QString& prefix = {}) {
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) out << prefix + "-";
+        else if (a->menu()) out << Entries(a->menu(), prefix + a->text() + " > ");
+        else out << prefix + a->text();
+    }
+    return out;
+}
+
+TEST_F(Routing, MenuBarsReadAsTheResources) {
+    Start();
+    const std::vector<std::pair<const char*, QStringList>> mainMenu = {
+        {"&File", {"&Open...\tCtrl+O", "-", "P&rint Setup...", "-", "Recent File", "-", "E&xit"}},
+        {"&View", {"&Toolbar", "&Status Bar"}},
+        {"Tools", {"TQMDP"}},
+        {"&Help", {"&Help Topics", "-"}},
+    };
+    const std::vector<std::pair<const char*, QStringList>> documentMenu = {
+        {"&File",
+         {"&Open...\tCtrl+O", "&Close", "Save &As...", "Print Preview", "Print  ...\tCtrl+P", "-", "Load Vectors",
+          "-", "Recent File", "-", "E&xit"}},
+        {"&Edit", {"-", "Copy    \tCtrl+C", "Crop"}},
+        {"&View",
+         {"&Toolbar", "&Status Bar", "Numeric Values  \tCtrl+N", "&Header Dump", "Data Profile",
+          "Get Projection Info"}},
+        {"&Window", {"&Cascade", "&Tile", "&Arrange Icons"}},
+        {"Tools",
+         {"Cursor Color", "Look Up Tab > Create New", "Look Up Tab > Load Lut", "Look Up Tab > Save Lut",
+          "Look Up Tab > Burn Lut", "Vector Properties \t Ctrl+E", "TQMDP > Process TQM Data", "Pixel Grabber",
+          "Natural Color"}},
+        {"&Help", {"-", "&About VANTOREL..", "Vantorel Help"}},
+    };
+    for (const auto& [resource, popups] : {std::pair{int(IDR_MAINFRAME), mainMenu},
+                                            std::pair{int(IDR_SKYLOOMTYPE), documentMenu}}) {
+        ASSERT_EQ(sky::app::MenuBar(resource).size(), popups.size()) << resource;
+        for (const auto& [title, entries] : popups) {
+            QMenu* menu = Frame().MenuBarPopup(resource, title);
+            ASSERT_NE(menu, nullptr) << resource << " " << title;
+            EXPECT_EQ(Entries(menu), entries) << resource << " " << title;
+            EXPECT_FALSE(menu->separatorsCollapsible()) << resource << " " << title;
+        }
+    }
+}
+
+TEST_F(Routing, ToolBarsShowTheirTipsInOrder) {
+    Start();
+    const std::pair<int, const char*> mainBar[] = {
+        {ID_FILE_OPEN, " Data Loading / Display"}, {ID_CHANGE_BANDS, " Control Panel"},
+        {ID_REFRESH, " Refresh"},                   {ID_COLOR_TOOLS, " Pseudo Color Table "},
+        {ID_VECTOR_PROPS_BUTTON, ""},               {ID_USE_TRACKER, " use tracker"},
+        {ID_DATA_PROFILE, " Data Profile"},
+    };
+    const auto actions = Frame().m_wndToolBar->actions();
+    ASSERT_EQ(actions.size(), qsizetype(std::size(mainBar)));
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(actions[i]->objectName().toInt(), mainBar[i].first) << i;
+        QWidget* button = Frame().m_wndToolBar->widgetForAction(actions[i]);
+        ASSERT_NE(button, nullptr) << i;
+        EXPECT_EQ(button->toolTip(), mainBar[i].second) << i;
+    }
+
+    Open("scene.mrz");
+    CChildFrame* child = Frame().MDIGetActive();
+    ASSERT_NE(child, nullptr);
+    const std::pair<int, const char*> childBar[] = {
+        {ID_FIT_TO_WINDOW, " Load Aoi / Fit to Window"}, {ID_ZOOM_IN, " Zoom in "},
+        {ID_ZOOM_OUT, " Zoom Out"},                      {ID_BRIGHT_CONTRAST, " Brightness - Contrast"},
+        {ID_CUSTOM_LUT, " Enhance Image"},               {ID_NUMERIC_VALUES, " Numeric Values"},
+        {ID_CHOOSE_COORDS, " Choose Coordinate Display"}, {ID_RUN_STATISTICS, " Image Statistics"},
+    };
+    const auto childActions = child->ToolBar()->actions();
+    ASSERT_EQ(childActions.size(), qsizetype(std::size(childBar)));
+    for (qsizetype i = 0; i < childActions.size(); ++i) {
+        QWidget* widget = child->ToolBar()->widgetForAction(childActions[i]);
+        ASSERT_NE(widget, nullptr) << i;
+        auto* button = qobject_cast<QToolButton*>(widget);
+        ASSERT_NE(button, nullptr) << i;
+        EXPECT_EQ(button->defaultAction()->objectName().toInt(), childBar[i].first) << i;
+        EXPECT_EQ(button->toolTip(), childBar[i].second) << i;
+    }
+}
+
 TEST_F(Routing, ContextMenusOfTheViews) {
     Start();
     QMenu* overview = Frame().ContextMenu(IDR_OVERVIEW_POPUP);
