@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <cstring>
 #include <string_view>
@@ -329,7 +330,8 @@ void ReadClassRecord(const std::string& text, CClassTable& t, int cls) {
     char name[100] = "";
     double colour = 0.0;
     if (f.Text(name, sizeof name)) t.m_className[cls] = name;
-    if (f.Int(t.m_classValue[cls]) && f.Real(colour))
+    // A colour that is no number ("nan") keeps the class black rather than casting it.
+    if (f.Int(t.m_classValue[cls]) && f.Real(colour) && !std::isnan(colour))
         t.m_classColour[cls] = Clamp32(static_cast<std::int64_t>(std::clamp(colour, -2147483648.0, 2147483647.0)));
 }
 

@@ -354,6 +354,31 @@ TEST(MrzClassTable, ReadsCountsClassesAndItemsAtItsOffset) {
     EXPECT_DOUBLE_EQ(t->Item(1, 2).values[3], 4.5);
 }
 
+TEST(MrzClassTable, ColourTakesTheIntegerPartAndIgnoresNonNumbers) {
+    struct Case { const char* colour; std::int32_t expected; };
+    const Case cases[] = {
+        {"65280.9", 65280},
+        {"255", 255},
+        {"nan", 0},
+        {"inf", 2147483647},
+        {"1e30", 2147483647},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string table = Record("1\n", 10) + Record("0\n", 10) +
+                                  Record(std::string("name 4 ") + c.colour + "\n", 100);
+        sky::testing::writeFile(dir.file("t.bin"), table);
+        std::FILE* fp = std::fopen(dir.file("t.bin").c_str(), "rb");
+        ASSERT_TRUE(fp);
+        auto t = std::make_unique<CClassTable>();
+        std::string error;
+        EXPECT_TRUE(ReadMrzClassTable(fp, 0, *t, error)) << error;
+        std::fclose(fp);
+        EXPECT_EQ(t->m_classValue[0], 4) << c.colour;
+        EXPECT_EQ(t->m_classColour[0], c.expected) << c.colour;
+    }
+}
+
 TEST(MrzClassTable, OversizedOrCutShortTablesAreRefused) {
     struct Case { std::string bytes; const char* message; };
     const Case cases[] = {
