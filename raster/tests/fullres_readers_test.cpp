@@ -1,6 +1,7 @@
 #include "raster/core/FullResReaders.h"
 #include "raster/core/FullResWindow.h"
 
+#include "BmpFixture.h"
 #include "JpegFixtures.h"
 #include "TiffFixture.h"
 #include "platform/testing/ScriptedUi.h"
@@ -177,38 +178,10 @@ TEST(FullResGeoTiff, RefusalsReturnMinusOneWithTheirMessage) {
 // A bottom-up BMP whose pixel (x, y), counted from the top, has blue x, green y and
 // red x + y (8 bits: x * 10 + y).
 std::string MakeBmp(int width, int height, int bits, std::uint32_t compression = 0) {
-    const int rowBytes = width * bits / 8;
-    const int stride = (rowBytes + 3) / 4 * 4;
-    const int palette = bits == 8 ? 1024 : 0;
-    std::string b(54 + palette + stride * height, '\0');
-    auto put = [&b](int at, std::uint32_t v, int n) {
-        for (int k = 0; k < n; ++k) b[at + k] = char((v >> (8 * k)) & 0xFF);
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put(2, std::uint32_t(b.size()), 4);
-    put(10, 54 + palette, 4);
-    put(14, 40, 4);
-    put(18, width, 4);
-    put(22, height, 4);
-    put(26, 1, 2);
-    put(28, bits, 2);
-    put(30, compression, 4);
-    for (int k = 0; k < palette; ++k) b[54 + k] = char(0x55);  // a palette the reader must ignore
-    for (int y = 0; y < height; ++y) {
-        const int at = 54 + palette + (height - 1 - y) * stride;
-        for (int x = 0; x < width; ++x) {
-            if (bits == 24) {
-                b[at + 3 * x] = char(x);
-                b[at + 3 * x + 1] = char(y);
-                b[at + 3 * x + 2] = char(x + y);
-            } else {
-                b[at + x] = char(x * 10 + y);
-            }
-        }
-        for (int p = rowBytes; p < stride; ++p) b[at + p] = char(0xEE);  // padding is never shown
-    }
-    return b;
+    return fixture::MakeBottomUpBmp(
+        width, height, bits, compression,
+        [](int x, int y) { return fixture::Bgr{std::uint8_t(x), std::uint8_t(y), std::uint8_t(x + y)}; },
+        [](int x, int y) { return std::uint8_t(x * 10 + y); });
 }
 
 TEST(FullResBmp, FivePixelWideRowsReadWithoutDrift) {

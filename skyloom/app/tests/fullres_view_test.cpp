@@ -6,6 +6,7 @@
 #include "platform/testing/TempDir.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/formats/FileFormats.h"
+#include "raster/tests/BmpFixture.h"
 #include "raster/tests/JpegFixtures.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -93,34 +94,10 @@ std::string ClassTable() {
 
 // A bottom-up 24-bit or 8-bit BMP whose pixel (x, y) from the top has blue x, green y.
 std::string MakeBmp(int width, int height, int bits) {
-    const int stride = (width * bits / 8 + 3) / 4 * 4;
-    const int palette = bits == 8 ? 1024 : 0;
-    std::string b(54 + palette + stride * height, '\0');
-    auto put = [&b](int at, std::uint32_t v, int n) {
-        for (int k = 0; k < n; ++k) b[at + k] = char((v >> (8 * k)) & 0xFF);
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put(2, std::uint32_t(b.size()), 4);
-    put(10, 54 + palette, 4);
-    put(14, 40, 4);
-    put(18, width, 4);
-    put(22, height, 4);
-    put(26, 1, 2);
-    put(28, bits, 2);
-    for (int y = 0; y < height; ++y) {
-        const int at = 54 + palette + (height - 1 - y) * stride;
-        for (int x = 0; x < width; ++x) {
-            if (bits == 24) {
-                b[at + 3 * x] = char(x);
-                b[at + 3 * x + 1] = char(y);
-                b[at + 3 * x + 2] = char((x + y) / 2);
-            } else {
-                b[at + x] = char((x * 5 + y * 3) % 256);
-            }
-        }
-    }
-    return b;
+    return fixture::MakeBottomUpBmp(
+        width, height, bits, 0,
+        [](int x, int y) { return fixture::Bgr{std::uint8_t(x), std::uint8_t(y), std::uint8_t((x + y) / 2)}; },
+        [](int x, int y) { return std::uint8_t((x * 5 + y * 3) % 256); });
 }
 
 class FullResView : public ::testing::Test {
