@@ -9,7 +9,9 @@ PACKAGES=(
   libgl-dev
   libtiff-dev libgeotiff-dev libjpeg-dev
   libgtest-dev libgmock-dev
-  gdal-bin proj-bin
+  gdal-bin proj-bin python3-gdal python3-numpy grass-core
+  libhdf4-alt-dev libsqlite3-dev sqlite3 mdbtools
+  clang-14 libclang-rt-14-dev
   xvfb xauth xdg-utils
 )
 
