@@ -88,6 +88,7 @@ void CGeoTiffFile::Close() {
     m_gtif.reset();
     m_tif.reset();
     m_planeHandles.clear();
+    m_nextRow.clear();
     m_tileBands.clear();
     m_tile.clear();
     m_open = false;
@@ -178,6 +179,10 @@ void CGeoTiffFile::PrepareRows() {
     m_tiled = TIFFIsTiled(tif) != 0;
     m_planeHandles.clear();
     m_planeHandles.resize(m_planeCount);
+    m_nextRow.assign(m_planeCount, UINT32_MAX);
+    m_rowsPerStrip = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
+    m_rowsPerStrip = std::clamp<std::uint32_t>(m_rowsPerStrip, 1, m_rows);
     m_tileBands.assign(m_tiled ? m_planeCount : 0, TileBand{});
     m_tile.clear();
     if (m_tiled) {
@@ -189,9 +194,7 @@ void CGeoTiffFile::PrepareRows() {
 std::size_t CGeoTiffFile::LineBytes() const { return m_lineBytes; }
 
 TIFF* CGeoTiffFile::PlaneHandle(std::uint8_t plane) {
-    // Uncompressed strips are read anywhere; compressed ones only from their start,
-    // so a second plane read by the same handle would decode its strip over again.
-    if (plane == 0 || !m_compressed) return m_tif.get();
+    if (plane == 0) return m_tif.get();
     raster::TiffPtr& handle = m_planeHandles[plane];
     if (!handle) handle = raster::OpenTiff(m_path, "r");
     return handle.get();
@@ -200,9 +203,29 @@ TIFF* CGeoTiffFile::PlaneHandle(std::uint8_t plane) {
 int CGeoTiffFile::ReadLine(void* buffer, std::uint32_t row) {
     if (!m_open || m_lineBytes == 0 || row >= m_rows || m_currentSample >= m_planeCount) return -1;
     if (m_tiled) return ReadTiledLine(buffer, row);
-    TIFF* tif = PlaneHandle(m_currentSample);
+    if (m_compressed) return ReadStripLine(buffer, row);
+    return TIFFReadScanline(m_tif.get(), buffer, row, m_currentSample) < 0 ? -1 : 1;
+}
+
+int CGeoTiffFile::ReadStripLine(void* buffer, std::uint32_t row) {
+    const std::uint8_t plane = m_currentSample;
+    TIFF* tif = PlaneHandle(plane);
     if (!tif) return -1;
-    return TIFFReadScanline(tif, buffer, row, m_currentSample) < 0 ? -1 : 1;
+    std::uint32_t& next = m_nextRow[plane];
+    if (row != next) {
+        // Decode from the strip's first row, or on from where the handle stands in it.
+        const std::uint32_t start = row - row % m_rowsPerStrip;
+        const std::uint32_t from = next != UINT32_MAX && next > start && next < row ? next : start;
+        m_skipped.resize(m_lineBytes);
+        for (std::uint32_t q = from; q < row; ++q)
+            if (TIFFReadScanline(tif, m_skipped.data(), q, plane) < 0) {
+                next = UINT32_MAX;
+                return -1;
+            }
+    }
+    const bool read = TIFFReadScanline(tif, buffer, row, plane) >= 0;
+    next = read ? row + 1 : UINT32_MAX;
+    return read ? 1 : -1;
 }
 
 int CGeoTiffFile::ReadTiledLine(void* buffer, std::uint32_t row) {
@@ -333,22 +356,32 @@ bool CGeoTiffFile::CloseWrite() {
     return ok;
 }
 
+std::string PositionText(double lat, double lon, std::uint16_t pixelSizeX, std::uint16_t pixelSizeY, double x,
+                         double y, long long rasterX, long long rasterY) {
+    char text[512];
+    std::snprintf(text, sizeof text, "%s%s %s%s %s%d%s %d %s%.3lf%s %s%.3lf%s  Raster:%lld %lld", "Lat:",
+                  DegreesMinutes(lat).c_str(), " Long:", DegreesMinutes(lon).c_str(), " Pixel Size:", pixelSizeX, " ",
+                  pixelSizeY, "  X:", x, "E", "  Y:", y, "N  ", rasterX, rasterY);
+    return text;
+}
+
+void CGeoTiffFile::ToGeographic(double x, double y, double* lat, double* lon) {
+    *lat = *lon = 0.0;
+    if (m_isLambert) {
+        m_lambert.ConvertToLL(lon, lat, x, y);
+        *lon *= 180.0 / m_lambert.m_pi;
+        *lat *= 180.0 / m_lambert.m_pi;
+    } else if (m_isMercator) {
+        m_mercator.ConvertToLL(x, y, lat, lon);
+    }
+}
+
 void CGeoTiffFile::FormatPosition(std::uint32_t column, std::uint32_t row, std::uint8_t step) {
     const long long rasterX = static_cast<long long>(column) * step;
     const long long rasterY = static_cast<long long>(row) * step;
     const double x = m_originX + double(rasterX * m_pixelSizeX);
     const double y = m_originY - double(rasterY * m_pixelSizeY);
     double lat = 0.0, lon = 0.0;
-    if (m_isLambert) {
-        m_lambert.ConvertToLL(&lon, &lat, x, y);
-        lon *= 180.0 / m_lambert.m_pi;
-        lat *= 180.0 / m_lambert.m_pi;
-    } else if (m_isMercator) {
-        m_mercator.ConvertToLL(x, y, &lat, &lon);
-    }
-    char text[512];
-    std::snprintf(text, sizeof text, "%s%s %s%s %s%d%s %d %s%.3lf%s %s%.3lf%s  Raster:%lld %lld", "Lat:",
-                  DegreesMinutes(lat).c_str(), " Long:", DegreesMinutes(lon).c_str(), " Pixel Size:", m_pixelSizeX,
-                  " ", m_pixelSizeY, "  X:", x, "E", "  Y:", y, "N  ", rasterX, rasterY);
-    m_positionText = text;
+    ToGeographic(x, y, &lat, &lon);
+    m_positionText = PositionText(lat, lon, m_pixelSizeX, m_pixelSizeY, x, y, rasterX, rasterY);
 }

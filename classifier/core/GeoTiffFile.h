@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+// "Lat:10°30'  Long:20°15'  Pixel Size:23  23   X:500.500E   Y:700.250N    Raster:10 20":
+// degrees and minutes truncated toward zero, the sign written once.
+std::string PositionText(double lat, double lon, std::uint16_t pixelSizeX, std::uint16_t pixelSizeY, double x,
+                         double y, long long rasterX, long long rasterY);
+
 class CGeoTiffFile {
 public:
     CGeoTiffFile() = default;
@@ -47,6 +52,8 @@ public:
 
     // Builds m_positionText for a displayed point.
     void FormatPosition(std::uint32_t column, std::uint32_t row, std::uint8_t step);
+    // Latitude and longitude in degrees of map coordinates (0, 0 without a projection).
+    void ToGeographic(double x, double y, double* lat, double* lon);
 
     std::string m_path;
     std::uint32_t m_rows = 0;
@@ -79,16 +86,20 @@ private:
     void PrepareRows();
     TIFF* PlaneHandle(std::uint8_t plane);
     int ReadTiledLine(void* buffer, std::uint32_t row);
+    int ReadStripLine(void* buffer, std::uint32_t row);
 
-    // Row reading: compressed strips of separate planes are decoded by one handle per
-    // plane, so each plane is read front to back; tiles are read a band of tile rows
-    // at a time and kept per plane.
+    // Row reading: a compressed strip decodes only front to back from its first row, so
+    // each plane has its own handle, which decodes the rows before the one asked for
+    // when it has to; tiles are read a band of tile rows at a time, kept per plane.
     bool m_tiled = false;
     bool m_compressed = false;
     std::uint32_t m_tileWidth = 0;
     std::uint32_t m_tileLength = 0;
     std::size_t m_lineBytes = 0;
+    std::uint32_t m_rowsPerStrip = 1;
     std::vector<raster::TiffPtr> m_planeHandles;
+    std::vector<std::uint32_t> m_nextRow;  // per plane: the row its handle decodes next
+    std::vector<std::uint8_t> m_skipped;   // rows decoded on the way to the one asked for
     struct TileBand {
         std::uint32_t firstRow = UINT32_MAX;
         std::vector<std::uint8_t> rows;
