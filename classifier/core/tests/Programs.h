@@ -11,8 +11,10 @@
 
 namespace fixture {
 
+// With home set, the program runs with that folder as its HOME (its settings land there).
 inline std::optional<std::string> RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                             const std::string& input = {}, std::string* errors = nullptr) {
+                                             const std::string& input = {}, std::string* errors = nullptr,
+                                             const std::string& home = {}) {
     const QString exe = program.find('/') != std::string::npos
                             ? QString::fromStdString(program)
                             : QStandardPaths::findExecutable(QString::fromStdString(program));
@@ -20,6 +22,11 @@ inline std::optional<std::string> RunProgram(const std::string& program, const s
     QStringList list;
     for (const auto& a : args) list << QString::fromStdString(a);
     QProcess p;
+    if (!home.empty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString(home));
+        p.setProcessEnvironment(env);
+    }
     p.start(exe, list);
     if (!p.waitForStarted(10000)) return std::nullopt;
     if (!input.empty()) p.write(input.data(), qint64(input.size()));
