@@ -30,9 +30,9 @@ void CPreviewDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!m_shown.isNull()) painter.drawImage(0, 0, m_shown);
     if (!m_pointMarked) return;
-    // A small cross at the marked point.
-    painter.setPen(Qt::white);
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    // A small cross at the marked point, in the inverse of the colour under it.
+    const QRgb under = m_shown.valid(m_markX, m_markY) ? m_shown.pixel(m_markX, m_markY) : qRgb(0, 0, 0);
+    painter.setPen(QColor(255 - qRed(under), 255 - qGreen(under), 255 - qBlue(under)));
     painter.drawLine(m_markX - 8, m_markY, m_markX + 8, m_markY);
     painter.drawLine(m_markX, m_markY - 8, m_markX, m_markY + 8);
 }
