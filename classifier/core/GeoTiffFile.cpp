@@ -46,7 +46,9 @@ double KeyDouble(GTIF* gtif, geokey_t key, double absent) {
 
 // Degrees and minutes, truncated toward zero, with the sign written once.
 std::string DegreesMinutes(double value) {
-    const double magnitude = std::fabs(value);
+    // A projection fed nonsense parameters gives nonsense; keep it printable.
+    if (!std::isfinite(value)) value = 0.0;
+    const double magnitude = std::min(std::fabs(value), 1e9);
     const auto d = static_cast<long long>(magnitude);
     const auto m = static_cast<long long>((magnitude - double(d)) * 60.0);
     const bool negative = value < 0.0 && (d != 0 || m != 0);

@@ -213,6 +213,8 @@ TEST_F(GeoTiffTest, PositionTextWritesTheSignOnce) {
         {-12.5, 77.0, "Lat:-12°30'  Long:77°0'  Pixel Size:23  23   X:500.500E   Y:700.250N    Raster:10 20"},
         {-0.5, -0.25, "Lat:-0°30'  Long:-0°15'  Pixel Size:23  23   X:500.500E   Y:700.250N    Raster:10 20"},
         {0.0, 0.0, "Lat:0°0'  Long:0°0'  Pixel Size:23  23   X:500.500E   Y:700.250N    Raster:10 20"},
+        // What a projection of nonsense parameters gives stays printable.
+        {NAN, -6e66, "Lat:0°0'  Long:-1000000000°0'  Pixel Size:23  23   X:500.500E   Y:700.250N    Raster:10 20"},
     };
     for (const auto& c : cases) EXPECT_EQ(PositionText(c.lat, c.lon, 23, 23, 500.5, 700.25, 10, 20), c.text);
 }
