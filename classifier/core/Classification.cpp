@@ -138,8 +138,8 @@ bool CSceneClassifier::ComputeStatistics(ClassifyRule rule, StatContext& context
         Show(kNoTraining, "");
         return false;
     }
-    // Means are kept per band of the sample file; the scene's bands must all be there.
-    if (context.m_bands < m_setup.input->m_samplesPerPixel) {
+    // Means are kept per band of the sample file: it must hold the scene's bands.
+    if (context.m_bands != m_setup.input->m_samplesPerPixel) {
         context.SetFileNull();
         const std::string text = "The sample file holds " + std::to_string(context.m_bands) +
                                  " bands, the image " + std::to_string(m_setup.input->m_samplesPerPixel);
