@@ -39,6 +39,19 @@ std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 
 CBandsSelectionDlg::CBandsSelectionDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Bands Selection");
+    CreateControls();
+    LayOut();
+    connect(findChild<QPushButton*>("1056"), &QPushButton::clicked, this, &CBandsSelectionDlg::OnAdd);
+    connect(findChild<QPushButton*>("1052"), &QPushButton::clicked, this, &CBandsSelectionDlg::OnRemove);
+    connect(m_withNullBox, &QCheckBox::clicked, this, &CBandsSelectionDlg::OnWithNull);
+    connect(m_useMaskBox, &QCheckBox::clicked, this, &CBandsSelectionDlg::OnUseMask);
+    connect(m_outputBrowse, &QPushButton::clicked, this, &CBandsSelectionDlg::OnBrowseOutput);
+    connect(m_reportBrowse, &QPushButton::clicked, this, &CBandsSelectionDlg::OnBrowseReport);
+    connect(m_ok, &QPushButton::clicked, this, &CBandsSelectionDlg::OnOK);
+    connect(findChild<QPushButton*>("2"), &QPushButton::clicked, this, &CBandsSelectionDlg::OnCancel);
+}
+
+void CBandsSelectionDlg::CreateControls() {
     m_info = new QLineEdit(this);
     m_info->setObjectName("1050");
     m_info->setReadOnly(true);
@@ -47,17 +60,14 @@ CBandsSelectionDlg::CBandsSelectionDlg(QWidget* parent) : QDialog(parent) {
     m_imageBands->setSelectionMode(QAbstractItemView::MultiSelection);
     m_classBands = new QListWidget(this);
     m_classBands->setObjectName("1046");
-    auto* add = new QPushButton("Add", this);
-    add->setObjectName("1056");
-    auto* remove = new QPushButton("Remove", this);
-    remove->setObjectName("1052");
-
-    auto* algorithms = new QGroupBox("Algorithm", this);
-    auto* algorithmLayout = new QVBoxLayout(algorithms);
+    (new QPushButton("Add", this))->setObjectName("1056");
+    (new QPushButton("Remove", this))->setObjectName("1052");
+    m_algorithms = new QGroupBox("Algorithm", this);
+    auto* algorithmLayout = new QVBoxLayout(m_algorithms);
     const char* names[3] = {"Minimum Distance", "Parallelopiped", "MaxLikelyhood"};
     const char* ids[3] = {"1047", "1048", "1049"};
     for (int i = 0; i < 3; ++i) {
-        m_algorithmButtons[i] = new QRadioButton(names[i], algorithms);
+        m_algorithmButtons[i] = new QRadioButton(names[i], m_algorithms);
         m_algorithmButtons[i]->setObjectName(ids[i]);
         algorithmLayout->addWidget(m_algorithmButtons[i]);
         connect(m_algorithmButtons[i], &QRadioButton::clicked, this, [this, i] { m_algorithm = std::uint8_t(i + 1); });
@@ -75,9 +85,10 @@ CBandsSelectionDlg::CBandsSelectionDlg(QWidget* parent) : QDialog(parent) {
     m_ok = new QPushButton("Perform Classification", this);
     m_ok->setObjectName("1");
     m_ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("2");
+    (new QPushButton("Cancel", this))->setObjectName("2");
+}
 
+void CBandsSelectionDlg::LayOut() {
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_info, 0, 0, 1, 3);
     grid->addWidget(new QLabel("Image Bands", this), 1, 0);
@@ -85,8 +96,8 @@ CBandsSelectionDlg::CBandsSelectionDlg(QWidget* parent) : QDialog(parent) {
     grid->addWidget(m_imageBands, 2, 0);
     auto* moves = new QVBoxLayout;
     moves->addStretch();
-    moves->addWidget(add);
-    moves->addWidget(remove);
+    moves->addWidget(findChild<QPushButton*>("1056"));
+    moves->addWidget(findChild<QPushButton*>("1052"));
     moves->addStretch();
     grid->addLayout(moves, 2, 1);
     grid->addWidget(m_classBands, 2, 2);
@@ -94,7 +105,7 @@ CBandsSelectionDlg::CBandsSelectionDlg(QWidget* parent) : QDialog(parent) {
     options->addWidget(m_withNullBox);
     options->addWidget(m_useMaskBox);
     options->addStretch();
-    grid->addWidget(algorithms, 3, 0);
+    grid->addWidget(m_algorithms, 3, 0);
     grid->addLayout(options, 3, 2);
     const struct {
         const char* label;
@@ -117,17 +128,8 @@ CBandsSelectionDlg::CBandsSelectionDlg(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
+    buttons->addWidget(findChild<QPushButton*>("2"));
     grid->addLayout(buttons, row, 0, 1, 3);
-
-    connect(add, &QPushButton::clicked, this, &CBandsSelectionDlg::OnAdd);
-    connect(remove, &QPushButton::clicked, this, &CBandsSelectionDlg::OnRemove);
-    connect(m_withNullBox, &QCheckBox::clicked, this, &CBandsSelectionDlg::OnWithNull);
-    connect(m_useMaskBox, &QCheckBox::clicked, this, &CBandsSelectionDlg::OnUseMask);
-    connect(m_outputBrowse, &QPushButton::clicked, this, &CBandsSelectionDlg::OnBrowseOutput);
-    connect(m_reportBrowse, &QPushButton::clicked, this, &CBandsSelectionDlg::OnBrowseReport);
-    connect(m_ok, &QPushButton::clicked, this, &CBandsSelectionDlg::OnOK);
-    connect(cancel, &QPushButton::clicked, this, &CBandsSelectionDlg::OnCancel);
 }
 
 int CBandsSelectionDlg::DoModal() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -55,10 +56,13 @@ protected:
     void reject() override { OnCancel(); }
 
 private:
+    void CreateControls();
+    void LayOut();
     // Copies the edit fields and the mask box into the members.
     void UpdateData();
     QListWidget* m_imageBands = nullptr;
     QListWidget* m_classBands = nullptr;
+    QGroupBox* m_algorithms = nullptr;
     QRadioButton* m_algorithmButtons[3] = {};
     QCheckBox* m_withNullBox = nullptr;
     QCheckBox* m_useMaskBox = nullptr;

@@ -12,7 +12,7 @@ using classifier::DecisionRules;
 
 // A hand-made class list: each class with its means, standard deviations, threshold
 // and (for maximum likelihood) inverse and determinant over the chosen bands.
-struct ClassSpec {
+struct ClassDef {
     std::uint32_t value;
     std::vector<double> mean;
     std::vector<double> stdDev = {};
@@ -24,8 +24,8 @@ struct ClassSpec {
 
 class Classes {
 public:
-    Classes(std::initializer_list<ClassSpec> specs) {
-        for (const auto& s : specs) {
+    Classes(std::initializer_list<ClassDef> defs) {
+        for (const auto& s : defs) {
             auto node = std::make_unique<StatDataMx>();
             node->m_value = s.value;
             node->m_mean = s.mean;
@@ -95,7 +95,7 @@ TEST(ParallelepipedRule, BoxesWithTheirBoundsAndTheLastClassWins) {
 }
 
 // One-band classes: inverse 1 / variance, determinant the variance.
-ClassSpec OneBand(std::uint32_t value, double mean, double variance, double sd = 0, std::uint16_t t = 0,
+ClassDef OneBand(std::uint32_t value, double mean, double variance, double sd = 0, std::uint16_t t = 0,
                   bool valid = true) {
     return {value, {mean}, {sd}, t, {1.0 / variance}, variance, valid};
 }
