@@ -194,23 +194,6 @@ void StatDataMx::Compute_Det_Inv(unsigned char n, const unsigned char* bands) {
     }
 }
 
-void StatDataMx::Subtract(double* out, const double* x, int, int n, const double* a, int, int columns,
-                          const unsigned char*) {
-    for (int i = 0; i < n; ++i) {
-        double sum = 0.0;
-        for (int k = 0; k < n; ++k) sum += a[std::size_t(i) * columns + k] * x[k];
-        out[i] = sum;
-    }
-}
-
-void StatDataMx::Subtract2(double* out, const double* y, int, int n, const double* b, int, int columns) {
-    for (int i = 0; i < columns; ++i) {
-        double sum = 0.0;
-        for (int k = 0; k < n; ++k) sum += y[k] * b[std::size_t(k) * columns + i];
-        out[i] = sum;
-    }
-}
-
 StatContext::~StatContext() { SetFileNull(); }
 
 bool StatContext::SetFile(const std::string& path) {

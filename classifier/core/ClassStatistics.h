@@ -57,9 +57,21 @@ public:
 
     // out[i] = sum over k < n of a[i * columns + k] * x[k], for i < n.
     static void Subtract(double* out, const double* x, int, int n, const double* a, int, int columns,
-                         const unsigned char*);
+                         const unsigned char*) {
+        for (int i = 0; i < n; ++i) {
+            double sum = 0.0;
+            for (int k = 0; k < n; ++k) sum += a[std::size_t(i) * columns + k] * x[k];
+            out[i] = sum;
+        }
+    }
     // out[i] = sum over k < n of y[k] * b[k * columns + i], for i < columns.
-    static void Subtract2(double* out, const double* y, int, int n, const double* b, int, int columns);
+    static void Subtract2(double* out, const double* y, int, int n, const double* b, int, int columns) {
+        for (int i = 0; i < columns; ++i) {
+            double sum = 0.0;
+            for (int k = 0; k < n; ++k) sum += y[k] * b[std::size_t(k) * columns + i];
+            out[i] = sum;
+        }
+    }
 
     std::vector<double> m_products;    // bands x bands sums of v[i] * v[j], row-major
     std::vector<double> m_covariance;  // n x n
