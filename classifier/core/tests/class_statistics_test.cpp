@@ -94,8 +94,12 @@ TEST_F(StatisticsTest, NodeKindsCarryTheirArrays) {
         auto* x = dynamic_cast<StatDataMx*>(l.first);
         EXPECT_EQ(p != nullptr, c.p);
         EXPECT_EQ(x != nullptr, c.x);
-        if (p) EXPECT_EQ(p->m_stdDev.size(), 2u);
-        if (x) EXPECT_EQ(x->m_products.size(), 4u);
+        if (p) {
+            EXPECT_EQ(p->m_stdDev.size(), 2u);
+        }
+        if (x) {
+            EXPECT_EQ(x->m_products.size(), 4u);
+        }
     }
 }
 
