@@ -50,25 +50,25 @@ bool inside(const LeftCrossings& acc, FillRule rule) {
 
 }  // namespace
 
-bool PointInRing(const Ring& ring, double x, double y, FillRule rule) {
+bool pointInRing(const Ring& ring, double x, double y, FillRule rule) {
     LeftCrossings acc;
     addLeftCrossings(ring, x, y, acc);
     return inside(acc, rule);
 }
 
-bool PointInRings(const std::vector<Ring>& rings, double x, double y, FillRule rule) {
+bool pointInRings(const std::vector<Ring>& rings, double x, double y, FillRule rule) {
     LeftCrossings acc;
     for (const Ring& ring : rings) addLeftCrossings(ring, x, y, acc);
     return inside(acc, rule);
 }
 
-bool PointInRectangle(double x0, double y0, double x1, double y1, double x, double y) {
+bool pointInRectangle(double x0, double y0, double x1, double y1, double x, double y) {
     const double left = std::min(x0, x1), right = std::max(x0, x1);
     const double top = std::min(y0, y1), bottom = std::max(y0, y1);
     return left <= x && x < right && top <= y && y < bottom;
 }
 
-bool PointInEllipse(double x0, double y0, double x1, double y1, double x, double y) {
+bool pointInEllipse(double x0, double y0, double x1, double y1, double x, double y) {
     const double left = std::min(x0, x1), right = std::max(x0, x1);
     const double top = std::min(y0, y1), bottom = std::max(y0, y1);
     if (!(top <= y && y < bottom) || right <= left) return false;
@@ -79,14 +79,14 @@ bool PointInEllipse(double x0, double y0, double x1, double y1, double x, double
     return cx - halfWidth <= x && x < cx + halfWidth;
 }
 
-std::vector<double> RowCrossings(const std::vector<Ring>& rings, double y) {
+std::vector<double> rowCrossings(const std::vector<Ring>& rings, double y) {
     std::vector<double> xs;
     for (const Ring& ring : rings) forEachCrossing(ring, y, [&](double x, int) { xs.push_back(x); });
     std::sort(xs.begin(), xs.end());
     return xs;
 }
 
-std::vector<std::pair<int, int>> EvenOddPixelSpans(const std::vector<double>& crossings, int width) {
+std::vector<std::pair<int, int>> evenOddPixelSpans(const std::vector<double>& crossings, int width) {
     // Pixel c is inside [x0, x1) when x0 <= c + 0.5 < x1, i.e. ceil(x0 - 0.5) <= c < ceil(x1 - 0.5).
     auto column = [width](double x) {
         double c = std::ceil(x - 0.5);

@@ -45,11 +45,11 @@ constexpr unsigned GetBValue(COLORREF c) { return (c >> 16) & 0xFFu; }
 // Sizes of the form-based programs and of grid columns and rows are given in twips:
 // 15 twips to a pixel (96 dots per inch). Rounded to the nearest pixel.
 constexpr int kTwipsPerPixel = 15;
-constexpr int TwipsToPixels(int twips) {
+constexpr int twipsToPixels(int twips) {
     return twips >= 0 ? (twips + kTwipsPerPixel / 2) / kTwipsPerPixel
                       : -((-twips + kTwipsPerPixel / 2) / kTwipsPerPixel);
 }
-constexpr int PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+constexpr int pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
 
 // ---- Point-in-area rule -------------------------------------------------------
 // Every hit test of the suite (vector queries, training polygons, mosaic and clip
@@ -82,25 +82,25 @@ using Ring = std::vector<PointD>;
 
 enum class FillRule { EvenOdd, Winding };
 
-bool PointInRing(const Ring& ring, double x, double y, FillRule rule = FillRule::EvenOdd);
-bool PointInRings(const std::vector<Ring>& rings, double x, double y, FillRule rule = FillRule::EvenOdd);
+bool pointInRing(const Ring& ring, double x, double y, FillRule rule = FillRule::EvenOdd);
+bool pointInRings(const std::vector<Ring>& rings, double x, double y, FillRule rule = FillRule::EvenOdd);
 
 // The rectangle between two corners given in either order.
-bool PointInRectangle(double x0, double y0, double x1, double y1, double x, double y);
+bool pointInRectangle(double x0, double y0, double x1, double y1, double x, double y);
 // The ellipse inscribed in the rectangle between two corners (either order): on
 // each line y of [top, bottom) the points x with |x - cx| <= half-width at y, the
 // right end excluded.
-bool PointInEllipse(double x0, double y0, double x1, double y1, double x, double y);
+bool pointInEllipse(double x0, double y0, double x1, double y1, double x, double y);
 
 // The x positions, sorted ascending, where the horizontal line at y crosses the
 // rings' edges, with the same half-open rule (an edge counts when y lies in
 // [its lower y, its upper y); horizontal edges never count). By the even-odd rule
 // the inside of the line is [c0, c1), [c2, c3), ...
-std::vector<double> RowCrossings(const std::vector<Ring>& rings, double y);
+std::vector<double> rowCrossings(const std::vector<Ring>& rings, double y);
 
 // The runs of pixel columns [first, last) of a row of `width` pixels whose centres
-// c + 0.5 lie inside by the even-odd rule, from that row's RowCrossings taken at
+// c + 0.5 lie inside by the even-odd rule, from that row's rowCrossings taken at
 // the row's centre line. Clipped to [0, width); empty runs are left out.
-std::vector<std::pair<int, int>> EvenOddPixelSpans(const std::vector<double>& crossings, int width);
+std::vector<std::pair<int, int>> evenOddPixelSpans(const std::vector<double>& crossings, int width);
 
 }  // namespace platform

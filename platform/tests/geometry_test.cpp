@@ -65,11 +65,11 @@ TEST(Geometry, PointInRingsByBothRules) {
         {"no ring", {}, 0, 0, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PointInRings(c.rings, c.x, c.y, FillRule::EvenOdd), c.evenOdd) << c.name;
-        EXPECT_EQ(PointInRings(c.rings, c.x, c.y, FillRule::Winding), c.winding) << c.name;
+        EXPECT_EQ(pointInRings(c.rings, c.x, c.y, FillRule::EvenOdd), c.evenOdd) << c.name;
+        EXPECT_EQ(pointInRings(c.rings, c.x, c.y, FillRule::Winding), c.winding) << c.name;
         if (c.rings.size() == 1) {
-            EXPECT_EQ(PointInRing(c.rings[0], c.x, c.y, FillRule::EvenOdd), c.evenOdd) << c.name;
-            EXPECT_EQ(PointInRing(c.rings[0], c.x, c.y, FillRule::Winding), c.winding) << c.name;
+            EXPECT_EQ(pointInRing(c.rings[0], c.x, c.y, FillRule::EvenOdd), c.evenOdd) << c.name;
+            EXPECT_EQ(pointInRing(c.rings[0], c.x, c.y, FillRule::Winding), c.winding) << c.name;
         }
     }
 }
@@ -88,13 +88,13 @@ TEST(Geometry, AreasSharingEdgesNeverShareAPoint) {
         for (double x = 0; x < 40; x += 0.5) {
             int evenOdd = 0, winding = 0;
             for (const auto& t : tiles) {
-                evenOdd += PointInRing(t, x, y, FillRule::EvenOdd);
-                winding += PointInRing(t, x, y, FillRule::Winding);
+                evenOdd += pointInRing(t, x, y, FillRule::EvenOdd);
+                winding += pointInRing(t, x, y, FillRule::Winding);
             }
             ASSERT_EQ(evenOdd, 1) << x << "," << y;
             ASSERT_EQ(winding, 1) << x << "," << y;
         }
-    for (const auto& t : tiles) EXPECT_FALSE(PointInRing(t, 40, 10)) << "right edge of the whole";
+    for (const auto& t : tiles) EXPECT_FALSE(pointInRing(t, 40, 10)) << "right edge of the whole";
 }
 
 TEST(Geometry, RectanglesAndEllipses) {
@@ -123,13 +123,13 @@ TEST(Geometry, RectanglesAndEllipses) {
         {"symbol one inside bottom", 93, 93, 107, 107, 100, 106, true, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PointInRectangle(c.x0, c.y0, c.x1, c.y1, c.x, c.y), c.rect) << c.name;
-        EXPECT_EQ(PointInEllipse(c.x0, c.y0, c.x1, c.y1, c.x, c.y), c.ellipse) << c.name;
+        EXPECT_EQ(pointInRectangle(c.x0, c.y0, c.x1, c.y1, c.x, c.y), c.rect) << c.name;
+        EXPECT_EQ(pointInEllipse(c.x0, c.y0, c.x1, c.y1, c.x, c.y), c.ellipse) << c.name;
     }
     // The square as a ring and as a rectangle answer alike.
     for (double y = 90; y <= 110; y += 0.5)
         for (double x = 90; x <= 110; x += 0.5)
-            ASSERT_EQ(PointInRectangle(93, 93, 107, 107, x, y), PointInRing(square(93, 93, 107, 107), x, y));
+            ASSERT_EQ(pointInRectangle(93, 93, 107, 107, x, y), pointInRing(square(93, 93, 107, 107), x, y));
 }
 
 TEST(Geometry, RowCrossingsAreSortedAndHalfOpen) {
@@ -148,7 +148,7 @@ TEST(Geometry, RowCrossingsAreSortedAndHalfOpen) {
         {"notch tip", {kNotched}, 20, {0, 20, 20, 40}},
         {"degenerate ring", {{{0, 0}, {10, 10}}}, 5, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(RowCrossings(c.rings, c.y), c.xs) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(rowCrossings(c.rings, c.y), c.xs) << c.name;
 }
 
 TEST(Geometry, PixelSpansOfCrossings) {
@@ -169,7 +169,7 @@ TEST(Geometry, PixelSpansOfCrossings) {
         {{1e300, 2e300}, 5, {}},
         {{}, 5, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(EvenOddPixelSpans(c.xs, c.width), c.spans) << c.xs.size();
+    for (const auto& c : cases) EXPECT_EQ(evenOddPixelSpans(c.xs, c.width), c.spans) << c.xs.size();
 }
 
 // Span filling by rows gives exactly the pixels whose centres the point test puts inside.
@@ -185,17 +185,17 @@ TEST(Geometry, SpanFillingAgreesWithThePointTest) {
     for (std::size_t s = 0; s < shapes.size(); ++s)
         for (int r = 0; r < height; ++r) {
             std::vector<bool> filled(width, false);
-            for (auto [first, last] : EvenOddPixelSpans(RowCrossings(shapes[s], r + 0.5), width))
+            for (auto [first, last] : evenOddPixelSpans(rowCrossings(shapes[s], r + 0.5), width))
                 for (int c = first; c < last; ++c) filled[c] = true;
             for (int c = 0; c < width; ++c)
-                ASSERT_EQ(filled[c], PointInRings(shapes[s], c + 0.5, r + 0.5)) << s << ": " << c << "," << r;
+                ASSERT_EQ(filled[c], pointInRings(shapes[s], c + 0.5, r + 0.5)) << s << ": " << c << "," << r;
         }
 }
 
-TEST(Geometry, TwipsToPixels) {
-    static_assert(TwipsToPixels(15) == 1 && TwipsToPixels(22) == 1 && TwipsToPixels(23) == 2);
-    static_assert(TwipsToPixels(620) == 41 && TwipsToPixels(7) == 0 && TwipsToPixels(8) == 1);
-    static_assert(TwipsToPixels(-25) == -2 && TwipsToPixels(0) == 0 && PixelsToTwips(64) == 960);
+TEST(Geometry, twipsToPixels) {
+    static_assert(twipsToPixels(15) == 1 && twipsToPixels(22) == 1 && twipsToPixels(23) == 2);
+    static_assert(twipsToPixels(620) == 41 && twipsToPixels(7) == 0 && twipsToPixels(8) == 1);
+    static_assert(twipsToPixels(-25) == -2 && twipsToPixels(0) == 0 && pixelsToTwips(64) == 960);
 }
 
 }  // namespace
