@@ -1,31 +1,21 @@
 #include "Dms2DdForm.h"
 
-#include "Twips.h"
+#include "FormLayout.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
 namespace gridlocus {
 
-namespace {
-
-QFont boldFont(const char* family, double points) {
-    QFont font(family);
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
-}  // namespace
-
 Dms2DdForm::Dms2DdForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("DMS2DD");
     setWindowTitle("DMS To DD Converter");
     setAttribute(Qt::WA_DeleteOnClose);  // closing unloads it; the next click loads it afresh
     setFixedSize(twips(3855), twips(1965));
+    setFont(defaultFormFont());
 
     auto* heading = new QLabel("Degree        Minutes        Seconds", this);
-    heading->setFont(boldFont("Arial", 9.75));
+    heading->setFont(formFont("Arial", 9.75, true));
     heading->move(twips(360), twips(240));
     heading->adjustSize();
 
@@ -43,7 +33,7 @@ Dms2DdForm::Dms2DdForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setTabOrder(m_mn, m_sc);
 
     auto* caption = new QLabel("Degree Decimal", this);
-    caption->setFont(boldFont("Arial", 8.25));
+    caption->setFont(formFont("Arial", 8.25, true));
     caption->move(twips(600), twips(1370));
     caption->adjustSize();
 
@@ -51,7 +41,7 @@ Dms2DdForm::Dms2DdForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_result->setObjectName("result");
     m_result->setGeometry(twipsRect(2040, 1320, 1335, 375));
     m_result->setAlignment(Qt::AlignCenter);
-    m_result->setFont(boldFont("Arial", 12));
+    m_result->setFont(formFont("Arial", 12, true));
     m_result->setAutoFillBackground(true);
     QPalette colours = m_result->palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Dark));  // the button-shadow colour

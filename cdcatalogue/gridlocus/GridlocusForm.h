@@ -2,6 +2,7 @@
 // The sheet index window "Gridlocus": the user types the bottom-left and top-right
 // corners of an extent and presses "Get Info"; the states, 1:250,000 sheets and
 // 1:50,000 sheets that overlap it are listed in three grids.
+#include "Dms2DdForm.h"
 #include "GridlocusRules.h"
 #include "cdcatalogue/core/SheetIndex.h"
 
@@ -18,7 +19,6 @@ class GridControl;
 
 namespace gridlocus {
 
-class Dms2DdForm;
 class ExtentEdit;
 
 class GridlocusForm : public QWidget {
