@@ -229,7 +229,9 @@ void CFullResWnd::WriteArea() {
 void CFullResWnd::OnSize(int width, int height) {
     if (!m_shown || !m_scene) return;
     const int s = std::max<int>(g_displayStep, 1);
-    if (int(m_scene->m_columns / s) < width / s + g_boxLeft || int(m_scene->m_rows / s) < height / s + g_boxTop) {
+    // The block is the client area above the strip.
+    const int blockHeight = std::max(height - CFullResToolDlg::kHeight, 0);
+    if (int(m_scene->m_columns / s) < width / s + g_boxLeft || int(m_scene->m_rows / s) < blockHeight / s + g_boxTop) {
         setGeometry(m_left, m_top, m_width, m_height);
         return;
     }
