@@ -49,13 +49,13 @@ CCustomEnhanceDlg::CCustomEnhanceDlg(QWidget* parent) : QDialog(parent) {
         m_boxes[c] = new HistogramBox(this, c, boxIds[c]);
         m_boxes[c]->move(15, 20 + c * 115);
         auto* name = new QLabel(names[c], this);
-        name->move(310, 30 + c * 115);
+        name->move(305, 34 + c * 115);
         for (int k = 0; k < 2; ++k) {
             auto* caption = new QLabel(k == 0 ? "Min" : "Max", this);
-            caption->move(355 + k * 55, 12 + c * 115);
+            caption->setGeometry(352 + k * 55, 8 + c * 115, 48, 18);
             auto* edit = new QLineEdit(this);
             edit->setObjectName(limitIds[2 * c + k]);
-            edit->setGeometry(350 + k * 55, 28 + c * 115, 48, 24);
+            edit->setGeometry(350 + k * 55, 30 + c * 115, 48, 24);
             m_limitEdits[2 * c + k] = edit;
         }
     }
