@@ -99,9 +99,12 @@ void CFullResWnd::Click(platform::CPoint block, platform::CPoint scene, QPoint p
     if (m_statusBar && scene.x >= 0 && scene.y >= 0)
         m_statusBar->setText(QString::fromStdString(m_scene->GetStatusText(std::uint32_t(scene.x), std::uint32_t(scene.y))));
     if (block.x < 0 || block.y < 0) return;
-    m_scene->ShowNumericValues(static_cast<std::uint32_t>(std::max(m_scene->m_boxX, 0)), std::uint32_t(block.x),
-                               static_cast<std::uint32_t>(std::max(m_scene->m_boxY, 0)), std::uint32_t(block.y),
-                               m_tool->m_red, m_tool->m_green, m_tool->m_blue);
+    // Centred on the scene pixel under the click: the block's first column is
+    // s * max(X0 - 1, 0), and the values are centred on column * s + offset - 1.
+    m_scene->ShowNumericValues(static_cast<std::uint32_t>(std::max(m_scene->m_boxX - 1, 0)),
+                               std::uint32_t(block.x) + 1,
+                               static_cast<std::uint32_t>(std::max(m_scene->m_boxY - 1, 0)),
+                               std::uint32_t(block.y) + 1, m_tool->m_red, m_tool->m_green, m_tool->m_blue);
 }
 
 void CFullResWnd::AddVertex(QPoint point) {

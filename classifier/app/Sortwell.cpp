@@ -4,6 +4,7 @@
 #include "SortwellArt.h"
 #include "SortwellGlobals.h"
 #include "SortwellIds.h"
+#include "SortwellServices.h"
 #include "TrialsortView.h"
 
 #include "platform/core/Messages.h"
@@ -238,7 +239,7 @@ void CTrialsortApp::OnUpdateFrameTitle() {
 
 void CTrialsortApp::OnAppAbout() {
     CAboutDlg about(platform::ownerWindow());
-    about.exec();
+    sortwell::RunModal(about);
 }
 
 void CTrialsortApp::OnFileNew() {

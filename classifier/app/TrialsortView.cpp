@@ -465,8 +465,10 @@ void CTrialsortView::OnLButtonDown(QPoint point) {
     m_crossShown = true;
     m_scene->m_input.FormatPosition(std::uint32_t(point.x()), std::uint32_t(point.y()), g_displayStep);
     if (m_statusPane) m_statusPane->setText(QString::fromStdString(m_scene->m_input.m_positionText));
-    m_scene->ShowNumericValues(std::uint32_t(point.x()), 0, std::uint32_t(point.y()), 0, m_scene->m_displayBands[0],
-                               m_scene->m_displayBands[1], m_scene->m_displayBands[2]);
+    // The values are centred on column x * s + offset - 1 and row y * s + offset - 1;
+    // offsets 1 and s put the centre on the pixel the displayed one shows.
+    m_scene->ShowNumericValues(std::uint32_t(point.x()), 1, std::uint32_t(point.y()), std::uint32_t(s),
+                               m_scene->m_displayBands[0], m_scene->m_displayBands[1], m_scene->m_displayBands[2]);
     Invalidate();
 }
 

@@ -39,6 +39,8 @@ std::string ReportPath(const std::string& inputPath) {
     // A name that only begins with a dot (".scene") has no extension.
     const bool hasDot = dot != std::string::npos && dot > nameStart;
     if (!hasDot) return inputPath + ".txt";
+    // An input that is itself named ".txt" must not be written over.
+    if (Lower(FileExtension(inputPath)) == "txt") return inputPath + ".txt";
     return inputPath.substr(0, dot) + ".txt";
 }
 

@@ -9,6 +9,7 @@
 #include "classifier/app/tests/SortwellFixture.h"
 
 #include "classifier/gui/PreviewDlg.h"
+#include "classifier/gui/ProgressBarDlg.h"
 #include "platform/gui/CommandActions.h"
 #include "platform/gui/GridControl.h"
 
@@ -73,6 +74,27 @@ TEST_F(RoadTest, OpenStretchTrainAndClassify) {
     Run(ID_EQUALIZED);
     Run(ID_LINEAR);
     Shot(app->m_pMainWnd, Shots(), "scene");
+    Scene().m_progress->SetCaption("Loading Imagery");
+    Scene().m_progress->SetPos(50);
+    Shot(Scene().m_progress.get(), Shots(), "progress");
+
+    // Change Bands: the list filled, a new choice after "Clear".
+    dialogs.Then([this](QDialog& d) {
+        Click(d, "1001");
+        auto* list = Child<QListWidget>(d, "1045");
+        for (int band : {3, 2, 1}) emit list->itemClicked(list->item(band));
+        Shot(&d, Shots(), "change-bands");
+        Click(d, "1");
+    });
+    Run(ID_CHANGE_BANDS);
+    EXPECT_EQ(Scene().m_displayBands, (std::array<std::uint8_t, 3>{3, 2, 1}));
+
+    dialogs.Then([this](QDialog& d) {
+        Shot(&d, Shots(), "about");
+        d.accept();
+    });
+    Run(ID_APP_ABOUT);
+    EXPECT_EQ(dialogs.titles.back(), "About Classifier");
 
     // A click on the view: position and values.
     QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, QPoint(20, 20));
@@ -113,6 +135,20 @@ TEST_F(RoadTest, OpenStretchTrainAndClassify) {
     Run(ID_SHOW_SAMPLES);
     EXPECT_TRUE(View().m_samplesShown);
     Shot(app->m_pMainWnd, Shots(), "samples");
+    QTest::mouseClick(View().viewport(), Qt::RightButton, {}, QPoint(250, 250));
+    Shot(app->m_pMainWnd, Shots(), "samples-on-black");
+    QTest::mouseClick(View().viewport(), Qt::RightButton, {}, QPoint(250, 250));
+
+    // A class renamed by a double click on its name.
+    dialogs.Then([this](QDialog& d) {
+        Child<QLineEdit>(d, "1000")->setText("LEFT FIELD");
+        Shot(&d, Shots(), "input");
+        Click(d, "1");
+    });
+    dlg->Grid()->setRow(1);
+    dlg->Grid()->setCol(1);
+    dlg->OnGridDblClick();
+    EXPECT_EQ(dlg->Grid()->textMatrix(1, 1), "LEFT FIELD");
 
     dialogs.Then([this](QDialog& d) {
         auto* bands = Child<QListWidget>(d, "1045");

@@ -2,6 +2,7 @@
 // mapping of zoom and pan, the limits of a trace and the window's size.
 #include "classifier/app/FullResToolDlg.h"
 #include "classifier/app/FullResWnd.h"
+#include "classifier/app/SmallDialogs.h"
 #include "classifier/app/TrainingToolsDlg.h"
 #include "classifier/app/tests/SortwellFixture.h"
 
@@ -144,6 +145,10 @@ TEST_F(TracingTest, ZoomPanAndTheBoxPositionMapAClick) {
     EXPECT_TRUE(tool->m_centreMarked);
     EXPECT_EQ(tool->m_zoomCentreX, 7);
     EXPECT_NE(View().StatusPane()->text().indexOf("Raster:11 16"), -1);
+    // The values around that pixel, the pixel itself in the centre.
+    const platform::GridControl* red = Scene().m_numericDlg->Grid(0);
+    EXPECT_EQ(red->textMatrix(3, 3), std::to_string(int(recipe.value(tool->m_red, 16, 11))));
+    EXPECT_EQ(red->textMatrix(3, 6), std::to_string(int(recipe.value(tool->m_red, 16, 14))));
 }
 
 TEST_F(TracingTest, TheFourHundredthVertexEndsTheTrace) {

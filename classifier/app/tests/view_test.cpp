@@ -89,6 +89,13 @@ TEST_F(ViewTest, OpeningFitsTheSceneToTheView) {
     EXPECT_FALSE(Scene().m_progress->isVisible());
     // The image is drawn at the view's top-left corner.
     EXPECT_NE(Screen(View()).pixel(2, 2), qRgb(120, 120, 120));
+    // A click reads out the values around the pixel the displayed one shows.
+    View().OnLButtonDown({10, 5});
+    const int s = g_displayStep;
+    const fixture::TiffRecipe recipe = StripedScene(1200, 700);
+    for (int dr = -1; dr <= 1; ++dr)
+        EXPECT_EQ(Scene().m_numericDlg->Grid(1)->textMatrix(3 + dr, 3),
+                  std::to_string(int(recipe.value(1, std::uint32_t(5 * s + s - 1 + dr), std::uint32_t(10 * s)))));
 }
 
 TEST_F(ViewTest, StretchCommandsRedrawTheImage) {
@@ -178,13 +185,14 @@ TEST_F(ViewTest, ClicksReadOutPositionAndValues) {
     Press({0, 0});
     EXPECT_TRUE(View().m_crossShown);
     EXPECT_EQ(View().StatusPane()->text().toStdString(), PositionText(0, 0, 30, 30, 500000.0, 4000000.0, 0, 0));
-    // At the corner only the cells at and after the image's first column and row are filled.
+    // The clicked pixel is the centre; at the corner only the cells at and after the
+    // image's first column and row are filled.
     const platform::GridControl* red = Scene().m_numericDlg->Grid(0);
     for (int r = 0; r < 7; ++r)
         for (int c = 0; c < 7; ++c)
-            EXPECT_EQ(red->textMatrix(r, c).empty(), r < 4 || c < 4) << r << "," << c;
-    EXPECT_EQ(red->textMatrix(4, 4), "30");  // pixel (0, 0) of band 1
-    EXPECT_EQ(Scene().m_numericDlg->Grid(2)->textMatrix(4, 5), std::to_string(30 + 14 + 1));
+            EXPECT_EQ(red->textMatrix(r, c).empty(), r < 3 || c < 3) << r << "," << c;
+    EXPECT_EQ(red->textMatrix(3, 3), "30");  // pixel (0, 0) of band 1
+    EXPECT_EQ(Scene().m_numericDlg->Grid(2)->textMatrix(3, 4), std::to_string(30 + 14 + 1));
     EXPECT_EQ(Scene().m_numericDlg->Label(1)->text(), "Band  2");
     EXPECT_EQ(red->cellBackColor(3, 3), platform::RGB(250, 150, 150));
     // Outside the displayed image: neither the cross nor the text changes.

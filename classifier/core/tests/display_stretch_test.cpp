@@ -123,6 +123,8 @@ TEST(ReportPath, TheInputsNameWithTxt) {
         {"/data/scene", "/data/scene.txt"},
         {"/data/.scene", "/data/.scene.txt"},
         {"scene.TIF", "scene.txt"},
+        {"/data/scene.txt", "/data/scene.txt.txt"},  // never the input itself
+        {"/data/scene.TXT", "/data/scene.TXT.txt"},
     };
     for (const auto& [input, report] : cases) EXPECT_EQ(classifier::ReportPath(input), report) << input;
 }
