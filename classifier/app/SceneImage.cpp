@@ -259,11 +259,13 @@ void CGeoTiffScene::PreviewClassified(const std::string& path, CPreviewDlg* prev
     buffer.Alloc(planes > 1 ? m_output.m_columns : std::size_t(m_output.m_columns) * bands);
     m_previewBitmap = QImage(width, height, QImage::Format_RGB32);
     m_previewBitmap.fill(Qt::black);
-    // A box at the top edge starts at the first row, as the other windows do.
+    // The block under the training window: it starts s * max(X - 1, 0) columns and
+    // s * max(Y - 1, 0) rows in, as in the other windows (a box at the top edge
+    // starts at the first row).
     const std::int64_t s = g_displayStep;
     std::int64_t first = std::max<std::int64_t>(m_boxY - 1, 0) * s;
     if (first + height > std::int64_t(m_output.m_rows)) first = std::max<std::int64_t>(m_output.m_rows - height, 0);
-    const std::int64_t left = std::int64_t(m_boxX) * s;
+    const std::int64_t left = std::max<std::int64_t>(m_boxX - 1, 0) * s;
     std::vector<unsigned short> v(std::max(bands, 1), 0);
     for (int i = 0; i < height && first + i < std::int64_t(m_output.m_rows); ++i) {
         for (int j = 0; j < planes; ++j) {

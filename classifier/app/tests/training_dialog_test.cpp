@@ -352,6 +352,14 @@ TEST_F(ClassificationRunTest, WritesTheClassifiedImageAndTheReportThenShowsIt) {
     EXPECT_EQ(Scene().m_previewBitmap.pixel(10, 0), qRgb(255, 0, 0));
     EXPECT_EQ(Scene().m_previewBitmap.pixel(80, 0), qRgb(0, 255, 0));
     EXPECT_EQ(View().PreviewWindow()->Shown().pixel(80, 0), qRgb(0, 255, 0));
+    // The box's position picks the block as in the training window.
+    ASSERT_EQ(g_displayStep, 1);
+    ASSERT_EQ(classes->at(0, 5, 74), 1);
+    ASSERT_EQ(classes->at(0, 5, 75), 2);
+    Scene().m_boxX = 3;
+    Scene().PreviewClassified(dir.file("classes.tif"), View().PreviewWindow(), 100, 50);
+    EXPECT_EQ(Scene().m_previewBitmap.pixel(72, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(Scene().m_previewBitmap.pixel(73, 0), qRgb(0, 255, 0));
 }
 
 TEST_F(ClassificationRunTest, AReportThatCannotBeCreatedStopsTheRun) {
