@@ -111,7 +111,11 @@ std::string formatDegrees(std::string_view text) {
     std::string fraction = digits.substr(digits.size() - 2);
     if (whole == "0") whole.clear();
     while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-    return (*value < 0 ? "-" : "") + whole + "." + fraction;
+    std::string shown = *value < 0 ? "-" : "";
+    shown += whole;
+    shown += '.';
+    shown += fraction;
+    return shown;
 }
 
 std::optional<std::string> DD2DMS(std::string_view text) {
@@ -121,7 +125,8 @@ std::optional<std::string> DD2DMS(std::string_view text) {
     const double degrees = std::floor(v);
     const double p = 3600 * v;
     if (!std::isfinite(p)) return std::nullopt;
-    const std::string degreeText = (*value < 0 ? "-" : "") + wholeText(degrees);
+    std::string degreeText = *value < 0 ? "-" : "";
+    degreeText += wholeText(degrees);
     if (p == 0) return degreeText + "d 00m 00s";
     const double r = p - 3600 * degrees;
     const double minutes = std::floor(r / 60);

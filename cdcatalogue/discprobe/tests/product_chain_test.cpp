@@ -100,13 +100,15 @@ TEST(ProductChain, QuadrantOnlyForExactlyPanOrT4) {
         bool quadrant;
     } cases[] = {{"Sensor:PAN", true},   {"Sensor:T-4", true},  {"Sensor: PAN", false}, {"Sensor:pan", false},
                  {"Sensor:PAN ", false}, {"Sensor:T-3", false}, {"Sensor:YEQ", false}};
+    CdShelf sheets;
+    const std::string database = sheets.database();
     for (const auto& c : cases) {
         CdShelf shelf;
         fx::ProductCd spec;
         auto entries = fx::CdInfoEntries();
         entries[2] = c.sensorEntry;
         spec.cdInfo = fx::CdInfoText(entries);
-        const ProductFill fill = fillProductInfo(locateProduct(shelf.cd("cd", spec)), shelf.database());
+        const ProductFill fill = fillProductInfo(locateProduct(shelf.cd("cd", spec)), database);
         EXPECT_EQ(textOf(fill, "Quad"), c.quadrant ? std::optional<std::string>("A1") : std::nullopt) << c.sensorEntry;
         EXPECT_TRUE(fill.infoLoaded) << c.sensorEntry;
     }
@@ -146,6 +148,9 @@ TEST(ProductChain, BrokenInputsStopSilently) {
          }, {}, true, "Sensor1", "Dop1"},
         {"no sheet database", {}, {}, false, "Quad1", nullptr},
     };
+    CdShelf sheets;
+    const std::string database = sheets.database();
+    const std::string missingDatabase = sheets.dir.file("missing.db");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CdShelf shelf;
@@ -153,7 +158,7 @@ TEST(ProductChain, BrokenInputsStopSilently) {
         if (c.spec) c.spec(spec);
         const std::string root = shelf.cd("cd", spec);
         if (c.after) c.after(root);
-        const ProductFill fill = fillProductInfo(locateProduct(root), c.database ? shelf.database() : shelf.databasePath);
+        const ProductFill fill = fillProductInfo(locateProduct(root), c.database ? database : missingDatabase);
         EXPECT_TRUE(fill.cdInfoOpened);
         EXPECT_FALSE(fill.infoLoaded);
         if (c.lastFilled) {
@@ -162,9 +167,11 @@ TEST(ProductChain, BrokenInputsStopSilently) {
         } else {
             EXPECT_TRUE(fill.texts.empty());
         }
-        if (c.firstMissing) EXPECT_EQ(textOf(fill, c.firstMissing), std::nullopt);
+        if (c.firstMissing) {
+            EXPECT_EQ(textOf(fill, c.firstMissing), std::nullopt);
+        }
         EXPECT_EQ(fill.listsReached, c.firstMissing == nullptr);
-        EXPECT_FALSE(std::filesystem::exists(shelf.databasePath) && !c.database) << "never created";
+        EXPECT_FALSE(std::filesystem::exists(missingDatabase)) << "never created";
     }
 }
 
