@@ -118,6 +118,8 @@ struct Road {
     Layout layout;
 };
 
+void PrintTo(const Road& r, std::ostream* os) { *os << r.family.ext << " " << layoutName(r.layout); }
+
 class TqmRoads : public ::testing::TestWithParam<Road> {};
 
 TEST_P(TqmRoads, DisplayShowsTheChosenBandsOneBandInTwoChannels) {
