@@ -48,7 +48,7 @@ struct CdInfoValues {
 };
 
 // Lines end at a line feed; a carriage return before it is dropped. The last line
-// needs no line end.
+// needs no line end (a carriage return ending the file is dropped too).
 CdInfoValues readCdInfo(std::string_view text, const CdInfoRules& rules);
 
 // Larger files are refused unread: a CD's information text is a few hundred bytes.

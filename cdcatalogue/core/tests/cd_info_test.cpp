@@ -56,6 +56,7 @@ const Case kCases[] = {
      {{"product1", "1"}}, {{"product1", "1"}}, {{"product1", "1"}}},
     {"empty lines, LF ends, a last line without end", "\r\n\nA:1\n\r\nB:2",
      {{"1", "2"}}, {{"1", "2"}}, {{"1", "2"}}},
+    {"a file ending in a carriage return", "A:1\r\nB:2\r", {{"1", "2"}}, {{"1", "2"}}, {{"1", "2"}}},
     {"a line of blanks is a value", "   \r\nA:1\r\n", {{"   ", "1"}}, {{"   ", "1"}}, {{"   ", "1"}}},
     {"empty text", "", {}, {}, {}},
     {"26 values fill the component's table", numbered(26), {firstOf(26)}, {firstOf(26)}, {firstOf(8), true}},

@@ -42,10 +42,10 @@ inline DriveEntry folderChoice() {
 class CdShelf {
 public:
     // A copy of a CD in the sub-folder `name`; returns its root ending in "/".
-    std::string cd(const std::string& name, const fx::ProductCd& spec = {}) {
+    std::string cd(const std::string& name, const fx::ProductCd& recipe = {}) {
         const std::string root = dir.file(name);
         std::filesystem::create_directories(root);
-        imagery = fx::WriteProductCd(root, spec);
+        imagery = fx::WriteProductCd(root, recipe);
         EXPECT_FALSE(imagery.empty()) << "writing the CD copy " << root;
         return root + "/";
     }

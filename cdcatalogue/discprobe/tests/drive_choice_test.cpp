@@ -117,9 +117,9 @@ TEST_F(DriveChoice, FolderChoiceWithoutTrailingSlashAndVolumeFolder) {
     // The picker's answer gets its "/"; a folder named like the volume file stops the
     // call before CDINFO is read.
     sky::testing::ScriptedUi ui;
-    discprobe::tests::fx::ProductCd spec;
-    spec.volumeIsFolder = true;
-    const std::string bad = shelf.cd("volfolder", spec);
+    discprobe::tests::fx::ProductCd recipe;
+    recipe.volumeIsFolder = true;
+    const std::string bad = shelf.cd("volfolder", recipe);
     ui.answerDialogs({bad.substr(0, bad.size() - 1)});
     FakeDrives drives;
     drives.entries = {tests::folderChoice()};

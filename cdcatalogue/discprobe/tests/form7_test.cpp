@@ -31,8 +31,8 @@ QStringList items(const QListWidget* list) {
 class Form7Test : public ::testing::Test {
 protected:
     // The window loaded on one CD copy.
-    std::unique_ptr<Form7> loaded(const fx::ProductCd& spec, bool withDatabase = true) {
-        drives.entries = {discprobe::tests::driveAt(shelf.cd("cd", spec))};
+    std::unique_ptr<Form7> loaded(const fx::ProductCd& recipe, bool withDatabase = true) {
+        drives.entries = {discprobe::tests::driveAt(shelf.cd("cd", recipe))};
         if (withDatabase && database.empty()) database = shelf.database();
         auto form = std::make_unique<Form7>(drives, withDatabase ? database : shelf.dir.file("none.db"));
         EXPECT_TRUE(form->load());
@@ -94,12 +94,12 @@ TEST_F(Form7Test, ControlsAsTheFormsNameThem) {
 }
 
 TEST_F(Form7Test, ReadingFillsTheTabsAndSortedLists) {
-    auto spec = discprobe::tests::gridScene();
+    auto recipe = discprobe::tests::gridScene();
     auto entries = fx::CdInfoEntries();
     entries[0] = "Product Number:N\xe9 42";  // bytes of the CD shown as Latin-1
-    spec.cdInfo = fx::CdInfoText(entries);
-    spec.volume.mode = "XX";  // no name: Mode keeps its blank
-    const auto form = loaded(spec);
+    recipe.cdInfo = fx::CdInfoText(entries);
+    recipe.volume.mode = "XX";  // no name: Mode keeps its blank
+    const auto form = loaded(recipe);
     EXPECT_EQ(form->InfoLoaded, "True");
     EXPECT_EQ(text(*form, "Prdnum"), QString::fromUtf8("N\u00e9 42"));
     EXPECT_EQ(text(*form, "Layout"), "FULL SCENE");

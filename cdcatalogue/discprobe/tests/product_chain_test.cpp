@@ -24,9 +24,9 @@ TEST(ProductLocation, NamesInEitherCase) {
     for (bool upper : {true, false}) {
         SCOPED_TRACE(upper ? "upper case" : "lower case");
         CdShelf shelf;
-        fx::ProductCd spec;
-        spec.upperCase = upper;
-        const std::string root = shelf.cd("cd", spec);
+        fx::ProductCd recipe;
+        recipe.upperCase = upper;
+        const std::string root = shelf.cd("cd", recipe);
         const LocatedProduct p = locateProduct(root);
         const std::string folder = root + (upper ? "PRODUCT1" : "product1");
         EXPECT_EQ(p.result, ProductFolder::Found);
@@ -104,11 +104,11 @@ TEST(ProductChain, QuadrantOnlyForExactlyPanOrT4) {
     const std::string database = sheets.database();
     for (const auto& c : cases) {
         CdShelf shelf;
-        fx::ProductCd spec;
+        fx::ProductCd recipe;
         auto entries = fx::CdInfoEntries();
         entries[2] = c.sensorEntry;
-        spec.cdInfo = fx::CdInfoText(entries);
-        const ProductFill fill = fillProductInfo(locateProduct(shelf.cd("cd", spec)), database);
+        recipe.cdInfo = fx::CdInfoText(entries);
+        const ProductFill fill = fillProductInfo(locateProduct(shelf.cd("cd", recipe)), database);
         EXPECT_EQ(textOf(fill, "Quad"), c.quadrant ? std::optional<std::string>("A1") : std::nullopt) << c.sensorEntry;
         EXPECT_TRUE(fill.infoLoaded) << c.sensorEntry;
     }
@@ -118,7 +118,7 @@ TEST(ProductChain, QuadrantOnlyForExactlyPanOrT4) {
 TEST(ProductChain, BrokenInputsStopSilently) {
     struct Case {
         const char* what;
-        std::function<void(fx::ProductCd&)> spec;
+        std::function<void(fx::ProductCd&)> recipe;
         std::function<void(const std::string& root)> after;  // changes to the written CD
         bool database;
         const char* lastFilled;    // nullptr: nothing
@@ -154,9 +154,9 @@ TEST(ProductChain, BrokenInputsStopSilently) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CdShelf shelf;
-        fx::ProductCd spec;
-        if (c.spec) c.spec(spec);
-        const std::string root = shelf.cd("cd", spec);
+        fx::ProductCd recipe;
+        if (c.recipe) c.recipe(recipe);
+        const std::string root = shelf.cd("cd", recipe);
         if (c.after) c.after(root);
         const ProductFill fill = fillProductInfo(locateProduct(root), c.database ? database : missingDatabase);
         EXPECT_TRUE(fill.cdInfoOpened);
