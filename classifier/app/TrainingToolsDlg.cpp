@@ -408,7 +408,9 @@ void CTrainingToolsDlg::SetPreviewSize(int width, int height) {
 
 void CTrainingToolsDlg::ShowPreviewBelow() {
     if (!m_preview) return;
-    const QRect frame = frameGeometry();
+    // The training window this dialog belongs to.
+    const QWidget* window = parentWidget() ? parentWidget() : this;
+    const QRect frame = window->frameGeometry();
     m_preview->m_left = static_cast<std::int16_t>(frame.left());
     m_preview->m_top = static_cast<std::int16_t>(frame.bottom() + 1);
     m_preview->m_width = static_cast<std::int16_t>(frame.width());

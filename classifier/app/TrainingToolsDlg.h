@@ -60,7 +60,8 @@ public:
     // A tracing mode switched off by the training window, its box unchecked.
     void SwitchTraceOff(bool tracePolygon);
     void SetPreviewSize(int width, int height);
-    // Places the preview window directly below this dialog and shows it.
+    // Places the preview window directly below the training window (same left edge
+    // and width, 10 pixels lower than it) and shows it.
     void ShowPreviewBelow();
 
     platform::GridControl* Grid() const { return m_grid; }

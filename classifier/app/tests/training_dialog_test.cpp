@@ -300,7 +300,12 @@ TEST_F(TrainingDialogTest, ThePreviewClassifiesTheBlock) {
     CPreviewDlg* preview = View().PreviewWindow();
     EXPECT_TRUE(preview->isVisible());
     EXPECT_TRUE(g_previewShowing);
-    EXPECT_EQ(preview->geometry().left(), dlg->frameGeometry().left());
+    // Directly below the training window, as wide and 10 pixels lower.
+    const QRect window = View().FullResWindow()->frameGeometry();
+    EXPECT_EQ(preview->m_left, window.left());
+    EXPECT_EQ(preview->m_top, window.bottom() + 1);
+    EXPECT_EQ(preview->m_width, window.width());
+    EXPECT_EQ(preview->m_height, window.height() - 10);
     const QImage& shown = preview->m_bitmap;
     ASSERT_EQ(shown.size(), QSize(300, 200));
     EXPECT_EQ(shown.pixel(10, 10), qRgb(255, 0, 0));    // stripe 0: WATER
