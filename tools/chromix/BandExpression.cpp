@@ -296,7 +296,9 @@ bool CBandExpression::WriteOutput(std::uint8_t bits, Convert convert) {
     ShowProgress("Writting output to file", true);
     AllocateBuffers();
     if (!InputsMatch()) {
+        const bool otherSize = m_inputCount == 2 && m_inputs[0].m_open && m_inputs[1].m_open;
         FinishWriting();
+        if (otherSize) platform::AfxMessageBox("Files are having different extents", platform::MB_OK);
         return false;
     }
     m_output.m_bits = bits;

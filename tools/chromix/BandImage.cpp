@@ -50,10 +50,12 @@ bool BackedByFile(std::uint64_t imageBytes, std::uint64_t fileBytes, bool compre
     return compressed ? imageBytes / kBestRatio <= fileBytes : imageBytes <= fileBytes;
 }
 
-// Keys every output takes from its source: SHORT codes, then the axes.
-constexpr geokey_t kShortKeys[] = {GTModelTypeGeoKey,      GTRasterTypeGeoKey,    GeographicTypeGeoKey,
-                                   GeogAngularUnitsGeoKey, GeogLinearUnitsGeoKey, ProjectedCSTypeGeoKey,
-                                   ProjectionGeoKey,       GeogGeodeticDatumGeoKey, GeogEllipsoidGeoKey};
+// Keys every output takes from its source: SHORT codes, then the axes. The map units
+// (3076) come along, or a user-defined projection would lose its metre.
+constexpr geokey_t kShortKeys[] = {GTModelTypeGeoKey,       GTRasterTypeGeoKey,    GeographicTypeGeoKey,
+                                   GeogAngularUnitsGeoKey,  GeogLinearUnitsGeoKey, ProjLinearUnitsGeoKey,
+                                   ProjectedCSTypeGeoKey,   ProjectionGeoKey,      GeogGeodeticDatumGeoKey,
+                                   GeogEllipsoidGeoKey};
 constexpr geokey_t kAxisKeys[] = {GeogSemiMajorAxisGeoKey, GeogSemiMinorAxisGeoKey};
 // The parameters of the two transformations the suite's programs know.
 constexpr geokey_t kLambertKeys[] = {ProjStdParallel1GeoKey, ProjStdParallel2GeoKey, ProjFalseOriginLatGeoKey,

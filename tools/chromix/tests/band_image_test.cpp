@@ -312,7 +312,7 @@ TEST_F(BandImageTest, OutputTakesLayoutGeoreferenceAndTheKeysOfItsTransformation
         EXPECT_EQ(w.keys.at(ProjFalseNorthingGeoKey), c.falseEN[1]);
         // The source's codes of the fixed set, and nothing the set leaves out.
         for (const fixture::Key& k : c.keys) {
-            const bool inSet = k.id != ProjLinearUnitsGeoKey && k.id != ProjStraightVertPoleLongGeoKey &&
+            const bool inSet = k.id != ProjStraightVertPoleLongGeoKey &&
                                !(k.id == ProjScaleAtNatOriginGeoKey && !c.mercator) &&
                                !(k.id == ProjNatOriginLatGeoKey && !c.mercator);
             EXPECT_EQ(w.keys.count(k.id), inSet ? 1u : 0u) << k.id;
