@@ -165,8 +165,8 @@ void CSkyloomChild::OnGeocodedCoords() {
 void CSkyloomChild::OnRunStatistics() {
     CSkyloomDoc* doc = GetDocument();
     if (!doc) return;
-    const std::string program = g_strInstallDir + "/Pixtally.exe";
-    platform::startDetached(program, {doc->m_strImagePath});
+    platform::startProgram("Pixtally.exe", g_strInstallDir, platform::ProgramSearch::FolderThenPath,
+                           {doc->m_strImagePath});
 }
 
 void CSkyloomChild::OnFileSaveAs() {}
