@@ -138,12 +138,13 @@ TEST_F(LauncherStartTest, HelpOpensTheStartPageOfTheLaunchersFolder) {
     EXPECT_EQ(ui.texts(), std::vector<std::string>({"The help page " + own() + "/help/start.htm is missing"}));
     EXPECT_TRUE(browser.urls.empty());
 
+    const std::string page = own() + "/help/start.htm";
     fs::create_directories(own() + "/help");
-    sky::testing::writeFile(own() + "/help/start.htm", "<html><body>Vantorel</body></html>");
+    sky::testing::writeFile(page, "<html><body>Vantorel</body></html>");
     ui.messages.clear();
     Launcher().ButtonClick("help");
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(browser.urls, std::vector<QUrl>({QUrl::fromLocalFile(QString::fromStdString(own() + "/help/start.htm"))}));
+    EXPECT_EQ(browser.urls, std::vector<QUrl>({QUrl::fromLocalFile(QString::fromStdString(page))}));
 }
 
 }  // namespace
