@@ -53,6 +53,9 @@ struct FileDialogRequest {
     std::string defaultExt;   // appended (after a dot) to a name chosen without extension
     std::string initialName;  // file name proposed in the dialog
     std::string initialDir;
+    // Save: the caller asks itself before it replaces an existing file (after the
+    // default extension is appended), so the dialog does not ask as well.
+    bool callerConfirmsOverwrite = false;
 };
 
 class IUserInterface {
