@@ -68,16 +68,15 @@ ByteRows IImageFile::Planes(int rows, int cols) {
 int IImageFile::FillPlanes(const PlaneFill& f, ByteRows& planes) const {
     platform::WaitCursor wait;
     const int rows = std::min<int>(f.rows, static_cast<int>(planes.size() / 3));
-    const std::int64_t span = f.cols > 0 ? (f.cols - 1) * f.colStep + 1 : 0;
-    std::vector<std::uint16_t> samples(static_cast<std::size_t>(std::max<std::int64_t>(span, 0)));
+    std::vector<std::uint16_t> samples(static_cast<std::size_t>(std::max(f.cols, 0)));
     for (int r = 0; r < rows; ++r) {
         const std::int64_t line = f.firstLine + r * f.lineStep;
         for (std::size_t k = 0; k < 3; ++k) {
             auto& plane = planes[static_cast<std::size_t>(r) * 3 + k];
-            if (!ReadBilSamples(m_file, f.layout, line, f.bands[k], f.firstCol, static_cast<int>(span), samples.data()))
-                return r;
             const int cols = std::min<int>(f.cols, static_cast<int>(plane.size()));
-            for (int c = 0; c < cols; ++c) plane[static_cast<std::size_t>(c)] = f.toByte(samples[static_cast<std::size_t>(c * f.colStep)]);
+            if (!ReadBilSamples(m_file, f.layout, line, f.bands[k], f.firstCol, f.colStep, cols, samples.data()))
+                return r;
+            for (int c = 0; c < cols; ++c) plane[static_cast<std::size_t>(c)] = f.toByte(samples[static_cast<std::size_t>(c)]);
         }
         if (f.afterRow) f.afterRow(r, line);
     }

@@ -53,25 +53,28 @@ std::uint64_t BilLayout::LineBytes() const {
 std::uint64_t BilLayout::FileBytes() const { return headerSize + static_cast<std::uint64_t>(rows) * LineBytes(); }
 
 bool ReadBilSamples(const RawFile& file, const BilLayout& layout, std::int64_t line, int band, std::int64_t firstCol,
-                    int count, std::uint16_t* out) {
+                    std::int64_t step, int count, std::uint16_t* out) {
     std::fill(out, out + std::max(count, 0), std::uint16_t{0});
+    step = std::max<std::int64_t>(step, 1);
     if (count <= 0 || line < 0 || line >= layout.rows || band < 0 || band >= layout.bands) return true;
-    // The part of the asked columns that lies inside the line.
-    const std::int64_t first = std::max<std::int64_t>(firstCol, 0);
-    const std::int64_t last = std::min<std::int64_t>(firstCol + count, layout.cols);
+    // The asked samples that lie inside the line: indices first .. last - 1.
+    const std::int64_t first = firstCol >= 0 ? 0 : (-firstCol + step - 1) / step;
+    const std::int64_t last =
+        firstCol >= layout.cols ? 0 : std::min<std::int64_t>(count, (layout.cols - firstCol + step - 1) / step);
     if (first >= last) return true;
     const auto width = static_cast<std::uint64_t>(layout.sampleBytes);
+    const std::int64_t firstColumn = firstCol + first * step;
+    const std::int64_t span = (last - 1 - first) * step + 1;
     const std::uint64_t offset = layout.headerSize + static_cast<std::uint64_t>(line) * layout.LineBytes() +
                                  (static_cast<std::uint64_t>(band) * static_cast<std::uint64_t>(layout.cols) +
-                                  static_cast<std::uint64_t>(first)) * width;
-    const auto n = static_cast<std::size_t>(last - first);
-    std::vector<std::uint8_t> bytes(n * width);
+                                  static_cast<std::uint64_t>(firstColumn)) * width;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(span) * width);
     if (!file.ReadAt(offset, bytes.data(), bytes.size())) return false;
-    std::uint16_t* to = out + (first - firstCol);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (width == 1) to[i] = bytes[i];
-        else if (layout.bigEndian) to[i] = static_cast<std::uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
-        else to[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    for (std::int64_t i = first; i < last; ++i) {
+        const std::uint8_t* b = bytes.data() + static_cast<std::size_t>((i - first) * step) * width;
+        std::uint16_t v = b[0];
+        if (width == 2) v = layout.bigEndian ? static_cast<std::uint16_t>(b[0] << 8 | b[1]) : static_cast<std::uint16_t>(b[0] | b[1] << 8);
+        out[i] = v;
     }
     return true;
 }

@@ -44,10 +44,11 @@ struct BilLayout {
     std::uint64_t FileBytes() const;
 };
 
-// Samples firstCol .. firstCol + count - 1 of a band (0-based) of a line. Lines and
-// columns outside the raster, and bytes past the end of the file, give 0; nothing
-// outside the asked line is read. False only on a read error.
+// Samples of columns firstCol, firstCol + step, ... (count of them) of a band
+// (0-based) of a line. Lines and columns outside the raster, and bytes past the end
+// of the file, give 0; nothing outside the asked line is read. False only on a read
+// error.
 bool ReadBilSamples(const RawFile& file, const BilLayout& layout, std::int64_t line, int band, std::int64_t firstCol,
-                    int count, std::uint16_t* out);
+                    std::int64_t step, int count, std::uint16_t* out);
 
 }  // namespace tessmark
