@@ -55,6 +55,7 @@ std::uint64_t BilLayout::FileBytes() const { return headerSize + static_cast<std
 bool ReadBilSamples(const RawFile& file, const BilLayout& layout, std::int64_t line, int band, std::int64_t firstCol,
                     std::int64_t step, int count, std::uint16_t* out) {
     std::fill(out, out + std::max(count, 0), std::uint16_t{0});
+    if (!file.IsOpen()) return false;
     step = std::max<std::int64_t>(step, 1);
     if (count <= 0 || line < 0 || line >= layout.rows || band < 0 || band >= layout.bands) return true;
     // The asked samples that lie inside the line: indices first .. last - 1.
@@ -68,6 +69,7 @@ bool ReadBilSamples(const RawFile& file, const BilLayout& layout, std::int64_t l
     const std::uint64_t offset = layout.headerSize + static_cast<std::uint64_t>(line) * layout.LineBytes() +
                                  (static_cast<std::uint64_t>(band) * static_cast<std::uint64_t>(layout.cols) +
                                   static_cast<std::uint64_t>(firstColumn)) * width;
+    if (offset >= file.Size()) return true;  // wholly past the end of the file
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(span) * width);
     if (!file.ReadAt(offset, bytes.data(), bytes.size())) return false;
     for (std::int64_t i = first; i < last; ++i) {

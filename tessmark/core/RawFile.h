@@ -46,8 +46,8 @@ struct BilLayout {
 
 // Samples of columns firstCol, firstCol + step, ... (count of them) of a band
 // (0-based) of a line. Lines and columns outside the raster, and bytes past the end
-// of the file, give 0; nothing outside the asked line is read. False only on a read
-// error.
+// of the file, give 0; nothing outside the asked line is read. False on a read error
+// or when the file is not open.
 bool ReadBilSamples(const RawFile& file, const BilLayout& layout, std::int64_t line, int band, std::int64_t firstCol,
                     std::int64_t step, int count, std::uint16_t* out);
 

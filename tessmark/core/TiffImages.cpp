@@ -47,6 +47,18 @@ bool ReadGeoreference(TIFF* tif, double& x, double& y, double& sizeX, double& si
 
 int ToInt(std::uint32_t v) { return v > static_cast<std::uint32_t>(INT_MAX) ? 0 : static_cast<int>(v); }
 
+// The row walker holds one row, or one row of tiles and a tile, in memory; a layout
+// that would need more than this is no image this program can show.
+constexpr std::uint64_t kMaxWalkBytes = 512ull << 20;
+
+bool WalkFits(const raster::TiffLayout& l) {
+    if (!l.kind) return false;
+    const std::uint64_t row = std::uint64_t(l.SamplesPerRow()) * raster::BytesOf(*l.kind);
+    if (!l.tiled) return row <= kMaxWalkBytes;
+    const std::uint64_t pixel = std::uint64_t(l.Separate() ? 1 : l.bands) * raster::BytesOf(*l.kind);
+    return row * l.tileLength + std::uint64_t(l.tileWidth) * l.tileLength * pixel <= kMaxWalkBytes;
+}
+
 }  // namespace
 
 CTiffImages::CTiffImages(TessmarkState& state)
@@ -114,6 +126,14 @@ void CTiffImages::FailRead(const char* message) {
 }
 
 raster::RowsResult CTiffImages::ReadValues(FloatRows& values, const Window& w, Stats stats) {
+    try {
+        return Walk(values, w, stats);
+    } catch (const std::bad_alloc&) {
+        return raster::RowsResult::ReadError;
+    }
+}
+
+raster::RowsResult CTiffImages::Walk(FloatRows& values, const Window& w, Stats stats) {
     const int bands[3] = {m_redBand, m_greenBand, m_blueBand};
     const bool separate = m_layout.Separate();
     const std::size_t perPixel = separate ? 1 : m_layout.bands;
@@ -203,6 +223,10 @@ bool CTiffImages::StoreImage() {
         platform::MessageBox(msg::kTiffDataType, kAppTitle);
         return false;
     }
+    if (!WalkFits(m_layout)) {
+        platform::MessageBox(msg::kTiffIrregular, kAppTitle);
+        return false;
+    }
     if (!BandsShown()) {
         platform::MessageBox(msg::kTiffMain, kAppTitle);
         return false;
@@ -236,7 +260,7 @@ bool CTiffImages::StoreView() {
         platform::MessageBox(msg::kTiffAlloc, kAppTitle);
         return false;
     }
-    if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get()) || !BandsShown()) {
+    if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get()) || !WalkFits(m_layout) || !BandsShown()) {
         FailRead(msg::kTiffChild);
         return false;
     }

@@ -70,6 +70,7 @@ private:
     };
     // Fills `values` with the display bands' samples and widens their statistics.
     raster::RowsResult ReadValues(FloatRows& values, const Window& window, Stats stats);
+    raster::RowsResult Walk(FloatRows& values, const Window& window, Stats stats);
     void ScaleToBytes(const FloatRows& values, ByteRows& bytes, int rows, int cols, Stats stats);
     bool BandsShown() const;
     void FailRead(const char* message);
