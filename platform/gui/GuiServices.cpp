@@ -77,7 +77,9 @@ public:
             path = QFileDialog::getOpenFileName(ownerWindow(), qs(request.title), dir, filters.join(";;"));
             break;
         case FileDialogKind::Save:
-            path = QFileDialog::getSaveFileName(ownerWindow(), qs(request.title), dir, filters.join(";;"));
+            path = QFileDialog::getSaveFileName(ownerWindow(), qs(request.title), dir, filters.join(";;"), nullptr,
+                                                request.callerConfirmsOverwrite ? QFileDialog::DontConfirmOverwrite
+                                                                                : QFileDialog::Options());
             break;
         case FileDialogKind::Folder:
             path = QFileDialog::getExistingDirectory(ownerWindow(), qs(request.title), dir);
