@@ -4,6 +4,7 @@
 // cut short or lying about their counts.
 #include "platform/testing/TempDir.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -215,8 +216,9 @@ public:
             b += d;
         }
         b += '\r';
-        // The header length decides where records start, whatever the descriptors took.
-        b.resize(static_cast<std::size_t>(header), '\0');
+        // The header length decides where records start, whatever the descriptors took;
+        // the 32 bytes of the table header always stay.
+        b.resize(std::max<std::size_t>(static_cast<std::size_t>(header), 32), '\0');
         for (const auto& r : m_records) b += r;
         return b;
     }
