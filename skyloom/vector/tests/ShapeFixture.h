@@ -2,10 +2,9 @@
 // Byte-level writers of small shapefiles (".shp", ".shx") and dBASE tables for the
 // tests: every record kind, with or without z and m blocks, and records or headers
 // cut short or lying about their counts.
-#include "platform/testing/TempDir.h"
-
 #include <algorithm>
 #include <bit>
+#include <fstream>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -228,11 +227,15 @@ private:
     std::vector<std::string> m_records;
 };
 
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 // Writes base + ".shp" and ".shx", and ".dbf" when a table is given.
 inline std::string WriteLayer(const std::string& base, const ShpWriter& shp, const DbfWriter* dbf = nullptr) {
-    sky::testing::writeFile(base + ".shp", shp.Shp());
-    sky::testing::writeFile(base + ".shx", shp.Shx());
-    if (dbf) sky::testing::writeFile(base + ".dbf", dbf->Bytes());
+    WriteBytes(base + ".shp", shp.Shp());
+    WriteBytes(base + ".shx", shp.Shx());
+    if (dbf) WriteBytes(base + ".dbf", dbf->Bytes());
     return base + ".shp";
 }
 
