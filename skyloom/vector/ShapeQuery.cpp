@@ -41,29 +41,21 @@ void CShape::Hit(bool hit, int record) {
 
 namespace {
 
-// Stand-ins until the suite's shared hit tests are in: pixel centres against the shape.
-bool PolygonContains(const std::vector<platform::CPoint>& pts, platform::CPoint p) {
-    const double px = p.x + 0.5, py = p.y + 0.5;
-    bool inside = false;
-    for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
-        const double xi = pts[i].x, yi = pts[i].y, xj = pts[j].x, yj = pts[j].y;
-        if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) inside = !inside;
-    }
-    return inside;
+// Display pixels are tested at their corner, as the window system's regions test them:
+// left and top edges in, right and bottom edges out.
+bool PolygonContains(const std::vector<platform::CPoint>& points, platform::CPoint p) {
+    platform::Ring ring;
+    ring.reserve(points.size());
+    for (const auto& q : points) ring.push_back({double(q.x), double(q.y)});
+    return platform::pointInRing(ring, p.x, p.y, platform::FillRule::EvenOdd);
 }
 
-bool RectContains(platform::CRect r, platform::CPoint p) {
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    return r.PtInRect(p);
+bool RectContains(const platform::CRect& r, platform::CPoint p) {
+    return platform::pointInRectangle(r.left, r.top, r.right, r.bottom, p.x, p.y);
 }
 
 bool EllipseContains(const platform::CRect& r, platform::CPoint p) {
-    const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
-    const double rx = (r.right - r.left) / 2.0, ry = (r.bottom - r.top) / 2.0;
-    if (rx <= 0 || ry <= 0) return false;
-    const double dx = (p.x + 0.5 - cx) / rx, dy = (p.y + 0.5 - cy) / ry;
-    return dx * dx + dy * dy <= 1.0;
+    return platform::pointInEllipse(r.left, r.top, r.right, r.bottom, p.x, p.y);
 }
 
 }  // namespace
