@@ -16,6 +16,8 @@
 #include "skyloom/vector/gui/VectorAttributes.h"
 #include "skyloom/vector/tests/ShapeFixture.h"
 
+#include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace {
@@ -174,6 +176,47 @@ TEST_F(LayersOverlay, AQueryShowsTheAttributesOfTheShapeUnderTheClick) {
     // Until the vector properties dialog picks a layer, clicks query nothing.
     Overview(doc)->OnLButtonDown(0, QPoint(70, 60));
     EXPECT_EQ(window->Text(), "Layer : lakes\r\n\r\n");
+}
+
+// A print holds the whole bitmap at any zoom, and its layers cover the whole image.
+TEST_F(LayersOverlay, PrintsTheLayersOverTheWholePrintedImage) {
+    Start();
+    Frame().resize(1000, 800);
+    CSkyloomDoc* doc = OpenWithLayer();
+    ASSERT_NE(doc, nullptr);
+    CSkyloomView* view = Overview(doc);
+    view->OnLButtonDown(0, QPoint(100, 75));
+    view->OnZoomIn();
+    Flush();
+    ASSERT_EQ(doc->m_state.zoom, 2);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir.file("overview.pdf")));
+    {
+        QPainter dc(&printer);
+        view->OnDraw(dc);
+    }
+    const CLayers& layers = *doc->m_pLayers;
+    EXPECT_GT(layers.m_nViewWidth, doc->m_displayWidth);
+    EXPECT_EQ(layers.m_dOriginX, 500000.0);
+    EXPECT_EQ(layers.m_dOriginY, 4000000.0);
+    EXPECT_EQ(layers.m_dSpanX, 200.0);
+
+    ASSERT_TRUE(Frame().Commands().Execute(ID_VIEW_FULL_RES));
+    Flush();
+    auto* child = dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView());
+    ASSERT_NE(child, nullptr);
+    child->OnSetFocus();
+    Frame().grab();
+    Flush();
+    ASSERT_EQ(child->m_bLoaded, 1) << ui.lastText();
+    child->OnZoomIn();
+    printer.setOutputFileName(QString::fromStdString(dir.file("window.pdf")));
+    child->OnPrint(printer);
+    EXPECT_EQ(layers.m_nViewWidth, child->m_printSize.width());
+    EXPECT_EQ(layers.m_dOriginX, 500000.0 + 30 * child->m_window.left);
+    EXPECT_EQ(layers.m_dSpanX, double(child->m_size));
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
 
 TEST_F(LayersOverlay, ARedrawRequestBecomesHint1035ForEveryView) {

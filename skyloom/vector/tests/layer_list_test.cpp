@@ -120,6 +120,18 @@ TEST_F(LayerList, RefusesWhatItCannotAdd) {
     }
 }
 
+TEST_F(LayerList, PathsOfAnyLength) {
+    std::string folder;
+    for (int i = 0; i < 6; ++i) folder += std::string(50, char('a' + i)) + "/";
+    std::filesystem::create_directories(dir.file(folder));
+    const std::string path = Square(folder + "roads");
+    ASSERT_GT(path.size(), 300u);
+    CLayers list;
+    EXPECT_TRUE(list.AddLayer(path));
+    EXPECT_EQ(list.m_pLayers[0]->m_strName, "roads");
+    EXPECT_EQ(list.m_pLayers[0]->m_szPath, path);
+}
+
 TEST_F(LayerList, ASeventyFirstLayerIsRefused) {
     CLayers list;
     for (int i = 0; i < CLayers::kMaxLayers; ++i) ASSERT_TRUE(list.AddLayer(Square("l" + std::to_string(i))));
