@@ -116,7 +116,9 @@ TEST_F(LayerList, RefusesWhatItCannotAdd) {
         const int before = list.m_nLayers;
         EXPECT_EQ(list.AddLayer(c.path), c.added) << c.path;
         EXPECT_EQ(list.m_nLayers, before + (c.added ? 1 : 0));
-        if (!c.message.empty()) EXPECT_EQ(ui.texts().front(), c.message) << c.path;
+        if (!c.message.empty()) {
+            EXPECT_EQ(ui.texts().front(), c.message) << c.path;
+        }
     }
 }
 

@@ -129,7 +129,9 @@ TEST_P(OgrAgreement, ReadsWhatOgrinfoReads) {
             if (c.m) ours.push_back(r->m[v]);
         }
         EXPECT_EQ(ours, Numbers(f.wkt)) << f.wkt;
-        if (r->partCount > 0) EXPECT_EQ(r->partCount, PartsOf(f.wkt)) << f.wkt;
+        if (r->partCount > 0) {
+            EXPECT_EQ(r->partCount, PartsOf(f.wkt)) << f.wkt;
+        }
         for (const auto& [name, value] : f.fields) {
             const int field = table->FindField(name);
             ASSERT_GE(field, 0) << name;

@@ -258,6 +258,20 @@ TEST_F(LayerDrawing, OnlyPointLineAndPolygonLayersAreDrawn) {
     }
 }
 
+TEST_F(LayerDrawing, NullRecordsDrawNothing) {
+    ShpWriter w(1);
+    w.Null();
+    w.Point(10, 10);
+    auto layer = Load(w);
+    layer->m_areaStyle.m_nFillStyle = 7;
+    layer->m_viewExtent.xmin = layer->m_viewExtent.ymin = -50;  // world 0, 0 in the middle
+    layer->m_viewExtent.xmax = layer->m_viewExtent.ymax = 50;
+    const QImage image = Render(*layer);
+    EXPECT_EQ(image.pixel(50, 50), kBlack);
+    EXPECT_EQ(image.pixel(60, 40), kGreen);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(LayerDrawing, HiddenLayersAndLayersWithoutReader) {
     ShpWriter w(5);
     w.MultiPart(5, {SquareRing(10, 10, 50)});

@@ -110,9 +110,10 @@ TEST_F(ShpReader, ReadsEveryRecordKind) {
         EXPECT_EQ(r->partCount, c.parts) << c.code;
         ASSERT_EQ(r->x.size(), static_cast<std::size_t>(c.vertices));
         ASSERT_EQ(r->m.size(), static_cast<std::size_t>(c.vertices));
-        if (c.z) EXPECT_EQ(r->z[0], 100) << c.code;
-        if (c.m) EXPECT_EQ(r->m[0], 200) << c.code;
-        if (!c.m) EXPECT_EQ(r->m[0], 0) << c.code;
+        if (c.z) {
+            EXPECT_EQ(r->z[0], 100) << c.code;
+        }
+        EXPECT_EQ(r->m[0], c.m ? 200 : 0) << c.code;
         if (c.parts == 2) {
             EXPECT_EQ(r->partStarts, (std::vector<std::int32_t>{0, 5}));
             EXPECT_EQ(r->partTypes, c.code == 31 ? (std::vector<std::int32_t>{2, 3}) : (std::vector<std::int32_t>{5, 5}));
@@ -125,8 +126,12 @@ TEST_F(ShpReader, ReadsEveryRecordKind) {
             EXPECT_EQ(r->xMax, 3);
             EXPECT_EQ(r->yMin, 4);
             EXPECT_EQ(r->yMax, 4);
-            if (c.z) EXPECT_EQ(r->zMin, 100);
-            if (c.m) EXPECT_EQ(r->mMax, 200);
+            if (c.z) {
+                EXPECT_EQ(r->zMin, 100);
+            }
+            if (c.m) {
+                EXPECT_EQ(r->mMax, 200);
+            }
         }
     }
 }
