@@ -3,6 +3,7 @@
 #include "SkyloomChild.h"
 
 #include "Hints.h"
+#include "LayerFrames.h"
 #include "MainFrm.h"
 #include "Skyloom.h"
 #include "SkyloomChildServices.h"
@@ -267,6 +268,12 @@ void CSkyloomChild::PrintImage(QPainter& dc) {
     const int sy = fullres::PrintScale(m_printerDpi.height(), m_screenDpi.height());
     m_printSize = QSize(m_size * sx, m_size * sy);
     dc.drawImage(QRect(QPoint(0, 0), m_printSize), m_pMemDC);
+    // The print holds the whole bitmap, whatever the zoom: so do its layers.
+    if (m_pDoc && fullres::services::LayerCount(*m_pDoc) > 0)
+        sky::layers::Draw(*m_pDoc, dc,
+                          sky::layers::FullResPrinted(*m_pDoc, m_size, {m_window.left, m_window.top},
+                                                      m_printSize.width(), m_printSize.height()),
+                          false);
 }
 
 bool CSkyloomChild::OnPreparePrinting(QPrinter& printer) {

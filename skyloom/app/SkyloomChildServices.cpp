@@ -3,6 +3,7 @@
 #include "FullResRender.h"
 
 #include "skyloom/doc/SkyloomDoc.h"
+#include "skyloom/vector/Layers.h"
 
 namespace fullres::services {
 
@@ -12,7 +13,13 @@ bool ShowNumericValues(CSkyloomDoc&, const NumericValuesContent&, const fullres:
 
 void AddGrabbedPixel(CSkyloomDoc&, float, float, float) {}
 
-int LayerCount(const CSkyloomDoc&) { return 0; }
+int LayerCount(const CSkyloomDoc& doc) { return doc.m_pLayers ? doc.m_pLayers->m_nLayers : 0; }
+
+CLayers* Layers(CSkyloomDoc& doc) { return doc.m_pLayers.get(); }
+
+// The vector properties dialog chooses the active layer; until it is part of the
+// program no layer is active.
+VectorQuery QueryActiveLayer(CSkyloomDoc&, int, int, bool) { return VectorQuery::NoActiveLayer; }
 
 bool ShowBrightContrast(CSkyloomChild&) { return false; }
 

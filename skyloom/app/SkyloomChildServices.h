@@ -7,6 +7,7 @@
 
 #include <string>
 
+class CLayers;
 class CSkyloomChild;
 class CSkyloomDoc;
 
@@ -34,6 +35,15 @@ void AddGrabbedPixel(CSkyloomDoc& doc, float red, float green, float blue);
 
 // Layers of the document's vector layer list; 0 when it has none.
 int LayerCount(const CSkyloomDoc& doc);
+// The document's vector layer list, or null.
+CLayers* Layers(CSkyloomDoc& doc);
+
+// A click handed to the vector properties dialog's active layer, in the display
+// pixels of the view's coming drawing. With onlyInQueryMode the point reaches the
+// layer only when its query mode is on; otherwise the layer stores it and its own
+// query mode decides.
+enum class VectorQuery { NoActiveLayer, QueryOff, Queried };
+VectorQuery QueryActiveLayer(CSkyloomDoc& doc, int x, int y, bool onlyInQueryMode);
 
 // The view's brightness and contrast dialog, created on first use with the view's
 // values; false when the program has none.

@@ -50,6 +50,7 @@ public:
     void OnDraw(QPainter& dc) override;
     // 0 drawn, -1 nothing loaded.
     int DrawImage(QPainter& dc);
+    void DrawLayersOver(QPainter& dc);
     void PrintImage(QPainter& dc);
     void OnNaturalColor();
 

@@ -4,6 +4,8 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "skyloom/app/DisplayRender.h"
+#include "skyloom/app/LayerFrames.h"
+#include "skyloom/app/SkyloomChildServices.h"
 #include "skyloom/app/ViewMapping.h"
 
 #include <QPaintDevice>
@@ -63,7 +65,11 @@ int CSkyloomView::BuildDisplay() {
         sky::display::RenderDisplayRow(row, settings, tables, reinterpret_cast<std::uint32_t*>(m_pMemDC->scanLine(i)));
         doc.m_state.bImageLoaded = 1;
     }
-    // The vector layers are burnt in here at zoom 1 once the vector overlay joins.
+    // Unzoomed, the layers are burnt into the bitmap; zoomed, painting draws them.
+    if (fullres::services::LayerCount(doc) > 0 && doc.m_state.zoom < 2) {
+        QPainter dc(m_pMemDC.get());
+        sky::layers::Draw(doc, dc, sky::layers::OverviewBitmap(doc), true);
+    }
     setFocus();
     return 0;
 }
@@ -145,7 +151,7 @@ void CSkyloomView::OnDraw(QPainter& dc) {
     dc.setPen(QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)));
     const int m = m_markerHalfSize;
     dc.drawText(QRect(m_marker.x() - m, m_marker.y() - m, 2 * m, 2 * m), Qt::AlignHCenter | Qt::AlignTop, "+");
-    // The vector layers are drawn here above zoom 1 once the vector overlay joins.
+    DrawLayersOver(dc);
     if (doc.m_bTracker) {
         m_tracker.m_rect = m_tracker.Tracking() ? m_tracker.m_rect : QRect(LogicalToDevice(m_aoiRect.topLeft()), m_aoiRect.size());
         dc.save();
@@ -153,6 +159,19 @@ void CSkyloomView::OnDraw(QPainter& dc) {
         m_tracker.Draw(dc, QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)));
         dc.restore();
     }
+}
+
+// Above zoom 1 the layers are drawn over the zoomed picture. A print holds the whole
+// bitmap, so a zoomed view prints its layers over the whole image.
+void CSkyloomView::DrawLayersOver(QPainter& dc) {
+    CSkyloomDoc& doc = *m_pDoc;
+    const int z = doc.m_state.zoom;
+    if (fullres::services::LayerCount(doc) <= 0 || z < 2) return;
+    const bool printing = dc.device() && dc.device()->devType() == QInternal::Printer;
+    const sky::layers::LayerFrame frame =
+        printing ? sky::layers::OverviewPrinted(doc, m_printSize.width(), m_printSize.height())
+                 : sky::layers::OverviewZoomed(doc, z, {m_zoomRect.left(), m_zoomRect.top()});
+    sky::layers::Draw(doc, dc, frame, true);
 }
 
 int CSkyloomView::DrawImage(QPainter& dc) {
