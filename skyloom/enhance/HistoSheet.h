@@ -158,6 +158,8 @@ public:
     // Posts the owner's Apply and repaints the changed pages.
     void OnApplyNow();
     QTabWidget* Tabs() const { return m_tabs; }
+    // Escape: the sheet closes as with Close.
+    void reject() override;
 
     CBlue m_pageBlue;
     CRed m_pageRed;
@@ -167,7 +169,6 @@ public:
     CHistoWorking* m_pEngine = nullptr;
 
 protected:
-    void reject() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
