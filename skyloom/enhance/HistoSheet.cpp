@@ -299,6 +299,7 @@ CHistoSheet::CHistoSheet(const std::string& caption, platform::IMessageWindow* o
     m_pageOptions.m_pOwner = owner;
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
+    m_tabs->setUsesScrollButtons(false);  // all four tabs in view
     for (QWidget* page : {static_cast<QWidget*>(&m_pageRed), static_cast<QWidget*>(&m_pageGreen),
                           static_cast<QWidget*>(&m_pageBlue), static_cast<QWidget*>(&m_pageOptions)})
         m_tabs->addTab(page, page->windowTitle());

@@ -3,6 +3,7 @@
 // full-resolution window.
 #include "ShellFixture.h"
 
+#include "skyloom/app/Hints.h"
 #include "skyloom/app/LoadToolDlg.h"
 #include "skyloom/app/SkyloomChild.h"
 #include "skyloom/app/SkyloomIds.h"
@@ -164,6 +165,9 @@ TEST_F(Stretch, TheSheetSteersTheOverview) {
     sheet->m_pageOptions.findChild<QRadioButton*>("1105")->click();
     const Rule histEq = [](int v) { return std::min(v + 1, 255); };
     ExpectBitmap(*view->Bitmap(), histEq, histEq, histEq, "options: histogram equalisation");
+    // Reloading the image from its file applies the sheet's stretch again.
+    doc->UpdateAllViews(nullptr, HINT_PROFILE_RELOAD);
+    ExpectBitmap(*view->Bitmap(), histEq, histEq, histEq, "reloaded");
 
     // Close: the sheet goes, the document hears of it, Save LUT stays enabled.
     sheet->m_pageBlue.findChild<QPushButton*>("1053")->click();
