@@ -10,3 +10,5 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKY_SANITIZE=ON -DSKY
 cmake --build "$BUILD" -j"$JOBS"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --timeout 300
+# The readers under libFuzzer (clang, its own build folder), a short run each.
+bash scripts/fuzz.sh
