@@ -22,6 +22,7 @@
 #include <utility>
 
 void CSkyloomView::MapDisplayCommands() {
+    MapCommand(ID_CURSOR_COLOR, [this] { OnCursorColor(); });
     MapCommand(ID_CHANGE_BANDS, [this] { OnChangeBands(); });
     for (int id : {ID_CREATE_LUT, ID_CUSTOM_LUT}) MapCommand(id, [this] { OnCreateLut(); });
     MapCommand(ID_LOAD_LUT, [this] { OnLoadLut(); });
@@ -315,4 +316,9 @@ void CSkyloomView::OnGeocodedCoords() {
     if (CSkyloomDoc* doc = GetDocument()) doc->m_coordMode = COORDS_GEOCODED;
 }
 
-void CSkyloomView::OnCursorColor() {}
+// The marker and the area-of-interest frame take the colour when they are next drawn.
+void CSkyloomView::OnCursorColor() {
+    const std::optional<platform::COLORREF> chosen = platform::ChooseColor(0);
+    if (!chosen) return;
+    if (CSkyloomDoc* doc = GetDocument()) doc->m_state.markerColor = *chosen;
+}

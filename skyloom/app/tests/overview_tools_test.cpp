@@ -194,6 +194,15 @@ TEST_F(Tools, HeaderDumpBandsModesAndStatistics) {
     ASSERT_TRUE(Frame().Commands().Execute(ID_CHANGE_BANDS));
     EXPECT_TRUE(doc->m_pLoadTool->isVisible());
 
+    // Cursor Color: Cancel keeps the colour, OK takes the chosen one.
+    ui.answerColors({std::nullopt, platform::COLORREF(0x00FF00)});
+    ASSERT_TRUE(Frame().Commands().Execute(ID_CURSOR_COLOR));
+    EXPECT_EQ(doc->m_state.markerColor, 255u);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_CURSOR_COLOR));
+    EXPECT_EQ(doc->m_state.markerColor, 0x00FF00u);
+    ASSERT_EQ(ui.colorRequests.size(), 2u);
+    EXPECT_EQ(ui.colorRequests[0].initial, 0u);
+
     ASSERT_TRUE(Frame().Commands().Execute(ID_GEOCODED_COORDS));
     EXPECT_EQ(doc->m_coordMode, COORDS_GEOCODED);
     EXPECT_EQ(State(ID_GEOCODED_COORDS).check, 1);
