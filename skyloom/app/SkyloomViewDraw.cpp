@@ -10,22 +10,23 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegion>
 
 #include <cmath>
 
 namespace {
 
-bool RowsHold(const CSkyloomDoc& doc) {
+bool BandInRange(int band) { return band >= 0 && band < DOC_MAX_BANDS; }
+
+}  // namespace
+
+bool CSkyloomView::RowsHold(const CSkyloomDoc& doc) {
     const std::size_t bytes = static_cast<std::size_t>(doc.m_displayWidth) * 3;
     return doc.m_displayWidth >= 0 && doc.m_displayHeight >= 0 && doc.m_ppRgbRows.Count() >= doc.m_displayHeight &&
            doc.m_ppSavedRows.Count() >= doc.m_displayHeight && doc.m_ppFloatRows.Count() >= doc.m_displayHeight &&
            (doc.m_displayHeight == 0 || (doc.m_ppRgbRows.Length() >= bytes && doc.m_ppSavedRows.Length() >= bytes &&
                                          doc.m_ppFloatRows.Length() >= bytes));
 }
-
-bool BandInRange(int band) { return band >= 0 && band < DOC_MAX_BANDS; }
-
-}  // namespace
 
 int CSkyloomView::BuildDisplay() {
     m_pDoc = GetDocument();
@@ -44,6 +45,17 @@ int CSkyloomView::BuildDisplay() {
     if (doc.m_state.bImageLoaded == 0) return -1;
     if (!ScaleValuesToDisplay()) return -1;
 
+    RenderBitmap();
+    setFocus();
+    return 0;
+}
+
+// Every displayed pixel into the bitmap: the stretched rows while a stretch is shown,
+// else the display rows, through brightness, contrast and the colour tables.
+void CSkyloomView::RenderBitmap() {
+    CSkyloomDoc& doc = *m_pDoc;
+    const int w = std::max(doc.m_displayWidth, 0), h = std::max(doc.m_displayHeight, 0);
+    if (!m_pMemDC || m_pMemDC->width() != w || m_pMemDC->height() != h || !RowsHold(doc)) return;
     const bool oneBand = doc.m_redBand == doc.m_greenBand && doc.m_greenBand == doc.m_blueBand;
     sky::display::RenderSettings settings{m_brightness, m_contrast, doc.m_bPseudoColor == 1 && oneBand,
                                           doc.m_bColorRampLut != 0 && oneBand};
@@ -54,13 +66,12 @@ int CSkyloomView::BuildDisplay() {
         tables.ramp[c] = ramps[c];
         tables.recordLut[c] = doc.m_displayLut[c];
     }
-    const sky::display::LoaderOutput loaded =
-        sky::display::LoaderOutputFor(GetWindowText(), doc.m_image[0].m_dataType, doc.m_image[0].m_interleave);
+    const bool values = HasValueRows();
     for (int i = 0; i < h; ++i) {
         sky::display::RenderRow row;
         row.display = doc.m_ppRgbRows[i];
         row.shown = m_bStretchActive ? doc.m_ppSavedRows[i] : doc.m_ppRgbRows[i];
-        row.values = loaded.valueRows ? doc.m_ppFloatRows[i] : nullptr;
+        row.values = values ? doc.m_ppFloatRows[i] : nullptr;
         row.width = w;
         sky::display::RenderDisplayRow(row, settings, tables, reinterpret_cast<std::uint32_t*>(m_pMemDC->scanLine(i)));
         doc.m_state.bImageLoaded = 1;
@@ -70,8 +81,13 @@ int CSkyloomView::BuildDisplay() {
         QPainter dc(m_pMemDC.get());
         sky::layers::Draw(doc, dc, sky::layers::OverviewBitmap(doc), true);
     }
-    setFocus();
-    return 0;
+}
+
+// The value rows hold the displayed bands' raw values (GeoTIFF, product imagery, float
+// ".mrz" by line); the other loaders leave them unfilled.
+bool CSkyloomView::HasValueRows() const {
+    const CSkyloomDoc& doc = *m_pDoc;
+    return sky::display::LoaderOutputFor(m_windowText, doc.m_image[0].m_dataType, doc.m_image[0].m_interleave).valueRows;
 }
 
 // Rescales the value rows into display bytes for the loaders that gather band ranges
@@ -142,6 +158,12 @@ void CSkyloomView::ComputeLogStretch() {
 }
 
 void CSkyloomView::OnDraw(QPainter& dc) {
+    if (dc.device() && dc.device()->devType() != QInternal::Printer) {
+        // Outside the scrolled image the view is black.
+        const QRegion outside =
+            QRegion(QRect(GetScrollPosition(), GetClientSize())) - QRect(QPoint(0, 0), GetTotalSize());
+        for (const QRect& r : outside) dc.fillRect(r, Qt::black);
+    }
     m_pDoc = GetDocument();
     if (!m_pDoc || m_pDoc->m_state.bImageLoaded != 1) return;
     CSkyloomDoc& doc = *m_pDoc;
