@@ -7,15 +7,36 @@
 
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/BrightContrast.h"
+#include "skyloom/enhance/NumericValues.h"
+#include "skyloom/enhance/PixelGrabber.h"
 #include "skyloom/vector/Layers.h"
 
 namespace fullres::services {
 
-NumericValuesState NumericValues(const CSkyloomDoc&) { return {}; }
+NumericValuesState NumericValues(const CSkyloomDoc& doc) {
+    const CNumericValues* dlg = doc.m_pNumericValues.get();
+    if (!dlg) return {};
+    return {dlg->m_bRaw != 0, dlg->m_bEnhanced != 0, dlg->m_bShown != 0};
+}
 
-bool ShowNumericValues(CSkyloomDoc&, const NumericValuesContent&, const fullres::NumericGrids&) { return false; }
+bool ShowNumericValues(CSkyloomDoc& doc, const NumericValuesContent& content, const fullres::NumericGrids& grids) {
+    CNumericValues* dlg = doc.m_pNumericValues.get();
+    if (!dlg) return false;
+    CNumericValues::Content shown;
+    shown.caption = content.caption;
+    for (int c = 0; c < 3; ++c) shown.bandLabels[c] = content.bandLabels[c];
+    shown.position = content.position;
+    shown.cells.any = grids.filled;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < numvals::kGridRows; ++r)
+            for (int k = 0; k < numvals::kGridCols; ++k) shown.cells.cells[c][r][k] = grids.cells[c][r][k];
+    dlg->Fill(&doc, shown);
+    return true;
+}
 
-void AddGrabbedPixel(CSkyloomDoc&, float, float, float) {}
+void AddGrabbedPixel(CSkyloomDoc& doc, float red, float green, float blue) {
+    ::AddGrabbedPixel(doc, red, green, blue);
+}
 
 int LayerCount(const CSkyloomDoc& doc) { return doc.m_pLayers ? doc.m_pLayers->m_nLayers : 0; }
 

@@ -10,6 +10,9 @@
 #include "raster/core/TiffStructure.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
+#include "skyloom/enhance/DepthProfile.h"
+#include "skyloom/enhance/NumericValues.h"
+#include "skyloom/enhance/PixelGrabber.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,8 +69,13 @@ void CSkyloomDocCommands::MapCommands() {
     MapCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
     // Bound to nothing: the views take these first.
     for (int id : {int(ID_BRIGHT_CONTRAST), int(ID_DATA_PROFILE), int(ID_HELP_FINDER)}) MapCommand(id, [] {});
-    // The vector properties, numeric values, pixel grabber and profiler commands join
-    // this map together with their dialogs.
+    MapCommand(ID_RAW_VALUES, [this] { OnRawValues(); });
+    MapUpdate(ID_RAW_VALUES, [this](platform::CCmdUI& ui) { OnUpdateRawValues(ui); });
+    MapCommand(ID_ENHANCED_VALUES, [this] { OnEnhancedValues(); });
+    MapUpdate(ID_ENHANCED_VALUES, [this](platform::CCmdUI& ui) { OnUpdateEnhancedValues(ui); });
+    MapCommand(ID_PIXEL_GRABBER, [this] { OnPixelGrabber(); });
+    MapCommand(ID_SHOW_PROFILER, [this] { OnShowProfiler(); });
+    // The vector properties command joins this map together with its dialog.
 }
 
 bool CSkyloomDocCommands::OnOpenDocument(const std::string& path) {
@@ -190,6 +198,30 @@ void CSkyloomDocCommands::OnUpdateUseTracker(platform::CCmdUI& ui) const {
 }
 
 void CSkyloomDocCommands::OnHelp() { StartHelpPage(); }
+
+void CSkyloomDocCommands::OnRawValues() {
+    if (!m_doc.m_pNumericValues) return;
+    m_doc.m_pNumericValues->SetRaw();
+    m_doc.UpdateAllViews(nullptr, HINT_NUMERIC_VALUES);
+}
+
+void CSkyloomDocCommands::OnEnhancedValues() {
+    if (!m_doc.m_pNumericValues) return;
+    m_doc.m_pNumericValues->SetEnhanced();
+    m_doc.UpdateAllViews(nullptr, HINT_NUMERIC_VALUES);
+}
+
+void CSkyloomDocCommands::OnUpdateRawValues(platform::CCmdUI& ui) const {
+    ui.SetCheck(m_doc.m_pNumericValues && m_doc.m_pNumericValues->m_bRaw ? 1 : 0);
+}
+
+void CSkyloomDocCommands::OnUpdateEnhancedValues(platform::CCmdUI& ui) const {
+    ui.SetCheck(m_doc.m_pNumericValues && m_doc.m_pNumericValues->m_bEnhanced ? 1 : 0);
+}
+
+void CSkyloomDocCommands::OnPixelGrabber() { ShowPixelGrabber(m_doc); }
+
+void CSkyloomDocCommands::OnShowProfiler() { ShowProfiler(m_doc); }
 
 void CSkyloomDocCommands::OnFileClose() {
     if (CSkyloomApp* app = AfxGetApp()) app->CloseDocument(&m_doc);

@@ -36,10 +36,16 @@ public:
     void OnUseTracker();
     void OnHelp();
     void OnFileClose();
+    void OnRawValues();
+    void OnEnhancedValues();
+    void OnPixelGrabber();
+    void OnShowProfiler();
 
     void OnUpdateImageCoords(platform::CCmdUI& ui) const;
     void OnUpdateGeocodedCoords(platform::CCmdUI& ui) const;
     void OnUpdateUseTracker(platform::CCmdUI& ui) const;
+    void OnUpdateRawValues(platform::CCmdUI& ui) const;
+    void OnUpdateEnhancedValues(platform::CCmdUI& ui) const;
 
 private:
     void MapCommands();

@@ -5,6 +5,9 @@
 #include "SkyloomView.h"
 
 #include "skyloom/doc/SkyloomDoc.h"
+#include "skyloom/enhance/DepthProfile.h"
+#include "skyloom/enhance/NumericValues.h"
+#include "skyloom/enhance/PixelGrabber.h"
 #include "skyloom/vector/Layers.h"
 #include "skyloom/vector/gui/VectorAttributes.h"
 
@@ -34,6 +37,9 @@ void InstallDocumentObjects() {
     // Load Tool, numeric values. Each joins here once its class is part of the program.
     CSkyloomDoc::SetOwnedObjectsFactory([](CSkyloomDoc& doc) {
         doc.m_pLayers.adopt(new CLayers(SkyloomLayers()));
+        doc.m_pDepthProfile.adopt(new CDepthProfile);
+        doc.m_pPixelGrabber.adopt(new CPixelGrabber);
         doc.m_pLoadTool.adopt(new CLoadToolDlg);
+        doc.m_pNumericValues.adopt(new CNumericValues(&doc));
     });
 }

@@ -10,6 +10,7 @@
 #include "skyloom/app/Skyloom.h"
 #include "skyloom/app/ViewMapping.h"
 #include "skyloom/enhance/BrightContrast.h"
+#include "skyloom/enhance/ChartDlg.h"
 #include "skyloom/enhance/HistoSheet.h"
 #include "raster/gui/InfoDialog.h"
 
@@ -42,7 +43,9 @@ constexpr std::int64_t kDisplayBudget = std::int64_t(2) << 30;
 }  // namespace
 
 CSkyloomView::CSkyloomView()
-    : m_pBrightContrast(std::make_unique<CBrightContrast>(this)), m_pInfoDialog(std::make_unique<CInfoDialog>(this)) {
+    : m_pBrightContrast(std::make_unique<CBrightContrast>(this)),
+      m_pInfoDialog(std::make_unique<CInfoDialog>(this)),
+      m_pChartDlg(std::make_unique<CChartDlg>()) {
     setObjectName("CSkyloomView");
     viewport()->setMouseTracking(true);
     m_histoWorking.SetSheetFactory([this](const std::string& caption, platform::IMessageWindow* owner,
@@ -302,8 +305,10 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
         if (m_bStretchActive) OnStretchOptions();
         Invalidate();
         break;
-    // HINT_NUMERIC_VALUES, HINT_COLOR_TOOLS and HINT_DATA_PROFILE open dialogs of the
-    // enhancement tools, which this view does not hold yet.
+    case HINT_NUMERIC_VALUES: ShowNumericValues(); break;
+    case HINT_DATA_PROFILE: OnDataProfile(); break;
+    // HINT_COLOR_TOOLS opens colour dialogs of the enhancement tools, which this view
+    // does not hold yet.
     default: break;
     }
 }

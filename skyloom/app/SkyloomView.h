@@ -21,6 +21,7 @@
 #include <string>
 
 class CBrightContrast;
+class CChartDlg;
 class CInfoDialog;
 
 class CSkyloomView : public platform::CScrollView, public IDisplayWindow, public platform::IMessageWindow {
@@ -86,6 +87,9 @@ public:
     long OnStretchOptions(unsigned long wParam = 0, long lParam = 0);
     long OnHistoClosed(unsigned long wParam = 0, long lParam = 0);
     long OnBrightContrastChanged(unsigned long wParam = 0, long lParam = 0);
+    // The Numeric Values window around the marker: 0 filled, -1 nothing loaded.
+    int ShowNumericValues();
+    void OnNumericValues();
 
     // ---- Tool commands
     void OnEditCopy();
@@ -96,6 +100,9 @@ public:
     void OnRunStatistics();
     void OnImageCoords();
     void OnGeocodedCoords();
+    void OnDataProfile();
+    // The profiler at the clicked pixel: -1 nothing loaded.
+    int RefreshDepthProfile();
 
     // ---- Mouse, keys, zoom, full-resolution windows (points in device coordinates)
     void OnLButtonDown(unsigned flags, QPoint point);
@@ -141,6 +148,7 @@ public:
     bool m_bStretchActive = false;
     std::unique_ptr<CBrightContrast> m_pBrightContrast;
     std::unique_ptr<CInfoDialog> m_pInfoDialog;
+    std::unique_ptr<CChartDlg> m_pChartDlg;
     QSize m_printSize;
     QSize m_printerDpi;
     QSize m_screenDpi;

@@ -8,6 +8,9 @@
 #include "skyloom/app/SkyloomChildServices.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/ViewMapping.h"
+#include "skyloom/enhance/DepthProfile.h"
+#include "skyloom/enhance/NumericValues.h"
+#include "skyloom/enhance/PixelGrabber.h"
 
 #include "skyloom/app/MainFrm.h"
 #include "skyloom/app/Skyloom.h"
@@ -92,7 +95,11 @@ void CSkyloomView::OnLButtonDown(unsigned, QPoint point) {
     const sky::display::IntPoint image = MappingOf(doc, m_zoomRect).ViewToImage({p.x(), p.y()});
     doc.m_state.ptClick = {image.x, image.y};
     UpdateMarker();
-    // The pixel grabber joins here with the enhancement tools.
+    const sky::display::IntPoint d = MappingOf(doc, m_zoomRect).ImageToDisplay(image);
+    if (RowsHold(doc) && d.x >= 0 && d.y >= 0 && d.x < doc.m_displayWidth && d.y < doc.m_displayHeight) {
+        const float* v = doc.m_ppFloatRows[d.y] + 3 * d.x;
+        AddGrabbedPixel(doc, v[0], v[1], v[2]);
+    }
     // The tracker is dragged only while it is shown; the rest of the click waits
     // for the drag to end.
     if (doc.m_bTracker && m_tracker.Begin(point)) {
@@ -107,8 +114,8 @@ void CSkyloomView::FinishClick(QPoint p) {
     CSkyloomDoc* doc = GetDocument();
     if (!doc) return;
     doc->UpdateAllViews(this, HINT_MARKER_MOVED);
-    // The numeric values and the depth profile follow the click once the enhancement
-    // tools join.
+    if (doc->m_pNumericValues && doc->m_pNumericValues->m_bShown) ShowNumericValues();
+    if (doc->m_pDepthProfile && doc->m_pDepthProfile->m_bActive) RefreshDepthProfile();
     using fullres::services::VectorQuery;
     if (fullres::services::LayerCount(*doc) > 0 &&
         fullres::services::QueryActiveLayer(*doc, p.x(), p.y(), true) == VectorQuery::Queried)

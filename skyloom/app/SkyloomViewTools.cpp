@@ -14,6 +14,9 @@
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/ViewMapping.h"
 #include "skyloom/enhance/BrightContrast.h"
+#include "skyloom/enhance/ChartDlg.h"
+#include "skyloom/enhance/DepthProfile.h"
+#include "skyloom/enhance/NumericValues.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -38,6 +41,8 @@ void CSkyloomView::MapDisplayCommands() {
     MapCommand(ID_STRETCH_RAW_VALUES, [this] { OnStretchRawValues(); });
     MapCommand(ID_BRIGHT_CONTRAST, [this] { OnBrightContrast(); });
     MapCommand(ID_HEADER_DUMP, [this] { OnHeaderDump(); });
+    MapCommand(ID_NUMERIC_VALUES, [this] { OnNumericValues(); });
+    MapCommand(ID_DATA_PROFILE, [this] { OnDataProfile(); });
     MapCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
     MapCommand(ID_FIT_TO_WINDOW, [this] { OnFitToWindow(); });
     MapUpdate(ID_FIT_TO_WINDOW, [this](platform::CCmdUI& ui) {
@@ -321,4 +326,64 @@ void CSkyloomView::OnCursorColor() {
     const std::optional<platform::COLORREF> chosen = platform::ChooseColor(0);
     if (!chosen) return;
     if (CSkyloomDoc* doc = GetDocument()) doc->m_state.markerColor = *chosen;
+}
+
+// ---------------------------------------------------------------- numeric values and profiles
+
+void CSkyloomView::OnNumericValues() { ShowNumericValues(); }
+
+// The cells are read around the display pixel under the marker, whatever the zoom.
+int CSkyloomView::ShowNumericValues() {
+    m_pDoc = GetDocument();
+    if (!m_pDoc || m_pDoc->m_state.bImageLoaded != 1 || !m_pDoc->m_pNumericValues) return -1;
+    CSkyloomDoc& doc = *m_pDoc;
+    CNumericValues& dlg = *doc.m_pNumericValues;
+    const sky::display::IntPoint d =
+        sky::display::ViewMapping{doc.m_state.zoom, {m_zoomRect.left(), m_zoomRect.top()}, doc.m_display.stepX,
+                                  doc.m_display.stepY}
+            .ViewToDisplay({m_marker.x(), m_marker.y()});
+    numvals::DisplaySource source;
+    const bool rows = RowsHold(doc);
+    source.width = rows ? doc.m_displayWidth : 0;
+    source.height = rows ? doc.m_displayHeight : 0;
+    if (m_pMemDC) {
+        source.width = std::min(source.width, m_pMemDC->width());
+        source.height = std::min(source.height, m_pMemDC->height());
+    }
+    source.bits = doc.m_display.bits;
+    const bool values = HasValueRows();
+    source.raw = [&doc, values](int x, int y, int c) {
+        return values ? double(doc.m_ppFloatRows[y][3 * x + c]) : double(doc.m_ppRgbRows[y][3 * x + c]);
+    };
+    const QImage* bitmap = m_pMemDC.get();
+    source.shown = [bitmap](int x, int y) {
+        const QRgb px = bitmap ? bitmap->pixel(x, y) : 0;
+        return std::array<int, 3>{qRed(px), qGreen(px), qBlue(px)};
+    };
+    CNumericValues::Content content;
+    content.caption = numvals::CaptionWithTitle(" NumVals : ", g_strOpenTitle);
+    const int bands[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
+    for (int c = 0; c < 3; ++c) content.bandLabels[c] = numvals::BandLabel(bands[c]);
+    content.position = numvals::PositionText(doc.m_state.ptClick.x, doc.m_state.ptClick.y);
+    content.cells = numvals::ComputeCells(source, d.x, d.y, dlg.m_bEnhanced != 0);
+    dlg.Fill(&doc, content);
+    return 0;
+}
+
+void CSkyloomView::OnDataProfile() {
+    CSkyloomDoc* doc = GetDocument();
+    m_pChartDlg->m_pDoc = doc;
+    if (!m_pChartDlg->HasWindow() && !m_pChartDlg->Create()) {
+        platform::AfxMessageBox("Required component/dll is not present");
+        return;
+    }
+    m_pChartDlg->show();
+    m_pChartDlg->raise();
+}
+
+int CSkyloomView::RefreshDepthProfile() {
+    m_pDoc = GetDocument();
+    if (!m_pDoc || m_pDoc->m_state.bImageLoaded != 1) return -1;
+    RefreshProfiler(*m_pDoc, g_strOpenTitle, m_pDoc->m_state.ptClick.x, m_pDoc->m_state.ptClick.y);
+    return 0;
 }

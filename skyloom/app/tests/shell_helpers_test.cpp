@@ -1,6 +1,6 @@
 // Small helpers of the program shell: the command line, the recent-file list, the
 // pending-open string helpers and the class-name dialog.
-#include "skyloom/app/ClassNameDlg.h"
+#include "skyloom/enhance/ClassNameDlg.h"
 #include "skyloom/app/CommandLine.h"
 #include "skyloom/app/RecentFileList.h"
 #include "skyloom/app/SkyloomGlobals.h"

@@ -1,0 +1,41 @@
+#pragma once
+// The 5 x 3 neighbourhood of the Numeric Values window around one display pixel:
+// the text of every cell of the red, green and blue grids, raw band values or the
+// displayed levels. Cells whose pixel lies outside the display stay empty.
+#include <array>
+#include <functional>
+#include <string>
+
+namespace numvals {
+
+constexpr int kGridRows = 5;
+constexpr int kGridCols = 3;
+constexpr int kColumnTwips = 1016;
+
+struct Neighbourhood {
+    bool any = false;  // at least one cell holds a value
+    std::string cells[3][kGridRows][kGridCols];  // channel, row, column
+};
+
+// What the cells are read from: `width` x `height` display pixels, the raw value of
+// channel c of a pixel, and its shown colour.
+struct DisplaySource {
+    int width = 0;
+    int height = 0;
+    std::function<double(int x, int y, int c)> raw;
+    std::function<std::array<int, 3>(int x, int y)> shown;
+    int bits = 8;
+};
+
+// Cells around display pixel (x, y): the levels when `enhanced`, else the raw values
+// ("%3d" of the whole part up to 16 bits, "%f" above); the centre between "(" and ")".
+Neighbourhood ComputeCells(const DisplaySource& source, int x, int y, bool enhanced);
+
+// " Band : %d" of a 0-based band.
+std::string BandLabel(int band);
+// "X: %d Y: %d".
+std::string PositionText(int x, int y);
+// Prefix followed by the right-most 15 characters of the title.
+std::string CaptionWithTitle(const std::string& prefix, const std::string& title);
+
+}  // namespace numvals

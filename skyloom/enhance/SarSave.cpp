@@ -1,0 +1,201 @@
+#include "SarSave.h"
+
+#include "platform/core/Messages.h"
+#include "raster/core/SafeReplace.h"
+#include "raster/core/TiffRows.h"
+#include "raster/core/TiffStructure.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace sar {
+
+namespace {
+
+constexpr const char* kMeansFile = "SARMeans.txt";
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// The range a stored sample can hold; reals are clipped above as 32-bit values are.
+template <class T>
+std::pair<double, double> LimitsOf() {
+    if constexpr (std::is_floating_point_v<T>)
+        return {-std::numeric_limits<double>::infinity(), 4294967295.0};
+    else
+        return {double(std::numeric_limits<T>::min()), double(std::numeric_limits<T>::max())};
+}
+
+// Channel 0..2 of a band, or -1 when the band is not displayed.
+int ChannelOf(const SaveSettings& s, int band) {
+    for (int c = 0; c < 3; ++c)
+        if (s.channelBands[c] == band) return c;
+    return -1;
+}
+
+double Scale(double refMean, double mean) { return mean == 0.0 ? 1.0 : refMean / mean; }
+
+struct Job {
+    const SaveSettings& s;
+    const raster::TiffLayout& layout;
+    TIFF* out;
+    std::FILE* means;
+    platform::IProgress& progress;
+    double gain = 1.0;
+    double offset = 0.0;
+    bool writeFailed = false;
+
+    // Transforms one row (a plane's row when planes are separate) and writes it.
+    template <class T>
+    bool Row(int plane, std::uint32_t row, const std::uint8_t* samples) {
+        const int bands = layout.Separate() ? 1 : layout.bands;
+        const std::size_t cols = layout.cols;
+        std::vector<T> values(cols * bands);
+        for (std::size_t i = 0; i < values.size(); ++i) values[i] = raster::LoadSample<T>(samples, i);
+        std::vector<double> rowMeans(bands, 0.0);
+        std::vector<double> rawMeans(bands, 0.0);
+        if (!s.horizontal) {
+            std::vector<double> band(cols);
+            for (int b = 0; b < bands; ++b) {
+                for (std::size_t c = 0; c < cols; ++c) band[c] = double(values[c * bands + b]);
+                double sum = 0.0;
+                for (double v : band) sum += v;
+                rawMeans[b] = sum / double(cols);
+                rowMeans[b] = RowMean(band.data(), cols);
+            }
+            if (!layout.Separate() && means) std::fprintf(means, "%d  : %lf\n", int(row), rowMeans[0]);
+        }
+        const auto [lo, hi] = LimitsOf<T>();
+        const long cutRow = long(std::floor(s.refCount)) - 1;
+        const long cutCol = cutRow;
+        for (int b = 0; b < bands; ++b) {
+            const int band = layout.Separate() ? plane : b;
+            const int channel = ChannelOf(s, band);
+            const bool rowCorrected = !s.horizontal && long(row) > cutRow;
+            for (std::size_t c = 0; c < cols; ++c) {
+                double scale = 1.0;
+                if (channel >= 0 && rowCorrected) scale = Scale(s.refMean[channel], rawMeans[b]);
+                if (channel >= 0 && s.horizontal && long(c) > cutCol)
+                    scale = Scale(s.refMean[channel], ColumnMean(s.means[channel], int(c), s.factor, s.colStep));
+                const double v = Transform(double(values[c * bands + b]), gain, offset, scale, lo, hi);
+                values[c * bands + b] = static_cast<T>(v);
+            }
+        }
+        if (TIFFWriteScanline(out, values.data(), row, static_cast<std::uint16_t>(plane)) < 0) {
+            writeFailed = true;
+            return false;
+        }
+        progress.StepIt();
+        return true;
+    }
+};
+
+int Fail(const char* message, unsigned flags = platform::MB_OK) {
+    platform::AfxMessageBox(message, flags);
+    return -1;
+}
+
+// The rows of the open input, transformed into the open output.
+int CopyRows(const SaveSettings& s, CTiffStructure& in, CTiffStructure& out, const raster::TiffLayout& layout,
+             std::FILE* means, platform::IProgress& progress) {
+    Job job{s, layout, out.m_tif.get(), means, progress};
+    job.gain = s.contrast / 100.0;
+    job.offset = s.brightness - 127;
+    progress.SetCaption("Progress Monitor");
+    progress.Create();
+    progress.SetStatus("Saving to tif format ....");
+    progress.SetRange(0, int(std::min<std::uint64_t>(std::uint64_t(layout.rows) * layout.Planes(), 2147483647u)));
+    progress.SetStep(1);
+    progress.Show();
+    platform::WaitCursor wait;
+    const raster::RowsResult result = raster::WithSampleType(*layout.kind, [&](auto tag) {
+        using T = decltype(tag);
+        return raster::VisitTiffRows(
+            in.m_tif.get(), layout, nullptr,
+            [&](int plane, std::uint32_t row, const std::uint8_t* samples) { return job.Row<T>(plane, row, samples); },
+            true);
+    });
+    progress.Hide();
+    progress.DestroyWindow();
+    if (result == raster::RowsResult::ReadError) return Fail("Error : Corrupt File / Memory Allocation");
+    if (job.writeFailed || result != raster::RowsResult::Done) return Fail("Unable to Write to Disk");
+    return 1;
+}
+
+int SaveOpened(const std::string& input, const std::string& output, const SaveSettings& s, CTiffStructure& in,
+               raster::CSafeOutput& meansOut, FilePtr& means, platform::IProgress& progress) {
+    if (in.m_tiled) return Fail("To be Implemented for this format");
+    const raster::TiffLayout layout = raster::TiffLayout::Read(in.m_tif.get());
+    if (!layout.UnitsFit(in.m_tif.get())) return Fail("Not Supported");
+    raster::CSafeOutput target(output);
+    if (!target.IsOpen()) {
+        if (raster::IsSameFile(input, output))
+            return Fail("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION);
+        return Fail("failure in opening tif file\n");
+    }
+    CTiffStructure dest;
+    if (!dest.OpenForWrite(target.WritePath(), in)) return -1;
+    if (layout.bands == 1) TIFFSetField(dest.m_tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (CopyRows(s, in, dest, layout, means.get(), progress) != 1) return -1;
+    if (!dest.Close()) return Fail("Unable to Write to Disk");
+    const bool meansWritten = std::fflush(means.get()) == 0 && std::fclose(means.release()) == 0;
+    if (!meansWritten) return Fail("Unable to write means file");
+    if (!target.Commit()) return Fail("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION);
+    if (!meansOut.Commit()) return Fail("Unable to write means file");
+    return 1;
+}
+
+}  // namespace
+
+double Transform(double v, double gain, double offset, double scale, double lo, double hi) {
+    double y = (v * gain + offset) * scale;
+    if (std::isnan(y)) return std::isnan(v) ? v : 0.0;
+    return std::clamp(y, lo, hi);
+}
+
+double RowMean(const double* values, std::size_t count) {
+    if (count == 0) return 0.01;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) sum += values[i];
+    const double mean = sum / double(count);
+    return mean == 0.0 ? 0.01 : mean;
+}
+
+double ColumnMean(const std::vector<double>& means, int column, int factor, int colStep) {
+    if (means.empty()) return 0.0;
+    const int f = std::max(factor, 1), step = std::max(colStep, 1);
+    const long k = long(column) / f / step - 1;
+    return means[std::clamp<long>(k, 0, long(means.size()) - 1)];
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int SaveSarCorrected(const std::string& input, const std::string& output, const SaveSettings& s,
+                     platform::IProgress& progress) {
+    try {
+        raster::CSafeOutput meansOut(FolderOf(output) + "/" + kMeansFile);
+        FilePtr means(meansOut.IsOpen() ? std::fopen(meansOut.WritePath().c_str(), "w") : nullptr);
+        if (!means) return Fail("Unable to write means file");
+        CTiffStructure in;
+        if (!in.OpenForRead(input)) return -1;
+        return SaveOpened(input, output, s, in, meansOut, means, progress);
+    } catch (const std::exception&) {
+        return Fail("Unable to Write to Disk");
+    }
+}
+
+}  // namespace sar
