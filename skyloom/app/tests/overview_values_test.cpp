@@ -1,0 +1,299 @@
+// Numeric Values, Pixel Grabber, DATA PROFILE and the profiler in the running
+// program: what a user sees after clicking pixels of an opened GeoTIFF.
+#include "ShellFixture.h"
+
+#include "skyloom/app/LoadToolDlg.h"
+#include "skyloom/app/SkyloomIds.h"
+#include "skyloom/app/SkyloomView.h"
+#include "skyloom/app/tests/UiDriver.h"
+#include "skyloom/enhance/ChartDlg.h"
+#include "skyloom/enhance/ClassNameDlg.h"
+#include "skyloom/enhance/DepthProfile.h"
+#include "skyloom/enhance/NumericValues.h"
+#include "skyloom/enhance/PixelGrabber.h"
+
+#include "platform/gui/ChartControl.h"
+#include "platform/gui/GridControl.h"
+#include "raster/tests/TiffFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <filesystem>
+
+namespace {
+
+using shelltest::Flush;
+
+double Sample(int b, std::uint32_t r, std::uint32_t c) { return double((b * 50 + r * 7 + c * 3) % 256); }
+
+class Values : public shelltest::ShellTest {
+protected:
+    // A GeoTIFF of `bands` bands, cols x rows, loaded at step 1 with bands 1, 2, 3.
+    CSkyloomView* OpenScene(std::uint16_t bands = 3, std::uint32_t cols = 60, std::uint32_t rows = 40) {
+        Start();
+        Frame().resize(1000, 800);
+        fixture::TiffRecipe recipe;
+        recipe.cols = cols;
+        recipe.rows = rows;
+        recipe.bands = bands;
+        recipe.value = [](int b, std::uint32_t r, std::uint32_t c) { return Sample(b, r, c); };
+        path = dir.file("scene.tif");
+        EXPECT_TRUE(fixture::writeTiff(path, recipe));
+        doc = app->OpenDocumentFile(path);
+        Flush();
+        if (!doc) return nullptr;
+        overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
+        Flush();
+        EXPECT_EQ(doc->m_state.bImageLoaded, 1) << ui.lastText();
+        EXPECT_EQ(doc->m_display.stepX, 1);
+        return dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+    }
+
+    // A click on image pixel (x, y) of the overview at zoom 1.
+    void ClickPixel(CSkyloomView* view, int x, int y) {
+        const QPoint origin(doc->m_state.rcImage.left, doc->m_state.rcImage.top);
+        view->OnLButtonDown(CSkyloomView::MK_LBUTTON, view->LogicalToDevice(origin + QPoint(x, y)));
+        ASSERT_EQ(doc->m_state.ptClick, (platform::CPoint{x, y}));
+    }
+
+    std::string path;
+    CSkyloomDoc* doc = nullptr;
+};
+
+std::string Cell(CNumericValues& dlg, int grid, int r, int c) { return dlg.m_grids[grid]->textMatrix(r, c); }
+
+std::string Centre(int v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "(%3d)", v);
+    return text;
+}
+
+TEST_F(Values, NumericValuesAroundTheClickRawAndEnhanced) {
+    CSkyloomView* view = OpenScene();
+    ASSERT_NE(view, nullptr);
+    shelltest::HintRecorder recorder;
+    doc->AddView(&recorder);
+    ClickPixel(view, 20, 10);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_NUMERIC_VALUES));
+    CNumericValues& dlg = *doc->m_pNumericValues;
+    ASSERT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.windowTitle(), " NumVals : scene");
+    EXPECT_EQ(dlg.m_bShown, 1);
+    EXPECT_EQ(dlg.m_labels[1]->text(), " Band : 2");
+    EXPECT_EQ(dlg.m_stPosition->text(), "X: 20 Y: 10");
+    for (int g = 0; g < 3; ++g)
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 3; ++c) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%3d", int(Sample(g, 10 + r - 2, 20 + c - 1)));
+                const std::string expected = r == 2 && c == 1 ? "(" + std::string(text) + ")" : text;
+                EXPECT_EQ(Cell(dlg, g, r, c), expected) << g << " " << r << " " << c;
+            }
+    EXPECT_EQ(dlg.m_grids[0]->cellBackColor(2, 1), platform::RGB(255, 0, 0));
+    EXPECT_EQ(dlg.m_grids[2]->cellBackColor(2, 1), platform::RGB(120, 120, 255));
+    EXPECT_EQ(dlg.m_grids[0]->colWidth(0), 1016);
+
+    // Enhanced values: the shown levels, and every view is asked to refill.
+    view->m_brightness = 137;  // shown levels differ from the raw values
+    view->BuildDisplay();
+    dlg.m_btnEnhanced->click();
+    EXPECT_EQ(recorder.hints.back(), 10204);
+    const QRgb shown = view->Bitmap()->pixel(20, 10);
+    EXPECT_EQ(Cell(dlg, 0, 2, 1), Centre(qRed(shown)));
+    EXPECT_NE(Cell(dlg, 0, 2, 1), Centre(int(Sample(0, 10, 20))));
+    ASSERT_TRUE(Frame().Commands().Execute(ID_RAW_VALUES));
+    EXPECT_TRUE(dlg.m_btnRaw->isChecked());
+    EXPECT_EQ(Cell(dlg, 1, 2, 1), Centre(int(Sample(1, 10, 20))));
+
+    // At the image's corner only the cells on the image are filled.
+    ClickPixel(view, 0, 0);
+    EXPECT_EQ(Cell(dlg, 0, 0, 0), "");
+    EXPECT_EQ(Cell(dlg, 0, 2, 0), "");
+    EXPECT_EQ(Cell(dlg, 0, 2, 1), "(  0)");
+    EXPECT_EQ(Cell(dlg, 0, 4, 2), " 17");  // row 2, column 1: 7 * 2 + 3
+    EXPECT_EQ(dlg.m_stPosition->text(), "X: 0 Y: 0");
+
+    // Quit stops the refills until the command shows the window again.
+    dlg.findChild<QPushButton*>("2")->click();
+    EXPECT_FALSE(dlg.isVisible());
+    ClickPixel(view, 30, 20);
+    EXPECT_EQ(dlg.m_stPosition->text(), "X: 0 Y: 0");
+    doc->RemoveView(&recorder);
+}
+
+TEST_F(Values, NumericValuesAtZoomTwoReadTheDisplayPixelUnderTheMarker) {
+    CSkyloomView* view = OpenScene();
+    ASSERT_NE(view, nullptr);
+    view->m_zoomCentre = QPoint(30, 20);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_ZOOM_IN));
+    ASSERT_EQ(doc->m_state.zoom, 2);
+    const QPoint top = view->m_zoomRect.topLeft();
+    // View point (2 * 10, 2 * 8) shows display pixel zoom origin + (10, 8).
+    const QPoint origin(doc->m_state.rcImage.left, doc->m_state.rcImage.top);
+    view->OnLButtonDown(CSkyloomView::MK_LBUTTON, view->LogicalToDevice(origin + QPoint(20, 16)));
+    const platform::CPoint click = doc->m_state.ptClick;
+    ASSERT_EQ(click, (platform::CPoint{top.x() + 10, top.y() + 8}));
+    ASSERT_TRUE(Frame().Commands().Execute(ID_NUMERIC_VALUES));
+    EXPECT_EQ(Cell(*doc->m_pNumericValues, 2, 2, 1), Centre(int(Sample(2, click.y, click.x))));
+}
+
+TEST_F(Values, PixelGrabberSavesTheGridAsPgb) {
+    CSkyloomView* view = OpenScene();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_PIXEL_GRABBER));
+    CPixelGrabber& grabber = *doc->m_pPixelGrabber;
+    ASSERT_TRUE(grabber.isVisible());
+    EXPECT_EQ(grabber.m_strImagePath, path);
+    ClickPixel(view, 1, 1);  // grabbing is off: nothing recorded
+    EXPECT_EQ(grabber.m_grid->rows(), 2);
+    grabber.m_btnGrab->click();
+    for (const auto& [x, y] : {std::pair{3, 4}, std::pair{5, 6}, std::pair{7, 8}}) ClickPixel(view, x, y);
+    ASSERT_EQ(grabber.m_grid->rows(), 5);
+    EXPECT_EQ(grabber.m_grid->textMatrix(2, 0), "2");
+    EXPECT_EQ(grabber.m_grid->textMatrix(2, 3), "DN");
+    EXPECT_EQ(grabber.m_grid->textMatrix(2, 5), std::to_string(int(Sample(1, 6, 5))));
+
+    // Delete mode: a click on the second row removes it; the last, empty row stays.
+    grabber.m_btnDeleteMode->click();
+    QTableWidget* table = grabber.m_grid->table();
+    const auto clickRow = [table](int row) {
+        const QPoint at = table->visualItemRect(table->item(row, 1)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    };
+    clickRow(2);
+    clickRow(3);
+    ASSERT_EQ(grabber.m_grid->rows(), 4);
+    grabber.m_btnDeleteMode->click();
+
+    // A double click names the class of a row.
+    QTimer::singleShot(0, [] {
+        auto* dlg = dynamic_cast<CClassNameDlg*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        dlg->findChild<QLineEdit*>("2000")->setText("water body");
+        dlg->findChild<QPushButton*>("1")->click();
+    });
+    clickRow(2);  // a user's double click starts with a click
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(2, 1)).center());
+    EXPECT_EQ(grabber.m_grid->textMatrix(2, 3), "water body");
+
+    const std::string out = dir.file("seeds");
+    ui.answerDialogs({out + ".pgb"});
+    grabber.m_btnSave->click();
+    const auto v = [](int b, int x, int y) { return std::to_string(int(Sample(b, y, x))); };
+    EXPECT_EQ(sky::testing::readFile(out + ".pgb"),
+              path + " \n1 3 4 DN " + v(0, 3, 4) + " " + v(1, 3, 4) + " " + v(2, 3, 4) + " \n2 7 8 water body " +
+                  v(0, 7, 8) + " " + v(1, 7, 8) + " " + v(2, 7, 8) + " \n");
+    ASSERT_FALSE(ui.dialogs.empty());
+    EXPECT_EQ(ui.dialogs.back().initialName, "output.pgb");
+
+    // A ticked class box rebuilds the grid and grabs with the class chosen.
+    grabber.m_checkClass->click();
+    EXPECT_EQ(grabber.m_grid->rows(), 2);
+    EXPECT_TRUE(grabber.m_comboClass->isVisibleTo(&grabber));
+    grabber.m_comboClass->setCurrentIndex(2);
+    grabber.m_btnGrab->click();
+    ClickPixel(view, 9, 9);
+    EXPECT_EQ(grabber.m_grid->textMatrix(1, 3), "WS");
+
+    ui.answerDialogs({dir.file("no/folder/x.pgb")});
+    grabber.m_btnSave->click();
+    EXPECT_EQ(ui.lastText(), "Could not save:Check disk space / write permission");
+}
+
+TEST_F(Values, DataProfileChartsAndPreviewRestoreHints) {
+    CSkyloomView* view = OpenScene(3, 90, 60);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_DATA_PROFILE));
+    CChartDlg& dlg = *view->m_pChartDlg;
+    ASSERT_TRUE(dlg.isVisible());
+    ASSERT_EQ(dlg.m_chart->rowCount(), 30);  // 90 / 3 sampled columns
+    ASSERT_EQ(dlg.m_chart->columnCount(), 3);
+    EXPECT_EQ(dlg.m_comboLine->count(), 20);
+    EXPECT_EQ(dlg.m_comboLine->itemText(2), " 6 ");
+    EXPECT_EQ(dlg.m_chart->value(4, 1), Sample(1, 0, 12));
+    EXPECT_EQ(dlg.m_chart->columnLabel(2), "Band(B) : 3");
+    EXPECT_EQ(dlg.m_chart->rowLabel(4), " Col 12");
+    EXPECT_EQ(dlg.m_staticBands->text(), "3 *");
+
+    dlg.m_btnVertical->click();
+    EXPECT_EQ(dlg.m_chart->rowCount(), 20);
+    EXPECT_EQ(dlg.m_staticLineLabel->text(), "Col No :");
+    dlg.m_btnMean->click();
+    EXPECT_EQ(dlg.m_chart->title(), " VERTICAL DATA PROFILE ( Means of All Rows)");
+
+    shelltest::HintRecorder recorder;
+    doc->AddView(&recorder);
+    dlg.m_checkSar->click();
+    dlg.m_comboProcess->setCurrentIndex(1);
+    dlg.OnSettingsChanged();
+    EXPECT_EQ(dlg.m_staticSampled->text(), "36");  // 60 * 20 * 3 / 100
+    dlg.findChild<QPushButton*>("1052")->click();  // PREVIEW
+    EXPECT_EQ(recorder.hints, (std::vector<long>{10201, 10202}));
+    dlg.findChild<QPushButton*>("1053")->click();  // RESTORE
+    EXPECT_EQ(recorder.hints.back(), 10201);
+
+    // The save writes the corrected image and the row means beside it.
+    const std::string out = dir.file("corrected.tif");
+    ui.answerDialogs({out});
+    dlg.findChild<QToolButton*>("1218")->click();
+    EXPECT_TRUE(std::filesystem::exists(out)) << ui.lastText();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("SARMeans.txt")));
+    doc->RemoveView(&recorder);
+
+    // "D" hides the dialog and opens the profiler.
+    dlg.findChild<QPushButton*>("1236")->click();
+    EXPECT_FALSE(dlg.isVisible());
+    ASSERT_TRUE(doc->m_pDepthProfile->isVisible());
+    EXPECT_EQ(doc->m_pDepthProfile->m_bActive, 1);
+}
+
+TEST_F(Values, DataProfileWithoutChartComponent) {
+    CSkyloomView* view = OpenScene();
+    ASSERT_NE(view, nullptr);
+    platform::setChartControlUnavailable(true);
+    Frame().Commands().Execute(ID_DATA_PROFILE);
+    platform::setChartControlUnavailable(false);
+    EXPECT_EQ(ui.lastText(), "Required component/dll is not present");
+    EXPECT_FALSE(view->m_pChartDlg->HasWindow());
+}
+
+TEST_F(Values, ProfilerChartsTheClickedPixelUntilClosed) {
+    CSkyloomView* view = OpenScene(11, 30, 20);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_SHOW_PROFILER));
+    CDepthProfile& profiler = *doc->m_pDepthProfile;
+    ASSERT_TRUE(profiler.isVisible());
+    EXPECT_EQ(profiler.m_chart->title(), "Click on the Image");
+    ClickPixel(view, 4, 7);
+    EXPECT_EQ(profiler.windowTitle(), " Depth Profile : scene");
+    ASSERT_EQ(profiler.m_chart->rowCount(), 11);
+    for (int b = 0; b < 11; ++b) EXPECT_EQ(profiler.m_chart->value(b, 0), Sample(b, 7, 4)) << b;
+    EXPECT_EQ(profiler.m_chart->rowLabel(10), "Band 11");
+    EXPECT_TRUE(profiler.m_chart->showLegend());
+
+    profiler.m_btnLineProfile->click();
+    ClickPixel(view, 5, 2);
+    ASSERT_EQ(profiler.m_chart->rowCount(), 30);
+    ASSERT_EQ(profiler.m_chart->columnCount(), 11);
+    EXPECT_EQ(profiler.m_chart->value(29, 10), Sample(10, 2, 29));
+    EXPECT_FALSE(profiler.m_chart->showLegend());  // 11 series
+    EXPECT_EQ(profiler.m_info->text().toStdString(), "       Point  X: 5              Y:  2  Line Profile ");
+
+    profiler.close();
+    EXPECT_EQ(profiler.m_bActive, 0);
+    ClickPixel(view, 6, 3);
+    EXPECT_EQ(profiler.m_chart->value(0, 0), Sample(0, 2, 0));  // unchanged
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
+}  // namespace
