@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -55,43 +56,43 @@ struct Job {
     double offset = 0.0;
     bool writeFailed = false;
 
+    std::vector<std::uint8_t> buffer;  // one row, reused
+    std::vector<double> sums;
+
     // Transforms one row (a plane's row when planes are separate) and writes it.
     template <class T>
     bool Row(int plane, std::uint32_t row, const std::uint8_t* samples) {
         const int bands = layout.Separate() ? 1 : layout.bands;
-        const std::size_t cols = layout.cols;
-        std::vector<T> values(cols * bands);
-        for (std::size_t i = 0; i < values.size(); ++i) values[i] = raster::LoadSample<T>(samples, i);
-        std::vector<double> rowMeans(bands, 0.0);
-        std::vector<double> rawMeans(bands, 0.0);
+        const std::size_t cols = layout.cols, count = cols * bands;
+        buffer.resize(count * sizeof(T));
+        T* values = reinterpret_cast<T*>(buffer.data());
+        std::memcpy(values, samples, count * sizeof(T));
+        sums.assign(bands, 0.0);
         if (!s.horizontal) {
-            std::vector<double> band(cols);
-            for (int b = 0; b < bands; ++b) {
-                for (std::size_t c = 0; c < cols; ++c) band[c] = double(values[c * bands + b]);
-                double sum = 0.0;
-                for (double v : band) sum += v;
-                rawMeans[b] = sum / double(cols);
-                rowMeans[b] = RowMean(band.data(), cols);
+            for (std::size_t c = 0; c < cols; ++c)
+                for (int b = 0; b < bands; ++b) sums[b] += double(values[c * bands + b]);
+            if (!layout.Separate() && means) {
+                const double mean = sums[0] / double(cols);
+                std::fprintf(means, "%d  : %lf\n", int(row), mean == 0.0 ? 0.01 : mean);
             }
-            if (!layout.Separate() && means) std::fprintf(means, "%d  : %lf\n", int(row), rowMeans[0]);
         }
         const auto [lo, hi] = LimitsOf<T>();
-        const long cutRow = long(std::floor(s.refCount)) - 1;
-        const long cutCol = cutRow;
+        const long cut = long(std::floor(s.refCount)) - 1;
         for (int b = 0; b < bands; ++b) {
-            const int band = layout.Separate() ? plane : b;
-            const int channel = ChannelOf(s, band);
-            const bool rowCorrected = !s.horizontal && long(row) > cutRow;
+            const int channel = ChannelOf(s, layout.Separate() ? plane : b);
+            double scale = 1.0;
+            if (channel >= 0 && !s.horizontal && long(row) > cut)
+                scale = Scale(s.refMean[channel], sums[b] / double(cols));
             for (std::size_t c = 0; c < cols; ++c) {
-                double scale = 1.0;
-                if (channel >= 0 && rowCorrected) scale = Scale(s.refMean[channel], rawMeans[b]);
-                if (channel >= 0 && s.horizontal && long(c) > cutCol)
-                    scale = Scale(s.refMean[channel], ColumnMean(s.means[channel], int(c), s.factor, s.colStep));
-                const double v = Transform(double(values[c * bands + b]), gain, offset, scale, lo, hi);
-                values[c * bands + b] = static_cast<T>(v);
+                if (channel >= 0 && s.horizontal)
+                    scale = long(c) > cut ? Scale(s.refMean[channel],
+                                                  ColumnMean(s.means[channel], int(c), s.factor, s.colStep))
+                                          : 1.0;
+                T& v = values[c * bands + b];
+                v = static_cast<T>(Transform(double(v), gain, offset, scale, lo, hi));
             }
         }
-        if (TIFFWriteScanline(out, values.data(), row, static_cast<std::uint16_t>(plane)) < 0) {
+        if (TIFFWriteScanline(out, values, row, static_cast<std::uint16_t>(plane)) < 0) {
             writeFailed = true;
             return false;
         }
