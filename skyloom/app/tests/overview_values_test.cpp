@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 
 #include "skyloom/app/LoadToolDlg.h"
+#include "skyloom/app/SkyloomChild.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/SkyloomView.h"
 #include "skyloom/app/tests/UiDriver.h"
@@ -294,6 +295,39 @@ TEST_F(Values, ProfilerChartsTheClickedPixelUntilClosed) {
     ClickPixel(view, 6, 3);
     EXPECT_EQ(profiler.m_chart->value(0, 0), Sample(0, 2, 0));  // unchanged
     EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
+TEST_F(Values, FullResolutionWindowFillsNumericValuesAndGrabs) {
+    CSkyloomView* overview = OpenScene();
+    ASSERT_NE(overview, nullptr);
+    ClickPixel(overview, 30, 20);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_PIXEL_GRABBER));
+    doc->m_pPixelGrabber->m_btnGrab->click();
+    ASSERT_TRUE(Frame().Commands().Execute(ID_VIEW_FULL_RES));
+    Flush();
+    auto* view = dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->OnSetFocus();
+    Frame().grab();
+    Flush();
+    ASSERT_EQ(view->m_bLoaded, 1) << ui.lastText();
+    ASSERT_TRUE(Frame().Commands().Execute(ID_NUMERIC_VALUES));
+    CNumericValues& dlg = *doc->m_pNumericValues;
+    ASSERT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.m_stPosition->text(), "X: 30 Y: 20");
+    EXPECT_EQ(Cell(dlg, 1, 2, 1), Centre(int(Sample(1, 20, 30))));
+    EXPECT_EQ(Cell(dlg, 2, 0, 0), Centre(int(Sample(2, 18, 29))).substr(1, 3));
+
+    // A click in the window moves the point, refills the values and is grabbed.
+    const platform::CPoint at{30 - view->m_window.left, 20 - view->m_window.top};
+    view->OnLButtonDown(QPoint(at.x + 2, at.y + 3));
+    ASSERT_EQ(doc->m_state.ptClick, (platform::CPoint{32, 23}));
+    EXPECT_EQ(dlg.m_stPosition->text(), "X: 32 Y: 23");
+    EXPECT_EQ(Cell(dlg, 0, 2, 1), Centre(int(Sample(0, 23, 32))));
+    CPixelGrabber& grabber = *doc->m_pPixelGrabber;
+    ASSERT_EQ(grabber.m_grid->rows(), 3);
+    EXPECT_EQ(grabber.m_grid->textMatrix(1, 1), "32");
+    EXPECT_EQ(grabber.m_grid->textMatrix(1, 6), std::to_string(int(Sample(2, 23, 32))));
 }
 
 }  // namespace
