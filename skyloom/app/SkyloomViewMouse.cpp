@@ -159,8 +159,8 @@ void CSkyloomView::OnMouseMove(unsigned, QPoint point) {
     viewport()->setCursor(overTracker ? Qt::SizeAllCursor : Qt::CrossCursor);
 }
 
-// Pane 1 the coordinates of the image pixel, pane 2 the label (the values join it
-// when the Numeric Values switches of the enhancement tools are on).
+// Pane 1 the coordinates of the image pixel, pane 2 the label, or the values when a
+// switch of the Numeric Values window is on.
 void CSkyloomView::WriteReadout(QPoint image, QPoint display, const std::string& label) {
     CSkyloomDoc& doc = *m_pDoc;
     const CImageInfo& info = doc.m_image[0];
@@ -168,7 +168,8 @@ void CSkyloomView::WriteReadout(QPoint image, QPoint display, const std::string&
     const sky::readout::MapFrame frame{doc.m_display.originX, doc.m_display.originY, doc.m_display.pixelSizeX,
                                        doc.m_display.pixelSizeY};
     SetStatusText(1, sky::readout::CoordinateText(geo, doc.m_coordMode, image.x(), image.y(), frame));
-    const bool rawOn = false, enhancedOn = false;
+    const CNumericValues* numeric = doc.m_pNumericValues.get();
+    const bool rawOn = numeric && numeric->m_bRaw, enhancedOn = numeric && numeric->m_bEnhanced;
     sky::readout::PixelValues values;
     const bool inRows = display.x() >= 0 && display.y() >= 0 && display.x() < doc.m_displayWidth &&
                         display.y() < doc.m_displayHeight && display.y() < doc.m_ppFloatRows.Count();

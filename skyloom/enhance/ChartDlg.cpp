@@ -158,13 +158,15 @@ void CChartDlg::OnInitDialog() {
     UpdateProfile();
 }
 
-// The band count and the steps can change with every show.
+// The display may have changed while the window was hidden: the choices stay, the
+// lines offered follow the display's size.
 void CChartDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (m_created && m_pDoc) {
-        SetupAxis();
-        UpdateProfile();
-    }
+    if (!m_created || !m_pDoc) return;
+    const profile::Display d = DisplayOf();
+    const profile::Sampling s{m_nFactor};
+    if (s.Rows(d) != m_nSampledRows || s.Cols(d) != m_nSampledCols) SetupAxis();
+    UpdateProfile();
 }
 
 profile::Display CChartDlg::DisplayOf() const {

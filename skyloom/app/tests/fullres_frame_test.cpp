@@ -82,7 +82,11 @@ TEST_F(FullResFrame, MessageOpensAWindowThatReadsAndReadsOut) {
     // A ".mrz" with map units reads out its image coordinates with two blanks.
     EXPECT_EQ(Frame().PaneText(1).toStdString(),
               "X : " + std::to_string(expected.x) + "  Y : " + std::to_string(expected.y));
-    EXPECT_EQ(Frame().PaneText(2).toStdString(), "Channel R: G: B: ");
+    // The numeric values' raw switch is on from the start: the raw values follow.
+    const std::string values = Frame().PaneText(2).toStdString();
+    EXPECT_EQ(values.rfind("1: ", 0), 0u) << values;
+    EXPECT_NE(values.find("  2: "), std::string::npos) << values;
+    EXPECT_NE(values.find("  3: "), std::string::npos) << values;
 
     // Its commands run while it is the active view.
     const auto road = Frame().GetCommandRoute();
