@@ -158,7 +158,7 @@ TEST(SampleReader, ReadsTheBandCountAndLeavesACutRecordAlone) {
     EXPECT_EQ(values, (std::vector<std::uint16_t>{1, 2, 3, 4}));
 }
 
-TEST(CommandLine, TailAndTheExeCut) {
+TEST(SampleCommandLine, TailAndTheExeCut) {
     TempDir dir;
     const std::string real = dir.file("set 1.sam");
     sky::testing::writeFile(real, "x");
