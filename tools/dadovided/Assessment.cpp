@@ -2,6 +2,7 @@
 
 #include "tools/common/SampleReader.h"
 
+#include "platform/core/Messages.h"
 #include "raster/core/CFormat.h"
 
 #include <algorithm>
@@ -127,6 +128,14 @@ std::optional<Assessment> Assess(const std::string& path, Kind kind, const std::
     tools::CSampleFile reader;
     reader.m_path = path;
     if (!reader.OpenForRead()) return std::nullopt;
+    const std::uint16_t fileBands = reader.ReadBandCount();
+    // The file may have changed since the bands were chosen.
+    for (std::uint8_t b : bands)
+        if (b >= fileBands) {
+            platform::MessageBox("The sample file has only " + std::to_string(fileBands) + " bands", "ERROR",
+                                 platform::MB_OK);
+            return std::nullopt;
+        }
     ClassList list;
     std::vector<StatDataM*> sorted;
     ComputeStatistics(reader.m_file, kind, bands, list, sorted);

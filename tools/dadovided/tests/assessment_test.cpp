@@ -154,3 +154,11 @@ TEST(DadovidedRules, MinimumDistanceAssignsEverySampleAndTiesGoLow) {
     };
     for (const auto& c : cases) EXPECT_EQ(dadovided::MinimumDistance(classes, c.x, c.bands), c.expected);
 }
+
+TEST(DadovidedAssessment, BandsBeyondTheFileAreRefused) {
+    sky::testing::TempDir dir;
+    sky::testing::ScriptedUi ui;
+    sky::testing::writeFile(dir.file("hand.sam"), dadovidedtest::HandFile(0, 0));
+    EXPECT_FALSE(dadovided::Assess(dir.file("hand.sam"), Kind::MaximumLikelihood, {0, 1}));
+    EXPECT_EQ(ui.lastText(), "The sample file has only 1 bands");
+}
