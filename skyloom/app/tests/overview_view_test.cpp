@@ -7,6 +7,7 @@
 #include "skyloom/app/Skyloom.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/SkyloomView.h"
+#include "skyloom/enhance/NumericValues.h"
 #include "skyloom/app/Splash.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -307,6 +308,11 @@ TEST_F(Overview, ReadoutInTheStatusBar) {
     view->m_bHasFocus = true;  // the offscreen platform may not activate the window
     view->OnMouseMove(0, QPoint(2, 3));
     EXPECT_EQ(AfxGetMainWnd()->PaneText(1), "X : 2  Y : 3");
+    // The Numeric Values window starts with raw values on: they replace the label.
+    EXPECT_EQ(AfxGetMainWnd()->PaneText(2), "1:  27  2:  67  3: 107");
+    // With neither switch on the label stays alone.
+    doc->m_pNumericValues->m_bRaw = 0;
+    view->OnMouseMove(0, QPoint(2, 3));
     EXPECT_EQ(AfxGetMainWnd()->PaneText(2), "Channels R: G: B: ");
     doc->m_coordMode = COORDS_GEOCODED;
     view->OnMouseMove(0, QPoint(2, 3));

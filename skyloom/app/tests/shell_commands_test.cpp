@@ -107,10 +107,9 @@ TEST_F(CommandStates, WithNoDocumentOnlyTheApplicationsEntriesAct) {
     EXPECT_EQ(Frame().CurrentMenu(), IDR_MAINFRAME);
 }
 
-// Document commands whose dialogs (vector properties, numeric values, pixel grabber,
-// profiler) are not part of the program yet: they stay disabled until then.
-const std::set<int> kAwaitingDialogs = {ID_VECTOR_PROPS_BUTTON, ID_VECTOR_PROPERTIES, ID_RAW_VALUES,
-                                        ID_ENHANCED_VALUES, ID_PIXEL_GRABBER, ID_SHOW_PROFILER};
+// Document commands whose dialog (vector properties) is not part of the program yet:
+// they stay disabled until then.
+const std::set<int> kAwaitingDialogs = {ID_VECTOR_PROPS_BUTTON, ID_VECTOR_PROPERTIES};
 
 // Every entry of the table is run by the class the table names for this state. A view
 // entry that the view does not map (yet) falls to the document's handler where there is
