@@ -42,7 +42,8 @@ protected:
     }
     // Sample (band, line, col) of the master file as it is now.
     unsigned MasterSample(int bands, int band, int line, int col, int bytes = 1) {
-        const std::string m = sky::testing::readFile(state.correctedPath);
+        if (masterBytes.empty()) masterBytes = sky::testing::readFile(state.correctedPath);
+        const std::string& m = masterBytes;
         const std::size_t at = 5000 + ((std::size_t(line) * bands + band) * kMasterCols + col) * bytes;
         unsigned v = static_cast<unsigned char>(m[at]);
         if (bytes == 2) v |= unsigned(static_cast<unsigned char>(m[at + 1])) << 8;
@@ -55,6 +56,7 @@ protected:
         };
     }
     std::vector<tessmark::BandMapRequest> requests;
+    std::string masterBytes;  // the master as read after the last registration
 };
 
 TEST_F(Registration, WritesTheMappedPixelsInsideTheAreaOnly) {
@@ -80,6 +82,7 @@ TEST_F(Registration, WritesTheMappedPixelsInsideTheAreaOnly) {
         image->m_progress.Create();
         // The area the command would give: the shifted image, 12 x 10 from (dx, dy).
         ASSERT_TRUE(image->RegisterImage(kRows, kCols, c.dx, c.dy));
+        masterBytes.clear();
         EXPECT_FALSE(image->m_progress.Exists());
         EXPECT_EQ(image->m_outputPath, state.correctedPath);
         const tessmark::RegisterArea area(state, kRows, kCols);
@@ -116,6 +119,7 @@ TEST_F(Registration, BandsGoWhereTheBandQuestionSendsThem) {
         requests.clear();
         auto image = Uncorrected(c.sourceBands);
         ASSERT_TRUE(image->RegisterImage(kRows, kCols, 0, 0));
+        masterBytes.clear();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].labels.size(), std::size_t(c.sourceBands));
         EXPECT_EQ(requests[0].labels[0], "Band1 : ");
@@ -233,6 +237,7 @@ TEST_F(Registration, GeoTiffRegistersIntoAnMrzMasterOfItsSampleWidth) {
     ASSERT_TRUE(fixture::writeTiff(dir.file("scene.tif"), recipe));
     auto image = Open<tessmark::CTiffImages>(dir.file("scene.tif"));
     ASSERT_TRUE(image->RegisterImage(kRows, kCols, 1, 1));
+    masterBytes.clear();
     EXPECT_EQ(MasterSample(3, 2, 4, 5), Sample(2, 3, 4));
     EXPECT_EQ(MasterSample(3, 0, 0, 5), kBlank);
 }
