@@ -10,6 +10,7 @@
 #include <xtiffio.h>
 
 #include <cstring>
+#include <vector>
 
 namespace tessmark {
 namespace {
@@ -97,6 +98,11 @@ bool CTiffImages::Rectify(int rows, int cols) {
     TIFFSetField(out.get(), TIFFTAG_SAMPLEFORMAT, m_layout.format);
     TIFFSetField(out.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(out.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    if (m_layout.bands > 1) {
+        // The bands after the first are plain extra samples of a grey image.
+        const std::vector<std::uint16_t> extra(m_layout.bands - 1u, EXTRASAMPLE_UNSPECIFIED);
+        TIFFSetField(out.get(), TIFFTAG_EXTRASAMPLES, std::uint16_t(extra.size()), extra.data());
+    }
     TIFFSetField(out.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(out.get(), TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(out.get(), 0));
     if (m_masterGrid.known) {

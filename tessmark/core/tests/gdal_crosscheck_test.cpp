@@ -132,6 +132,7 @@ TEST_F(GdalCrossCheck, GeoTiffAgreesExceptAtTiesAndMrzTakesANeighbour) {
         ui.answerDialogs({dir.file("ours.tif")});
         ui.answerMessages({platform::IDYES});
         ASSERT_TRUE(tessmark::RunRectify(state, *tiff, nullptr));
+        EXPECT_TRUE(RunProgram({"gdalinfo", dir.file("ours.tif")}));
         const Decoded ours = ReadTiff(dir.file("ours.tif"), w, h);
         ASSERT_EQ(ours.size(), gdal.size());
         const Polynomial inverse = Polynomial::Inverse(state);
