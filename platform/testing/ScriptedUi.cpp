@@ -50,7 +50,12 @@ public:
         m_r->calls.push_back("Range:" + std::to_string(lo) + "," + std::to_string(hi));
     }
     void SetStep(int s) override { m_r->calls.push_back("SetStep:" + std::to_string(s)); }
-    int SetPos(int p) override { int old = m_pos; m_pos = p; return old; }
+    int SetPos(int p) override {
+        m_r->positions.push_back(p);
+        int old = m_pos;
+        m_pos = p;
+        return old;
+    }
     int StepIt() override { m_r->steps++; return m_pos++; }
     void Show() override {}
     void Hide() override { m_r->calls.push_back("Hide"); }

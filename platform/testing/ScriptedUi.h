@@ -46,6 +46,7 @@ public:
     std::vector<std::string> calls;
     int created = 0;
     int steps = 0;
+    std::vector<int> positions;  // every SetPos, in order
 };
 
 }  // namespace sky::testing

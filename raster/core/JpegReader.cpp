@@ -1,5 +1,7 @@
 #include "JpegReader.h"
 
+#include "raster/core/RegularFile.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -97,7 +99,7 @@ int CJpegReader::OpenDecoder() {
     m_decoder = std::make_unique<Decoder>();
     Decoder& d = *m_decoder;
     d.path = jpgFile;
-    d.file = std::fopen(jpgFile.c_str(), "rb");
+    d.file = raster::IsRegularFile(jpgFile) ? std::fopen(jpgFile.c_str(), "rb") : nullptr;
     if (!d.file) return Fail(JPEG_CANNOT_OPEN);
     d.cinfo.err = jpeg_std_error(&d.err.pub);
     d.err.pub.error_exit = onJpegError;

@@ -2,11 +2,38 @@
 
 #include <tiffio.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace raster {
+
+namespace {
+
+// Buffers up to this size are taken on trust.
+constexpr std::uint64_t kTrustedBytes = std::uint64_t(64) << 20;
+// More than deflate (about 1032:1), LZW (about 1400:1) or PackBits (64:1) can expand.
+constexpr std::uint64_t kMaxExpansion = 4096;
+
+std::uint64_t FileBytes(TIFF* tif) {
+    struct stat st {};
+    if (::fstat(TIFFFileno(tif), &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+bool BufferBackedByFile(TIFF* tif, std::uint64_t bytes) {
+    if (!tif) return false;
+    if (bytes <= kTrustedBytes) return true;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const std::uint64_t file = FileBytes(tif);
+    if (compression == COMPRESSION_NONE) return bytes <= file;
+    return file > 0 && bytes / kMaxExpansion <= file;
+}
 
 TiffLayout TiffLayout::Read(TIFF* tif) {
     TiffLayout l;
@@ -31,6 +58,14 @@ bool TiffLayout::UnitsFit(TIFF* tif) const {
     if (!tiled) return static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) == cols * pixelBytes;
     return tileWidth > 0 && tileLength > 0 &&
            static_cast<std::uint64_t>(TIFFTileSize64(tif)) == std::uint64_t(tileWidth) * tileLength * pixelBytes;
+}
+
+std::uint64_t TiffLayout::WalkBytes(TIFF* tif) const {
+    if (!kind) return 0;
+    const std::uint64_t rowBytes = std::uint64_t(SamplesPerRow()) * BytesOf(*kind);
+    if (!tiled) return rowBytes;
+    const auto tile = static_cast<std::uint64_t>(TIFFTileSize64(tif));
+    return std::max(tile, rowBytes * tileLength);
 }
 
 namespace {
@@ -76,7 +111,11 @@ struct Walk {
             std::uint32_t nextInStrip = 0;
             for (std::uint32_t r = 0; r < layout.rows; ++r) {
                 if (need && !need(r)) continue;
-                if (!readRow(r, p, nextInStrip, row) && !failedRead()) return RowsResult::ReadError;
+                if (!readRow(r, p, nextInStrip, row)) {
+                    if (!failedRead()) return RowsResult::ReadError;
+                    std::fill(row.begin(), row.end(), 0);  // never the previous row again
+                    nextInStrip = 0;
+                }
                 if (!visit(p, r, row.data())) return RowsResult::Stopped;
             }
         }
@@ -96,8 +135,10 @@ struct Walk {
         const std::size_t tileRowBytes = layout.tileWidth * pixelBytes;
         const std::uint32_t height = std::min(layout.tileLength, layout.rows - y0);
         for (std::uint32_t x0 = 0; x0 < layout.cols; x0 += layout.tileWidth) {
-            if (TIFFReadTile(tif, tile.data(), x0, y0, 0, static_cast<std::uint16_t>(plane)) < 0 && !failedRead())
-                return false;
+            if (TIFFReadTile(tif, tile.data(), x0, y0, 0, static_cast<std::uint16_t>(plane)) < 0) {
+                if (!failedRead()) return false;
+                std::fill(tile.begin(), tile.end(), 0);
+            }
             const std::size_t width = std::min(layout.tileWidth, layout.cols - x0) * pixelBytes;
             for (std::uint32_t j = 0; j < height; ++j)
                 std::memcpy(band.data() + j * rowBytes + x0 * pixelBytes, tile.data() + j * tileRowBytes, width);
@@ -126,7 +167,7 @@ struct Walk {
 
 RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& need, const RowVisitor& visit,
                          bool stopOnReadError) {
-    if (!tif || !layout.UnitsFit(tif)) return RowsResult::Refused;
+    if (!tif || !layout.UnitsFit(tif) || !BufferBackedByFile(tif, layout.WalkBytes(tif))) return RowsResult::Refused;
     const std::size_t rowBytes = layout.SamplesPerRow() * BytesOf(*layout.kind);
     Walk walk{tif, layout, need, visit, stopOnReadError, rowBytes};
     return layout.tiled ? walk.tiles() : walk.strips();

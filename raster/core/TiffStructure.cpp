@@ -1,6 +1,7 @@
 #include "TiffStructure.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/TiffWriting.h"
 
 #include <tiffio.h>
 #include <xtiffio.h>
@@ -192,6 +193,7 @@ void CTiffStructure::ReadBasicTags(TIFF* tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &m_planarConfig);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &m_compression);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &m_photometric);
+    m_extraSamples = raster::ReadExtraSamples(tif);
     std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
     for (auto& c : m_colorMap) c.clear();
     if (m_bitsPerSample <= 16 && TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue) {
@@ -248,12 +250,6 @@ bool CTiffStructure::WriteTagsAndKeys(TIFF* tif, GTIF* gtif) {
 }
 
 void CTiffStructure::WriteBasicTags(TIFF* tif) {
-    if (m_tiled) {
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, m_tileWidth);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, m_tileLength);
-    } else if (m_rowsPerStrip > 0) {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, m_rowsPerStrip);
-    }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, m_cols);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, m_rows);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, m_samplesPerPixel);
@@ -263,8 +259,16 @@ void CTiffStructure::WriteBasicTags(TIFF* tif) {
     if (m_planarConfig != 0) TIFFSetField(tif, TIFFTAG_PLANARCONFIG, m_planarConfig);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, CanEncode(m_compression) ? m_compression : COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, m_photometric);
+    raster::SetExtraSamples(tif, m_photometric, m_samplesPerPixel, m_extraSamples);
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, m_xResolution);
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, m_yResolution);
+    // The strip size needs the size and sample tags above.
+    if (m_tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, m_tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, m_tileLength);
+    } else {
+        raster::SetBoundedRowsPerStrip(tif, m_rowsPerStrip);
+    }
 }
 
 void CTiffStructure::WriteGeoreference(TIFF* tif) {

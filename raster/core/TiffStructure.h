@@ -104,6 +104,7 @@ public:
     std::uint32_t m_tileWidth = 0;
     std::uint32_t m_tileLength = 0;
     std::uint32_t m_rowsPerStrip = 0;  // RowsPerStrip (278) of a stripped file, 0 when absent
+    std::vector<std::uint16_t> m_extraSamples;  // ExtraSamples (338), empty when absent
     raster::TiffPtr m_tif;
     raster::GtifPtr m_gtif;            // declared after m_tif: freed before the file closes
     std::array<std::vector<std::uint16_t>, 3> m_colorMap;  // red, green, blue

@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "raster/core/ImageInfo.h"
+#include "raster/core/RegularFile.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace {
 
 // Reads up to the header's 5000 bytes; a short file gives what it has.
 bool ReadHeaderBytes(const std::string& path, MrzHeaderBytes& header, std::size_t& got) {
+    if (!raster::IsRegularFile(path)) return false;
     std::FILE* fp = std::fopen(path.c_str(), "rb");
     if (!fp) return false;
     header.fill('\0');
@@ -81,16 +83,44 @@ bool CFileFormats::ReadMRZHeader(const std::string& path) {
     return true;
 }
 
+std::uint64_t CFileFormats::DisplayBytes(std::int64_t width, std::int64_t height) {
+    // Three bytes, three reals and three bytes a pixel in the rows, four in the bitmap.
+    constexpr std::uint64_t kPerPixel = 3 + 12 + 3 + 4;
+    constexpr std::uint64_t kPerRow = 3 * sizeof(void*);
+    const std::uint64_t w = static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0));
+    const std::uint64_t h = static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(w, h, &bytes) || __builtin_mul_overflow(bytes, kPerPixel, &bytes) ||
+        __builtin_add_overflow(bytes, h * kPerRow, &bytes))
+        return UINT64_MAX;
+    return bytes;
+}
+
+bool CFileFormats::DisplayFits(std::int64_t width, std::int64_t height) {
+    constexpr std::uint64_t kBudget = std::uint64_t(2) << 30;
+    return DisplayBytes(width, height) <= kBudget;
+}
+
+bool CFileFormats::CheckDisplayMemory() {
+    if (!m_pDoc) return false;
+    if (DisplayFits(m_pDoc->m_displayWidth, m_pDoc->m_displayHeight)) return true;
+    platform::AfxMessageBox("Not enough memory to display the image");
+    return false;
+}
+
 bool CFileFormats::AllocDisplayBuffers() {
     if (!m_pDoc) return false;
     CSkyloomDoc& doc = *m_pDoc;
     doc.FreeDisplayRows();
     m_allocatedRows = 0;
+    if (!DisplayFits(doc.m_displayWidth, doc.m_displayHeight)) return false;
     const int height = std::max(doc.m_displayHeight, 0);
     const std::size_t width = static_cast<std::size_t>(std::max(doc.m_displayWidth, 0));
-    if (!doc.m_ppRgbRows.Allocate(height, width * 3)) return false;
-    if (!doc.m_ppFloatRows.Allocate(height, width * 3)) return false;
-    if (!doc.m_ppSavedRows.Allocate(height, width * 3)) return false;
+    if (!doc.m_ppRgbRows.Allocate(height, width * 3) || !doc.m_ppFloatRows.Allocate(height, width * 3) ||
+        !doc.m_ppSavedRows.Allocate(height, width * 3)) {
+        doc.FreeDisplayRows();
+        return false;
+    }
     m_allocatedRows = height;
     return true;
 }

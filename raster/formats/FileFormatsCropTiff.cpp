@@ -156,6 +156,8 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
     }
     if (!out.Commit())
         platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    else
+        m_formats.m_writtenPath = out.FinalPath();
     return 1;
 }
 
@@ -341,6 +343,7 @@ bool GeoTiffCrop::CopyTileRow(std::uint32_t outY, std::uint16_t plane, std::vect
 }  // namespace
 
 std::int32_t CropGeoTiff(CFileFormats& formats, platform::CRect rect, GeoTiffCropEntry entry) {
+    formats.m_writtenPath.clear();
     return GeoTiffCrop(formats).Run(rect, entry);
 }
 

@@ -144,11 +144,13 @@ std::int32_t SaveWithLut(CFileFormats& ff, CTiffStructure& source, const std::st
         platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION);
         return -1;
     }
+    ff.m_writtenPath = output.FinalPath();
     return 1;
 }
 
 // Both entries: open the source, check its organisation, save, close the source.
 std::int32_t SaveEntry(CFileFormats& ff, const std::string& sourcePath, const std::string& destPath, bool tiledEntry) {
+    ff.m_writtenPath.clear();
     try {
         CTiffStructure source;
         if (!source.OpenForRead(sourcePath)) return -1;

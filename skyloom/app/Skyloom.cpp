@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 
 using platform::qs;
 
@@ -69,10 +70,21 @@ CSkyloomApp* AfxGetApp() { return g_theApp; }
 CMainFrame* AfxGetMainWnd() { return g_theApp ? g_theApp->m_pMainWnd : nullptr; }
 
 void StartHelpPage() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(g_strInstallDir + "/help/start.htm")));
+    const std::string page = g_strInstallDir + "/help/start.htm";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(page, ec))
+        platform::AfxMessageBox("The help page " + page + " is missing");
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(page))))
+        platform::AfxMessageBox("The help page " + page + " could not be opened");
 }
 
-bool StartTidemill() { return platform::startDetached(g_strInstallDir + "/Tidemill"); }
+bool StartProgram(const std::string& program, const std::vector<std::string>& args) {
+    if (platform::startDetached(program, args)) return true;
+    platform::AfxMessageBox("The program " + program + " could not be started");
+    return false;
+}
+
+bool StartTidemill() { return StartProgram(g_strInstallDir + "/Tidemill"); }
 
 CSkyloomApp::CSkyloomApp() {
     g_theApp = this;
@@ -225,13 +237,21 @@ CSkyloomDoc* CSkyloomApp::OpenDocumentFile(const std::string& path) {
     doc->SetPathName(full);
     doc->SetTitle(sky::app::FileNameOf(full));
     m_documents.push_back(std::move(entry));
-    AddToRecentFileList(full);
     CChildFrame* frame = m_pDocTemplate->CreateNewFrame(*m_pMainWnd, doc, nullptr);
     if (!frame) {
         CloseDocument(doc);
         return nullptr;
     }
-    m_pDocTemplate->InitialUpdateFrame(*m_pMainWnd, frame);
+    // The header is read before the window shows or the file joins the recent files;
+    // a refused file leaves neither behind.
+    m_pDocTemplate->InitialUpdate(frame);
+    const auto* view = qobject_cast<const CSkyloomView*>(frame->GetActiveView());
+    if (!Find(doc) || (view && view->OpenRefused())) {
+        CloseDocument(doc);
+        return nullptr;
+    }
+    AddToRecentFileList(full);
+    m_pDocTemplate->ShowFrame(*m_pMainWnd, frame);
     return Find(doc) ? doc : nullptr;
 }
 

@@ -92,8 +92,11 @@ private:
 CSkyloomApp* AfxGetApp();
 CMainFrame* AfxGetMainWnd();
 
-// Opens help/start.htm of the install directory with the desktop's browser.
+// Opens help/start.htm of the install directory with the desktop's browser; says
+// so when the page is missing or cannot be opened.
 void StartHelpPage();
-// Starts the ocean-colour processing program Tidemill of the install directory,
-// without waiting; false when it could not be started.
+// Starts a program without waiting; false after a message naming it when it could
+// not be started.
+bool StartProgram(const std::string& program, const std::vector<std::string>& args = {});
+// Starts the ocean-colour processing program Tidemill of the install directory.
 bool StartTidemill();

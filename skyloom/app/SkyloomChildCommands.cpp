@@ -165,8 +165,7 @@ void CSkyloomChild::OnGeocodedCoords() {
 void CSkyloomChild::OnRunStatistics() {
     CSkyloomDoc* doc = GetDocument();
     if (!doc) return;
-    const std::string program = g_strInstallDir + "/Pixtally.exe";
-    platform::startDetached(program, {doc->m_strImagePath});
+    StartProgram(g_strInstallDir + "/Pixtally.exe", {doc->m_strImagePath});
 }
 
 void CSkyloomChild::OnFileSaveAs() {}

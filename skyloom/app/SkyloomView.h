@@ -38,7 +38,14 @@ public:
 
     // ---- Opening and load dispatch
     void OnInitialUpdate() override;
+    // 1 when the file's header was read (or the product was converted or chosen for
+    // display), 0 when the file was refused with a message.
     int OpenImage();
+    // The initial update refused the file: the application closes the document.
+    bool OpenRefused() const { return m_openRefused; }
+    // After a crop or a burnt-in save replaced the open file: its header is read again
+    // and a loaded image loaded again, so the views show the file as it now is.
+    void ReopenImage();
     // 1 loaded, 0 not loaded.
     int LoadImage();
     long OnLoadChosenBands(unsigned long wParam = 0, long lParam = 0);
@@ -116,7 +123,10 @@ private:
     void MapCommands();
     void OnDestroy();
     void OpenProduct();
-    bool ConvertProduct();
+    enum class ProductChoice { Converted, Display, Refused };
+    ProductChoice ConvertProduct();
+    // Reopens the file when the last writer of the format handler replaced it.
+    void ReopenIfReplaced();
     int DispatchLoad(const std::string& ext);
     bool DisplayFitsMemory();
     void ShowBandChoice();
@@ -129,5 +139,6 @@ private:
 
     std::string m_windowText;
     bool m_destroyed = false;
+    bool m_openRefused = false;
     QPoint m_trackPoint;  // logical point of the click whose tracking is under way
 };

@@ -1,6 +1,8 @@
 #pragma once
 // A table of equally long rows, indexed like a row-pointer array (rows[v][u]).
-// Every row is zero-filled when allocated, so a row never shows stale pixels.
+// Every row is zero-filled when allocated, so a row never shows stale pixels. The rows
+// lie in one block: a table of millions of short rows costs its samples and one
+// pointer a row, not an allocation a row.
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -13,25 +15,29 @@ public:
     RowTable(const RowTable&) = delete;
     RowTable& operator=(const RowTable&) = delete;
 
-    // Frees the table and allocates count rows of length elements each. False when an
-    // allocation fails; the rows allocated so far stay.
+    // Frees the table and allocates count rows of length elements each. False (and an
+    // empty table) when the memory cannot be had.
     bool Allocate(int count, std::size_t length) {
         Free();
         if (count < 0) return false;
-        m_rows.reserve(static_cast<std::size_t>(count));
-        m_pointers.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            std::unique_ptr<T[]> row(new (std::nothrow) T[length > 0 ? length : 1]());
-            if (!row) return false;
-            m_pointers.push_back(row.get());
-            m_rows.push_back(std::move(row));
+        const std::size_t rows = static_cast<std::size_t>(count);
+        std::size_t elements = 0;
+        if (__builtin_mul_overflow(rows, length, &elements)) return false;
+        std::unique_ptr<T[]> block(new (std::nothrow) T[elements > 0 ? elements : 1]());
+        if (!block) return false;
+        try {
+            m_pointers.resize(rows);
+        } catch (const std::bad_alloc&) {
+            return false;
         }
+        for (std::size_t i = 0; i < rows; ++i) m_pointers[i] = block.get() + i * length;
+        m_block = std::move(block);
         m_length = length;
         return true;
     }
     void Free() {
-        m_pointers.clear();
-        m_rows.clear();
+        std::vector<T*>().swap(m_pointers);
+        m_block.reset();
         m_length = 0;
     }
 
@@ -44,7 +50,7 @@ public:
     explicit operator bool() const { return !m_pointers.empty(); }
 
 private:
-    std::vector<std::unique_ptr<T[]>> m_rows;
+    std::unique_ptr<T[]> m_block;
     std::vector<T*> m_pointers;
     std::size_t m_length = 0;
 };

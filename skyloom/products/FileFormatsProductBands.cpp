@@ -70,8 +70,8 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene
         CProductRowReader reader;
         if (displayed && !reader.Open(file, scene.layout)) throw std::runtime_error("open");
         int k = 0;
-        for (int r = 0; r < scene.rows; ++r) {
-            if (displayed && r % stepY == 0 && k < doc.m_displayHeight) {
+        for (int r = 0; displayed && r < scene.rows && k < doc.m_displayHeight; r += stepY) {
+            {
                 readRecord(reader, r, buffer.data());
                 float* raw = doc.m_ppFloatRows[static_cast<std::size_t>(k)];
                 int j = 0;
@@ -84,8 +84,9 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene
                 }
                 ++k;
             }
-            progress.Step();
+            progress.Pos(static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(b) * scene.rows + r + 1, range)));
         }
+        progress.Pos(static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(b + 1) * scene.rows, range)));
         shortFile = shortFile || reader.HitEndOfFile();
     }
     if (shortFile) platform::AfxMessageBox(kMsgShortFile);
@@ -93,27 +94,26 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene
 }
 
 int convertBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene, const ReadArea& area) {
+    std::int64_t lines = INT64_MAX;
+    for (const std::string& file : scene.files) lines = std::min(lines, LinesHeld(file, scene.layout));
+    if (!CheckLinesForConversion(lines, area)) return -1;
     CProductTiffWriter writer;
     if (!BeginConversion(formats, doc, writer, area, scene.bands, 2)) return -1;
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(scene.cols));
     ProgressRun progress(formats, "Loading Data on Disk ", scene.rows);
     platform::WaitCursor wait;
-    bool shortFile = false;
     for (int b = 0; b < scene.bands; ++b) {
         CProductRowReader reader;
         if (!reader.Open(scene.files[static_cast<std::size_t>(b)], scene.layout)) throw std::runtime_error("open");
-        for (int r = 0; r < scene.rows; ++r) {
-            if (r >= area.top && r < area.bottom) {
-                readRecord(reader, r, buffer.data());
-                if (!writer.WriteScanline(buffer.data() + area.left, static_cast<std::uint32_t>(r - area.top),
-                                          static_cast<std::uint16_t>(b)))
-                    throw std::runtime_error("write");
-            }
-            progress.Step();
+        for (int r = area.top; r < area.bottom; ++r) {
+            readRecord(reader, r, buffer.data());
+            if (!writer.WriteScanline(buffer.data() + area.left, static_cast<std::uint32_t>(r - area.top),
+                                      static_cast<std::uint16_t>(b)))
+                throw std::runtime_error("write");
+            progress.Pos(r + 1);
         }
-        shortFile = shortFile || reader.HitEndOfFile();
     }
-    if (shortFile) platform::AfxMessageBox(kMsgShortFile);
+    progress.Pos(scene.rows);
     if (!writer.Close()) throw std::runtime_error("close");
     return 1;
 }
@@ -152,6 +152,7 @@ std::int32_t CFileFormats::LoadProductBandFiles(const std::string& path, std::in
                                 scene.cols, 1, 1};
     try {
         if (mode == 1) return convertBands(*this, doc, scene, *area);
+        if (!CheckDisplayMemory()) return -1;
         if (!AllocDisplayBuffers()) throw std::bad_alloc();
         return displayBands(*this, doc, scene);
     } catch (...) {

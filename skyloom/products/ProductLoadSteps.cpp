@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <new>
 
 namespace products {
@@ -14,6 +15,7 @@ const char* const kMsgNotOpen = "not open / shared by another program";
 const char* const kMsgWriteFailed = "Unable to Write to Disk";
 const char* const kMsgChannel = "Channel does not Exist";
 const char* const kMsgShortFile = "The imagery file ends before its last line; the missing samples are shown as 0";
+const char* const kMsgNoLines = "The imagery file holds no line of the image; nothing was converted";
 
 namespace {
 const char* const kMsgAreaOutside = "The area of interest lies outside the image";
@@ -99,8 +101,24 @@ bool BeginConversion(CFileFormats& formats, CSkyloomDoc& doc, CProductTiffWriter
     WarnIfDiskShort(formats.m_utilities, *output, bytes);
     TiffLayout layout{static_cast<std::uint32_t>(area.Width()), static_cast<std::uint32_t>(area.Height()),
                       static_cast<std::uint16_t>(bands), planar};
-    if (!OpenOutput(writer, doc, *output, layout, area)) return false;
-    if (!formats.AllocDisplayBuffers()) throw std::bad_alloc();
+    return OpenOutput(writer, doc, *output, layout, area);
+}
+
+std::int64_t LinesHeld(const std::string& path, const RecordLayout& layout) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const std::int64_t lineBytes = std::int64_t(layout.recordLength) * layout.recordsPerLine;
+    const std::int64_t first = layout.FirstLineOffset();
+    if (ec || lineBytes <= 0 || first < 0 || std::int64_t(size) <= first) return 0;
+    return (std::int64_t(size) - first) / lineBytes;
+}
+
+bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area) {
+    if (lines <= area.top) {
+        platform::AfxMessageBox(kMsgNoLines);
+        return false;
+    }
+    if (lines < area.bottom) platform::AfxMessageBox(kMsgShortFile);
     return true;
 }
 
@@ -134,5 +152,7 @@ void ProgressRun::SetStatus(const std::string& status, int range) {
 }
 
 void ProgressRun::Step() { m_progress->StepIt(); }
+
+void ProgressRun::Pos(int pos) { m_progress->SetPos(pos); }
 
 }  // namespace products

@@ -19,6 +19,7 @@ extern const char* const kMsgNotOpen;
 extern const char* const kMsgWriteFailed;
 extern const char* const kMsgChannel;
 extern const char* const kMsgShortFile;
+extern const char* const kMsgNoLines;
 
 // The area of the image a load reads: the whole image, or the crop rectangle clipped
 // to it while a crop to the area of interest runs.
@@ -42,9 +43,15 @@ void WarnIfDiskShort(const CUtilities& utilities, const std::string& path, std::
 // Opens the output with its tags and georeference; false after its message.
 bool OpenOutput(CProductTiffWriter& writer, CSkyloomDoc& doc, const std::string& path,
                 const TiffLayout& layout, const ReadArea& area);
+// Whole image lines of the layout that a file holds (0 when it cannot be read).
+std::int64_t LinesHeld(const std::string& path, const RecordLayout& layout);
+// Before a conversion: refuses (false, after kMsgNoLines) when the files hold no line
+// of the area, and warns once (kMsgShortFile) when they hold only part of it. `lines`
+// is the fewest lines any of the scene's files holds.
+bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area);
 // The opening steps of a conversion of the area: the output name (kept in the
-// document), the disk check, the output and the display buffers. False when the user
-// cancelled or after a message; throws std::bad_alloc when the buffers cannot be had.
+// document), the disk check and the output. False when the user cancelled or after a
+// message. A conversion fills no display rows, so it allocates none.
 bool BeginConversion(CFileFormats& formats, CSkyloomDoc& doc, CProductTiffWriter& writer, const ReadArea& area,
                      int bands, std::uint16_t planar);
 
@@ -62,6 +69,7 @@ public:
     ProgressRun& operator=(const ProgressRun&) = delete;
     void SetStatus(const std::string& status, int range);
     void Step();
+    void Pos(int pos);
 
 private:
     platform::IProgress* m_progress;

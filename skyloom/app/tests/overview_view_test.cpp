@@ -371,23 +371,42 @@ TEST_F(Overview, FullResolutionOfAHugeImageIsRefused) {
     EXPECT_TRUE(doc->m_ppRgbRows.IsEmpty());
 }
 
-TEST_F(Overview, RefusedOpensAreReported) {
-    struct Case { const char* name; const char* message; };
+TEST_F(Overview, RefusedOpensLeaveNoWindowAndNoRecentFile) {
+    const std::string rle = [] {
+        std::string b(54 + 8, '\0');
+        b[0] = 'B', b[1] = 'M', b[10] = 54, b[14] = 40, b[18] = 2, b[22] = 2, b[26] = 1, b[28] = 8, b[30] = 1;
+        return b;
+    }();
+    struct Case { const char* name; std::string bytes; const char* message; };
     const Case cases[] = {
-        {"grid.z9", "Unknown File Format"},
-        {"scene.tiff", "Unknown File Format"},
-        {"scene.t-3", "Choose imagery data"},
+        {"grid.z9", "x", "Unknown File Format"},
+        {"scene.tiff", "x", "Unknown File Format"},
+        {"scene.t-3", "x", "Choose imagery data"},
+        {"words.tif", "not a picture", "failure in opening tif file\n"},
+        {"empty.tif", "", "failure in opening tif file\n"},
+        {"cut.tif", "II*\0\x08\0\0\0\x0C\0", "failure in opening tif file\n"},
+        {"rle.bmp", rle, "Compression not supported"},
+        {"cut.bmp", rle.substr(0, 20), "Irregular file"},
+        {"words.jpg", "not a picture", "Not a valid JPEG file: Not a JPEG file: starts with 0x6e 0x6f"},
+        {"empty.mrz", "", "Unsupported mrz header : 0 bands (1 to 500 allowed)"},
+        {"imagery.t-3", "", "Record length 0 does not hold prefix, samples and suffix of the imagery"},
     };
+    const std::vector<std::string> recent = app.m_recentFileList.Files();
     for (const auto& c : cases) {
         const std::string path = dir.file(c.name);
-        std::ofstream(path) << "x";
+        std::ofstream(path, std::ios::binary) << c.bytes;
         ui.messages.clear();
-        CSkyloomDoc* doc = Open(path);
-        ASSERT_NE(doc, nullptr) << c.name;
+        EXPECT_EQ(Open(path), nullptr) << c.name;
         EXPECT_EQ(ui.lastText(), c.message) << c.name;
-        EXPECT_EQ(doc->m_state.bImageLoaded, 0);
-        EXPECT_FALSE(doc->m_pLoadTool->isVisible());
+        EXPECT_TRUE(app.Documents().empty()) << c.name;
+        EXPECT_TRUE(AfxGetMainWnd()->ChildFrames().empty()) << c.name;
+        EXPECT_EQ(app.m_recentFileList.Files(), recent) << c.name;
     }
+    // A file that opens still joins the list, after its header was read.
+    const std::string good = dir.file("good.mrz");
+    WriteMrz8(good, 8, 6, 3, DefaultSample);
+    ASSERT_NE(Open(good), nullptr);
+    EXPECT_EQ(app.m_recentFileList[0], good);
 }
 
 TEST_F(Overview, MrzOfAnUnknownDataTypeIsNotMarkedLoaded) {

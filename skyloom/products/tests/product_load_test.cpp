@@ -131,8 +131,12 @@ TEST_P(ProductLoad, DisplaySamplesEveryStepThLineAndColumn) {
     for (int d = 0; d < 3; ++d)
         for (int e = 0; e < 3; ++e)
             EXPECT_EQ(h.doc->m_ppFloatRows[d][3 * e + 2], s.pixel(2, 3 * d, 3 * e)) << d << "," << e;
-    // The progress window counts every line of the image.
-    EXPECT_EQ(h.progress.steps, GetParam() == Layout::Interleaved ? 10 : 30);
+    // The progress window moves at the lines read, over a range of every line (of
+    // every band file of a band-sequential scene).
+    EXPECT_EQ(h.progress.steps, 0);
+    const std::vector<int> read = {1, 4, 7, 10};
+    const std::vector<int> bandFiles = {1, 4, 7, 10, 11, 14, 17, 20, 21, 24, 27, 30};
+    EXPECT_EQ(h.progress.positions, GetParam() == Layout::Interleaved ? read : bandFiles);
 }
 
 TEST_P(ProductLoad, ConversionWritesEveryBandOfTheScene) {
@@ -494,7 +498,7 @@ TEST(ProductLoad, ProgressWindowInItsFixedOrder) {
     ASSERT_EQ(h.formats.LoadProduct(path, 0), 1);
     EXPECT_EQ(h.progress.calls, (std::vector<std::string>{"Caption:Progress Monitor", "Create", "Status:Loading Image t-3 ...",
                                                           "Range:0,3", "SetStep:1", "Hide", "Destroy"}));
-    EXPECT_EQ(h.progress.steps, 3);
+    EXPECT_EQ(h.progress.positions, (std::vector<int>{1, 2, 3, 3}));
 }
 
 bool haveGdalInfo() { return std::system("gdalinfo --version > /dev/null 2>&1") == 0; }
