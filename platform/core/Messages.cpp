@@ -64,6 +64,18 @@ std::optional<std::string> BrowseForFolder(const std::string& title, const std::
     return runDialog(request, FileDialogKind::Folder);
 }
 
+std::optional<COLORREF> ChooseColor(COLORREF initial, const std::string& title) {
+    if (!g_ui) return std::nullopt;
+    auto color = g_ui->colorDialog(ColorRequest{initial, title});
+    if (color) *color &= 0xFFFFFFu;
+    return color;
+}
+
+std::optional<FontChoice> ChooseFont(const FontRequest& request) {
+    if (!g_ui) return std::nullopt;
+    return g_ui->fontDialog(request);
+}
+
 std::vector<std::string> convertFilter(const std::string& filter) {
     std::vector<std::string> parts;
     std::string cur;

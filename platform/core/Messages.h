@@ -1,7 +1,10 @@
 #pragma once
-// The one road by which every module of the suite shows a message box or asks
-// for a file or folder name. Core code calls these functions; the GUI installs
-// handlers backed by Qt dialogs, tests install scripted ones.
+// The one road by which every module of the suite shows a message box, asks for
+// a file or folder name, or lets the user pick a colour or a font. Core code calls
+// these functions; the GUI installs handlers backed by Qt dialogs, tests install
+// scripted ones (sky::testing::ScriptedUi).
+#include "platform/core/Geometry.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,12 +58,40 @@ struct FileDialogRequest {
     std::string initialDir;
 };
 
+// The colour picker's question: the colour it opens on (callers pass 0, black,
+// when they give none) and its title.
+struct ColorRequest {
+    COLORREF initial = 0;
+    std::string title;
+};
+
+// A font as the font picker shows and returns it. Callers read what they need:
+// the vector labels take face, weight, italic and underline only.
+struct FontChoice {
+    std::string faceName;  // empty: the platform's default face
+    int pointSize = 0;     // whole points; 0 = the platform's default size
+    int weight = 400;      // 100..900 as the classic font weights: 400 normal, 700 bold
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    bool operator==(const FontChoice&) const = default;
+};
+
+struct FontRequest {
+    FontChoice initial;
+    std::string title;
+};
+
 class IUserInterface {
 public:
     virtual ~IUserInterface() = default;
     virtual int messageBox(const MessageRequest& request) = 0;
     // The chosen path, or nothing when the user cancels.
     virtual std::optional<std::string> fileDialog(const FileDialogRequest& request) = 0;
+    // The chosen colour, or nothing when the user cancels. The default cancels.
+    virtual std::optional<COLORREF> colorDialog(const ColorRequest&) { return std::nullopt; }
+    // The chosen font, or nothing when the user cancels. The default cancels.
+    virtual std::optional<FontChoice> fontDialog(const FontRequest&) { return std::nullopt; }
 };
 
 // Installs the handler that answers every message box and dialog; null restores the
@@ -79,6 +110,13 @@ int AfxMessageBox(const std::string& text, unsigned flags = MB_OK);
 std::optional<std::string> GetOpenFileName(const FileDialogRequest& request);
 std::optional<std::string> GetSaveFileName(const FileDialogRequest& request);
 std::optional<std::string> BrowseForFolder(const std::string& title, const std::string& initialDir = {});
+
+// The colour picker: the chosen colour, or nothing on Cancel (and when no user
+// interface is installed). A chosen black is 0, so callers that treat 0 as
+// "nothing chosen" keep doing so.
+std::optional<COLORREF> ChooseColor(COLORREF initial = 0, const std::string& title = {});
+// The font picker: the chosen font, or nothing on Cancel or without a user interface.
+std::optional<FontChoice> ChooseFont(const FontRequest& request = {});
 
 // The answer a box gives without a user: its first button.
 int defaultAnswer(unsigned flags);

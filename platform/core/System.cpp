@@ -5,9 +5,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -49,7 +53,57 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     return process.startDetached();
 }
 
+namespace {
+std::string& executableDirOverride() {
+    static std::string folder;
+    return folder;
+}
+
+std::function<void(int)>& exitHandler() {
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+bool isProgramName(const std::string& name) { return !name.empty() && name.find('/') == std::string::npos; }
+
+std::optional<std::string> executableIn(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(folder) / name, ec);
+    if (ec || !std::filesystem::is_regular_file(p, ec) || ::access(p.c_str(), X_OK) != 0) return std::nullopt;
+    return p.lexically_normal().string();
+}
+}  // namespace
+
+void overrideExecutableDir(const std::string& folder) { executableDirOverride() = folder; }
+
+std::optional<std::string> findSiblingProgram(const std::string& name) {
+    if (!isProgramName(name)) return std::nullopt;
+    return executableIn(executableDir(), name);
+}
+
+std::optional<std::string> findProgram(const std::string& name) {
+    if (auto sibling = findSiblingProgram(name)) return sibling;
+    if (!isProgramName(name)) return std::nullopt;
+    QString onPath = QStandardPaths::findExecutable(QString::fromStdString(name));
+    if (onPath.isEmpty()) return std::nullopt;
+    return onPath.toStdString();
+}
+
+void setExitHandler(std::function<void(int)> handler) { exitHandler() = std::move(handler); }
+
+void exitProgram(int code) {
+    if (exitHandler()) {
+        exitHandler()(code);
+        return;
+    }
+    // The callers expect nothing after this call to run, also inside a modal
+    // dialog's loop, so the process ends here rather than at the event loop's end.
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
 std::string executableDir() {
+    if (!executableDirOverride().empty()) return executableDirOverride();
     if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath().toStdString();
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);

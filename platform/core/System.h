@@ -2,6 +2,7 @@
 // Profile settings, program starts and disk queries: the operating-system services
 // the suite uses, in their Linux form.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +22,26 @@ std::optional<std::uint64_t> fileSize(const std::string& path);
 bool startDetached(const std::string& program, const std::vector<std::string>& args = {},
                    const std::string& workingDir = {});
 
-// Path of the running executable's folder.
+// Path of the running executable's folder (the program's own folder).
 std::string executableDir();
+// Makes executableDir() answer this folder instead (tests; a program started from
+// elsewhere); an empty path restores the real one.
+void overrideExecutableDir(const std::string& folder);
+
+// Programs of the suite start each other by their bare names ("alignor",
+// "dadovided"). Absolute path of the regular, executable file `name` in the
+// program's own folder, else the one PATH finds; nothing when neither has it. A
+// name that is empty or holds a '/' finds nothing.
+std::optional<std::string> findProgram(const std::string& name);
+// The same, in the program's own folder only.
+std::optional<std::string> findSiblingProgram(const std::string& name);
+
+// Ends the program with an exit code, as the small tools do after a fatal input
+// error ("... Exiting"). By default the process ends here. Tests install a handler
+// that records the code instead; exitProgram then returns, so callers return right
+// after calling it. A null handler restores the default.
+void exitProgram(int code);
+void setExitHandler(std::function<void(int)> handler);
 
 // The application profile (in place of the registry). Organisation "VANTOREL".
 class Profile {

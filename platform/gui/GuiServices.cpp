@@ -4,9 +4,13 @@
 #include "platform/core/Progress.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -79,9 +83,46 @@ public:
         if (path.isEmpty()) return std::nullopt;
         return path.toStdString();
     }
+
+    std::optional<COLORREF> colorDialog(const ColorRequest& request) override {
+        QColor initial(int(GetRValue(request.initial)), int(GetGValue(request.initial)),
+                       int(GetBValue(request.initial)));
+        QColor chosen = QColorDialog::getColor(initial, ownerWindow(), qs(request.title));
+        if (!chosen.isValid()) return std::nullopt;
+        return RGB(unsigned(chosen.red()), unsigned(chosen.green()), unsigned(chosen.blue()));
+    }
+
+    std::optional<FontChoice> fontDialog(const FontRequest& request) override {
+        bool ok = false;
+        QFont chosen = QFontDialog::getFont(&ok, toQFont(request.initial), ownerWindow(), qs(request.title));
+        if (!ok) return std::nullopt;
+        return fromQFont(chosen);
+    }
 };
 
 }  // namespace
+
+QFont toQFont(const FontChoice& choice) {
+    QFont font;
+    if (!choice.faceName.empty()) font.setFamily(qs(choice.faceName));
+    if (choice.pointSize > 0) font.setPointSize(choice.pointSize);
+    font.setWeight(QFont::Weight(std::clamp(choice.weight, 100, 900)));
+    font.setItalic(choice.italic);
+    font.setUnderline(choice.underline);
+    font.setStrikeOut(choice.strikeOut);
+    return font;
+}
+
+FontChoice fromQFont(const QFont& font) {
+    FontChoice choice;
+    choice.faceName = font.family().toStdString();
+    choice.pointSize = std::max(0, font.pointSize());
+    choice.weight = int(font.weight());
+    choice.italic = font.italic();
+    choice.underline = font.underline();
+    choice.strikeOut = font.strikeOut();
+    return choice;
+}
 
 void setMainWindow(QWidget* window) { g_mainWindow = window; }
 

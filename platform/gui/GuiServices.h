@@ -1,6 +1,9 @@
 #pragma once
 // Installs the Qt Widgets answers to the platform's message, dialog, progress and
 // wait-cursor seams. Programs call it once after creating their QApplication.
+#include "platform/core/Messages.h"
+
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -15,6 +18,11 @@ void installGuiServices();
 // the main window registered here.
 void setMainWindow(QWidget* window);
 QWidget* ownerWindow();
+
+// The picker's font as a Qt font and back (face, points, weight, italic, underline,
+// strike-out); labels and samples draw with toQFont.
+QFont toQFont(const FontChoice& choice);
+FontChoice fromQFont(const QFont& font);
 
 // Qt forms of the callers' texts.
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }

@@ -1,5 +1,7 @@
 #include "ScriptedUi.h"
 
+#include "platform/core/System.h"
+
 #include <memory>
 
 namespace sky::testing {
@@ -31,6 +33,34 @@ std::optional<std::string> ScriptedUi::fileDialog(const platform::FileDialogRequ
     m_dialogAnswers.pop_front();
     if (path.empty()) return std::nullopt;
     return path;
+}
+
+void ScriptedUi::answerColors(std::initializer_list<std::optional<platform::COLORREF>> colors) {
+    m_colorAnswers.insert(m_colorAnswers.end(), colors.begin(), colors.end());
+}
+
+void ScriptedUi::answerFonts(std::initializer_list<std::optional<platform::FontChoice>> fonts) {
+    m_fontAnswers.insert(m_fontAnswers.end(), fonts.begin(), fonts.end());
+}
+
+namespace {
+template <typename T>
+std::optional<T> takeFront(std::deque<std::optional<T>>& queue) {
+    if (queue.empty()) return std::nullopt;
+    auto answer = queue.front();
+    queue.pop_front();
+    return answer;
+}
+}  // namespace
+
+std::optional<platform::COLORREF> ScriptedUi::colorDialog(const platform::ColorRequest& request) {
+    colorRequests.push_back(request);
+    return takeFront(m_colorAnswers);
+}
+
+std::optional<platform::FontChoice> ScriptedUi::fontDialog(const platform::FontRequest& request) {
+    fontRequests.push_back(request);
+    return takeFront(m_fontAnswers);
 }
 
 std::vector<std::string> ScriptedUi::texts() const {
@@ -72,5 +102,11 @@ ProgressRecorder::ProgressRecorder() {
 }
 
 ProgressRecorder::~ProgressRecorder() { platform::setProgressFactory(nullptr); }
+
+ExitRecorder::ExitRecorder() {
+    platform::setExitHandler([this](int code) { codes.push_back(code); });
+}
+
+ExitRecorder::~ExitRecorder() { platform::setExitHandler(nullptr); }
 
 }  // namespace sky::testing

@@ -1,6 +1,6 @@
 #pragma once
-// Test seam: answers message boxes and file dialogs from a script and keeps what
-// was shown. Installed for the lifetime of the object.
+// Test seam: answers message boxes, file dialogs and the colour and font pickers
+// from a script and keeps what was shown. Installed for the lifetime of the object.
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 
@@ -22,11 +22,21 @@ public:
     // Next answers of file and folder dialogs; an empty string stands for Cancel.
     void answerDialogs(std::initializer_list<std::string> paths);
 
+    // Next answers of the colour picker; std::nullopt stands for Cancel, as does an
+    // empty queue.
+    void answerColors(std::initializer_list<std::optional<platform::COLORREF>> colors);
+    // Next answers of the font picker; std::nullopt (or an empty queue) is Cancel.
+    void answerFonts(std::initializer_list<std::optional<platform::FontChoice>> fonts);
+
     int messageBox(const platform::MessageRequest& request) override;
     std::optional<std::string> fileDialog(const platform::FileDialogRequest& request) override;
+    std::optional<platform::COLORREF> colorDialog(const platform::ColorRequest& request) override;
+    std::optional<platform::FontChoice> fontDialog(const platform::FontRequest& request) override;
 
     std::vector<platform::MessageRequest> messages;
     std::vector<platform::FileDialogRequest> dialogs;
+    std::vector<platform::ColorRequest> colorRequests;
+    std::vector<platform::FontRequest> fontRequests;
 
     // Texts of the boxes shown, in order.
     std::vector<std::string> texts() const;
@@ -35,6 +45,8 @@ public:
 private:
     std::deque<int> m_messageAnswers;
     std::deque<std::string> m_dialogAnswers;
+    std::deque<std::optional<platform::COLORREF>> m_colorAnswers;
+    std::deque<std::optional<platform::FontChoice>> m_fontAnswers;
     platform::IUserInterface* m_previous;
 };
 
@@ -47,6 +59,17 @@ public:
     int created = 0;
     int steps = 0;
     std::vector<int> positions;  // every SetPos, in order
+};
+
+// Records the codes of platform::exitProgram instead of ending the test program,
+// for the lifetime of the object.
+class ExitRecorder {
+public:
+    ExitRecorder();
+    ~ExitRecorder();
+    ExitRecorder(const ExitRecorder&) = delete;
+    ExitRecorder& operator=(const ExitRecorder&) = delete;
+    std::vector<int> codes;
 };
 
 }  // namespace sky::testing

@@ -23,6 +23,7 @@ struct Key {
     tagtype_t type;
     double value;  // SHORT keys: the code
     std::string text = {};
+    std::vector<double> values = {};  // a key of several values, in place of value
 };
 
 struct TiffRecipe {
@@ -35,6 +36,7 @@ struct TiffRecipe {
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     std::vector<double> tiePoints = {0, 0, 0, 500000.0, 4000000.0, 0};
     std::vector<double> pixelScale = {30.0, 30.0, 0.0};
+    std::vector<double> transformation;  // 16 values of ModelTransformation, when given
     std::vector<Key> keys = {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {GTRasterTypeGeoKey, TYPE_SHORT, 1},
                              {ProjectedCSTypeGeoKey, TYPE_SHORT, 32643}, {ProjLinearUnitsGeoKey, TYPE_SHORT, 9001}};
     std::optional<float> xResolution;
@@ -103,6 +105,8 @@ inline void setTags(TIFF* tif, const TiffRecipe& s) {
         TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, int(s.tiePoints.size()), s.tiePoints.data());
     if (!s.pixelScale.empty())
         TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, int(s.pixelScale.size()), s.pixelScale.data());
+    if (!s.transformation.empty())
+        TIFFSetField(tif, TIFFTAG_GEOTRANSMATRIX, int(s.transformation.size()), s.transformation.data());
 }
 
 inline void writePixels(TIFF* tif, const TiffRecipe& s) {
@@ -141,7 +145,12 @@ inline bool writeTiff(const std::string& path, const TiffRecipe& s) {
     GTIF* gtif = GTIFNew(tif);
     setTags(tif, s);
     for (const auto& k : s.keys) {
-        if (k.type == TYPE_SHORT) GTIFKeySet(gtif, k.id, TYPE_SHORT, 1, int(k.value));
+        if (!k.values.empty() && k.type == TYPE_DOUBLE) {
+            GTIFKeySet(gtif, k.id, TYPE_DOUBLE, int(k.values.size()), const_cast<double*>(k.values.data()));
+        } else if (!k.values.empty()) {
+            std::vector<unsigned short> codes(k.values.begin(), k.values.end());
+            GTIFKeySet(gtif, k.id, TYPE_SHORT, int(codes.size()), codes.data());
+        } else if (k.type == TYPE_SHORT) GTIFKeySet(gtif, k.id, TYPE_SHORT, 1, int(k.value));
         else if (k.type == TYPE_DOUBLE) GTIFKeySet(gtif, k.id, TYPE_DOUBLE, 1, k.value);
         else GTIFKeySet(gtif, k.id, TYPE_ASCII, 0, k.text.c_str());
     }

@@ -1,0 +1,108 @@
+#include "platform/core/Messages.h"
+#include "platform/gui/GuiServices.h"
+#include "platform/testing/ScriptedUi.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform;
+
+TEST(Pickers, ScriptedColoursAnswerInOrderAndCancelWhenNoneIsLeft) {
+    sky::testing::ScriptedUi ui;
+    ui.answerColors({RGB(255, 0, 0), std::nullopt, RGB(0, 0, 0)});
+    EXPECT_EQ(ChooseColor(), RGB(255, 0, 0));
+    EXPECT_FALSE(ChooseColor(RGB(1, 2, 3), "Select Cursor Color").has_value());
+    EXPECT_EQ(ChooseColor().value(), 0u);  // black is an answer, not a cancel
+    EXPECT_FALSE(ChooseColor().has_value());
+    ASSERT_EQ(ui.colorRequests.size(), 4u);
+    EXPECT_EQ(ui.colorRequests[1].initial, RGB(1, 2, 3));
+    EXPECT_EQ(ui.colorRequests[1].title, "Select Cursor Color");
+    EXPECT_EQ(ui.colorRequests[0].initial, 0u);
+}
+
+TEST(Pickers, ScriptedFontsAnswerAndRecordTheInitialFont) {
+    sky::testing::ScriptedUi ui;
+    FontChoice arial{"Arial", 20, 700, true, true, false};
+    ui.answerFonts({arial, std::nullopt});
+    FontRequest request;
+    request.initial.faceName = "Courier";
+    EXPECT_EQ(ChooseFont(request), arial);
+    EXPECT_FALSE(ChooseFont().has_value());
+    EXPECT_FALSE(ChooseFont().has_value());
+    ASSERT_EQ(ui.fontRequests.size(), 3u);
+    EXPECT_EQ(ui.fontRequests[0].initial.faceName, "Courier");
+}
+
+TEST(Pickers, WithoutAUserInterfaceBothCancel) {
+    ASSERT_EQ(userInterface(), nullptr);
+    EXPECT_FALSE(ChooseColor(RGB(9, 9, 9)).has_value());
+    EXPECT_FALSE(ChooseFont().has_value());
+}
+
+TEST(Pickers, FontChoiceSurvivesTheQtFont) {
+    const FontChoice cases[] = {
+        {"DejaVu Sans", 12, 400, false, false, false},
+        {"DejaVu Serif", 20, 700, true, true, true},
+        {"DejaVu Sans Mono", 8, 300, false, true, false},
+    };
+    for (const auto& c : cases) {
+        QFont font = toQFont(c);
+        EXPECT_EQ(font.family().toStdString(), c.faceName);
+        EXPECT_EQ(fromQFont(font), c) << c.faceName;
+    }
+    // No size asked for: the default size, which reads back as a positive size.
+    EXPECT_GT(fromQFont(toQFont(FontChoice{})).pointSize, 0);
+}
+
+// The Qt dialogs, accepted by a timer once they are open.
+template <typename Dialog, typename Accept>
+void acceptWhenShown(Accept accept) {
+    QTimer::singleShot(0, [accept] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible()) {
+                accept(d);
+                return;
+            }
+    });
+}
+
+TEST(Pickers, QtColourDialogKeepsTheByteOrder) {
+    installGuiServices();
+    acceptWhenShown<QColorDialog>([](QColorDialog* d) {
+        EXPECT_EQ(d->currentColor(), QColor(10, 20, 30));
+        d->setCurrentColor(QColor(200, 100, 50));
+        d->accept();
+    });
+    EXPECT_EQ(ChooseColor(RGB(10, 20, 30)), RGB(200, 100, 50));
+    acceptWhenShown<QColorDialog>([](QColorDialog* d) { d->reject(); });
+    EXPECT_FALSE(ChooseColor().has_value());
+    setUserInterface(nullptr);
+}
+
+TEST(Pickers, QtFontDialogReturnsTheChosenFont) {
+    installGuiServices();
+    acceptWhenShown<QFontDialog>([](QFontDialog* d) {
+        QFont f = d->currentFont();
+        f.setItalic(true);
+        f.setUnderline(true);
+        d->setCurrentFont(f);
+        d->accept();
+    });
+    FontRequest request;
+    request.initial = {"DejaVu Sans", 10, 400, false, false, false};
+    auto chosen = ChooseFont(request);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_TRUE(chosen->italic);
+    EXPECT_TRUE(chosen->underline);
+    acceptWhenShown<QFontDialog>([](QFontDialog* d) { d->reject(); });
+    EXPECT_FALSE(ChooseFont(request).has_value());
+    setUserInterface(nullptr);
+}
+
+}  // namespace

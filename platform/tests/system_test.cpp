@@ -1,0 +1,99 @@
+#include "platform/core/System.h"
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+void writeScript(const std::string& path, bool executable) {
+    sky::testing::writeFile(path, "#!/bin/sh\nexit 0\n");
+    fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// An own folder and a PATH folder of tiny scripts; PATH holds only the latter.
+class ProgramResolution : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(own());
+        fs::create_directories(onPath());
+        writeScript(own() + "/alignor", true);
+        writeScript(onPath() + "/alignor", true);
+        writeScript(onPath() + "/pixtally", true);
+        writeScript(own() + "/notes", false);
+        writeScript(onPath() + "/notes", true);
+        fs::create_directories(own() + "/tidemill");  // a folder, not a program
+        writeScript(onPath() + "/tidemill", true);
+        if (const char* path = std::getenv("PATH")) m_savedPath = path;
+        setenv("PATH", onPath().c_str(), 1);
+        overrideExecutableDir(own());
+    }
+    void TearDown() override {
+        overrideExecutableDir({});
+        if (m_savedPath) setenv("PATH", m_savedPath->c_str(), 1);
+        else unsetenv("PATH");
+    }
+    std::string own() const { return dir.file("bin"); }
+    std::string onPath() const { return dir.file("path"); }
+
+    sky::testing::TempDir dir;
+    std::optional<std::string> m_savedPath;
+};
+
+TEST_F(ProgramResolution, OwnFolderFirstThenPath) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> found, sibling;
+    };
+    const Case cases[] = {
+        {"alignor", own() + "/alignor", own() + "/alignor"},
+        {"pixtally", onPath() + "/pixtally", std::nullopt},
+        {"notes", onPath() + "/notes", std::nullopt},        // not executable beside us
+        {"tidemill", onPath() + "/tidemill", std::nullopt},  // a folder beside us
+        {"razaradurova", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"../path/pixtally", std::nullopt, std::nullopt},
+        {onPath() + "/pixtally", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(findProgram(c.name), c.found) << c.name;
+        EXPECT_EQ(findSiblingProgram(c.name), c.sibling) << c.name;
+    }
+}
+
+TEST_F(ProgramResolution, FoundPathsAreAbsolute) {
+    overrideExecutableDir("bin");
+    fs::path saved = fs::current_path();
+    fs::current_path(dir.path());
+    auto found = findSiblingProgram("alignor");
+    fs::current_path(saved);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(fs::path(*found).is_absolute());
+    EXPECT_EQ(fs::path(*found), fs::path(own()) / "alignor");
+}
+
+TEST(ProgramExit, RecorderKeepsTheCodesAndTheCallReturns) {
+    sky::testing::ExitRecorder recorder;
+    exitProgram(2);
+    exitProgram(0);
+    EXPECT_EQ(recorder.codes, std::vector<int>({2, 0}));
+}
+
+TEST(ProgramExitDeathTest, DefaultEndsTheProcessWithTheCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitProgram(3), ::testing::ExitedWithCode(3), "");
+    {
+        sky::testing::ExitRecorder recorder;
+    }
+    // The recorder is gone: the default is back.
+    EXPECT_EXIT(exitProgram(4), ::testing::ExitedWithCode(4), "");
+}
+
+}  // namespace
