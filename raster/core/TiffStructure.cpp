@@ -1,6 +1,7 @@
 #include "TiffStructure.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/GeoKeyCopy.h"
 #include "raster/core/TiffWriting.h"
 
 #include <tiffio.h>
@@ -150,13 +151,21 @@ bool CTiffStructure::OpenForWrite(const std::string& path, const CTiffStructure&
 
 bool CTiffStructure::CopyFrom(const CTiffStructure& source) {
     if (!source.m_tif || !source.m_gtif || !m_tif || !m_gtif) return false;
-    ReadTagsAndKeys(source.m_tif.get(), source.m_gtif.get());
-    return WriteTagsAndKeys(m_tif.get(), m_gtif.get());
+    return CopyTagsAndKeys(source.m_tif.get(), source.m_gtif.get(), m_tif.get(), m_gtif.get());
 }
 
 bool CTiffStructure::CopyTagsAndKeys(TIFF* srcTif, GTIF* srcGtif, TIFF* dstTif, GTIF* dstGtif) {
     if (!ReadTagsAndKeys(srcTif, srcGtif)) return false;
-    return WriteTagsAndKeys(dstTif, dstGtif);
+    if (!WriteTagsAndKeys(dstTif, dstGtif)) return false;
+    CopyEveryKey(srcGtif, dstGtif);
+    return true;
+}
+
+bool CTiffStructure::CopyEveryKey(GTIF* source, GTIF* dst) {
+    if (!source || !dst) return false;
+    const bool copied = raster::CopyGeoKeys(source, dst);
+    GTIFKeySet(dst, GTCitationGeoKey, TYPE_ASCII, 0, "VANTOREL V1.0");
+    return copied;
 }
 
 bool CTiffStructure::ReadTagsAndKeys(TIFF* tif, GTIF* gtif) {

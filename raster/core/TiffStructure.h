@@ -61,6 +61,10 @@ public:
     bool ReadTagsAndKeys(TIFF* tif, GTIF* gtif);
     bool CopyTagsAndKeys(TIFF* srcTif, GTIF* srcGtif, TIFF* dstTif, GTIF* dstGtif);
     bool WriteTagsAndKeys(TIFF* tif, GTIF* gtif);
+    // Every GeoKey of the source with all its values, ASCII citations included (the
+    // 41 keys above keep only a first value and no citation), then the suite's own
+    // citation. For a derivative whose keys WriteTagsAndKeys has set.
+    bool CopyEveryKey(GTIF* source, GTIF* dst);
 
     bool BuildHeaderReport();
     // With show set, hands the report to the installed viewer first.

@@ -6,6 +6,7 @@
 #include "platform/core/Progress.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
 #include "raster/core/TiffStructure.h"
 #include "raster/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -117,6 +118,11 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
         return -1;
     }
     m_box = *box;
+    TIFF* in = m_src.m_tif.get();
+    if (!raster::BufferBackedByFile(in, static_cast<std::uint64_t>(m_src.m_tiled ? TIFFTileSize64(in) : TIFFScanlineSize64(in)))) {
+        platform::AfxMessageBox("Not Supported");
+        return -1;
+    }
     m_bitsPerPixel = std::uint64_t{m_src.m_bitsPerSample} * (SeparatePlanes() ? 1 : m_src.m_samplesPerPixel);
     if (m_src.m_tiled && SeparatePlanes()) {
         platform::AfxMessageBox("To be implemented ");
@@ -230,6 +236,7 @@ void GeoTiffCrop::WriteTags() {
     m_dst.m_tiePoints.clear();
     m_dst.m_pixelScale.clear();
     m_dst.WriteTagsAndKeys(m_dst.m_tif.get(), m_dst.m_gtif.get());
+    m_dst.CopyEveryKey(m_src.m_gtif.get(), m_dst.m_gtif.get());
     WriteGeoreference(std::move(ties), scale);
 }
 

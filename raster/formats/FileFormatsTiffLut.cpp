@@ -118,7 +118,9 @@ void ReportNoOutput(const std::string& source, const std::string& dest) {
 std::int32_t SaveWithLut(CFileFormats& ff, CTiffStructure& source, const std::string& sourcePath,
                          const std::string& destPath) {
     const TiffLayout layout = TiffLayout::Read(source.m_tif.get());
-    if (!layout.UnitsFit(source.m_tif.get())) {
+    TIFF* in = source.m_tif.get();
+    const auto unit = static_cast<std::uint64_t>(layout.tiled ? TIFFTileSize64(in) : TIFFScanlineSize64(in));
+    if (!layout.UnitsFit(in) || !raster::BufferBackedByFile(in, unit)) {
         platform::AfxMessageBox("Not Supported");
         return -1;
     }

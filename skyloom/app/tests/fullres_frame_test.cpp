@@ -89,6 +89,10 @@ TEST_F(FullResFrame, MessageOpensAWindowThatReadsAndReadsOut) {
         EXPECT_EQ(road.HandlerOf(id), view) << id;
     EXPECT_TRUE(Frame().Commands().Execute(ID_ZOOM_IN));
     EXPECT_EQ(view->m_zoom, 2);
+    // The image-statistics program is not beside the suite: the message names it.
+    ui.messages.clear();
+    EXPECT_TRUE(Frame().Commands().Execute(ID_RUN_STATISTICS));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"The program " + dir.file("Pixtally.exe") + " could not be started"});
 
     frame->close();
     Flush();

@@ -14,6 +14,7 @@
 #include "platform/testing/TempDir.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/tests/JpegFixtures.h"
+#include "raster/tests/TiffFixture.h"
 #include "skyloom/app/tests/UiDriver.h"
 
 #include <geotiff.h>
@@ -460,6 +461,83 @@ TEST_F(Overview, SaveAsRoundTrips) {
         QApplication::processEvents();
         std::filesystem::remove(written);
     }
+}
+
+// A GeoTIFF of 16-bit or real samples saved as ".mrz" reopens looking as it did: the
+// header's statistics are those of the samples, and the loaders scale by them.
+TEST_F(Overview, WideSamplesSavedAsMrzReopenAsTheyShowed) {
+    struct Case {
+        const char* name;
+        std::uint16_t bits, format;
+        std::function<double(int, std::uint32_t, std::uint32_t)> value;
+    };
+    const Case cases[] = {
+        {"16-bit", 16, SAMPLEFORMAT_UINT, [](int, std::uint32_t r, std::uint32_t c) { return double(r * 100 + c); }},
+        {"real", 32, SAMPLEFORMAT_IEEEFP,
+         [](int, std::uint32_t r, std::uint32_t c) { return double((r * 40 + c) % 255) / 4.0 - 20.25; }},
+    };
+    for (const auto& c : cases) {
+        fixture::TiffRecipe recipe;
+        recipe.cols = 40;
+        recipe.rows = 30;
+        recipe.bits = c.bits;
+        recipe.format = c.format;
+        recipe.value = c.value;
+        const std::string source = dir.file("wide.tif"), saved = dir.file("wide.mrz");
+        ASSERT_TRUE(fixture::writeTiff(source, recipe)) << c.name;
+        CSkyloomDoc* doc = Open(source);
+        ASSERT_NE(doc, nullptr) << c.name;
+        Load(doc, 1, 1, 1);
+        const QImage shown = *ViewOf(doc)->Bitmap();
+        int brightest = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) brightest = std::max(brightest, qRed(shown.pixel(x, y)));
+        EXPECT_EQ(brightest, 255) << c.name;  // not a dark picture to begin with
+        ui.answerDialogs({saved});
+        ViewOf(doc)->OnFileSaveAs();
+        app.CloseDocument(doc);
+        QApplication::processEvents();
+        CSkyloomDoc* again = Open(saved);
+        ASSERT_NE(again, nullptr) << c.name << ": " << ui.lastText();
+        Load(again, 1, 1, 1);
+        ASSERT_EQ(again->m_state.bImageLoaded, 1) << c.name;
+        ExpectSameImage(*ViewOf(again)->Bitmap(), shown, c.name);
+        app.CloseDocument(again);
+        QApplication::processEvents();
+    }
+}
+
+// A crop or a burnt-in save that replaces the open file leaves the document showing the
+// file as it now is, not the image it replaced.
+TEST_F(Overview, CropOrSaveOntoTheOpenFileShowsTheNewFile) {
+    const std::string path = dir.file("scene.tif");
+    WriteGeoTiff(path, 40, 30, 3, DefaultSample);
+    CSkyloomDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Load(doc, 1, 2, 3);
+    doc->m_state.bFullResOpen = 1;
+    HintRecorder other;
+    doc->AddView(&other);
+
+    // The crop dialog proposes the open file; the user keeps it.
+    doc->m_productRect = {5, 5, 25, 20};
+    ui.answerDialogs({path});
+    doc->UpdateAllViews(nullptr, HINT_CROP);
+    EXPECT_EQ(doc->m_display.cols, 20u);
+    EXPECT_EQ(doc->m_display.rows, 15u);
+    const Sample cropped = [](int b, int r, int c) { return DefaultSample(b, r + 5, c + 5); };
+    ExpectSameImage(*ViewOf(doc)->Bitmap(), ExpectedImage(20, 15, cropped, 0, 1, 2), "after the crop");
+    // Open full-resolution windows are told to read the file again.
+    const auto reload = std::make_pair(static_cast<platform::CView*>(nullptr), long(HINT_FULL_RES_RELOAD));
+    EXPECT_NE(std::find(other.seen.begin(), other.seen.end(), reload), other.seen.end());
+
+    // Saved onto itself with the red band's table inverted.
+    for (int i = 0; i < 256; ++i) doc->m_displayLut[0][i] = std::uint16_t(255 - i);
+    ui.answerDialogs({path});
+    ViewOf(doc)->OnFileSaveAs();
+    const Sample inverted = [&](int b, int r, int c) { return b == 0 ? 255 - cropped(b, r, c) : cropped(b, r, c); };
+    ExpectSameImage(*ViewOf(doc)->Bitmap(), ExpectedImage(20, 15, inverted, 0, 1, 2), "after the burnt-in save");
+    doc->RemoveView(&other);
 }
 
 TEST_F(Overview, SaveAsRefusalsAreTold) {

@@ -166,6 +166,46 @@ TEST_P(ProductLoad, ConversionWritesEveryBandOfTheScene) {
     EXPECT_EQ(t.scale, (std::vector<double>{23.5, 24.5, 0}));
 }
 
+// A conversion reads every line into the GeoTIFF and nothing into the display, and
+// declares the bands beyond the first as extra samples.
+TEST_P(ProductLoad, ConversionFillsNoDisplayAndDeclaresItsExtraBands) {
+    Harness h;
+    fx::Scene s;
+    s.pixels = 9, s.lines = 4, s.bands = 4;
+    std::string path = writeProduct(h, s, GetParam());
+    h.Open(path);
+    h.ui.answerDialogs({h.Folder() + "/out.tif"});
+    ASSERT_EQ(h.formats.LoadProduct(path, 1), 1) << h.ui.lastText();
+    EXPECT_TRUE(h.doc->m_ppRgbRows.IsEmpty());
+    EXPECT_TRUE(h.doc->m_ppFloatRows.IsEmpty());
+    TIFF* tif = TIFFOpen((h.Folder() + "/out.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint16_t count = 0, *kinds = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds));
+    EXPECT_EQ(std::vector<std::uint16_t>(kinds, kinds + count), std::vector<std::uint16_t>(3, EXTRASAMPLE_UNSPECIFIED));
+    TIFFClose(tif);
+}
+
+// Imagery that holds none of the lines its descriptor declares is refused before the
+// save dialog, however many lines that is; no file is written.
+TEST_P(ProductLoad, ImageryWithoutItsLinesIsNotConverted) {
+    for (const char* lines : {"6", "20000000", "99999999"}) {
+        Harness h;
+        fx::Scene s;
+        s.linesText = lines;  // what the descriptor declares; the files are cut to it anyway
+        std::string path = writeProduct(h, s, GetParam());
+        for (const auto& entry : fs::directory_iterator(h.Folder()))
+            if (entry.path().filename().string().rfind("imagery", 0) == 0) fs::resize_file(entry.path(), 540);
+        h.Open(path);
+        h.ui.answerDialogs({h.Folder() + "/none.tif"});
+        EXPECT_EQ(h.formats.LoadProduct(path, 1), -1) << lines;
+        EXPECT_EQ(h.ui.texts(), std::vector<std::string>{"The imagery file holds no line of the image; nothing was converted"}) << lines;
+        EXPECT_TRUE(h.ui.dialogs.empty()) << lines;
+        EXPECT_FALSE(fs::exists(h.Folder() + "/none.tif")) << lines;
+        EXPECT_TRUE(h.doc->m_ppRgbRows.IsEmpty()) << lines;
+    }
+}
+
 TEST_P(ProductLoad, CropWritesTheRectangleClippedToTheImage) {
     Harness h;
     fx::Scene s;
@@ -526,6 +566,8 @@ TEST(ProductLoadGdal, ConvertedFileCarriesTiePointAndPixelScale) {
         h.ui.answerDialogs({out});
         ASSERT_EQ(h.formats.LoadProduct(path, 1), 1) << h.ui.lastText();
         std::string info = run("gdalinfo -mdd all '" + out + "' 2>&1");
+        // The bands after the first are declared, so GDAL has nothing to warn about.
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
         EXPECT_NE(info.find("Size is 16, 10"), std::string::npos) << info;
         EXPECT_NE(info.find("Band 3 Block="), std::string::npos) << info;
         EXPECT_NE(info.find("Origin = (500000.000000000000000,2000000.000000000000000)"), std::string::npos) << info;
