@@ -16,6 +16,8 @@ namespace {
 constexpr std::uint64_t kTrustedBytes = std::uint64_t(64) << 20;
 // More than deflate (about 1032:1), LZW (about 1400:1) or PackBits (64:1) can expand.
 constexpr std::uint64_t kMaxExpansion = 4096;
+// Whole images up to this cost are walked whatever their file.
+constexpr std::uint64_t kTrustedImageBytes = std::uint64_t(8) << 20;
 
 std::uint64_t FileBytes(TIFF* tif) {
     struct stat st {};
@@ -58,6 +60,22 @@ bool TiffLayout::UnitsFit(TIFF* tif) const {
     if (!tiled) return static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) == cols * pixelBytes;
     return tileWidth > 0 && tileLength > 0 &&
            static_cast<std::uint64_t>(TIFFTileSize64(tif)) == std::uint64_t(tileWidth) * tileLength * pixelBytes;
+}
+
+std::uint64_t TiffLayout::WalkCost() const {
+    if (!kind) return 0;
+    const std::uint64_t row = std::max<std::uint64_t>(std::uint64_t(SamplesPerRow()) * BytesOf(*kind), 64);
+    std::uint64_t cost = 0;
+    if (__builtin_mul_overflow(row, std::uint64_t(rows), &cost) ||
+        __builtin_mul_overflow(cost, std::uint64_t(Planes()), &cost))
+        return UINT64_MAX;
+    return cost;
+}
+
+bool TiffLayout::BackedBy(TIFF* tif) const {
+    if (!BufferBackedByFile(tif, WalkBytes(tif))) return false;
+    const std::uint64_t cost = WalkCost();
+    return cost <= kTrustedImageBytes || cost / kMaxExpansion <= FileBytes(tif);
 }
 
 std::uint64_t TiffLayout::WalkBytes(TIFF* tif) const {
@@ -167,7 +185,7 @@ struct Walk {
 
 RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& need, const RowVisitor& visit,
                          bool stopOnReadError) {
-    if (!tif || !layout.UnitsFit(tif) || !BufferBackedByFile(tif, layout.WalkBytes(tif))) return RowsResult::Refused;
+    if (!tif || !layout.UnitsFit(tif) || !layout.BackedBy(tif)) return RowsResult::Refused;
     const std::size_t rowBytes = layout.SamplesPerRow() * BytesOf(*layout.kind);
     Walk walk{tif, layout, need, visit, stopOnReadError, rowBytes};
     return layout.tiled ? walk.tiles() : walk.strips();

@@ -36,6 +36,13 @@ struct TiffLayout {
     // The largest buffer a walk allocates: one scanline, or one tile and the band of
     // full-width rows it is copied into.
     std::uint64_t WalkBytes(TIFF* tif) const;
+    // What a walk of every row of every plane costs, each row counted as at least 64
+    // bytes (a row read has its price however narrow the row).
+    std::uint64_t WalkCost() const;
+    // The file can back both: its buffers (BufferBackedByFile) and its whole image,
+    // which no codec expands beyond 4096 times the file (small images always pass).
+    // A few hundred bytes of tags cannot send a walk through billions of rows.
+    bool BackedBy(TIFF* tif) const;
 };
 
 // Whether the file can fill a buffer of this many bytes that its tags ask for: an

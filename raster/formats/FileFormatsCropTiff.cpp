@@ -119,7 +119,8 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
     }
     m_box = *box;
     TIFF* in = m_src.m_tif.get();
-    if (!raster::BufferBackedByFile(in, static_cast<std::uint64_t>(m_src.m_tiled ? TIFFTileSize64(in) : TIFFScanlineSize64(in)))) {
+    const auto unit = static_cast<std::uint64_t>(m_src.m_tiled ? TIFFTileSize64(in) : TIFFScanlineSize64(in));
+    if (!raster::BufferBackedByFile(in, unit) || !raster::TiffLayout::Read(in).BackedBy(in)) {
         platform::AfxMessageBox("Not Supported");
         return -1;
     }

@@ -74,7 +74,7 @@ bool DisplayedBandsExist(const CSkyloomDoc& doc, int bands) {
 const char* WhyNotLoadable(const CSkyloomDoc& doc, const TiffLayout& layout, TIFF* tif) {
     if (!layout.kind) return "Not Supported";
     if (layout.cols == 0 || layout.rows == 0) return "Irregular file size or format";
-    if (!layout.UnitsFit(tif) || !raster::BufferBackedByFile(tif, layout.WalkBytes(tif))) return "Not Supported";
+    if (!layout.UnitsFit(tif) || !layout.BackedBy(tif)) return "Not Supported";
     if (!DisplayedBandsExist(doc, layout.bands)) return "Channel does not Exist";
     return nullptr;
 }

@@ -120,7 +120,7 @@ std::int32_t SaveWithLut(CFileFormats& ff, CTiffStructure& source, const std::st
     const TiffLayout layout = TiffLayout::Read(source.m_tif.get());
     TIFF* in = source.m_tif.get();
     const auto unit = static_cast<std::uint64_t>(layout.tiled ? TIFFTileSize64(in) : TIFFScanlineSize64(in));
-    if (!layout.UnitsFit(in) || !raster::BufferBackedByFile(in, unit)) {
+    if (!layout.UnitsFit(in) || !raster::BufferBackedByFile(in, unit) || !layout.BackedBy(in)) {
         platform::AfxMessageBox("Not Supported");
         return -1;
     }

@@ -204,10 +204,13 @@ TEST_F(GeoTiffLoad, DamagedFilesShowWhatTheyHoldAndSaySoOnce) {
         doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 0;
         ASSERT_EQ(Load(path), 1) << c.name;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{raster::kPartlyUnreadable}) << c.name;
-        for (int r = 0; r < doc->m_displayHeight; ++r)
-            for (int col = 0; col < doc->m_displayWidth; ++col)
-                ASSERT_EQ(doc->m_ppFloatRows[r][3 * col], c.readable(r, col) ? float(r * 10 + col) : 0.0f)
+        const int step = doc->m_display.stepX;
+        for (int v = 0; v < doc->m_displayHeight; ++v)
+            for (int u = 0; u < doc->m_displayWidth; ++u) {
+                const int r = v * step, col = u * step;
+                ASSERT_EQ(doc->m_ppFloatRows[v][3 * u], c.readable(r, col) ? float(r * 10 + col) : 0.0f)
                     << c.name << " row " << r << " column " << col;
+            }
     }
 }
 

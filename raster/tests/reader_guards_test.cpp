@@ -121,24 +121,39 @@ TEST(DisplayMemory, CountsEveryRowItAllocates) {
     EXPECT_FALSE(CFileFormats::DisplayFits(INT64_MAX, INT64_MAX));
 }
 
-// A picture shown at full resolution goes through the same check as every other
-// format: a tiny JPEG that declares 65500 x 65500 allocates nothing.
-TEST_F(ReaderGuards, PicturesTooLargeToDisplayAreRefusedBeforeTheRowsAreMade) {
-    const std::string path = dir.file("huge.jpg");
-    sky::testing::jpeg::writeJpeg(path, 8, 8, 1);
-    std::string bytes = sky::testing::readFile(path);
-    const auto sof = bytes.find("\xFF\xC0");
-    ASSERT_NE(sof, std::string::npos);
-    for (std::size_t at : {sof + 5, sof + 7}) {  // height, then width, big-endian
-        bytes[at] = char(0xFF);
-        bytes[at + 1] = char(0xDC);
+// A JPEG's header may declare any size: one far larger than its file can hold is
+// refused as no picture, and one too large to display at full resolution goes through
+// the same memory check as every other format. Neither allocates its rows.
+TEST_F(ReaderGuards, PicturesTooLargeForTheirFileOrTheDisplayMakeNoRows) {
+    struct Case {
+        const char* name;
+        int width, height;
+        std::size_t padding;  // junk after the picture, to make the file that large
+        const char* message;
+    };
+    const Case cases[] = {
+        {"65500 x 599 in 300 bytes", 65500, 599, 0, ""},
+        {"10000 x 10000 in 31 KB", 10000, 10000, 30000, "Not enough memory to display the image"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file("declared.jpg");
+        sky::testing::jpeg::writeJpeg(path, 8, 8, 1);
+        std::string bytes = sky::testing::readFile(path);
+        const auto sof = bytes.find("\xFF\xC0");
+        ASSERT_NE(sof, std::string::npos);
+        bytes[sof + 5] = char(c.height >> 8), bytes[sof + 6] = char(c.height & 0xFF);
+        bytes[sof + 7] = char(c.width >> 8), bytes[sof + 8] = char(c.width & 0xFF);
+        bytes += std::string(c.padding, '\0');
+        sky::testing::writeFile(path, bytes);
+        ui.messages.clear();
+        doc->m_state.bFullResolution = 1;
+        EXPECT_EQ(ff->LoadJpeg(path), -1) << c.name;
+        const std::string expected = *c.message ? std::string(c.message)
+                                                : "Not a valid JPEG file: a picture of 65500 x 599 pixels cannot be held in " +
+                                                      std::to_string(bytes.size()) + " bytes";
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{expected}) << c.name;
+        EXPECT_TRUE(doc->m_ppRgbRows.IsEmpty()) << c.name;
     }
-    sky::testing::writeFile(path, bytes);
-    doc->m_state.bFullResolution = 1;
-    EXPECT_EQ(ff->LoadJpeg(path), -1);
-    EXPECT_EQ(doc->m_display.cols, 65500u);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Not enough memory to display the image"});
-    EXPECT_TRUE(doc->m_ppRgbRows.IsEmpty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "raster/formats/FileFormats.h"
+#include "skyloom/products/ProductHeader.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ const char* const kMsgNotOpen = "not open / shared by another program";
 const char* const kMsgWriteFailed = "Unable to Write to Disk";
 const char* const kMsgChannel = "Channel does not Exist";
 const char* const kMsgShortFile = "The imagery file ends before its last line; the missing samples are shown as 0";
-const char* const kMsgNoLines = "The imagery file holds no line of the image; nothing was converted";
 
 namespace {
 const char* const kMsgAreaOutside = "The area of interest lies outside the image";
@@ -114,12 +114,11 @@ std::int64_t LinesHeld(const std::string& path, const RecordLayout& layout) {
 }
 
 bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area) {
-    if (lines <= area.top) {
-        platform::AfxMessageBox(kMsgNoLines);
-        return false;
-    }
-    if (lines < area.bottom) platform::AfxMessageBox(kMsgShortFile);
-    return true;
+    if (lines >= area.bottom) return true;
+    const long long held = std::max<std::int64_t>(0, lines - area.top);
+    platform::AfxMessageBox(
+        Format("The imagery holds %lld of the %d lines to convert; nothing was converted", held, area.Height()));
+    return false;
 }
 
 bool CheckDisplayBands(const CSkyloomDoc& doc, int bands) {

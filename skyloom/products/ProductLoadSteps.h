@@ -19,7 +19,6 @@ extern const char* const kMsgNotOpen;
 extern const char* const kMsgWriteFailed;
 extern const char* const kMsgChannel;
 extern const char* const kMsgShortFile;
-extern const char* const kMsgNoLines;
 
 // The area of the image a load reads: the whole image, or the crop rectangle clipped
 // to it while a crop to the area of interest runs.
@@ -45,9 +44,9 @@ bool OpenOutput(CProductTiffWriter& writer, CSkyloomDoc& doc, const std::string&
                 const TiffLayout& layout, const ReadArea& area);
 // Whole image lines of the layout that a file holds (0 when it cannot be read).
 std::int64_t LinesHeld(const std::string& path, const RecordLayout& layout);
-// Before a conversion: refuses (false, after kMsgNoLines) when the files hold no line
-// of the area, and warns once (kMsgShortFile) when they hold only part of it. `lines`
-// is the fewest lines any of the scene's files holds.
+// Before a conversion: refuses (false, after a message) when the files do not hold
+// every line of the area, rather than write zero rows for lines that are not there.
+// `lines` is the fewest lines any of the scene's files holds.
 bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area);
 // The opening steps of a conversion of the area: the output name (kept in the
 // document), the disk check and the output. False when the user cancelled or after a

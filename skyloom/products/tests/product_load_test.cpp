@@ -199,7 +199,9 @@ TEST_P(ProductLoad, ImageryWithoutItsLinesIsNotConverted) {
         h.Open(path);
         h.ui.answerDialogs({h.Folder() + "/none.tif"});
         EXPECT_EQ(h.formats.LoadProduct(path, 1), -1) << lines;
-        EXPECT_EQ(h.ui.texts(), std::vector<std::string>{"The imagery file holds no line of the image; nothing was converted"}) << lines;
+        EXPECT_EQ(h.ui.texts(), std::vector<std::string>{"The imagery holds 0 of the " + std::string(lines) +
+                                                          " lines to convert; nothing was converted"})
+            << lines;
         EXPECT_TRUE(h.ui.dialogs.empty()) << lines;
         EXPECT_FALSE(fs::exists(h.Folder() + "/none.tif")) << lines;
         EXPECT_TRUE(h.doc->m_ppRgbRows.IsEmpty()) << lines;
@@ -272,7 +274,7 @@ TEST_P(ProductLoad, CancelledSaveDialogWritesNothing) {
     EXPECT_EQ(h.progress.created, 0);
 }
 
-TEST_P(ProductLoad, ShortFileGivesZeroRowsAndOneWarning) {
+TEST_P(ProductLoad, ShortFileIsNotConverted) {
     Harness h;
     fx::Scene s;
     s.pixels = 6, s.lines = 5, s.bands = 3;
@@ -284,16 +286,17 @@ TEST_P(ProductLoad, ShortFileGivesZeroRowsAndOneWarning) {
             fs::resize_file(entry.path(), static_cast<std::uintmax_t>(540 + s.RecordLength() + 3 * lineBytes + 5));
     h.Open(path);
     h.ui.answerDialogs({h.Folder() + "/short.tif"});
+    EXPECT_EQ(h.formats.LoadProduct(path, 1), -1);
+    EXPECT_EQ(h.ui.texts(), std::vector<std::string>{"The imagery holds 3 of the 5 lines to convert; nothing was converted"});
+    EXPECT_TRUE(h.ui.dialogs.empty());
+    EXPECT_FALSE(fs::exists(h.Folder() + "/short.tif"));
+    // A crop of the lines the file holds is converted.
+    h.doc->m_bAoiMode = 1;
+    h.doc->m_productRect = {0, 1, 6, 3};
     ASSERT_EQ(h.formats.LoadProduct(path, 1), 1) << h.ui.lastText();
-    ASSERT_EQ(h.ui.messages.size(), 1u);
-    EXPECT_EQ(h.ui.lastText(), "The imagery file ends before its last line; the missing samples are shown as 0");
     TiffPixels t = readTiff(h.Folder() + "/short.tif");
-    for (int b = 0; b < 3; ++b) {
-        for (int c = 0; c < 6; ++c) {
-            EXPECT_EQ(t.at(b, 2, c), s.pixel(b, 2, c));
-            EXPECT_EQ(t.at(b, 4, c), 0) << b << "," << c;
-        }
-    }
+    ASSERT_EQ(t.height, 2u);
+    expectScenePixels(t, s, 0, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, ProductLoad, ::testing::Values(Layout::Interleaved, Layout::Sequential),
