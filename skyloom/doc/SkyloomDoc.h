@@ -131,6 +131,8 @@ public:
     std::int32_t m_stretchLimits[6] = {0, 255, 255, 0, 255, 0};
     std::uint8_t m_bStretchSheetShown = 0;
     std::string m_strImagePath;
+    // Folder of the image path; the ocean-colour leader is read from it.
+    std::string m_strImageDir;
     CPageHisto m_pageHisto[3];
     std::int32_t m_bNewDocument = 1;
     std::string m_strInstallDir;

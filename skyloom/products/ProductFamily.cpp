@@ -42,6 +42,14 @@ constexpr ProductFamily row(std::string_view ext, int shift, int forced, LeaderL
     return f;
 }
 
+// The columns of the ocean-colour and wide-field loader, on a row built above.
+constexpr ProductFamily withWordLoader(ProductFamily f, int header, int bands, BandFiles files) {
+    f.wordLoaderHeader = header;
+    f.wordLoaderBands = bands;
+    f.wordLoaderBandFiles = files;
+    return f;
+}
+
 using L = LeaderLayout;
 using W = WindowReader;
 
@@ -53,7 +61,9 @@ using W = WindowReader;
 // - the band files of tb1 take 2520 bytes of header, like ta1, ta2 and tb2, in both
 //   the loader and the full-resolution reader, so both read the same pixels;
 // - the full-resolution reader of avh reads BIL files after 6120 bytes and band files
-//   after 540, values that reader is bound to.
+//   after 540, values that reader is bound to;
+// - the ocean-colour and wide-field loader reads avh files of both layouts after 6210
+//   bytes, and sets the band count of tqm and yeq itself.
 constexpr std::array kFamilies = {
     row("t-3", 0, 0, L::Scene6120, 1, 540, 540, numbered({2, 3, 4, 5}),
         W::ProductBands, 540, 540, numbered({2, 3, 4, 5})),
@@ -77,12 +87,15 @@ constexpr std::array kFamilies = {
         W::ProductBands, 540, 2520, numbered({1, 2, 3, 4})),
     row("tb2", 1, 4, L::Scene6120, 1, 540, 2520, numbered({1, 2, 3, 4}),
         W::ProductBands, 540, 2520, numbered({1, 2, 3, 4})),
-    row("tqm", 0, 0, L::Scene6120, 2, 0, 0, none(),
-        W::Tqm, 540, 540, numbered({1, 2, 3, 4, 5, 6, 7, 8})),
-    row("yeq", 0, 0, L::Scene6120, 2, 0, 0, none(),
-        W::Tqm, 540, 540, numbered({2, 3, 4, 5})),
-    row("avh", 0, 0, L::Noaa, 2, 0, 0, none(),
-        W::Avh, 6120, 540, numbered({1, 2, 3, 4, 5})),
+    withWordLoader(row("tqm", 0, 0, L::Scene6120, 2, 0, 0, none(),
+                       W::Tqm, 540, 540, numbered({1, 2, 3, 4, 5, 6, 7, 8})),
+                   540, 8, numbered({1, 2, 3, 4, 5, 6, 7, 8})),
+    withWordLoader(row("yeq", 0, 0, L::Scene6120, 2, 0, 0, none(),
+                       W::Tqm, 540, 540, numbered({2, 3, 4, 5})),
+                   540, 4, numbered({2, 3, 4, 5})),
+    withWordLoader(row("avh", 0, 0, L::Noaa, 2, 0, 0, none(),
+                       W::Avh, 6120, 540, numbered({1, 2, 3, 4, 5})),
+                   6210, 0, numbered({1, 2, 3, 4, 5})),
     row("tm", 0, 0, L::Scene6120, 1, 540, 0, none(),
         W::None, 0, 0, none()),
 };

@@ -38,6 +38,12 @@ struct ProductFamily {
     // Band-sequential loader: bytes before the top border of each band file; 0 = refused.
     int bandFileHeader = 0;
     BandFiles loaderBandFiles;
+    // Ocean-colour and wide-field loader (16-bit samples, one file or band files):
+    // bytes before the top border of either file, 0 = not read by it; the band count
+    // it sets, 0 = the header reader's; its band files.
+    int wordLoaderHeader = 0;
+    int wordLoaderBands = 0;
+    BandFiles wordLoaderBandFiles;
     // Full-resolution readers.
     WindowReader windowReader = WindowReader::None;
     int windowBilHeader = 0;

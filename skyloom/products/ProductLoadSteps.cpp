@@ -54,10 +54,15 @@ void ReportInterleave(const std::string& interleave) {
 }
 
 std::optional<std::string> ChooseOutputPath(const CUtilities& utilities) {
+    return ChooseOutputPath(utilities, "*.tif", "(*.tif)|*.tif|");
+}
+
+std::optional<std::string> ChooseOutputPath(const CUtilities& utilities, const std::string& proposedName,
+                                            const std::string& filter) {
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Save;
-    request.filter = "(*.tif)|*.tif|";
-    request.initialName = "*.tif";
+    request.filter = filter;
+    request.initialName = proposedName;
     auto chosen = platform::GetSaveFileName(request);
     if (!chosen || chosen->empty()) return std::nullopt;
     std::string path = *chosen;

@@ -37,6 +37,9 @@ void ReportInterleave(const std::string& interleave);
 // The save dialog of a conversion and the output name rule: a name whose extension is
 // not "tif" in any letter case gets ".tif" appended. Nothing when the user cancels.
 std::optional<std::string> ChooseOutputPath(const CUtilities& utilities);
+// The same with the name the dialog proposes and its filter.
+std::optional<std::string> ChooseOutputPath(const CUtilities& utilities, const std::string& proposedName,
+                                            const std::string& filter);
 // Warns when the output's volume has less room than the bytes to be written.
 void WarnIfDiskShort(const CUtilities& utilities, const std::string& path, std::uint64_t bytes);
 // Opens the output with its tags and georeference; false after its message.

@@ -25,7 +25,7 @@ CProductTiffWriter::OpenResult CProductTiffWriter::Open(const std::string& path,
     TIFF* tif = m_tif.get();
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, l.width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, l.height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, l.bitsPerSample == 16 ? 16 : 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, l.bands);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);

@@ -1,6 +1,7 @@
 #pragma once
-// The GeoTIFF a product conversion writes: 8-bit samples, no compression, minimum is
-// black, a tie point and a pixel scale and no GeoKeys. Written one scanline at a time.
+// The GeoTIFF a product conversion writes: unsigned 8-bit or 16-bit samples, no
+// compression, minimum is black, a tie point and a pixel scale and no GeoKeys. Written
+// one scanline at a time; 16-bit scanlines hold native-order words.
 // A file that is not finished by Close() is removed, so a failed or cut-short
 // conversion never leaves a file behind that looks complete.
 #include "raster/core/TiffHandles.h"
@@ -17,6 +18,7 @@ struct TiffLayout {
     std::uint16_t bands = 1;
     // 1: the samples of one pixel together; 2: one plane per band.
     std::uint16_t planar = 1;
+    std::uint16_t bitsPerSample = 8;  // 8 or 16
 };
 
 class CProductTiffWriter {

@@ -48,7 +48,8 @@ struct Handler {
         doc->FreeDisplayRows();
         for (auto& image : doc->m_image) std::vector<CClassItem>().swap(image.m_classTable.m_classItems);
         for (std::string* s : {&doc->m_strImagePath, &doc->m_strExtension, &doc->m_strHeaderText,
-                               &doc->m_strOutputPath, &doc->m_strLoadNote, &doc->m_strImageTitle})
+                               &doc->m_strOutputPath, &doc->m_strLoadNote, &doc->m_strImageTitle,
+                               &doc->m_strImageDir})
             std::string().swap(*s);
         doc->SetTitle({});
         doc->SetPathName({});

@@ -3,6 +3,8 @@
 // descriptor with the fields at their fixed positions, a leader with one scene
 // record, a volume whose last 360 bytes are the text record, and imagery records of
 // prefix, samples and suffix after a top border. Every test builds its own scene.
+// Ocean-colour folders get the ocean-colour leader (header and grid records), NOAA
+// folders their 4320-byte leader and 6120-byte descriptors.
 //
 // Pixel values come from a function of (band, line, column), so a test can compute
 // what any reader must return. Images are written row by row, so the same generator
@@ -69,9 +71,25 @@ inline void PutReal(std::vector<char>& rec, int offset, int width, double value)
     PutRight(rec, offset, width, buf);
 }
 
+// The 6120-byte descriptor of a NOAA imagery or band file. The reader adds 12 to the
+// prefix it finds, so the field holds the scene's prefix less 12.
+inline std::vector<char> NoaaDescriptor(const Scene& s, int bandsInFile) {
+    std::vector<char> d(static_cast<std::size_t>(std::max(s.header, 6120)), ' ');
+    PutInt(d, 187, 6, s.RecordLength());
+    PutInt(d, 217, 4, s.bits);
+    PutRight(d, 233, 4, s.bandsText.empty() ? std::to_string(bandsInFile) : s.bandsText);
+    PutRight(d, 237, 8, s.linesText.empty() ? std::to_string(s.lines) : s.linesText);
+    PutRight(d, 249, 8, s.pixelsText.empty() ? std::to_string(s.pixels) : s.pixelsText);
+    PutInt(d, 261, 4, s.topBorder);
+    PutInt(d, 277, 4, s.prefix - 12);
+    PutInt(d, 288, 5, s.suffix);
+    return d;
+}
+
 // The 540-byte descriptor of an imagery or band file; the header bytes after it up to
 // `scene.header` are blanks.
 inline std::vector<char> Descriptor(const Scene& s, int bandsInFile) {
+    if (s.ext == "avh") return NoaaDescriptor(s, bandsInFile);
     std::vector<char> d(static_cast<std::size_t>(std::max(s.header, 540)), ' ');
     const int k = s.shift;
     PutInt(d, 180 + k, 6, s.lines * bandsInFile);
@@ -134,6 +152,149 @@ inline bool WriteImagery(const std::string& path, const Scene& s, int firstBand,
     return ok;
 }
 
+// One point of an ocean-colour grid record.
+struct TqmGridPointText {
+    int scan = 0, pixel = 0;
+    double lat = 0, lon = 0, sunZenith = 0, sunAzimuth = 0, view = 0, viewAzimuth = 0;
+};
+
+// Every grid record holds all 53 point slots; the value of each tells its record and place.
+inline TqmGridPointText DefaultGridPoint(int record, int j) {
+    TqmGridPointText p;
+    p.scan = record * 100 + j;
+    p.pixel = j * 4 + 1;
+    p.lat = 10.0 + record + j / 100.0;
+    p.lon = 70.0 + record + j / 100.0;
+    p.sunZenith = 30.0 + record + j / 100.0;
+    p.sunAzimuth = 120.0 + record + j / 100.0;
+    p.view = 5.0 + record + j / 100.0;
+    p.viewAzimuth = 200.0 + record + j / 100.0;
+    return p;
+}
+
+struct TqmCornerText {
+    double lat = 0, lon = 0;
+    int scan = 0, pixel = 0;
+};
+
+// The ocean-colour leader: record 1 (the header record) and the grid records 8 to 17.
+struct TqmLeaderText {
+    int path = 10, row = 12, day = 5;
+    std::string month = "JAN";
+    int year = 2005;
+    std::string sceneRest = " OCM P10R12";  // scene identification after the date
+    TqmCornerText centre{15.25, 72.5, 400, 500};
+    TqmCornerText upperLeft{16.5, 71.25, 1, 2}, upperRight{16.25, 73.75, 3, 4};
+    TqmCornerText lowerLeft{14.0, 71.0, 5, 6}, lowerRight{13.75, 73.5, 7, 8};
+    double inclination = 98.25, altitude = 720.5;
+    int endian = 1;
+    double heading = 192.125;
+    int orbit = 4321;
+    double fov = 1420.5, sunAzimuth = 130.5, sunElevation = 55.25;
+    double predictedLat = 15.125, predictedLong = 72.375, observedLat = 15.2, observedLong = 72.45;
+    std::string tiltText = "      -8.1250000";  // 16 characters, blanks first
+    int bands = 8;
+    int pixels = 1000, lines = 800;
+    double pixelSpacing = 360.0;
+    std::string interleaving = "BIL", processingLevel = "GEO", resampling = "CC";
+    int gridTotal = 30;
+    std::vector<int> gridCounts = {21, 9, 0, 0, 0, 0, 0, 0, 0, 0};  // records 8 to 17
+    std::function<TqmGridPointText(int, int)> point = DefaultGridPoint;
+    // Read by the scene reader from the same record.
+    double pixelSizeX = 360.0, pixelSizeY = 236.0;
+};
+
+inline void PutTqmCorner(std::vector<char>& l, int offset, const TqmCornerText& c) {
+    PutReal(l, offset, 16, c.lat);
+    PutReal(l, offset + 16, 16, c.lon);
+    PutInt(l, offset + 32, 8, c.scan);
+    PutInt(l, offset + 40, 8, c.pixel);
+}
+
+inline void PutTqmBands(std::vector<char>& l, int o) {
+    const double low[8] = {0.402, 0.433, 0.480, 0.500, 0.545, 0.610, 0.725, 0.845};
+    for (int k = 0; k < 8; ++k) {
+        PutInt(l, o + 984 + 4 * k, 4, k + 1);
+        PutReal(l, o + 1124 + 10 * k, 5, low[k]);
+        PutReal(l, o + 1129 + 10 * k, 5, low[k] + 0.02);
+        PutReal(l, o + 1268 + 16 * k, 8, 1.5 * k);
+        PutReal(l, o + 1276 + 16 * k, 8, 100.0 + 10.25 * k);
+        PutInt(l, o + 1524 + 8 * k, 8, 1000 + k);
+    }
+}
+
+// "Leader.tqm": 18 records of 6120 bytes.
+inline std::vector<char> TqmLeader(const TqmLeaderText& t, int records = 18) {
+    std::vector<char> l(static_cast<std::size_t>(6120) * records, ' ');
+    const int o = 6120;
+    PutInt(l, o + 20, 8, t.path);
+    PutInt(l, o + 28, 8, t.row);
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d%s%04d", t.day, t.month.c_str(), t.year);
+    PutLeft(l, o + 36, 32, date + t.sceneRest);
+    PutTqmCorner(l, o + 100, t.centre);
+    PutTqmCorner(l, o + 148, t.upperLeft);
+    PutTqmCorner(l, o + 196, t.upperRight);
+    PutTqmCorner(l, o + 244, t.lowerLeft);
+    PutTqmCorner(l, o + 292, t.lowerRight);
+    PutReal(l, o + 356, 8, t.pixelSizeX);
+    PutReal(l, o + 364, 8, t.pixelSizeY);
+    PutReal(l, o + 420, 16, t.inclination);
+    PutReal(l, o + 436, 16, t.altitude);
+    PutInt(l, o + 468, 2, t.endian);
+    PutReal(l, o + 501, 16, t.heading);
+    PutInt(l, o + 517, 8, t.orbit);
+    PutReal(l, o + 525, 16, t.fov);
+    PutReal(l, o + 573, 16, t.sunAzimuth);
+    PutReal(l, o + 589, 16, t.sunElevation);
+    PutReal(l, o + 605, 16, t.predictedLat);
+    PutReal(l, o + 621, 16, t.predictedLong);
+    PutReal(l, o + 637, 16, t.observedLat);
+    PutReal(l, o + 653, 16, t.observedLong);
+    PutLeft(l, o + 929, 16, t.tiltText);
+    PutTqmBands(l, o);
+    PutInt(l, o + 1116, 8, t.bands);
+    PutInt(l, o + 1396, 16, t.pixels);
+    PutInt(l, o + 1412, 16, t.lines);
+    PutReal(l, o + 1428, 8, t.pixelSpacing);
+    PutLeft(l, o + 1444, 16, t.interleaving);
+    PutLeft(l, o + 1492, 16, t.processingLevel);
+    PutLeft(l, o + 1516, 8, t.resampling);
+    for (int r = 8; r < records && r <= 17; ++r) {
+        const int g = 6120 * r;
+        if (r == 8) PutInt(l, g + 314, 6, t.gridTotal);
+        const std::size_t i = static_cast<std::size_t>(r - 8);
+        PutInt(l, g + 320, 6, i < t.gridCounts.size() ? t.gridCounts[i] : 0);
+        for (int j = 0; j < 53; ++j) {
+            const TqmGridPointText p = t.point(r, j);
+            const int at = g + 326 + 108 * j;
+            PutInt(l, at, 6, p.scan);
+            PutInt(l, at + 6, 6, p.pixel);
+            PutReal(l, at + 12, 16, p.lat);
+            PutReal(l, at + 28, 16, p.lon);
+            PutReal(l, at + 44, 16, p.sunZenith);
+            PutReal(l, at + 60, 16, p.sunAzimuth);
+            PutReal(l, at + 76, 16, p.view);
+            PutReal(l, at + 92, 16, p.viewAzimuth);
+        }
+    }
+    return l;
+}
+
+// "leader.avh": two 4320-byte records, the second holding the scene.
+inline std::vector<char> NoaaLeader() {
+    std::vector<char> l(4320 * 2, ' ');
+    const int o = 4320;
+    PutLeft(l, o + 22, 8, "19970312");
+    PutReal(l, o + 54, 20, 30.5);
+    PutReal(l, o + 74, 20, 70.25);
+    PutReal(l, o + 94, 20, 10.5);
+    PutReal(l, o + 114, 20, 90.75);
+    PutInt(l, o + 142, 8, 12345);
+    PutLeft(l, o + 150, 2, "DA");
+    return l;
+}
+
 struct SceneText {
     int path = 101, row = 57;
     double centreLat = 17.5, centreLong = 78.25;
@@ -145,6 +306,7 @@ struct SceneText {
     double altitude = 817.0, sunAzimuth = 130.5, sunElevation = 55.25;
     std::string date = "12-MAR-97", time = "10:15:3", sensor = "LIS3";
     int bands = 4;  // leader band count of the 3960 layout
+    TqmLeaderText tqm;  // the leader of an ocean-colour product
 };
 
 // The INFO text of the 6120 layout for the default Scene and SceneText with a volume.
@@ -247,6 +409,9 @@ inline bool WriteSceneFiles(const std::string& folder, const Scene& s, const Sce
         if (upperCase) std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         return folder + "/" + n;
     };
+    if (s.ext == "avh") return WriteFile(name("leader.avh"), NoaaLeader());
+    if (s.ext == "tqm" && !WriteFile(name("Leader.tqm"), TqmLeader(t.tqm))) return false;
+    if (s.ext == "tqm") return WriteFile(name("volume.tqm"), Volume(t));
     bool ok = WriteFile(name("leader." + s.ext), Uses3960(s.ext) ? Leader3960(t) : Leader6120(t));
     return ok && WriteFile(name("volume." + s.ext), Volume(t));
 }

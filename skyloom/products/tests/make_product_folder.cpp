@@ -37,12 +37,27 @@ int main(int argc, char** argv) {
         else if (a == "--bands") s.bands = std::atoi(next().c_str());
     }
     const products::ProductFamily* family = products::FindFamily(s.ext);
-    if (!family || family->sampleBytes != 1 || s.pixels < 1 || s.lines < 1 || s.bands < 1) {
+    if (!family || s.pixels < 1 || s.lines < 1 || s.bands < 1) {
         std::cerr << "unsupported scene\n";
         return 2;
     }
     s.shift = family->descriptorShift;
     if (family->forcedBands > 0) s.bands = family->forcedBands;
+    // The 16-bit families: their own header lengths, band counts and band files.
+    const bool words = family->sampleBytes == 2;
+    if (words) {
+        s.sampleBytes = 2;
+        s.bits = s.ext == "avh" ? 10 : 16;
+        if (family->wordLoaderBands > 0) s.bands = family->wordLoaderBands;
+        s.bands = std::min(s.bands, family->wordLoaderBandFiles.count);
+    }
+    s.word = [w = s.pixels, h = s.lines](int b, int r, int c) {
+        switch (b % 3) {
+        case 0: return static_cast<std::uint16_t>(c * 1000 / w);
+        case 1: return static_cast<std::uint16_t>(r * 1000 / h);
+        default: return static_cast<std::uint16_t>(((c / 32 + r / 32) % 2) * 800 + b);
+        }
+    };
     s.pixel = [w = s.pixels, h = s.lines](int b, int r, int c) {
         switch (b % 3) {
         case 0: return static_cast<std::uint8_t>(c * 255 / w);
@@ -53,8 +68,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     std::string path;
     if (bsq) {
-        s.header = family->bandFileHeader;
-        const products::BandFiles& files = family->loaderBandFiles;
+        s.header = words ? family->wordLoaderHeader : family->bandFileHeader;
+        const products::BandFiles& files = words ? family->wordLoaderBandFiles : family->loaderBandFiles;
         std::vector<int> numbers;
         if (!files.singleFile && s.bands == 1 && files.oneBandNumber) numbers = {files.oneBandNumber};
         else if (!files.singleFile) numbers.assign(files.numbers.begin(), files.numbers.begin() + std::min(s.bands, files.count));
@@ -62,7 +77,7 @@ int main(int argc, char** argv) {
         t.bands = s.bands;
         path = fx::WriteBandProduct(folder, s, numbers, t, upper);
     } else {
-        s.header = family->interleavedHeader;
+        s.header = words ? family->wordLoaderHeader : family->interleavedHeader;
         fx::SceneText t;
         t.bands = s.bands;
         path = fx::WriteInterleavedProduct(folder, s, t, upper);

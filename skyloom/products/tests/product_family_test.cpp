@@ -107,6 +107,32 @@ TEST(ProductFamilyTable, BandFilesOfTheLoader) {
     EXPECT_EQ(BandFileName(FindFamily("zeq")->loaderBandFiles, "zeq", 2, 3), "");
 }
 
+// The 16-bit loader's own columns: where its pixels start, which bands it sets and
+// which band files it opens. Its avh header differs from the full-resolution reader's.
+TEST(ProductFamilyTable, ColumnsOfTheSixteenBitLoader) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* ext;
+        int header, bands;
+        V files;
+    };
+    const Case cases[] = {
+        {"tqm", 540, 8,
+         {"imagery1.tqm", "imagery2.tqm", "imagery3.tqm", "imagery4.tqm", "imagery5.tqm", "imagery6.tqm",
+          "imagery7.tqm", "imagery8.tqm"}},
+        {"yeq", 540, 4, {"imagery2.yeq", "imagery3.yeq", "imagery4.yeq", "imagery5.yeq"}},
+        {"avh", 6210, 0, {"imagery1.avh", "imagery2.avh", "imagery3.avh", "imagery4.avh", "imagery5.avh"}},
+    };
+    for (const Case& c : cases) {
+        const ProductFamily* f = FindFamily(c.ext);
+        EXPECT_EQ(f->wordLoaderHeader, c.header) << c.ext;
+        EXPECT_EQ(f->wordLoaderBands, c.bands) << c.ext;
+        EXPECT_EQ(names(f->wordLoaderBandFiles, c.ext, 3), c.files) << c.ext;
+    }
+    EXPECT_EQ(FindFamily("avh")->windowBilHeader, 6120);
+    for (const char* ext : {"t-3", "pan", "t-1", "tb1", "tm"}) EXPECT_EQ(FindFamily(ext)->wordLoaderHeader, 0) << ext;
+}
+
 TEST(ProductFamilyTable, BandFilesOfTheFullResolutionReaders) {
     using V = std::vector<std::string>;
     EXPECT_EQ(names(FindFamily("tqm")->windowBandFiles, "tqm", 8).back(), "imagery8.tqm");

@@ -205,18 +205,7 @@ TEST(ProductHeaderReader, UpperCaseVolumeDateIsLoweredOnlyInTheImageRecord) {
 }
 
 // NOAA fixtures: "leader.avh" of 4320-byte records and 6120-byte descriptors.
-void writeNoaaLeader(const std::string& folder) {
-    std::vector<char> l(4320 * 2, ' ');
-    const int o = 4320;
-    fx::PutLeft(l, o + 22, 8, "19970312");
-    fx::PutReal(l, o + 54, 20, 30.5);
-    fx::PutReal(l, o + 74, 20, 70.25);
-    fx::PutReal(l, o + 94, 20, 10.5);
-    fx::PutReal(l, o + 114, 20, 90.75);
-    fx::PutInt(l, o + 142, 8, 12345);
-    fx::PutLeft(l, o + 150, 2, "DA");
-    fx::WriteFile(folder + "/leader.avh", l);
-}
+void writeNoaaLeader(const std::string& folder) { fx::WriteFile(folder + "/leader.avh", fx::NoaaLeader()); }
 
 void writeNoaaDescriptor(const std::string& path, int bands) {
     std::vector<char> d(6120, ' ');

@@ -3,10 +3,6 @@
 
 #include <tiffio.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -477,24 +473,7 @@ TEST(ProductLoadFaults, UnwritableOutput) {
     EXPECT_EQ(h.ui.lastText(), "Error Opening File / Unable to write to disk\n");
 }
 
-// Limits the size of files this process writes, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{bytes, m_old.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using products::testing::FileSizeLimit;
 
 TEST(ProductLoadFaults, FailedConversionRemovesItsOutput) {
     for (Layout layout : {Layout::Interleaved, Layout::Sequential}) {

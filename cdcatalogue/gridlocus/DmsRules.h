@@ -1,0 +1,33 @@
+#pragma once
+// Degrees, minutes and seconds to decimal degrees, as the converter window shows them.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gridlocus {
+
+// A number as a user may type it: blanks around, a sign, digits with at most one
+// decimal point, an exponent. Too large a number reads as infinity, which no range
+// holds. Anything else: nothing.
+std::optional<double> parseNumeric(std::string_view text);
+
+enum class DmsBox { Degrees, Minutes, Seconds };
+
+struct DmsCheck {
+    bool ok = false;
+    std::optional<DmsBox> reset;  // the box to set to "0" when not ok
+};
+
+// First failure wins: a box that is not numeric (degrees, minutes, seconds); then
+// seconds and minutes rounded (halves to even) outside 0..60; then degrees rounded
+// outside 0..90.
+DmsCheck checkDms(std::string_view degrees, std::string_view minutes, std::string_view seconds);
+
+// degrees + minutes / 60 + seconds / 3600, brought to two decimals (halves away from zero).
+double dmsToDecimal(double degrees, double minutes, double seconds);
+
+// The shortest decimal text, cut after the second digit behind the point; a whole
+// value shows without a point ("12.5", "91.02", "3").
+std::string resultText(double value);
+
+}  // namespace gridlocus

@@ -1,0 +1,266 @@
+#include "Classification.h"
+
+#include "classifier/core/SampleFile.h"
+#include "platform/core/Messages.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace classifier {
+
+namespace {
+
+constexpr const char* kNoTraining = "Classification Can not be Proceed without Training Sites";
+constexpr const char* kWriteFailed = "Unable to Write to Disk";
+constexpr const char* kCannotOpen = "File Can't be open";
+const std::string kDashLine = std::string(85, '-') + "\n";
+
+std::string Format(const char* format, auto... args) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
+// The stored name, zero bytes shown as blanks.
+std::string NameField(const char (&name)[22]) {
+    std::string field(name, sizeof name);
+    std::replace(field.begin(), field.end(), '\0', ' ');
+    return field;
+}
+
+void Show(const char* text, const char* caption) { platform::MessageBox(text, caption, platform::MB_OK); }
+
+}  // namespace
+
+ClassifyRule RuleOf(int algorithm, bool withNull) {
+    if (algorithm == 1) return ClassifyRule::MinimumDistance;
+    if (algorithm == 2) return ClassifyRule::Parallelepiped;
+    return withNull ? ClassifyRule::MaximumLikelihoodNull : ClassifyRule::MaximumLikelihood;
+}
+
+const char* ProgressCaption(ClassifyRule rule) {
+    switch (rule) {
+    case ClassifyRule::MinimumDistance: return "Writting Minimum Distance Classification Output";
+    case ClassifyRule::Parallelepiped: return "Writting Parallelopiped Classification Output";
+    default: return "Writting Maximum Likelyhood Classification Output";
+    }
+}
+
+std::string ReportHeading(ClassifyRule rule, const std::vector<std::uint16_t>& bands) {
+    std::string text = rule == ClassifyRule::MinimumDistance
+                           ? "\nClassification Statistics for Minimum Distance criteria with Bands "
+                       : rule == ClassifyRule::Parallelepiped
+                           ? "\nClassification Statistics for Parallelepiped criteria with Bands "
+                           : "\nClassification Statistics for Maximum likelihood criteria with Bands ";
+    for (std::size_t i = 0; i < bands.size(); ++i) text += (i ? "," : "") + std::to_string(bands[i] + 1);
+    return text + "\n\n";
+}
+
+std::string ClassTable(const StatDataM* first, std::uint64_t nullCount, std::uint64_t total, ClassifyRule rule) {
+    const double pixels = double(total);
+    std::string t = "    Class\t\tValue\tNo Of Pixels\tPercentage\n" + kDashLine;
+    for (const StatDataM* c = first; c; c = c->m_next) {
+        t += NameField(c->m_name) + "\t" + Format("%d", int(c->m_value)) + "\t" +
+             Format("%ld", long(c->m_pixelCount)) + "\t\t" + Format("%.2lf %s", c->m_pixelCount * 100.0 / pixels, "%") +
+             "\n" + kDashLine;
+    }
+    const bool plain = rule == ClassifyRule::MinimumDistance || rule == ClassifyRule::Parallelepiped;
+    const double nullShare = double(nullCount * 100) / pixels;
+    t += "Null" + std::string(18, ' ') + "\t\t" + Format("%ld", long(nullCount)) +
+         (rule == ClassifyRule::MaximumLikelihoodNull ? "\t" : "\t\t") +
+         Format(plain ? "%lf %s" : "%.2lf %s", nullShare, "%") + "\n" + kDashLine;
+    t += "Total Points =  " + Format("%ld", long(total)) + (rule == ClassifyRule::MaximumLikelihood ? "\t" : "") +
+         "\n" + kDashLine;
+    return t;
+}
+
+std::vector<std::uint16_t> ClassColourMap(const StatDataM* first, ClassifyRule rule) {
+    std::vector<std::uint16_t> map(3 * 256, 255 * 257);
+    const std::uint16_t zero = rule == ClassifyRule::MaximumLikelihoodNull ? 255 * 257 : 0;
+    map[0] = map[256] = map[512] = zero;
+    for (const StatDataM* c = first; c; c = c->m_next) {
+        if (c->m_value > 255) continue;
+        map[c->m_value] = std::uint16_t((c->m_red & 0xFF) * 257);
+        map[256 + c->m_value] = std::uint16_t((c->m_green & 0xFF) * 257);
+        map[512 + c->m_value] = std::uint16_t((c->m_blue & 0xFF) * 257);
+    }
+    return map;
+}
+
+CSceneClassifier::CSceneClassifier(ClassifySetup setup) : m_setup(std::move(setup)) {
+    if (!m_setup.output) m_setup.output = &m_ownOutput;
+}
+
+CSceneClassifier::~CSceneClassifier() = default;
+
+bool CSceneClassifier::IsNullPixel(const std::uint16_t* values) const {
+    return classifier::IsNullPixel(values, m_setup.input->m_samplesPerPixel);
+}
+
+bool CSceneClassifier::CheckSetup() const {
+    const CGeoTiffFile* in = m_setup.input;
+    if (!in || !in->m_open || in->m_rows == 0 || in->m_columns == 0 || !m_setup.samples) return false;
+    if (m_setup.bands.empty()) {
+        Show("Bands not selected", "");
+        return false;
+    }
+    for (std::uint16_t b : m_setup.bands)
+        if (b >= in->m_samplesPerPixel) {
+            Show("Bands not selected", "");
+            return false;
+        }
+    return true;
+}
+
+bool CSceneClassifier::PrepareOutput() {
+    m_target.reset();
+    if (!m_setup.outputPath.empty()) m_target = std::make_unique<raster::CSafeOutput>(m_setup.outputPath);
+    if (!m_target || !m_target->IsOpen()) {
+        m_target.reset();
+        Show(kCannotOpen, "Error");
+        return false;
+    }
+    CGeoTiffFile& out = *m_setup.output;
+    out.m_path = m_target->WritePath();
+    if (!out.CreateForWrite()) {
+        m_target.reset();
+        return false;
+    }
+    out.CopyHeaderFrom(*m_setup.input);
+    return true;
+}
+
+bool CSceneClassifier::ComputeStatistics(ClassifyRule rule, StatContext& context, ClassList& list) {
+    context.SetFile(m_setup.samples);
+    context.MakeClasses(&list.last, &list.first, StatisticsKind(rule));
+    if (context.m_noClasses || !list.first) {
+        context.SetFileNull();
+        Show(kNoTraining, "");
+        return false;
+    }
+    // Means are kept per band of the sample file: it must hold the scene's bands.
+    if (context.m_bands != m_setup.input->m_samplesPerPixel) {
+        context.SetFileNull();
+        const std::string text = "The sample file holds " + std::to_string(context.m_bands) +
+                                 " bands, the image " + std::to_string(m_setup.input->m_samplesPerPixel);
+        Show(text.c_str(), "Error");
+        return false;
+    }
+    context.MakeUniqueClasses(list.first);
+    if (rule == ClassifyRule::MinimumDistance) {
+        context.ComputeMean(list.first);
+    } else if (rule == ClassifyRule::Parallelepiped) {
+        context.ComputeMean(list.first);
+        context.ComputeStdDev(static_cast<StatDataP*>(list.first));
+    } else {
+        context.ComputeMean_Products(static_cast<StatDataMx*>(list.first));
+        context.ComputeStdDev(static_cast<StatDataP*>(list.first));
+        std::vector<unsigned char> bands(m_setup.bands.begin(), m_setup.bands.end());
+        for (StatDataM* node = list.first; node; node = node->m_next)
+            static_cast<StatDataMx*>(node)->Compute_Det_Inv(static_cast<unsigned char>(bands.size()), bands.data());
+    }
+    context.SetFileNull();
+    return true;
+}
+
+bool CSceneClassifier::WriteRows(ClassifyRule rule, DecisionRules& rules) {
+    CGeoTiffFile& in = *m_setup.input;
+    Buffer& buffer = *m_setup.buffer;
+    const int planes = in.m_planeCount;
+    buffer.m_values = in.m_samplesPerPixel;
+    buffer.m_lineCount = static_cast<std::uint8_t>(planes);
+    buffer.Alloc(planes > 1 ? in.m_columns : std::size_t(in.m_columns) * in.m_samplesPerPixel);
+    std::vector<std::uint16_t> x(in.m_samplesPerPixel);
+    std::vector<std::uint8_t> row(in.m_columns);
+    const unsigned long step = in.m_samplesPerPixel - planes + 1;
+    bool written = true;
+    for (std::uint32_t r = 0; r < in.m_rows && written; ++r) {
+        for (int j = 0; j < planes; ++j) {
+            in.m_currentSample = static_cast<std::uint8_t>(j);
+            in.ReadLine(buffer.GetBufferAddress(static_cast<short>(j)), r);
+        }
+        buffer.m_offset = 0;
+        for (std::uint32_t c = 0; c < in.m_columns; ++c) {
+            buffer.GetValORG(x.data());
+            buffer.Move(step);
+            StatDataM* taken = IsNullPixel(x.data()) ? nullptr : rules.Decide(rule, x.data());
+            row[c] = taken ? static_cast<std::uint8_t>(taken->m_value) : 0;
+            if (taken) taken->m_pixelCount += 1.0;
+            else ++m_nullCount;
+        }
+        if (m_setup.progress) m_setup.progress->SetPos(int(std::uint64_t(r) * 100 / in.m_rows));
+        written = m_setup.output->WriteLine(row.data(), r) == 1;
+    }
+    buffer.Delete();
+    return written;
+}
+
+bool CSceneClassifier::Finish(bool written) {
+    const bool closed = m_setup.output->CloseWrite();
+    const bool done = written && closed && m_target->Commit();
+    m_target.reset();  // a temporary file left by a failure goes here
+    m_setup.output->m_path = done ? m_setup.outputPath : std::string();
+    if (!done) Show(kWriteFailed, "Error");
+    return done;
+}
+
+bool CSceneClassifier::Run(ClassifyRule rule) {
+    m_nullCount = 0;
+    if (!CheckSetup()) return false;
+    StatContext context;
+    ClassList list;
+    if (!ComputeStatistics(rule, context, list)) return false;
+    if (!PrepareOutput()) return false;
+    if (m_setup.progress) {
+        m_setup.progress->SetCaption(ProgressCaption(rule));
+        m_setup.progress->SetRange(0, 100);
+        m_setup.progress->Show();
+    }
+    const auto map = ClassColourMap(list.first, rule);
+    m_setup.output->SetColorMap(map.data(), map.data() + 256, map.data() + 512);
+    if (!m_setup.buffer) {
+        m_ownBuffer = m_setup.input->m_bitsPerSample == 16 ? std::unique_ptr<Buffer>(new Buffer16)
+                                                           : std::unique_ptr<Buffer>(new Buffer8);
+        m_setup.buffer = m_ownBuffer.get();
+    }
+    DecisionRules rules(list.first, m_setup.bands);
+    const bool written = WriteRows(rule, rules);
+    if (m_setup.progress) m_setup.progress->Hide();
+    if (!Finish(written)) return false;
+    if (m_setup.report) {
+        const std::uint64_t total = std::uint64_t(m_setup.input->m_rows) * m_setup.input->m_columns;
+        const std::string table = ClassTable(list.first, m_nullCount, total, rule);
+        std::fwrite(table.data(), 1, table.size(), m_setup.report);
+    }
+    Show("Classification Completed", "Information");
+    return true;
+}
+
+bool ClassifyScene(const ClassifyRequest& request, std::uint64_t* nullCount) {
+    CGeoTiffFile scene;
+    scene.m_path = request.scenePath;
+    if (!scene.Open() || !scene.ReadHeader()) return false;
+    CSampleFile samples;
+    if (!samples.OpenPath(request.samplePath)) return false;
+    std::FILE* report = std::fopen(request.reportPath.c_str(), "w+");
+    if (!report) {
+        Show(kCannotOpen, "Error");
+        return false;
+    }
+    const std::string heading = ReportHeading(request.rule, request.bands);
+    std::fwrite(heading.data(), 1, heading.size(), report);
+    ClassifySetup setup;
+    setup.input = &scene;
+    setup.bands = request.bands;
+    setup.outputPath = request.outputPath;
+    setup.report = report;
+    setup.samples = samples.GetFile();
+    setup.progress = request.progress;
+    CSceneClassifier classifier(setup);
+    const bool done = classifier.Run(request.rule);
+    if (std::fclose(report) != 0 && done) Show(kWriteFailed, "Error");
+    if (nullCount) *nullCount = classifier.m_nullCount;
+    return done;
+}
+
+}  // namespace classifier

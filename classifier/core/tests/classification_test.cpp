@@ -1,0 +1,261 @@
+#include "classifier/core/Classification.h"
+#include "classifier/core/SampleFile.h"
+#include "classifier/core/tests/Programs.h"
+#include "classifier/core/tests/SampleFixture.h"
+#include "raster/tests/TiffFixture.h"
+
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using classifier::ClassifyRule;
+using fixture::AreaOf;
+using sky::testing::readFile;
+using sky::testing::ScriptedUi;
+using sky::testing::TempDir;
+
+// A 6 x 2 scene of two bands: pixels near the three class means, two all-zero
+// pixels and two far from every class.
+const std::uint16_t kScene[2][6][2] = {
+    {{11, 12}, {53, 82}, {125, 105}, {0, 0}, {255, 0}, {11, 11}},
+    {{54, 83}, {124, 104}, {0, 0}, {12, 12}, {200, 250}, {52, 81}},
+};
+
+std::vector<fixture::Area> TrainingAreas() {
+    return {AreaOf(1, "WATER", {{10, 10}, {12, 12}, {11, 13}, {13, 11}}, 0),
+            AreaOf(2, "FOREST", {{50, 80}, {54, 84}, {52, 78}, {56, 86}}, 1),
+            AreaOf(3, "SOIL", {{120, 100}, {130, 110}, {126, 104}, {124, 106}}, 2)};
+}
+
+// Keeps what a run does to its progress window.
+class ProgressLog : public platform::NullProgress {
+public:
+    void SetCaption(const std::string& c) override { calls.push_back("caption " + c); }
+    void Show() override { calls.push_back("show"); }
+    void Hide() override { calls.push_back("hide"); }
+    int SetPos(int pos) override {
+        positions.push_back(pos);
+        return 0;
+    }
+    std::vector<std::string> calls;
+    std::vector<int> positions;
+};
+
+const std::string kDash = std::string(85, '-') + "\n";
+const std::string kHead = "    Class\t\tValue\tNo Of Pixels\tPercentage\n" + kDash;
+
+std::string Row(const std::string& name, int value, int count, const char* share) {
+    return name + std::string(22 - name.size(), ' ') + "\t" + std::to_string(value) + "\t" + std::to_string(count) +
+           "\t\t" + share + " %\n" + kDash;
+}
+
+class ClassificationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture::TiffRecipe r;
+        r.cols = 6;
+        r.rows = 2;
+        r.bands = 2;
+        r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double(kScene[row][c][b]); };
+        ASSERT_TRUE(fixture::writeTiff(scene, r));
+        sky::testing::writeFile(samples, fixture::SampleFileBytes({}, TrainingAreas()));
+    }
+    classifier::ClassifyRequest Request(ClassifyRule rule) const {
+        classifier::ClassifyRequest q;
+        q.scenePath = scene;
+        q.samplePath = samples;
+        q.outputPath = output;
+        q.reportPath = report;
+        q.bands = {0, 1};
+        q.rule = rule;
+        return q;
+    }
+    std::vector<int> Map() const {
+        std::vector<int> map;
+        const auto image = fixture::readImage(output);
+        if (!image) return map;
+        for (std::uint32_t row = 0; row < image->rows; ++row)
+            for (std::uint32_t c = 0; c < image->cols; ++c) map.push_back(int(image->at(0, row, c)));
+        return map;
+    }
+    std::size_t Entries() const {
+        return std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator());
+    }
+
+    TempDir dir;
+    ScriptedUi ui;
+    std::string scene = dir.file("scene.tif");
+    std::string samples = dir.file("train.sam");
+    std::string output = dir.file("classes.tif");
+    std::string report = dir.file("report.txt");
+};
+
+TEST_F(ClassificationTest, EachRuleWritesItsMapAndClassTable) {
+    struct Case {
+        ClassifyRule rule;
+        std::vector<int> map;
+        std::uint64_t nulls;
+        std::string table;
+    };
+    const std::vector<int> nearest = {1, 2, 3, 0, 3, 1, 2, 3, 0, 1, 3, 2};
+    const std::vector<int> boxed = {1, 2, 3, 0, 0, 1, 2, 3, 0, 1, 0, 2};
+    const std::string three = Row("WATER", 1, 3, "25.00") + Row("FOREST", 2, 3, "25.00");
+    const Case cases[] = {
+        {ClassifyRule::MinimumDistance, nearest, 2,
+         "\nClassification Statistics for Minimum Distance criteria with Bands 1,2\n\n" + kHead + three +
+             Row("SOIL", 3, 4, "33.33") + "Null" + std::string(18, ' ') + "\t\t2\t\t16.666667 %\n" + kDash +
+             "Total Points =  12\n" + kDash},
+        {ClassifyRule::Parallelepiped, boxed, 4,
+         "\nClassification Statistics for Parallelepiped criteria with Bands 1,2\n\n" + kHead + three +
+             Row("SOIL", 3, 2, "16.67") + "Null" + std::string(18, ' ') + "\t\t4\t\t33.333333 %\n" + kDash +
+             "Total Points =  12\n" + kDash},
+        {ClassifyRule::MaximumLikelihood, nearest, 2,
+         "\nClassification Statistics for Maximum likelihood criteria with Bands 1,2\n\n" + kHead + three +
+             Row("SOIL", 3, 4, "33.33") + "Null" + std::string(18, ' ') + "\t\t2\t\t16.67 %\n" + kDash +
+             "Total Points =  12\t\n" + kDash},
+        {ClassifyRule::MaximumLikelihoodNull, boxed, 4,
+         "\nClassification Statistics for Maximum likelihood criteria with Bands 1,2\n\n" + kHead + three +
+             Row("SOIL", 3, 2, "16.67") + "Null" + std::string(18, ' ') + "\t\t4\t33.33 %\n" + kDash +
+             "Total Points =  12\n" + kDash},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(classifier::ProgressCaption(c.rule));
+        ui.messages.clear();
+        std::uint64_t nulls = 99;
+        ASSERT_TRUE(classifier::ClassifyScene(Request(c.rule), &nulls)) << ui.lastText();
+        EXPECT_EQ(Map(), c.map);
+        EXPECT_EQ(nulls, c.nulls);
+        EXPECT_EQ(readFile(report), c.table);
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"Classification Completed"});
+        EXPECT_EQ(ui.messages[0].caption, "Information");
+        EXPECT_EQ(Entries(), 4u);  // scene, samples, output, report: nothing else
+    }
+}
+
+TEST_F(ClassificationTest, ColourMapAndProgress) {
+    for (ClassifyRule rule : {ClassifyRule::MinimumDistance, ClassifyRule::MaximumLikelihoodNull}) {
+        ProgressLog progress;
+        auto q = Request(rule);
+        q.progress = &progress;
+        ASSERT_TRUE(classifier::ClassifyScene(q));
+        TIFF* tif = XTIFFOpen(output.c_str(), "r");
+        ASSERT_NE(tif, nullptr);
+        std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+        ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b));
+        const std::uint16_t zero = rule == ClassifyRule::MaximumLikelihoodNull ? 65535 : 0;
+        EXPECT_EQ(r[0], zero);
+        EXPECT_EQ(b[0], zero);
+        for (int v = 1; v <= 3; ++v) {  // the classes' colours, each v * 257
+            EXPECT_EQ(r[v], v * 10 * 257);
+            EXPECT_EQ(g[v], v * 20 * 257);
+            EXPECT_EQ(b[v], v * 30 * 257);
+        }
+        EXPECT_EQ(r[4], 65535);
+        EXPECT_EQ(g[255], 65535);
+        XTIFFClose(tif);
+        EXPECT_EQ(progress.calls, (std::vector<std::string>{"caption " + std::string(classifier::ProgressCaption(rule)),
+                                                            "show", "hide"}));
+        EXPECT_EQ(progress.positions, (std::vector<int>{0, 50}));
+    }
+}
+
+TEST_F(ClassificationTest, OnlyTheChosenBandsDecide) {
+    // Band 2 alone: the far pixel (255, 0) is nearest to WATER's 11.5.
+    auto q = Request(ClassifyRule::MinimumDistance);
+    q.bands = {1};
+    ASSERT_TRUE(classifier::ClassifyScene(q));
+    EXPECT_EQ(Map()[4], 1);
+    EXPECT_EQ(readFile(report).substr(0, 71), "\nClassification Statistics for Minimum Distance criteria with Bands 2\n\n");
+}
+
+TEST_F(ClassificationTest, LayoutsAndSixteenBitsGiveTheSameMap) {
+    const auto reference = [&] {
+        EXPECT_TRUE(classifier::ClassifyScene(Request(ClassifyRule::MaximumLikelihood)));
+        return Map();
+    }();
+    for (const auto& layout : fixture::kLayouts)
+        for (std::uint16_t bits : {8, 16}) {
+            SCOPED_TRACE(::testing::Message() << layout.name << ", " << bits << " bits");
+            fixture::TiffRecipe r;
+            r.cols = 6;
+            r.rows = 2;
+            r.bands = 2;
+            r.bits = bits;
+            r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double(kScene[row][c][b]); };
+            fixture::applyLayout(r, layout);
+            ASSERT_TRUE(fixture::writeTiff(scene, r));
+            ASSERT_TRUE(classifier::ClassifyScene(Request(ClassifyRule::MaximumLikelihood)));
+            EXPECT_EQ(Map(), reference);
+        }
+}
+
+TEST_F(ClassificationTest, NoTrainingSitesNoOutput) {
+    sky::testing::writeFile(samples, fixture::SampleFileBytes({}, {}));
+    EXPECT_FALSE(classifier::ClassifyScene(Request(ClassifyRule::Parallelepiped)));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Classification Can not be Proceed without Training Sites"});
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(ClassificationTest, AnOutputThatCannotBeCreatedStopsTheRun) {
+    auto q = Request(ClassifyRule::MinimumDistance);
+    q.outputPath = dir.file("missing/classes.tif");
+    EXPECT_FALSE(classifier::ClassifyScene(q));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"});
+}
+
+TEST_F(ClassificationTest, AFailedWriteLeavesNoPartialFileAndTheOldOneUntouched) {
+    sky::testing::writeFile(output, "an earlier result");
+    {
+        fixture::FileSizeLimit limit(100);  // the header fits, the image does not
+        EXPECT_FALSE(classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance)));
+    }
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"});
+    EXPECT_EQ(readFile(output), "an earlier result");
+    EXPECT_EQ(Entries(), 4u);  // no temporary file left behind
+}
+
+TEST_F(ClassificationTest, SetupsThatCannotRun) {
+    struct Case {
+        const char* name;
+        std::function<void(classifier::ClassifyRequest&)> change;
+        std::string message;
+    };
+    fixture::SampleScene oneBand;
+    oneBand.bands = 1;
+    sky::testing::writeFile(dir.file("one.sam"), fixture::SampleFileBytes(oneBand, {AreaOf(1, "A", {{1}, {2}})}));
+    const Case cases[] = {
+        {"no bands", [](auto& q) { q.bands.clear(); }, "Bands not selected"},
+        {"a band the scene lacks", [](auto& q) { q.bands = {2}; }, "Bands not selected"},
+        {"sample file of fewer bands", [&](auto& q) { q.samplePath = dir.file("one.sam"); },
+         "The sample file holds 1 bands, the image 2"},
+        {"no output path", [](auto& q) { q.outputPath.clear(); }, "File Can't be open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        auto q = Request(ClassifyRule::MaximumLikelihood);
+        c.change(q);
+        EXPECT_FALSE(classifier::ClassifyScene(q));
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+TEST_F(ClassificationTest, GdalSeesThePaletteImageWithItsGeoreference) {
+    if (!fixture::HaveProgram("gdalinfo")) GTEST_SKIP() << "gdal-bin is not installed";
+    ASSERT_TRUE(classifier::ClassifyScene(Request(ClassifyRule::Parallelepiped)));
+    const auto info = fixture::RunProgram("gdalinfo", {output});
+    ASSERT_TRUE(info);
+    for (const char* expected : {"Size is 6, 2", "Origin = (500000.000000000000000,4000000.000000000000000)",
+                                 "Pixel Size = (30.000000000000000,-30.000000000000000)", "ColorInterp=Palette",
+                                 "Color Table (RGB with 256 entries)", "  0: 0,0,0,255", "  1: 10,20,30,255",
+                                 "  3: 30,60,90,255", "  4: 255,255,255,255", "Type=Byte", "WGS 84 / UTM zone 43N"})
+        EXPECT_NE(info->find(expected), std::string::npos) << expected << "\n" << *info;
+}
+
+}  // namespace

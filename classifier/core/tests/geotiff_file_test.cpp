@@ -1,0 +1,413 @@
+#include "classifier/core/Buffer.h"
+#include "classifier/core/GeoTiffFile.h"
+#include "classifier/core/tests/Programs.h"
+#include "raster/tests/TiffFixture.h"
+
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using fixture::Key;
+using fixture::TiffRecipe;
+using sky::testing::ScriptedUi;
+using sky::testing::TempDir;
+
+// Keys of a Lambert conformal conic scene on the classifier's ellipsoid.
+std::vector<Key> LambertKeys() {
+    return {{GTModelTypeGeoKey, TYPE_SHORT, 1},
+            {GTRasterTypeGeoKey, TYPE_SHORT, 1},
+            {ProjectedCSTypeGeoKey, TYPE_SHORT, 32767},
+            {ProjCoordTransGeoKey, TYPE_SHORT, 8},
+            {ProjLinearUnitsGeoKey, TYPE_SHORT, 9001},
+            {GeogEllipsoidGeoKey, TYPE_SHORT, 7015},
+            {GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 6377301.243},
+            {GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 6356100.231},
+            {ProjStdParallel1GeoKey, TYPE_DOUBLE, 12.472944},
+            {ProjStdParallel2GeoKey, TYPE_DOUBLE, 35.172806},
+            {ProjFalseOriginLatGeoKey, TYPE_DOUBLE, 32.5},
+            {ProjFalseOriginLongGeoKey, TYPE_DOUBLE, 68},
+            {ProjFalseEastingGeoKey, TYPE_DOUBLE, 2743195.5},
+            {ProjFalseNorthingGeoKey, TYPE_DOUBLE, 914398.5},
+            {GTCitationGeoKey, TYPE_ASCII, 0, "Lambert conformal conic, Everest 1830 ellipsoid"}};
+}
+
+std::vector<Key> MercatorKeys() {
+    return {{GTModelTypeGeoKey, TYPE_SHORT, 1},
+            {GTRasterTypeGeoKey, TYPE_SHORT, 1},
+            {ProjCoordTransGeoKey, TYPE_SHORT, 1},
+            {ProjScaleAtNatOriginGeoKey, TYPE_DOUBLE, 0.9996},
+            {ProjNatOriginLatGeoKey, TYPE_DOUBLE, 0},
+            {ProjNatOriginLongGeoKey, TYPE_DOUBLE, 75},
+            {ProjFalseEastingGeoKey, TYPE_DOUBLE, 500000},
+            {ProjFalseNorthingGeoKey, TYPE_DOUBLE, 0}};
+}
+
+class GeoTiffTest : public ::testing::Test {
+protected:
+    std::string Write(const TiffRecipe& r, const std::string& name = "scene.tif") {
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(fixture::writeTiff(path, r));
+        return path;
+    }
+    bool OpenAndRead(CGeoTiffFile& f, const std::string& path) {
+        f.m_path = path;
+        return f.Open() && f.ReadHeader();
+    }
+
+    TempDir dir;
+    ScriptedUi ui;
+};
+
+TEST_F(GeoTiffTest, RefusalsAndTheirTexts) {
+    TiffRecipe twelve;
+    twelve.bits = 12;
+    TiffRecipe real;
+    real.bits = 32;
+    real.format = SAMPLEFORMAT_IEEEFP;
+    sky::testing::writeFile(dir.file("text.tif"), "not a tiff at all");
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no name", "", "File Name is not valid"},
+        {"missing", dir.file("missing.tif"), "File Can't be open"},
+        {"a folder", dir.path().string(), "File Can't be open"},
+        {"not a TIFF", dir.file("text.tif"), "File Can't be open"},
+        {"12 bits", Write(twelve, "twelve.tif"), "12 Data type does not supported in this module"},
+        {"32-bit reals", Write(real, "real.tif"), "32 Data type does not supported in this module"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        CGeoTiffFile f;
+        EXPECT_FALSE(OpenAndRead(f, c.path));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, c.message);
+        EXPECT_EQ(ui.messages[0].caption, "Error");
+    }
+    CGeoTiffFile closed;
+    EXPECT_FALSE(closed.ReadHeader());
+    std::uint8_t line[8];
+    EXPECT_EQ(closed.ReadLine(line, 0), -1);
+}
+
+TEST_F(GeoTiffTest, HeaderValues) {
+    struct Case {
+        const char* name;
+        TiffRecipe recipe;
+        std::uint8_t planes;
+        double originX, originY;
+        std::uint16_t sizeX, sizeY;
+        bool lambert, mercator;
+        double falseEasting;
+    };
+    TiffRecipe single;  // 4 x 3, 8 bits, one band, UTM keys, 30 m
+    TiffRecipe three;
+    three.bands = 3;
+    three.bits = 16;
+    three.planar = PLANARCONFIG_SEPARATE;
+    three.pixelScale = {23.75, 0.4, 0};
+    three.keys = LambertKeys();
+    TiffRecipe bare;
+    bare.tiePoints = {};
+    bare.pixelScale = {};
+    bare.keys = MercatorKeys();
+    const Case cases[] = {
+        {"one band, planar 1", single, 1, 500000, 4000000, 30, 30, false, false, -1.0},
+        {"three bands, planar 2, Lambert", three, 3, 500000, 4000000, 23, 1, true, false, 2743195.5},
+        {"no tie point nor scale, transverse Mercator", bare, 1, 0, 0, 1, 1, false, true, 500000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGeoTiffFile f;
+        ASSERT_TRUE(OpenAndRead(f, Write(c.recipe)));
+        EXPECT_EQ(f.m_rows, c.recipe.rows);
+        EXPECT_EQ(f.m_columns, c.recipe.cols);
+        EXPECT_EQ(f.m_samplesPerPixel, c.recipe.bands);
+        EXPECT_EQ(f.m_bitsPerSample, c.recipe.bits);
+        EXPECT_EQ(f.m_planarConfig, c.recipe.planar);
+        EXPECT_EQ(f.m_planeCount, c.planes);
+        EXPECT_EQ(f.m_photometric, PHOTOMETRIC_MINISBLACK);
+        EXPECT_EQ(f.GetOriginX(), c.originX);
+        EXPECT_EQ(f.GetOriginY(), c.originY);
+        EXPECT_EQ(f.m_pixelSizeX, c.sizeX);
+        EXPECT_EQ(f.m_pixelSizeY, c.sizeY);
+        EXPECT_EQ(f.m_isLambert, c.lambert);
+        EXPECT_EQ(f.m_isMercator, c.mercator);
+        EXPECT_EQ(f.m_falseEasting, c.falseEasting);
+        EXPECT_TRUE(ui.messages.empty());
+        f.Close();
+        EXPECT_FALSE(f.m_open);
+        EXPECT_EQ(f.m_path, "");
+    }
+}
+
+// Every pixel of a scene walked through the pixel buffer the way a classification does.
+std::vector<std::vector<std::uint16_t>> WalkPixels(CGeoTiffFile& f, bool backwards = false) {
+    std::unique_ptr<Buffer> b(f.m_bitsPerSample == 16 ? static_cast<Buffer*>(new Buffer16) : new Buffer8);
+    b->m_values = f.m_samplesPerPixel;
+    b->m_lineCount = f.m_planeCount;
+    b->Alloc(f.m_planeCount > 1 ? f.m_columns : f.m_columns * f.m_samplesPerPixel);
+    std::vector<std::vector<std::uint16_t>> pixels(std::size_t(f.m_rows) * f.m_columns);
+    for (std::uint32_t i = 0; i < f.m_rows; ++i) {
+        const std::uint32_t r = backwards ? f.m_rows - 1 - i : i;
+        for (int j = 0; j < f.m_planeCount; ++j) {
+            f.m_currentSample = std::uint8_t(j);
+            EXPECT_EQ(f.ReadLine(b->GetBufferAddress(short(j)), r), 1) << "row " << r << " plane " << j;
+        }
+        b->m_offset = 0;
+        for (std::uint32_t c = 0; c < f.m_columns; ++c) {
+            auto& p = pixels[std::size_t(r) * f.m_columns + c];
+            p.resize(f.m_samplesPerPixel);
+            b->GetValORG(p.data());
+            b->Move(f.m_samplesPerPixel - f.m_planeCount + 1);
+        }
+    }
+    return pixels;
+}
+
+TEST_F(GeoTiffTest, EveryLayoutReadsTheSamePixels) {
+    for (const auto& layout : fixture::kLayouts)
+        for (std::uint16_t bits : {8, 16}) {
+            SCOPED_TRACE(::testing::Message() << layout.name << ", " << bits << " bits");
+            TiffRecipe r;
+            r.cols = 37;  // not a whole number of tiles
+            r.rows = 21;
+            r.bands = 3;
+            r.bits = bits;
+            r.value = [bits](int b, std::uint32_t row, std::uint32_t c) {
+                return double((b * 50 + row * 7 + c * 3) % 256) * (bits == 16 ? 257 : 1);
+            };
+            fixture::applyLayout(r, layout);
+            CGeoTiffFile f;
+            ASSERT_TRUE(OpenAndRead(f, Write(r)));
+            const auto expected = fixture::readImage(f.m_path);
+            ASSERT_TRUE(expected);
+            for (bool backwards : {false, true}) {
+                const auto pixels = WalkPixels(f, backwards);
+                for (std::uint32_t row = 0; row < r.rows; ++row)
+                    for (std::uint32_t c = 0; c < r.cols; ++c)
+                        for (int b = 0; b < 3; ++b)
+                            ASSERT_EQ(pixels[row * r.cols + c][b], expected->at(b, row, c))
+                                << "band " << b << " at " << c << "," << row << (backwards ? " backwards" : "");
+            }
+        }
+}
+
+TEST_F(GeoTiffTest, PositionTextWritesTheSignOnce) {
+    struct Case {
+        double lat, lon;
+        const char* text;
+    };
+    const Case cases[] = {
+        {10.5, 20.25, "Lat:10°30'  Long:20°15'  Pixel Size:23  23   X:500.500E   Y:700.250N    Raster:10 20"},
+        {-12.5, 77.0, "Lat:-12°30'  Long:77°0'  Pixel Size:23  23   X:500.500E   Y:700.250N    Raster:10 20"},
+        {-0.5, -0.25, "Lat:-0°30'  Long:-0°15'  Pixel Size:23  23   X:500.500E   Y:700.250N    Raster:10 20"},
+        {0.0, 0.0, "Lat:0°0'  Long:0°0'  Pixel Size:23  23   X:500.500E   Y:700.250N    Raster:10 20"},
+        // What a projection of nonsense parameters gives stays printable.
+        {NAN, -6e66, "Lat:0°0'  Long:-1000000000°0'  Pixel Size:23  23   X:500.500E   Y:700.250N    Raster:10 20"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PositionText(c.lat, c.lon, 23, 23, 500.5, 700.25, 10, 20), c.text);
+}
+
+TEST_F(GeoTiffTest, PositionOfAFileWithoutProjection) {
+    TiffRecipe r;
+    r.tiePoints = {};
+    r.pixelScale = {23.75, 23.75, 0};
+    CGeoTiffFile f;
+    ASSERT_TRUE(OpenAndRead(f, Write(r)));
+    f.FormatPosition(3, 2, 4);  // full resolution 12, 8
+    EXPECT_EQ(f.m_positionText, "Lat:0°0'  Long:0°0'  Pixel Size:23  23   X:276.000E   Y:-184.000N    Raster:12 8");
+}
+
+// Latitude and longitude of map coordinates according to PROJ, on the same ellipsoid.
+std::vector<std::pair<double, double>> Cs2cs(const std::string& projection,
+                                             const std::vector<std::pair<double, double>>& points) {
+    std::vector<std::string> args = {"-f", "%.10f"};
+    std::istringstream words(projection + " +a=6377301.243 +b=6356100.231 +units=m +to +proj=longlat "
+                                          "+a=6377301.243 +b=6356100.231");
+    for (std::string w; words >> w;) args.push_back(w);
+    std::string input;
+    for (auto [x, y] : points) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%.4f %.4f\n", x, y);
+        input += line;
+    }
+    std::vector<std::pair<double, double>> out;
+    const auto text = fixture::RunProgram("cs2cs", args, input);
+    if (!text) return out;
+    std::istringstream in(*text);
+    double lon = 0, lat = 0, h = 0;
+    while (in >> lon >> lat >> h) out.emplace_back(lat, lon);
+    return out;
+}
+
+TEST_F(GeoTiffTest, LatitudeAndLongitudeAgreeWithProj) {
+    if (!fixture::HaveProgram("cs2cs")) GTEST_SKIP() << "proj-bin is not installed";
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        std::vector<double> tie;
+        std::string projection;
+    };
+    const Case cases[] = {
+        {"Lambert", LambertKeys(), {0, 0, 0, 2753195.5, 934398.5, 0},
+         "+proj=lcc +lat_1=12.472944 +lat_2=35.172806 +lat_0=32.5 +lon_0=68 +x_0=2743195.5 +y_0=914398.5"},
+        {"transverse Mercator", MercatorKeys(), {0, 0, 0, 420000, 3100000, 0},
+         "+proj=tmerc +lat_0=0 +lon_0=75 +k_0=0.9996 +x_0=500000 +y_0=0"},
+    };
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> raster = {{0, 0}, {199, 0}, {0, 149}, {123, 77}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffRecipe r;
+        r.cols = 200;
+        r.rows = 150;
+        r.keys = c.keys;
+        r.tiePoints = c.tie;
+        CGeoTiffFile f;
+        ASSERT_TRUE(OpenAndRead(f, Write(r)));
+        std::vector<std::pair<double, double>> map;
+        for (auto [column, row] : raster) map.emplace_back(c.tie[3] + column * 30.0, c.tie[4] - row * 30.0);
+        const auto proj = Cs2cs(c.projection, map);
+        ASSERT_EQ(proj.size(), raster.size()) << "cs2cs failed";
+        for (std::size_t i = 0; i < raster.size(); ++i) {
+            const auto [column, row] = raster[i];
+            const auto [x, y] = map[i];
+            double lat = 0, lon = 0;
+            f.ToGeographic(x, y, &lat, &lon);
+            EXPECT_NEAR(lat, proj[i].first, 1e-6) << column << "," << row;
+            EXPECT_NEAR(lon, proj[i].second, 1e-6) << column << "," << row;
+            // The text shows that position in degrees and minutes.
+            f.FormatPosition(column, row, 1);
+            EXPECT_EQ(f.m_positionText, PositionText(proj[i].first, proj[i].second, 30, 30, x, y, column, row));
+        }
+    }
+}
+
+// GeoKeys of a written file, read with libgeotiff itself.
+struct WrittenFile {
+    std::map<int, double> keys;
+    std::string citation;
+    std::vector<double> tie, scale;
+    std::vector<std::uint16_t> red, green, blue;
+    std::uint16_t photometric = 0, bits = 0, samples = 0, planar = 0;
+};
+
+WrittenFile ReadWritten(const std::string& path) {
+    WrittenFile w;
+    TIFF* tif = XTIFFOpen(path.c_str(), "r");
+    if (!tif) return w;
+    GTIF* gtif = GTIFNew(tif);
+    for (int key : {3086, 3087, 3082, 3083, 3078, 3079, 3085, 3084, 3092, 3081, 3080, 2057, 2058}) {
+        double v = 0;
+        if (GTIFKeyGetDOUBLE(gtif, geokey_t(key), &v, 0, 1) == 1) w.keys[key] = v;
+    }
+    for (int key : {1024, 1025, 2056, 3072, 3075, 3076}) {
+        unsigned short v = 0;
+        if (GTIFKeyGetSHORT(gtif, geokey_t(key), &v, 0, 1) == 1) w.keys[key] = v;
+    }
+    char text[200] = {};
+    if (GTIFKeyGetASCII(gtif, GTCitationGeoKey, text, sizeof text) > 0) w.citation = text;
+    std::uint16_t count = 0;
+    double* values = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_GEOTIEPOINTS, &count, &values)) w.tie.assign(values, values + count);
+    if (TIFFGetField(tif, TIFFTAG_GEOPIXELSCALE, &count, &values)) w.scale.assign(values, values + count);
+    std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) {
+        w.red.assign(r, r + 256);
+        w.green.assign(g, g + 256);
+        w.blue.assign(b, b + 256);
+    }
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &w.photometric);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &w.bits);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &w.samples);
+    TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &w.planar);
+    GTIFFree(gtif);
+    XTIFFClose(tif);
+    return w;
+}
+
+TEST_F(GeoTiffTest, PaletteOutputTakesTheScenesGeoreference) {
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        std::vector<double> scale;
+        std::vector<double> expectedScale;
+        std::map<int, double> expectedKeys;
+    };
+    const Case cases[] = {
+        {"Lambert", LambertKeys(), {30, 0, 0}, {30, 1, 0},
+         {{3086, 1e6}, {3087, 1e6}, {3082, 1e6}, {3083, 1e6}, {3078, 12.472944}, {3079, 35.172806}, {3085, 32.5},
+          {3084, 68}, {2057, 6377301.243}, {2058, 6356100.231}, {1024, 1}, {1025, 1}, {2056, 7015}, {3072, 32767},
+          {3075, 8}, {3076, 9001}}},
+        {"transverse Mercator without scale", MercatorKeys(), {}, {1, 1, 0},
+         {{3086, 1e6}, {3087, 1e6}, {3082, 1e6}, {3083, 1e6}, {3092, 0.9996}, {3081, 0}, {3080, 75}, {1024, 1},
+          {1025, 1}, {3075, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffRecipe r;
+        r.cols = 5;
+        r.rows = 4;
+        r.bands = 2;
+        r.keys = c.keys;
+        r.pixelScale = c.scale;
+        CGeoTiffFile in;
+        ASSERT_TRUE(OpenAndRead(in, Write(r)));
+        CGeoTiffFile out;
+        out.m_path = dir.file("out.tif");
+        ASSERT_TRUE(out.CreateForWrite());
+        out.CopyHeaderFrom(in);
+        std::vector<std::uint16_t> map(768);
+        for (int i = 0; i < 256; ++i) map[i] = map[256 + i] = map[512 + i] = std::uint16_t(i * 257);
+        out.SetColorMap(map.data(), map.data() + 256, map.data() + 512);
+        for (std::uint32_t row = 0; row < 4; ++row) {
+            const std::uint8_t line[5] = {1, 2, 3, 4, std::uint8_t(row)};
+            EXPECT_EQ(out.WriteLine(line, row), 1);
+        }
+        ASSERT_TRUE(out.CloseWrite());
+
+        const WrittenFile w = ReadWritten(out.m_path);
+        EXPECT_EQ(w.keys, c.expectedKeys);
+        EXPECT_EQ(w.tie, r.tiePoints);
+        EXPECT_EQ(w.scale, c.expectedScale);
+        EXPECT_EQ(w.photometric, PHOTOMETRIC_PALETTE);
+        EXPECT_EQ(w.bits, 8);
+        EXPECT_EQ(w.samples, 1);
+        EXPECT_EQ(w.planar, PLANARCONFIG_CONTIG);
+        EXPECT_EQ(w.red, std::vector<std::uint16_t>(map.begin(), map.begin() + 256));
+        if (c.keys.size() == LambertKeys().size()) EXPECT_EQ(w.citation, "Lambert conformal conic, Evere");  // 30 characters
+        const auto image = fixture::readImage(out.m_path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->at(0, 3, 4), 3);
+        EXPECT_EQ(image->at(0, 0, 2), 3);
+
+        // The file's own colour map comes back unchanged.
+        CGeoTiffFile back;
+        ASSERT_TRUE(OpenAndRead(back, dir.file("out.tif")));
+        std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        ASSERT_EQ(back.GetColorMap(&red, &green, &blue), 1);
+        EXPECT_EQ(red[200], 200 * 257);
+        EXPECT_EQ(back.m_photometric, PHOTOMETRIC_PALETTE);
+    }
+}
+
+TEST_F(GeoTiffTest, AnOutputThatCannotBeCreated) {
+    CGeoTiffFile out;
+    out.m_path = dir.file("no/such/folder/out.tif");
+    EXPECT_FALSE(out.CreateForWrite());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"});
+    EXPECT_EQ(out.WriteLine("x", 0), -1);
+    EXPECT_FALSE(out.CloseWrite());
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "classifier/gui/BandsSelectionDlg.h"
+
+#include "platform/testing/ScriptedUi.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using sky::testing::ScriptedUi;
+
+class BandsSelection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dlg.m_sourceBands = 4;
+        dlg.m_inputPath = "/data/scene.tif";
+        dlg.OnInitDialog();
+    }
+    template <class T>
+    T* Control(const char* id) {
+        return dlg.findChild<T*>(id);
+    }
+    void Select(std::initializer_list<int> rows) {
+        auto* list = Control<QListWidget>("1045");
+        list->clearSelection();
+        for (int r : rows) list->item(r)->setSelected(true);
+    }
+    std::vector<std::uint16_t> Chosen() const {
+        return std::vector<std::uint16_t>(dlg.m_bands.begin(), dlg.m_bands.begin() + dlg.m_bandCount);
+    }
+    QStringList Listed() {
+        QStringList out;
+        auto* list = Control<QListWidget>("1046");
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        return out;
+    }
+
+    ScriptedUi ui;
+    CBandsSelectionDlg dlg;
+};
+
+TEST_F(BandsSelection, OpensWithTheScenesBands) {
+    EXPECT_EQ(dlg.windowTitle(), "Bands Selection");
+    EXPECT_EQ(Control<QLineEdit>("1050")->text(), "There are 4 Bands in source image,Select for Classification ");
+    auto* list = Control<QListWidget>("1045");
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(0)->text(), "Band1");
+    EXPECT_EQ(list->item(3)->text(), "Band4");
+    EXPECT_EQ(Control<QLineEdit>("1058")->text(), "/data/scene.tif");
+    EXPECT_TRUE(Control<QRadioButton>("1047")->isChecked());
+    EXPECT_EQ(Control<QPushButton>("1")->text(), "Perform Classification");
+    EXPECT_FALSE(Control<QPushButton>("1061")->icon().isNull());
+}
+
+TEST_F(BandsSelection, AddTakesTheListOrderAndRemoveShiftsTheRest) {
+    Select({2, 0, 1});
+    dlg.OnAdd();
+    EXPECT_EQ(Chosen(), (std::vector<std::uint16_t>{0, 1, 2}));
+    dlg.OnAdd();  // nothing new
+    EXPECT_EQ(Chosen(), (std::vector<std::uint16_t>{0, 1, 2}));
+    EXPECT_EQ(Listed(), QStringList({"Band1", "Band2", "Band3"}));
+
+    // Bands 2 and 4 added in two steps, then band 2 removed.
+    dlg.m_bandCount = 0;
+    dlg.OnInitDialog();
+    Select({1});
+    dlg.OnAdd();
+    Select({3});
+    dlg.OnAdd();
+    EXPECT_EQ(Chosen(), (std::vector<std::uint16_t>{1, 3}));
+    auto* chosen = Control<QListWidget>("1046");
+    dlg.OnRemove();  // nothing selected: nothing happens
+    EXPECT_EQ(Chosen(), (std::vector<std::uint16_t>{1, 3}));
+    chosen->setCurrentRow(0);
+    dlg.OnRemove();
+    EXPECT_EQ(Chosen(), std::vector<std::uint16_t>{3});
+    EXPECT_EQ(Listed(), QStringList{"Band4"});
+
+    // The next use shows the bands chosen before.
+    dlg.OnInitDialog();
+    EXPECT_EQ(Listed(), QStringList{"Band4"});
+}
+
+TEST_F(BandsSelection, OkChecksPathsAndBands) {
+    struct Case {
+        const char* name;
+        bool classify;
+        std::string output;
+        int bands;
+        std::vector<std::string> messages;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"no output", true, "", 1, {"Output File"}, false},
+        {"no bands", true, "/data/out.tif", 0, {"Bands not selected"}, false},
+        {"ready", true, "/data/out.tif", 2, {}, true},
+        {"preview without output", false, "", 1, {}, true},
+        {"preview without bands", false, "", 0, {"Bands not selected"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        dlg.m_classifyMode = c.classify;
+        dlg.m_outputPath = c.output;
+        dlg.m_bandCount = 0;
+        dlg.OnInitDialog();
+        EXPECT_EQ(Control<QLineEdit>("1059")->isEnabled(), c.classify);
+        EXPECT_EQ(Control<QPushButton>("1")->text(), c.classify ? "Perform Classification" : "Preview");
+        Select({0, 1});
+        if (c.bands == 1) Select({0});
+        if (c.bands) dlg.OnAdd();
+        dlg.OnOK();
+        EXPECT_EQ(ui.texts(), c.messages);
+        EXPECT_EQ(dlg.m_accepted, c.accepted);
+    }
+}
+
+TEST_F(BandsSelection, TypedPathsCountAtOk) {
+    Select({0});
+    dlg.OnAdd();
+    Control<QLineEdit>("1059")->setText("/data/typed.tif");
+    Control<QLineEdit>("1127")->setText("/data/typed.txt");
+    dlg.OnOK();
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(dlg.m_accepted);
+    EXPECT_EQ(dlg.m_outputPath, "/data/typed.tif");
+    EXPECT_EQ(dlg.m_reportPath, "/data/typed.txt");
+}
+
+TEST_F(BandsSelection, BrowseButtonsAndOptions) {
+    struct Case {
+        std::string chosen, output;
+    };
+    for (const auto& c : {Case{"/data/out", "/data/out.tif"}, Case{"/data/out.TIF", "/data/out.TIF"},
+                          Case{"/data/a.tif/out", "/data/a.tif/out.tif"}, Case{"", ""}}) {
+        ui.answerDialogs({c.chosen});
+        dlg.OnBrowseOutput();
+        EXPECT_EQ(dlg.m_outputPath, c.output);
+        EXPECT_EQ(Control<QLineEdit>("1059")->text().toStdString(), c.output);
+    }
+    EXPECT_EQ(ui.dialogs.back().filter, "Data Files (*.tif;*.TIF)|*.tif; *.TIF||Data Files (*.kpl;*.KPL)|*.kpl; *.KPL|");
+    ui.answerDialogs({"/data/report.txt"});
+    dlg.OnBrowseReport();
+    EXPECT_EQ(dlg.m_reportPath, "/data/report.txt");
+
+    Control<QRadioButton>("1049")->click();
+    EXPECT_EQ(dlg.m_algorithm, 3);
+    Control<QCheckBox>("1060")->click();
+    EXPECT_TRUE(dlg.m_withNull);
+
+    // Use Mask: a chosen file is kept; none unticks the box with a message.
+    ui.answerDialogs({"/data/area.mas", ""});
+    Control<QCheckBox>("1072")->click();
+    EXPECT_EQ(dlg.m_useMask, 1);
+    EXPECT_EQ(dlg.m_maskPath, "/data/area.mas");
+    Control<QCheckBox>("1072")->click();  // untick
+    Control<QCheckBox>("1072")->click();  // tick, then cancel the dialog
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Mask file is null"});
+    EXPECT_EQ(dlg.m_useMask, 0);
+    EXPECT_FALSE(Control<QCheckBox>("1072")->isChecked());
+
+    // The choices stay for the next use.
+    dlg.OnInitDialog();
+    EXPECT_TRUE(Control<QRadioButton>("1049")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>("1060")->isChecked());
+}
+
+TEST_F(BandsSelection, RunsModallyAndCancels) {
+    QTimer::singleShot(0, [this] { Control<QPushButton>("2")->click(); });
+    EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+    EXPECT_FALSE(dlg.m_accepted);
+    dlg.m_outputPath = "/data/out.tif";
+    QTimer::singleShot(0, [this] {
+        Select({3});
+        Control<QPushButton>("1056")->click();
+        Control<QPushButton>("1")->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+    EXPECT_TRUE(dlg.m_accepted);
+    EXPECT_EQ(Chosen(), std::vector<std::uint16_t>{3});
+}
+
+}  // namespace

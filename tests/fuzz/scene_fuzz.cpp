@@ -1,0 +1,70 @@
+// The classifier's scene GeoTIFFs: header checks, every row of every plane through
+// the pixel buffer, and the position text.
+// links: classifier_core
+#include "FuzzSupport.h"
+
+#include "classifier/core/Buffer.h"
+#include "classifier/core/GeoTiffFile.h"
+#include "raster/tests/TiffFixture.h"
+
+#include <memory>
+
+namespace {
+
+void MakeSeeds(fuzz::Seeds& seeds) {
+    int n = 0;
+    for (const fixture::Layout& layout : fixture::kLayouts)
+        for (std::uint16_t bits : {8, 16}) {
+            fixture::TiffRecipe recipe;
+            recipe.bits = bits;
+            recipe.cols = 37;
+            recipe.rows = 19;
+            recipe.bands = 3;
+            fixture::applyLayout(recipe, layout);
+            if (n % 3 == 1)
+                recipe.keys = {{ProjCoordTransGeoKey, TYPE_SHORT, 8},   {ProjStdParallel1GeoKey, TYPE_DOUBLE, 12},
+                               {ProjStdParallel2GeoKey, TYPE_DOUBLE, 35}, {ProjFalseOriginLatGeoKey, TYPE_DOUBLE, 30},
+                               {ProjFalseOriginLongGeoKey, TYPE_DOUBLE, 70}};
+            if (n % 3 == 2)
+                recipe.keys = {{ProjCoordTransGeoKey, TYPE_SHORT, 1}, {ProjScaleAtNatOriginGeoKey, TYPE_DOUBLE, 0.9996},
+                               {ProjNatOriginLongGeoKey, TYPE_DOUBLE, 75}};
+            const std::string name = "scene" + std::to_string(n++) + ".tif";
+            if (fixture::writeTiff(seeds.Scratch(name), recipe)) seeds.AddFile(name, seeds.Scratch(name));
+        }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::RunSeedsIfAsked(MakeSeeds);
+    fuzz::Quiet();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    CGeoTiffFile f;
+    f.m_path = fuzz::WriteInput("input.tif", data, size);
+    if (!f.Open() || !f.ReadHeader()) return 0;
+    // Claimed sizes far beyond the input are left to the row reads to refuse.
+    if (std::uint64_t(f.m_rows) * f.m_columns * f.m_samplesPerPixel > 4'000'000) return 0;
+    std::unique_ptr<Buffer> b(f.m_bitsPerSample == 16 ? static_cast<Buffer*>(new Buffer16) : new Buffer8);
+    b->m_values = f.m_samplesPerPixel;
+    b->m_lineCount = f.m_planeCount;
+    b->Alloc(f.m_planeCount > 1 ? f.m_columns : std::size_t(f.m_columns) * f.m_samplesPerPixel);
+    std::vector<std::uint16_t> pixel(f.m_samplesPerPixel);
+    for (std::uint32_t r = 0; r < f.m_rows; ++r) {
+        bool read = true;
+        for (int j = 0; j < f.m_planeCount; ++j) {
+            f.m_currentSample = std::uint8_t(j);
+            read = f.ReadLine(b->GetBufferAddress(short(j)), r) == 1 && read;
+        }
+        if (!read) break;
+        b->m_offset = 0;
+        for (std::uint32_t c = 0; c < f.m_columns; ++c) {
+            b->GetValORG(pixel.data());
+            b->Move(f.m_samplesPerPixel - f.m_planeCount + 1);
+        }
+    }
+    f.FormatPosition(f.m_columns / 2, f.m_rows / 2, 1);
+    return 0;
+}
