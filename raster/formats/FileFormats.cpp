@@ -101,19 +101,16 @@ bool CFileFormats::DisplayFits(std::int64_t width, std::int64_t height) {
     return DisplayBytes(width, height) <= kBudget;
 }
 
-bool CFileFormats::CheckDisplayMemory() {
-    if (!m_pDoc) return false;
-    if (DisplayFits(m_pDoc->m_displayWidth, m_pDoc->m_displayHeight)) return true;
-    platform::AfxMessageBox("Not enough memory to display the image");
-    return false;
-}
-
 bool CFileFormats::AllocDisplayBuffers() {
     if (!m_pDoc) return false;
     CSkyloomDoc& doc = *m_pDoc;
     doc.FreeDisplayRows();
     m_allocatedRows = 0;
-    if (!DisplayFits(doc.m_displayWidth, doc.m_displayHeight)) return false;
+    m_displayRefused = !DisplayFits(doc.m_displayWidth, doc.m_displayHeight);
+    if (m_displayRefused) {
+        platform::AfxMessageBox("Not enough memory to display the image");
+        return false;
+    }
     const int height = std::max(doc.m_displayHeight, 0);
     const std::size_t width = static_cast<std::size_t>(std::max(doc.m_displayWidth, 0));
     if (!doc.m_ppRgbRows.Allocate(height, width * 3) || !doc.m_ppFloatRows.Allocate(height, width * 3) ||
@@ -123,6 +120,12 @@ bool CFileFormats::AllocDisplayBuffers() {
     }
     m_allocatedRows = height;
     return true;
+}
+
+bool CFileFormats::AllocDisplayRows(const std::string& failure) {
+    if (AllocDisplayBuffers()) return true;
+    if (!m_displayRefused && !failure.empty()) platform::AfxMessageBox(failure);
+    return false;
 }
 
 std::int32_t CFileFormats::SaveDisplayBuffer() {

@@ -38,16 +38,18 @@ public:
     std::int32_t LoadMrzThematic(const std::string& path);
 
     // Frees and reallocates the document's display, value and copy rows at the
-    // current display size. False, without a message, when they cannot be had or the
-    // display would not fit in memory (CheckDisplayMemory says so first).
+    // current display size. A display beyond the memory budget is refused before
+    // anything is allocated, after "Not enough memory to display the image" (every
+    // display road passes here, so the check cannot be skipped); an allocation that
+    // fails returns false without a message.
     bool AllocDisplayBuffers();
+    // AllocDisplayBuffers for a loader: when an allocation fails, shows `failure` (the
+    // loader's own message; none when empty). After a refusal nothing more is said.
+    bool AllocDisplayRows(const std::string& failure);
     // Bytes a display of width x height pixels takes: the display, value and copy rows
     // with a pointer a row each, and the view's bitmap.
     static std::uint64_t DisplayBytes(std::int64_t width, std::int64_t height);
     static bool DisplayFits(std::int64_t width, std::int64_t height);
-    // Every loader asks before it allocates the display: false after "Not enough memory
-    // to display the image" when the document's display size does not fit.
-    bool CheckDisplayMemory();
     // Copies the display rows into the copy rows: 1, or -1 when no image is loaded.
     std::int32_t SaveDisplayBuffer();
 
@@ -100,6 +102,8 @@ public:
     std::unique_ptr<platform::IProgress> m_pProgress;
     // Rows of the display buffers last allocated.
     std::int32_t m_allocatedRows = 0;
+    // The last AllocDisplayBuffers refused a display beyond the memory budget.
+    bool m_displayRefused = false;
     // The file the last save or crop completed (empty when it failed or was refused),
     // so the view can tell when the open file itself was replaced.
     std::string m_writtenPath;

@@ -290,8 +290,7 @@ std::int32_t CFileFormats::LoadMrzSamples(const std::string& path, int dataType)
         if (!refusal.empty()) return Fail(refusal);
     }
     doc.ComputeDisplaySize();
-    if (!CheckDisplayMemory()) return -1;
-    if (!AllocDisplayBuffers()) return Fail(kCorrupt);
+    if (!AllocDisplayRows(kCorrupt)) return -1;
     if (!isMrz) return 1;  // nothing to read; the rows stay blank
     return ReadMrzDisplayRows(file.fd());
 }

@@ -93,11 +93,7 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
         return -1;
     }
     doc.ComputeDisplaySize();
-    if (!ff.CheckDisplayMemory()) return -1;
-    if (!ff.AllocDisplayBuffers()) {
-        platform::AfxMessageBox("Error : Corrupt File / Memory Allocation");
-        return -1;
-    }
+    if (!ff.AllocDisplayRows("Error : Corrupt File / Memory Allocation")) return -1;
     const std::int64_t rows = layout.rows;
     raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Loading Tiff file ....", rows * layout.Planes());
     doc.SetTitle(doc.m_strImagePath);

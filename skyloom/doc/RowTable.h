@@ -1,15 +1,19 @@
 #pragma once
 // A table of equally long rows, indexed like a row-pointer array (rows[v][u]).
 // Every row is zero-filled when allocated, so a row never shows stale pixels. The rows
-// lie in one block: a table of millions of short rows costs its samples and one
-// pointer a row, not an allocation a row.
+// lie in one zeroed block: a table of millions of short rows costs its samples, not an
+// allocation (nor a pointer) a row, and the pages of rows never written are never
+// touched. The row-pointer array is made only when asked for.
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
-#include <new>
+#include <type_traits>
 #include <vector>
 
 template <class T>
 class RowTable {
+    static_assert(std::is_trivially_copyable_v<T>, "rows are raw samples, zeroed as bytes");
+
 public:
     RowTable() = default;
     RowTable(const RowTable&) = delete;
@@ -23,34 +27,45 @@ public:
         const std::size_t rows = static_cast<std::size_t>(count);
         std::size_t elements = 0;
         if (__builtin_mul_overflow(rows, length, &elements)) return false;
-        std::unique_ptr<T[]> block(new (std::nothrow) T[elements > 0 ? elements : 1]());
+        if (rows == 0) return true;
+        // calloc hands large blocks over as fresh zero pages, without writing them.
+        Block block(static_cast<T*>(std::calloc(elements > 0 ? elements : 1, sizeof(T))));
         if (!block) return false;
-        try {
-            m_pointers.resize(rows);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        for (std::size_t i = 0; i < rows; ++i) m_pointers[i] = block.get() + i * length;
         m_block = std::move(block);
+        m_count = rows;
         m_length = length;
         return true;
     }
     void Free() {
         std::vector<T*>().swap(m_pointers);
         m_block.reset();
+        m_count = 0;
         m_length = 0;
     }
 
-    T* operator[](std::size_t i) const { return m_pointers[i]; }
-    // The row-pointer array itself, for code that walks rows by pointer.
-    T* const* data() const { return m_pointers.data(); }
-    int Count() const { return static_cast<int>(m_pointers.size()); }
+    T* operator[](std::size_t i) const { return m_block.get() + i * m_length; }
+    // The row-pointer array itself, for code that walks rows by pointer (made on the
+    // first call; std::bad_alloc when it cannot be had).
+    T* const* data() const {
+        if (m_pointers.size() != m_count) {
+            m_pointers.resize(m_count);
+            for (std::size_t i = 0; i < m_count; ++i) m_pointers[i] = (*this)[i];
+        }
+        return m_pointers.data();
+    }
+    int Count() const { return static_cast<int>(m_count); }
     std::size_t Length() const { return m_length; }
-    bool IsEmpty() const { return m_pointers.empty(); }
-    explicit operator bool() const { return !m_pointers.empty(); }
+    bool IsEmpty() const { return m_count == 0; }
+    explicit operator bool() const { return m_count != 0; }
 
 private:
-    std::unique_ptr<T[]> m_block;
-    std::vector<T*> m_pointers;
+    struct FreeBlock {
+        void operator()(T* p) const { std::free(p); }
+    };
+    using Block = std::unique_ptr<T, FreeBlock>;
+
+    Block m_block;
+    std::size_t m_count = 0;
     std::size_t m_length = 0;
+    mutable std::vector<T*> m_pointers;
 };

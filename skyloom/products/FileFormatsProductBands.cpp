@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -22,6 +21,7 @@ namespace {
 
 struct BandScene {
     std::vector<std::string> files;  // one per band, as found on disk
+    std::vector<std::int64_t> held;  // the lines each file holds
     RecordLayout layout;
     int cols = 0, rows = 0, bands = 0;
 };
@@ -53,6 +53,15 @@ void readRecord(CProductRowReader& reader, std::int64_t line, std::uint8_t* dst)
     if (!reader.ReadRecord(line, 0, dst)) throw std::runtime_error("read");
 }
 
+// Whether a file of a displayed band ends before the scene's last line.
+bool displayedFilesShort(const CSkyloomDoc& doc, const BandScene& scene) {
+    for (int b : {doc.m_redBand, doc.m_greenBand, doc.m_blueBand}) {
+        const auto i = static_cast<std::size_t>(b);
+        if (i < scene.files.size() && !scene.files[i].empty() && scene.held[i] < scene.rows) return true;
+    }
+    return false;
+}
+
 int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene) {
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     const int stepX = std::max<int>(doc.m_display.stepX, 1);
@@ -62,15 +71,15 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene
     const auto range = std::min<std::int64_t>(static_cast<std::int64_t>(scene.rows) * scene.bands, INT32_MAX);
     progress.SetStatus("Loading " + doc.m_strExtension + " Data for Display....", static_cast<int>(range));
     platform::WaitCursor wait;
-    bool shortFile = false;
     for (int b = 0; b < scene.bands; ++b) {
         const std::string& file = scene.files[static_cast<std::size_t>(b)];
         if (file.empty()) continue;
         const bool displayed = std::find(std::begin(chosen), std::end(chosen), b) != std::end(chosen);
         CProductRowReader reader;
         if (displayed && !reader.Open(file, scene.layout)) throw std::runtime_error("open");
+        const int lines = LinesToShow(scene.held[static_cast<std::size_t>(b)], scene.rows);
         int k = 0;
-        for (int r = 0; displayed && r < scene.rows && k < doc.m_displayHeight; r += stepY) {
+        for (int r = 0; displayed && r < lines && k < doc.m_displayHeight; r += stepY) {
             {
                 readRecord(reader, r, buffer.data());
                 float* raw = doc.m_ppFloatRows[static_cast<std::size_t>(k)];
@@ -87,15 +96,12 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene
             progress.Pos(static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(b) * scene.rows + r + 1, range)));
         }
         progress.Pos(static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(b + 1) * scene.rows, range)));
-        shortFile = shortFile || reader.HitEndOfFile();
     }
-    if (shortFile) platform::AfxMessageBox(kMsgShortFile);
     return 1;
 }
 
 int convertBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene, const ReadArea& area) {
-    std::int64_t lines = INT64_MAX;
-    for (const std::string& file : scene.files) lines = std::min(lines, LinesHeld(file, scene.layout));
+    const std::int64_t lines = scene.held.empty() ? 0 : *std::min_element(scene.held.begin(), scene.held.end());
     if (!CheckLinesForConversion(lines, area)) return -1;
     CProductTiffWriter writer;
     if (!BeginConversion(formats, doc, writer, area, scene.bands, 2)) return -1;
@@ -150,10 +156,11 @@ std::int32_t CFileFormats::LoadProductBandFiles(const std::string& path, std::in
     const CProductInfo& p = doc.m_productInfo;
     scene.layout = RecordLayout{family->bandFileHeader, p.recordLength, p.leadRecords, p.prefixBytes,
                                 scene.cols, 1, 1};
+    for (const std::string& file : scene.files) scene.held.push_back(file.empty() ? 0 : LinesHeld(file, scene.layout));
     try {
         if (mode == 1) return convertBands(*this, doc, scene, *area);
-        if (!CheckDisplayMemory()) return -1;
-        if (!AllocDisplayBuffers()) throw std::bad_alloc();
+        if (!AllocDisplayRows(kMsgWriteFailed)) return -1;
+        if (displayedFilesShort(doc, scene)) platform::AfxMessageBox(kMsgShortFile);
         return displayBands(*this, doc, scene);
     } catch (...) {
         platform::AfxMessageBox(kMsgWriteFailed);

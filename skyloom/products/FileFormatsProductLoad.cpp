@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -35,13 +34,16 @@ void readLine(CProductRowReader& reader, std::int64_t line, const std::vector<in
 }
 
 int displayInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const InterleavedScene& scene) {
-    if (!CheckDisplayBands(doc, scene.bands) || !formats.CheckDisplayMemory()) return -1;
-    if (!formats.AllocDisplayBuffers()) throw std::bad_alloc();
+    if (!CheckDisplayBands(doc, scene.bands)) return -1;
+    const std::int64_t held = LinesHeld(scene.path, scene.layout);
+    if (!formats.AllocDisplayRows(kMsgWriteFailed)) return -1;
     CProductRowReader reader;
     if (!reader.Open(scene.path, scene.layout)) {
         platform::AfxMessageBox(kMsgNotOpen);
         return -1;
     }
+    if (held < scene.rows) platform::AfxMessageBox(kMsgShortFile);
+    const int lines = LinesToShow(held, scene.rows);
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     std::vector<int> needed;
     for (int b : chosen)
@@ -52,7 +54,7 @@ int displayInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const Interleave
     ProgressRun progress(formats, "Loading Image " + doc.m_strExtension + " ...", scene.rows);
     platform::WaitCursor wait;
     int d = 0;
-    for (int r = 0; r < scene.rows && d < doc.m_displayHeight; r += stepY) {
+    for (int r = 0; r < lines && d < doc.m_displayHeight; r += stepY) {
         {
             readLine(reader, r, needed, buffer, scene.cols);
             std::uint8_t* rgb = doc.m_ppRgbRows[static_cast<std::size_t>(d)];
@@ -72,7 +74,6 @@ int displayInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const Interleave
         progress.Pos(r + 1);
     }
     progress.Pos(scene.rows);
-    if (reader.HitEndOfFile()) platform::AfxMessageBox(kMsgShortFile);
     return 1;
 }
 

@@ -113,9 +113,15 @@ std::int64_t LinesHeld(const std::string& path, const RecordLayout& layout) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     const std::int64_t lineBytes = std::int64_t(layout.recordLength) * layout.recordsPerLine;
-    const std::int64_t first = layout.FirstLineOffset();
-    if (ec || lineBytes <= 0 || first < 0 || std::int64_t(size) <= first) return 0;
-    return (std::int64_t(size) - first) / lineBytes;
+    if (ec || !layout.IsSound() || lineBytes <= 0) return 0;
+    // The end of the samples of the first line's last record.
+    const std::int64_t firstEnd = layout.RecordOffset(0, layout.recordsPerLine - 1) + layout.prefix + layout.SampleBytes();
+    if (firstEnd < 0 || std::int64_t(size) < firstEnd) return 0;
+    return (std::int64_t(size) - firstEnd) / lineBytes + 1;
+}
+
+int LinesToShow(std::int64_t held, int rows) {
+    return static_cast<int>(std::clamp<std::int64_t>(held + 1, 0, std::max(rows, 0)));
 }
 
 bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area) {

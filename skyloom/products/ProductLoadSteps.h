@@ -45,8 +45,14 @@ void WarnIfDiskShort(const CUtilities& utilities, const std::string& path, std::
 // Opens the output with its tags and georeference; false after its message.
 bool OpenOutput(CProductTiffWriter& writer, CSkyloomDoc& doc, const std::string& path,
                 const TiffLayout& layout, const ReadArea& area);
-// Whole image lines of the layout that a file holds (0 when it cannot be read).
+// Image lines of the layout whose samples a file holds whole (0 when it cannot be
+// read). Known before anything is allocated, so that a header cannot send a load
+// through millions of lines that are not there.
 std::int64_t LinesHeld(const std::string& path, const RecordLayout& layout);
+// The lines of a scene of `rows` that a display reads from a file holding `held`: up
+// to the first line the file cuts (its missing samples read as 0). The lines after it
+// are not read; their display rows stay 0.
+int LinesToShow(std::int64_t held, int rows);
 // Before a conversion: refuses (false, after a message) when the files do not hold
 // every line of the area, rather than write zero rows for lines that are not there.
 // `lines` is the fewest lines any of the scene's files holds.
