@@ -53,13 +53,14 @@ void readRecord(CProductRowReader& reader, std::int64_t line, std::uint8_t* dst)
     if (!reader.ReadRecord(line, 0, dst)) throw std::runtime_error("read");
 }
 
-// Whether a file of a displayed band ends before the scene's last line.
-bool displayedFilesShort(const CSkyloomDoc& doc, const BandScene& scene) {
+// The fewest lines the file of a displayed band holds.
+std::int64_t displayedLinesHeld(const CSkyloomDoc& doc, const BandScene& scene) {
+    std::int64_t held = INT64_MAX;
     for (int b : {doc.m_redBand, doc.m_greenBand, doc.m_blueBand}) {
         const auto i = static_cast<std::size_t>(b);
-        if (i < scene.files.size() && !scene.files[i].empty() && scene.held[i] < scene.rows) return true;
+        if (i < scene.files.size() && !scene.files[i].empty()) held = std::min(held, scene.held[i]);
     }
-    return false;
+    return held;
 }
 
 int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene) {
@@ -159,8 +160,9 @@ std::int32_t CFileFormats::LoadProductBandFiles(const std::string& path, std::in
     for (const std::string& file : scene.files) scene.held.push_back(file.empty() ? 0 : LinesHeld(file, scene.layout));
     try {
         if (mode == 1) return convertBands(*this, doc, scene, *area);
-        if (!AllocDisplayRows(kMsgWriteFailed)) return -1;
-        if (displayedFilesShort(doc, scene)) platform::AfxMessageBox(kMsgShortFile);
+        if (!CheckLinesForDisplay(doc, displayedLinesHeld(doc, scene), scene.rows) ||
+            !AllocDisplayRows(kMsgWriteFailed))
+            return -1;
         return displayBands(*this, doc, scene);
     } catch (...) {
         platform::AfxMessageBox(kMsgWriteFailed);

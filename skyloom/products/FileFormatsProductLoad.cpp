@@ -35,14 +35,13 @@ void readLine(CProductRowReader& reader, std::int64_t line, const std::vector<in
 
 int displayInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const InterleavedScene& scene) {
     if (!CheckDisplayBands(doc, scene.bands)) return -1;
-    const std::int64_t held = LinesHeld(scene.path, scene.layout);
-    if (!formats.AllocDisplayRows(kMsgWriteFailed)) return -1;
     CProductRowReader reader;
     if (!reader.Open(scene.path, scene.layout)) {
         platform::AfxMessageBox(kMsgNotOpen);
         return -1;
     }
-    if (held < scene.rows) platform::AfxMessageBox(kMsgShortFile);
+    const std::int64_t held = LinesHeld(scene.path, scene.layout);
+    if (!CheckLinesForDisplay(doc, held, scene.rows) || !formats.AllocDisplayRows(kMsgWriteFailed)) return -1;
     const int lines = LinesToShow(held, scene.rows);
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     std::vector<int> needed;

@@ -68,6 +68,14 @@ struct WordSources {
     std::int64_t singleHeld = 0;         // lines the one file holds
     std::vector<std::int64_t> bandHeld;  // lines each band file holds
     bool shortFile = false;
+
+    // The fewest lines a file of the given bands holds.
+    std::int64_t HeldOf(const int (&bands)[3]) const {
+        if (bandFiles.empty()) return singleHeld;
+        std::int64_t held = INT64_MAX;
+        for (int b : bands) held = std::min(held, bandHeld[static_cast<std::size_t>(b)]);
+        return held;
+    }
 };
 
 std::optional<WordScene> readHeader(CFileFormats& formats, CSkyloomDoc& doc, const ProductFamily& family,
@@ -139,9 +147,7 @@ bool openBandFiles(WordSources& sources, const WordScene& scene, const CSkyloomD
 }
 
 bool openSources(WordSources& sources, const WordScene& scene, const CSkyloomDoc& doc, const std::string& path) {
-    const bool open = scene.interleaved ? openSingle(sources, scene, path) : openBandFiles(sources, scene, doc, path);
-    if (open && sources.shortFile) platform::AfxMessageBox(kMsgShortFile);
-    return open;
+    return scene.interleaved ? openSingle(sources, scene, path) : openBandFiles(sources, scene, doc, path);
 }
 
 std::vector<std::vector<std::uint8_t>> lineBuffers(const WordScene& scene) {
@@ -217,7 +223,9 @@ int displayScene(CFileFormats& formats, CSkyloomDoc& doc, const WordScene& scene
     WordSources sources;
     if (!openSources(sources, scene, doc, path)) return -1;
     doc.ComputeDisplaySize();
-    if (!formats.AllocDisplayRows(kMsgWriteFailed)) return -1;
+    const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
+    if (!CheckLinesForDisplay(doc, sources.HeldOf(chosen), scene.rows) || !formats.AllocDisplayRows(kMsgWriteFailed))
+        return -1;
     return scene.interleaved ? displaySingle(formats, doc, scene, sources) : displayBands(formats, doc, scene, sources);
 }
 
@@ -338,6 +346,7 @@ int convertScene(CFileFormats& formats, CSkyloomDoc& doc, const WordScene& scene
     if (!OpenOutput(writer, doc, *output, layout, area)) return -1;
     WordSources sources;
     if (!openSources(sources, scene, doc, path)) return -1;
+    if (sources.shortFile) platform::AfxMessageBox(kMsgShortFile);
     return scene.interleaved ? convertSingle(formats, scene, area, sources, writer)
                              : convertBands(formats, scene, area, sources, writer);
 }

@@ -23,6 +23,9 @@ const char* const kMsgDiskLow = "Disk space Appears to be low. \n Continuing any
 const char* const kMsgOpenOutput = "Error Opening File / Unable to write to disk\n";
 const char* const kMsgGtifNew = "failed in GTIFNew\n";
 const char* const kMsgGeoref = "Unable to set Georef info";
+// Display rows a short file cannot fill are allocated up to this cost: a truncated
+// scene still shows at window size, while a few hundred bytes cannot claim gigabytes.
+constexpr std::uint64_t kUnfilledDisplayBytes = std::uint64_t(64) << 20;
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -122,6 +125,20 @@ std::int64_t LinesHeld(const std::string& path, const RecordLayout& layout) {
 
 int LinesToShow(std::int64_t held, int rows) {
     return static_cast<int>(std::clamp<std::int64_t>(held + 1, 0, std::max(rows, 0)));
+}
+
+bool CheckLinesForDisplay(const CSkyloomDoc& doc, std::int64_t held, int rows) {
+    if (held >= rows) return true;
+    const std::int64_t step = std::max<std::int64_t>(doc.m_display.stepY, 1);
+    const std::int64_t filled = (LinesToShow(held, rows) + step - 1) / step;
+    const std::int64_t empty = std::max<std::int64_t>(doc.m_displayHeight - filled, 0);
+    if (CFileFormats::DisplayBytes(doc.m_displayWidth, empty) > kUnfilledDisplayBytes) {
+        platform::AfxMessageBox(Format("The imagery holds %lld of the %d lines of the image; nothing was loaded",
+                                       static_cast<long long>(std::max<std::int64_t>(held, 0)), rows));
+        return false;
+    }
+    platform::AfxMessageBox(kMsgShortFile);
+    return true;
 }
 
 bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area) {

@@ -53,6 +53,12 @@ std::int64_t LinesHeld(const std::string& path, const RecordLayout& layout);
 // to the first line the file cuts (its missing samples read as 0). The lines after it
 // are not read; their display rows stay 0.
 int LinesToShow(std::int64_t held, int rows);
+// Before a display of a scene of `rows` from files of which the shortest holds `held`
+// lines (the display already sized): a file that ends early is shown, its missing
+// lines as 0, after one warning (kMsgShortFile); but when the display rows it cannot
+// fill would cost more than 64 MB it is refused (false, after a message), before any
+// row is allocated.
+bool CheckLinesForDisplay(const CSkyloomDoc& doc, std::int64_t held, int rows);
 // Before a conversion: refuses (false, after a message) when the files do not hold
 // every line of the area, rather than write zero rows for lines that are not there.
 // `lines` is the fewest lines any of the scene's files holds.

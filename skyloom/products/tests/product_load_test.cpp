@@ -204,6 +204,46 @@ TEST_P(ProductLoad, ImageryWithoutItsLinesIsNotConverted) {
     }
 }
 
+// Imagery that ends before its last line is shown with the missing lines as 0 after
+// one warning, unless the display rows it cannot fill would be many: a descriptor
+// declaring millions of lines over a file of six is refused before any row exists.
+TEST_P(ProductLoad, ShortImageryIsShownUnlessItsEmptyRowsWouldBeMany) {
+    struct Case {
+        const char* name;
+        const char* declared;  // lines the descriptor declares
+        int keptLines;         // whole lines left in each file, then 5 bytes of the next
+        int result;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cut in line 3", "", 3, 1, "The imagery file ends before its last line; the missing samples are shown as 0"},
+        {"20,000,000 declared", "20000000", 6, -1, "The imagery holds 6 of the 20000000 lines of the image; nothing was loaded"},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        fx::Scene s;
+        s.pixels = 2, s.lines = 6, s.bands = 3;
+        s.linesText = c.declared;
+        std::string path = writeProduct(h, s, GetParam());
+        const auto lineBytes = static_cast<std::uintmax_t>(s.RecordLength()) * (GetParam() == Layout::Interleaved ? 3 : 1);
+        for (const auto& entry : fs::directory_iterator(h.Folder()))
+            if (entry.path().filename().string().rfind("imagery", 0) == 0 && c.keptLines < s.lines)
+                fs::resize_file(entry.path(), 540 + s.RecordLength() + c.keptLines * lineBytes + 5);
+        h.Open(path);
+        ASSERT_EQ(h.formats.LoadProduct(path, 0), c.result) << c.name;
+        EXPECT_EQ(h.ui.texts(), std::vector<std::string>{c.message}) << c.name;
+        if (c.result != 1) {
+            EXPECT_TRUE(h.doc->m_ppFloatRows.IsEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(h.doc->m_displayHeight, 6) << c.name;
+        for (int r = 0; r < 6; ++r)
+            for (int col = 0; col < 2; ++col)
+                EXPECT_EQ(h.doc->m_ppFloatRows[r][3 * col], r < 3 || (r == 3 && col == 0) ? s.pixel(0, r, col) : 0)
+                    << c.name << " " << r;  // the cut line keeps the one sample it has
+    }
+}
+
 TEST_P(ProductLoad, CropWritesTheRectangleClippedToTheImage) {
     Harness h;
     fx::Scene s;
