@@ -17,7 +17,6 @@
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -27,11 +26,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSettings>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 
 using platform::qs;
 
@@ -69,22 +66,11 @@ CSkyloomApp* AfxGetApp() { return g_theApp; }
 
 CMainFrame* AfxGetMainWnd() { return g_theApp ? g_theApp->m_pMainWnd : nullptr; }
 
-void StartHelpPage() {
-    const std::string page = g_strInstallDir + "/help/start.htm";
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(page, ec))
-        platform::AfxMessageBox("The help page " + page + " is missing");
-    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(page))))
-        platform::AfxMessageBox("The help page " + page + " could not be opened");
-}
+void StartHelpPage() { platform::openHelpPage(g_strInstallDir + "/help/start.htm"); }
 
-bool StartProgram(const std::string& program, const std::vector<std::string>& args) {
-    if (platform::startDetached(program, args)) return true;
-    platform::AfxMessageBox("The program " + program + " could not be started");
-    return false;
+bool StartTidemill() {
+    return platform::startProgram("Tidemill.exe", g_strInstallDir, platform::ProgramSearch::FolderThenPath);
 }
-
-bool StartTidemill() { return StartProgram(g_strInstallDir + "/Tidemill"); }
 
 CSkyloomApp::CSkyloomApp() {
     g_theApp = this;

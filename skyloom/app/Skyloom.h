@@ -92,11 +92,10 @@ private:
 CSkyloomApp* AfxGetApp();
 CMainFrame* AfxGetMainWnd();
 
-// Opens help/start.htm of the install directory with the desktop's browser; says
-// so when the page is missing or cannot be opened.
+// Opens help/start.htm of the install directory with the desktop's browser; a missing
+// page or a desktop that cannot open it is named in a message.
 void StartHelpPage();
-// Starts a program without waiting; false after a message naming it when it could
-// not be started.
-bool StartProgram(const std::string& program, const std::vector<std::string>& args = {});
-// Starts the ocean-colour processing program Tidemill of the install directory.
+// Starts the ocean-colour processing program tidemill of the install directory, else
+// the one PATH finds, without waiting; false after a message naming it when it is not
+// there or does not start.
 bool StartTidemill();

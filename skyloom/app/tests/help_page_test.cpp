@@ -34,7 +34,7 @@ std::string pageOf(const std::string& readme) {
     return page.substr(begin + 7, end - begin - 7);
 }
 
-TEST(HelpPage, WrittenFromTheReadme) {
+TEST(ShippedHelpPage, WrittenFromTheReadme) {
     struct Case {
         const char* name;
         std::string readme;
@@ -57,7 +57,7 @@ TEST(HelpPage, WrittenFromTheReadme) {
 }
 
 // The build puts the page where Help looks for it: help/start.htm beside the programs.
-TEST(HelpPage, ShippedBesideThePrograms) {
+TEST(ShippedHelpPage, ShippedBesideThePrograms) {
     const std::string page = readAll(SKY_HELP_PAGE);
     EXPECT_NE(page.find("<title>Vantorel</title>"), std::string::npos);
     EXPECT_NE(page.find("<h2>What works today</h2>"), std::string::npos);

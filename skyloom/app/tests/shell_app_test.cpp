@@ -275,7 +275,7 @@ TEST_F(AppTest, FullResolutionWindowsOnRequest) {
 TEST_F(AppTest, OceanColourProgramStartsFromTheInstallDirectory) {
     Start();
     const std::string marker = dir.file("tidemill.ran");
-    const std::string program = dir.file("Tidemill");
+    const std::string program = dir.file("tidemill");
     {
         std::ofstream script(program);
         script << "#!/bin/sh\necho \"$#\" > '" << marker << "'\n";
@@ -285,34 +285,30 @@ TEST_F(AppTest, OceanColourProgramStartsFromTheInstallDirectory) {
     QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(sky::testing::readFile(marker)), QString("0\n"), 10000);
 
-    // Missing program: a message names it, and nothing hangs.
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Missing program: the user reads which one, and nothing hangs.
     std::filesystem::remove(program);
-    const std::string missing = "The program " + program + " could not be started";
     EXPECT_FALSE(StartTidemill());
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{missing});
-    ui.messages.clear();
     Frame().Commands().Execute(ID_PROCESS_TQM_DATA);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{missing});
+    EXPECT_EQ(ui.texts(), std::vector<std::string>(2, "Tidemill is not installed"));
 }
 
 TEST_F(AppTest, HelpOpensStartPageOfTheInstallDirectory) {
     UrlCatcher catcher;
     Start();
+    Frame().Commands().Execute(ID_VANTOREL_HELP);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"The help page " + dir.file("help/start.htm") + " is missing"}));
+    EXPECT_TRUE(catcher.urls.empty());
+
     std::filesystem::create_directories(dir.file("help"));
-    std::ofstream(dir.file("help/start.htm")) << "<html></html>";
+    sky::testing::writeFile(dir.file("help/start.htm"), "<html></html>");
     const QUrl page = QUrl::fromLocalFile(QString::fromStdString(dir.file("help/start.htm")));
     for (int id : {int(ID_VANTOREL_HELP), int(ID_HELP)}) Frame().Commands().Execute(id);
     Open("scene.mrz");
     Frame().Commands().Execute(ID_VANTOREL_HELP);  // the document's handler this time
     ASSERT_EQ(catcher.urls.size(), 3u);
     for (const QUrl& url : catcher.urls) EXPECT_EQ(url, page);
-    EXPECT_TRUE(ui.messages.empty());
-
-    // Without the page nothing is opened, and a message names the page.
-    std::filesystem::remove(dir.file("help/start.htm"));
-    Frame().Commands().Execute(ID_VANTOREL_HELP);
-    EXPECT_EQ(catcher.urls.size(), 3u);
-    EXPECT_EQ(ui.lastText(), "The help page " + dir.file("help/start.htm") + " is missing");
 }
 
 TEST_F(AppTest, StatusProgressBarComesAndGoes) {
