@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace products {
 
@@ -24,6 +25,15 @@ bool RecordLayout::IsSound() const {
     return header >= 0 && recordLength > 0 && leadRecords >= 0.0 && leadRecords < 1e9 &&
            prefix >= 0 && samples > 0 && sampleBytes > 0 && recordsPerLine > 0 &&
            prefix + SampleBytes() <= recordLength;
+}
+
+bool FileEndsEarly(const std::string& path, const RecordLayout& layout, std::int64_t lines) {
+    if (lines <= 0) return false;
+    const std::int64_t end =
+        layout.RecordOffset(lines - 1, layout.recordsPerLine - 1) + layout.prefix + layout.SampleBytes();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return !ec && static_cast<std::int64_t>(size) < end;
 }
 
 bool CProductRowReader::Open(const std::string& path, const RecordLayout& layout) {
