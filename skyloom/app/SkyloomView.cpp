@@ -9,6 +9,7 @@
 #include "skyloom/app/MainFrm.h"
 #include "skyloom/app/Skyloom.h"
 #include "skyloom/app/ViewMapping.h"
+#include "skyloom/enhance/ClassSignature.h"
 
 #include <algorithm>
 #include <cctype>
@@ -70,6 +71,7 @@ void CSkyloomView::MapCommands() {
     MapUpdate(ID_VIEW_FULL_RES_AOI, [](platform::CCmdUI& ui) { ui.Enable(true); });
     MapCommand(ID_REFRESH_FULL_RES, [this] { OnRefreshFullRes(); });
     MapCommand(ID_NATURAL_COLOR, [this] { OnNaturalColor(); });
+    MapProductCommands();
 }
 
 int CSkyloomView::SetStatusText(int pane, const std::string& text) {
@@ -106,6 +108,8 @@ int CSkyloomView::OpenImage() {
     doc.m_strImageTitle = Lower(doc.m_strImageTitle);
     doc.m_strExtension = Lower(doc.m_strExtension);
     const std::string& ext = doc.m_strExtension;
+    m_loaderOutput.reset();
+    m_pClassSignatures.reset();
     if (ext == "bmp" || ext == "jpg") {
         const int result = ext == "bmp" ? m_fileFormats.LoadBmp(doc.m_strImagePath)
                                         : m_fileFormats.LoadJpeg(doc.m_strImagePath);
@@ -177,6 +181,7 @@ int CSkyloomView::LoadImage() {
         doc.m_state.bFullResolution = tool->m_bFullRes ? 1 : 0;
     }
     if (ext.empty()) return 0;
+    m_loaderOutput.reset();
     if (!DisplayFitsMemory()) return 0;
     if (DispatchLoad(ext) != 1) return 0;
     doc.m_state.bImageLoaded = 1;

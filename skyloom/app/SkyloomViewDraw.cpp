@@ -52,8 +52,7 @@ int CSkyloomView::BuildDisplay() {
         tables.ramp[c] = ramps[c];
         tables.recordLut[c] = doc.m_displayLut[c];
     }
-    const sky::display::LoaderOutput loaded =
-        sky::display::LoaderOutputFor(GetWindowText(), doc.m_image[0].m_dataType, doc.m_image[0].m_interleave);
+    const sky::display::LoaderOutput loaded = RowsLeftByLoader();
     for (int i = 0; i < h; ++i) {
         sky::display::RenderRow row;
         row.display = doc.m_ppRgbRows[i];
@@ -78,8 +77,7 @@ bool CSkyloomView::ScaleValuesToDisplay() {
         platform::AfxMessageBox("Error Creating Buffered Image");
         return false;
     }
-    const sky::display::LoaderOutput loaded =
-        sky::display::LoaderOutputFor(GetWindowText(), doc.m_image[0].m_dataType, doc.m_image[0].m_interleave);
+    const sky::display::LoaderOutput loaded = RowsLeftByLoader();
     if (!loaded.ranges) return true;
     return ScaleFromRanges();
 }
