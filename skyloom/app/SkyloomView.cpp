@@ -283,6 +283,7 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
         m_fileFormats.CropImage(rect);
         break;
     }
+    case HINT_REGION_STATS: MeasureRegion(m_pDoc->m_productRect); break;
     case HINT_PROFILE_RELOAD:
         LoadImage();
         Invalidate();

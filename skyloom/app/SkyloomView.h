@@ -87,6 +87,8 @@ public:
     // The product import to a new ".mrz" file.
     void OnImportToMrz();
     void OnRegionStatistics();
+    // Region statistics of a rectangle of image pixels (right and bottom exclusive).
+    void MeasureRegion(const platform::CRect& imageRect);
     void OnShowLegend();
     void OnAddClassFromAoi();
     void OnClassifySignatures();

@@ -25,8 +25,6 @@ bool IsOneOf(const std::string& s, std::initializer_list<const char*> list) {
 
 // Products whose import the File menu offers.
 bool IsImportable(const std::string& ext) { return IsOneOf(ext, {"t-4", "t-3", "pan", "zeq"}); }
-// Products whose region statistics are measured.
-bool IsMeasured(const std::string& ext) { return IsOneOf(ext, {"pan", "t2b", "t-3", "t-4", "zeq", "t-1"}); }
 
 // Rows of display bytes and values with no band range: shown as they are.
 constexpr sky::display::LoaderOutput kBytesAsLoaded{true, false};
@@ -48,7 +46,7 @@ void CSkyloomView::MapProductCommands() {
     MapUpdate(ID_IMPORT_TO_MRZ, whenLoaded([](const CSkyloomDoc& doc) { return IsImportable(doc.m_strExtension); }));
     MapCommand(ID_REGION_STATISTICS, [this] { OnRegionStatistics(); });
     MapUpdate(ID_REGION_STATISTICS, whenLoaded([](const CSkyloomDoc& doc) {
-                  return IsMeasured(doc.m_strExtension) && doc.m_bTracker && doc.m_state.bImageLoaded == 1;
+                  return products::IsMeasuredProduct(doc.m_strExtension) && doc.m_bTracker && doc.m_state.bImageLoaded == 1;
               }));
     MapCommand(ID_SHOW_LEGEND, [this] { OnShowLegend(); });
     MapUpdate(ID_SHOW_LEGEND, [this](platform::CCmdUI& ui) { ui.Enable(GetWindowText() == "tif"); });
@@ -139,8 +137,14 @@ platform::CRect CSkyloomView::AoiImageRect() const {
 void CSkyloomView::OnRegionStatistics() {
     m_pDoc = GetDocument();
     if (!m_pDoc || !m_pDoc->m_bTracker) return;
+    MeasureRegion(AoiImageRect());
+}
+
+void CSkyloomView::MeasureRegion(const platform::CRect& imageRect) {
+    m_pDoc = GetDocument();
+    if (!m_pDoc) return;
     m_fileFormats.m_pDoc = m_pDoc;
-    m_fileFormats.ComputeRegionStats(products::ImageRegion::Rectangle(AoiImageRect()));
+    m_fileFormats.ComputeRegionStats(products::ImageRegion::Rectangle(imageRect));
 }
 
 // ---- The ocean-colour legend

@@ -23,10 +23,6 @@ namespace {
 const char* const kMsgNoStats = "Error in taking stats";
 const char* const kMsgFileMissing = "File not present";
 
-bool isMeasured(const std::string& ext) {
-    return ext == "pan" || ext == "t2b" || ext == "t-3" || ext == "t-4" || ext == "zeq" || ext == "t-1";
-}
-
 struct RegionSums {
     double sum[3] = {0.0, 0.0, 0.0};
     std::int64_t count = 0;
@@ -125,11 +121,15 @@ std::string meanText(const RegionSums& sums) {
 
 }  // namespace
 
+bool products::IsMeasuredProduct(const std::string& ext) {
+    return ext == "pan" || ext == "t2b" || ext == "t-3" || ext == "t-4" || ext == "zeq" || ext == "t-1";
+}
+
 std::int32_t CFileFormats::ComputeRegionStats(ImageRegion region) {
     if (!m_pDoc) return -1;
     CSkyloomDoc& doc = *m_pDoc;
     const ProductFamily* family = FindFamily(doc.m_strExtension);
-    if (!family || !isMeasured(doc.m_strExtension)) return -1;
+    if (!family || !IsMeasuredProduct(doc.m_strExtension)) return -1;
     RegionScan scan;
     scan.region = &region;
     scan.bands = doc.m_display.bands;

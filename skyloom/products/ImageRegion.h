@@ -5,6 +5,7 @@
 // rectangle (l, t)-(r, b) holds exactly the pixels l <= c < r, t <= row < b.
 #include "platform/core/Geometry.h"
 
+#include <string>
 #include <vector>
 
 namespace products {
@@ -23,5 +24,8 @@ public:
 private:
     std::vector<platform::Ring> m_rings;
 };
+
+// The product extensions whose regions the format handler measures (exact, lower case).
+bool IsMeasuredProduct(const std::string& extension);
 
 }  // namespace products
