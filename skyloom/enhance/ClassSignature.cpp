@@ -102,6 +102,7 @@ bool CClassSignature::ComputeCovariance() {
             const double sign = (i + j) % 2 == 0 ? 1.0 : -1.0;
             m_pInverse[i * kBands + j] = sign * Determinant(minor.data(), kBands - 1, kBands - 1) / m_determinant;
         }
+    m_halfLogDeterminant = 0.5 * std::log(std::fabs(m_determinant));
     m_usable = true;
     return true;
 }
@@ -111,7 +112,7 @@ double CClassSignature::Discriminant(const double x[kBands]) const {
     for (int b = 0; b < kBands; ++b) d[b] = x[b] - m_mean[b];
     MultiplyMatrixVector(y, d, kBands, m_pInverse.data(), kBands);
     MultiplyMatrixVector(&q, y, kBands, d, 1);
-    return -0.5 * std::log(std::fabs(m_determinant)) - 0.5 * std::fabs(q);
+    return -m_halfLogDeterminant - 0.5 * std::fabs(q);
 }
 
 // ---- The list

@@ -93,6 +93,7 @@ public:
 
 private:
     double m_sums[kBands] = {};
+    double m_halfLogDeterminant = 0.0;  // 0.5 ln |det|, once per signature rather than per pixel
     bool m_usable = false;
 };
 
