@@ -88,6 +88,9 @@ bool CFileFormats::AllocDisplayBuffers() {
     m_allocatedRows = 0;
     const int height = std::max(doc.m_displayHeight, 0);
     const std::size_t width = static_cast<std::size_t>(std::max(doc.m_displayWidth, 0));
+    // Three bytes, three floats and three bytes a pixel, and the cost of three rows.
+    constexpr std::int64_t kRowOverhead = 3 * 64;
+    if (std::int64_t(height) * (std::int64_t(width) * 18 + kRowOverhead) > kDisplayRowBudget) return false;
     if (!doc.m_ppRgbRows.Allocate(height, width * 3)) return false;
     if (!doc.m_ppFloatRows.Allocate(height, width * 3)) return false;
     if (!doc.m_ppSavedRows.Allocate(height, width * 3)) return false;

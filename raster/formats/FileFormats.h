@@ -41,8 +41,11 @@ public:
     std::int32_t LoadMrzThematic(const std::string& path);
 
     // Frees and reallocates the document's display, value and copy rows at the
-    // current display size.
+    // current display size. False, with no rows, when an allocation fails or the rows
+    // would take more than kDisplayRowBudget bytes (a tiny file may declare millions
+    // of lines; they are refused before the first row is allocated).
     bool AllocDisplayBuffers();
+    static constexpr std::int64_t kDisplayRowBudget = std::int64_t(2) << 30;
     // Copies the display rows into the copy rows: 1, or -1 when no image is loaded.
     std::int32_t SaveDisplayBuffer();
 

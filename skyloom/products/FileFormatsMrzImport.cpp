@@ -133,12 +133,13 @@ int displayScene(CFileFormats& formats, CSkyloomDoc& doc, const ImportScene& sce
     if (!openReaders(readers, scene)) return -1;
     doc.ComputeDisplaySize();
     if (!formats.AllocDisplayBuffers()) throw std::bad_alloc();
-    std::vector<std::vector<std::uint8_t>> lines(static_cast<std::size_t>(scene.bands),
-                                                 std::vector<std::uint8_t>(static_cast<std::size_t>(scene.cols)));
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     std::vector<int> needed;  // each shown band once
     for (int b : chosen)
         if (std::find(needed.begin(), needed.end(), b) == needed.end()) needed.push_back(b);
+    // Line buffers of the shown bands only.
+    std::vector<std::vector<std::uint8_t>> lines(static_cast<std::size_t>(scene.bands));
+    for (int b : needed) lines[static_cast<std::size_t>(b)].resize(static_cast<std::size_t>(scene.cols));
     const int stepY = std::max<int>(doc.m_display.stepY, 1);
     const int passes = scene.interleaved ? 1 : scene.bands;
     ProgressRun progress(formats, "Loading Image ....",

@@ -133,9 +133,16 @@ void fillDisplayLine(CSkyloomDoc& doc, int d, const std::vector<std::vector<std:
         }
 }
 
+// Line buffers of the shown bands only; the others stay empty.
+std::vector<std::vector<std::uint8_t>> shownLines(const CSkyloomDoc& doc, const NoaaScene& scene) {
+    std::vector<std::vector<std::uint8_t>> lines(static_cast<std::size_t>(scene.bands));
+    for (int b : {doc.m_redBand, doc.m_greenBand, doc.m_blueBand})
+        lines[static_cast<std::size_t>(b)].resize(static_cast<std::size_t>(scene.cols) * 2);
+    return lines;
+}
+
 int displayOneFile(CFileFormats& formats, CSkyloomDoc& doc, const NoaaScene& scene, NoaaSources& sources) {
-    std::vector<std::vector<std::uint8_t>> lines(static_cast<std::size_t>(scene.bands),
-                                                 std::vector<std::uint8_t>(static_cast<std::size_t>(scene.cols) * 2));
+    std::vector<std::vector<std::uint8_t>> lines = shownLines(doc, scene);
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     const int stepY = std::max<int>(doc.m_display.stepY, 1);
     ProgressRun progress(formats, "Loading thermascan file ....", scene.rows);
@@ -151,8 +158,7 @@ int displayOneFile(CFileFormats& formats, CSkyloomDoc& doc, const NoaaScene& sce
 }
 
 int displayBandFiles(CFileFormats& formats, CSkyloomDoc& doc, const NoaaScene& scene, NoaaSources& sources) {
-    std::vector<std::vector<std::uint8_t>> lines(static_cast<std::size_t>(scene.bands),
-                                                 std::vector<std::uint8_t>(static_cast<std::size_t>(scene.cols) * 2));
+    std::vector<std::vector<std::uint8_t>> lines = shownLines(doc, scene);
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     const int stepY = std::max<int>(doc.m_display.stepY, 1);
     ProgressRun progress(formats, "Loading avh Data for Display....", progressRange(scene));

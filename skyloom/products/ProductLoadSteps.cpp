@@ -105,7 +105,8 @@ bool BeginConversion(CFileFormats& formats, CSkyloomDoc& doc, CProductTiffWriter
     TiffLayout layout{static_cast<std::uint32_t>(area.Width()), static_cast<std::uint32_t>(area.Height()),
                       static_cast<std::uint16_t>(bands), planar};
     if (!OpenOutput(writer, doc, *output, layout, area)) return false;
-    if (!formats.AllocDisplayBuffers()) throw std::bad_alloc();
+    // A conversion never fills the display rows: one too large to hold is simply not made.
+    if (!formats.AllocDisplayBuffers()) doc.FreeDisplayRows();
     return true;
 }
 

@@ -47,7 +47,7 @@ bool OpenOutput(CProductTiffWriter& writer, CSkyloomDoc& doc, const std::string&
                 const TiffLayout& layout, const ReadArea& area);
 // The opening steps of a conversion of the area: the output name (kept in the
 // document), the disk check, the output and the display buffers. False when the user
-// cancelled or after a message; throws std::bad_alloc when the buffers cannot be had.
+// cancelled or after a message. Display rows too large to hold are left unmade.
 bool BeginConversion(CFileFormats& formats, CSkyloomDoc& doc, CProductTiffWriter& writer, const ReadArea& area,
                      int bands, std::uint16_t planar);
 

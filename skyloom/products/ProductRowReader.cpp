@@ -41,7 +41,10 @@ bool CProductRowReader::Open(const std::string& path, const RecordLayout& layout
     if (!layout.IsSound()) return false;
     m_fp = OpenForReading(path);
     if (!m_fp) return false;
-    m_streamBuffer.resize(kStreamBuffer);
+    // No larger than the file: small files (and many readers at once) stay cheap.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    m_streamBuffer.resize(ec ? kStreamBuffer : static_cast<std::size_t>(std::clamp<std::uintmax_t>(size, 4096, kStreamBuffer)));
     std::setvbuf(m_fp.get(), m_streamBuffer.data(), _IOFBF, m_streamBuffer.size());
     m_layout = layout;
     m_record.assign(static_cast<std::size_t>(layout.recordLength), 0);
