@@ -74,6 +74,9 @@ sky::display::LoaderOutput CSkyloomView::RowsLeftByLoader() const {
 void CSkyloomView::ShowLoadedRows(const sky::display::LoaderOutput& left) {
     CSkyloomDoc& doc = *m_pDoc;
     m_loaderOutput = left;
+    // New rows are shown unstretched, as after the Load Tool: a shown sheet closes.
+    doc.m_bPseudoColor = 0;
+    m_histoWorking.DestroyWindow();
     m_bStretchActive = false;
     doc.m_state.bImageLoaded = 1;
     BuildDisplay();
