@@ -11,6 +11,7 @@
 #include "skyloom/app/Skyloom.h"
 #include "skyloom/app/ViewMapping.h"
 #include "skyloom/enhance/BrightContrast.h"
+#include "skyloom/enhance/ClassSignature.h"
 #include "skyloom/enhance/HistoSheet.h"
 #include "raster/gui/InfoDialog.h"
 
@@ -77,6 +78,7 @@ void CSkyloomView::MapCommands() {
     MapCommand(ID_REFRESH_FULL_RES, [this] { OnRefreshFullRes(); });
     MapCommand(ID_NATURAL_COLOR, [this] { OnNaturalColor(); });
     MapDisplayCommands();
+    MapProductCommands();
 }
 
 int CSkyloomView::SetStatusText(int pane, const std::string& text) {
@@ -116,6 +118,8 @@ int CSkyloomView::OpenImage() {
     doc.m_strImageTitle = Lower(doc.m_strImageTitle);
     doc.m_strExtension = Lower(doc.m_strExtension);
     const std::string& ext = doc.m_strExtension;
+    m_loaderOutput.reset();
+    m_pClassSignatures.reset();
     if (ext == "bmp" || ext == "jpg") {
         const int result = ext == "bmp" ? m_fileFormats.LoadBmp(doc.m_strImagePath)
                                         : m_fileFormats.LoadJpeg(doc.m_strImagePath);
@@ -191,6 +195,7 @@ int CSkyloomView::LoadImage() {
         doc.m_state.bFullResolution = tool->m_bFullRes ? 1 : 0;
     }
     if (ext.empty()) return 0;
+    m_loaderOutput.reset();
     if (!DisplayFitsMemory()) return 0;
     if (DispatchLoad(ext) != 1) return 0;
     doc.m_state.bImageLoaded = 1;
@@ -296,6 +301,7 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
         ReopenIfReplaced();
         break;
     }
+    case HINT_REGION_STATS: MeasureRegion(m_pDoc->m_productRect); break;
     case HINT_PROFILE_RELOAD:
         LoadImage();
         if (m_bStretchActive) OnStretchOptions();

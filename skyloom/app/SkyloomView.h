@@ -9,6 +9,7 @@
 #include "raster/core/Utilities.h"
 #include "raster/formats/FileFormats.h"
 #include "skyloom/app/AoiTracker.h"
+#include "skyloom/app/DisplayRender.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/HistoWorking.h"
 
@@ -18,9 +19,11 @@
 #include <QSize>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CBrightContrast;
+class CClassSignature;
 class CInfoDialog;
 
 class CSkyloomView : public platform::CScrollView, public IDisplayWindow, public platform::IMessageWindow {
@@ -121,6 +124,25 @@ public:
     void OnFileSaveAs();
     void OnBurnLut();
 
+    // ---- Products, legend and class signatures (SkyloomViewProducts.cpp)
+    // The weather-satellite loader on the open "avh" scene: 0 shows it, 1 converts it
+    // and opens the GeoTIFF as the Yes road of opening does.
+    void OnNoaaLoad(int mode);
+    // The product import into the display rows, then the display is built.
+    void OnImportProduct();
+    // The product import to a new ".mrz" file.
+    void OnImportToMrz();
+    void OnRegionStatistics();
+    // Region statistics of a rectangle of image pixels (right and bottom exclusive).
+    void MeasureRegion(const platform::CRect& imageRect);
+    void OnShowLegend();
+    void OnAddClassFromAoi();
+    void OnClassifySignatures();
+    // The area of interest in image pixels (right and bottom exclusive), clipped to the image.
+    platform::CRect AoiImageRect() const;
+    // The class signatures added so far (null before the first).
+    const CClassSignature* ClassSignatures() const { return m_pClassSignatures.get(); }
+
     // Device <-> view (logical) coordinates: the scroll position.
     QPoint DeviceToLogical(QPoint device) const { return device + GetScrollPosition(); }
     QPoint LogicalToDevice(QPoint logical) const { return logical - GetScrollPosition(); }
@@ -165,6 +187,10 @@ protected:
 private:
     void MapCommands();
     void MapDisplayCommands();
+    void MapProductCommands();
+    // What the last load left in the document's rows, which decides how they are shown.
+    sky::display::LoaderOutput RowsLeftByLoader() const;
+    void ShowLoadedRows(const sky::display::LoaderOutput& left);
     void OnDestroy();
     void OpenProduct();
     enum class ProductChoice { Converted, Display, Refused };
@@ -186,6 +212,10 @@ private:
     void PostOpenFullRes();
 
     std::string m_windowText;
+    // Set by the loaders whose rows do not follow the extension's rule; cleared by every
+    // other load.
+    std::optional<sky::display::LoaderOutput> m_loaderOutput;
+    std::unique_ptr<CClassSignature> m_pClassSignatures;
     bool m_destroyed = false;
     bool m_openRefused = false;
     QPoint m_trackPoint;  // logical point of the click whose tracking is under way
