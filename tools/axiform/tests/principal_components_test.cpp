@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -96,6 +97,31 @@ TEST(AxiformRun, ByteScalingMapsTheRangeOnto0To255) {
         EXPECT_EQ(axiform::ScaledByte(c.value, c.minimum, c.maximum), c.expected) << c.value;
 }
 
+// Components beyond +-99999 (bright 16-bit bands) still span 0..255: the range
+// comes from the values, not from the starting marks.
+TEST(AxiformRun, BrightComponentsSpanTheWholeByteRange) {
+    TempDir dir;
+    sky::testing::ScriptedUi ui;
+    fixture::TiffRecipe r = HandImage();
+    r.bits = 16;
+    r.value = [](int, std::uint32_t row, std::uint32_t c) {
+        const double values[4] = {60000, 61000, 62000, 65000};
+        return values[row * 2 + c];
+    };
+    ASSERT_TRUE(fixture::writeTiff(dir.file("bright.tif"), r));
+    axiform::Request q{dir.file("bright.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 1, true};
+    platform::NullProgress progress;
+    ASSERT_TRUE(axiform::Run(q, progress));
+    const auto out = fixture::readImage(q.outputPath);
+    ASSERT_TRUE(out);
+    const std::vector<double>& v = out->samples[0];
+    const bool rising = v[0] == 0;
+    EXPECT_EQ(v[0], rising ? 0 : 255);
+    EXPECT_EQ(v[3], rising ? 255 : 0);
+    EXPECT_NEAR(v[1], rising ? 51 : 204, 1);
+    EXPECT_NEAR(v[2], rising ? 102 : 153, 1);
+}
+
 TEST(AxiformRun, AConstantImageGivesZeroComponentsAndNoDivision) {
     TempDir dir;
     sky::testing::ScriptedUi ui;
@@ -116,21 +142,22 @@ TEST(AxiformRun, AConstantImageGivesZeroComponentsAndNoDivision) {
 const char* kNumpyProjection = R"(
 import sys
 import numpy as np
-raw, rows, cols, bands, k, ours = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), sys.argv[6]
-x = np.fromfile(raw, dtype='<u2').reshape(bands, rows * cols).T.astype(float)
-cov = (x.T @ x) / len(x) - np.outer(x.mean(0), x.mean(0))
-w, v = np.linalg.eigh(cov)
-v = v[:, np.argsort(-w, kind='stable')]
-coef = -v.T
-mine = np.array([float(t) for t in open(ours).read().split()]).reshape(bands, bands)
-for c in range(bands):
-    if np.dot(coef[c], mine[c]) < 0:
-        coef[c] = -coef[c]
-s = x @ coef[:k].T
-s.astype('<f4').tofile(raw + '.float')
-lo, hi = s.min(0), s.max(0)
-np.trunc((s - lo) * 255 / (hi - lo)).astype(np.uint8).tofile(raw + '.bytes')
-print(min(abs(np.dot(coef[c], mine[c])) for c in range(bands)))
+rows, cols, bands, k = (int(a) for a in sys.argv[1:5])
+for job in sys.argv[5:]:
+    raw, ours = job.split(',')
+    x = np.fromfile(raw, dtype='<u2').reshape(bands, rows * cols).T.astype(float)
+    cov = (x.T @ x) / len(x) - np.outer(x.mean(0), x.mean(0))
+    w, v = np.linalg.eigh(cov)
+    coef = -v[:, np.argsort(-w, kind='stable')].T
+    mine = np.array([float(t) for t in open(ours).read().split()]).reshape(bands, bands)
+    for c in range(bands):
+        if np.dot(coef[c], mine[c]) < 0:
+            coef[c] = -coef[c]
+    s = x @ coef[:k].T
+    s.astype('<f4').tofile(ours + '.float')
+    lo, hi = s.min(0), s.max(0)
+    np.trunc((s - lo) * 255 / (hi - lo)).astype(np.uint8).tofile(ours + '.bytes')
+    print(min(abs(np.dot(coef[c], mine[c])) for c in range(bands)))
 )";
 
 std::string Coefficients(const std::string& report) {
@@ -145,63 +172,70 @@ TEST(AxiformRun, OutputsAgreeWithANumpyProjection) {
     sky::testing::ScriptedUi ui;
     constexpr std::uint32_t kCols = 23, kRows = 17;
     constexpr int kBands = 4;
-    std::vector<std::uint16_t> raw(kBands * kRows * kCols);
     std::uint32_t seed = 77;
     auto next = [&seed] { return int((seed = seed * 1103515245u + 12345u) >> 16 & 0x7FFF); };
+    std::vector<std::uint16_t> raw(kBands * kRows * kCols);
     for (std::uint32_t i = 0; i < kRows * kCols; ++i) {
         const int common = next() % 100, other = next() % 60;
         const int bands[kBands] = {common + next() % 20, 2 * common + other, 200 - common + next() % 10, other * 3};
         for (int b = 0; b < kBands; ++b) raw[b * kRows * kCols + i] = std::uint16_t(bands[b]);
     }
-    sky::testing::writeFile(dir.file("scene.raw"),
-                            std::string(reinterpret_cast<const char*>(raw.data()), raw.size() * 2));
-    for (std::uint16_t bits : {8, 16})
-        for (bool eightBit : {true, false}) {
-            fixture::TiffRecipe r;
-            r.cols = kCols;
-            r.rows = kRows;
-            r.bands = kBands;
-            r.bits = bits;
-            const double scale = bits == 16 ? 97.0 : 1.0;
-            r.value = [&](int b, std::uint32_t row, std::uint32_t c) { return raw[(b * kRows + row) * kCols + c] * scale; };
-            ASSERT_TRUE(fixture::writeTiff(dir.file("scene.tif"), r));
-            if (bits == 16) {
-                std::vector<std::uint16_t> scaled(raw);
-                for (auto& v : scaled) v = std::uint16_t(v * 97);
-                sky::testing::writeFile(dir.file("scene16.raw"),
-                                        std::string(reinterpret_cast<const char*>(scaled.data()), scaled.size() * 2));
-            }
-            const std::string rawPath = dir.file(bits == 16 ? "scene16.raw" : "scene.raw");
-            axiform::Request q{dir.file("scene.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 3, eightBit};
-            platform::NullProgress progress;
-            ASSERT_TRUE(axiform::Run(q, progress)) << ui.lastText();
-            sky::testing::writeFile(dir.file("ours.txt"), Coefficients(sky::testing::readFile(q.reportPath)));
-            const auto aligned = fixture::RunProgram("/usr/bin/python3",
-                                                     {"-c", kNumpyProjection, rawPath, std::to_string(kRows),
-                                                      std::to_string(kCols), std::to_string(kBands), "3",
-                                                      dir.file("ours.txt")});
-            ASSERT_TRUE(aligned);
-            EXPECT_GT(std::stod(*aligned), 0.9999) << "eigenvectors differ from NumPy's";
-            const auto out = fixture::readImage(q.outputPath);
-            ASSERT_TRUE(out);
-            ASSERT_EQ(out->bands, 3);
-            EXPECT_EQ(out->bits, eightBit ? 8 : 32);
-            EXPECT_EQ(out->format, eightBit ? SAMPLEFORMAT_UINT : SAMPLEFORMAT_IEEEFP);
-            const std::string expected = sky::testing::readFile(rawPath + (eightBit ? ".bytes" : ".float"));
-            for (std::uint32_t i = 0; i < kRows * kCols; ++i)
-                for (int c = 0; c < 3; ++c) {
-                    const double ours = out->samples[c][i];
-                    if (eightBit) {
-                        const int theirs = std::uint8_t(expected[i * 3 + c]);
-                        EXPECT_LE(std::abs(int(ours) - theirs), 1) << bits << " bits, pixel " << i << ", component " << c;
-                    } else {
-                        float theirs;
-                        std::memcpy(&theirs, expected.data() + (i * 3 + c) * 4, 4);
-                        EXPECT_NEAR(ours, theirs, 1e-4 * (100 + std::fabs(theirs)))
-                            << bits << " bits, pixel " << i << ", component " << c;
-                    }
+    struct Job {
+        std::uint16_t bits;
+        bool eightBit;
+        std::string name;
+    };
+    const Job jobs[] = {{8, true, "u8-bytes"}, {8, false, "u8-float"}, {16, true, "u16-bytes"}, {16, false, "u16-float"}};
+    std::vector<std::string> args = {"-c", kNumpyProjection, std::to_string(kRows), std::to_string(kCols),
+                                     std::to_string(kBands), "3"};
+    for (const Job& job : jobs) {
+        const int scale = job.bits == 16 ? 97 : 1;
+        std::vector<std::uint16_t> values(raw);
+        for (auto& v : values) v = std::uint16_t(v * scale);
+        sky::testing::writeFile(dir.file(job.name + ".raw"),
+                                std::string(reinterpret_cast<const char*>(values.data()), values.size() * 2));
+        fixture::TiffRecipe r;
+        r.cols = kCols;
+        r.rows = kRows;
+        r.bands = kBands;
+        r.bits = job.bits;
+        r.value = [&](int b, std::uint32_t row, std::uint32_t c) { return double(values[(b * kRows + row) * kCols + c]); };
+        ASSERT_TRUE(fixture::writeTiff(dir.file(job.name + ".tif"), r));
+        axiform::Request q{dir.file(job.name + ".tif"), dir.file(job.name + "-pc.tif"), dir.file(job.name + ".dat"), 3,
+                           job.eightBit};
+        platform::NullProgress progress;
+        ASSERT_TRUE(axiform::Run(q, progress)) << ui.lastText();
+        sky::testing::writeFile(dir.file(job.name + ".coef"), Coefficients(sky::testing::readFile(q.reportPath)));
+        args.push_back(dir.file(job.name + ".raw") + "," + dir.file(job.name + ".coef"));
+    }
+    const auto aligned = fixture::RunProgram("/usr/bin/python3", args);
+    ASSERT_TRUE(aligned);
+    std::istringstream alignments(*aligned);
+    for (const Job& job : jobs) {
+        double alignment = 0;
+        alignments >> alignment;
+        EXPECT_GT(alignment, 0.9999) << job.name << ": eigenvectors differ from NumPy's";
+        const auto out = fixture::readImage(dir.file(job.name + "-pc.tif"));
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->bands, 3);
+        EXPECT_EQ(out->bits, job.eightBit ? 8 : 32);
+        EXPECT_EQ(out->format, job.eightBit ? SAMPLEFORMAT_UINT : SAMPLEFORMAT_IEEEFP);
+        const std::string expected = sky::testing::readFile(dir.file(job.name + ".coef") + (job.eightBit ? ".bytes" : ".float"));
+        ASSERT_EQ(expected.size(), kRows * kCols * 3 * (job.eightBit ? 1 : 4));
+        for (std::uint32_t i = 0; i < kRows * kCols; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const double ours = out->samples[c][i];
+                if (job.eightBit) {
+                    const int theirs = std::uint8_t(expected[i * 3 + c]);
+                    EXPECT_LE(std::abs(int(ours) - theirs), 1) << job.name << ", pixel " << i << ", component " << c;
+                } else {
+                    float theirs;
+                    std::memcpy(&theirs, expected.data() + (i * 3 + c) * 4, 4);
+                    EXPECT_NEAR(ours, theirs, 1e-4 * (100 + std::fabs(theirs)))
+                        << job.name << ", pixel " << i << ", component " << c;
                 }
-        }
+            }
+    }
 }
 
 TEST(AxiformRun, TheOutputCarriesTheInputsGeoreference) {
