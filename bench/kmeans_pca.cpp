@@ -38,7 +38,7 @@ namespace {
 constexpr int kBands = 4;
 constexpr int kMaterials = 8;
 
-// Eight materials in horizontal bands of the scene, each with its own spectrum and
+// Eight materials in horizontal bands of the scene, each with its own band values and
 // noise that the bands partly share.
 bool WriteScene(const std::string& path, std::uint32_t size, int bits) {
     TIFF* tif = XTIFFOpen(path.c_str(), "w");

@@ -19,7 +19,7 @@ namespace {
 using clusterra::ClusterMeans;
 using sky::testing::TempDir;
 
-TEST(KMeansPieces, SampleRows) {
+TEST(KMeansSteps, SampleRows) {
     const struct {
         std::int64_t nsam;
         std::uint32_t rows, cols;
@@ -35,7 +35,7 @@ TEST(KMeansPieces, SampleRows) {
             << c.nsam << " of " << c.rows << " x " << c.cols;
 }
 
-TEST(KMeansPieces, BandStatisticsOfASample) {
+TEST(KMeansSteps, BandStatisticsOfASample) {
     const auto two = clusterra::ComputeStatistics({1, 10, 2, 20, 3, 30, 4, 40}, 2);
     EXPECT_DOUBLE_EQ(two.mean[0], 2.5);
     EXPECT_DOUBLE_EQ(two.mean[1], 25.0);
@@ -47,7 +47,7 @@ TEST(KMeansPieces, BandStatisticsOfASample) {
     EXPECT_DOUBLE_EQ(bright.sd[0], 0.0);
 }
 
-TEST(KMeansPieces, MeansSpreadOverSixStandardDeviations) {
+TEST(KMeansSteps, MeansSpreadOverSixStandardDeviations) {
     const clusterra::BandStatistics s{{100, 50}, {10, 2}};
     const struct {
         int k;
@@ -69,7 +69,7 @@ ClusterMeans Means(std::vector<std::vector<double>> clusters) {
     return m;
 }
 
-TEST(KMeansPieces, NearestClusterTakesTheLowerNumberOnTies) {
+TEST(KMeansSteps, NearestClusterTakesTheLowerNumberOnTies) {
     const ClusterMeans m = Means({{0, 0}, {10, 0}, {0, 10}, {10, 10}});
     const struct {
         std::vector<double> pixel;
@@ -79,7 +79,7 @@ TEST(KMeansPieces, NearestClusterTakesTheLowerNumberOnTies) {
         EXPECT_EQ(clusterra::NearestCluster(c.pixel.data(), m), c.expected) << c.pixel[0] << "," << c.pixel[1];
 }
 
-TEST(KMeansPieces, ConvergenceWeighsTheSizeOfEveryMove) {
+TEST(KMeansSteps, ConvergenceWeighsTheSizeOfEveryMove) {
     const struct {
         const char* name;
         double before, after;
