@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -97,6 +98,14 @@ public:
         QFont chosen = QFontDialog::getFont(&ok, toQFont(request.initial), ownerWindow(), qs(request.title));
         if (!ok) return std::nullopt;
         return fromQFont(chosen);
+    }
+
+    std::optional<std::string> inputBox(const InputRequest& request) override {
+        bool ok = false;
+        const QString text = QInputDialog::getText(ownerWindow(), qs(request.title), qs(request.prompt),
+                                                    QLineEdit::Normal, qs(request.initial), &ok);
+        if (!ok) return std::nullopt;
+        return text.toStdString();
     }
 };
 
