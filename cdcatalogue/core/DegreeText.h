@@ -24,6 +24,10 @@ double leadingNumber(std::string_view text);
 // unchanged.
 std::string formatDegrees(std::string_view text);
 
+// "##.00": rounded to two decimals as above, both decimals always written, no leading
+// zero: 21 -> "21.00", 0.5 -> ".50", 0 -> ".00". Nothing for an infinite or NaN value.
+std::optional<std::string> formatHundredths(double value);
+
 // Degrees, minutes and seconds: "12d 30m 00s" for 12.5, a minute or second count of 0
 // written "00", any other without leading zeros; the floors truncate, so 4.1 gives
 // "4d 5m 59s". A negative value writes its sign once, then the degrees, minutes and

@@ -39,6 +39,26 @@ TEST(DegreeText, HashPattern) {
     for (const auto& c : cases) EXPECT_EQ(formatDegrees(c.text), c.shown) << "'" << c.text << "'";
 }
 
+TEST(DegreeText, HundredthsPattern) {
+    const struct {
+        double value;
+        std::optional<std::string> shown;
+    } cases[] = {
+        {21, "21.00"},                // both decimals always
+        {0.5, ".50"},                 // no leading zero
+        {0, ".00"},
+        {-0.001, ".00"},
+        {76.01, "76.01"},
+        {21.0 + 0.1 + 0.1 + 0.1, "21.30"},  // 21.300000000000001 as written
+        {1.005, "1.01"},              // the half as written, away from zero
+        {-12.125, "-12.13"},
+        {123.456, "123.46"},
+        {HUGE_VAL, std::nullopt},
+        {std::nan(""), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cdcatalogue::formatHundredths(c.value), c.shown) << c.value;
+}
+
 TEST(DegreeText, DegreesMinutesSeconds) {
     const struct {
         const char* text;
