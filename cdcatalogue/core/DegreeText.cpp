@@ -124,6 +124,17 @@ std::string formatDegrees(std::string_view text) {
     return shown;
 }
 
+std::optional<long long> hundredthsOf(double value) {
+    const double scaled = std::fabs(value) * 100;
+    if (!std::isfinite(scaled) || scaled > 1e15) return std::nullopt;
+    // Away from a half the 15-digit form rounds as the value itself does; it differs
+    // from the value by far less than this margin.
+    const double fraction = scaled - std::floor(scaled);
+    const double hundredths = std::fabs(fraction - 0.5) > 1e-6 ? std::round(scaled) : roundedHundredths(value);
+    const auto whole = static_cast<long long>(hundredths);
+    return value < 0 ? -whole : whole;
+}
+
 std::optional<std::string> formatHundredths(double value) {
     const double hundredths = roundedHundredths(value);
     if (!std::isfinite(hundredths)) return std::nullopt;

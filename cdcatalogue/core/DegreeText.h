@@ -24,6 +24,10 @@ double leadingNumber(std::string_view text);
 // unchanged.
 std::string formatDegrees(std::string_view text);
 
+// The value in hundredths as "###.##" and "##.00" round it (halves away from zero on
+// the 15-digit decimal form), with its sign; nothing when not finite or beyond 1e15.
+std::optional<long long> hundredthsOf(double value);
+
 // "##.00": rounded to two decimals as above, both decimals always written, no leading
 // zero: 21 -> "21.00", 0.5 -> ".50", 0 -> ".00". Nothing for an infinite or NaN value.
 std::optional<std::string> formatHundredths(double value);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace orbdisc {
 
@@ -69,6 +70,15 @@ std::string gridPointText(double latitude, double longitude) {
            cdcatalogue::formatHundredths(longitude).value_or("");
 }
 
+std::optional<GridKey> gridPointKey(double latitude, double longitude) {
+    // Hundredths of up to kMaxDegrees each: the longitude's fits below 2^20.
+    constexpr GridKey kSpan = GridKey(1) << 20;
+    const auto lat = cdcatalogue::hundredthsOf(latitude);
+    const auto lon = cdcatalogue::hundredthsOf(longitude);
+    if (!lat || !lon || std::llabs(*lat) >= kSpan / 2 || std::llabs(*lon) >= kSpan / 2) return std::nullopt;
+    return *lat * kSpan + (*lon + kSpan / 2);
+}
+
 std::vector<std::string> sheetGrid(const SheetRect& sheet) {
     std::vector<std::string> points;
     walkSheetGrid(
@@ -93,34 +103,35 @@ GridStep sceneStep50(double h) {
     return {0.01, 0.02};
 }
 
-std::optional<std::vector<std::string>> sceneGrid(const CoverageScene& scene, GridStep step) {
-    if (!usable(scene.bottom) || !usable(scene.top) || !usable(scene.left) || !usable(scene.right)) return std::nullopt;
+// Walks the scene's grid, refusing one beyond kMaxSceneGridPoints.
+template <typename Visit>
+bool walkSceneGrid(const CoverageScene& scene, GridStep step, Visit visit) {
+    if (!usable(scene.bottom) || !usable(scene.top) || !usable(scene.left) || !usable(scene.right)) return false;
     const double rows = std::max(0.0, std::floor((scene.top - scene.bottom) / step.lat) + 2);
     const double cols = std::max(0.0, std::floor((scene.right - scene.left) / step.lon) + 2);
-    if (rows * cols > kMaxSceneGridPoints) return std::nullopt;
-    std::vector<std::string> points;
+    if (rows * cols > kMaxSceneGridPoints) return false;
     for (double lat = scene.bottom; lat <= scene.top; lat += step.lat)
-        for (double lon = scene.left; lon <= scene.right; lon += step.lon) points.push_back(gridPointText(lat, lon));
+        for (double lon = scene.left; lon <= scene.right; lon += step.lon) visit(lat, lon);
+    return true;
+}
+
+std::optional<std::vector<GridKey>> sceneGrid(const CoverageScene& scene, GridStep step) {
+    std::vector<GridKey> keys;
+    if (!walkSceneGrid(scene, step, [&](double lat, double lon) { keys.push_back(*gridPointKey(lat, lon)); }))
+        return std::nullopt;
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::optional<std::vector<std::string>> sceneGridTexts(const CoverageScene& scene, GridStep step) {
+    std::vector<std::string> points;
+    if (!walkSceneGrid(scene, step, [&](double lat, double lon) { points.push_back(gridPointText(lat, lon)); }))
+        return std::nullopt;
     std::sort(points.begin(), points.end());
     return points;
 }
 
-bool halvingSearch(const std::vector<std::string>& sorted, std::string_view key) {
-    std::size_t low = 0;
-    std::size_t high = sorted.size();
-    while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        const int order = std::string_view(sorted[middle]).compare(key);
-        if (order == 0) return true;
-        if (order < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return false;
-}
-
-int coveredPoints(const SheetRect& sheet, const CoverageScene& scene, const std::vector<std::string>& sortedSceneGrid) {
+int coveredPoints(const SheetRect& sheet, const CoverageScene& scene, const std::vector<GridKey>& sortedSceneGrid) {
     constexpr double kNear = 0.01;
     const double south = std::min(scene.bottom, scene.top) - kNear, north = std::max(scene.bottom, scene.top) + kNear;
     const double west = std::min(scene.left, scene.right) - kNear, east = std::max(scene.left, scene.right) + kNear;
@@ -129,7 +140,8 @@ int coveredPoints(const SheetRect& sheet, const CoverageScene& scene, const std:
         sheet, [&](double lat) { return south <= lat && lat <= north; },
         [&](double lat, double lon) {
             if (lon > east) return false;
-            if (lon >= west && halvingSearch(sortedSceneGrid, gridPointText(lat, lon))) ++count;
+            const auto key = gridPointKey(lat, lon);
+            if (lon >= west && key && halvingSearch(sortedSceneGrid, *key)) ++count;
             return true;
         });
     return count;

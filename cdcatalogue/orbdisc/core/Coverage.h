@@ -31,6 +31,10 @@ struct GridStep {
 
 // "##.00 ##.00": latitude, a blank, longitude.
 std::string gridPointText(double latitude, double longitude);
+// The same point as one number: two points have equal keys exactly when their texts
+// are equal. The checks compare keys, which is the text comparison made fast.
+using GridKey = long long;
+std::optional<GridKey> gridPointKey(double latitude, double longitude);
 
 // Latitudes from the bottom by repeated addition of 0.1 while not above the top; for
 // each, longitudes left + an offset summed by repeated addition of 0.01 while not
@@ -47,18 +51,33 @@ GridStep sceneStep50(double height);
 inline constexpr double kMaxSceneGridPoints = 2'000'000;
 
 // From (bottom, left) to (top, right), latitude outer, longitude inner, each summed by
-// repeated addition of its step; sorted by character code. Nothing when the grid would
-// exceed kMaxSceneGridPoints or a value is not finite.
-std::optional<std::vector<std::string>> sceneGrid(const CoverageScene& scene, GridStep step);
+// repeated addition of its step; the keys sorted. Nothing when the grid would exceed
+// kMaxSceneGridPoints or a value is not finite.
+std::optional<std::vector<GridKey>> sceneGrid(const CoverageScene& scene, GridStep step);
+// The same points as texts, sorted by character code.
+std::optional<std::vector<std::string>> sceneGridTexts(const CoverageScene& scene, GridStep step);
 
 // The halving search over a sorted list: low 0, high the number of entries, middle
-// the integer part of (low + high) / 2, texts compared by character code.
-bool halvingSearch(const std::vector<std::string>& sorted, std::string_view key);
+// the integer part of (low + high) / 2.
+template <typename T, typename Key>
+bool halvingSearch(const std::vector<T>& sorted, const Key& key) {
+    std::size_t low = 0;
+    std::size_t high = sorted.size();
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (sorted[middle] == key) return true;
+        if (sorted[middle] < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return false;
+}
 
 // How many points of the sheet's grid the sorted grid of the scene holds. Sheet points
 // farther than 0.01 degree from the scene's rectangle cannot round onto a scene point
 // and are not looked up.
-int coveredPoints(const SheetRect& sheet, const CoverageScene& scene, const std::vector<std::string>& sortedSceneGrid);
+int coveredPoints(const SheetRect& sheet, const CoverageScene& scene, const std::vector<GridKey>& sortedSceneGrid);
 
 // The sheet's rectangle by the coverage window's reading of its packed degree texts;
 // nothing for a row without a name or with a corner that does not read.

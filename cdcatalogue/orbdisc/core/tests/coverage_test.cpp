@@ -71,7 +71,7 @@ TEST(Coverage, SceneStepsByHeight) {
 }
 
 TEST(Coverage, SceneGridIsSortedAndBounded) {
-    const auto grid = orbdisc::sceneGrid(scene(20.5, 76.5, 20.56, 76.52), {0.02, 0.02});
+    const auto grid = orbdisc::sceneGridTexts(scene(20.5, 76.5, 20.56, 76.52), {0.02, 0.02});
     ASSERT_TRUE(grid);
     EXPECT_TRUE(std::is_sorted(grid->begin(), grid->end()));
     EXPECT_EQ(grid->front(), "20.50 76.50");
@@ -87,7 +87,22 @@ TEST(Coverage, HalvingSearch) {
     for (const auto& key : sorted) EXPECT_TRUE(orbdisc::halvingSearch(sorted, key)) << key;
     for (const char* key : {"", "10.00 76.00", "20.00 76.01", "20.02 76.03", "99.00 0.00"})
         EXPECT_FALSE(orbdisc::halvingSearch(sorted, key)) << key;
-    EXPECT_FALSE(orbdisc::halvingSearch({}, "20.00 76.00"));
+    EXPECT_FALSE(orbdisc::halvingSearch(Names{}, "20.00 76.00"));
+}
+
+TEST(Coverage, KeysAreEqualExactlyWhenTextsAre) {
+    const double values[] = {20.0, 20.004, 20.005, 19.995, 21.0 + 0.1 + 0.1 + 0.1, 21.3, 1.005, 0.0, -0.004, -0.005,
+                             76.499999, 76.5, 0.1 + 0.2, 0.3};
+    for (double a : values)
+        for (double b : values) {
+            const bool sameText = orbdisc::gridPointText(a, b) == orbdisc::gridPointText(b, a);
+            EXPECT_EQ(orbdisc::gridPointKey(a, b) == orbdisc::gridPointKey(b, a), sameText) << a << " " << b;
+        }
+    const auto keys = orbdisc::sceneGrid(scene(20.5, 76.5, 20.56, 76.52), {0.02, 0.02});
+    ASSERT_TRUE(keys);
+    EXPECT_TRUE(std::is_sorted(keys->begin(), keys->end()));
+    EXPECT_EQ(keys->size(), orbdisc::sceneGridTexts(scene(20.5, 76.5, 20.56, 76.52), {0.02, 0.02})->size());
+    EXPECT_TRUE(orbdisc::halvingSearch(*keys, *orbdisc::gridPointKey(20.54, 76.52)));
 }
 
 TEST(Coverage, CandidatePrefixesAndThe250000Check) {
