@@ -126,4 +126,29 @@ TEST(CatalogueDb, TheSqliteToolReadsSchemaAndRows) {
               "43D|77 0 0\n");
 }
 
+// The demo sheets of the README: the scene of the product fixture (centre 17.5 N,
+// 78.25 E) lies on the corner of four quarter sheets of 42K: the last of them in the
+// table wins.
+TEST(CatalogueDb, DemoSheetsAnswerAsTheReadmeSays) {
+    sky::testing::TempDir dir;
+    const std::string demo = sky::testing::readFile(std::string(SHEETDB_DIR) + "/catalogue-demo.sql");
+    ASSERT_FALSE(demo.empty());
+    {
+        cdcatalogue::Database made;  // the demo runs its own transaction
+        ASSERT_TRUE(made.open(dir.file("db"), cdcatalogue::OpenMode::ReadWriteCreate));
+        ASSERT_TRUE(made.execute(of::CatalogueSchema()) && made.execute(demo)) << made.error();
+    }
+    orbdisc::CatalogueDb db;
+    ASSERT_TRUE(db.open(dir.file("db"), false));
+    const auto soi250 = db.sheets(SheetScale::Soi250);
+    const auto soi50 = db.sheets(SheetScale::Soi50);
+    EXPECT_EQ(soi250.rows.size(), 64u);
+    EXPECT_EQ(soi50.rows.size(), 1024u);
+    const auto centre = orbdisc::centreSheets(soi250.rows, soi50.rows, 17.5, 78.25);
+    EXPECT_EQ(centre.sheet250, "42K");
+    EXPECT_EQ(centre.sheet50, "42K/7");
+    EXPECT_EQ(centre.state, "Dunmere");
+    EXPECT_EQ(centre.districts, "No data");
+}
+
 }  // namespace
