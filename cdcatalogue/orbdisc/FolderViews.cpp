@@ -30,6 +30,7 @@ FolderList::FolderList(QWidget* parent) : QTreeView(parent), m_model(new QFileSy
 void FolderList::setDrive(const QString& root) {
     setRootIndex(m_model->setRootPath(root));
     m_folder = root;
+    emit folderChosen(root);
 }
 
 void FolderList::choose(const QString& path) {

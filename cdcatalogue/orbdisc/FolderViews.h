@@ -28,7 +28,7 @@ class FolderList : public QTreeView {
     Q_OBJECT
 public:
     explicit FolderList(QWidget* parent);
-    // Shows the folders of the drive; the drive's root is the folder until one is chosen.
+    // Shows the folders of the drive, whose root is then the folder chosen.
     void setDrive(const QString& root);
     // Chooses a folder as a click would.
     void choose(const QString& path);

@@ -110,7 +110,7 @@ void QrvDataForm::buildDetails() {
         auto* label = new QLabel(b.label, frame);
         label->setFont(gridlocus::defaultFormFont());
         label->setGeometry(twipsRect(180, top, 2300, 360));
-        auto* edit = new QLineEdit(" ", frame);  // the boxes start with one blank, as the old forms did
+        auto* edit = new QLineEdit(frame);
         edit->setObjectName(QString("Text%1").arg(b.number));
         edit->setFont(formFont("Arial", 9, false));
         edit->setReadOnly(!b.editable);

@@ -55,12 +55,13 @@ TEST(QrvData, FillDetailsFailuresSayFileDoesNotExist) {
         long long volumeBytes;
         Texts shown;          // Text1..Text6 and Text8 afterwards
     } cases[] = {
-        {"no folder chosen yet", "", "PAN", -1, {" ", " ", " ", " ", " ", " ", " "}},
-        {"four values", "PRODUCT1\r\nA:1\r\nB:2\r\nC:3\r\nD:4\r\n", "PAN", -1, {"1", "2", "3", "4", " ", " ", " "}},
+        {"no folder chosen yet", "", "PAN", -1, {"", "", "", "", "earlier", "", ""}},
+        {"four values", "PRODUCT1\r\nA:1\r\nB:2\r\nC:3\r\nD:4\r\n", "PAN", -1,
+         {"1", "2", "3", "4", "earlier", "", ""}},
         {"a volume too short", fx::CdInfoText(fx::CdInfoEntries("PAN")), "PAN", 1000,
-         {"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1", " "}},
+         {"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1", ""}},
         {"YEQ without its volume", fx::CdInfoText(fx::CdInfoEntries("YEQ")), "PAN", -1,
-         {"0412345", "1C", "YEQ", "101-057", "12-MAR-97", "STD1", " "}},
+         {"0412345", "1C", "YEQ", "101-057", "12-MAR-97", "STD1", ""}},
     };
     for (const auto& c : cases) {
         Desk desk(false);
@@ -70,6 +71,7 @@ TEST(QrvData, FillDetailsFailuresSayFileDoesNotExist) {
             cd.volumeBytes = c.volumeBytes;
             desk.window().folders()->choose(fromPath(desk.cd("cd", cd)));
         }
+        desk.window().text(5)->setText("earlier");  // kept where the reading does not reach
         desk.window().Command2_Click();
         ASSERT_EQ(desk.ui.messages.size(), 1u) << c.what;
         EXPECT_EQ(desk.ui.messages[0].text, "File Does not exist.") << c.what;
