@@ -39,7 +39,8 @@ std::vector<std::string> linesOf(std::string_view text) {
     return lines;
 }
 
-const orbdisc::CoverageScene kScene{16.7, 77.5, 18.25, 18.3, 79.0};
+// A small scene keeps each input quick: its grids are rebuilt for every check.
+const orbdisc::CoverageScene kScene{17.2, 77.8, 17.5, 17.5, 78.1};
 
 void coverage(const std::vector<orbdisc::SheetRecord>& soi250, const std::vector<orbdisc::SheetRecord>& soi50) {
     orbdisc::centreSheets(soi250, soi50, 17.5, 78.25);
