@@ -63,6 +63,15 @@ std::optional<platform::FontChoice> ScriptedUi::fontDialog(const platform::FontR
     return takeFront(m_fontAnswers);
 }
 
+void ScriptedUi::answerInputs(std::initializer_list<std::optional<std::string>> texts) {
+    m_inputAnswers.insert(m_inputAnswers.end(), texts.begin(), texts.end());
+}
+
+std::optional<std::string> ScriptedUi::inputBox(const platform::InputRequest& request) {
+    inputRequests.push_back(request);
+    return takeFront(m_inputAnswers);
+}
+
 std::vector<std::string> ScriptedUi::texts() const {
     std::vector<std::string> out;
     for (const auto& m : messages) out.push_back(m.text);
