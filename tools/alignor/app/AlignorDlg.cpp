@@ -101,6 +101,7 @@ void CAlignorDlg::BuildControls() {
         files->addWidget(button(rows[i].button, rows[i].text), i, 0);
         files->addWidget(edit(rows[i].edit, true), i, 1);
     }
+    files->setColumnMinimumWidth(0, m_buttons[IDC_REFERENCE_BUTTON]->sizeHint().width() + 16);
     m_buttons[IDC_INPUT_BUTTON]->setEnabled(false);
     m_buttons[IDC_REFERENCE_BUTTON]->setEnabled(false);
 
