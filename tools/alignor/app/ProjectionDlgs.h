@@ -32,8 +32,8 @@ public:
     void Build(QDialog* owner, class QGridLayout* layout, int firstRow);
     // Parameters <-> edits; taking them in stops at the first text that is not a number.
     bool Exchange(alignor::ProjectionParams& params, bool saveAndValidate);
-    // LCC shows the parallels and hides the scale factor, TM the other way round
-    // (`showScale` false keeps the scale factor shown for the state dialog's LCC).
+    // The image dialog hides the scale factor for LCC and the parallels for TM; the
+    // state dialog hides only the parallels, for TM.
     void ShowParallels(bool show);
     void ShowScale(bool show);
     QLineEdit* Edit(int id) const { return m_edits.at(id); }

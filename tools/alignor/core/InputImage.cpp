@@ -4,6 +4,7 @@
 #include "raster/core/TiffRows.h"
 #include "skyloom/products/ProductFiles.h"
 #include "skyloom/products/ProductHeader.h"
+#include "tools/alignor/core/TextNumbers.h"
 
 #include <geotiff.h>
 #include <tiffio.h>
@@ -27,7 +28,7 @@ InputHeader ProductHeader(const std::string& path) {
     h.image.path = path;
     h.image.kind = InputKind::Product;
     h.image.bits = 8;
-    auto bytes = products::ReadFileBytes(path, 0, products::kDescriptorLength);
+    auto bytes = IsRegularFile(path) ? products::ReadFileBytes(path, 0, products::kDescriptorLength) : std::nullopt;
     if (!bytes) return h;
     bytes->resize(products::kDescriptorLength, ' ');
     const products::ImageryDescriptor d = products::ParseImageryDescriptor(*bytes, 0);
@@ -65,6 +66,8 @@ InputHeader TiffHeader(const std::string& path) {
 }  // namespace
 
 InputHeader ReadInputHeader(const std::string& path) {
+    // What is not a regular file reads as a missing one.
+    if (KindOfInput(path) == InputKind::Tiff && !IsRegularFile(path)) return {HeaderStatus::CannotOpen, {}};
     switch (KindOfInput(path)) {
     case InputKind::Product: return ProductHeader(path);
     case InputKind::Tiff: return TiffHeader(path);
@@ -73,6 +76,7 @@ InputHeader ReadInputHeader(const std::string& path) {
 }
 
 std::optional<ReferenceGeo> ReadReferenceGeoreference(const std::string& path) {
+    if (!IsRegularFile(path)) return std::nullopt;
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
     if (!tif) return std::nullopt;
     ReferenceGeo g;

@@ -4,6 +4,7 @@
 #include "raster/core/TiffRows.h"
 #include "skyloom/products/ProductFiles.h"
 #include "skyloom/products/ProductHeader.h"
+#include "tools/alignor/core/TextNumbers.h"
 
 #include <tiffio.h>
 
@@ -129,7 +130,7 @@ std::string LayoutProblem(const InputImage& in) {
 
 // Opens a product file whose image data must reach `dataBytes` past the descriptor.
 products::FilePtr OpenLongEnough(const std::string& path, std::optional<std::uint64_t> dataBytes, std::string* message) {
-    products::FilePtr fp = products::OpenForReading(path);
+    products::FilePtr fp = IsRegularFile(path) ? products::OpenForReading(path) : nullptr;
     const auto size = RegularFileSize(fp.get());
     if (!size) {
         *message = "Input File " + path + " Doesnt Exist";
@@ -192,7 +193,7 @@ OpenedSource<T> OpenProductSource(const InputImage& in) {
 template <class T>
 OpenedSource<T> OpenTiffSource(const InputImage& in) {
     OpenedSource<T> o;
-    raster::TiffPtr tif = raster::OpenTiff(in.path, "r");
+    raster::TiffPtr tif = IsRegularFile(in.path) ? raster::OpenTiff(in.path, "r") : nullptr;
     if (!tif) {
         o.message = "Input File " + in.path + " Doesnt Exist";
         return o;

@@ -5,6 +5,7 @@
 #include "raster/core/TiffHandles.h"
 #include "tools/alignor/core/LineSources.h"
 #include "tools/alignor/core/Resampling.h"
+#include "tools/alignor/core/TextNumbers.h"
 
 #include <geotiff.h>
 #include <geovalues.h>
@@ -236,7 +237,7 @@ public:
         const WindowPlan plan = PlanWindow(m_job.inverse, m_job.grid, m_in.rows);
         LineWindow<T> window(m_in.bands, m_in.recordLength);
         if (auto m = Reserve(plan, window); !m.empty()) return Failed(m);
-        if (m_job.keys == KeyChoice::Copied && !raster::OpenTiff(m_job.referencePath, "r"))
+        if (m_job.keys == KeyChoice::Copied && (!IsRegularFile(m_job.referencePath) || !raster::OpenTiff(m_job.referencePath, "r")))
             return Failed("Reference File " + m_job.referencePath + " Doesnt Exist");
         raster::CSafeOutput out(m_job.outputPath);
         RegisteredTiff tiff;

@@ -91,7 +91,13 @@ int TruncateToInt(double value) {
     return static_cast<int>(value);
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::optional<std::string> ReadSmallTextFile(const std::string& path, std::uint64_t maxBytes) {
+    if (!IsRegularFile(path)) return std::nullopt;
     std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(path.c_str(), "rb"));
     if (!fp) return std::nullopt;
     struct stat st {};

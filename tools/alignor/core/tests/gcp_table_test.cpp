@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 using namespace alignor;
 
 namespace {
@@ -92,7 +94,8 @@ TEST(GcpTable, FormatsAsTilefitWritesAndReadsBack) {
 
 TEST(GcpTable, FileThatCannotBeReadGivesLineZero) {
     sky::testing::TempDir dir;
-    for (const std::string& path : {dir.file("missing.txt"), dir.path().string()}) {
+    ASSERT_EQ(mkfifo(dir.file("pipe.txt").c_str(), 0600), 0);  // opening it would block
+    for (const std::string& path : {dir.file("missing.txt"), dir.path().string(), dir.file("pipe.txt")}) {
         const GcpTableRead r = ReadGcpTable(path);
         EXPECT_FALSE(r.table);
         EXPECT_EQ(r.error.line, 0) << path;
