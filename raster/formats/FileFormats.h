@@ -15,6 +15,9 @@
 class CSkyloomDoc;
 class CInfoDialog;
 class CTqmLeader;
+namespace products {
+class ImageRegion;
+}
 
 class CFileFormats {
 public:
@@ -82,6 +85,15 @@ public:
     // The band-sequential half of LoadProduct: one file per band beside the imagery file.
     std::int32_t LoadProductBandFiles(const std::string& path, std::int32_t mode);
     std::int32_t LoadTqmProduct(const std::string& path, std::int32_t mode);
+    // The weather-satellite scene (leader.avh with imagery.avh or imagery1-5.avh):
+    // mode 0 shows three bands as display bytes, 1 converts every band to a 16-bit GeoTIFF.
+    std::int32_t LoadNoaaProduct(const std::string& path, std::int32_t mode);
+    // A t-3, t-4, t-1, zeq or pan product: mode 0 into the display rows, 1 into a new
+    // ".mrz" file (band-interleaved by line) with "testlut.txt" beside it.
+    std::int32_t ImportProductToMrz(const std::string& path, std::int32_t mode);
+    // Shows the mean of the three displayed bands over the region (image pixels), read
+    // from the product's files: 1, or -1 after a message or for a refused product.
+    std::int32_t ComputeRegionStats(products::ImageRegion region);
 
     // ---- Crop — FileFormatsCrop.cpp
     std::int32_t CropImage(platform::CRect rect);
