@@ -1,5 +1,7 @@
 #include "OceanProduct.h"
 
+#include "ChildProbe.h"
+
 #include <mfhdf.h>
 
 #include <sys/stat.h>
@@ -13,6 +15,8 @@ namespace {
 
 // Deflated data never shrinks more than this; a dataset claiming more is lying.
 constexpr double kMaxCompression = 1024.0;
+// Reading the structure of a product takes a fraction of a second.
+constexpr std::chrono::milliseconds kProbeTime(5000);
 // A text attribute longer than this is no header field.
 constexpr std::int32_t kMaxTextAttribute = 1 << 20;
 
@@ -32,10 +36,37 @@ bool COceanProduct::Open(const std::string& path) {
     m_path = path;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail("is no file that can be read");
+    // Everything the programs read of the structure, read once where a damaged file
+    // can only end a child process.
+    const bool readable = SurvivesInChild(
+        [&] {
+            COceanProduct probe;
+            if (probe.OpenDirect(path)) probe.ReadEverything();
+        },
+        kProbeTime);
+    if (!readable) return Fail("is a damaged HDF product");
+    return OpenDirect(path);
+}
+
+bool COceanProduct::OpenDirect(const std::string& path) {
+    Close();
+    m_path = path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail("is no file that can be read");
     m_fileBytes = std::uint64_t(st.st_size);
     m_file = OpenSdFile(path);
     if (!m_file) return Fail("cannot be opened as an HDF product");
     return true;
+}
+
+void COceanProduct::ReadEverything() {
+    ReadHeader();
+    ReadAngleCorners();
+    const auto id = ReadIdentity();
+    if (!id || !SelectBands(id->lines, id->pixels)) return;
+    std::vector<float> row(std::size_t(id->pixels));
+    for (int band = 0; band < kBandCount; ++band)
+        for (std::int32_t r : {0, id->lines - 1}) ReadBandRow(band, std::uint32_t(r), row.data());
 }
 
 void COceanProduct::Close() {

@@ -63,8 +63,8 @@ struct AngleCorners {
 
 class COceanProduct {
 public:
-    // Opens a regular file for reading; false (Error() says why) when it is none or
-    // not an HDF file.
+    // Opens a regular file for reading; false (Error() says why) when it is none, not
+    // an HDF file, or so damaged that the HDF library cannot read its structure.
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return bool(m_file); }
@@ -83,6 +83,9 @@ public:
     bool ReadBandRow(int band, std::uint32_t row, float* values);
 
 private:
+    bool OpenDirect(const std::string& path);
+    // Every read the programs make of the structure, and the first and last rows.
+    void ReadEverything();
     std::optional<std::int32_t> IntAttribute(const char* name);
     std::optional<float> FloatAttribute(const char* name);
     std::optional<std::string> TextAttribute(const char* name, std::size_t keep);

@@ -33,7 +33,8 @@ RunOutcome CommitAll(COutputGroup& group, const char* success) {
 std::string InFolder(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
 
 // The float32 tags of every image the programs write: samples of one pixel together,
-// uncompressed, min-is-black.
+// uncompressed, min-is-black, in strips of libtiff's usual size (one strip of the
+// whole image would be held in memory until the file closes).
 bool SetFloatTags(TIFF* tif, std::int32_t rows, std::int32_t columns, int samples) {
     return TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(rows)) &&
            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(columns)) &&
@@ -41,7 +42,8 @@ bool SetFloatTags(TIFF* tif, std::int32_t rows, std::int32_t columns, int sample
            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32) && TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) &&
            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
-           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
+           TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
 }
 
 bool WriteBandStack(COceanProduct& product, const ProductIdentity& id, const std::array<bool, 8>& chosen,

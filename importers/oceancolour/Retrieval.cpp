@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kOneOver180 = 0.005555555555555556;
 constexpr double kDegreesPerDay = 0.9863013698630138;
-constexpr std::size_t k555 = 4, k620 = 5, k740 = 6, k865 = 7;
+constexpr std::size_t k555 = 4, k620 = 5, k865 = 7;
 
 double Clamp(double v, double low, double high) {
     if (v > high) return high;
@@ -113,6 +113,11 @@ COceanRetrieval::COceanRetrieval(const OceanAncillaryFile& ancillary, const Outp
     for (std::size_t k = 0; k < 8; ++k) m_f0c[k] = kBandTable[k].solarIrradiance * e;
     m_anc.solarZenith[0] = -m_anc.solarZenith[0];
     m_anc.solarZenith[2] = -m_anc.solarZenith[2];
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double wavelength = kBandTable[k620 + k].wavelength;
+        m_fitX[k] = m_anc.logarithmFlag == 1 ? std::log(wavelength) : wavelength;
+    }
+    m_sun.resize(m_viewZenith.size());
 }
 
 double COceanRetrieval::SolarZenith(std::int32_t row, std::int32_t column) const {
@@ -126,34 +131,45 @@ double COceanRetrieval::SolarZenith(std::int32_t row, std::int32_t column) const
 
 // What the atmospheric correction leaves of one clear pixel.
 struct COceanRetrieval::Atmosphere {
-    std::array<double, 8> irradiance{};   // F(k), ozone-attenuated
-    std::array<double, 8> rayleigh{};     // Lr(k)
-    std::array<double, 8> aerosol{};      // La(k)
-    double aerosolThickness = 0;          // at 865 nm
+    std::array<double, 8> aerosol{};  // La(k)
+    double aerosolThickness = 0;      // at 865 nm
 };
 
-bool COceanRetrieval::Correct(const std::array<double, 8>& L, std::int32_t column, double cosS,
-                              Atmosphere& at) const {
+const COceanRetrieval::Sun& COceanRetrieval::SunAt(std::int32_t column, double solarZenith) const {
     const std::size_t i = std::size_t(column);
-    const double cosV = CosDeg(m_viewZenith[i]);
-    const double airMass = 1 / cosS + 1 / cosV;
-    auto& F = at.irradiance;
-    for (std::size_t k = 0; k < 8; ++k) F[k] = m_f0c[k] * std::exp(-airMass * kBandTable[k].ozone);
+    Sun& sun = m_sun[i];
+    if (sun.zenith == solarZenith) return sun;
+    sun.zenith = solarZenith;
+    sun.cosS = CosDeg(solarZenith);
+    sun.cosV = CosDeg(m_viewZenith[i]);
+    const double airMass = 1 / sun.cosS + 1 / sun.cosV;
+    auto& F = sun.irradiance;
+    for (std::size_t k = 0; k < 8; ++k) {
+        F[k] = m_f0c[k] * std::exp(-airMass * kBandTable[k].ozone);
+        sun.rayleigh[k] = F[k] * m_tauR[k] * m_rayleighPhase[i] / (kFourPi * sun.cosV);
+    }
+    for (std::size_t k = 0; k <= k620; ++k)
+        sun.transmittance[k] = std::exp(-(0.5 * m_tauR[k] + kBandTable[k].ozone) / sun.cosS);
+    sun.cloudDivisor = F[k865] * std::exp(-0.5 * m_tauR[k865] / sun.cosV) * std::exp(-0.5 * m_tauR[k865] / sun.cosS);
+    return sun;
+}
+
+bool COceanRetrieval::Correct(const std::array<double, 8>& L, std::int32_t column, const Sun& sun,
+                              Atmosphere& at) const {
+    const auto& F = sun.irradiance;
     if (L[k865] == 0) return false;
-    const double q = 100 * L[k865] /
-                     (F[k865] * std::exp(-0.5 * m_tauR[k865] / cosV) * std::exp(-0.5 * m_tauR[k865] / cosS));
+    const double q = 100 * L[k865] / sun.cloudDivisor;
     if (!(q < 1.1)) return false;
-    for (std::size_t k = 0; k < 8; ++k) at.rayleigh[k] = F[k] * m_tauR[k] * m_rayleighPhase[i] / (kFourPi * cosV);
-    for (std::size_t k = k620; k <= k865; ++k) at.aerosol[k] = L[k] - at.rayleigh[k];
-    at.aerosolThickness = Clamp(cosV * at.aerosol[k865] * kFourPi / (F[k865] * m_aerosolPhase[i]), 0.0, 1.6);
-    std::array<double, 3> x{}, y{};
+    for (std::size_t k = k620; k <= k865; ++k) at.aerosol[k] = L[k] - sun.rayleigh[k];
+    at.aerosolThickness = Clamp(sun.cosV * at.aerosol[k865] * kFourPi / (F[k865] * m_aerosolPhase[std::size_t(column)]),
+                                0.0, 1.6);
+    std::array<double, 3> y{};
     for (std::size_t k = k620; k <= k865; ++k) {
         const double rho = at.aerosol[k] / F[k];
         if (rho <= 0) return false;
         y[k - k620] = std::log(rho);
-        x[k - k620] = m_anc.logarithmFlag == 1 ? std::log(double(kBandTable[k].wavelength)) : kBandTable[k].wavelength;
     }
-    double slope = FitSlope(m_anc.regressionFirst, m_anc.regressionLast, x.data(), y.data());
+    double slope = FitSlope(m_anc.regressionFirst, m_anc.regressionLast, m_fitX.data(), y.data());
     if (slope > 0) slope = 0;
     const double alpha = -slope;
     for (std::size_t k = 0; k < k620; ++k)
@@ -164,14 +180,13 @@ bool COceanRetrieval::Correct(const std::array<double, 8>& L, std::int32_t colum
 std::array<double, kOutputCount> COceanRetrieval::ComputePixel(const std::array<double, 8>& L, std::int32_t column,
                                                                double solarZenith) const {
     std::array<double, kOutputCount> out{};
-    const double cosS = CosDeg(solarZenith);
+    const Sun& sun = SunAt(column, solarZenith);
     Atmosphere at;
-    if (!Correct(L, column, cosS, at)) return out;
+    if (!Correct(L, column, sun, at)) return out;
     std::array<double, 8> nLw{}, R{};
     for (std::size_t k = 0; k <= k620; ++k) {
-        const double t = std::exp(-(0.5 * m_tauR[k] + kBandTable[k].ozone) / cosS);
-        nLw[k] = Clamp((L[k] - at.rayleigh[k] - at.aerosol[k]) / (cosS * t), 0.01, 10.0);
-        R[k] = kRetrievalPi * nLw[k] / at.irradiance[k];
+        nLw[k] = Clamp((L[k] - sun.rayleigh[k] - at.aerosol[k]) / (sun.cosS * sun.transmittance[k]), 0.01, 10.0);
+        R[k] = kRetrievalPi * nLw[k] / sun.irradiance[k];
     }
     if (m_makes[kChlorophyll]) {
         out[kChlorophyll] = Chlorophyll(m_choice, R);

@@ -97,8 +97,19 @@ public:
     const std::vector<double>& AerosolPhases() const { return m_aerosolPhase; }
 
 private:
+    // What depends only on a column's view and the sun's whole-degree zenith angle:
+    // kept per column and worked out again only when the angle changes.
+    struct Sun {
+        double zenith = -1;
+        double cosS = 0, cosV = 0;
+        std::array<double, 8> irradiance{};  // F(k), ozone-attenuated
+        std::array<double, 8> rayleigh{};    // Lr(k)
+        std::array<double, 6> transmittance{};
+        double cloudDivisor = 0;  // q = 100 L(865) / cloudDivisor
+    };
     struct Atmosphere;
-    bool Correct(const std::array<double, 8>& L, std::int32_t column, double cosS, Atmosphere& at) const;
+    const Sun& SunAt(std::int32_t column, double solarZenith) const;
+    bool Correct(const std::array<double, 8>& L, std::int32_t column, const Sun& sun, Atmosphere& at) const;
 
     OceanAncillaryFile m_anc;
     std::array<bool, kOutputCount> m_makes{};
@@ -108,6 +119,8 @@ private:
     std::vector<double> m_viewZenith;
     std::vector<double> m_rayleighPhase;
     std::vector<double> m_aerosolPhase;
+    std::array<double, 3> m_fitX{};  // the near-infrared wavelengths as the fit takes them
+    mutable std::vector<Sun> m_sun;
 };
 
 }  // namespace oceancolour

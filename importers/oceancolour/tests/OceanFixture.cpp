@@ -28,7 +28,7 @@ void OceanRecipe::Remove(const std::string& name) {
 
 float OceanRadiance(int band, int row, int column) {
     static constexpr std::array<float, 8> kClear = {10.0f, 9.0f, 7.0f, 5.75f, 4.25f, 2.25f, 1.5f, 0.875f};
-    return kClear[std::size_t(band)] * (1.0f + 0.01f * float(row) + 0.005f * float(column));
+    return kClear[std::size_t(band)] * (1.0f + 0.01f * float(row % 8) + 0.005f * float(column % 8));
 }
 
 OceanRecipe DefaultOceanRecipe(int lines, int pixels) {

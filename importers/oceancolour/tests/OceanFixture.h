@@ -37,7 +37,7 @@ struct OceanRecipe {
 };
 
 // Radiances of a clear ocean pixel, band 1..8 (index 0..7), varied a little over the
-// scene so that every pixel differs.
+// scene (in a pattern of 8 x 8 pixels), and clear everywhere.
 float OceanRadiance(int band, int row, int column);
 
 // A product of `lines` x `pixels` with every attribute the importers read (product name
