@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 // Present only when the program runs under a memory checker, which reports a crash
@@ -36,7 +37,8 @@ bool SurvivesInChild(const std::function<void()>& work, std::chrono::millisecond
     for (;;) {
         const pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0) return false;
+        // Children reaped behind our back (SIGCHLD ignored) leave nothing to learn.
+        if (done < 0 && errno != EINTR) return errno == ECHILD;
         if (Clock::now() >= end) break;
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(20000));

@@ -10,7 +10,8 @@ namespace oceancolour {
 
 // True when `work`, run in a child process, returns within the limit; false when the
 // child dies of a signal, ends with a failure of its own (a crash handler's) or is
-// still running at the limit (it is then killed). True when no child can be started.
+// still running at the limit (it is then killed). True when no child can be started
+// or its end cannot be learnt.
 bool SurvivesInChild(const std::function<void()>& work, std::chrono::milliseconds limit);
 
 }  // namespace oceancolour
