@@ -132,4 +132,23 @@ RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& n
     return layout.tiled ? walk.tiles() : walk.strips();
 }
 
+bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels) {
+    if (!layout.kind || row >= layout.rows) return false;
+    const std::size_t bytes = BytesOf(*layout.kind);
+    const int planes = layout.Planes();
+    const RowsResult result = VisitTiffRows(
+        tif, layout, [row](std::uint32_t r) { return r == row; },
+        [&](int plane, std::uint32_t, const std::uint8_t* samples) {
+            if (planes == 1) {
+                std::memcpy(pixels, samples, layout.SamplesPerRow() * bytes);
+            } else {
+                for (std::uint32_t c = 0; c < layout.cols; ++c)
+                    std::memcpy(pixels + (std::size_t(c) * layout.bands + plane) * bytes, samples + c * bytes, bytes);
+            }
+            return plane + 1 < planes;  // the last plane's row ends the walk
+        },
+        true);
+    return result == RowsResult::Stopped;
+}
+
 }  // namespace raster

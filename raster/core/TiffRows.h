@@ -48,4 +48,10 @@ enum class RowsResult { Done, Stopped, ReadError, Refused };
 RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& need, const RowVisitor& visit,
                          bool stopOnReadError);
 
+// One image row with the samples of each pixel together (the planes of a band-separate
+// file gathered into `pixels`, which holds cols * bands samples), read by the walk
+// above; rows may be asked for in any order. False when the row cannot be read or the
+// layout is refused.
+bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels);
+
 }  // namespace raster
