@@ -34,4 +34,22 @@ TEST(TiffRowInAnyOrder, EveryLayoutBottomToTop) {
     }
 }
 
+TEST(TiffSizeCheck, DecodedImageAgainstTheFile) {
+    raster::TiffLayout l;
+    l.cols = 1000;
+    l.rows = 1000;
+    l.bands = 2;
+    l.kind = raster::SampleKind::UInt16;  // 4 MB decoded
+    struct Case {
+        std::uint64_t fileBytes;
+        bool fits;
+    };
+    for (Case c : {Case{1024, true}, Case{976, false}, Case{0, false}, Case{4000000, true}})
+        EXPECT_EQ(raster::FitsFileSize(l, c.fileBytes), c.fits) << c.fileBytes;
+    l.cols = 4000000000u;  // rows of 16 GB claimed by a small file
+    EXPECT_FALSE(raster::FitsFileSize(l, 1u << 20));
+    l.kind.reset();
+    EXPECT_FALSE(raster::FitsFileSize(l, 1u << 30));
+}
+
 }  // namespace

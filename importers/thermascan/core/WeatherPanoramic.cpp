@@ -6,6 +6,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "platform/core/System.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 
@@ -44,7 +45,9 @@ bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const
     if (!input) return Refuse("Cannot open the input file " + inputPath);
     const raster::TiffLayout layout = raster::TiffLayout::Read(input.get());
     if (layout.bits != 16 && layout.bits != 32) return Refuse(msg::kPanoramicDepth);
-    if (!layout.UnitsFit(input.get())) return Refuse("The input file " + inputPath + " cannot be read");
+    const auto fileBytes = platform::fileSize(inputPath);
+    if (!layout.UnitsFit(input.get()) || !fileBytes || !raster::FitsFileSize(layout, *fileBytes))
+        return Refuse("The input file " + inputPath + " cannot be read");
     if (layout.cols < std::uint32_t(m_panoramic.samples))
         return Refuse(Format(msg::kPanoramicWidth, m_panoramic.samples));
 
