@@ -293,6 +293,63 @@ TEST(MainWindow, ButtonsOpenTheirDialogsAndTheProgressWindowFollowsTheRun) {
     main.hide();
 }
 
+// The four tasks one after another from the main window, as a user runs them: the
+// report and the import of a disc, the import of a level 1-B pass, and the panoramic
+// correction of the imported temperature image.
+TEST(MainWindow, FourTasksOnGeneratedData) {
+    TempDir dir;
+    const std::string disc = dir.file("disc"), pass = dir.file("pass"), out = dir.file("out");
+    for (const auto& folder : {disc, pass, out}) fs::create_directory(folder);
+    fx::DiscRecipe r;
+    r.pixels = 2048;
+    r.lines = 4;
+    fx::WriteBytes(disc + "/IMAGERY.AVH", fx::ImageryBytes(r));
+    fx::WriteBytes(disc + "/LEADER.AVH", fx::LeaderBytes(r));
+    fx::Level1bRecipe l;
+    l.lines = 4;
+    fx::WriteBytes(pass + "/level1b.avh", fx::Level1bBytes(l));
+    fx::WriteBytes(pass + "/LUT.DAT", fx::LutText(fx::LinearTables()));
+
+    CThermascanDlg main;
+    main.show();
+    InstallRunProgress();
+    ScriptedUi ui;
+    // Each task: the dialog its button opens, the answers of its file dialogs, the
+    // buttons pressed there, and the file it leaves in the output folder.
+    struct Task {
+        int button;
+        std::vector<std::string> answers;
+        std::vector<int> presses;
+        const char* output;
+    };
+    const Task tasks[] = {
+        {1002, {disc + "/LEADER.AVH", out}, {1017, 1015, 1, 2}, "N12_27_03_1999_123456.DAT"},
+        {1003, {disc + "/IMAGERY.AVH", out}, {1005, 1015, 1}, "S12_27_03_1999_123456.tif"},
+        {1015, {pass + "/level1b.avh", out}, {1005, 1015, 1}, "S16_28_02_ 2005_54321A.tif"},
+        {1014, {out + "/S16_28_02_ 2005_54321A.tif", out}, {1021, 1016, 1}, "PC_S16_28_02_ 2005_54321A.tif"},
+    };
+    for (const Task& t : tasks) {
+        for (const auto& answer : t.answers) ui.answerDialogs({answer});
+        QTimer::singleShot(0, [&t] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            for (int id : t.presses) ButtonOf(*modal, id)->click();
+        });
+        main.Button(t.button)->click();
+        EXPECT_TRUE(fs::exists(out + "/" + t.output)) << t.output << ": " << ui.lastText();
+    }
+    platform::setProgressFactory(nullptr);
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"File " + out + "/N12_27_03_1999_123456.DAT contains NOAA "
+                                                    "THERMASCAN Header Report",
+                                                    thermascan::msg::kImportDone, thermascan::msg::kImportDone}));
+    const auto corrected = fixture::readImage(out + "/PC_S16_28_02_ 2005_54321A.tif");
+    ASSERT_TRUE(corrected);
+    EXPECT_EQ(corrected->cols, 2659u);
+    EXPECT_EQ(corrected->format, SAMPLEFORMAT_IEEEFP);
+    EXPECT_TRUE(main.isVisible());  // the main window stays between tasks
+    main.hide();
+}
+
 TEST(ProgressWindow, BarOfTheRun) {
     CRunProgressDlg dlg;
     EXPECT_EQ(dlg.windowTitle(), "Progress");
