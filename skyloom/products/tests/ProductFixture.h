@@ -40,6 +40,8 @@ struct Scene {
     int topBorder = 1;
     int header = 540;            // bytes before the top border
     std::string interleave = "BIL";
+    // Descriptor fields only the CD windows show; not written when empty.
+    std::string dataGroupText, maxRangeText;
     // Descriptor text fields as written; empty means from the numbers above.
     std::string pixelsText, linesText, bandsText;
     std::function<std::uint8_t(int, int, int)> pixel = DefaultPixel;
@@ -103,6 +105,8 @@ inline std::vector<char> Descriptor(const Scene& s, int bandsInFile) {
     PutInt(d, 276 + k, 4, s.prefix);
     PutInt(d, 280 + k, 8, s.pixels * s.sampleBytes);
     PutInt(d, 288 + k, 4, s.suffix);
+    if (!s.dataGroupText.empty()) PutRight(d, 220 + k, 4, s.dataGroupText);
+    if (!s.maxRangeText.empty()) PutRight(d, 440 + k, 8, s.maxRangeText);
     return d;
 }
 
@@ -446,6 +450,102 @@ inline std::string WriteBandProduct(const std::string& folder, const Scene& s, c
     }
     if (!WriteSceneFiles(folder, s, t, upperCase)) return {};
     return first;
+}
+
+// ---- Product CDs: the CD information text and the PRODUCT1 folder -------------------
+
+// The fields of the volume file that the CD windows read by absolute position: four in
+// the first record, the date of pass and the quadrant in the text record of a volume of
+// five records (which starts at byte 1440).
+struct VolumeFields {
+    std::string satellite = "1C", mode = "PA", interleave = "BIL", sensor = "PAN";
+    std::string quadrant = "A1";
+};
+
+// A volume of five records: the text record of Volume() with the fields above.
+inline std::vector<char> ProductVolume(const SceneText& t, const VolumeFields& v) {
+    std::vector<char> bytes = Volume(t, 5);
+    PutLeft(bytes, 60, 2, v.satellite);
+    PutLeft(bytes, 63, 2, v.mode);
+    PutLeft(bytes, 66, 3, v.interleave);
+    PutLeft(bytes, 70, 3, v.sensor);
+    PutLeft(bytes, 1540, 2, v.quadrant);
+    return bytes;
+}
+
+// A CD information text: the line "PRODUCT1", then one "name:value" line per entry
+// (an entry is written as it stands when it has no colon), CR LF line ends.
+inline std::string CdInfoText(const std::vector<std::string>& entries, bool productLine = true) {
+    std::string text = productLine ? "PRODUCT1\r\n" : "";
+    for (const auto& e : entries) text += e + "\r\n";
+    return text;
+}
+
+// The entries of a typical CD: values 0 to 7, the sensor given by `sensor`.
+inline std::vector<std::string> CdInfoEntries(const std::string& sensor = "PAN") {
+    return {"Product Number:0412345", "Satellite ID:1C",   "Sensor:" + sensor,     "Path-Row:101-057",
+            "Date of Pass:12-MAR-97", "Product Code:STD1", "Product Type:GEOREF", "Layout:FULL SCENE"};
+}
+
+struct ProductCd {
+    Scene scene = [] {
+        Scene s;
+        s.ext = "pan";
+        s.bands = 1;
+        s.dataGroupText = "1";
+        s.maxRangeText = "255";
+        return s;
+    }();
+    SceneText text;
+    VolumeFields volume;
+    std::string cdInfo = CdInfoText(CdInfoEntries());
+    bool writeCdInfo = true;
+    bool upperCase = true;          // "CDINFO", "PRODUCT1", "VOLUME.PAN"; else all lower case
+    bool imagery = true;            // false: PRODUCT1 holds no imagery file
+    bool volumeIsFolder = false;    // a folder named like the volume file instead of the file
+    long long imageryBytes = -1;    // files cut to this many bytes when not negative
+    long long leaderBytes = -1;
+    long long volumeBytes = -1;
+};
+
+inline std::string CdName(const ProductCd& cd, std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [&](unsigned char c) {
+        return static_cast<char>(cd.upperCase ? std::toupper(c) : std::tolower(c));
+    });
+    return name;
+}
+
+inline bool CutTo(const std::string& path, long long bytes) {
+    if (bytes < 0) return true;
+    std::error_code ec;
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(bytes), ec);
+    return !ec;
+}
+
+// Writes a product CD into the root folder. Returns the imagery path, or the PRODUCT1
+// folder ending in "/" when it holds no imagery; empty when writing failed.
+inline std::string WriteProductCd(const std::string& root, const ProductCd& cd) {
+    const std::string folder = root + "/" + CdName(cd, "product1");
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return {};
+    if (cd.writeCdInfo) {
+        std::vector<char> info(cd.cdInfo.begin(), cd.cdInfo.end());
+        if (!WriteFile(root + "/" + CdName(cd, "cdinfo"), info)) return {};
+    }
+    const std::string leader = folder + "/" + CdName(cd, "leader." + cd.scene.ext);
+    const std::string volume = folder + "/" + CdName(cd, "volume." + cd.scene.ext);
+    if (!WriteFile(leader, Leader6120(cd.text)) || !CutTo(leader, cd.leaderBytes)) return {};
+    if (cd.volumeIsFolder) {
+        std::filesystem::create_directories(volume, ec);
+        if (ec) return {};
+    } else if (!WriteFile(volume, ProductVolume(cd.text, cd.volume)) || !CutTo(volume, cd.volumeBytes)) {
+        return {};
+    }
+    if (!cd.imagery) return folder + "/";
+    const std::string imagery = folder + "/" + CdName(cd, "imagery." + cd.scene.ext);
+    if (!WriteImagery(imagery, cd.scene, 0, cd.scene.bands, cd.imageryBytes)) return {};
+    return imagery;
 }
 
 }  // namespace products::fixture

@@ -1,0 +1,146 @@
+#include "SheetFixtures.h"
+#include "cdcatalogue/core/TopoSheets.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cdcatalogue::FindTopoSheets;
+using cdcatalogue::SceneBounds;
+using cdcatalogue::TopoSheetLists;
+using Names = std::vector<std::string>;
+
+Names all50() {
+    Names names;
+    for (const auto& r : sheetfixtures::grid50()) names.push_back(r.name);
+    cdcatalogue::sortListNames(names);
+    return names;
+}
+
+class TopoSheets : public ::testing::Test {
+protected:
+    std::string database(const std::string& extraSql = {}) {
+        std::string error;
+        EXPECT_TRUE(sheetfixtures::makeSheetDb(path, sheetfixtures::gridSql() + extraSql, &error)) << error;
+        return path;
+    }
+    sky::testing::TempDir dir;
+    std::string path = dir.file("Gridlocus.db");
+};
+
+TEST_F(TopoSheets, StatesOverlapStrictlySheetsByMovedCorners) {
+    const std::string db = database(
+        // Null corners: a state and a 1:250,000 sheet that would match; a 1:50,000
+        // sheet whose top-left corner needs no null column.
+        "INSERT INTO states VALUES ('Nullmark', NULL, 78, 20, 74);"
+        "INSERT INTO soi250 VALUES ('N250', 21, NULL, 20, 76);"
+        "INSERT INTO soi50 VALUES ('N50', 20.75, 76.75, NULL, 76.5);");
+    const struct {
+        const char* what;
+        SceneBounds scene;
+        Names states, sheets250, sheets50;
+    } cases[] = {
+        {"scene on one sheet: edge neighbours out", {21, 20, 76, 77}, {"Westmark"}, {"S20-76"}, [] {
+             Names n = all50();
+             n.push_back("N50");
+             cdcatalogue::sortListNames(n);
+             return n;
+         }()},
+        {"larger scene: a sheet inside it touching no corner is out", {22.5, 19.5, 75.5, 78.5},
+         {"Eastmark", "Sliver, \"East\"", "Southmark", "Westmark"}, {"S22-78"}, [] {
+             Names n = all50();
+             n.push_back("N50");
+             cdcatalogue::sortListNames(n);
+             return n;
+         }()},
+        {"scene whose bottom is a state's top edge", {20.5, 20, 80, 81}, {"Eastmark"}, {}, {}},
+        {"small scene inside one 1:50,000 sheet", {20.2, 20.05, 76.05, 76.2}, {"Westmark"}, {"S20-76"}, {}},
+        {"zero extent", {0, 0, 0, 0}, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const TopoSheetLists lists = FindTopoSheets(db, c.scene);
+        EXPECT_TRUE(lists.complete) << c.what;
+        EXPECT_EQ(lists.states, c.states) << c.what;
+        EXPECT_EQ(lists.sheets250, c.sheets250) << c.what;
+        EXPECT_EQ(lists.sheets50, c.sheets50) << c.what;
+    }
+}
+
+TEST_F(TopoSheets, SceneFromTheCornerTexts) {
+    const struct {
+        const char* tllat;
+        const char* brlat;
+        const char* tllon;
+        const char* brlon;
+        double top, bottom, left, right;
+    } cases[] = {
+        {"21.", "20.", "76.", "77.", 21, 20, 76, 77},
+        {" 18.25", "16.75x", "77.5", "-79.", 18.25, 16.75, 77.5, -79},
+        {"abc", ".", "12.5N", "7", 0, 0, 12.5, 7},
+        {"", "20.", "76.", "77.", 0, 0, 0, 0},  // one empty text: all four 0
+        {"21.", "20.", "76.", "", 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const SceneBounds s = cdcatalogue::sceneBounds(c.tllat, c.brlat, c.tllon, c.brlon);
+        EXPECT_EQ(s.top, c.top) << c.tllat;
+        EXPECT_EQ(s.bottom, c.bottom) << c.brlat;
+        EXPECT_EQ(s.left, c.left) << c.tllon;
+        EXPECT_EQ(s.right, c.right) << c.brlon;
+    }
+}
+
+// A database of the three tables without the schema's checks, so that it can hold
+// what another tool might have written.
+std::string looseDatabase(const std::string& path, const std::string& sql) {
+    cdcatalogue::Database db;
+    const std::string tables =
+        "CREATE TABLE states (NAME, TRLAT, TRLON, BLLAT, BLLON);"
+        "CREATE TABLE soi250 (NAME, TRLAT, TRLON, BLLAT, BLLON);"
+        "CREATE TABLE soi50 (NAME, TRLAT, TRLON, BLLAT, BLLON);";
+    EXPECT_TRUE(db.open(path, cdcatalogue::OpenMode::ReadWriteCreate) && db.execute(tables + sql)) << db.error();
+    return path;
+}
+
+TEST_F(TopoSheets, FailuresStopTheSearchKeepingWhatWasFound) {
+    const std::string state = "INSERT INTO states VALUES ('Westmark', 24, 78, 20, 74);";
+    const std::string sheet250 = "INSERT INTO soi250 VALUES ('S20-76', 21, 77, 20, 76);";
+    const std::string sheet50 = "INSERT INTO soi50 VALUES ('S20-76/1', 20.25, 76.25, 20, 76);";
+    const struct {
+        const char* what;
+        std::string sql;  // empty: no database at all
+        Names states, sheets250, sheets50;
+        bool complete;
+    } cases[] = {
+        {"no database", "", {}, {}, {}, false},
+        {"all three filled", state + sheet250 + sheet50, {"Westmark"}, {"S20-76"}, {"S20-76/1"}, true},
+        {"empty states table", sheet250 + sheet50, {}, {}, {}, false},
+        {"empty 1:50,000 table", state + sheet250, {"Westmark"}, {"S20-76"}, {}, false},
+        {"a matching row without a name", state + "INSERT INTO states VALUES (NULL, 22, 77, 19, 75);" + sheet250 + sheet50,
+         {"Westmark"}, {}, {}, false},
+        {"a row without a name that does not match",
+         state + "INSERT INTO states VALUES (NULL, 2, 2, 1, 1);" + sheet250 + sheet50, {"Westmark"}, {"S20-76"},
+         {"S20-76/1"}, true},
+        {"a table missing", state + sheet250 + sheet50 + "DROP TABLE soi250;", {"Westmark"}, {}, {}, false},
+    };
+    for (const auto& c : cases) {
+        sky::testing::TempDir own;
+        const std::string db = own.file("Gridlocus.db");
+        if (!c.sql.empty()) looseDatabase(db, c.sql);
+        const TopoSheetLists lists = FindTopoSheets(db, {21, 20, 76, 77});
+        EXPECT_EQ(lists.complete, c.complete) << c.what;
+        EXPECT_EQ(lists.states, c.states) << c.what;
+        EXPECT_EQ(lists.sheets250, c.sheets250) << c.what;
+        EXPECT_EQ(lists.sheets50, c.sheets50) << c.what;
+        if (c.sql.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(db)) << "the search never creates the database";
+        }
+    }
+}
+
+TEST(TopoSheetNames, SortedAsListBoxesShowThem) {
+    Names names = {"b", "S20-76/2", "A", "S20-76/10", "a", "S20-76/1"};
+    cdcatalogue::sortListNames(names);
+    EXPECT_EQ(names, (Names{"A", "a", "b", "S20-76/1", "S20-76/10", "S20-76/2"}));
+}
+
+}  // namespace
