@@ -1,0 +1,364 @@
+// The small tools' GeoTIFF image: opening and refusals, rows of every layout,
+// statistics by hand and across layouts, Create's layout, the georeference copy
+// (read back by libgeotiff and by gdalinfo) and failed writes.
+#include "tools/common/GeoTiffImage.h"
+
+#include "classifier/core/tests/Programs.h"
+#include "platform/testing/TempDir.h"
+#include "raster/tests/TiffFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <type_traits>
+
+namespace {
+
+using sky::testing::TempDir;
+
+static_assert(!std::is_copy_constructible_v<CGeoTiffImage> && !std::is_copy_assignable_v<CGeoTiffImage>,
+              "an image owns its file handle");
+
+fixture::TiffRecipe Recipe(std::uint32_t cols, std::uint32_t rows, std::uint16_t bands, std::uint16_t bits) {
+    fixture::TiffRecipe r;
+    r.cols = cols;
+    r.rows = rows;
+    r.bands = bands;
+    r.bits = bits;
+    const double scale = bits == 16 ? 251.0 : 1.0;
+    r.value = [scale](int b, std::uint32_t row, std::uint32_t c) {
+        return double((b * 37 + row * 11 + c * 5 + (row * c) % 7) % 256) * scale;
+    };
+    return r;
+}
+
+TEST(GeoTiffImageOpen, ReadsTheLayoutOfTheFile) {
+    TempDir dir;
+    fixture::TiffRecipe r = Recipe(7, 5, 3, 16);
+    r.planar = PLANARCONFIG_SEPARATE;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("a.tif"), r));
+    CGeoTiffImage image;
+    ASSERT_TRUE(image.Open(dir.file("a.tif")));
+    EXPECT_EQ(image.m_imageLength, 5u);
+    EXPECT_EQ(image.m_imageWidth, 7u);
+    EXPECT_EQ(image.m_samplesPerPixel, 3);
+    EXPECT_EQ(image.m_bitsPerSample, 16);
+    EXPECT_EQ(image.m_planarConfig, PLANARCONFIG_SEPARATE);
+    EXPECT_TRUE(image.IsAnalysable());
+    EXPECT_EQ(image.GetScanlineBuffer().size(), 14u);
+    EXPECT_TRUE(image.Close());
+    EXPECT_FALSE(image.IsOpen());
+}
+
+TEST(GeoTiffImageOpen, RefusesWhatItCannotRead) {
+    TempDir dir;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("good.tif"), Recipe(40, 30, 2, 16)));
+    const std::string good = sky::testing::readFile(dir.file("good.tif"));
+    sky::testing::writeFile(dir.file("text.tif"), "not a tiff at all");
+    // The pixel data sit before the directory: cutting the file keeps the directory
+    // readable only when the directory is rewritten, so lie about the size instead.
+    fixture::TiffRecipe big = Recipe(40, 30, 2, 16);
+    ASSERT_TRUE(fixture::writeTiff(dir.file("short.tif"), big));
+    {
+        TIFF* tif = TIFFOpen(dir.file("short.tif").c_str(), "r+");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 3000u);
+        TIFFRewriteDirectory(tif);
+        TIFFClose(tif);
+    }
+    std::filesystem::create_directory(dir.file("folder.tif"));
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {{"missing", dir.file("none.tif")},
+                 {"folder", dir.file("folder.tif")},
+                 {"not a TIFF", dir.file("text.tif")},
+                 {"rows beyond the file", dir.file("short.tif")},
+                 {"empty name", ""}};
+    for (const auto& c : cases) {
+        CGeoTiffImage image;
+        EXPECT_FALSE(image.Open(c.path)) << c.name;
+        EXPECT_FALSE(image.IsOpen()) << c.name;
+    }
+}
+
+TEST(GeoTiffImageOpen, TakesOnlyUnsigned8And16BitSamplesForAnalysis) {
+    TempDir dir;
+    for (const fixture::Kind& kind : fixture::kKinds) {
+        fixture::TiffRecipe r = fixture::recipeOf(kind);
+        ASSERT_TRUE(fixture::writeTiff(dir.file("k.tif"), r));
+        CGeoTiffImage image;
+        ASSERT_TRUE(image.Open(dir.file("k.tif"))) << kind.name;
+        EXPECT_EQ(image.IsAnalysable(), std::string(kind.name) == "u8" || std::string(kind.name) == "u16")
+            << kind.name;
+    }
+    fixture::TiffRecipe many = Recipe(2, 1, CGeoTiffImage::kMaxBands + 1, 8);
+    ASSERT_TRUE(fixture::writeTiff(dir.file("many.tif"), many));
+    CGeoTiffImage image;
+    ASSERT_TRUE(image.Open(dir.file("many.tif")));
+    EXPECT_FALSE(image.IsAnalysable());
+    EXPECT_FALSE(image.ComputeStatistics());
+}
+
+// Every layout read row by row, forwards and backwards, gives the file's samples.
+TEST(GeoTiffImageRows, EveryLayoutReadsTheSamplesOfTheFile) {
+    TempDir dir;
+    for (const fixture::Layout& layout : fixture::kLayouts)
+        for (std::uint16_t bits : {8, 16}) {
+            fixture::TiffRecipe r = Recipe(37, 21, 3, bits);
+            fixture::applyLayout(r, layout);
+            const std::string path = dir.file("rows.tif");
+            ASSERT_TRUE(fixture::writeTiff(path, r));
+            const auto expected = fixture::readImage(path);
+            ASSERT_TRUE(expected);
+            CGeoTiffImage image;
+            ASSERT_TRUE(image.Open(path)) << layout.name;
+            std::vector<std::uint16_t> line(37 * 3);
+            for (int pass = 0; pass < 2; ++pass)
+                for (std::uint32_t i = 0; i < r.rows; ++i) {
+                    const std::uint32_t row = pass == 0 ? i : r.rows - 1 - i;
+                    ASSERT_TRUE(image.ReadPixels(row, line.data())) << layout.name << " row " << row;
+                    for (std::uint32_t c = 0; c < r.cols; ++c)
+                        for (int b = 0; b < 3; ++b)
+                            ASSERT_EQ(line[c * 3 + b], expected->at(b, row, c))
+                                << layout.name << " " << bits << " bits, row " << row << " column " << c;
+                }
+            EXPECT_EQ(image.ReadScanline(line.data(), r.rows), -1) << layout.name;
+        }
+}
+
+TEST(GeoTiffImageStatistics, HandComputedImages) {
+    TempDir dir;
+    const double var = 1.25;
+    const struct {
+        const char* name;
+        std::uint16_t bands;
+        std::function<double(int, std::uint32_t, std::uint32_t)> value;
+        std::vector<double> mean;
+        std::vector<std::vector<double>> covariance;
+    } cases[] = {
+        {"one band 1 2 3 4", 1, [](int, std::uint32_t r, std::uint32_t c) { return double(1 + r * 2 + c); },
+         {2.5}, {{var}}},
+        {"second band twice the first", 2,
+         [](int b, std::uint32_t r, std::uint32_t c) { return double((1 + r * 2 + c) * (b + 1)); }, {2.5, 5.0},
+         {{var, 2 * var}, {2 * var, 4 * var}}},
+    };
+    for (const auto& c : cases)
+        for (std::uint16_t planar : {PLANARCONFIG_CONTIG, PLANARCONFIG_SEPARATE}) {
+            fixture::TiffRecipe r = Recipe(2, 2, c.bands, 8);
+            r.value = c.value;
+            r.planar = planar;
+            ASSERT_TRUE(fixture::writeTiff(dir.file("s.tif"), r));
+            CGeoTiffImage image;
+            ASSERT_TRUE(image.Open(dir.file("s.tif")));
+            ASSERT_TRUE(image.ComputeStatistics()) << c.name;
+            for (std::size_t b = 0; b < c.mean.size(); ++b) {
+                EXPECT_DOUBLE_EQ(image.m_mean[b], c.mean[b]) << c.name;
+                EXPECT_DOUBLE_EQ(image.m_variance[b], c.covariance[b][b]) << c.name;
+                EXPECT_DOUBLE_EQ(image.m_sd[b], std::sqrt(c.covariance[b][b])) << c.name;
+                for (std::size_t m = 0; m < c.mean.size(); ++m)
+                    EXPECT_DOUBLE_EQ(image.m_covariance[b][m], c.covariance[b][m]) << c.name;
+            }
+            EXPECT_EQ(image.m_histogram[0][1], 1u);
+            EXPECT_EQ(image.m_histogram[0][0], 0u);
+        }
+}
+
+struct Statistics {
+    std::vector<double> mean, sd, variance;
+    std::vector<std::vector<double>> covariance;
+    bool operator==(const Statistics&) const = default;
+};
+
+Statistics StatisticsOf(const std::string& path) {
+    CGeoTiffImage image;
+    EXPECT_TRUE(image.Open(path));
+    EXPECT_TRUE(image.ComputeStatistics());
+    return {image.m_mean, image.m_sd, image.m_variance, image.m_covariance};
+}
+
+// The twins of one image in every layout give identical figures, which agree with
+// a plain two-pass computation over the samples.
+TEST(GeoTiffImageStatistics, LayoutTwinsAgreeExactlyAndWithATwoPassComputation) {
+    TempDir dir;
+    for (std::uint16_t bands : {3, 12})
+        for (std::uint16_t bits : {8, 16}) {
+            fixture::TiffRecipe r = Recipe(29, 17, bands, bits);
+            ASSERT_TRUE(fixture::writeTiff(dir.file("base.tif"), r));
+            const Statistics base = StatisticsOf(dir.file("base.tif"));
+            const auto im = fixture::readImage(dir.file("base.tif"));
+            const double n = double(r.cols) * r.rows;
+            for (int l = 0; l < bands; ++l) {
+                double mean = 0;
+                for (double v : im->samples[l]) mean += v / n;
+                EXPECT_NEAR(base.mean[l], mean, 1e-9 * (1 + mean));
+                for (int m = 0; m < bands; ++m) {
+                    double meanM = 0, cov = 0;
+                    for (double v : im->samples[m]) meanM += v / n;
+                    for (std::size_t i = 0; i < im->samples[l].size(); ++i)
+                        cov += (im->samples[l][i] - mean) * (im->samples[m][i] - meanM) / n;
+                    EXPECT_NEAR(base.covariance[l][m], cov, 1e-7 * (1 + std::fabs(cov))) << l << "," << m;
+                }
+            }
+            for (const fixture::Layout& layout : fixture::kLayouts) {
+                fixture::applyLayout(r, layout);
+                ASSERT_TRUE(fixture::writeTiff(dir.file("twin.tif"), r));
+                EXPECT_TRUE(StatisticsOf(dir.file("twin.tif")) == base) << layout.name << " " << bands << " bands";
+            }
+        }
+}
+
+TEST(GeoTiffImageCreate, GivesAn8BitOneSampleFileOfTheTemplatesSize) {
+    TempDir dir;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("in.tif"), Recipe(9, 4, 3, 16)));
+    CGeoTiffImage in, out;
+    ASSERT_TRUE(in.Open(dir.file("in.tif")));
+    ASSERT_TRUE(out.Create(dir.file("out.tif"), in));
+    std::vector<std::uint8_t> row(9, 7);
+    for (std::uint32_t r = 0; r < 4; ++r) ASSERT_EQ(out.WriteScanline(row.data(), r), 1);
+    ASSERT_TRUE(out.Close());
+    TIFF* tif = TIFFOpen(dir.file("out.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint32_t width = 0, length = 0;
+    std::uint16_t spp = 0, bits = 0, planar = 0, compression = 0, photometric = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFClose(tif);
+    EXPECT_EQ(width, 9u);
+    EXPECT_EQ(length, 4u);
+    EXPECT_EQ(spp, 1);
+    EXPECT_EQ(bits, 8);
+    EXPECT_EQ(planar, PLANARCONFIG_CONTIG);
+    EXPECT_EQ(compression, COMPRESSION_NONE);
+    EXPECT_EQ(photometric, PHOTOMETRIC_MINISBLACK);
+    EXPECT_FALSE(out.Create(dir.file("no/such/folder/out.tif"), in));
+}
+
+TEST(GeoTiffImageCreate, AFullDiskFailsTheWriteOrTheClose) {
+    TempDir dir;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("in.tif"), Recipe(400, 100, 1, 8)));
+    CGeoTiffImage in, out;
+    ASSERT_TRUE(in.Open(dir.file("in.tif")));
+    bool ok = out.Create(dir.file("out.tif"), in);
+    {
+        fixture::FileSizeLimit limit(10000);
+        std::vector<std::uint8_t> row(400, 1);
+        for (std::uint32_t r = 0; r < 100 && ok; ++r) ok = out.WriteScanline(row.data(), r) == 1;
+        ok = out.Close() && ok;
+    }
+    EXPECT_FALSE(ok);
+}
+
+// The georeference of the source, as libgeotiff and gdalinfo read it back.
+struct Georeference {
+    std::vector<double> tiePoints, pixelScale, transformation;
+    std::vector<std::pair<int, std::string>> keys;
+};
+
+std::vector<double> DoublesTag(TIFF* tif, ttag_t tag) {
+    std::uint16_t count = 0;
+    double* values = nullptr;
+    if (!TIFFGetField(tif, tag, &count, &values) || !values) return {};
+    return std::vector<double>(values, values + count);
+}
+
+Georeference GeoreferenceOf(const std::string& path) {
+    Georeference g;
+    TIFF* tif = XTIFFOpen(path.c_str(), "r");
+    if (!tif) return g;
+    g.tiePoints = DoublesTag(tif, TIFFTAG_GEOTIEPOINTS);
+    g.pixelScale = DoublesTag(tif, TIFFTAG_GEOPIXELSCALE);
+    g.transformation = DoublesTag(tif, TIFFTAG_GEOTRANSMATRIX);
+    GTIF* gtif = GTIFNew(tif);
+    for (int key = 1024; gtif && key < 4200; ++key) {
+        int size = 0;
+        tagtype_t type = TYPE_UNKNOWN;
+        const int count = GTIFKeyInfo(gtif, geokey_t(key), &size, &type);
+        if (count <= 0) continue;
+        std::string text;
+        if (type == TYPE_ASCII) {
+            std::vector<char> s(count + 1, 0);
+            GTIFKeyGet(gtif, geokey_t(key), s.data(), 0, count);
+            text = s.data();
+        } else if (type == TYPE_DOUBLE) {
+            std::vector<double> v(count);
+            GTIFKeyGet(gtif, geokey_t(key), v.data(), 0, count);
+            for (double d : v) text += std::to_string(d) + " ";
+        } else {
+            std::vector<unsigned short> v(count);
+            GTIFKeyGet(gtif, geokey_t(key), v.data(), 0, count);
+            for (auto s : v) text += std::to_string(s) + " ";
+        }
+        g.keys.emplace_back(key, text);
+    }
+    if (gtif) GTIFFree(gtif);
+    XTIFFClose(tif);
+    return g;
+}
+
+// gdalinfo's coordinate system and geotransform: the lines from the coordinate
+// system up to the corner coordinates.
+std::string GdalGeoreference(const std::string& path) {
+    const auto out = fixture::RunProgram("gdalinfo", {"-nomd", path});
+    if (!out) return {};
+    const std::size_t from = out->find("Coordinate System is");
+    const std::size_t to = out->find("Corner Coordinates");
+    return from == std::string::npos || to == std::string::npos ? std::string() : out->substr(from, to - from);
+}
+
+TEST(GeoTiffImageGeoreference, EveryTagAndKeyIsCopied) {
+    TempDir dir;
+    fixture::TiffRecipe withMatrix = Recipe(6, 4, 2, 8);
+    withMatrix.tiePoints.clear();
+    withMatrix.pixelScale.clear();
+    withMatrix.transformation = {30, 2, 0, 500000, 3, -30, 0, 4000000, 0, 0, 0, 0, 0, 0, 0, 1};
+    fixture::TiffRecipe plain = Recipe(6, 4, 2, 8);
+    plain.keys.push_back({GTCitationGeoKey, TYPE_ASCII, 0, "WGS 84 / UTM zone 43N"});
+    plain.keys.push_back({ProjFalseEastingGeoKey, TYPE_DOUBLE, 500000.5});
+    const struct {
+        const char* name;
+        fixture::TiffRecipe recipe;
+    } cases[] = {{"tie point and pixel scale", plain}, {"transformation matrix", withMatrix}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(fixture::writeTiff(dir.file("in.tif"), c.recipe));
+        CGeoTiffImage in, out;
+        ASSERT_TRUE(in.Open(dir.file("in.tif")));
+        ASSERT_TRUE(out.Create(dir.file("out.tif"), in));
+        std::vector<std::uint8_t> row(6, 0);
+        for (std::uint32_t r = 0; r < 4; ++r) ASSERT_EQ(out.WriteScanline(row.data(), r), 1);
+        ASSERT_TRUE(in.CopyGeoreference(out)) << c.name;
+        ASSERT_TRUE(out.Close());
+        const Georeference source = GeoreferenceOf(dir.file("in.tif"));
+        const Georeference copy = GeoreferenceOf(dir.file("out.tif"));
+        EXPECT_EQ(copy.tiePoints, source.tiePoints) << c.name;
+        EXPECT_EQ(copy.pixelScale, source.pixelScale) << c.name;
+        EXPECT_EQ(copy.transformation, source.transformation) << c.name;
+        EXPECT_EQ(copy.keys, source.keys) << c.name;
+        EXPECT_GE(copy.keys.size(), 4u);
+        if (fixture::HaveProgram("gdalinfo")) {
+            const std::string expected = GdalGeoreference(dir.file("in.tif"));
+            EXPECT_NE(expected.find("UTM zone 43N"), std::string::npos) << expected;
+            EXPECT_EQ(GdalGeoreference(dir.file("out.tif")), expected) << c.name;
+        }
+    }
+}
+
+TEST(GeoTiffImageGeoreference, NeedsAnOpenSourceAndAWritableDestination) {
+    TempDir dir;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("in.tif"), Recipe(3, 3, 1, 8)));
+    CGeoTiffImage in, other, closed;
+    ASSERT_TRUE(in.Open(dir.file("in.tif")));
+    ASSERT_TRUE(other.Open(dir.file("in.tif")));
+    EXPECT_FALSE(in.CopyGeoreference(other));
+    EXPECT_FALSE(in.CopyGeoreference(closed));
+    EXPECT_FALSE(closed.CopyGeoreference(in));
+}
+
+}  // namespace
