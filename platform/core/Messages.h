@@ -56,6 +56,9 @@ struct FileDialogRequest {
     std::string defaultExt;   // appended (after a dot) to a name chosen without extension
     std::string initialName;  // file name proposed in the dialog
     std::string initialDir;
+    // Save: the caller asks itself before it replaces an existing file (after the
+    // default extension is appended), so the dialog does not ask as well.
+    bool callerConfirmsOverwrite = false;
 };
 
 // The colour picker's question: the colour it opens on (callers pass 0, black,

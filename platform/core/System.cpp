@@ -1,5 +1,7 @@
 #include "System.h"
 
+#include "Messages.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -67,26 +69,71 @@ std::function<void(int)>& exitHandler() {
 bool isProgramName(const std::string& name) { return !name.empty() && name.find('/') == std::string::npos; }
 
 std::optional<std::string> executableIn(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return std::nullopt;
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(folder) / name, ec);
     if (ec || !std::filesystem::is_regular_file(p, ec) || ::access(p.c_str(), X_OK) != 0) return std::nullopt;
     return p.lexically_normal().string();
+}
+
+std::optional<std::string> lookUp(const std::string& file, const std::string& folder, ProgramSearch search) {
+    if (!isProgramName(file)) return std::nullopt;
+    if (auto inFolder = executableIn(folder, file)) return inFolder;
+    if (search == ProgramSearch::FolderOnly) return std::nullopt;
+    QString onPath = QStandardPaths::findExecutable(QString::fromStdString(file));
+    if (onPath.isEmpty()) return std::nullopt;
+    return onPath.toStdString();
+}
+
+std::string trimmed(const std::string& name) {
+    const auto first = name.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return name.substr(first, name.find_last_not_of(" \t") - first + 1);
+}
+
+bool endsWithExe(const std::string& name) {
+    return name.size() >= 4 &&
+           QString::fromStdString(name.substr(name.size() - 4)).compare(".exe", Qt::CaseInsensitive) == 0;
 }
 }  // namespace
 
 void overrideExecutableDir(const std::string& folder) { executableDirOverride() = folder; }
 
 std::optional<std::string> findSiblingProgram(const std::string& name) {
-    if (!isProgramName(name)) return std::nullopt;
-    return executableIn(executableDir(), name);
+    return lookUp(name, executableDir(), ProgramSearch::FolderOnly);
 }
 
 std::optional<std::string> findProgram(const std::string& name) {
-    if (auto sibling = findSiblingProgram(name)) return sibling;
-    if (!isProgramName(name)) return std::nullopt;
-    QString onPath = QStandardPaths::findExecutable(QString::fromStdString(name));
-    if (onPath.isEmpty()) return std::nullopt;
-    return onPath.toStdString();
+    return lookUp(name, executableDir(), ProgramSearch::FolderThenPath);
+}
+
+std::string programTitle(const std::string& name) {
+    std::string title = trimmed(name);
+    if (endsWithExe(title)) title.resize(title.size() - 4);
+    return title;
+}
+
+std::string programFileName(const std::string& name) {
+    return QString::fromStdString(programTitle(name)).toLower().toStdString();
+}
+
+std::optional<std::string> locateProgram(const std::string& name, const std::string& folder,
+                                         ProgramSearch search) {
+    return lookUp(programFileName(name), folder, search);
+}
+
+bool startProgram(const std::string& name, const std::string& folder, ProgramSearch search,
+                  const std::vector<std::string>& args) {
+    const auto program = locateProgram(name, folder, search);
+    if (!program) {
+        AfxMessageBox(programTitle(name) + " is not installed");
+        return false;
+    }
+    if (!startDetached(*program, args)) {
+        AfxMessageBox(programTitle(name) + " could not be started");
+        return false;
+    }
+    return true;
 }
 
 void setExitHandler(std::function<void(int)> handler) { exitHandler() = std::move(handler); }

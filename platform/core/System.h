@@ -36,6 +36,28 @@ std::optional<std::string> findProgram(const std::string& name);
 // The same, in the program's own folder only.
 std::optional<std::string> findSiblingProgram(const std::string& name);
 
+// The places that start programs of the suite and of its family name them by their
+// Windows file names ("Skyloom.exe", "Tidemill"). Here the file is named in lower case
+// without ".exe" ("skyloom", "tidemill"); messages name the program by its title, the
+// name without ".exe" ("Skyloom"). Blanks around the name are dropped.
+std::string programFileName(const std::string& name);
+std::string programTitle(const std::string& name);
+
+// Where a program is looked for: in one folder only, or there first and then on PATH.
+enum class ProgramSearch { FolderOnly, FolderThenPath };
+
+// Absolute path of the regular, executable file programFileName(name) in `folder`,
+// else (FolderThenPath) the one PATH finds; nothing when neither has it.
+std::optional<std::string> locateProgram(const std::string& name, const std::string& folder,
+                                         ProgramSearch search);
+
+// Finds the program as locateProgram does and starts it without waiting and without
+// a shell, with the arguments as they are. When it is not found the user reads
+// "<title> is not installed", when it does not start "<title> could not be started";
+// false then.
+bool startProgram(const std::string& name, const std::string& folder, ProgramSearch search,
+                  const std::vector<std::string>& args = {});
+
 // Ends the program with an exit code, as the small tools do after a fatal input
 // error ("... Exiting"). By default the process ends here. Tests install a handler
 // that records the code instead; exitProgram then returns, so callers return right

@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace platform {
 
@@ -74,7 +77,9 @@ public:
             path = QFileDialog::getOpenFileName(ownerWindow(), qs(request.title), dir, filters.join(";;"));
             break;
         case FileDialogKind::Save:
-            path = QFileDialog::getSaveFileName(ownerWindow(), qs(request.title), dir, filters.join(";;"));
+            path = QFileDialog::getSaveFileName(ownerWindow(), qs(request.title), dir, filters.join(";;"), nullptr,
+                                                request.callerConfirmsOverwrite ? QFileDialog::DontConfirmOverwrite
+                                                                                : QFileDialog::Options());
             break;
         case FileDialogKind::Folder:
             path = QFileDialog::getExistingDirectory(ownerWindow(), qs(request.title), dir);
@@ -122,6 +127,19 @@ FontChoice fromQFont(const QFont& font) {
     choice.underline = font.underline();
     choice.strikeOut = font.strikeOut();
     return choice;
+}
+
+bool openHelpPage(const std::string& page) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(page, ec)) {
+        AfxMessageBox("The help page " + page + " is missing");
+        return false;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(page)))) {
+        AfxMessageBox("The help page " + page + " could not be opened");
+        return false;
+    }
+    return true;
 }
 
 void setMainWindow(QWidget* window) { g_mainWindow = window; }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -23,6 +24,11 @@ QWidget* ownerWindow();
 // strike-out); labels and samples draw with toQFont.
 QFont toQFont(const FontChoice& choice);
 FontChoice fromQFont(const QFont& font);
+
+// Opens a local help page with the desktop's browser. A page that is not there gives
+// "The help page <page> is missing", a desktop that cannot open it "The help page
+// <page> could not be opened"; false then.
+bool openHelpPage(const std::string& page);
 
 // Qt forms of the callers' texts.
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace platform;
@@ -77,6 +79,72 @@ TEST_F(ProgramResolution, FoundPathsAreAbsolute) {
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(fs::path(*found).is_absolute());
     EXPECT_EQ(fs::path(*found), fs::path(own()) / "alignor");
+}
+
+TEST(ProgramNames, WindowsNamesBecomeFileNamesAndTitles) {
+    struct Case {
+        std::string name, file, title;
+    };
+    const Case cases[] = {
+        {"Skyloom.exe", "skyloom", "Skyloom"},
+        {"Tidemill.exe ", "tidemill", "Tidemill"},  // with the blank its command line had
+        {"Tidemill", "tidemill", "Tidemill"},
+        {"PIXTALL.EXE", "pixtall", "PIXTALL"},
+        {"alignor", "alignor", "alignor"},
+        {".exe", "", ""},
+        {"   ", "", ""},
+        {"exe", "exe", "exe"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(programFileName(c.name), c.file) << c.name;
+        EXPECT_EQ(programTitle(c.name), c.title) << c.name;
+    }
+}
+
+TEST_F(ProgramResolution, LocateInAGivenFolderByWindowsName) {
+    const std::string other = dir.file("install");
+    fs::create_directories(other);
+    writeScript(other + "/tidemill", true);
+    struct Case {
+        std::string name, folder;
+        ProgramSearch search;
+        std::optional<std::string> found;
+    };
+    const Case cases[] = {
+        {"Tidemill.exe", other, ProgramSearch::FolderOnly, other + "/tidemill"},
+        {"Tidemill.exe", own(), ProgramSearch::FolderOnly, std::nullopt},  // a folder there
+        {"Tidemill.exe", own(), ProgramSearch::FolderThenPath, onPath() + "/tidemill"},
+        {"Alignor.exe", own(), ProgramSearch::FolderThenPath, own() + "/alignor"},
+        {"Pixtally.exe", own(), ProgramSearch::FolderOnly, std::nullopt},
+        {"Pixtally.exe", own(), ProgramSearch::FolderThenPath, onPath() + "/pixtally"},
+        {"Pixtally.exe", "", ProgramSearch::FolderOnly, std::nullopt},
+        {"Notes", own(), ProgramSearch::FolderOnly, std::nullopt},  // not executable
+        {"../path/pixtally", own(), ProgramSearch::FolderThenPath, std::nullopt},
+        {".exe", own(), ProgramSearch::FolderThenPath, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(locateProgram(c.name, c.folder, c.search), c.found) << c.name << " in " << c.folder;
+}
+
+TEST_F(ProgramResolution, StartSaysWhatIsMissingOrRefused) {
+    sky::testing::ScriptedUi ui;
+    const std::string marker = dir.file("ran");
+    sky::testing::writeFile(own() + "/brinewise", "#!/bin/sh\necho \"$#:$1\" > '" + marker + "'\n");
+    fs::permissions(own() + "/brinewise", fs::perms::owner_all);
+    sky::testing::writeFile(own() + "/broken", "#!/no/such/interpreter\n");
+    fs::permissions(own() + "/broken", fs::perms::owner_all);
+
+    EXPECT_FALSE(startProgram("Sievemill.exe", own(), ProgramSearch::FolderThenPath));
+    EXPECT_FALSE(startProgram("Pixtally.exe", own(), ProgramSearch::FolderOnly));
+    EXPECT_FALSE(startProgram("Broken.exe", own(), ProgramSearch::FolderOnly));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"Sievemill is not installed", "Pixtally is not installed",
+                                                    "Broken could not be started"}));
+
+    ui.messages.clear();
+    EXPECT_TRUE(startProgram("Brinewise.exe", own(), ProgramSearch::FolderOnly, {"a b"}));
+    for (int i = 0; i < 250 && sky::testing::readFile(marker).empty(); ++i) usleep(20000);
+    EXPECT_EQ(sky::testing::readFile(marker), "1:a b\n");
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST(ProgramExit, RecorderKeepsTheCodesAndTheCallReturns) {

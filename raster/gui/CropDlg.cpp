@@ -1,6 +1,7 @@
 #include "CropDlg.h"
 
 #include "platform/core/Messages.h"
+#include "platform/gui/DataExchange.h"
 #include "platform/gui/GuiServices.h"
 
 #include <QGroupBox>
@@ -88,19 +89,7 @@ bool CCropDlg::ExchangeEdit(int id, int& member, int lowest, int highest, bool s
         setTextIfChanged(e, QString::number(member));
         return true;
     }
-    bool isInt = false;
-    const int value = e->text().trimmed().toInt(&isInt);
-    if (!isInt) {
-        platform::AfxMessageBox("Please enter an integer.", platform::MB_OK | platform::MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (value < lowest || value > highest) {
-        platform::AfxMessageBox(format("Please enter an integer between %d and %d.", lowest, highest),
-                                platform::MB_OK | platform::MB_ICONEXCLAMATION);
-        return false;
-    }
-    member = value;
-    return true;
+    return platform::TakeInteger(e, member, lowest, highest);
 }
 
 // Right and bottom are exclusive, so they may reach the column and row counts.

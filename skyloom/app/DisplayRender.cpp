@@ -43,6 +43,11 @@ std::uint32_t Pack(float r, float g, float b) {
 
 }  // namespace
 
+void RecordShownLevel(std::uint16_t& entry, std::uint8_t shown) {
+    const int showsAs = entry > 255 ? 255 : entry;
+    if (showsAs != shown) entry = shown;
+}
+
 void RenderDisplayRow(const RenderRow& row, const RenderSettings& settings,
                       const RenderTables& tables, std::uint32_t* out) {
     const float offset = static_cast<float>(settings.brightness - 127);
@@ -53,7 +58,7 @@ void RenderDisplayRow(const RenderRow& row, const RenderSettings& settings,
         float v[3];
         for (int c = 0; c < 3; ++c) {
             v[c] = row.shown[3 * j + c];
-            if (tables.recordLut[c]) tables.recordLut[c][row.display[3 * j + c]] = static_cast<std::uint16_t>(v[c]);
+            if (tables.recordLut[c]) RecordShownLevel(tables.recordLut[c][row.display[3 * j + c]], row.shown[3 * j + c]);
         }
         for (float& x : v) x = gain * x + offset;
         if (pseudo) {

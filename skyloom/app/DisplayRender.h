@@ -46,6 +46,10 @@ struct RenderRow {
 void RenderDisplayRow(const RenderRow& row, const RenderSettings& settings,
                       const RenderTables& tables, std::uint32_t* out);
 
+// Records in a display table entry the level it shows. An entry above 255 that shows
+// as 255 (a table read from a file) keeps its value.
+void RecordShownLevel(std::uint16_t& entry, std::uint8_t shown);
+
 // Table index of a value: cut toward zero and held inside 0 .. entries - 1 (NaN -> 0).
 int ClampIndex(double value, int entries);
 

@@ -1,6 +1,7 @@
 #include "LoadToolDlg.h"
 
 #include "platform/core/Messages.h"
+#include "platform/gui/DataExchange.h"
 #include "platform/gui/GuiServices.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -26,22 +27,7 @@ constexpr int kMaxBand = 500;
 
 QString IdName(int id) { return QString::number(id); }
 
-// The framework's integer exchange: an integer, then its range.
-bool TakeBand(QLineEdit* edit, int& member) {
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok);
-    if (!ok) {
-        platform::AfxMessageBox("Please enter an integer.", platform::MB_OK | platform::MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (value < kMinBand || value > kMaxBand) {
-        platform::AfxMessageBox("Please enter an integer between 1 and 500.",
-                                platform::MB_OK | platform::MB_ICONEXCLAMATION);
-        return false;
-    }
-    member = value;
-    return true;
-}
+bool TakeBand(QLineEdit* edit, int& member) { return platform::TakeInteger(edit, member, kMinBand, kMaxBand); }
 
 }  // namespace
 

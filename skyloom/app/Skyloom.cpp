@@ -17,7 +17,6 @@
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -27,7 +26,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSettings>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,11 +66,11 @@ CSkyloomApp* AfxGetApp() { return g_theApp; }
 
 CMainFrame* AfxGetMainWnd() { return g_theApp ? g_theApp->m_pMainWnd : nullptr; }
 
-void StartHelpPage() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(g_strInstallDir + "/help/start.htm")));
-}
+void StartHelpPage() { platform::openHelpPage(g_strInstallDir + "/help/start.htm"); }
 
-bool StartTidemill() { return platform::startDetached(g_strInstallDir + "/Tidemill"); }
+bool StartTidemill() {
+    return platform::startProgram("Tidemill.exe", g_strInstallDir, platform::ProgramSearch::FolderThenPath);
+}
 
 CSkyloomApp::CSkyloomApp() {
     g_theApp = this;

@@ -92,8 +92,10 @@ private:
 CSkyloomApp* AfxGetApp();
 CMainFrame* AfxGetMainWnd();
 
-// Opens help/start.htm of the install directory with the desktop's browser.
+// Opens help/start.htm of the install directory with the desktop's browser; a missing
+// page or a desktop that cannot open it is named in a message.
 void StartHelpPage();
-// Starts the ocean-colour processing program Tidemill of the install directory,
-// without waiting; false when it could not be started.
+// Starts the ocean-colour processing program tidemill of the install directory, else
+// the one PATH finds, without waiting; false after a message naming it when it is not
+// there or does not start.
 bool StartTidemill();

@@ -6,13 +6,20 @@
 #include "Skyloom.h"
 
 #include "platform/core/Messages.h"
+#include "skyloom/enhance/BrightContrast.h"
+#include "skyloom/enhance/HistoSheet.h"
 
 #include <QFocusEvent>
+#include <QMetaObject>
 
 #include <algorithm>
 
-CSkyloomChild::CSkyloomChild() {
+CSkyloomChild::CSkyloomChild() : m_pBrightContrast(std::make_unique<CBrightContrast>(this)) {
     setObjectName("CSkyloomChild");
+    m_histoWorking.SetSheetFactory([this](const std::string& caption, platform::IMessageWindow* owner,
+                                          CHistoWorking& engine) {
+        return std::make_unique<CHistoSheet>(caption, owner, &engine, this);
+    });
     m_pMainWnd = AfxGetMainWnd();
     m_tracker.m_nStyle = CAoiTracker::solidLine | CAoiTracker::hatchedBorder | CAoiTracker::resizeOutside;
     std::fill(std::begin(m_bandMin), std::end(m_bandMin), fullres::kNoMinimum);
@@ -35,6 +42,9 @@ void CSkyloomChild::OnInitialUpdate() {
 
 void CSkyloomChild::OnDestroy() {
     platform::CScrollView::OnDestroy();
+    // The sheet goes with the view; it tells no one.
+    m_histoWorking.Cleanup();
+    m_histoWorking.m_pSheet.reset();
     CSkyloomDoc* doc = GetDocument();
     if (doc) {
         doc->m_state.fullResCount -= 1;

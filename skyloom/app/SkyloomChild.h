@@ -7,21 +7,25 @@
 #include "AoiTracker.h"
 
 #include "platform/core/Geometry.h"
+#include "platform/core/MessageWindow.h"
 #include "platform/gui/ScrollView.h"
 #include "raster/core/FullResReaders.h"
 #include "raster/core/FullResWindow.h"
 #include "raster/core/Utilities.h"
 #include "skyloom/doc/SkyloomDoc.h"
+#include "skyloom/enhance/HistoWorking.h"
 
 #include <QImage>
 #include <QSize>
 
+#include <memory>
 #include <string>
 
+class CBrightContrast;
 class CMainFrame;
 class QPrinter;
 
-class CSkyloomChild : public platform::CScrollView {
+class CSkyloomChild : public platform::CScrollView, public platform::IMessageWindow {
     Q_OBJECT
 public:
     CSkyloomChild();
@@ -89,7 +93,7 @@ public:
     void OnEditCopy();
     void OnBrightContrast();
     // The brightness and contrast dialog's values; they stay in this view.
-    void OnBrightContrastChanged(int brightness, int contrast);
+    long OnBrightContrastChanged();
     void OnCreateLut();
     void OnStretch(int mode);
     void OnStretchCustom();
@@ -101,6 +105,10 @@ public:
     long OnHistoApply();
     long OnStretchDone();
     long OnHistoClosed();
+    // The program's own messages: sent ones run at once, posted ones from the event loop.
+    long SendMessage(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) override;
+    void PostMessage(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) override;
+    void Invalidate() override { platform::CScrollView::Invalidate(); }
 
     // Printing: the standard print dialog, then the print itself.
     bool OnPreparePrinting(QPrinter& printer);
@@ -111,6 +119,8 @@ public:
     void PrintImage(QPainter& dc);
 
     // Members, in the order the class keeps them.
+    CHistoWorking m_histoWorking;
+    std::unique_ptr<CBrightContrast> m_pBrightContrast;
     platform::CRect m_aoiRect{10, 10, 50, 50};
     CAoiTracker m_tracker;
     int m_markerHalfSize = 10;

@@ -3,6 +3,7 @@
 #include "SkyloomChild.h"
 
 #include "Hints.h"
+#include "LayerFrames.h"
 #include "MainFrm.h"
 #include "Skyloom.h"
 #include "SkyloomChildServices.h"
@@ -17,6 +18,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -25,14 +27,6 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-// Modes of the stretch sheet.
-constexpr int kStretchRaw = 10100;
-constexpr int kStretchLinear = 10102;
-constexpr int kStretchRoot = 10103;
-constexpr int kStretchHistEq = 10104;
-constexpr int kStretchLog = 10106;
-}  // namespace
 
 void CSkyloomChild::MapCommands() {
     MapCommand(ID_FIT_TO_WINDOW, [this] { OnFitToWindow(); });
@@ -59,9 +53,11 @@ void CSkyloomChild::MapCommands() {
     MapCommand(ID_BRIGHT_CONTRAST, [this] { OnBrightContrast(); });
     MapCommand(ID_CUSTOM_LUT, [this] { OnCreateLut(); });
     MapUpdate(ID_CUSTOM_LUT, [](platform::CCmdUI&) {});
-    const std::pair<int, int> modes[] = {{ID_STRETCH_RAW, kStretchRaw},       {ID_STRETCH_LINEAR, kStretchLinear},
-                                         {ID_STRETCH_LOG, kStretchLog},       {ID_STRETCH_ROOT, kStretchRoot},
-                                         {ID_STRETCH_HISTEQ, kStretchHistEq}};
+    const std::pair<int, int> modes[] = {{ID_STRETCH_RAW, stretch::STRETCH_RAW},
+                                         {ID_STRETCH_LINEAR, stretch::STRETCH_LINEAR},
+                                         {ID_STRETCH_LOG, stretch::STRETCH_LOG},
+                                         {ID_STRETCH_ROOT, stretch::STRETCH_ROOT},
+                                         {ID_STRETCH_HISTEQ, stretch::STRETCH_HISTEQ}};
     for (const auto& [id, mode] : modes) MapCommand(id, [this, mode = mode] { OnStretch(mode); });
     MapCommand(ID_STRETCH_CUSTOM, [this] { OnStretchCustom(); });
     MapCommand(ID_LOAD_LUT, [this] { OnLoadLut(); });
@@ -165,8 +161,8 @@ void CSkyloomChild::OnGeocodedCoords() {
 void CSkyloomChild::OnRunStatistics() {
     CSkyloomDoc* doc = GetDocument();
     if (!doc) return;
-    const std::string program = g_strInstallDir + "/Pixtally.exe";
-    platform::startDetached(program, {doc->m_strImagePath});
+    platform::startProgram("Pixtally.exe", g_strInstallDir, platform::ProgramSearch::FolderThenPath,
+                           {doc->m_strImagePath});
 }
 
 void CSkyloomChild::OnFileSaveAs() {}
@@ -184,19 +180,23 @@ void CSkyloomChild::OnEditCopy() {
 
 void CSkyloomChild::OnBrightContrast() { fullres::services::ShowBrightContrast(*this); }
 
-void CSkyloomChild::OnBrightContrastChanged(int brightness, int contrast) {
+long CSkyloomChild::OnBrightContrastChanged() {
     CSkyloomDoc* doc = GetDocument();
     if (!doc || doc->m_state.bFullResLoaded != 1) {
         platform::AfxMessageBox("Image Data NULL");
-        return;
+        return 0;
     }
-    m_brightness = brightness;
-    m_contrast = contrast;
+    fullres::services::BrightContrastValues(*this, m_brightness, m_contrast);
     BuildDisplay();
     Invalidate();
+    return 0;
 }
 
-int CSkyloomChild::PrepareStretch() { return CopyDisplayRows() == 1 ? 1 : -1; }
+int CSkyloomChild::PrepareStretch() {
+    if (CopyDisplayRows() != 1) return -1;
+    fullres::services::PrepareStretch(*this);
+    return 1;
+}
 
 void CSkyloomChild::OnCreateLut() {
     CSkyloomDoc* doc = GetDocument();
@@ -216,7 +216,7 @@ void CSkyloomChild::OnStretchCustom() { OnCreateLut(); }
 
 void CSkyloomChild::OnLoadLut() {
     if (!m_bStretchActive) OnCreateLut();
-    if (m_bStretchActive) fullres::services::LoadLut(*this);
+    if (m_bStretchActive && PrepareStretch() == 1) fullres::services::LoadLut(*this);
 }
 
 void CSkyloomChild::OnSaveLut() {
@@ -234,22 +234,38 @@ long CSkyloomChild::OnHistoApply() {
     return 0;
 }
 
+// The stretched rows go into the bitmap through the view's own rendering, so its
+// brightness and contrast stay applied.
 long CSkyloomChild::OnStretchDone() {
     CSkyloomDoc* doc = GetDocument();
     if (!doc || doc->m_state.bFullResLoaded != 1 || m_pMemDC.isNull()) return 0;
     platform::WaitCursor wait;
-    const int n = std::min({m_size, m_pMemDC.width(), m_pMemDC.height(), m_ppStretchedRows.Count()});
-    for (int j = 0; j < n; ++j) {
-        const std::uint8_t* row = m_ppStretchedRows[j];
-        auto* out = reinterpret_cast<QRgb*>(m_pMemDC.scanLine(j));
-        for (int i = 0; i < n; ++i) out[i] = qRgb(row[3 * i], row[3 * i + 1], row[3 * i + 2]);
-    }
+    BuildDisplay();
     return 0;
 }
 
 long CSkyloomChild::OnHistoClosed() {
+    fullres::services::CloseStretchSheet(*this);
     m_bStretchActive = false;
     return 0;
+}
+
+long CSkyloomChild::SendMessage(unsigned message, std::uintptr_t, std::intptr_t) {
+    switch (message) {
+    case WM_CHILD_STRETCH_DONE: return OnStretchDone();
+    case WM_HISTO_APPLY: return OnHistoApply();
+    case WM_STRETCH_OPTIONS: return ApplyStretch();
+    case WM_HISTO_CLOSED: return OnHistoClosed();
+    case WM_BRIGHT_CONTRAST: return OnBrightContrastChanged();
+    case WM_VECTOR_REDRAW: return OnVectorRedraw();
+    default: return 0;
+    }
+}
+
+// Dropped by the event loop when the view is gone before it runs.
+void CSkyloomChild::PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    QMetaObject::invokeMethod(
+        this, [this, message, wParam, lParam] { SendMessage(message, wParam, lParam); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- printing
@@ -267,6 +283,12 @@ void CSkyloomChild::PrintImage(QPainter& dc) {
     const int sy = fullres::PrintScale(m_printerDpi.height(), m_screenDpi.height());
     m_printSize = QSize(m_size * sx, m_size * sy);
     dc.drawImage(QRect(QPoint(0, 0), m_printSize), m_pMemDC);
+    // The print holds the whole bitmap, whatever the zoom: so do its layers.
+    if (m_pDoc && fullres::services::LayerCount(*m_pDoc) > 0)
+        sky::layers::Draw(*m_pDoc, dc,
+                          sky::layers::FullResPrinted(*m_pDoc, m_size, {m_window.left, m_window.top},
+                                                      m_printSize.width(), m_printSize.height()),
+                          false);
 }
 
 bool CSkyloomChild::OnPreparePrinting(QPrinter& printer) {

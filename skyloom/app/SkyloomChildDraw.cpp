@@ -4,6 +4,7 @@
 
 #include "FullResRender.h"
 #include "Hints.h"
+#include "LayerFrames.h"
 #include "ViewMapping.h"
 #include "MainFrm.h"
 #include "Skyloom.h"
@@ -152,6 +153,11 @@ void CSkyloomChild::OnDraw(QPainter& dc) {
     DrawImage(dc);
     m_markerHalfSize = fullres::MarkerHalfSize(m_zoom, true);
     DrawMarker(dc, m_marker, m_markerHalfSize);
+    if (!printing && fullres::services::LayerCount(*m_pDoc) > 0)
+        sky::layers::Draw(*m_pDoc, dc,
+                          sky::layers::FullResView(*m_pDoc, m_size, {m_window.left, m_window.top}, m_zoom,
+                                                   {m_zoomRect.left, m_zoomRect.top}),
+                          false);
     if (m_pDoc->m_bTracker && !printing) {
         m_tracker.m_rect = ToQRect(m_aoiRect);
         m_tracker.Draw(dc, QColor(platform::GetRValue(m_pDoc->m_state.markerColor),
@@ -285,6 +291,7 @@ void CSkyloomChild::OnLButtonDown(QPoint devicePoint) {
         fullres::services::AddGrabbedPixel(*m_pDoc, v[0], v[1], v[2]);
     }
     if (fullres::services::NumericValues(*m_pDoc).created) ShowNumericValues();
+    if (fullres::services::LayerCount(*m_pDoc) > 0) fullres::services::QueryActiveLayer(*m_pDoc, l.x(), l.y(), false);
     m_pDoc->UpdateAllViews(this, HINT_MARKER_MOVED);
 }
 

@@ -141,6 +141,8 @@ constexpr CommandEntry kCommands[] = {
      view("CSkyloomView::OnStretch"), view("CSkyloomChild::OnStretch"), none},
     {ID_STRETCH_CUSTOM, "ID_STRETCH_CUSTOM", "Custom", "", "",
      view("CSkyloomView::OnStretchCustom"), view("CSkyloomChild::OnStretchCustom"), none},
+    {ID_STRETCH_RAW_VALUES, "ID_STRETCH_RAW_VALUES", "Raw Values", "", "",
+     view("CSkyloomView::OnStretchRawValues"), none, none},
     {ID_RAW_VALUES, "ID_RAW_VALUES", "Raw Values", "", "",
      doc("CSkyloomDocCommands::OnRawValues"), doc("CSkyloomDocCommands::OnRawValues"), none},
     {ID_ENHANCED_VALUES, "ID_ENHANCED_VALUES", "Enhanced Values", "", "",

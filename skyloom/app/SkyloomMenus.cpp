@@ -63,7 +63,8 @@ MenuItem LutPopup() {
 MenuItem StretchPopup() {
     return Popup("Stretch Image", {Entry("Linear", ID_STRETCH_LINEAR), Entry("Raw Image", ID_STRETCH_RAW),
                                    Entry("Log", ID_STRETCH_LOG), Entry("Root", ID_STRETCH_ROOT),
-                                   Entry("Histogram Eq", ID_STRETCH_HISTEQ), Entry("Custom", ID_STRETCH_CUSTOM)});
+                                   Entry("Histogram Eq", ID_STRETCH_HISTEQ), Entry("Custom", ID_STRETCH_CUSTOM),
+                                   Entry("Raw Values", ID_STRETCH_RAW_VALUES)});
 }
 
 std::map<int, MenuItem> Popups() {
@@ -84,7 +85,7 @@ std::map<int, MenuItem> Popups() {
         {Entry("Raw Image", ID_STRETCH_RAW, IDB_STRETCH_RAW), Entry("Linear", ID_STRETCH_LINEAR, IDB_STRETCH_LINEAR),
          Entry("Histogram Eq", ID_STRETCH_HISTEQ, IDB_STRETCH_HISTEQ),
          Entry("Root", ID_STRETCH_ROOT, IDB_STRETCH_ROOT), Entry("Logarithemic", ID_STRETCH_LOG, IDB_STRETCH_LOG),
-         Entry("Custom", ID_STRETCH_CUSTOM, IDB_STRETCH_CUSTOM)});
+         Entry("Custom", ID_STRETCH_CUSTOM, IDB_STRETCH_CUSTOM), Entry("Raw Values", ID_STRETCH_RAW_VALUES)});
     popups[IDR_VALUES_POPUP] =
         Popup("Values", {Entry("Raw Values", ID_RAW_VALUES), Entry("Enhanced Values", ID_ENHANCED_VALUES)});
     popups[IDR_COORDS_POPUP] =

@@ -9,6 +9,11 @@
 #include "skyloom/app/MainFrm.h"
 #include "skyloom/app/Skyloom.h"
 #include "skyloom/app/ViewMapping.h"
+#include "skyloom/enhance/BrightContrast.h"
+#include "skyloom/enhance/HistoSheet.h"
+#include "raster/gui/InfoDialog.h"
+
+#include <QMetaObject>
 
 #include <algorithm>
 #include <cctype>
@@ -36,9 +41,14 @@ constexpr std::int64_t kDisplayBudget = std::int64_t(2) << 30;
 
 }  // namespace
 
-CSkyloomView::CSkyloomView() {
+CSkyloomView::CSkyloomView()
+    : m_pBrightContrast(std::make_unique<CBrightContrast>(this)), m_pInfoDialog(std::make_unique<CInfoDialog>(this)) {
     setObjectName("CSkyloomView");
     viewport()->setMouseTracking(true);
+    m_histoWorking.SetSheetFactory([this](const std::string& caption, platform::IMessageWindow* owner,
+                                          CHistoWorking& engine) {
+        return std::make_unique<CHistoSheet>(caption, owner, &engine, this);
+    });
     m_tracker.m_nStyle = CAoiTracker::solidLine | CAoiTracker::hatchedBorder | CAoiTracker::resizeOutside;
     MapCommands();
 }
@@ -70,6 +80,7 @@ void CSkyloomView::MapCommands() {
     MapUpdate(ID_VIEW_FULL_RES_AOI, [](platform::CCmdUI& ui) { ui.Enable(true); });
     MapCommand(ID_REFRESH_FULL_RES, [this] { OnRefreshFullRes(); });
     MapCommand(ID_NATURAL_COLOR, [this] { OnNaturalColor(); });
+    MapDisplayCommands();
 }
 
 int CSkyloomView::SetStatusText(int pane, const std::string& text) {
@@ -233,8 +244,8 @@ long CSkyloomView::OnLoadChosenBands(unsigned long, long) {
         doc.m_blueBand = tool->m_nBlue - 1;
     }
     doc.m_bPseudoColor = 0;
-    // The stretch sheet and its engine come with the enhancement tools; new bands are
-    // shown unstretched.
+    // New bands are shown unstretched: a shown sheet closes.
+    m_histoWorking.DestroyWindow();
     m_bStretchActive = false;
     LoadImage();
     return 0;
@@ -243,6 +254,9 @@ long CSkyloomView::OnLoadChosenBands(unsigned long, long) {
 void CSkyloomView::OnDestroy() {
     if (m_destroyed) return;
     m_destroyed = true;
+    // The sheet goes with the view; it tells no one.
+    m_histoWorking.Cleanup();
+    m_histoWorking.m_pSheet.reset();
     CSkyloomDoc* doc = GetDocument();
     if (doc && !doc->m_bNewDocument && doc->m_state.bImageLoaded == 1) {
         m_pMemDC.reset();
@@ -280,10 +294,12 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
     }
     case HINT_PROFILE_RELOAD:
         LoadImage();
+        if (m_bStretchActive) OnStretchOptions();
         Invalidate();
         break;
     case HINT_PROFILE_REBUILD:
         BuildDisplay();
+        if (m_bStretchActive) OnStretchOptions();
         Invalidate();
         break;
     // HINT_NUMERIC_VALUES, HINT_COLOR_TOOLS and HINT_DATA_PROFILE open dialogs of the
@@ -294,6 +310,26 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
 
 void CSkyloomView::PostOpenFullRes() {
     if (CMainFrame* frame = AfxGetMainWnd()) frame->PostMessage(WM_OPEN_FULL_RES, 2, 0);
+}
+
+long CSkyloomView::SendMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    const auto w = static_cast<unsigned long>(wParam);
+    const auto l = static_cast<long>(lParam);
+    switch (message) {
+    case WM_STRETCH_DONE: return OnStretchDone(w, l);
+    case WM_HISTO_APPLY: return OnHistoApply(w, l);
+    case WM_STRETCH_OPTIONS: return OnStretchOptions(w, l);
+    case WM_HISTO_CLOSED: return OnHistoClosed(w, l);
+    case WM_BRIGHT_CONTRAST: return OnBrightContrastChanged(w, l);
+    case WM_VECTOR_REDRAW: return OnVectorRedraw(w, l);
+    default: return 0;
+    }
+}
+
+// Dropped by the event loop when the view is gone before it runs.
+void CSkyloomView::PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    QMetaObject::invokeMethod(
+        this, [this, message, wParam, lParam] { SendMessage(message, wParam, lParam); }, Qt::QueuedConnection);
 }
 
 long CSkyloomView::OnVectorRedraw(unsigned long, long) {

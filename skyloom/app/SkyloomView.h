@@ -4,11 +4,13 @@
 // Tool, loads them through its format handler, renders the display rows into its
 // memory bitmap and shows it zoomed and scrolled with the marker and the area of
 // interest. It also writes the status-bar read-out and runs Save As.
+#include "platform/core/MessageWindow.h"
 #include "platform/gui/ScrollView.h"
 #include "raster/core/Utilities.h"
 #include "raster/formats/FileFormats.h"
 #include "skyloom/app/AoiTracker.h"
 #include "skyloom/doc/SkyloomDoc.h"
+#include "skyloom/enhance/HistoWorking.h"
 
 #include <QImage>
 #include <QPoint>
@@ -18,7 +20,10 @@
 #include <memory>
 #include <string>
 
-class CSkyloomView : public platform::CScrollView, public IDisplayWindow {
+class CBrightContrast;
+class CInfoDialog;
+
+class CSkyloomView : public platform::CScrollView, public IDisplayWindow, public platform::IMessageWindow {
     Q_OBJECT
 public:
     // Mouse flag of a left-button click (as the click handler receives it).
@@ -50,12 +55,47 @@ public:
     void OnDraw(QPainter& dc) override;
     // 0 drawn, -1 nothing loaded.
     int DrawImage(QPainter& dc);
+    void DrawLayersOver(QPainter& dc);
     void PrintImage(QPainter& dc);
     void OnNaturalColor();
 
     // ---- Update hints and messages
     void OnUpdate(platform::CView* sender, long hint) override;
     long OnVectorRedraw(unsigned long wParam, long lParam);
+    // The program's own messages: sent ones run at once, posted ones from the event loop.
+    long SendMessage(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) override;
+    void PostMessage(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) override;
+    void Invalidate() override { platform::CScrollView::Invalidate(); }
+
+    // ---- Display commands
+    void OnCursorColor();
+    void OnChangeBands();
+    bool PrepareStretch();
+    bool PrepareLutSheet();
+    void OnCreateLut();
+    void OnLoadLut();
+    void OnSaveLut();
+    void OnStretch(int mode);
+    void OnStretchCustom();
+    // The raw values, cut to bytes, as the shown image (stretch mode 10108).
+    void OnStretchRawValues();
+    void OnBrightContrast();
+    void OnHeaderDump();
+    long OnStretchDone(unsigned long wParam = 0, long lParam = 0);
+    long OnHistoApply(unsigned long wParam = 0, long lParam = 0);
+    long OnStretchOptions(unsigned long wParam = 0, long lParam = 0);
+    long OnHistoClosed(unsigned long wParam = 0, long lParam = 0);
+    long OnBrightContrastChanged(unsigned long wParam = 0, long lParam = 0);
+
+    // ---- Tool commands
+    void OnEditCopy();
+    void OnFitToWindow();
+    void OnCrop();
+    void CropToAoi();
+    void OnProcessTqmData();
+    void OnRunStatistics();
+    void OnImageCoords();
+    void OnGeocodedCoords();
 
     // ---- Mouse, keys, zoom, full-resolution windows (points in device coordinates)
     void OnLButtonDown(unsigned flags, QPoint point);
@@ -82,6 +122,7 @@ public:
     const QImage* Bitmap() const { return m_pMemDC.get(); }
 
     // Members, in the order of the record.
+    CHistoWorking m_histoWorking;
     QRect m_aoiRect{QPoint(10, 10), QPoint(49, 49)};  // (10, 10)-(50, 50), view coordinates
     CAoiTracker m_tracker;
     CSkyloomDoc* m_pDoc = nullptr;
@@ -98,6 +139,8 @@ public:
     int m_contrast = 100;
     int m_brightness = 127;
     bool m_bStretchActive = false;
+    std::unique_ptr<CBrightContrast> m_pBrightContrast;
+    std::unique_ptr<CInfoDialog> m_pInfoDialog;
     QSize m_printSize;
     QSize m_printerDpi;
     QSize m_screenDpi;
@@ -114,6 +157,7 @@ protected:
 
 private:
     void MapCommands();
+    void MapDisplayCommands();
     void OnDestroy();
     void OpenProduct();
     bool ConvertProduct();
@@ -122,6 +166,10 @@ private:
     void ShowBandChoice();
     bool ScaleFromRanges();
     void ComputeLogStretch();
+    void RenderBitmap();
+    bool HasValueRows() const;
+    void CopyRawValues();
+    static bool RowsHold(const CSkyloomDoc& doc);
     void FinishClick(QPoint logical);
     void WriteReadout(QPoint image, QPoint display, const std::string& label);
     int SetStatusText(int pane, const std::string& text);

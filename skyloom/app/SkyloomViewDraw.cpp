@@ -4,26 +4,29 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "skyloom/app/DisplayRender.h"
+#include "skyloom/app/LayerFrames.h"
+#include "skyloom/app/SkyloomChildServices.h"
 #include "skyloom/app/ViewMapping.h"
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegion>
 
 #include <cmath>
 
 namespace {
 
-bool RowsHold(const CSkyloomDoc& doc) {
+bool BandInRange(int band) { return band >= 0 && band < DOC_MAX_BANDS; }
+
+}  // namespace
+
+bool CSkyloomView::RowsHold(const CSkyloomDoc& doc) {
     const std::size_t bytes = static_cast<std::size_t>(doc.m_displayWidth) * 3;
     return doc.m_displayWidth >= 0 && doc.m_displayHeight >= 0 && doc.m_ppRgbRows.Count() >= doc.m_displayHeight &&
            doc.m_ppSavedRows.Count() >= doc.m_displayHeight && doc.m_ppFloatRows.Count() >= doc.m_displayHeight &&
            (doc.m_displayHeight == 0 || (doc.m_ppRgbRows.Length() >= bytes && doc.m_ppSavedRows.Length() >= bytes &&
                                          doc.m_ppFloatRows.Length() >= bytes));
 }
-
-bool BandInRange(int band) { return band >= 0 && band < DOC_MAX_BANDS; }
-
-}  // namespace
 
 int CSkyloomView::BuildDisplay() {
     m_pDoc = GetDocument();
@@ -42,6 +45,17 @@ int CSkyloomView::BuildDisplay() {
     if (doc.m_state.bImageLoaded == 0) return -1;
     if (!ScaleValuesToDisplay()) return -1;
 
+    RenderBitmap();
+    setFocus();
+    return 0;
+}
+
+// Every displayed pixel into the bitmap: the stretched rows while a stretch is shown,
+// else the display rows, through brightness, contrast and the colour tables.
+void CSkyloomView::RenderBitmap() {
+    CSkyloomDoc& doc = *m_pDoc;
+    const int w = std::max(doc.m_displayWidth, 0), h = std::max(doc.m_displayHeight, 0);
+    if (!m_pMemDC || m_pMemDC->width() != w || m_pMemDC->height() != h || !RowsHold(doc)) return;
     const bool oneBand = doc.m_redBand == doc.m_greenBand && doc.m_greenBand == doc.m_blueBand;
     sky::display::RenderSettings settings{m_brightness, m_contrast, doc.m_bPseudoColor == 1 && oneBand,
                                           doc.m_bColorRampLut != 0 && oneBand};
@@ -52,20 +66,28 @@ int CSkyloomView::BuildDisplay() {
         tables.ramp[c] = ramps[c];
         tables.recordLut[c] = doc.m_displayLut[c];
     }
-    const sky::display::LoaderOutput loaded =
-        sky::display::LoaderOutputFor(GetWindowText(), doc.m_image[0].m_dataType, doc.m_image[0].m_interleave);
+    const bool values = HasValueRows();
     for (int i = 0; i < h; ++i) {
         sky::display::RenderRow row;
         row.display = doc.m_ppRgbRows[i];
         row.shown = m_bStretchActive ? doc.m_ppSavedRows[i] : doc.m_ppRgbRows[i];
-        row.values = loaded.valueRows ? doc.m_ppFloatRows[i] : nullptr;
+        row.values = values ? doc.m_ppFloatRows[i] : nullptr;
         row.width = w;
         sky::display::RenderDisplayRow(row, settings, tables, reinterpret_cast<std::uint32_t*>(m_pMemDC->scanLine(i)));
         doc.m_state.bImageLoaded = 1;
     }
-    // The vector layers are burnt in here at zoom 1 once the vector overlay joins.
-    setFocus();
-    return 0;
+    // Unzoomed, the layers are burnt into the bitmap; zoomed, painting draws them.
+    if (fullres::services::LayerCount(doc) > 0 && doc.m_state.zoom < 2) {
+        QPainter dc(m_pMemDC.get());
+        sky::layers::Draw(doc, dc, sky::layers::OverviewBitmap(doc), true);
+    }
+}
+
+// The value rows hold the displayed bands' raw values (GeoTIFF, product imagery, float
+// ".mrz" by line); the other loaders leave them unfilled.
+bool CSkyloomView::HasValueRows() const {
+    const CSkyloomDoc& doc = *m_pDoc;
+    return sky::display::LoaderOutputFor(m_windowText, doc.m_image[0].m_dataType, doc.m_image[0].m_interleave).valueRows;
 }
 
 // Rescales the value rows into display bytes for the loaders that gather band ranges
@@ -136,6 +158,12 @@ void CSkyloomView::ComputeLogStretch() {
 }
 
 void CSkyloomView::OnDraw(QPainter& dc) {
+    if (dc.device() && dc.device()->devType() != QInternal::Printer) {
+        // Outside the scrolled image the view is black.
+        const QRegion outside =
+            QRegion(QRect(GetScrollPosition(), GetClientSize())) - QRect(QPoint(0, 0), GetTotalSize());
+        for (const QRect& r : outside) dc.fillRect(r, Qt::black);
+    }
     m_pDoc = GetDocument();
     if (!m_pDoc || m_pDoc->m_state.bImageLoaded != 1) return;
     CSkyloomDoc& doc = *m_pDoc;
@@ -145,7 +173,7 @@ void CSkyloomView::OnDraw(QPainter& dc) {
     dc.setPen(QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)));
     const int m = m_markerHalfSize;
     dc.drawText(QRect(m_marker.x() - m, m_marker.y() - m, 2 * m, 2 * m), Qt::AlignHCenter | Qt::AlignTop, "+");
-    // The vector layers are drawn here above zoom 1 once the vector overlay joins.
+    DrawLayersOver(dc);
     if (doc.m_bTracker) {
         m_tracker.m_rect = m_tracker.Tracking() ? m_tracker.m_rect : QRect(LogicalToDevice(m_aoiRect.topLeft()), m_aoiRect.size());
         dc.save();
@@ -153,6 +181,19 @@ void CSkyloomView::OnDraw(QPainter& dc) {
         m_tracker.Draw(dc, QColor(platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)));
         dc.restore();
     }
+}
+
+// Above zoom 1 the layers are drawn over the zoomed picture. A print holds the whole
+// bitmap, so a zoomed view prints its layers over the whole image.
+void CSkyloomView::DrawLayersOver(QPainter& dc) {
+    CSkyloomDoc& doc = *m_pDoc;
+    const int z = doc.m_state.zoom;
+    if (fullres::services::LayerCount(doc) <= 0 || z < 2) return;
+    const bool printing = dc.device() && dc.device()->devType() == QInternal::Printer;
+    const sky::layers::LayerFrame frame =
+        printing ? sky::layers::OverviewPrinted(doc, m_printSize.width(), m_printSize.height())
+                 : sky::layers::OverviewZoomed(doc, z, {m_zoomRect.left(), m_zoomRect.top()});
+    sky::layers::Draw(doc, dc, frame, true);
 }
 
 int CSkyloomView::DrawImage(QPainter& dc) {

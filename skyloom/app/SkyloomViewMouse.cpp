@@ -5,6 +5,7 @@
 #include "platform/core/Messages.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/app/Readout.h"
+#include "skyloom/app/SkyloomChildServices.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/ViewMapping.h"
 
@@ -102,10 +103,16 @@ void CSkyloomView::OnLButtonDown(unsigned, QPoint point) {
 }
 
 // The steps of a click that follow the tracker.
-void CSkyloomView::FinishClick(QPoint) {
-    if (CSkyloomDoc* doc = GetDocument()) doc->UpdateAllViews(this, HINT_MARKER_MOVED);
-    // The numeric values, the depth profile and the vector query follow the click
-    // once the enhancement tools and the vector overlay join.
+void CSkyloomView::FinishClick(QPoint p) {
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc) return;
+    doc->UpdateAllViews(this, HINT_MARKER_MOVED);
+    // The numeric values and the depth profile follow the click once the enhancement
+    // tools join.
+    using fullres::services::VectorQuery;
+    if (fullres::services::LayerCount(*doc) > 0 &&
+        fullres::services::QueryActiveLayer(*doc, p.x(), p.y(), true) == VectorQuery::Queried)
+        doc->UpdateAllViews(nullptr, HINT_VECTOR_QUERY);
 }
 
 void CSkyloomView::UpdateMarker() {
@@ -207,7 +214,7 @@ void CSkyloomView::Zoom(bool zoomIn) {
         BuildDisplay();
         return;
     }
-    // The vector layers need a rebuild here once the vector overlay joins.
+    if (fullres::services::LayerCount(doc) > 0) BuildDisplay();
     Invalidate();
 }
 

@@ -1,5 +1,8 @@
 #include "ViewMapping.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace sky::display {
 
 namespace {
@@ -67,6 +70,21 @@ DisplaySize PredictDisplaySize(int windowWidth, int previousHeight, long long co
     long long k = cols / width + 1;
     if (k > 65535) k = 65535;
     return {cols / k, rows / k, static_cast<int>(k)};
+}
+
+IntRect CropRectangle(const IntRect& aoi, const ViewMapping& mapping, long long cols, long long rows) {
+    const long long z = mapping.zoom < 1 ? 1 : mapping.zoom;
+    const long long sx = mapping.stepX < 1 ? 1 : mapping.stepX;
+    const long long sy = mapping.stepY < 1 ? 1 : mapping.stepY;
+    const long long left = sx * aoi.left / z + sx * mapping.origin.x;
+    const long long top = sy * aoi.top / z + sy * mapping.origin.y;
+    const long long right = aoi.width() * sx / z + left;
+    const long long bottom = aoi.height() * sy / z + top;
+    auto hold = [](long long v, long long top) {
+        top = std::min<long long>(top, INT32_MAX);
+        return static_cast<int>(v < 0 ? 0 : v > top ? top : v);
+    };
+    return {hold(left, cols), hold(top, rows), hold(right, cols), hold(bottom, rows)};
 }
 
 }  // namespace sky::display

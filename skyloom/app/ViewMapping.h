@@ -66,4 +66,10 @@ struct DisplaySize {
 };
 DisplaySize PredictDisplaySize(int windowWidth, int previousHeight, long long cols, long long rows, bool fullRes);
 
+// The crop rectangle, in image pixels, of the area of interest drawn in view
+// coordinates: left = stepX x aoi.left / zoom plus the zoom origin in image pixels,
+// right = aoi.width x stepX / zoom + left (multiplication before division), the same
+// for top and bottom; then held inside the cols x rows image.
+IntRect CropRectangle(const IntRect& aoi, const ViewMapping& mapping, long long cols, long long rows);
+
 }  // namespace sky::display

@@ -123,7 +123,11 @@ TEST_F(Form7Test, ClosesItselfWhenActivatedOnlyIfTheReadingDidNotFinish) {
         QSignalSpy closed(form.get(), &QDialog::finished);
         form->show();
         form->activateWindow();
-        QTest::qWait(100);
+        // A loaded machine may take a while to deliver the activation.
+        if (finished)
+            QTest::qWait(100);
+        else
+            QTest::qWaitFor([&] { return closed.count() > 0; }, 5000);
         EXPECT_EQ(closed.count(), finished ? 0 : 1);
         EXPECT_EQ(form->isVisible(), finished);
         EXPECT_FALSE(form->FileImage.empty());  // kept either way

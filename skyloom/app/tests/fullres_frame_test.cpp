@@ -15,6 +15,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
 
 namespace {
 
@@ -93,6 +96,26 @@ TEST_F(FullResFrame, MessageOpensAWindowThatReadsAndReadsOut) {
     frame->close();
     Flush();
     EXPECT_EQ(doc->m_state.bFullResOpen, 0);
+}
+
+TEST_F(FullResFrame, ImageStatisticsStartsPixtallyWithTheImagePath) {
+    Start();
+    CSkyloomDoc* doc = OpenScene();
+    ASSERT_NE(doc, nullptr);
+    Frame().PostMessage(0x405, 2, 0);
+    Flush();
+    ASSERT_NE(dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView()), nullptr);
+
+    EXPECT_TRUE(Frame().Commands().Execute(ID_RUN_STATISTICS));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"Pixtally is not installed"}));
+
+    const std::string marker = dir.file("pixtally.ran");
+    sky::testing::writeFile(dir.file("pixtally"), "#!/bin/sh\necho \"$#:$1\" > '" + marker + "'\n");
+    std::filesystem::permissions(dir.file("pixtally"), std::filesystem::perms::owner_all);
+    EXPECT_TRUE(Frame().Commands().Execute(ID_RUN_STATISTICS));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(sky::testing::readFile(marker)),
+                              QString::fromStdString("1:" + doc->m_strImagePath + "\n"), 10000);
+    EXPECT_EQ(ui.messages.size(), 1u);
 }
 
 // The user's road: open an image, choose its bands, click in the overview, ask for a

@@ -10,6 +10,7 @@
 #include "raster/tests/JpegFixtures.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/doc/SkyloomDoc.h"
+#include "skyloom/enhance/BrightContrast.h"
 #include "skyloom/products/tests/ProductFixture.h"
 
 #include <QClipboard>
@@ -464,12 +465,14 @@ TEST_F(FullResView, BrightnessStaysInTheView) {
     const std::string path = dir.file("b.mrz");
     WriteMrz(path, 100, 100, 3, MRZ_TYPE_UINT8, Ramp);
     CSkyloomChild& v = Attach(path, "mrz", 100, 100, 3, 8, {50, 50});
-    v.OnBrightContrastChanged(200, 100);
+    v.m_pBrightContrast->m_nBrightness = 200;
+    v.SendMessage(WM_BRIGHT_CONTRAST);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Image Data NULL"});
 
     Paint();
     const int before = qRed(v.m_pMemDC.pixel(3, 3));
-    v.OnBrightContrastChanged(227, 100);
+    v.m_pBrightContrast->m_nBrightness = 227;
+    v.SendMessage(WM_BRIGHT_CONTRAST);
     EXPECT_EQ(qRed(v.m_pMemDC.pixel(3, 3)), std::min(255, before + 100));
     EXPECT_EQ(v.m_brightness, 227);
     EXPECT_EQ(doc->m_brightness, 127);

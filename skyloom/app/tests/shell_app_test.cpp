@@ -275,7 +275,7 @@ TEST_F(AppTest, FullResolutionWindowsOnRequest) {
 TEST_F(AppTest, OceanColourProgramStartsFromTheInstallDirectory) {
     Start();
     const std::string marker = dir.file("tidemill.ran");
-    const std::string program = dir.file("Tidemill");
+    const std::string program = dir.file("tidemill");
     {
         std::ofstream script(program);
         script << "#!/bin/sh\necho \"$#\" > '" << marker << "'\n";
@@ -285,16 +285,24 @@ TEST_F(AppTest, OceanColourProgramStartsFromTheInstallDirectory) {
     QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(sky::testing::readFile(marker)), QString("0\n"), 10000);
 
-    // Missing program: nothing is shown and nothing hangs.
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Missing program: the user reads which one, and nothing hangs.
     std::filesystem::remove(program);
     EXPECT_FALSE(StartTidemill());
     Frame().Commands().Execute(ID_PROCESS_TQM_DATA);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>(2, "Tidemill is not installed"));
 }
 
 TEST_F(AppTest, HelpOpensStartPageOfTheInstallDirectory) {
     UrlCatcher catcher;
     Start();
+    Frame().Commands().Execute(ID_VANTOREL_HELP);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"The help page " + dir.file("help/start.htm") + " is missing"}));
+    EXPECT_TRUE(catcher.urls.empty());
+
+    std::filesystem::create_directories(dir.file("help"));
+    sky::testing::writeFile(dir.file("help/start.htm"), "<html></html>");
     const QUrl page = QUrl::fromLocalFile(QString::fromStdString(dir.file("help/start.htm")));
     for (int id : {int(ID_VANTOREL_HELP), int(ID_HELP)}) Frame().Commands().Execute(id);
     Open("scene.mrz");

@@ -270,9 +270,10 @@ TEST_F(Routing, MenusAndButtonsShowTheRoadsState) {
     EXPECT_FALSE(coords->actions()[0]->isChecked());
     QMenu* stretch = child->DropDownMenu(ID_CUSTOM_LUT);
     ASSERT_NE(stretch, nullptr);
-    ASSERT_EQ(stretch->actions().size(), 6);
-    for (QAction* a : stretch->actions()) EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    ASSERT_EQ(stretch->actions().size(), 7);
+    for (QAction* a : stretch->actions().mid(0, 6)) EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
     EXPECT_EQ(stretch->actions()[4]->text(), "Logarithemic");
+    EXPECT_EQ(stretch->actions()[6]->text(), "Raw Values");
 }
 
 // A menu as the user reads it: "-" a separator, "name > entry" the entries of a submenu.

@@ -1,0 +1,223 @@
+// The overview's tool commands in the running program: Fit to Window, Copy, Crop
+// with the Subset dialog, the header dump, the black background, the band choice,
+// the coordinate modes and the statistics program.
+#include "ShellFixture.h"
+
+#include "skyloom/app/LoadToolDlg.h"
+#include "skyloom/app/SkyloomIds.h"
+#include "skyloom/app/SkyloomView.h"
+#include "skyloom/app/ViewMapping.h"
+#include "skyloom/app/tests/UiDriver.h"
+
+#include "raster/gui/CropDlg.h"
+#include "raster/gui/InfoDialog.h"
+#include "raster/tests/TiffFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using shelltest::Flush;
+
+double Sample(int b, std::uint32_t r, std::uint32_t c) { return double((b * 50 + r * 7 + c * 3) % 256); }
+
+class Tools : public shelltest::ShellTest {
+protected:
+    // A 300 x 200 GeoTIFF loaded at step 1, then fitted to a view 150 pixels wide.
+    CSkyloomView* OpenFitted() {
+        Start();
+        Frame().resize(1000, 800);
+        fixture::TiffRecipe recipe;
+        recipe.cols = 300;
+        recipe.rows = 200;
+        recipe.bands = 3;
+        recipe.photometric = PHOTOMETRIC_RGB;
+        recipe.value = [](int b, std::uint32_t r, std::uint32_t c) { return Sample(b, r, c); };
+        path = dir.file("scene.tif");
+        EXPECT_TRUE(fixture::writeTiff(path, recipe));
+        doc = app->OpenDocumentFile(path);
+        Flush();
+        if (!doc) return nullptr;
+        auto* view = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+        EXPECT_FALSE(State(ID_FIT_TO_WINDOW).enabled);
+        overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
+        Flush();
+        EXPECT_EQ(doc->m_displayWidth, 300);
+        EXPECT_EQ(doc->m_displayHeight, 200);
+        view->setFixedSize(150, 120);
+        Flush();
+        EXPECT_TRUE(State(ID_FIT_TO_WINDOW).enabled);
+        EXPECT_TRUE(Frame().Commands().Execute(ID_FIT_TO_WINDOW));
+        Flush();
+        return view;
+    }
+
+    // Runs a command that opens the Subset dialog and answers it.
+    void CropAnswering(bool ok) {
+        QTimer::singleShot(0, [this, ok] {
+            auto* dlg = dynamic_cast<CCropDlg*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            for (int id : {2000, 2001, 2002, 2003}) shown.push_back(dlg->edit(id)->text().toInt());
+            dlg->findChild<QPushButton*>(ok ? "1" : "2")->click();
+        });
+        Frame().Commands().Execute(ID_CROP);
+        Flush();
+    }
+
+    std::string path;
+    CSkyloomDoc* doc = nullptr;
+    std::vector<int> shown;  // the Subset dialog's left, top, right, bottom
+};
+
+TEST_F(Tools, FitToWindowReloadsAtTheWindowsStep) {
+    CSkyloomView* view = OpenFitted();
+    ASSERT_NE(view, nullptr);
+    // 300 columns in a view 150 wide: step 300 / 150 + 1 = 3.
+    EXPECT_EQ(doc->m_display.stepX, 3);
+    EXPECT_EQ(doc->m_displayWidth, 100);
+    EXPECT_EQ(doc->m_displayHeight, 66);
+    ASSERT_EQ(view->Bitmap()->size(), QSize(100, 66));
+    EXPECT_EQ(qGreen(view->Bitmap()->pixel(10, 5)), int(Sample(1, 15, 30)));
+    // Outside the image the view is black.
+    const QImage screen = view->viewport()->grab().toImage();
+    ASSERT_GT(screen.width(), 110);
+    EXPECT_EQ(screen.pixelColor(105, 30), QColor(Qt::black));
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
+TEST_F(Tools, CopyOfAZoomedViewIsTheWholeDisplay) {
+    CSkyloomView* view = OpenFitted();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_ZOOM_IN));
+    ASSERT_EQ(doc->m_state.zoom, 2);
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(Frame().Commands().Execute(ID_EDIT_COPY));
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(100, 66));
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), *view->Bitmap());
+}
+
+TEST_F(Tools, CropTakesTheTrackerAtZoomTwoWithItsOrigin) {
+    CSkyloomView* view = OpenFitted();
+    ASSERT_NE(view, nullptr);
+    view->m_zoomCentre = QPoint(40, 30);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_ZOOM_IN));
+    // Half of 100 / 2 is 25, half of 66 / 2 is 16.
+    ASSERT_EQ(view->m_zoomRect.topLeft(), QPoint(15, 14));
+    ASSERT_TRUE(Frame().Commands().Execute(ID_USE_TRACKER));
+    ASSERT_EQ(doc->m_bTracker, 1);
+    view->m_aoiRect = QRect(10, 20, 100, 50);  // (10, 20)-(110, 70)
+
+    // Left 3 x 10 / 2 + 3 x 15, top 3 x 20 / 2 + 3 x 14, right 100 x 3 / 2 + left,
+    // bottom 50 x 3 / 2 + top. Cancel crops nothing.
+    CropAnswering(false);
+    EXPECT_EQ(shown, (std::vector<int>{60, 72, 210, 147}));
+    EXPECT_EQ(doc->m_productRect, (platform::CRect{60, 72, 210, 147}));
+    EXPECT_EQ(doc->m_bAoiMode, 0);
+    EXPECT_TRUE(ui.dialogs.empty());
+
+    shown.clear();
+    const std::string out = dir.file("crop.tif");
+    ui.answerDialogs({out});
+    CropAnswering(true);
+    EXPECT_EQ(doc->m_bAoiMode, 0);
+    const std::optional<fixture::Image> image = fixture::readImage(out);
+    ASSERT_TRUE(image) << ui.lastText();
+    EXPECT_EQ(image->cols, 150u);
+    EXPECT_EQ(image->rows, 75u);
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(image->at(b, 4, 9), Sample(b, 76, 69));
+}
+
+TEST(OverviewCropRectangle, FromTheTracker) {
+    using sky::display::CropRectangle;
+    using sky::display::IntRect;
+    struct Case {
+        const char* what;
+        IntRect aoi;
+        sky::display::ViewMapping mapping;
+        IntRect want;
+    };
+    const Case cases[] = {
+        {"steps 3, zoom 1", {10, 20, 110, 70}, {1, {0, 0}, 3, 3}, {30, 60, 330, 210}},
+        {"steps 3, zoom 2, origin (15, 14)", {10, 20, 110, 70}, {2, {15, 14}, 3, 3}, {60, 72, 210, 147}},
+        {"held inside the image", {-10, 20, 600, 70}, {1, {0, 0}, 2, 2}, {0, 40, 1000, 140}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CropRectangle(c.aoi, c.mapping, 1000, 600), c.want) << c.what;
+    EXPECT_EQ(CropRectangle({10, 10, 50, 50}, {1, {0, 0}, 4, 4}, 100, 100), (IntRect{40, 40, 100, 100}));
+}
+
+TEST_F(Tools, CropOfAnMrzClearsTheRequest) {
+    Start();
+    const std::string mrz = dir.file("scene.mrz");
+    auto info = std::make_unique<CImageInfo>();
+    info->m_rows = 4;
+    info->m_cols = 4;
+    info->m_bands = 3;
+    MrzHeaderBytes header;
+    FormatMrzHeader(*info, header);
+    sky::testing::writeFile(mrz, std::string(header.data(), header.size()) + std::string(48, '\x05'));
+    doc = app->OpenDocumentFile(mrz);
+    Flush();
+    ASSERT_NE(doc, nullptr);
+    doc->m_bTracker = 1;
+    doc->m_bAoiMode = 1;
+    CropAnswering(true);
+    EXPECT_EQ(doc->m_bAoiMode, 0);
+    EXPECT_TRUE(shown.empty());
+    // Change Bands leaves an ".mrz" alone in the overview.
+    doc->m_pLoadTool->hide();
+    ASSERT_TRUE(Frame().Commands().Execute(ID_CHANGE_BANDS));
+    EXPECT_FALSE(doc->m_pLoadTool->isVisible());
+}
+
+TEST_F(Tools, HeaderDumpBandsModesAndStatistics) {
+    CSkyloomView* view = OpenFitted();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_HEADER_DUMP));
+    ASSERT_TRUE(view->m_pInfoDialog->isVisible());
+    std::string header = doc->m_strHeaderText;
+    ASSERT_NE(header.find("No of Cols = 300"), std::string::npos);
+    std::erase(header, '\r');
+    EXPECT_EQ(view->m_pInfoDialog->Text(), header);
+
+    // Change Bands reads the GeoTIFF's header again and shows the Load Tool.
+    doc->m_pLoadTool->hide();
+    ASSERT_TRUE(Frame().Commands().Execute(ID_CHANGE_BANDS));
+    EXPECT_TRUE(doc->m_pLoadTool->isVisible());
+
+    // Cursor Color: Cancel keeps the colour, OK takes the chosen one.
+    ui.answerColors({std::nullopt, platform::COLORREF(0x00FF00)});
+    ASSERT_TRUE(Frame().Commands().Execute(ID_CURSOR_COLOR));
+    EXPECT_EQ(doc->m_state.markerColor, 255u);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_CURSOR_COLOR));
+    EXPECT_EQ(doc->m_state.markerColor, 0x00FF00u);
+    ASSERT_EQ(ui.colorRequests.size(), 2u);
+    EXPECT_EQ(ui.colorRequests[0].initial, 0u);
+
+    ASSERT_TRUE(Frame().Commands().Execute(ID_GEOCODED_COORDS));
+    EXPECT_EQ(doc->m_coordMode, COORDS_GEOCODED);
+    EXPECT_EQ(State(ID_GEOCODED_COORDS).check, 1);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_IMAGE_COORDS));
+    EXPECT_EQ(doc->m_coordMode, COORDS_IMAGE);
+
+    const std::string marker = dir.file("pixtally.ran");
+    const std::string program = dir.file("Pixtally.exe");
+    std::ofstream(program) << "#!/bin/sh\necho \"$1\" > '" << marker << "'\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_RUN_STATISTICS));
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(sky::testing::readFile(marker)),
+                              QString::fromStdString(path + "\n"), 10000);
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// The contrast-stretch engine of a view. It reads the view's unstretched display
+// rows (three bytes a pixel), builds a look-up table of three 256-entry channels by
+// the mode its stretch sheet holds, writes the stretched pixels into the shown rows,
+// keeps the histograms the sheet draws, copies the table into the document, mirrors
+// it in the working LUT file and tells its owner view to repaint. The owner fills
+// the public members before each call.
+#include "skyloom/enhance/HistoSheetCore.h"
+#include "skyloom/enhance/LutFile.h"
+
+#include "platform/core/MessageWindow.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CSkyloomDoc;
+
+class CHistoWorking {
+public:
+    // Makes the window of a new sheet; without one the engine uses a windowless sheet.
+    using SheetFactory = std::function<std::unique_ptr<CHistoSheetCore>(
+        const std::string& caption, platform::IMessageWindow* owner, CHistoWorking& engine)>;
+
+    CHistoWorking();
+    ~CHistoWorking();
+    CHistoWorking(const CHistoWorking&) = delete;
+    CHistoWorking& operator=(const CHistoWorking&) = delete;
+
+    void SetSheetFactory(SheetFactory factory) { m_sheetFactory = std::move(factory); }
+
+    // A new sheet on the owner's rows; a sheet still open is replaced.
+    void OpenStretchSheet();
+    // The mode the sheet holds, after a reset to the identity.
+    void ApplyStretch();
+    // Linear between the page limits.
+    void StretchMinMax();
+    void StretchLinearTrails();
+    void StretchRoot();
+    void StretchHistEq();
+    void StretchLog();
+    void ApplyCurrentLut();
+    // Asks for a LUT file and applies it; nothing without an owner.
+    void LoadLut();
+    // Asks for a name and copies the working LUT file there.
+    void SaveLut();
+    void ReadLutFile(const std::string& path);
+    // Destroys the sheet's window (the sheet tells its owner).
+    bool DestroyWindow();
+    void ShowWindow(bool show);
+    void Cleanup() {}
+
+    void ResetLut();
+    void SetLimitsFromSource();
+    void SetLimitsFromLut();
+    void ComputeHistograms();
+    void FillSheetHistograms();
+    void ApplyLut();
+
+    // The folder of the working LUT file with "luttest.txt": the trace of the trails cut.
+    std::string TracePath() const;
+
+    stretch::Histogram m_displayHisto[3];
+    std::int32_t m_displayHistoMax[3] = {};
+    stretch::Tables m_lut;
+    stretch::Histogram m_sourceHisto[3];
+    std::int32_t m_nRows = 0;
+    std::int32_t m_nCols = 0;
+    std::uint8_t* const* m_ppUnstretched = nullptr;  // read only
+    const float* const* m_ppRaw = nullptr;           // null: the display bytes stand for the values
+    std::uint8_t* const* m_ppDisplay = nullptr;      // the shown rows, written here
+    std::unique_ptr<CHistoSheetCore> m_pSheet;
+    CSkyloomDoc* m_pDoc = nullptr;
+    platform::IMessageWindow* m_pOwner = nullptr;
+    std::string m_strLutFile = "LutFile.lut";
+    unsigned m_nNotifyMessage = 0;
+    bool m_bIncludeZeros = true;
+
+private:
+    bool HasRows() const;
+    void ApplyTableToRows();
+    void RecountOutputHistograms();
+    void NotifyOwner();
+    bool WriteLut();
+    void CopyLutToDocument();
+    void ApplyTable();
+    stretch::Limits PageLimits(int channel);
+
+    SheetFactory m_sheetFactory;
+};

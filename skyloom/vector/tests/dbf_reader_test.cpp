@@ -1,0 +1,207 @@
+// The attribute table reader: header and descriptor arithmetic, values as stored and
+// as numbers, name lookups, null markings, and tables that lie about their sizes.
+#include "skyloom/vector/DbfHandle.h"
+#include "skyloom/vector/tests/ShapeFixture.h"
+
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+using shapefix::DbfField;
+using shapefix::DbfWriter;
+using sky::testing::ScriptedUi;
+using sky::testing::TempDir;
+
+class DbfReader : public ::testing::Test {
+protected:
+    std::unique_ptr<CDbfHandle> Open(const std::string& bytes, const std::string& name = "table") {
+        sky::testing::writeFile(dir.file(name + ".dbf"), bytes);
+        return CDbfHandle::Open(dir.file(name + ".shp"), "rb");
+    }
+
+    TempDir dir;
+    ScriptedUi ui;
+};
+
+DbfWriter SampleTable() {
+    DbfWriter t({{"NAME", 'C', 14}, {"CODE", 'N', 4}, {"AREA", 'N', 10, 2}, {"SEEN", 'D', 8}, {"OK", 'L', 1}});
+    t.Record({"Riverside", "12", "12.50", "20240131", "T"});
+    t.Record({"Old Town", "*", "abc", "00000000", "?"}, true);
+    t.Record({"", "  7", "-3.25", "", "F"});
+    return t;
+}
+
+TEST_F(DbfReader, FieldsFromTheDescriptors) {
+    auto t = Open(SampleTable().Bytes());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->FieldCount(), 5);
+    EXPECT_EQ(t->RecordCount(), 3);
+    struct Case {
+        int field;
+        const char* name;
+        int width, decimals, kind;
+        char type;
+    } cases[] = {
+        {0, "NAME", 14, 0, CDbfHandle::kText, 'C'},  {1, "CODE", 4, 0, CDbfHandle::kInteger, 'N'},
+        {2, "AREA", 10, 2, CDbfHandle::kReal, 'N'},  {3, "SEEN", 8, 0, CDbfHandle::kInteger, 'D'},
+        {4, "OK", 1, 0, CDbfHandle::kText, 'L'},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        int width = -1, decimals = -1;
+        EXPECT_EQ(t->FieldInfo(c.field, &name, &width, &decimals), c.kind) << c.name;
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(width, c.width) << c.name;
+        EXPECT_EQ(decimals, c.decimals) << c.name;
+        EXPECT_EQ(t->FieldTypeChar(c.field), c.type);
+    }
+    std::string untouched = "keep";
+    EXPECT_EQ(t->FieldInfo(5, &untouched), CDbfHandle::kInvalid);
+    EXPECT_EQ(t->FieldInfo(-1, nullptr), CDbfHandle::kInvalid);
+    EXPECT_EQ(untouched, "keep");
+    EXPECT_EQ(t->FieldTypeChar(5), ' ');
+}
+
+TEST_F(DbfReader, HeaderLengthDecidesTheFieldCount) {
+    DbfWriter three({{"A", 'C', 2}, {"B", 'C', 2}, {"C", 'C', 2}});
+    three.Record({"aa", "bb", "cc"});
+    struct Case {
+        int headerLength, fields;
+    } cases[] = {{129, 3}, {97, 2}, {96, 2}, {95, 1}, {32, 0}, {20, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        auto t = Open(three.Bytes(c.headerLength));
+        ASSERT_TRUE(t) << c.headerLength;
+        EXPECT_EQ(t->FieldCount(), c.fields) << c.headerLength;
+    }
+}
+
+TEST_F(DbfReader, WideTextFieldsAndFieldsPastTheRecord) {
+    DbfWriter t({{"NOTE", 'C', 300}, {"CODE", 'N', 4}});
+    t.Record({std::string(299, 'x') + "y", "42"});
+    auto whole = Open(t.Bytes());
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->ReadString(0, 0), std::string(299, 'x') + "y");
+    EXPECT_EQ(whole->ReadInteger(0, 1), 42);
+    // A record length that ends inside CODE drops it; NOTE still fits.
+    auto cut = Open(t.Bytes(-1, 303));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->FieldCount(), 1);
+    EXPECT_EQ(cut->ReadString(0, 1), std::nullopt);
+}
+
+TEST_F(DbfReader, ValuesAsStoredAndAsNumbers) {
+    auto t = Open(SampleTable().Bytes());
+    ASSERT_TRUE(t);
+    struct Case {
+        int record, field;
+        const char* text;
+        double number;
+    } cases[] = {
+        {0, 0, "Riverside     ", 0.0}, {0, 1, "  12", 12.0},       {0, 2, "     12.50", 12.5},
+        {1, 2, "       abc", 0.0},     {2, 2, "     -3.25", -3.25}, {2, 0, "              ", 0.0},
+        {1, 0, "Old Town      ", 0.0}, {2, 1, "   7", 7.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(t->ReadString(c.record, c.field), c.text) << c.record << "," << c.field;
+        EXPECT_EQ(t->ReadDouble(c.record, c.field), c.number) << c.record << "," << c.field;
+        const auto a = t->ReadAttribute(c.record, c.field, 'N');
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->number, c.number);
+    }
+    EXPECT_EQ(t->ReadInteger(2, 2), -3);
+    for (auto [record, field] : {std::pair{-1, 0}, {3, 0}, {0, -1}, {0, 5}}) {
+        EXPECT_EQ(t->ReadString(record, field), std::nullopt);
+        EXPECT_EQ(t->ReadDouble(record, field), 0.0);
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(DbfReader, FindFieldIgnoresCaseAndComparesTenCharacters) {
+    DbfWriter t({{"AREA", 'N', 8}, {"LONGFIELDNM", 'C', 4}, {"name", 'C', 4}});
+    auto h = Open(t.Bytes());
+    ASSERT_TRUE(h);
+    struct Case {
+        const char* name;
+        int field;
+    } cases[] = {
+        {"area", 0}, {"AREA", 0}, {"Area", 0}, {"ARE", -1}, {"AREAS", -1}, {"NAME", 2},
+        {"longfieldnm", 1}, {"LONGFIELDNX", 1}, {"LONGFIELDN", 1}, {"LONGFIELDNMORE", 1}, {"", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(h->FindField(c.name), c.field) << c.name;
+}
+
+TEST_F(DbfReader, NullMarkingsByType) {
+    DbfWriter t({{"D", 'D', 8}, {"N", 'N', 6}, {"F", 'F', 6}, {"L", 'L', 1}, {"C", 'C', 4}});
+    t.Record({"00000000", "******", "******", "?", ""});
+    t.Record({"20200101", "  12", " *", "T", "x"});
+    t.Record({"0000", "", "", "", "    "});
+    auto h = Open(t.Bytes());
+    ASSERT_TRUE(h);
+    const bool expected[3][5] = {
+        {true, true, true, true, false},     // an empty C field holds four blanks
+        {false, false, false, false, false}, // a number that starts with a blank is not null
+        {false, false, false, false, false},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int f = 0; f < 5; ++f) EXPECT_EQ(h->IsNullValue(r, f), expected[r][f]) << r << "," << f;
+    EXPECT_FALSE(h->IsNullValue(7, 0));
+}
+
+TEST_F(DbfReader, DeletedRecordsReadLikeAnyOther) {
+    auto t = Open(SampleTable().Bytes());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->ReadString(1, 0), "Old Town      ");
+}
+
+TEST_F(DbfReader, TablesThatCannotBeOpenedOrRead) {
+    const std::string good = SampleTable().Bytes();
+    struct Case {
+        const char* what;
+        std::string bytes;  // empty: no file
+        const char* message;
+    } cases[] = {
+        {"missing", "", "exiting filehandle null "},
+        {"shorter than its header", good.substr(0, 20), "dbf file read failed"},
+        {"descriptors cut short", good.substr(0, 100), "exiting"},
+    };
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        std::unique_ptr<CDbfHandle> h;
+        if (c.bytes.empty())
+            h = CDbfHandle::Open(dir.file("missing.shp"), "rb");
+        else
+            h = Open(c.bytes, "bad");
+        EXPECT_FALSE(h) << c.what;
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
+    }
+}
+
+TEST_F(DbfReader, RecordsPastTheEndOfTheFileAreNotCounted) {
+    DbfWriter t({{"V", 'C', 3}});
+    t.Record({"one"});
+    t.Record({"two"});
+    auto h = Open(t.Bytes(-1, -1, 1000000));
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->RecordCount(), 2);
+    EXPECT_EQ(h->ReadString(1, 0), "two");
+    EXPECT_EQ(h->ReadString(2, 0), std::nullopt);
+    // A file cut inside its last record holds one whole record.
+    const std::string bytes = t.Bytes();
+    auto cut = Open(bytes.substr(0, bytes.size() - 2), "cut");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->RecordCount(), 1);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(DbfReader, FoundInAnyLetterCase) {
+    sky::testing::writeFile(dir.file("Parcels.DBF"), SampleTable().Bytes());
+    auto h = CDbfHandle::Open(dir.file("parcels.shp"), "rb");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->RecordCount(), 3);
+}
+
+}  // namespace

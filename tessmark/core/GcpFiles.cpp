@@ -1,0 +1,119 @@
+#include "tessmark/core/GcpFiles.h"
+
+#include "platform/core/Messages.h"
+#include "raster/core/SafeReplace.h"
+#include "tessmark/core/PolyFit.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+
+namespace tessmark {
+namespace {
+
+std::string Replace1(const char* text, const std::string& path) {
+    std::string s = text;
+    if (const auto at = s.find("%1"); at != std::string::npos) s.replace(at, 2, path);
+    return s;
+}
+
+// Writes the bytes through a temporary file renamed over the destination.
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+    raster::CSafeOutput out(path);
+    if (!out.IsOpen()) return false;
+    std::ofstream file(out.WritePath(), std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return !file.fail() && out.Commit();
+}
+
+// The path with ".txt" in place of the file name's extension.
+std::string TextCopyPath(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".txt";
+    return path.substr(0, dot) + ".txt";
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The message for a file that cannot be read as an archive, or empty when it can.
+std::string WhyNotReadable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return Replace1(errno == ENOENT ? msg::kFileNotFound : msg::kFileDenied, path);
+    if (!S_ISREG(st.st_mode)) return Replace1(msg::kFileDenied, path);
+    return {};
+}
+
+platform::FileDialogRequest GcpDialog() {
+    platform::FileDialogRequest r;
+    r.defaultExt = msg::kGcpExtension;
+    r.filter = msg::kGcpFilter;
+    return r;
+}
+
+}  // namespace
+
+bool WriteGcpText(const TessmarkState& state, const std::string& path) {
+    if (!WriteWhole(path, FormatGcpText(state.uncorrectedPath, state.correctedPath, state.gcpList))) {
+        platform::MessageBox(msg::kGcpTextError, kAppTitle);
+        return false;
+    }
+    return true;
+}
+
+bool SaveGcpData(const TessmarkState& state) {
+    auto request = GcpDialog();
+    request.callerConfirmsOverwrite = true;
+    const auto path = platform::GetSaveFileName(request);
+    if (!path) return false;
+    if (Exists(*path) &&
+        platform::MessageBox(Replace1(msg::kReplaceFile, *path), kAppTitle, platform::MB_YESNO | platform::MB_ICONEXCLAMATION) !=
+            platform::IDYES)
+        return false;
+    if (!WriteWhole(*path, EncodeGcpArchive(state.gcpList))) {
+        platform::MessageBox(msg::kGcpFileError, kAppTitle);
+        return false;
+    }
+    WriteGcpText(state, TextCopyPath(*path));
+    return true;
+}
+
+bool SaveGcpText(const TessmarkState& state) { return WriteGcpText(state, msg::kGcpTextName); }
+
+int LoadGcpData(TessmarkState& state, bool infoDialogShown) {
+    if (!state.gcpSessionOpen || !infoDialogShown) return -1;
+    const auto path = platform::GetOpenFileName(GcpDialog());
+    if (!path) return 0;
+    std::vector<CGcpData> loaded;
+    std::string why = WhyNotReadable(*path);
+    if (why.empty()) {
+        std::ifstream in(*path, std::ios::binary);
+        if (!in) why = Replace1(msg::kFileDenied, *path);
+        else why = GcpArchiveMessage(ReadGcpArchive(in, loaded), *path);
+    }
+    if (!why.empty()) {
+        platform::MessageBox(why, kAppTitle);
+        return 0;
+    }
+    state.gcpList = std::move(loaded);
+    if (state.gcpList.empty()) {
+        state.fitReady = false;
+        platform::MessageBox(msg::kGcpEmpty, kAppTitle);
+        return 0;
+    }
+    // The next GCP is numbered after the last one loaded.
+    state.nextGcpId = state.gcpList.back().m_id;
+    NewCurrentGcp(state);
+    state.gcpSessionOpen = true;
+    if (state.gcpList.size() > 2) state.firstOrder = true;
+    RefitChosenOrder(state);
+    return 1;
+}
+
+}  // namespace tessmark

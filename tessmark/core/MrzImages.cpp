@@ -1,0 +1,158 @@
+#include "tessmark/core/MrzImages.h"
+
+#include "platform/core/Messages.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace tessmark {
+namespace {
+
+int SampleBytes(int dataType) { return dataType == MRZ_TYPE_UINT16 ? 2 : 1; }
+
+BilLayout LayoutOf(const CMrzHeaderRecord& h) {
+    BilLayout l;
+    l.headerSize = MRZ_HEADER_LENGTH;
+    l.rows = h.m_rows;
+    l.cols = h.m_cols;
+    l.bands = h.m_bands;
+    l.sampleBytes = SampleBytes(h.m_dataType);
+    return l;
+}
+
+void Refuse(const std::string& description) {
+    platform::MessageBox(msg::kMrzHeaderError, kAppTitle);
+    platform::MessageBox(description, kAppTitle);
+}
+
+}  // namespace
+
+std::string CMrzImages::Refusal(const CMrzHeaderRecord& h, std::uint64_t fileSize) {
+    // The displays read 8-bit and 16-bit samples only.
+    const bool accepted = h.m_cols >= 10 && h.m_rows >= 10 && h.m_rows <= 10000 &&
+                          (h.m_dataType == MRZ_TYPE_UINT8 || h.m_dataType == MRZ_TYPE_UINT16) && h.m_interleave == 1;
+    if (!accepted) return DescribeMrzHeader(h);
+    if (fileSize < LayoutOf(h).FileBytes()) return DescribeMrzHeader(h);
+    return {};
+}
+
+BilLayout CMrzImages::Layout() const { return LayoutOf(m_header); }
+
+bool CMrzImages::ReadHeader() {
+    if (!m_file.IsOpen()) {
+        platform::MessageBox(msg::kMrzCannotOpen, kAppTitle);
+        return false;
+    }
+    MrzHeaderBytes bytes{};
+    if (!m_file.ReadAt(0, bytes.data(), bytes.size())) {
+        platform::MessageBox(msg::kMrzCannotOpen, kAppTitle);
+        return false;
+    }
+    auto info = std::make_unique<CImageInfo>();
+    std::string text, error;
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(m_file.Size(), bytes.size()));
+    if (!ParseMrzHeader(bytes.data(), size, *info, text, error)) {
+        Refuse(error);
+        return false;
+    }
+    const CMrzHeaderRecord header = RecordFromImageInfo(*info);
+    if (const std::string why = Refusal(header, m_file.Size()); !why.empty()) {
+        Refuse(why);
+        return false;
+    }
+    m_header = header;
+    m_headerText = DescribeMrzHeader(header);
+    SetRows(header.m_rows);
+    SetCols(header.m_cols);
+    m_bands = header.m_bands;
+    m_dataOffset = m_headerSize = MRZ_HEADER_LENGTH;
+    m_bytesPerSample = static_cast<std::uint8_t>(header.m_dataType);
+    m_interleave = header.m_interleave;
+    m_units = header.m_units;
+    m_upperLeftX = header.m_mapCoords[0];
+    m_upperLeftY = header.m_mapCoords[1];
+    m_lowerRightX = header.m_mapCoords[2];
+    m_lowerRightY = header.m_mapCoords[3];
+    m_pixelSizeX = header.m_pixelSizeX;
+    m_pixelSizeY = header.m_pixelSizeY;
+    m_bitsPerSample = header.m_dataType == MRZ_TYPE_UINT16 ? 16 : 8;
+    return GetRows() >= 1 && GetCols() >= 1;
+}
+
+CMrzImages::PlaneFill CMrzImages::Fill(bool overview) const {
+    PlaneFill f;
+    f.layout = Layout();
+    f.bands = {m_redBand - 1, m_greenBand - 1, m_blueBand - 1};
+    if (m_header.m_dataType != MRZ_TYPE_UINT16) {
+        f.toByte = [](std::uint16_t v) { return static_cast<std::uint8_t>(v); };
+    } else if (overview) {
+        f.toByte = [](std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); };
+    } else {
+        // Scaled by the header's bits per pixel; a depth the samples cannot have
+        // counts as 16 bits.
+        const int bits = m_header.m_bitsPerPixel >= 1 && m_header.m_bitsPerPixel <= 16 ? m_header.m_bitsPerPixel : 16;
+        const double full = static_cast<double>(1u << bits);
+        f.toByte = [full](std::uint16_t v) {
+            return static_cast<std::uint8_t>(std::min(v * 255.0 / full, 255.0));
+        };
+    }
+    return f;
+}
+
+bool CMrzImages::StoreImage() {
+    if (!m_progress.Exists()) m_progress.Create();
+    const Reduction red = ReduceByAspect(GetRows(), GetCols(), MainSize(), ChildSize());
+    m_viewRows = red.viewRows;
+    m_viewCols = red.viewCols;
+    m_rowStep = red.rowStep;
+    m_colStep = red.colStep;
+    m_overviewRows = red.overviewRows;
+    m_overviewCols = red.overviewCols;
+    try {
+        DeleteImage();
+        m_imageBytes = Planes(m_viewRows, m_viewCols);
+    } catch (const std::bad_alloc&) {
+        platform::MessageBox(msg::kMrzStoreImage, kAppTitle);
+        m_progress.DestroyWindow();
+        return false;
+    }
+    PlaneFill f = Fill(false);
+    f.lineStep = m_rowStep;
+    f.colStep = m_colStep;
+    f.rows = SampledCount(GetRows(), m_rowStep, m_viewRows);
+    f.cols = SampledCount(GetCols(), m_colStep, m_viewCols);
+    m_progress.m_percent = 1;
+    const std::int64_t interval = GetRows() / (std::int64_t(m_rowStep) * 45);
+    f.afterRow = [&](int, std::int64_t line) { AdvanceEvery(line, interval, 100); };
+    m_storedRows = FillPlanes(f, m_imageBytes);
+    m_storedCols = m_storedRows > 0 ? f.cols : 0;
+    if (m_storedRows < f.rows) {
+        platform::MessageBox(msg::kMrzStoreImage, kAppTitle);
+        m_progress.DestroyWindow();
+    }
+    return true;
+}
+
+bool CMrzImages::StoreView() {
+    DeleteOverview();
+    PlaceOverviewWindow(true);
+    try {
+        m_overviewBytes = Planes(m_overviewRows, m_overviewCols);
+    } catch (const std::bad_alloc&) {
+        platform::MessageBox(msg::kStoreView, kAppTitle);
+        return false;
+    }
+    PlaneFill f = Fill(true);
+    f.firstLine = std::int64_t(m_overviewRect.top) - 1;
+    f.firstCol = m_overviewRect.left;
+    f.rows = m_overviewRows;
+    f.cols = m_overviewCols;
+    const int interval = m_overviewRows / 20;
+    f.afterRow = [&](int r, std::int64_t) { AdvanceEvery(r, interval, 100); };
+    if (FillPlanes(f, m_overviewBytes) < f.rows) platform::MessageBox(msg::kStoreView, kAppTitle);
+    m_firstOverview = 0;
+    return true;
+}
+
+}  // namespace tessmark

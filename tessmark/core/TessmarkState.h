@@ -1,0 +1,94 @@
+#pragma once
+// Everything Tessmark's windows share, in one object the program creates at start and
+// hands by reference to whoever reads or changes it: which images are open and in
+// which role, the window sizes, the GCPs with their id counter, the fit and its
+// coefficients, and the origin of the GeoTIFF read last. Only the user-interface
+// thread touches it.
+#include "tessmark/core/GcpData.h"
+#include "tessmark/core/TessmarkConstants.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessmark {
+
+// The master image as the registration reads it.
+struct MasterImageInfo {
+    int interleave = 0;
+    int bands = 0;
+    int bytesPerSample = 0;
+    int headerLength = 0;
+    int cols = 0;
+    int rows = 0;
+};
+
+// One row of the fit's input table: a GCP, its fitted value and its residual.
+struct GcpTableRow {
+    std::int32_t rowNumber = 0;  // the row's own index, not the GCP's id
+    float referenceX = 0.0f, referenceY = 0.0f;
+    float uncorrectedX = 0.0f, uncorrectedY = 0.0f;
+    double fittedX = 0.0, fittedY = 0.0;
+    double residualX = 0.0, residualY = 0.0;  // uncorrected minus fitted, after the inverse fit
+};
+
+using Coefficients = std::array<float, 6>;
+
+struct TessmarkState {
+    // Roles: the next document's role, and whether each role is open.
+    bool pendingCorrected = false;
+    bool pendingUncorrected = false;
+    bool correctedOpen = false;
+    bool uncorrectedOpen = false;
+    std::string correctedPath;
+    std::string uncorrectedPath;
+    MasterImageInfo masterImageInfo;
+    bool gcpSessionOpen = false;  // GCPs can be collected and loaded
+
+    // Main window size bounds the image, child window size the overview.
+    int mainViewWidth = kDefaultViewSize;
+    int mainViewHeight = kDefaultViewSize;
+    int childViewWidth = kDefaultViewSize;
+    int childViewHeight = kDefaultViewSize;
+
+    // GCPs: the accepted ones in order of acceptance, the one being picked, and the
+    // id of the most recently numbered record.
+    std::vector<CGcpData> gcpList;
+    std::optional<CGcpData> currentGcp;
+    int nextGcpId = 0;
+    bool referencePicked = false;
+    bool uncorrectedPicked = false;
+    bool pairPicked = false;
+    bool gcpPredicted = false;
+
+    // The fit: order chosen, whether coefficients of that order stand for the list,
+    // the last table and the four coefficient arrays (term order 1, x, y or
+    // 1, x, x², y, xy, y²).
+    bool firstOrder = true;
+    bool fitReady = false;
+    std::vector<GcpTableRow> gcpTable;
+    Coefficients inverseCoefX{}, inverseCoefY{};  // reference to uncorrected column, line
+    Coefficients forwardCoefX{}, forwardCoefY{};  // uncorrected to reference column, line
+    // Shows the RMS text in the GCP information dialog while its window exists.
+    std::function<void(const std::string&)> showRms;
+
+    // Upper-left map coordinates of the GeoTIFF with a georeference read most recently.
+    double tiffOriginX = 0.0;
+    double tiffOriginY = 0.0;
+};
+
+// The record being picked: a new one numbered after the most recent.
+CGcpData& NewCurrentGcp(TessmarkState& state);
+// Drops the record being picked (its number is given again).
+void DropCurrentGcp(TessmarkState& state);
+// Empties the list and restarts the numbering; nothing is fitted any more.
+void RestartGcpCollection(TessmarkState& state);
+// Appends the record being picked and starts the next one; the first GCP of an empty
+// list is number 1. False when nothing is being picked.
+bool AcceptCurrentGcp(TessmarkState& state);
+// GCPs that take part in the inverse fit.
+int NonCheckGcpCount(const TessmarkState& state);
+
+}  // namespace tessmark

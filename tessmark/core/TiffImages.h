@@ -1,0 +1,81 @@
+#pragma once
+// GeoTIFF images in Tessmark: any three bands of 8-, 16- or 32-bit samples, strips or
+// tiles, samples together or one plane per band, read through the suite's one row
+// walker. The displayed samples are kept as floats beside the display bytes, which
+// are scaled per band by statistics that widen over the object's life:
+// 8- and 16-bit bands from 0 to their largest value (to 2^bits above 4096), other
+// bands from their smallest to their largest value; a band without range shows 0.
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
+#include "tessmark/core/ImageFile.h"
+
+#include <vector>
+
+namespace tessmark {
+
+using FloatRows = std::vector<std::vector<float>>;
+
+class CTiffImages : public IImageFile {
+public:
+    explicit CTiffImages(TessmarkState& state);
+    ~CTiffImages() override;
+
+    // Opens the file of m_file through libtiff and reads its size, bands and
+    // georeference; a tie point with a pixel scale also becomes the state's last
+    // GeoTIFF origin.
+    bool ReadHeader() override;
+    bool StoreImage() override;
+    bool StoreView() override;
+    void DeleteImage() override;
+    void DeleteOverview() override;
+    int GetHeaderSize() const override { return 0; }
+    int GetRows() const override { return m_tiffRows; }
+    int GetCols() const override { return m_tiffCols; }
+    int GetViewRows() const override { return m_storedRows; }
+    int GetViewCols() const override { return m_storedCols; }
+    bool PixelInterleaved() const override { return true; }
+
+    bool IsOpen() const { return m_tif != nullptr; }
+    const raster::TiffLayout& Layout() const { return m_layout; }
+
+    int m_tiffBitsPerSample = 0;
+    int m_tiffSamplesPerPixel = 0;
+    int m_tiffRows = 0;
+    int m_tiffCols = 0;
+    std::uint16_t m_planarConfig = 1;
+    // Per band (element b - 1 for band b), over the samples stored in the image and
+    // in the overview.
+    std::vector<double> m_imageMax, m_imageMin, m_imageRange;
+    std::vector<double> m_overviewMax, m_overviewMin, m_overviewRange;
+    FloatRows m_overviewValues;  // red, green, blue per pixel, before scaling
+    FloatRows m_imageValues;
+    ByteRows m_overviewWork;
+    ByteRows m_imageWork;
+    ByteRows m_preRegOverview;
+    ByteRows m_imageMosaic;
+    raster::TiffPtr m_tif;
+
+private:
+    struct Stats {
+        std::vector<double>& max;
+        std::vector<double>& min;
+        std::vector<double>& range;
+    };
+    // Rows firstRow + i * step and columns firstCol + j * step of the file, for
+    // i < rows and j < cols; what lies outside the file stays 0.
+    struct Window {
+        std::int64_t firstRow = 0, firstCol = 0;
+        int step = 1;
+        int rows = 0, cols = 0;
+    };
+    // Fills `values` with the display bands' samples and widens their statistics.
+    raster::RowsResult ReadValues(FloatRows& values, const Window& window, Stats stats);
+    raster::RowsResult Walk(FloatRows& values, const Window& window, Stats stats);
+    void ScaleToBytes(const FloatRows& values, ByteRows& bytes, int rows, int cols, Stats stats);
+    bool BandsShown() const;
+    void FailRead(const char* message);
+
+    raster::TiffLayout m_layout;
+};
+
+}  // namespace tessmark

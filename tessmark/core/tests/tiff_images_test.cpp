@@ -1,0 +1,270 @@
+// GeoTIFF images in Tessmark: every layout through the one row walker, 8-, 16- and
+// 32-bit samples with their scaling rules, the band choice, the georeference and the
+// last GeoTIFF origin, and overviews at the file's edges.
+#include "tessmark/core/TiffImages.h"
+#include "tessmark/core/tests/ImageFixtures.h"
+
+#include "raster/tests/TiffFixture.h"
+
+namespace {
+
+using fixture::TiffRecipe;
+using tessmark::CTiffImages;
+
+class TiffImages : public fixture::ImageTest {
+protected:
+    std::string Tiff(const TiffRecipe& recipe, const std::string& name = "scene.tif") {
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(fixture::writeTiff(path, recipe));
+        return path;
+    }
+};
+
+// A ramp per band, 0 .. 255 scaled into the sample type's range.
+TiffRecipe Ramp(std::uint32_t rows, std::uint32_t cols, std::uint16_t bands, std::uint16_t bits, std::uint16_t format) {
+    TiffRecipe s;
+    s.rows = rows;
+    s.cols = cols;
+    s.bands = bands;
+    s.bits = bits;
+    s.format = format;
+    s.value = [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 40 + r * 3 + c) % 200); };
+    return s;
+}
+
+double RampValue(int b, int r, int c) { return double((b * 40 + r * 3 + c) % 200); }
+
+TEST_F(TiffImages, EveryLayoutShowsTheChosenBands) {
+    const struct {
+        const char* name;
+        std::uint16_t bands, bits, format, planar;
+        bool tiled;
+        double scale;  // sample = ramp x scale
+    } cases[] = {
+        {"8-bit, one band", 1, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, false, 1},
+        {"8-bit, four bands", 4, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, false, 1},
+        {"8-bit, planes", 4, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE, false, 1},
+        {"8-bit, tiles", 3, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, true, 1},
+        {"8-bit, tiled planes", 3, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE, true, 1},
+        {"16-bit, two bands", 2, 16, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, false, 10},
+        {"16-bit, planes", 3, 16, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE, false, 10},
+        {"float, three bands", 3, 32, SAMPLEFORMAT_IEEEFP, PLANARCONFIG_CONTIG, false, 0.5},
+        {"float, tiled planes", 3, 32, SAMPLEFORMAT_IEEEFP, PLANARCONFIG_SEPARATE, true, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffRecipe s = Ramp(30, 40, c.bands, c.bits, c.format);
+        s.planar = c.planar;
+        s.tiled = c.tiled;
+        const double scale = c.scale;
+        s.value = [scale](int b, std::uint32_t r, std::uint32_t col) { return RampValue(b, int(r), int(col)) * scale; };
+        state.mainViewWidth = 20;
+        auto image = Open<CTiffImages>(Tiff(s));
+        EXPECT_EQ(image->GetRows(), 30);
+        EXPECT_EQ(image->GetCols(), 40);
+        EXPECT_EQ(image->m_bands, c.bands);
+        image->m_redBand = c.bands;
+        image->m_greenBand = 1;
+        image->m_blueBand = c.bands > 1 ? 2 : 1;
+        ASSERT_TRUE(image->StoreImage()) << ui.lastText();
+        // 40 columns in 20: step 2; 20 x 15 stored.
+        EXPECT_EQ(image->m_colStep, 2);
+        EXPECT_EQ(image->GetViewRows(), 15);
+        EXPECT_EQ(image->GetViewCols(), 20);
+        const int bands[3] = {c.bands - 1, 0, c.bands > 1 ? 1 : 0};
+        for (int r : {0, 6, 14})
+            for (int col : {0, 11, 19})
+                for (int k = 0; k < 3; ++k) {
+                    const double v = RampValue(bands[k], 2 * r, 2 * col) * c.scale;
+                    EXPECT_EQ(image->m_imageValues[r][3 * col + k], float(v)) << r << "," << col << "," << k;
+                    // Integer bands from 0 to their largest value, reals from smallest to largest.
+                    const double lo = c.bits == 32 ? image->m_imageMin[bands[k]] : 0.0;
+                    const double range = image->m_imageMax[bands[k]] - lo;
+                    EXPECT_EQ(image->ImagePixel(r, col)[k], std::uint8_t((v - lo) * 255.0 / float(range)));
+                }
+        EXPECT_TRUE(ui.messages.empty());
+    }
+}
+
+TEST_F(TiffImages, DisplayScalingFollowsTheLargestValue) {
+    const struct {
+        const char* name;
+        std::uint16_t bits, format;
+        double largest, shown;
+    } cases[] = {
+        {"8-bit largest 200", 8, SAMPLEFORMAT_UINT, 200, 255},
+        {"16-bit largest 3000", 16, SAMPLEFORMAT_UINT, 3000, 255},
+        {"16-bit largest 5000", 16, SAMPLEFORMAT_UINT, 5000, 19},
+        {"16-bit largest 4096", 16, SAMPLEFORMAT_UINT, 4096, 255},
+        {"float largest 5000", 32, SAMPLEFORMAT_IEEEFP, 5000, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffRecipe s = Ramp(4, 5, 1, c.bits, c.format);
+        const double largest = c.largest;
+        s.value = [largest](int, std::uint32_t r, std::uint32_t col) { return r == 3 && col == 4 ? largest : 100.0; };
+        auto image = Open<CTiffImages>(Tiff(s));
+        image->m_greenBand = image->m_blueBand = 1;
+        ASSERT_TRUE(image->StoreImage());
+        EXPECT_EQ(image->ImagePixel(3, 4)[0], c.shown);
+        EXPECT_EQ(image->ImagePixel(3, 4)[2], c.shown);
+    }
+}
+
+TEST_F(TiffImages, BandWithoutRangeShowsZero) {
+    for (std::uint16_t bits : {8, 32}) {
+        TiffRecipe s = Ramp(4, 5, 1, bits, bits == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+        s.value = [](int, std::uint32_t, std::uint32_t) { return 0.0; };
+        auto image = Open<CTiffImages>(Tiff(s));
+        image->m_greenBand = image->m_blueBand = 1;
+        ASSERT_TRUE(image->StoreImage());
+        EXPECT_EQ(image->m_imageRange[0], 0.0);
+        EXPECT_EQ(image->ImagePixel(2, 2), (std::array<std::uint8_t, 3>{0, 0, 0}));
+    }
+}
+
+TEST_F(TiffImages, GeoreferenceAndTheLastOrigin) {
+    state.tiffOriginX = -1;
+    state.tiffOriginY = -2;
+    TiffRecipe plain = Ramp(4, 5, 1, 8, SAMPLEFORMAT_UINT);
+    plain.tiePoints.clear();
+    auto without = Open<CTiffImages>(Tiff(plain, "plain.tif"));
+    EXPECT_EQ(without->m_upperLeftX, 0.0);
+    EXPECT_EQ(without->m_pixelSizeX, 1.0);
+    EXPECT_EQ(without->m_pixelSizeY, 1.0);
+    EXPECT_EQ(state.tiffOriginX, -1);  // unchanged
+    EXPECT_EQ(state.tiffOriginY, -2);
+
+    TiffRecipe geo = Ramp(4, 5, 1, 8, SAMPLEFORMAT_UINT);
+    geo.tiePoints = {2, 3, 0, 500000.0, 4000000.0, 0};
+    geo.pixelScale = {30, 20, 0};
+    auto with = Open<CTiffImages>(Tiff(geo, "geo.tif"));
+    EXPECT_EQ(with->m_upperLeftX, 500000.0);
+    EXPECT_EQ(with->m_upperLeftY, 4000000.0);
+    EXPECT_EQ(with->m_pixelSizeX, 30.0);
+    EXPECT_EQ(with->m_pixelSizeY, 20.0);
+    EXPECT_EQ(with->m_lowerRightX, 0.0);
+    EXPECT_EQ(state.tiffOriginX, 500000.0);
+    EXPECT_EQ(state.tiffOriginY, 4000000.0);
+
+    geo.pixelScale = {0, 20, 0};
+    auto zeroScale = Open<CTiffImages>(Tiff(geo, "zero.tif"));
+    EXPECT_EQ(zeroScale->m_pixelSizeX, 1.0);
+    EXPECT_EQ(zeroScale->m_pixelSizeY, 1.0);
+}
+
+TEST_F(TiffImages, OverviewAtTheEdgesReadsOnlyTheFile) {
+    TiffRecipe s = Ramp(12, 10, 2, 8, SAMPLEFORMAT_UINT);
+    const struct {
+        const char* name;
+        bool tiled;
+        std::uint16_t planar;
+        platform::CPoint viewPoint;
+        platform::CRect rect;
+    } cases[] = {
+        {"inside", false, PLANARCONFIG_CONTIG, {5, 6}, {2, 3, 8, 9}},
+        {"top left", false, PLANARCONFIG_SEPARATE, {0, 0}, {1, 1, 3, 3}},
+        {"bottom right", true, PLANARCONFIG_CONTIG, {9, 11}, {4, 6, 10, 12}},
+    };
+    state.childViewWidth = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.tiled = c.tiled;
+        s.planar = c.planar;
+        s.tileWidth = s.tileLength = 16;
+        auto image = Open<CTiffImages>(Tiff(s));
+        image->m_blueBand = 1;
+        ASSERT_TRUE(image->StoreImage());
+        image->m_viewPoint = c.viewPoint;
+        ASSERT_TRUE(image->StoreView());
+        EXPECT_EQ(image->m_overviewRect, c.rect);
+        for (int r = 0; r < 6; ++r)
+            for (int col = 0; col < 6; ++col) {
+                const int line = c.rect.top + r, column = c.rect.left + col;
+                const bool inside = line < 12 && column < 10;
+                EXPECT_EQ(image->m_overviewValues[r][3 * col + 1], inside ? float(RampValue(1, line, column)) : 0.0f)
+                    << r << "," << col;
+            }
+    }
+}
+
+TEST_F(TiffImages, RefusedFilesAndOperations) {
+    // No file: every operation says so.
+    CTiffImages none(state);
+    EXPECT_FALSE(none.ReadHeader());
+    EXPECT_FALSE(none.StoreImage());
+    EXPECT_FALSE(none.StoreView());
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"failure in makegeo\n", "failure in makegeo\n",
+                                                     "failure in makegeo : StoreView\n"}));
+    ui.messages.clear();
+    // 64-bit reals are no sample type of ours.
+    TiffRecipe wide = Ramp(4, 5, 1, 64, SAMPLEFORMAT_IEEEFP);
+    auto image = Open<CTiffImages>(Tiff(wide, "wide.tif"));
+    EXPECT_FALSE(image->StoreImage());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unsupported Data type"});
+    ui.messages.clear();
+    // A band the file does not have.
+    auto two = Open<CTiffImages>(Tiff(Ramp(4, 5, 2, 8, SAMPLEFORMAT_UINT), "two.tif"));
+    EXPECT_FALSE(two->StoreImage());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"TIFF for main "});
+    // A file that is not a TIFF.
+    ui.messages.clear();
+    auto text = Open<CTiffImages>(Write("text.tif", "II*\0not a tiff at all"), false);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"failure in makegeo\n"});
+}
+
+TEST_F(TiffImages, DamagedStripsFailTheStoreAndCloseTheFile) {
+    TiffRecipe s = Ramp(40, 40, 1, 8, SAMPLEFORMAT_UINT);
+    s.compression = COMPRESSION_LZW;
+    s.rowsPerStrip = 8;
+    const std::string path = Tiff(s);
+    std::string bytes = sky::testing::readFile(path);
+    // Cut the file inside its strips.
+    auto image = std::make_unique<CTiffImages>(state);
+    ASSERT_TRUE(image->OpenImageFile(path));
+    ASSERT_TRUE(image->ReadHeader());
+    std::string damaged = bytes;
+    for (std::size_t i = 8; i < 400 && i < damaged.size(); ++i) damaged[i] = char(0xFF);
+    sky::testing::writeFile(path, damaged);
+    image->m_greenBand = image->m_blueBand = 1;
+    EXPECT_FALSE(image->StoreImage());
+    EXPECT_EQ(ui.lastText(), "TIFF for main ");
+    EXPECT_FALSE(image->IsOpen());
+    EXPECT_FALSE(image->StoreView());
+}
+
+TEST_F(TiffImages, StatisticsWidenOverEveryStore) {
+    TiffRecipe s = Ramp(8, 8, 1, 32, SAMPLEFORMAT_IEEEFP);
+    s.value = [](int, std::uint32_t r, std::uint32_t c) { return double(r * 8 + c) - 10.0; };
+    state.childViewWidth = 2;
+    auto image = Open<CTiffImages>(Tiff(s));
+    image->m_greenBand = image->m_blueBand = 1;
+    EXPECT_EQ(image->m_imageMax[0], -1e16);
+    EXPECT_EQ(image->m_overviewMin[0], 1e16);
+    ASSERT_TRUE(image->StoreImage());
+    EXPECT_EQ(image->m_imageMin[0], -10.0);
+    EXPECT_EQ(image->m_imageMax[0], 53.0);
+    image->m_viewPoint = {1, 1};
+    ASSERT_TRUE(image->StoreView());
+    EXPECT_EQ(image->m_overviewMin[0], -10.0);  // rows and columns 0 .. 1
+    EXPECT_EQ(image->m_overviewMax[0], -1.0);
+    image->m_viewPoint = {6, 6};
+    ASSERT_TRUE(image->StoreView());
+    EXPECT_EQ(image->m_overviewMin[0], -10.0);  // still the earlier window's smallest
+    EXPECT_EQ(image->m_overviewMax[0], 44.0);   // rows and columns 5 .. 6
+}
+
+TEST_F(TiffImages, StoringTheImageClosesTheRawFileAndKeepsTheTiffOpen) {
+    auto image = Open<CTiffImages>(Tiff(Ramp(4, 5, 3, 8, SAMPLEFORMAT_UINT)));
+    EXPECT_TRUE(image->m_file.IsOpen());
+    ASSERT_TRUE(image->StoreImage());
+    EXPECT_FALSE(image->m_file.IsOpen());
+    EXPECT_TRUE(image->IsOpen());
+    EXPECT_TRUE(image->PixelInterleaved());
+    EXPECT_EQ(image->m_imageWork.size(), image->m_imageBytes.size());
+    image->DeleteImage();
+    image->DeleteImage();
+    EXPECT_TRUE(image->m_imageValues.empty());
+}
+
+}  // namespace

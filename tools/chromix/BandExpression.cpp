@@ -1,0 +1,340 @@
+#include "BandExpression.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kBadExpression = "Error in expresion";
+constexpr const char* kOverflow = "OverFlow";
+constexpr std::size_t kLongestNumber = 9;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
+
+// A coefficient or band number as written: digits with at most one point.
+bool ReadNumber(std::string_view text, double* value) {
+    if (text.empty() || text.size() > kLongestNumber || std::count(text.begin(), text.end(), '.') > 1) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+double Combine(double left, char op, double right) {
+    switch (op) {
+    case '+': return left + right;
+    case '-': return left - right;
+    case '*': return right * left;
+    case '/': return left / right;
+    default: return right;
+    }
+}
+
+}  // namespace
+
+// One left-to-right reading of the expression into the term table. Items (band
+// terms and groups) alternate with operators; ")" may follow any item.
+struct CBandExpression::Parser {
+    CBandExpression& x;
+    std::string_view body;  // the expression without its end mark
+    std::size_t i = 0;
+    char pendingOperator = 'N';
+    double pendingCoefficient = 1.0;
+    int groupsOpened = 0;
+    // Per open group: whether it holds a group-start entry. A group that opens at the
+    // start of the expression or of another group has no operator to apply and needs none.
+    std::vector<bool> open;
+
+    bool Run() {
+        bool expectItem = true;
+        while (i < body.size())
+            if (!(expectItem ? Item(&expectItem) : AfterItem(&expectItem))) return false;
+        if (expectItem || !open.empty() || x.m_termCount == 0) return x.Fail(kBadExpression);
+        return true;
+    }
+
+    bool Item(bool* expectItem) {
+        const char c = body[i];
+        if (c == '(') return OpenGroup();
+        if (IsDigit(c) || c == '.') return Coefficient();
+        if (c != 'F' && c != 'S') return x.Fail(kBadExpression);
+        *expectItem = false;
+        return BandTerm(c);
+    }
+
+    bool AfterItem(bool* expectItem) {
+        const char c = body[i];
+        if (c == ')') return CloseGroup();
+        if (!IsOperator(c)) return x.Fail(kBadExpression);
+        pendingOperator = c;
+        *expectItem = true;
+        ++i;
+        return true;
+    }
+
+    bool OpenGroup() {
+        if (groupsOpened >= std::min<int>(x.m_maxGroups, kGroups)) return x.Fail(kOverflow);
+        const bool entry = pendingOperator != 'N';
+        if (entry) {
+            if (x.m_termCount >= std::min<int>(x.m_maxTerms, kTerms)) return x.Fail(kOverflow);
+            const int e = x.m_termCount++;
+            x.m_kind[e] = 'S';
+            x.m_operator[e] = pendingOperator;
+        }
+        open.push_back(entry);
+        ++groupsOpened;
+        pendingOperator = 'N';
+        ++i;
+        return true;
+    }
+
+    bool CloseGroup() {
+        if (open.empty()) return x.Fail(kBadExpression);
+        // The group ends after the band term just read.
+        if (open.back()) ++x.m_closeAfter[x.m_termCount - 1];
+        open.pop_back();
+        ++i;
+        return true;
+    }
+
+    // Digits and points up to the F or S of the band term they belong to.
+    bool Coefficient() {
+        const std::size_t start = i;
+        while (i < body.size() && (IsDigit(body[i]) || body[i] == '.')) ++i;
+        if (i >= body.size() || (body[i] != 'F' && body[i] != 'S')) return x.Fail(kBadExpression);
+        return ReadNumber(body.substr(start, i - start), &pendingCoefficient) || x.Fail(kBadExpression);
+    }
+
+    bool BandTerm(char letter) {
+        const int input = letter == 'F' ? 0 : 1;
+        // The second letter is not examined, but it must be there.
+        if ((input == 1 && x.m_inputCount != 2) || i + 1 >= body.size()) return x.Fail(kBadExpression);
+        i += 2;
+        const std::size_t start = i;
+        while (i < body.size() && IsDigit(body[i])) ++i;
+        if (i < body.size() && !IsOperator(body[i]) && body[i] != ')') return x.Fail(kBadExpression);
+        double number = 0.0;
+        if (!ReadNumber(body.substr(start, i - start), &number) || number < 1.0 ||
+            number > x.m_inputs[input].m_bands)
+            return x.Fail(kBadExpression);
+        if (x.m_termCount >= std::min<int>(x.m_maxTerms, kTerms)) return x.Fail(kOverflow);
+        const int e = x.m_termCount++;
+        x.m_kind[e] = 'B';
+        x.m_coefficient[e] = pendingCoefficient;
+        x.m_band[e] = static_cast<std::uint8_t>(number - 1.0);
+        x.m_termInput[e] = static_cast<std::uint8_t>(input);
+        x.m_operator[e] = pendingOperator;
+        pendingCoefficient = 1.0;
+        return true;
+    }
+};
+
+CBandExpression::CBandExpression() = default;
+
+CBandExpression::~CBandExpression() { ReleaseBuffers(); }
+
+bool CBandExpression::Fail(const char* message) {
+    platform::AfxMessageBox(message, platform::MB_OK);
+    return false;
+}
+
+bool CBandExpression::OpenFirstInput() {
+    ReleaseBuffers();
+    return m_inputs[0].Open() && m_inputs[0].ReadHeader();
+}
+
+bool CBandExpression::OpenSecondInput() {
+    ReleaseBuffers();
+    return m_inputs[1].Open() && m_inputs[1].ReadHeader();
+}
+
+bool CBandExpression::Parse() {
+    m_termCount = 0;
+    std::fill(std::begin(m_kind), std::end(m_kind), '\0');
+    std::fill(std::begin(m_closeAfter), std::end(m_closeAfter), 0);
+    if (m_expression.empty() || m_expression.back() != 'e') return Fail(kBadExpression);
+    Parser parser{*this, std::string_view(m_expression).substr(0, m_expression.size() - 1), 0, 'N', 1.0, 0, {}};
+    if (parser.Run()) return true;
+    m_termCount = 0;
+    return false;
+}
+
+double CBandExpression::EvaluatePixel() {
+    m_value = 0.0;
+    m_groupDepth = 0;
+    auto closeGroup = [this] {
+        --m_groupDepth;
+        m_value = Combine(m_groupValue[m_groupDepth], m_groupOperator[m_groupDepth], m_value);
+    };
+    for (int e = 0; e < m_termCount; ++e) {
+        if (m_kind[e] == 'S') {
+            if (m_groupDepth >= kGroups) continue;
+            m_groupValue[m_groupDepth] = m_value;
+            m_groupOperator[m_groupDepth] = m_operator[e];
+            ++m_groupDepth;
+            m_value = 0.0;
+            continue;
+        }
+        const std::vector<std::uint16_t>& pixel = m_pixel[m_termInput[e]];
+        double t = m_band[e] < pixel.size() ? pixel[m_band[e]] * m_coefficient[e] : 0.0;
+        // A zero band value would divide by zero; it divides by 1 instead.
+        if (m_operator[e] == '/' && t == 0.0) t = 1.0;
+        m_value = Combine(m_value, m_operator[e], t);
+        for (int k = 0; k < m_closeAfter[e] && m_groupDepth > 0; ++k) closeGroup();
+    }
+    while (m_groupDepth > 0) closeGroup();
+    return m_value;
+}
+
+std::uint8_t CBandExpression::ScaleToByte(double result, float minimum, float maximum) {
+    // Results that are not numbers (a division by a zero group) stay out of the range.
+    if (!std::isfinite(result)) return 0;
+    const double range = double(maximum) - double(minimum);
+    if (!(range > 0.0) || !std::isfinite(range)) return 0;
+    const double scaled = (result - double(minimum)) * 255.0 / range;
+    if (!(scaled > 0.0)) return 0;
+    return scaled >= 255.0 ? 255 : static_cast<std::uint8_t>(scaled);
+}
+
+void CBandExpression::AllocateBuffers() {
+    if (m_buffersReady) return;
+    for (int k = 0; k < m_inputCount && k < 2; ++k) {
+        const CBandImage& image = m_inputs[k];
+        m_buffers[k].reset(image.m_bits == 16 ? static_cast<Buffer*>(new Buffer16) : new Buffer8);
+        m_buffers[k]->m_values = image.m_bands;
+        m_buffers[k]->m_lineCount = image.m_lineBuffers;
+        m_buffers[k]->Alloc(image.m_planar == 2 ? image.m_columns : std::size_t(image.m_columns) * image.m_bands);
+        m_pixel[k].assign(image.m_bands, 0);
+    }
+    m_buffersReady = true;
+}
+
+void CBandExpression::ReleaseBuffers() {
+    if (!m_buffersReady) return;
+    for (auto& buffer : m_buffers) {
+        if (buffer) buffer->Delete();
+        buffer.reset();
+    }
+    for (auto& pixel : m_pixel) std::vector<std::uint16_t>().swap(pixel);
+    m_buffersReady = false;
+}
+
+bool CBandExpression::InputsMatch() const {
+    const CBandImage& first = m_inputs[0];
+    if (!first.m_open || first.m_bits == 0) return false;
+    if (m_inputCount < 2) return true;
+    const CBandImage& second = m_inputs[1];
+    return second.m_open && second.m_bits != 0 && second.m_rows == first.m_rows &&
+           second.m_columns == first.m_columns;
+}
+
+void CBandExpression::ReadRow(std::uint32_t row) {
+    for (int k = 0; k < m_inputCount; ++k) {
+        CBandImage& image = m_inputs[k];
+        Buffer& buffer = *m_buffers[k];
+        for (std::uint8_t j = 0; j < image.m_lineBuffers; ++j) {
+            image.m_plane = j;
+            void* line = buffer.GetBufferAddress(j);
+            // A row that cannot be read counts as zeros.
+            if (image.ReadScanline(line, row) < 0) std::memset(line, 0, image.LineBytes());
+        }
+        buffer.m_offset = 0;
+    }
+}
+
+double CBandExpression::NextPixel() {
+    for (int k = 0; k < m_inputCount; ++k) {
+        Buffer& buffer = *m_buffers[k];
+        buffer.GetValORG(m_pixel[k].data());
+        buffer.Move(buffer.m_values - buffer.m_lineCount + 1);
+    }
+    return EvaluatePixel();
+}
+
+void CBandExpression::ShowProgress(const char* caption, bool placed) {
+    if (!m_progress) return;
+    m_progress->SetCaption(caption);
+    if (placed && m_placeProgress) m_placeProgress(m_progressRect);
+    m_progress->Show();
+    m_progress->SetPos(0);
+}
+
+void CBandExpression::SetProgress(std::uint32_t row, std::uint32_t rows) {
+    if (m_progress && rows > 0) m_progress->SetPos(static_cast<int>(std::uint64_t(row) * 100 / rows));
+}
+
+void CBandExpression::HideProgress() {
+    if (m_progress) m_progress->Hide();
+}
+
+void CBandExpression::ComputeRange() {
+    ShowProgress("Computing the image", false);
+    m_minimum = 3.4e38f;
+    m_maximum = -3.4e38f;
+    AllocateBuffers();
+    const std::uint32_t rows = InputsMatch() ? m_inputs[0].m_rows : 0;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        ReadRow(r);
+        for (std::uint32_t c = 0; c < m_inputs[0].m_columns; ++c) {
+            const double result = NextPixel();
+            if (!std::isfinite(result)) continue;
+            if (result < m_minimum) m_minimum = static_cast<float>(result);
+            if (result > m_maximum) m_maximum = static_cast<float>(result);
+        }
+        SetProgress(r, rows);
+    }
+    HideProgress();
+}
+
+template <class Sample, class Convert>
+bool CBandExpression::WriteOutput(std::uint8_t bits, Convert convert) {
+    ShowProgress("Writting output to file", true);
+    AllocateBuffers();
+    if (!InputsMatch()) {
+        const bool otherSize = m_inputCount == 2 && m_inputs[0].m_open && m_inputs[1].m_open;
+        FinishWriting();
+        if (otherSize) platform::AfxMessageBox("Files are having different extents", platform::MB_OK);
+        return false;
+    }
+    m_output.m_bits = bits;
+    m_output.m_dataType = bits == 32 ? 3 : 0;
+    if (!m_output.OpenForWrite()) {
+        FinishWriting();
+        return false;
+    }
+    m_output.CopyHeader(m_inputs[0]);
+    const std::uint32_t rows = m_inputs[0].m_rows, columns = m_inputs[0].m_columns;
+    std::vector<Sample> line(columns);
+    bool written = true;
+    for (std::uint32_t r = 0; r < rows && written; ++r) {
+        ReadRow(r);
+        for (std::uint32_t c = 0; c < columns; ++c) line[c] = convert(NextPixel());
+        written = m_output.WriteScanline(line.data(), r) == 1;
+        SetProgress(r, rows);
+    }
+    written = written ? m_output.CloseOutput() : (m_output.AbandonOutput(), false);
+    FinishWriting();
+    if (!written) platform::AfxMessageBox("Unable to Write to Disk", platform::MB_OK);
+    return written;
+}
+
+void CBandExpression::FinishWriting() {
+    m_output.AbandonOutput();
+    for (CBandImage& input : m_inputs) input.Close();
+    ReleaseBuffers();
+    HideProgress();
+}
+
+bool CBandExpression::Write8Bit() {
+    const float minimum = m_minimum, maximum = m_maximum;
+    return WriteOutput<std::uint8_t>(8, [&](double v) { return ScaleToByte(v, minimum, maximum); });
+}
+
+bool CBandExpression::WriteFloat() {
+    return WriteOutput<float>(32, [](double v) { return static_cast<float>(v); });
+}

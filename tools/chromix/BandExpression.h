@@ -1,0 +1,103 @@
+#pragma once
+// Band arithmetic: an expression over the bands of one or two images of equal size,
+// evaluated for every pixel into a single-band GeoTIFF, scaled to 8 bits or as
+// 32-bit floating point.
+//
+// The language: band terms FB<n> (first input) and SB<n> (second input), each with an
+// optional coefficient in front (0.5FB2), joined by + - * / and evaluated strictly
+// from left to right without precedence: FB1+FB2*FB3 is (FB1 + FB2) * FB3.
+// Parentheses group: (FB4-FB3)/(FB4+FB3). The caller appends the end mark "e".
+//
+//   CBandExpression x;  x.m_progress = ...;
+//   x.m_inputs[0].m_path = ...; x.m_output.m_path = ...; x.m_expression = text + "e";
+//   x.OpenFirstInput() (and for two inputs OpenSecondInput(), m_inputCount = 2);
+//   x.Parse(); then x.ComputeRange(); x.Write8Bit();  or  x.WriteFloat();
+#include "BandImage.h"
+
+#include "classifier/core/Buffer.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class IProgress;
+}
+
+class CBandExpression {
+public:
+    static constexpr int kTerms = 12;
+    static constexpr int kGroups = 10;
+
+    // Where the progress window stands while the output is written.
+    struct ProgressRect {
+        std::uint16_t left = 0, top = 0, width = 0, height = 0;
+    };
+
+    CBandExpression();
+    virtual ~CBandExpression();
+    CBandExpression(const CBandExpression&) = delete;
+    CBandExpression& operator=(const CBandExpression&) = delete;
+
+    bool OpenFirstInput();
+    bool OpenSecondInput();
+    // Builds the term table from m_expression; on failure it has shown its message.
+    bool Parse();
+    // The range pass of the 8-bit output.
+    void ComputeRange();
+    // Both write the output and close the inputs; false when nothing was written
+    // (the message was shown).
+    bool Write8Bit();
+    bool WriteFloat();
+    void AllocateBuffers();
+    void ReleaseBuffers();
+
+    // The result of the term table for the pixel in m_pixel.
+    double EvaluatePixel();
+    // An 8-bit output value: the result scaled from minimum..maximum to 0..255.
+    static std::uint8_t ScaleToByte(double result, float minimum, float maximum);
+
+    platform::IProgress* m_progress = nullptr;
+    std::string m_expression;
+    ProgressRect m_progressRect;
+    std::uint8_t m_inputCount = 1;
+    std::uint16_t m_maxTerms = kTerms;
+    std::uint16_t m_maxGroups = kGroups;
+    float m_maximum = 0.0f;
+    float m_minimum = 0.0f;
+    bool m_buffersReady = false;
+    CBandImage m_inputs[2];
+    CBandImage m_output;
+    std::unique_ptr<Buffer> m_buffers[2];
+    double m_value = 0.0;
+    double m_groupValue[kGroups] = {};
+    char m_groupOperator[kGroups] = {};
+    std::uint8_t m_groupDepth = 0;
+    std::uint8_t m_termCount = 0;
+    double m_coefficient[kTerms] = {};
+    std::uint8_t m_band[kTerms] = {};
+    std::uint8_t m_termInput[kTerms] = {};
+    char m_operator[kTerms] = {};
+    char m_kind[kTerms] = {};
+    // Groups that end after each entry (band terms only), innermost first.
+    std::uint8_t m_closeAfter[kTerms] = {};
+    std::vector<std::uint16_t> m_pixel[2];
+    // Moves the progress window to m_progressRect; set by the dialog that owns it.
+    std::function<void(const ProgressRect&)> m_placeProgress;
+
+private:
+    struct Parser;
+    bool Fail(const char* message);
+    // Both inputs cover the rows and columns walked (those of the first input).
+    bool InputsMatch() const;
+    void ReadRow(std::uint32_t row);
+    double NextPixel();
+    void ShowProgress(const char* caption, bool placed);
+    void SetProgress(std::uint32_t row, std::uint32_t rows);
+    void HideProgress();
+    template <class Sample, class Convert>
+    bool WriteOutput(std::uint8_t bits, Convert convert);
+    void FinishWriting();
+};

@@ -1,0 +1,237 @@
+// Whole runs of the evaluator on generated GeoTIFFs: every layout of one and two
+// inputs to float, the 8-bit scaling, results that are no number, writing over an
+// input, a disk that fills up, and what the progress window is told.
+#include "tools/chromix/BandExpression.h"
+#include "tools/chromix/tests/ChromixFixture.h"
+
+#include "platform/core/Progress.h"
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using fixture::TiffRecipe;
+using Values = std::function<double(int, std::uint32_t, std::uint32_t)>;
+
+class RecordingProgress : public platform::IProgress {
+public:
+    void SetCaption(const std::string& caption) override { calls.push_back("Caption:" + caption); }
+    bool Create() override { return true; }
+    void SetStatus(const std::string&) override {}
+    void SetRange(int, int) override {}
+    void SetStep(int) override {}
+    int SetPos(int pos) override {
+        positions.push_back(pos);
+        return 0;
+    }
+    int StepIt() override { return 0; }
+    void Show() override { calls.push_back("Show"); }
+    void Hide() override { calls.push_back("Hide"); }
+    bool DestroyWindow() override { return true; }
+    std::vector<std::string> calls;
+    std::vector<int> positions;
+};
+
+class BandMathTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const TiffRecipe& recipe) {
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(fixture::writeTiff(path, recipe));
+        return path;
+    }
+
+    // Opens the inputs and parses as the dialog does; false when any of it failed.
+    bool Prepare(const std::string& expression, const std::string& first, const std::string& second,
+                 const std::string& output) {
+        x.m_progress = &progress;
+        x.m_inputs[0].m_path = first;
+        x.m_output.m_path = output;
+        x.m_expression = expression + "e";
+        x.m_inputCount = 1;
+        if (!x.OpenFirstInput()) return false;
+        if (!second.empty()) {
+            x.m_inputs[1].m_path = second;
+            if (!x.OpenSecondInput()) return false;
+            x.m_inputCount = 2;
+        }
+        return x.Parse();
+    }
+
+    bool RunFloat(const std::string& expression, const std::string& first, const std::string& second,
+                  const std::string& output) {
+        return Prepare(expression, first, second, output) && x.WriteFloat();
+    }
+
+    bool Run8Bit(const std::string& expression, const std::string& first, const std::string& output) {
+        if (!Prepare(expression, first, "", output)) return false;
+        x.ComputeRange();
+        return x.Write8Bit();
+    }
+
+    sky::testing::TempDir dir;
+    sky::testing::ScriptedUi ui;
+    RecordingProgress progress;
+    CBandExpression x;
+};
+
+struct Shape {
+    std::uint16_t bands, bits, planar;
+};
+
+// Band b of input k at (r, c): distinct, never 0 in band 1, up to 16 bits.
+Values InputValues(int k, std::uint16_t bits) {
+    return [k, bits](int b, std::uint32_t r, std::uint32_t c) {
+        const double v = double(1 + (b * 37 + r * 11 + c * 5 + k * 3) % 250);
+        return bits == 16 ? v * 211 : v;
+    };
+}
+
+TEST_F(BandMathTest, FloatOutputOfEveryLayoutOfOneAndTwoInputs) {
+    struct Case {
+        const char* expression;
+        Shape first, second;  // second.bands 0: one input
+        std::function<double(const std::vector<double>&, const std::vector<double>&)> expected;
+    } cases[] = {
+        {"(FB3-FB1)/(FB3+FB1)", {3, 8, 1}, {0, 0, 0},
+         [](auto& f, auto&) { return (f[2] - f[0]) / (f[2] + f[0]); }},
+        {"(FB3-FB1)/(FB3+FB1)", {4, 16, 2}, {0, 0, 0},
+         [](auto& f, auto&) { return (f[2] - f[0]) / (f[2] + f[0]); }},
+        {"0.5FB2*SB1-FB1", {2, 8, 2}, {1, 16, 1},
+         [](auto& f, auto& s) { return 0.5 * f[1] * s[0] - f[0]; }},
+        {"SB4/FB1+2FB1", {1, 16, 1}, {4, 8, 2}, [](auto& f, auto& s) { return s[3] / f[0] + 2 * f[0]; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const Shape shapes[2] = {c.first, c.second};
+        std::string paths[2];
+        for (int k = 0; k < 2 && shapes[k].bands; ++k)
+            paths[k] = Write("in" + std::to_string(k) + ".tif",
+                             fixture::BandRecipe(shapes[k].bands, shapes[k].bits, shapes[k].planar, 9, 7,
+                                                 InputValues(k, shapes[k].bits)));
+        const std::string out = dir.file("out.tif");
+        ASSERT_TRUE(RunFloat(c.expression, paths[0], paths[1], out)) << ui.lastText();
+        const auto image = fixture::readImage(out);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->bands, 1);
+        EXPECT_EQ(image->bits, 32);
+        EXPECT_EQ(image->format, SAMPLEFORMAT_IEEEFP);
+        for (std::uint32_t r = 0; r < 7; ++r)
+            for (std::uint32_t col = 0; col < 9; ++col) {
+                std::vector<double> v[2];
+                for (int k = 0; k < 2; ++k)
+                    for (int b = 0; b < shapes[k].bands; ++b) v[k].push_back(InputValues(k, shapes[k].bits)(b, r, col));
+                ASSERT_EQ(image->at(0, r, col), float(c.expected(v[0], v[1]))) << r << "," << col;
+            }
+        // Inputs closed, buffers freed: the next run starts afresh.
+        EXPECT_FALSE(x.m_inputs[0].m_open);
+        EXPECT_TRUE(x.m_inputs[0].m_path.empty());
+        EXPECT_FALSE(x.m_buffersReady);
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// One row of three bands through an expression to 8 bits.
+TEST_F(BandMathTest, EightBitOutputScalesTheFiniteRange) {
+    struct Case {
+        const char* name;
+        const char* expression;
+        std::vector<std::vector<double>> bands;  // values along the row, per band
+        std::vector<int> expected;
+    } cases[] = {
+        {"10 to 20", "FB1", {{10, 11, 15, 19, 20}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}}, {0, 25, 127, 229, 255}},
+        {"all negative", "FB1-FB2", {{1, 2, 3, 4, 5}, {9, 9, 9, 9, 9}, {1, 1, 1, 1, 1}}, {0, 63, 127, 191, 255}},
+        {"one value", "FB1", {{7, 7, 7, 7, 7}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}}, {0, 0, 0, 0, 0}},
+        {"a zero group", "FB1/(FB2-FB2)", {{1, 2, 3, 4, 5}, {4, 4, 4, 4, 4}, {1, 1, 1, 1, 1}}, {0, 0, 0, 0, 0}},
+        {"some zero groups", "FB1/(FB2-FB3)", {{8, 8, 8, 8, 8}, {1, 2, 3, 1, 5}, {1, 1, 1, 1, 1}},
+         {0, 255, 85, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& bands = c.bands;
+        TiffRecipe s = fixture::BandRecipe(3, 8, 1, 5, 1, [&](int b, std::uint32_t, std::uint32_t col) {
+            return bands[b][col];
+        });
+        const std::string out = dir.file(std::string(c.name) + ".tif");
+        ASSERT_TRUE(Run8Bit(c.expression, Write("in.tif", s), out)) << ui.lastText();
+        const auto image = fixture::readImage(out);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->bits, 8);
+        EXPECT_EQ(image->format, SAMPLEFORMAT_UINT);
+        std::vector<int> got;
+        for (std::uint32_t col = 0; col < 5; ++col) got.push_back(int(image->at(0, 0, col)));
+        EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(BandMathTest, FloatOutputKeepsWhatIsNoNumber) {
+    TiffRecipe s = fixture::BandRecipe(2, 8, 2, 3, 1, [](int b, std::uint32_t, std::uint32_t c) {
+        return b == 0 ? double(c) : 4.0;
+    });
+    const std::string out = dir.file("out.tif");
+    ASSERT_TRUE(RunFloat("FB1/(FB2-FB2)", Write("in.tif", s), "", out));
+    const auto image = fixture::readImage(out);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(std::isnan(image->at(0, 0, 0)));  // 0 / 0
+    EXPECT_EQ(image->at(0, 0, 1), INFINITY);
+    EXPECT_EQ(image->at(0, 0, 2), INFINITY);
+}
+
+TEST_F(BandMathTest, OutputMayReplaceItsInput) {
+    const std::string path = Write("in.tif", fixture::BandRecipe(2, 8, 1, 4, 3, InputValues(0, 8)));
+    ASSERT_TRUE(RunFloat("FB1+FB2", path, "", path));
+    const auto image = fixture::readImage(path);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->bands, 1);
+    EXPECT_EQ(image->at(0, 2, 3), InputValues(0, 8)(0, 2, 3) + InputValues(0, 8)(1, 2, 3));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(BandMathTest, AFullDiskLeavesNoPartialFileAndTheEarlierOneAsItWas) {
+    const std::string in = Write("in.tif", fixture::BandRecipe(1, 8, 1, 300, 200, InputValues(0, 8)));
+    const std::string out = dir.file("out.tif");
+    sky::testing::writeFile(out, "earlier");
+    {
+        fixture::FileSizeLimit limit(40000);
+        EXPECT_FALSE(RunFloat("FB1", in, "", out));
+    }
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"});
+    EXPECT_EQ(sky::testing::readFile(out), "earlier");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    EXPECT_EQ(progress.calls.back(), "Hide");
+    EXPECT_FALSE(x.m_inputs[0].m_open);
+}
+
+TEST_F(BandMathTest, RefusesInputsOfOtherSizesAndAnOutputItCannotCreate) {
+    const std::string a = Write("a.tif", fixture::BandRecipe(1, 8, 1, 100, 200, InputValues(0, 8)));
+    const std::string b = Write("b.tif", fixture::BandRecipe(1, 8, 1, 100, 201, InputValues(1, 8)));
+    EXPECT_FALSE(RunFloat("FB1+SB1", a, b, dir.file("ab.tif")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("ab.tif")));
+    EXPECT_FALSE(RunFloat("FB1", a, "", dir.file("no/such/folder.tif")));
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Files are having different extents", "File Can't be open"}));
+}
+
+// The range pass and the writing pass each show the window, move it row by row and
+// hide it; only the writing pass places it.
+TEST_F(BandMathTest, TellsTheProgressWindowWhatItDoes) {
+    std::vector<CBandExpression::ProgressRect> placed;
+    x.m_placeProgress = [&](const CBandExpression::ProgressRect& r) { placed.push_back(r); };
+    x.m_progressRect = {10, 20, 300, 60};
+    const std::string in = Write("in.tif", fixture::BandRecipe(1, 8, 1, 3, 4, InputValues(0, 8)));
+    ASSERT_TRUE(Run8Bit("FB1", in, dir.file("out.tif")));
+    const std::vector<std::string> calls = {"Caption:Computing the image", "Show", "Hide",
+                                            "Caption:Writting output to file", "Show", "Hide"};
+    EXPECT_EQ(progress.calls, calls);
+    EXPECT_EQ(progress.positions, (std::vector<int>{0, 0, 25, 50, 75, 0, 0, 25, 50, 75}));
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].left, 10);
+    EXPECT_EQ(placed[0].height, 60);
+}
+
+}  // namespace
