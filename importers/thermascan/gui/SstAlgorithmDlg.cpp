@@ -3,7 +3,7 @@
 #include "TaskPaths.h"
 
 #include "importers/thermascan/core/WeatherScene.h"
-#include "platform/core/Messages.h"
+#include "platform/gui/DataExchange.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -144,21 +144,12 @@ bool CSstAlgorithmDlg::UpdateData(bool fromEdits) {
         for (int i = 0; i < 4; ++i) m_cEdits[i]->setText(Text(m_c[i]));
         return true;
     }
-    std::array<float, 6> a{};
-    std::array<float, 4> c{};
-    auto read = [](QLineEdit* edit, float& value) {
-        bool ok = false;
-        value = edit->text().trimmed().toFloat(&ok);
-        if (ok) return true;
-        platform::AfxMessageBox("Please enter a number.");
-        edit->setFocus();
-        edit->selectAll();
-        return false;
-    };
+    std::array<float, 6> a = m_a;
+    std::array<float, 4> c = m_c;
     for (int i = 0; i < 6; ++i)
-        if (!read(m_aEdits[i], a[i])) return false;
+        if (!platform::TakeFloat(m_aEdits[i], a[i])) return false;
     for (int i = 0; i < 4; ++i)
-        if (!read(m_cEdits[i], c[i])) return false;
+        if (!platform::TakeFloat(m_cEdits[i], c[i])) return false;
     m_a = a;
     m_c = c;
     return true;
