@@ -32,4 +32,16 @@ std::string ApplyTiffExtension(const std::string& path) {
     return path + ".tif";
 }
 
+std::string ReportPath(const std::string& inputPath) {
+    const std::size_t slash = inputPath.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = inputPath.find_last_of('.');
+    // A name that only begins with a dot (".scene") has no extension.
+    const bool hasDot = dot != std::string::npos && dot > nameStart;
+    if (!hasDot) return inputPath + ".txt";
+    // An input that is itself named ".txt" must not be written over.
+    if (Lower(FileExtension(inputPath)) == "txt") return inputPath + ".txt";
+    return inputPath.substr(0, dot) + ".txt";
+}
+
 }  // namespace classifier

@@ -12,4 +12,9 @@ std::string ApplySampleExtension(const std::string& path);
 // A classified output path: ".tif" appended unless the extension is "tif" or "tiff".
 std::string ApplyTiffExtension(const std::string& path);
 
+// The report of a classification of the input: the input's name with ".txt" for its
+// extension ("/data/a.b/scene.tif" -> "/data/a.b/scene.txt"); ".txt" appended to a
+// name without one, and to an input that is itself named ".txt".
+std::string ReportPath(const std::string& inputPath);
+
 }  // namespace classifier

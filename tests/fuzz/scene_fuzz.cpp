@@ -1,10 +1,11 @@
 // The classifier's scene GeoTIFFs: header checks, every row of every plane through
-// the pixel buffer, and the position text.
+// the pixel buffer, the position text, the reduced display and a full-resolution block.
 // links: classifier_core
 #include "FuzzSupport.h"
 
 #include "classifier/core/Buffer.h"
 #include "classifier/core/GeoTiffFile.h"
+#include "classifier/core/SceneDisplay.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <memory>
@@ -66,5 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     f.FormatPosition(f.m_columns / 2, f.m_rows / 2, 1);
+
+    std::unique_ptr<Buffer> display(f.m_bitsPerSample == 16 ? static_cast<Buffer*>(new Buffer16) : new Buffer8);
+    display->m_values = f.m_samplesPerPixel;
+    classifier::LoadDisplayBlock(f.m_path, classifier::FitStep(f.m_rows, f.m_columns, 16, 16), *display);
+    classifier::LoadFullResBlock(classifier::RowsOf(f), *b, f.m_columns / 3, f.m_rows / 3, 24, 16);
     return 0;
 }

@@ -1,0 +1,224 @@
+#include "CustomEnhanceDlg.h"
+
+#include "FullResToolDlg.h"
+#include "SceneImage.h"
+#include "SortwellServices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+// A histogram box: painted by the dialog, mouse events go to the dialog.
+class HistogramBox : public QWidget {
+public:
+    HistogramBox(CCustomEnhanceDlg* dlg, int channel, const char* id) : QWidget(dlg), m_dlg(dlg), m_channel(channel) {
+        setObjectName(id);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(280, 90);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        m_dlg->PaintBox(m_channel, painter);
+    }
+
+private:
+    CCustomEnhanceDlg* m_dlg;
+    int m_channel;
+};
+
+const QColor kChannelPens[3] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
+const QColor kStretchedPen(60, 100, 100);
+
+}  // namespace
+
+CCustomEnhanceDlg::CCustomEnhanceDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Custom Enhancement");
+    setFixedSize(470, 400);
+    const char* boxIds[3] = {"1000", "1001", "1002"};
+    const char* names[3] = {"Red", "Green", "Blue"};
+    const char* limitIds[6] = {"1035", "1036", "1037", "1038", "1039", "1040"};
+    for (int c = 0; c < 3; ++c) {
+        m_boxes[c] = new HistogramBox(this, c, boxIds[c]);
+        m_boxes[c]->move(15, 20 + c * 115);
+        auto* name = new QLabel(names[c], this);
+        name->move(305, 34 + c * 115);
+        for (int k = 0; k < 2; ++k) {
+            auto* caption = new QLabel(k == 0 ? "Min" : "Max", this);
+            caption->setGeometry(352 + k * 55, 8 + c * 115, 48, 18);
+            auto* edit = new QLineEdit(this);
+            edit->setObjectName(limitIds[2 * c + k]);
+            edit->setGeometry(350 + k * 55, 30 + c * 115, 48, 24);
+            m_limitEdits[2 * c + k] = edit;
+        }
+    }
+    auto* label = new QLabel("Tail Triming By :", this);
+    label->move(20, 365);
+    m_trim = new QComboBox(this);
+    m_trim->setObjectName("1114");
+    m_trim->setGeometry(130, 360, 60, 26);
+    m_trail = new QCheckBox("Trail", this);
+    m_trail->setObjectName("1115");
+    m_trail->move(200, 362);
+    m_trail->hide();
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("2");
+    ok->setDefault(true);
+    ok->setGeometry(370, 360, 80, 28);
+    auto* show = new QPushButton("Show", this);
+    show->setObjectName("1");
+    show->hide();
+    connect(ok, &QPushButton::clicked, this, &QDialog::reject);
+    connect(show, &QPushButton::clicked, this, [this] { RedrawBoxes(); });
+    connect(m_trail, &QCheckBox::toggled, this, [this](bool on) { m_trimming = on; });
+    connect(m_trim, &QComboBox::activated, this, &CCustomEnhanceDlg::OnTailTrim);
+}
+
+void CCustomEnhanceDlg::SetSceneOwner(CSceneImage* scene, QWidget* target) {
+    m_sceneOwner = true;
+    m_scene = scene;
+    m_target = target;
+}
+
+void CCustomEnhanceDlg::SetToolOwner(CFullResToolDlg* tool) {
+    m_sceneOwner = false;
+    m_tool = tool;
+}
+
+int CCustomEnhanceDlg::DoModal() {
+    OnInitDialog();
+    return sortwell::RunModal(*this);
+}
+
+void CCustomEnhanceDlg::OnInitDialog() {
+    m_trim->clear();
+    for (const char* entry : {"1", "2", "3", "4", "5"}) m_trim->addItem(entry);
+    m_trim->setCurrentIndex(m_tailTrim < 5 ? m_tailTrim : 0);
+    m_trail->setChecked(true);
+    m_trimming = true;
+    ShowLimits();
+    RedrawBoxes();
+}
+
+void CCustomEnhanceDlg::ShowLimits() {
+    for (int c = 0; c < 3; ++c) {
+        m_limitEdits[2 * c]->setText(QString::number(m_minima[c]));
+        m_limitEdits[2 * c + 1]->setText(QString::number(m_maxima[c]));
+    }
+}
+
+void CCustomEnhanceDlg::RedrawBoxes() {
+    for (QWidget* box : m_boxes) box->update();
+}
+
+void CCustomEnhanceDlg::PaintBox(int channel, QPainter& painter) const {
+    DrawAxes(channel, painter);
+    DrawHistograms(channel, painter);
+}
+
+void CCustomEnhanceDlg::DrawAxes(int channel, QPainter& painter) const {
+    painter.fillRect(QRect(0, 0, 266, 76), Qt::white);
+    painter.setPen(Qt::black);
+    painter.drawLine(kOriginX, kAxisY, 265, kAxisY);
+    painter.drawLine(kOriginX, kAxisY, kOriginX, 0);
+    for (const QRect& marker : {MinimumMarker(channel), MaximumMarker(channel)}) {
+        painter.drawRect(marker.adjusted(0, 0, -1, -1));
+        for (int dx = 2; dx <= 4; ++dx) painter.drawLine(marker.left() + dx, marker.top(), marker.left() + dx, kAxisY);
+    }
+}
+
+void CCustomEnhanceDlg::DrawHistograms(int channel, QPainter& painter) const {
+    const classifier::Histogram& h = m_histograms[channel];
+    painter.setPen(kChannelPens[channel]);
+    for (int j = 0; j < 255; ++j) {
+        const int bar = classifier::HistogramBar(h[j], m_peaks[channel]);
+        if (bar > 0) painter.drawLine(kOriginX + j, kAxisY, kOriginX + j, kAxisY - bar);
+    }
+    painter.setPen(kStretchedPen);
+    for (int k = 0; k < 255; ++k) {
+        const int x = kOriginX + classifier::StretchedTarget(k, int(m_minima[channel]), int(m_maxima[channel]));
+        painter.drawLine(kOriginX, kAxisY, x, kAxisY);
+        painter.drawLine(x, kAxisY, x, kAxisY - classifier::HistogramBar(h[k], m_peaks[channel]));
+    }
+}
+
+void CCustomEnhanceDlg::OnTailTrim(int index) {
+    if (!m_trimming || index < 0 || index > 4) return;
+    m_tailTrim = static_cast<std::uint8_t>(index);
+    const std::uint64_t threshold = std::uint64_t(m_pixelCount) * std::uint64_t(index + 1) / 100;
+    for (int c = 0; c < 3; ++c) {
+        m_minima[c] = classifier::TailTrimMinimum(m_histograms[c], m_minima[c], threshold);
+        m_maxima[c] = classifier::TailTrimMaximum(m_histograms[c], m_maxima[c], threshold);
+    }
+    Apply();
+    ShowLimits();
+    RedrawBoxes();
+}
+
+void CCustomEnhanceDlg::Apply() {
+    if (m_sceneOwner) {
+        if (!m_scene) return;
+        for (int c = 0; c < 3; ++c) {
+            m_scene->m_channels[c].minimum = m_minima[c] & 0xFF;
+            m_scene->m_channels[c].maximum = m_maxima[c] & 0xFF;
+        }
+        m_scene->DrawLinear(m_target);
+        return;
+    }
+    if (m_tool) m_tool->ApplyCustomLimits(m_minima, m_maxima);
+}
+
+void CCustomEnhanceDlg::OnLButtonDown(QPoint point) {
+    for (int c = 0; c < 3; ++c) {
+        const QPoint p = m_boxes[c]->mapFrom(this, point);
+        const QRect lo = MinimumMarker(c), hi = MaximumMarker(c);
+        // Strictly inside: the marker's outline does not count.
+        const auto inside = [&p](const QRect& r) {
+            return p.x() > r.left() && p.x() < r.left() + r.width() && p.y() > r.top() && p.y() < r.top() + r.height();
+        };
+        m_draggingMinimum[c] = inside(lo);
+        m_draggingMaximum[c] = inside(hi);
+    }
+}
+
+void CCustomEnhanceDlg::OnMouseMove(QPoint point) {
+    bool moved = false;
+    for (int c = 0; c < 3; ++c) {
+        if (!m_draggingMinimum[c] && !m_draggingMaximum[c]) continue;
+        const int x = m_boxes[c]->mapFrom(this, point).x();
+        if (x < 7 || x > 262) return;
+        std::uint32_t& limit = m_draggingMinimum[c] ? m_minima[c] : m_maxima[c];
+        limit = std::uint32_t(x - 7);
+        moved = true;
+    }
+    if (!moved) return;
+    for (int c = 0; c < 3; ++c) {
+        if (m_minima[c] == 0) m_minima[c] = 1;
+        if (m_maxima[c] == 0) m_maxima[c] = 1;
+    }
+    ShowLimits();
+    RedrawBoxes();
+}
+
+void CCustomEnhanceDlg::OnLButtonUp() {
+    m_draggingMinimum = {};
+    m_draggingMaximum = {};
+    Apply();
+}
+
+void CCustomEnhanceDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) OnLButtonDown(event->position().toPoint());
+}
+
+void CCustomEnhanceDlg::mouseMoveEvent(QMouseEvent* event) { OnMouseMove(event->position().toPoint()); }
+
+void CCustomEnhanceDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) OnLButtonUp();
+}

@@ -1,0 +1,246 @@
+// The training window's tool strip and the Custom Enhancement dialog: the block's
+// statistics, the drawing modes, zoom, band spins, the sample overlay, and the
+// limits set by hand.
+#include "classifier/app/CustomEnhanceDlg.h"
+#include "classifier/app/FullResToolDlg.h"
+#include "classifier/app/tests/SortwellFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace {
+
+using namespace sortwelltest;
+using sky::testing::ScriptedUi;
+using sky::testing::TempDir;
+
+// A scene read by hand, with the strip over its block at the top-left corner.
+class ToolStripTest : public ::testing::Test {
+protected:
+    void Load(const fixture::TiffRecipe& recipe, std::uint16_t width, std::uint16_t height) {
+        const std::string path = dir.file("scene.tif");
+        ASSERT_TRUE(fixture::writeTiff(path, recipe));
+        scene.m_input.m_path = path;
+        ASSERT_TRUE(scene.m_input.Open() && scene.m_input.ReadHeader());
+        const int bands = scene.m_input.m_samplesPerPixel;
+        if (recipe.bits == 16) scene.m_buffer = std::make_unique<Buffer16>();
+        else scene.m_buffer = std::make_unique<Buffer8>();
+        scene.m_buffer->m_values = std::uint8_t(bands);
+        scene.m_bandCount = std::uint16_t(bands);
+        scene.m_rows = recipe.rows;
+        scene.m_columns = recipe.cols;
+        g_displayStep = 1;
+        strip.m_scene = &scene;
+        strip.m_bandCount = std::uint8_t(bands);
+        strip.m_red = strip.m_green = strip.m_blue = 0;
+        strip.m_width = width;
+        strip.m_height = height;
+        strip.InitBands();
+        strip.LoadFullRes();
+    }
+    void TearDown() override { ResetSortwellGlobals(); }
+
+    TempDir dir;
+    ScriptedUi ui;
+    CGeoTiffScene scene;
+    QWidget window;
+    CFullResToolDlg strip{&window};
+};
+
+TEST_F(ToolStripTest, SixteenBitBlocksScaleAndAnEmptyBandDrawsBlack) {
+    fixture::TiffRecipe r;
+    r.cols = 20;
+    r.rows = 10;
+    r.bands = 2;
+    r.bits = 16;
+    r.value = [](int b, std::uint32_t, std::uint32_t c) { return b == 1 ? 0.0 : (c == 0 ? 1000.0 : 500.0); };
+    Load(r, 20, 10);
+    EXPECT_EQ(scene.m_buffer->m_maxFR, 1000u);
+    EXPECT_EQ(strip.m_histograms[0][255], 10u);   // 1000 -> 255
+    EXPECT_EQ(strip.m_histograms[0][127], 190u);  // 500 -> 127
+    EXPECT_EQ(strip.m_minima[1], 1);               // all 0: limits 1 and 1
+    EXPECT_EQ(strip.m_maxima[1], 1);
+    strip.m_green = 1;
+    strip.StretchLinear();
+    EXPECT_EQ(qGreen(strip.Shown().pixel(3, 3)), 0);
+    EXPECT_EQ(strip.m_mode, 1);
+    strip.ShowRaw();
+    EXPECT_EQ(qRed(strip.Shown().pixel(0, 0)), 255);
+    EXPECT_EQ(qRed(strip.Shown().pixel(5, 0)), 127);
+}
+
+TEST_F(ToolStripTest, ZoomOriginsAroundTheClickedPoint) {
+    fixture::TiffRecipe r;
+    r.cols = 600;
+    r.rows = 400;
+    Load(r, 600, 400);
+    strip.StretchLinear();
+    const QImage whole = strip.Shown();
+    strip.ZoomOut();  // "-" at zoom 0 does nothing
+    EXPECT_EQ(strip.m_zoom, 0);
+    const struct {
+        QPoint centre;
+        QPoint origin;
+    } cases[] = {{{50, 50}, {0, 0}}, {{590, 390}, {300, 200}}, {{300, 200}, {150, 100}}};
+    for (const auto& c : cases) {
+        strip.m_zoomCentreX = c.centre.x();
+        strip.m_zoomCentreY = c.centre.y();
+        strip.ZoomIn();
+        EXPECT_EQ(strip.m_zoom, 2);
+        EXPECT_EQ(QPoint(strip.m_viewOriginX, strip.m_viewOriginY), c.origin);
+        EXPECT_EQ(g_publishedZoom.zoom, 2);
+        EXPECT_EQ(QPoint(g_publishedZoom.originX, g_publishedZoom.originY), c.origin);
+        // The visible quarter fills the window.
+        EXPECT_EQ(strip.Shown().pixel(1, 1), whole.pixel(c.origin.x(), c.origin.y()));
+        strip.ZoomOut();
+        EXPECT_EQ(strip.m_zoom, 0);
+        EXPECT_EQ(g_publishedZoom.zoom, 0);
+        EXPECT_EQ(strip.Shown(), whole);
+    }
+    // "+" stops at the largest factor; nothing zooms while the user traces.
+    strip.m_zoom = 254;
+    strip.ZoomIn();
+    EXPECT_EQ(strip.m_zoom, 254);
+    strip.m_zoom = 0;
+    strip.m_busy = true;
+    strip.ZoomIn();
+    strip.Equalize();
+    EXPECT_EQ(strip.m_zoom, 0);
+    EXPECT_EQ(strip.m_mode, 1);
+}
+
+TEST_F(ToolStripTest, BandSpinsStayInsideTheScene) {
+    fixture::TiffRecipe r = StripedScene(30, 20, 3);
+    Load(r, 30, 20);
+    strip.m_mode = 0;
+    const struct {
+        int channel, delta;
+        int red, green, blue;
+    } cases[] = {
+        {0, +1, 1, 0, 0}, {0, +1, 2, 0, 0}, {0, +1, 2, 0, 0},  // past the last band: unchanged
+        {1, -1, 2, 0, 0},                                       // below the first: unchanged
+        {2, +1, 2, 0, 1},
+    };
+    for (const auto& c : cases) {
+        strip.OnSpin(c.channel, c.delta);
+        EXPECT_EQ(std::vector<int>({strip.m_red, strip.m_green, strip.m_blue}),
+                  std::vector<int>({c.red, c.green, c.blue}));
+    }
+    // Raw mode redraws through ShowRaw: red now shows band 3.
+    EXPECT_EQ(qRed(strip.Shown().pixel(4, 2)), int(r.value(2, 2, 4)));
+    EXPECT_EQ(Child<QLineEdit>(strip, "1118")->text(), " 3 ");
+    strip.m_busy = true;
+    strip.OnSpin(0, -1);
+    EXPECT_EQ(strip.m_red, 2);
+}
+
+TEST_F(ToolStripTest, SampleMarksStandOneRowLowerAndGoWithTheNextPicture) {
+    fixture::TiffRecipe r = StripedScene(40, 30, 3);
+    Load(r, 40, 30);
+    fixture::SampleScene s;
+    s.bands = 3;
+    fixture::Area a = fixture::AreaOf(2, "SOIL", {{1, 1, 1}, {1, 1, 1}}, 5);
+    a.red = 200;
+    sky::testing::writeFile(dir.file("s.sam"), fixture::SampleFileBytes(s, {a}));
+    ASSERT_TRUE(scene.m_sampleFile.OpenPath(dir.file("s.sam")));
+    strip.StretchLinear();
+    strip.ToggleSamples();
+    ASSERT_EQ(strip.SampleMarks().size(), 2u);
+    EXPECT_EQ(strip.SampleMarks()[0].rect, QRect(0, 6, 1, 1));  // pixel (0, 5)
+    EXPECT_EQ(strip.SampleMarks()[1].color, QColor(200, 40, 60));
+    strip.m_zoomCentreX = strip.m_zoomCentreY = 0;
+    strip.ZoomIn();  // zooming draws them again, 2 x 2
+    ASSERT_EQ(strip.SampleMarks().size(), 2u);
+    EXPECT_EQ(strip.SampleMarks()[1].rect, QRect(2, 12, 2, 2));
+    strip.Equalize();  // a new mode does not
+    EXPECT_TRUE(strip.SampleMarks().empty());
+    strip.ToggleSamples();
+    EXPECT_FALSE(strip.m_showSamples);
+}
+
+class CustomEnhancementTest : public ToolStripTest {
+protected:
+    void SetUp() override {
+        fixture::TiffRecipe r;
+        r.cols = 100;
+        r.rows = 100;
+        r.bands = 3;
+        // 2 % of the pixels at 10 and at 250 in every band, the rest spread over 60..189.
+        r.value = [](int, std::uint32_t row, std::uint32_t c) {
+            return row < 2 ? 10.0 : row > 97 ? 250.0 : double(60 + (row * 100 + c) % 130);
+        };
+        Load(r, 100, 100);
+        strip.m_red = 0;
+        strip.m_green = 1;
+        strip.m_blue = 2;
+    }
+    void Press(CCustomEnhanceDlg& d, int channel, QPoint inBox) {
+        d.OnLButtonDown(d.Box(channel)->mapTo(&d, inBox));
+    }
+    void Move(CCustomEnhanceDlg& d, int channel, QPoint inBox) { d.OnMouseMove(d.Box(channel)->mapTo(&d, inBox)); }
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(CustomEnhancementTest, TailTrimSetsAllLimitsAndRedrawsTheLinearStrip) {
+    strip.StretchLinear();
+    dialogs.Then([](QDialog& d) {
+        auto* trim = Child<QComboBox>(d, "1114");
+        EXPECT_EQ(trim->count(), 5);
+        trim->setCurrentIndex(1);  // 2 %: T = 200 of 10,000 pixels
+        emit trim->activated(1);
+        EXPECT_EQ(Child<QLineEdit>(d, "1035")->text(), "11");
+        EXPECT_EQ(Child<QLineEdit>(d, "1040")->text(), "249");
+    });
+    strip.OnCustom();
+    EXPECT_EQ(dialogs.titles, std::vector<std::string>{"Custom Enhancement"});
+    for (int band = 0; band < 3; ++band) {
+        EXPECT_EQ(strip.m_minima[band], 11);  // the value after the 200 pixels at 10
+        EXPECT_EQ(strip.m_maxima[band], 249);
+    }
+    EXPECT_EQ(qRed(strip.Shown().pixel(0, 0)), 0);     // 10 is below the minimum
+    EXPECT_EQ(qRed(strip.Shown().pixel(0, 99)), 255);  // 250 above the maximum
+    EXPECT_EQ(qRed(strip.Shown().pixel(30, 50)), classifier::LinearValue(60 + (5000 + 30) % 130, 11, 249));
+}
+
+TEST_F(CustomEnhancementTest, DraggedMarkersAndOwnersInOtherModes) {
+    strip.Equalize();
+    const QImage equalised = strip.Shown();
+    CCustomEnhanceDlg d;
+    d.SetToolOwner(&strip);
+    for (int c = 0; c < 3; ++c) {
+        d.m_histograms[c] = strip.m_histograms[c];
+        d.m_peaks[c] = strip.m_peaks[c];
+    }
+    d.m_minima = {60, 60, 60};
+    d.m_maxima = {180, 180, 180};
+    d.m_pixelCount = 10000;
+    d.OnInitDialog();
+    d.show();
+    // A press on the marker's outline starts nothing; inside it the marker follows.
+    Press(d, 0, {67, 71});
+    Move(d, 0, {100, 71});
+    EXPECT_EQ(d.m_minima[0], 60u);
+    Press(d, 0, {70, 71});
+    Move(d, 0, {3, 71});    // beyond the left end: ignored
+    EXPECT_EQ(d.m_minima[0], 60u);
+    Move(d, 0, {7, 71});    // the far left gives 1, not 0
+    EXPECT_EQ(d.m_minima[0], 1u);
+    EXPECT_EQ(Child<QLineEdit>(d, "1035")->text(), "1");
+    Press(d, 2, {190, 71});  // the blue maximum
+    Move(d, 2, {50, 71});    // below its minimum: accepted
+    d.OnLButtonUp();
+    EXPECT_EQ(d.m_maxima[2], 43u);
+    // The equalised strip takes the limits but keeps its picture.
+    EXPECT_EQ(strip.m_minima[0], 1);
+    EXPECT_EQ(strip.m_maxima[2], 43);
+    EXPECT_EQ(strip.Shown(), equalised);
+    // In the linear mode crossed limits draw that band black.
+    strip.StretchLinear();
+    EXPECT_EQ(qBlue(strip.Shown().pixel(50, 50)), 0);
+    // The box shows the histogram bars and the markers.
+    const QImage box = d.Box(0)->grab().toImage();
+    EXPECT_EQ(box.pixelColor(10 + 60, 64), QColor(255, 0, 0));
+}
+
+}  // namespace

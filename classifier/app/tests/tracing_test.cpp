@@ -1,0 +1,229 @@
+// Tracing training areas in the training window: the pixels an area takes, the
+// mapping of zoom and pan, the limits of a trace and the window's size.
+#include "classifier/app/FullResToolDlg.h"
+#include "classifier/app/FullResWnd.h"
+#include "classifier/app/SmallDialogs.h"
+#include "classifier/app/TrainingToolsDlg.h"
+#include "classifier/app/tests/SortwellFixture.h"
+
+#include "platform/gui/GridControl.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <set>
+
+namespace {
+
+using namespace sortwelltest;
+using Pixels = std::set<std::pair<std::uint32_t, std::uint32_t>>;
+
+struct WrittenArea {
+    SampleClassRecord record;
+    Pixels pixels;
+    // In record order: column, row and the values of the pixel.
+    std::vector<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint16_t>>> records;
+};
+
+std::vector<WrittenArea> AreasOf(CSampleFile& file) {
+    std::vector<WrittenArea> out;
+    std::FILE* f = file.GetFile();
+    const std::uint16_t bands = classifier::ReadBandCount(f);
+    classifier::WalkSampleAreas(f, bands, [&](const classifier::SampleArea& area) {
+        WrittenArea w{area.record, {}, {}};
+        classifier::ReadSamples(f, bands, area.record.pixelCount,
+                                [&](std::uint32_t c, std::uint32_t r, const std::uint16_t* v) {
+                                    w.pixels.insert({c, r});
+                                    w.records.push_back({{c, r}, std::vector<std::uint16_t>(v, v + bands)});
+                                });
+        out.push_back(w);
+        return true;
+    });
+    return out;
+}
+
+class TracingTest : public SortwellTest {
+protected:
+    void SetUp() override {
+        SortwellTest::SetUp();
+        Start();
+        recipe = StripedScene(300, 200, 3);
+        OpenScene(WriteScene("scene.tif", recipe));
+        ASSERT_EQ(g_displayStep, 1);
+        dlg = View().TrainingDialog();
+        window = View().FullResWindow();
+        tool = View().ToolStrip();
+        ui.answerDialogs({dir.file("train.sam")});
+        dlg->OnNewSampleFile();
+        ASSERT_TRUE(Scene().m_sampleFile.m_open);
+        NewClass("WATER", 5, platform::RGB(0, 0, 255));
+        View().OnEnableFullResolution();
+    }
+
+    void NewClass(const std::string& name, int value, platform::COLORREF colour) {
+        dialogs.Then([=, this](QDialog& d) {
+            Child<QLineEdit>(d, "1000")->setText(QString::fromStdString(name));
+            Child<QLineEdit>(d, "1001")->setText(QString::number(value));
+            ui.answerColors({colour});
+            Click(d, "1022");
+            Click(d, "1");
+        });
+        dlg->OnNewClass();
+    }
+
+    // Picks the class row and switches a tracing mode on (answering "Yes").
+    void TraceMode(int id, int row = 1) {
+        dlg->Grid()->setRow(row);
+        ui.answerMessages({platform::IDYES});
+        dlg->Check(id)->click();
+    }
+
+    fixture::TiffRecipe recipe;
+    CTrainingToolsDlg* dlg = nullptr;
+    CFullResWnd* window = nullptr;
+    CFullResToolDlg* tool = nullptr;
+};
+
+TEST_F(TracingTest, ATriangleWritesItsPixelsAndABoxReachingTheClosingClick) {
+    TraceMode(1030);
+    ASSERT_TRUE(dlg->m_tracePolygon);
+    EXPECT_EQ(ui.lastText(), "Add New Sample to WATER Class ? ");
+    const std::vector<QPoint> vertices = {{2, 2}, {12, 3}, {5, 11}};
+    for (QPoint p : vertices) window->OnLButtonDown(p);
+    EXPECT_EQ(window->m_vertexCount, 3);
+    EXPECT_TRUE(tool->m_busy);
+    window->OnRButtonDown({40, 30});  // closes far outside the triangle
+    EXPECT_FALSE(dlg->m_tracePolygon);
+    EXPECT_FALSE(dlg->Check(1030)->isChecked());
+    EXPECT_FALSE(tool->m_busy);
+
+    const auto areas = AreasOf(Scene().m_sampleFile);
+    ASSERT_EQ(areas.size(), 1u);
+    const WrittenArea& a = areas[0];
+    platform::Ring ring;
+    for (QPoint p : vertices) ring.push_back({double(p.x()), double(p.y())});
+    Pixels expected;
+    for (std::uint32_t y = 0; y < 40; ++y)
+        for (std::uint32_t x = 0; x < 50; ++x)
+            if (platform::pointInRing(ring, x + 0.5, y + 0.5)) expected.insert({x, y});
+    EXPECT_EQ(a.pixels, expected);
+    EXPECT_EQ(a.record.pixelCount, expected.size());
+    EXPECT_EQ(a.record.columnMin, 2u);
+    EXPECT_EQ(a.record.rowMin, 2u);
+    EXPECT_EQ(a.record.columnMax, 40u);
+    EXPECT_EQ(a.record.rowMax, 30u);
+    EXPECT_EQ(a.record.value, 5);
+    EXPECT_EQ(a.record.sampleNumber, 1);
+    EXPECT_EQ(a.record.blue, 255);
+    EXPECT_EQ(classifier::ClassName(a.record), "WATER");
+    for (const auto& [at, v] : a.records)
+        for (int b = 0; b < 3; ++b) EXPECT_EQ(v[b], recipe.value(b, at.second, at.first));
+    // The area is filled on the window in the class colour.
+    ASSERT_EQ(window->Fills().size(), 1u);
+    EXPECT_EQ(window->grab().toImage().pixelColor(6, 5), QColor(0, 0, 255));
+}
+
+TEST_F(TracingTest, ZoomPanAndTheBoxPositionMapAClick) {
+    // Zoom 2 with pan (10, 20): window point (50, 40) is block point (35, 40).
+    tool->m_zoom = 2;
+    tool->m_viewOriginX = 10;
+    tool->m_viewOriginY = 20;
+    EXPECT_EQ(window->BlockPoint({50, 40}), (platform::CPoint{35, 40}));
+    tool->m_zoom = 0;
+    EXPECT_EQ(window->BlockPoint({50, 40}), (platform::CPoint{50, 40}));
+    // With the box at X0 = 0 a scene column is a block column; at (5, 8) the block
+    // starts s * (X0 - 1) further.
+    EXPECT_EQ(window->ScenePixel({7, 9}), (platform::CPoint{7, 9}));
+    Scene().m_boxX = 5;
+    Scene().m_boxY = 8;
+    EXPECT_EQ(window->ScenePixel({7, 9}), (platform::CPoint{11, 16}));
+    // A click with both modes off remembers the scene pixel and reads it out.
+    window->OnLButtonDown({7, 9});
+    EXPECT_EQ(Scene().m_sampleFile.m_pointX, 11u);
+    EXPECT_EQ(Scene().m_sampleFile.m_pointY, 16u);
+    EXPECT_TRUE(tool->m_centreMarked);
+    EXPECT_EQ(tool->m_zoomCentreX, 7);
+    EXPECT_NE(View().StatusPane()->text().indexOf("Raster:11 16"), -1);
+    // The values around that pixel, the pixel itself in the centre.
+    const platform::GridControl* red = Scene().m_numericDlg->Grid(0);
+    EXPECT_EQ(red->textMatrix(3, 3), std::to_string(int(recipe.value(tool->m_red, 16, 11))));
+    EXPECT_EQ(red->textMatrix(3, 6), std::to_string(int(recipe.value(tool->m_red, 16, 14))));
+}
+
+TEST_F(TracingTest, TheFourHundredthVertexEndsTheTrace) {
+    const struct {
+        int mode;
+        bool byMoves;
+    } cases[] = {{1030, false}, {1084, true}};
+    for (const auto& c : cases) {
+        TraceMode(c.mode);
+        window->OnLButtonDown({1, 1});
+        for (int i = 1; i < 399; ++i) {
+            const QPoint p(1 + i % 90, 1 + i / 90);
+            if (c.byMoves) window->OnMouseMove(p);
+            else window->OnLButtonDown(p);
+        }
+        ASSERT_EQ(window->m_vertexCount, 399);
+        ui.messages.clear();
+        if (c.byMoves) window->OnMouseMove({95, 5});
+        else window->OnLButtonDown({95, 5});
+        EXPECT_EQ(ui.lastText(), CFullResWnd::kTooManyPoints);
+        EXPECT_EQ(ui.messages.back().caption, "Information");
+        EXPECT_EQ(window->m_vertexCount, 0);
+        EXPECT_FALSE(dlg->m_tracePolygon || dlg->m_traceAndClose);
+        EXPECT_FALSE(dlg->Check(c.mode)->isChecked());
+        EXPECT_FALSE(tool->m_busy);
+    }
+    EXPECT_TRUE(AreasOf(Scene().m_sampleFile).empty());
+}
+
+TEST_F(TracingTest, TraceAndCloseOfOneVertexWritesNothing) {
+    TraceMode(1084);
+    ASSERT_TRUE(dlg->m_traceAndClose);
+    window->OnLButtonDown({20, 20});
+    window->OnLButtonUp({20, 20});
+    EXPECT_FALSE(dlg->m_traceAndClose);
+    EXPECT_EQ(window->m_sampleNumber, 1);  // the number is used up
+    EXPECT_TRUE(AreasOf(Scene().m_sampleFile).empty());
+    // A freehand square then writes sample number 2.
+    TraceMode(1084);
+    window->OnLButtonDown({10, 10});
+    for (QPoint p : {QPoint(20, 10), QPoint(20, 20), QPoint(10, 20)}) window->OnMouseMove(p);
+    window->OnLButtonUp({10, 20});
+    const auto areas = AreasOf(Scene().m_sampleFile);
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].record.sampleNumber, 2);
+    EXPECT_EQ(areas[0].pixels.size(), 100u);
+}
+
+TEST_F(TracingTest, LosingFocusDiscardsTheTrace) {
+    TraceMode(1030);
+    window->OnLButtonDown({1, 1});
+    window->OnLButtonDown({30, 1});
+    window->OnKillFocus();
+    EXPECT_EQ(window->m_vertexCount, 0);
+    EXPECT_TRUE(dlg->m_tracePolygon);  // "Trace Polygon" stays on
+    EXPECT_FALSE(tool->m_busy);
+}
+
+TEST_F(TracingTest, AResizePastTheSceneSnapsBack) {
+    const QSize before = window->size();
+    window->resize(before.width() + 60, before.height());  // 360 columns on a 300-column scene
+    Flush();
+    EXPECT_EQ(window->size(), QSize(window->m_width, window->m_height));
+    EXPECT_EQ(window->geometry().left(), window->m_left);  // (the top is the window system's)
+    EXPECT_EQ(tool->m_width, 300);
+    // Smaller fits: the block, the box and the strip follow.
+    window->resize(200, 150);
+    Flush();
+    EXPECT_EQ(window->m_width, 200);
+    EXPECT_EQ(tool->m_width, 200);
+    EXPECT_EQ(tool->m_height, 150 - CFullResToolDlg::kHeight);
+    EXPECT_EQ(g_boxWidth, 200);
+    EXPECT_EQ(g_boxHeight, 150 - CFullResToolDlg::kHeight);
+    EXPECT_EQ(tool->Shown().size(), QSize(200, 150 - CFullResToolDlg::kHeight));
+    EXPECT_EQ(tool->geometry(), QRect(5, 150 - 5 - CFullResToolDlg::kHeight, 190, CFullResToolDlg::kHeight));
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+// The Training Collection Tools dialog: its class grid, the sample file buttons,
+// class edits and deletions, tracing modes, the preview, the separability program
+// and the classification run.
+#include "classifier/app/FullResToolDlg.h"
+#include "classifier/app/FullResWnd.h"
+#include "classifier/app/TrainingToolsDlg.h"
+#include "classifier/app/tests/SortwellFixture.h"
+
+#include "classifier/gui/BandsSelectionDlg.h"
+#include "classifier/gui/PreviewDlg.h"
+#include "platform/gui/GridControl.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+namespace {
+
+using namespace sortwelltest;
+
+TEST(GridNumber, DigitsFromTheRightOthersCountAsZero) {
+    const std::pair<const char*, std::uint64_t> cases[] = {
+        {"12", 12}, {"12a", 120}, {"a1", 1}, {"", 0}, {"x", 0}, {" 7", 7}, {"254", 254}, {"99999999999999999999999", UINT64_MAX},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(GridNumber(text), value) << text;
+}
+
+// Areas near the stripes of the striped scene: class k + 1 trained on stripe k.
+fixture::Area StripeArea(int stripe, const std::string& name, std::uint16_t sampleNumber = 1, std::uint32_t row = 0) {
+    std::vector<std::vector<std::uint16_t>> values;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<std::uint16_t> v;
+        for (int b = 0; b < 4; ++b) v.push_back(std::uint16_t(30 + stripe * 50 + b * 7 + i));
+        values.push_back(v);
+    }
+    fixture::Area a = fixture::AreaOf(std::uint16_t(stripe + 1), name, values, row, sampleNumber);
+    a.red = std::uint16_t(stripe == 0 ? 255 : 0);
+    a.green = std::uint16_t(stripe == 1 ? 255 : 0);
+    a.blue = std::uint16_t(stripe >= 2 ? 255 : 0);
+    return a;
+}
+
+class TrainingDialogTest : public SortwellTest {
+protected:
+    void SetUp() override {
+        SortwellTest::SetUp();
+        Start();
+        OpenScene(WriteScene("scene.tif", StripedScene(300, 200)));
+        ASSERT_NE(View().Scene(), nullptr);
+        dlg = View().TrainingDialog();
+        grid = dlg->Grid();
+    }
+    // A sample file of this scene opened through "Open Sample File".
+    void OpenThroughDialog(const std::vector<fixture::Area>& areas, const std::string& name = "train.sam") {
+        const std::string path = OpenSampleFile(name, areas);
+        Scene().m_sampleFile.Close();
+        ui.answerDialogs({path});
+        dlg->OnOpenSampleFile();
+    }
+    std::vector<std::vector<std::string>> Rows() const {
+        std::vector<std::vector<std::string>> rows;
+        for (int r = 1; r < grid->rows(); ++r)
+            rows.push_back({grid->textMatrix(r, 1), grid->textMatrix(r, 2), grid->textMatrix(r, 4)});
+        return rows;
+    }
+    void Answer(const std::string& text) {
+        dialogs.Then([text](QDialog& d) {
+            Child<QLineEdit>(d, "1000")->setText(QString::fromStdString(text));
+            Click(d, "1");
+        });
+    }
+    void Edit(int row, int col) {
+        grid->setRow(row);
+        grid->setCol(col);
+        dlg->OnGridDblClick();
+    }
+    std::vector<SampleClassRecord> Records() {
+        std::vector<SampleClassRecord> out;
+        std::FILE* f = Scene().m_sampleFile.GetFile();
+        classifier::WalkSampleAreas(f, 4, [&](const classifier::SampleArea& a) {
+            out.push_back(a.record);
+            return true;
+        });
+        return out;
+    }
+
+    CTrainingToolsDlg* dlg = nullptr;
+    platform::GridControl* grid = nullptr;
+};
+
+TEST_F(TrainingDialogTest, TheGridListsEachClassOnceWithItsFirstArea) {
+    EXPECT_EQ(dlg->windowTitle(), "Training Collection Tools");
+    EXPECT_EQ(grid->textMatrix(0, 1), "CLASS ");
+    EXPECT_EQ(grid->textMatrix(0, 4), "THRESHHOLD");
+    EXPECT_EQ(grid->colWidth(0), 2);
+    EXPECT_EQ(grid->colWidth(1), 2208);
+    EXPECT_EQ(grid->colWidth(4), 1152);
+    for (int id : {1017, 1018, 1019, 1020, 1022, 1032, 1033, 1044})
+        EXPECT_TRUE(Child<QWidget>(*dlg, std::to_string(id).c_str())->isHidden()) << id;
+
+    fixture::Area lake = StripeArea(0, "LAKE", 2);
+    lake.threshold = 9;
+    fixture::Area soil = StripeArea(2, "SOIL");
+    soil.threshold = 4;
+    OpenThroughDialog({StripeArea(0, "WATER"), StripeArea(1, "FOREST"), lake, soil});
+    EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"WATER", "1", "0"}, {"FOREST", "2", "0"}, {"SOIL", "3", "4"}}));
+    EXPECT_EQ(grid->cellBackColor(1, 3), platform::RGB(255, 0, 0));
+    EXPECT_EQ(grid->cellBackColor(3, 3), platform::RGB(0, 0, 255));
+    EXPECT_EQ(grid->textMatrix(0, 1), "Name");
+    EXPECT_EQ(grid->textMatrix(0, 4), "Threshhold");
+}
+
+TEST_F(TrainingDialogTest, ASampleFileOfAnotherSceneIsClosed) {
+    fixture::SampleScene other;
+    other.xOrigin = 1.0;
+    other.bands = 4;
+    sky::testing::writeFile(dir.file("other.sam"), fixture::SampleFileBytes(other, {StripeArea(0, "WATER")}));
+    ui.answerDialogs({dir.file("other.sam")});
+    dlg->OnOpenSampleFile();
+    EXPECT_FALSE(Scene().m_sampleFile.m_open);
+    EXPECT_EQ(grid->rows(), 1);
+    EXPECT_EQ(ui.lastText(), "Selected Sample Set is not of this reference");
+}
+
+TEST_F(TrainingDialogTest, NewSampleFileAndNewClass) {
+    ui.answerDialogs({dir.file("fresh")});
+    dlg->OnNewSampleFile();
+    ASSERT_TRUE(Scene().m_sampleFile.m_open);
+    EXPECT_EQ(Scene().m_sampleFile.GetPath(), dir.file("fresh.sam"));
+    SampleFileHeader header;
+    Scene().m_sampleFile.ReadHeader(header);
+    EXPECT_EQ(header.bands, 4);
+    EXPECT_EQ(header.rows, 200u);
+    EXPECT_EQ(header.columns, 300u);
+    EXPECT_EQ(header.xOrigin, 500000.0);
+
+    dialogs.Then([this](QDialog& d) {
+        Child<QLineEdit>(d, "1000")->setText("ABCDEFGHIJKLMNOPQRSTUVWXY");  // 25 characters
+        Child<QLineEdit>(d, "1001")->setText("17");
+        ui.answerColors({platform::RGB(1, 2, 3)});
+        Click(d, "1022");
+        Click(d, "1");
+    });
+    dlg->OnNewClass();
+    EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"ABCDEFGHIJKLMNOPQRSTU", "17", "0"}}));
+    EXPECT_EQ(std::string(dlg->m_currentName, 22), "ABCDEFGHIJKLMNOPQRSTUV");
+    EXPECT_EQ(dlg->m_currentValue, 17);
+    EXPECT_EQ(dlg->m_currentColor, platform::RGB(1, 2, 3));
+    EXPECT_TRUE(Records().empty());  // a class reaches the file with its first area
+}
+
+TEST_F(TrainingDialogTest, TracingModesNeedAFileAClassRowAndAYes) {
+    const auto check = [this](int id) { dlg->Check(id)->click(); };
+    check(1030);  // no sample file
+    EXPECT_EQ(ui.lastText(), "Give Sample File");
+    EXPECT_FALSE(dlg->m_tracePolygon);
+    EXPECT_FALSE(dlg->Check(1030)->isChecked());
+
+    ui.answerDialogs({dir.file("t.sam")});
+    dlg->OnNewSampleFile();
+    ui.messages.clear();
+    check(1030);  // only the header row: unchecked without a word
+    EXPECT_FALSE(dlg->m_tracePolygon);
+    EXPECT_TRUE(ui.messages.empty());
+
+    OpenThroughDialog({StripeArea(0, "WATER"), StripeArea(1, "FOREST")});
+    grid->setRows(3);
+    grid->setRow(0);
+    check(1084);
+    EXPECT_EQ(ui.lastText(), "Select the class");
+    EXPECT_EQ(ui.messages.back().caption, "Error");
+    EXPECT_FALSE(dlg->m_traceAndClose);
+
+    grid->setRow(2);
+    ui.answerMessages({platform::IDNO});
+    check(1084);
+    EXPECT_EQ(ui.lastText(), "Add New Sample to FOREST Class ? ");
+    EXPECT_FALSE(dlg->m_traceAndClose);
+    EXPECT_EQ(dlg->m_currentValue, 0);  // a "No" stops before the class is taken
+
+    ui.answerMessages({platform::IDYES});
+    check(1030);
+    EXPECT_TRUE(dlg->m_tracePolygon);
+    ui.answerMessages({platform::IDYES});
+    check(1084);  // the modes are exclusive
+    EXPECT_TRUE(dlg->m_traceAndClose);
+    EXPECT_FALSE(dlg->m_tracePolygon);
+    EXPECT_FALSE(dlg->Check(1030)->isChecked());
+    EXPECT_EQ(dlg->m_currentColor, platform::RGB(0, 255, 0));
+    EXPECT_EQ(std::string(dlg->m_currentName), "FOREST");
+    // Unchecking a box also makes the current row's class current.
+    grid->setRow(1);
+    check(1084);
+    EXPECT_FALSE(dlg->m_traceAndClose);
+    EXPECT_EQ(std::string(dlg->m_currentName), "WATER");
+}
+
+TEST_F(TrainingDialogTest, GridEditsAndTheirRefusals) {
+    OpenThroughDialog({StripeArea(0, "WATER"), StripeArea(1, "FOREST"), StripeArea(0, "LAKE", 2), StripeArea(2, "SOIL")});
+    // Name: 21 characters of the answer go to the cell and into every area of the class.
+    Answer("RIVERS AND LAKES OF THE PLAIN");
+    Edit(1, 1);
+    EXPECT_EQ(grid->textMatrix(1, 1), "RIVERS AND LAKES OF T");
+    EXPECT_EQ(classifier::ClassName(Records()[2]), "RIVERS AND LAKES OF T");
+    // Values: 255 and 0 refused with the cell restored, 254 accepted; Cancel changes nothing.
+    const struct {
+        const char* typed;
+        bool accepted;
+    } values[] = {{"255", false}, {"0", false}, {"254", true}};
+    for (const auto& v : values) {
+        ui.messages.clear();
+        Answer(v.typed);
+        Edit(2, 2);
+        EXPECT_EQ(grid->textMatrix(2, 2), v.accepted ? v.typed : "2") << v.typed;
+        if (!v.accepted) {
+            EXPECT_EQ(ui.lastText(), "Invalid Class Value");
+            EXPECT_EQ(ui.messages.back().caption, "INFO");
+        }
+    }
+    EXPECT_EQ(Records()[1].value, 254);
+    Edit(2, 2);  // the input dialog cancelled
+    EXPECT_EQ(grid->textMatrix(2, 2), "254");
+    // Colour: black is no choice, a colour goes to the cell and the file.
+    ui.answerColors({platform::RGB(0, 0, 0), platform::RGB(9, 8, 7)});
+    Edit(3, 3);
+    EXPECT_EQ(grid->cellBackColor(3, 3), platform::RGB(0, 0, 255));
+    Edit(3, 3);
+    EXPECT_EQ(grid->cellBackColor(3, 3), platform::RGB(9, 8, 7));
+    EXPECT_EQ(Records()[3].red, 9);
+    // Threshold: above 254 refused; a range from the mouse-down row to the selection end.
+    grid->setCol(4);
+    dlg->m_mouseDownRow = 1;
+    dlg->m_rowSelEnd = 3;
+    Answer("300");
+    dlg->OnGridKeyDown(Qt::Key_Delete);
+    EXPECT_EQ(ui.lastText(), "Invalid Threshold Value");
+    EXPECT_EQ(grid->textMatrix(1, 4), "0");
+    Answer("12");
+    dlg->OnGridKeyDown(Qt::Key_Delete);
+    EXPECT_EQ(Rows()[0][2], "12");
+    EXPECT_EQ(Rows()[2][2], "12");
+    EXPECT_EQ(Records()[3].threshold, 12);
+    dlg->m_mouseDownRow = 3;  // mouse down on 3, selection ending on 1: row 1 only
+    dlg->m_rowSelEnd = 1;
+    Answer("5");
+    dlg->OnGridKeyDown(Qt::Key_Delete);
+    EXPECT_EQ(Rows()[0][2], "5");
+    EXPECT_EQ(Rows()[2][2], "12");
+    EXPECT_EQ(Records()[2].threshold, 5);  // the second area of class 1
+}
+
+TEST_F(TrainingDialogTest, DeletingAnAreaOrAClass) {
+    OpenThroughDialog({StripeArea(0, "WATER", 1, 0), StripeArea(1, "FOREST", 1, 1), StripeArea(0, "WATER", 2, 2)});
+    grid->setRow(1);
+    ui.answerMessages({platform::IDCANCEL});
+    dlg->OnDelete();
+    EXPECT_EQ(ui.lastText(), "Delete WATER Class Entry ?");
+    EXPECT_EQ(Records().size(), 3u);
+    // No: the area under the last click in the training window (pixel 1 of row 2).
+    Scene().m_sampleFile.m_pointX = 1;
+    Scene().m_sampleFile.m_pointY = 2;
+    ui.answerMessages({platform::IDNO, platform::IDYES});
+    dlg->OnDelete();
+    ASSERT_EQ(Records().size(), 2u);
+    EXPECT_EQ(Records()[1].value, 2);
+    EXPECT_EQ(grid->rows(), 3);
+    // Yes: the whole class.
+    grid->setRow(1);
+    ui.answerMessages({platform::IDYES});
+    dlg->OnDelete();
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"FOREST", "2", "0"}}));
+}
+
+TEST_F(TrainingDialogTest, StatisticsStartsTheSeparabilityProgram) {
+    sky::testing::TempDir bin;
+    platform::overrideExecutableDir(bin.path().string());
+    MakeCompanion(bin.path().string(), "razaradurova", dir.file("args"));
+    dlg->OnStatistics();  // no sample file: nothing
+    EXPECT_TRUE(ui.messages.empty());
+    const std::string path = OpenSampleFile("my training samples.sam", {StripeArea(0, "WATER")});
+    dlg->OnStatistics();
+    EXPECT_EQ(RecordedArguments(dir.file("args")), std::vector<std::string>{path});
+}
+
+TEST_F(TrainingDialogTest, ThePreviewClassifiesTheBlock) {
+    OpenThroughDialog({StripeArea(0, "WATER"), StripeArea(1, "FOREST"), StripeArea(2, "SOIL")});
+    View().OnEnableFullResolution();  // the whole 300 x 200 scene is the block
+    dialogs.Then([](QDialog& d) {
+        EXPECT_EQ(Child<QAbstractButton>(d, "1")->text(), "Preview");
+        auto* bands = Child<QListWidget>(d, "1045");
+        for (int i = 0; i < bands->count(); ++i) bands->item(i)->setSelected(true);
+        Click(d, "1056");
+        Click(d, "1047");
+        Click(d, "1");
+    });
+    dlg->Check(1029)->click();
+    ASSERT_TRUE(dlg->m_previewOn);
+    CPreviewDlg* preview = View().PreviewWindow();
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(g_previewShowing);
+    // Directly below the training window, as wide and 10 pixels lower.
+    const QRect window = View().FullResWindow()->frameGeometry();
+    EXPECT_EQ(preview->m_left, window.left());
+    EXPECT_EQ(preview->m_top, window.bottom() + 1);
+    EXPECT_EQ(preview->m_width, window.width());
+    EXPECT_EQ(preview->m_height, window.height() - 10);
+    const QImage& shown = preview->m_bitmap;
+    ASSERT_EQ(shown.size(), QSize(300, 200));
+    EXPECT_EQ(shown.pixel(10, 10), qRgb(255, 0, 0));    // stripe 0: WATER
+    EXPECT_EQ(shown.pixel(100, 10), qRgb(0, 255, 0));   // stripe 1: FOREST
+    EXPECT_EQ(shown.pixel(160, 10), qRgb(0, 0, 255));   // stripe 2: SOIL
+    // Unchecked: the window goes.
+    dlg->Check(1029)->click();
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_FALSE(dlg->m_previewOn);
+}
+
+class ClassificationRunTest : public TrainingDialogTest {
+protected:
+    // "Proceed For Classification" with every band, the rule's button and an output path.
+    void Proceed(const char* rule, const std::string& output, const std::string& report = {}) {
+        dialogs.Then([=](QDialog& d) {
+            auto* bands = Child<QListWidget>(d, "1045");
+            for (int i = 0; i < bands->count(); ++i) bands->item(i)->setSelected(true);
+            Click(d, "1056");
+            Click(d, rule);
+            Child<QLineEdit>(d, "1059")->setText(QString::fromStdString(output));
+            Child<QLineEdit>(d, "1127")->setText(QString::fromStdString(report));
+            Click(d, "1");
+        });
+        dlg->OnProceedForClassification();
+    }
+};
+
+TEST_F(ClassificationRunTest, WritesTheClassifiedImageAndTheReportThenShowsIt) {
+    OpenThroughDialog({StripeArea(0, "WATER"), StripeArea(1, "FOREST"), StripeArea(2, "SOIL"), StripeArea(3, "SAND")});
+    Proceed("1047", dir.file("classes.tif"));
+    EXPECT_EQ(dialogs.titles.back(), "Bands Selection");
+    EXPECT_EQ(ui.lastText(), "Classification Completed");
+    const std::string report = dir.file("scene.txt");
+    EXPECT_EQ(reports, std::vector<std::string>{report});
+    const std::string text = sky::testing::readFile(report);
+    EXPECT_EQ(text.rfind("\nClassification Statistics for Minimum Distance criteria with Bands 1,2,3,4\n\n", 0), 0u);
+    EXPECT_NE(text.find("Total Points =  60000"), std::string::npos);
+    const auto classes = fixture::readImage(dir.file("classes.tif"));
+    ASSERT_TRUE(classes);
+    EXPECT_EQ(classes->at(0, 5, 10), 1);
+    EXPECT_EQ(classes->at(0, 5, 80), 2);
+    EXPECT_EQ(classes->at(0, 5, 299), 4);
+    // The preview of a classified file is drawn in its colours (no control links one).
+    Scene().m_boxX = 0;
+    Scene().m_boxY = 0;
+    Scene().PreviewClassified(dir.file("classes.tif"), View().PreviewWindow(), 100, 50);
+    EXPECT_EQ(Scene().m_previewBitmap.size(), QSize(100, 50));
+    EXPECT_EQ(Scene().m_previewBitmap.pixel(10, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(Scene().m_previewBitmap.pixel(80, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(View().PreviewWindow()->Shown().pixel(80, 0), qRgb(0, 255, 0));
+    // The box's position picks the block as in the training window.
+    ASSERT_EQ(g_displayStep, 1);
+    ASSERT_EQ(classes->at(0, 5, 74), 1);
+    ASSERT_EQ(classes->at(0, 5, 75), 2);
+    Scene().m_boxX = 3;
+    Scene().PreviewClassified(dir.file("classes.tif"), View().PreviewWindow(), 100, 50);
+    EXPECT_EQ(Scene().m_previewBitmap.pixel(72, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(Scene().m_previewBitmap.pixel(73, 0), qRgb(0, 255, 0));
+}
+
+TEST_F(ClassificationRunTest, AReportThatCannotBeCreatedStopsTheRun) {
+    OpenThroughDialog({StripeArea(0, "WATER")});
+    const std::string report = dir.file("no such folder/report.txt");
+    Proceed("1049", dir.file("classes.tif"), report);
+    EXPECT_EQ(ui.lastText(), "The report file " + report + " can not be created");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("classes.tif")));
+    EXPECT_TRUE(reports.empty());
+    // Cancelled set-up: nothing at all.
+    ui.messages.clear();
+    dlg->OnProceedForClassification();
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace

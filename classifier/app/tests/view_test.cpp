@@ -1,0 +1,279 @@
+// The view: opening a scene, its display, the stretch and band commands, the
+// full-resolution box, clicks, samples and the accuracy-assessment program.
+#include "classifier/app/FullResToolDlg.h"
+#include "classifier/app/FullResWnd.h"
+#include "classifier/app/SmallDialogs.h"
+#include "classifier/app/SortwellIds.h"
+#include "classifier/app/TrainingToolsDlg.h"
+#include "classifier/app/tests/SortwellFixture.h"
+
+#include "classifier/gui/PreviewDlg.h"
+#include "classifier/gui/ProgressBarDlg.h"
+#include "platform/gui/CommandActions.h"
+#include "platform/gui/GridControl.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QStatusBar>
+
+namespace {
+
+using namespace sortwelltest;
+
+// What the view shows, as a user would see it.
+QImage Screen(CTrialsortView& view) {
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    view.OnDraw(painter);
+    return image;
+}
+
+class ViewTest : public SortwellTest {
+protected:
+    void SetUp() override {
+        SortwellTest::SetUp();
+        Start();
+        ASSERT_TRUE(started);
+    }
+    // A scene of 300 x 200 pixels shown at step 1.
+    void OpenSmallScene() { OpenScene(WriteScene("small.tif", StripedScene(300, 200))); }
+    void Press(QPoint p) { View().OnLButtonDown(p); }
+    void Drag(QPoint from, QPoint to) {
+        View().OnLButtonDown(from);
+        View().OnMouseMove(to);
+        View().OnLButtonUp(to);
+    }
+};
+
+TEST_F(ViewTest, StartsEmptyAndGrey) {
+    EXPECT_EQ(app->m_pMainWnd->pos(), QPoint(0, 0));
+    EXPECT_EQ(app->m_pMainWnd->size(), QSize(550, 550));
+    EXPECT_EQ(app->m_pMainWnd->windowTitle(), "Untitled - Classification");
+    EXPECT_FALSE(app->m_pMainWnd->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(Screen(View()).pixel(5, 5), qRgb(120, 120, 120));
+    ASSERT_NE(View().StatusBar(), nullptr);
+    EXPECT_EQ(View().StatusBar()->objectName(), "59393");
+    // "Seed" has no handler: always disabled. The other commands are there.
+    platform::CommandActions& commands = app->m_pMainWnd->Commands();
+    EXPECT_FALSE(commands.State(ID_SEED).enabled);
+    for (int id : {ID_FILE_OPEN, ID_RAW, ID_SHOW_VALUES, ID_DADOVIDED_MATRIX, ID_APP_ABOUT, ID_FILE_NEW, ID_FILE_PRINT})
+        EXPECT_TRUE(commands.State(id).enabled) << id;
+    // Commands before a scene is drawn do nothing.
+    View().OnLinear();
+    View().OnChangeBands();
+    View().OnEnableFullResolution();
+    EXPECT_TRUE(dialogs.titles.empty());
+    EXPECT_FALSE(g_boxShown);
+}
+
+TEST_F(ViewTest, OpeningFitsTheSceneToTheView) {
+    const QSize client = View().GetClientSize();
+    OpenScene(WriteScene("scene.tif", StripedScene(1200, 700)));
+    ASSERT_TRUE(View().m_loaded && View().m_drawn);
+    EXPECT_EQ(dialogs.titles, std::vector<std::string>{"Open Image"});
+    EXPECT_EQ(g_displayStep, 1200 / client.width() + 1);
+    EXPECT_EQ(g_viewWidth, client.width());
+    const classifier::DisplaySize display = Scene().Display();
+    EXPECT_EQ(display.width, 1200u / g_displayStep);
+    EXPECT_EQ(Scene().m_bitmap.size(), QSize(int(display.width), int(display.height)));
+    EXPECT_EQ(Scene().m_displayBands, (std::array<std::uint8_t, 3>{0, 1, 2}));
+    EXPECT_EQ(Scene().m_stretchMode, 1);
+    EXPECT_EQ(Scene().m_bandCount, 4);
+    EXPECT_EQ(Scene().m_originX, 500000.0);
+    EXPECT_EQ(app->m_pMainWnd->windowTitle(), QString::fromStdString(dir.file("scene.tif") + " - Classification"));
+    EXPECT_EQ(app->RecentFiles().front(), dir.file("scene.tif"));
+    EXPECT_EQ(g_boxWidth, 450 / g_displayStep);
+    EXPECT_EQ(g_boxHeight, 400 / g_displayStep);
+    EXPECT_FALSE(Scene().m_progress->isVisible());
+    // The image is drawn at the view's top-left corner.
+    EXPECT_NE(Screen(View()).pixel(2, 2), qRgb(120, 120, 120));
+    // A click reads out the values around the pixel the displayed one shows.
+    View().OnLButtonDown({10, 5});
+    const int s = g_displayStep;
+    const fixture::TiffRecipe recipe = StripedScene(1200, 700);
+    for (int dr = -1; dr <= 1; ++dr)
+        EXPECT_EQ(Scene().m_numericDlg->Grid(1)->textMatrix(3 + dr, 3),
+                  std::to_string(int(recipe.value(1, std::uint32_t(5 * s + s - 1 + dr), std::uint32_t(10 * s)))));
+}
+
+TEST_F(ViewTest, StretchCommandsRedrawTheImage) {
+    OpenSmallScene();
+    const QRgb linear = Scene().m_bitmap.pixel(10, 10);
+    const struct {
+        void (CTrialsortView::*command)();
+        int mode;
+    } commands[] = {{&CTrialsortView::OnRaw, 0}, {&CTrialsortView::OnRoot, 2}, {&CTrialsortView::OnEqualized, 3},
+                    {&CTrialsortView::OnLinear, 1}};
+    for (const auto& c : commands) {
+        (View().*c.command)();
+        EXPECT_EQ(Scene().m_stretchMode, c.mode);
+    }
+    EXPECT_EQ(Scene().m_bitmap.pixel(10, 10), linear);
+    View().OnRaw();
+    // Raw shows the display values themselves: band 1 at (10, 10) is 30 + (10 + 10) % 5.
+    EXPECT_EQ(qRed(Scene().m_bitmap.pixel(10, 10)), 30);
+}
+
+TEST_F(ViewTest, ChangeBandsRedrawsWithTheNewBands) {
+    OpenSmallScene();
+    dialogs.Then([](QDialog& d) {
+        auto* list = Child<QListWidget>(d, "1045");
+        EXPECT_EQ(list->count(), 4);
+        Click(d, "1001");
+        for (int row : {3, 3, 0}) emit list->itemClicked(list->item(row));
+        Click(d, "1");
+    });
+    View().OnChangeBands();
+    EXPECT_EQ(Scene().m_displayBands, (std::array<std::uint8_t, 3>{3, 3, 0}));
+    EXPECT_EQ(Scene().m_statisticsBands, (std::array<std::uint8_t, 3>{3, 3, 0}));
+    View().OnRaw();
+    EXPECT_EQ(qRed(Scene().m_bitmap.pixel(10, 10)), 30 + 21);
+    // Cancelled: nothing changes.
+    View().OnChangeBands();
+    EXPECT_EQ(Scene().m_displayBands, (std::array<std::uint8_t, 3>{3, 3, 0}));
+}
+
+TEST_F(ViewTest, TheBoxOfASmallSceneAndItsDrag) {
+    OpenSmallScene();
+    ASSERT_EQ(g_displayStep, 1);
+    View().OnEnableFullResolution();
+    // The scene is smaller than 450 x 400: the box and the block take its size.
+    EXPECT_TRUE(g_boxShown);
+    EXPECT_EQ(g_boxWidth, 300);
+    EXPECT_EQ(g_boxHeight, 200);
+    CFullResToolDlg* tool = View().ToolStrip();
+    EXPECT_EQ(tool->m_width, 300);
+    EXPECT_EQ(tool->m_height, 200);
+    EXPECT_TRUE(View().FullResWindow()->isVisible());
+    EXPECT_TRUE(View().TrainingDialog()->isVisible());
+    EXPECT_EQ(View().FullResWindow()->geometry().left(), View().ScreenRect().right() + 3);
+
+    // A 100 x 80 block on the same scene: shrink the training window's block.
+    tool->m_width = 100;
+    tool->m_height = 80;
+    g_boxWidth = 100;
+    g_boxHeight = 80;
+    g_boxRight = 100;
+    g_boxBottom = 80;
+    const struct {
+        QPoint from, to;
+        QPoint expected;  // box's top-left corner afterwards
+    } drags[] = {
+        {{0, 40}, {50, 50}, {0, 0}},        // on the box's edge: no drag (strict test)
+        {{50, 40}, {120, 60}, {120, 60}},   // inside: the box follows
+        {{130, 70}, {250, 60}, {120, 60}},  // its right edge would pass column 300: it stays
+        {{130, 70}, {200, 120}, {200, 120}},
+    };
+    for (const auto& d : drags) {
+        Drag(d.from, d.to);
+        EXPECT_EQ(QPoint(g_boxLeft, g_boxTop), d.expected) << "drag to " << d.to.x() << "," << d.to.y();
+        EXPECT_FALSE(g_boxDragging);
+    }
+    EXPECT_EQ(Scene().m_boxX, 200);
+    EXPECT_EQ(Scene().m_boxY, 120);
+    // The block now starts at column 199, row 119 of the scene.
+    EXPECT_EQ(tool->BlockColumn(), 199u);
+    EXPECT_EQ(tool->BlockRow(), 119u);
+    View().OnDisableFullResolution();
+    EXPECT_FALSE(g_boxShown);
+}
+
+TEST_F(ViewTest, ClicksReadOutPositionAndValues) {
+    OpenSmallScene();
+    Press({0, 0});
+    EXPECT_TRUE(View().m_crossShown);
+    EXPECT_EQ(View().StatusPane()->text().toStdString(), PositionText(0, 0, 30, 30, 500000.0, 4000000.0, 0, 0));
+    // The clicked pixel is the centre; at the corner only the cells at and after the
+    // image's first column and row are filled.
+    const platform::GridControl* red = Scene().m_numericDlg->Grid(0);
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 7; ++c)
+            EXPECT_EQ(red->textMatrix(r, c).empty(), r < 3 || c < 3) << r << "," << c;
+    EXPECT_EQ(red->textMatrix(3, 3), "30");  // pixel (0, 0) of band 1
+    EXPECT_EQ(Scene().m_numericDlg->Grid(2)->textMatrix(3, 4), std::to_string(30 + 14 + 1));
+    EXPECT_EQ(Scene().m_numericDlg->Label(1)->text(), "Band  2");
+    EXPECT_EQ(red->cellBackColor(3, 3), platform::RGB(250, 150, 150));
+    // Outside the displayed image: neither the cross nor the text changes.
+    const QString text = View().StatusPane()->text();
+    Press({400, 300});
+    EXPECT_EQ(View().m_crossPoint, QPoint(0, 0));
+    EXPECT_EQ(View().StatusPane()->text(), text);
+    View().OnShowValues();
+    EXPECT_TRUE(Scene().m_numericDlg->isVisible());
+}
+
+TEST_F(ViewTest, SamplesOverTheImageAndOnBlack) {
+    OpenSmallScene();
+    fixture::Area area = fixture::AreaOf(3, "WATER", {{1, 1, 1, 1}, {1, 1, 1, 1}}, 7);
+    area.red = 255;
+    area.green = 0;
+    area.blue = 255;
+    OpenSampleFile("s.sam", {area});
+    View().OnShowSamples();
+    EXPECT_TRUE(View().m_samplesShown);
+    EXPECT_EQ(Screen(View()).pixel(1, 7), qRgb(255, 0, 255));
+    View().OnRButtonDown({5, 5});
+    EXPECT_EQ(View().CurrentPresentation(), CTrialsortView::Presentation::SamplesOnBlack);
+    EXPECT_EQ(Screen(View()).pixel(100, 100), qRgb(0, 0, 0));
+    EXPECT_EQ(Screen(View()).pixel(0, 7), qRgb(255, 0, 255));
+    View().OnRButtonDown({5, 5});  // the image without the samples
+    EXPECT_NE(Screen(View()).pixel(1, 7), qRgb(255, 0, 255));
+    View().OnLinear();  // they come back with the next overlay redraw
+    EXPECT_EQ(Screen(View()).pixel(1, 7), qRgb(255, 0, 255));
+    View().OnShowSamples();
+    EXPECT_FALSE(View().m_samplesShown);
+    EXPECT_NE(Screen(View()).pixel(1, 7), qRgb(255, 0, 255));
+}
+
+TEST_F(ViewTest, AnImageOfAnotherPhotometricStaysGrey) {
+    fixture::TiffRecipe r = StripedScene(40, 30, 3);
+    r.photometric = 5;  // separated (CMYK-like)
+    OpenScene(WriteScene("cmyk.tif", r));
+    EXPECT_TRUE(View().m_loaded);
+    EXPECT_FALSE(View().m_drawn);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Screen(View()).pixel(5, 5), qRgb(120, 120, 120));
+}
+
+TEST_F(ViewTest, ANewSceneReplacesTheOldOneEverywhere) {
+    OpenSmallScene();
+    View().OnEnableFullResolution();
+    QPointer<CNumericValueDisplayDlg> oldValues = Scene().m_numericDlg.get();
+    OpenScene(WriteScene("second.tif", StripedScene(200, 150, 3)));
+    EXPECT_TRUE(oldValues.isNull());  // the old scene and its windows are gone
+    CGeoTiffScene* scene = View().Scene();
+    EXPECT_EQ(scene->m_bandCount, 3);
+    EXPECT_EQ(View().FullResWindow()->m_scene, scene);
+    EXPECT_EQ(View().ToolStrip()->m_scene, scene);
+    EXPECT_EQ(View().TrainingDialog()->m_scene, scene);
+    EXPECT_FALSE(View().FullResWindow()->isVisible());
+    EXPECT_FALSE(View().TrainingDialog()->isVisible());
+    EXPECT_FALSE(g_boxShown);
+    EXPECT_EQ(View().ToolStrip()->m_mode, 1);
+    EXPECT_EQ(View().ToolStrip()->m_bandCount, 3);
+
+    // A file the scene class refuses leaves the view as it was.
+    sky::testing::writeFile(dir.file("junk.tif"), "junk");
+    OpenScene(dir.file("junk.tif"));
+    EXPECT_EQ(View().Scene(), scene);
+}
+
+TEST_F(ViewTest, DadovidedMatrixGetsTheSamplePathAsOneArgument) {
+    sky::testing::TempDir bin;
+    platform::overrideExecutableDir(bin.path().string());
+    MakeCompanion(bin.path().string(), "dadovided", dir.file("args"));
+    OpenSmallScene();
+    View().OnDadovidedMatrix();  // no sample file: nothing
+    EXPECT_TRUE(ui.messages.empty());
+    const std::string path = OpenSampleFile("with blanks in it.sam", {fixture::AreaOf(1, "A", {{1, 1, 1, 1}})});
+    View().OnDadovidedMatrix();
+    EXPECT_EQ(RecordedArguments(dir.file("args")), std::vector<std::string>{path});
+    // Without the program: a message, nothing started.
+    std::filesystem::remove(bin.path() / "dadovided");
+    View().OnDadovidedMatrix();
+    EXPECT_EQ(ui.lastText(), "The program dadovided is not in " + bin.path().string());
+}
+
+}  // namespace
