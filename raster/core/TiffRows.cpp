@@ -191,4 +191,31 @@ RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& n
     return layout.tiled ? walk.tiles() : walk.strips();
 }
 
+bool FitsFileSize(const TiffLayout& layout, std::uint64_t fileBytes) {
+    if (!layout.kind) return false;
+    constexpr std::uint64_t kRatio = 4096, kSmallest = 1u << 20;
+    const std::uint64_t limit = std::max(fileBytes, kSmallest / kRatio) * kRatio;
+    const std::uint64_t rowBytes = std::uint64_t(layout.cols) * layout.bands * BytesOf(*layout.kind);
+    return rowBytes <= limit && (rowBytes == 0 || layout.rows <= limit / rowBytes);
+}
+
+bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels) {
+    if (!layout.kind || row >= layout.rows) return false;
+    const std::size_t bytes = BytesOf(*layout.kind);
+    const int planes = layout.Planes();
+    const RowsResult result = VisitTiffRows(
+        tif, layout, [row](std::uint32_t r) { return r == row; },
+        [&](int plane, std::uint32_t, const std::uint8_t* samples) {
+            if (planes == 1) {
+                std::memcpy(pixels, samples, layout.SamplesPerRow() * bytes);
+            } else {
+                for (std::uint32_t c = 0; c < layout.cols; ++c)
+                    std::memcpy(pixels + (std::size_t(c) * layout.bands + plane) * bytes, samples + c * bytes, bytes);
+            }
+            return plane + 1 < planes;  // the last plane's row ends the walk
+        },
+        true);
+    return result == RowsResult::Stopped;
+}
+
 }  // namespace raster

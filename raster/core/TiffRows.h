@@ -64,4 +64,16 @@ enum class RowsResult { Done, Stopped, ReadError, Refused };
 RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& need, const RowVisitor& visit,
                          bool stopOnReadError);
 
+// Whether a file of `fileBytes` can hold the layout's image: its decoded bytes are at
+// most what the strongest compression packs into the file (4096 to 1; at least 1 MB
+// for small files). A header that claims more is damaged, and callers refuse it before
+// allocating rows for it.
+bool FitsFileSize(const TiffLayout& layout, std::uint64_t fileBytes);
+
+// One image row with the samples of each pixel together (the planes of a band-separate
+// file gathered into `pixels`, which holds cols * bands samples), read by the walk
+// above; rows may be asked for in any order. False when the row cannot be read or the
+// layout is refused.
+bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels);
+
 }  // namespace raster
