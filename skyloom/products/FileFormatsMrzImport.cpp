@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -132,7 +131,7 @@ int displayScene(CFileFormats& formats, CSkyloomDoc& doc, const ImportScene& sce
     std::vector<CProductRowReader> readers;
     if (!openReaders(readers, scene)) return -1;
     doc.ComputeDisplaySize();
-    if (!formats.AllocDisplayBuffers()) throw std::bad_alloc();
+    if (!formats.AllocDisplayRows(kMsgWriteFailed)) return -1;
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     std::vector<int> needed;  // each shown band once
     for (int b : chosen)

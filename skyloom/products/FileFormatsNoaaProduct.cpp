@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -179,7 +178,7 @@ int displayBandFiles(CFileFormats& formats, CSkyloomDoc& doc, const NoaaScene& s
 int displayScene(CFileFormats& formats, CSkyloomDoc& doc, const NoaaScene& scene, NoaaSources& sources) {
     if (!CheckDisplayBands(doc, scene.bands)) return -1;
     doc.ComputeDisplaySize();
-    if (!formats.AllocDisplayBuffers()) throw std::bad_alloc();
+    if (!formats.AllocDisplayRows(kMsgWriteFailed)) return -1;
     return scene.interleaved ? displayOneFile(formats, doc, scene, sources)
                              : displayBandFiles(formats, doc, scene, sources);
 }
