@@ -144,6 +144,8 @@ private:
 
 // The output's tags: the source's, less what a one-band 8-bit image of classes differs in.
 void setClassTags(TIFF* tif) {
+    // The source's extra samples would outnumber the one sample left.
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 0, nullptr);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
