@@ -65,7 +65,7 @@ void Lambert::ComputeProParameters(double latMin, double latMax, double lonMin, 
     m_centralMeridian = (lonMin + lonMax) / 2.0;
     SetBounds(latMin, latMax, lonMin, lonMax);
     m_lonRange = lonMax - lonMin;
-    const double d = (latMax - latMin) / 6.0;
+    const double d = (latMax - latMin) / (m_wholeCountry ? 4.0 : 6.0);
     m_stdParallel1 = latMin + d;
     m_stdParallel2 = latMax - d;
     const double toRad = m_pi / 180.0;

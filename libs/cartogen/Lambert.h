@@ -19,7 +19,8 @@ public:
     void SetFalseOrigin(double easting, double northing);
     void SetStandardParallels(double p1, double p2);
     void SetTrueOrigin(double centralMeridian, double centralParallel);
-    // Degrees in; fits the projection to the area.
+    // Degrees in; fits the projection to the area: the standard parallels lie a
+    // sixth of the latitude range inside it, a quarter with m_wholeCountry set.
     void ComputeProParameters(double latMin, double latMax, double lonMin, double lonMax);
     // Cone constants from the stored standard parallels and origin.
     void ComputeFromStps();
@@ -34,6 +35,7 @@ public:
     void PrintProParameters();
 
     int32_t m_computed = 0;             // 1 once the cone constants are current
+    int32_t m_wholeCountry = 0;         // ComputeProParameters for a whole country
     double m_stdParallel1 = 0.0;        // degrees
     double m_stdParallel2 = 0.0;        // degrees
     double m_centralMeridian = 0.0;     // degrees

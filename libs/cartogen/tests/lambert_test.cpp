@@ -182,3 +182,22 @@ TEST(LambertParameters, ParallelsAcrossTheEquatorGiveNoCone) {
 }
 
 }  // namespace
+
+// The standard parallels lie a sixth of the latitude range inside the area, a
+// quarter for a whole country.
+TEST(LambertParameters, WholeCountryFlagMovesTheParallels) {
+    struct Case {
+        int32_t wholeCountry;
+        double latMin, latMax, p1, p2;
+    };
+    const Case cases[] = {{0, 28.25, 29.0, 28.375, 28.875}, {1, 4.0, 40.0, 13.0, 31.0}, {0, 4.0, 40.0, 10.0, 34.0}};
+    for (const Case& c : cases) {
+        Lambert l;
+        EXPECT_EQ(l.m_wholeCountry, 0);
+        l.m_wholeCountry = c.wholeCountry;
+        l.ComputeProParameters(c.latMin, c.latMax, 64, 98);
+        EXPECT_DOUBLE_EQ(l.m_stdParallel1, c.p1) << c.wholeCountry << " " << c.latMin;
+        EXPECT_DOUBLE_EQ(l.m_stdParallel2, c.p2) << c.wholeCountry << " " << c.latMin;
+        EXPECT_NEAR(l.m_centralParallel, std::asin(l.m_n) * kDeg, 1e-12);
+    }
+}

@@ -1,0 +1,252 @@
+// The commands of the main dialog: the GCP table and what it names, the mosaic, the
+// output, the projection parameters, the model, the order and resampling radios,
+// and Perform.
+#include "AlignorDlg.h"
+#include "ProjectionDlgs.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+#include "platform/core/System.h"
+#include "tools/alignor/core/MosaicFile.h"
+#include "tools/alignor/core/RegistrationEngine.h"
+#include "tools/alignor/core/TextNumbers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QRadioButton>
+
+namespace {
+
+// The dialog's progress bar as the engines' progress.
+class BarProgress : public platform::NullProgress {
+public:
+    explicit BarProgress(QProgressBar* bar) : m_bar(bar) {}
+    void SetRange(int lower, int upper) override { m_bar->setRange(lower, std::max(lower, upper)); }
+    int SetPos(int pos) override {
+        const int old = m_bar->value();
+        m_bar->setValue(pos);
+        // Repaint now and then: the registration runs on this thread.
+        if (pos % 16 == 0) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return old;
+    }
+
+private:
+    QProgressBar* m_bar;
+};
+
+}  // namespace
+
+void CAlignorDlg::OnGcpFile() {
+    platform::FileDialogRequest request;
+    request.filter = "GCP Files (*.gcp)|*.gcp|All Files (*.*)|*.*||";
+    const auto picked = platform::GetOpenFileName(request);
+    if (!picked || picked->empty()) return;
+    const std::string tableName = alignor::TableNameForPicked(*picked);
+    const alignor::GcpTableRead read = alignor::ReadGcpTable(tableName);
+    if (!read.table && read.error.line == 0) {
+        m_gcpName = *picked;
+        UpdateData(false);
+        platform::AfxMessageBox("Check for Existance of GCP File \n" + tableName + "\nExiting");
+        platform::exitProgram(kAlignorExitRefused);
+        return;
+    }
+    if (!read.table) {
+        platform::AfxMessageBox(read.error.message, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return;
+    }
+    m_gcpName = *picked;
+    m_inputPath = read.table->inputPath;
+    m_referencePath = read.table->referencePath;
+    m_reference.reset();
+    m_projectionKnown = false;
+    if (!m_referencePath.empty()) {
+        ReadReferenceGeoreference();
+        if (!m_reference) return;  // the program ended
+    }
+    m_georeferenced = m_referencePath.empty() || m_reference->HasModelType();
+    m_mapOriented = m_referencePath.empty() || m_reference->MapOriented();
+    m_gcps = alignor::ConvertReferenceColumns(read.table->gcps, m_reference);
+    m_tableLoaded = true;
+    if (!ReadInputHeader()) return;  // the program ended
+    ComputeGeometry();
+    m_boundsUnits->setEnabled(m_georeferenced);
+    UpdateData(false);
+}
+
+bool CAlignorDlg::ReadReferenceGeoreference() {
+    m_reference = alignor::ReadReferenceGeoreference(m_referencePath);
+    if (m_reference) return m_reference->HasModelType();
+    UpdateData(false);
+    platform::AfxMessageBox("Reference File " + m_referencePath + " Doesnt Exist");
+    platform::exitProgram(0);
+    return false;
+}
+
+bool CAlignorDlg::ReadInputHeader() {
+    const alignor::InputHeader header = alignor::ReadInputHeader(m_inputPath);
+    if (header.status != alignor::HeaderStatus::Ok) {
+        const bool tiff = header.status == alignor::HeaderStatus::CannotOpen;
+        UpdateData(false);
+        platform::AfxMessageBox(tiff ? "File " + m_inputPath + "\nDoesn't Exist Check for Existance"
+                                     : "Yet to be implemented for this input format");
+        m_tableLoaded = false;
+        m_inputPath.clear();
+        platform::exitProgram(tiff ? 0 : kAlignorExitRefused);
+        return false;
+    }
+    m_input = header.image;
+    m_order = m_radios[IDC_SECOND_ORDER]->isChecked() ? 2 : 1;
+    if (!m_referencePath.empty()) {
+        alignor::ReadProjectionKeys(m_referencePath, m_projection);
+        m_projectionKnown = true;
+    }
+    return true;
+}
+
+void CAlignorDlg::ComputeGeometry() {
+    alignor::GeometryInput in;
+    in.gcps = m_gcps;
+    in.order = m_order;
+    in.inputCols = m_input.cols;
+    in.inputRows = m_input.rows;
+    in.mapOriented = m_mapOriented;
+    if (m_reference) in.reference = *m_reference;
+    if (!m_mosaicName.empty()) {
+        const alignor::MosaicRead mosaic = alignor::ReadMosaicFile(m_mosaicName);
+        if (mosaic.ok()) {
+            in.mosaic = mosaic.vertices;
+        } else {
+            // Without its polygon the grid comes from the whole image, so the engines
+            // always hold the inverse model of the grid shown.
+            platform::AfxMessageBox(mosaic.message, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+            m_mosaicName.clear();
+        }
+    }
+    const alignor::Geometry g = alignor::ComputeGeometry(in);
+    m_order = g.order;
+    m_radios[IDC_SECOND_ORDER]->setEnabled(g.secondOrderAllowed);
+    CheckRadios();
+    m_model = g.inverse;
+    m_grid = g.grid;
+    m_mosaicDerived = g.mosaicDerived;
+    m_clip = g.mosaicDerived ? g.clipPolygon : std::vector<platform::PointD>{};
+    m_unitLabel = g.unitLabel;
+    UpdateData(false);
+}
+
+void CAlignorDlg::OnMosaic() {
+    if (!m_tableLoaded) {
+        platform::AfxMessageBox("Select the GCP File");
+        return;
+    }
+    platform::FileDialogRequest request;
+    request.filter = "MOS Vector Files (*.mos)|*.mos|All Files (*.*)|*.*||";
+    const auto picked = platform::GetOpenFileName(request);
+    if (!picked || picked->empty()) return;
+    m_mosaicName = *picked;
+    UpdateData(false);
+    ComputeGeometry();
+}
+
+void CAlignorDlg::OnOutputFile() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = "TIFF Files (*.tif)|*.tif||";
+    request.defaultExt = "tif";
+    const auto picked = platform::GetSaveFileName(request);
+    if (!picked || picked->empty()) return;
+    m_outputPath = platform::appendDefaultExtension(*picked, "tif");
+    UpdateData(false);
+}
+
+void CAlignorDlg::OnReferenceParameters() {
+    if (!m_georeferenced) {
+        platform::AfxMessageBox("No Reference Projection Paramaters available");
+        return;
+    }
+    if (!UpdateData(true)) return;
+    if (!m_referencePath.empty()) {
+        CImageProjectionDlg dlg(this);
+        dlg.m_path = m_referencePath;
+        dlg.exec();
+        m_projection = dlg.m_params;
+    } else {
+        CStateProjectionDlg dlg(this);
+        dlg.exec();
+        m_projection = dlg.m_params;
+        m_stateIndex = dlg.m_stateIndex;
+        m_projectionIndex = dlg.m_projectionIndex;
+    }
+    m_projectionKnown = true;
+    UpdateData(false);
+}
+
+void CAlignorDlg::OnModel() { platform::AfxMessageBox(alignor::ModelText(m_model)); }
+
+void CAlignorDlg::OnFirstOrder() {
+    m_order = 1;
+    CheckRadios();
+    if (m_tableLoaded) ComputeGeometry();
+}
+
+void CAlignorDlg::OnSecondOrder() {
+    m_order = 2;
+    CheckRadios();
+    if (m_tableLoaded) ComputeGeometry();
+}
+
+void CAlignorDlg::OnResampling(int method) {
+    m_method = method;
+    CheckRadios();
+}
+
+// The three checks of Perform, and ours: a grid needs a model.
+bool CAlignorDlg::PerformRefused() {
+    const char* refusal = nullptr;
+    if (m_inputPath.empty()) refusal = "Please Select the Inputs";
+    else if (m_referencePath.empty() && !m_projectionKnown)
+        refusal = "Please Select Either the Ref. Image or Reference Projection";
+    else if (m_outputPath.empty()) refusal = "Please Select the Outut File Name";
+    else if (!m_model.Computed())
+        refusal = "No model can be computed from the GCPs of this table: there are fewer GCPs than the model has "
+                  "terms, or they lie on one line";
+    if (refusal) platform::AfxMessageBox(refusal);
+    return refusal != nullptr;
+}
+
+void CAlignorDlg::OnPerform() {
+    if (!UpdateData(true) || PerformRefused()) return;
+    const bool hasReference = !m_referencePath.empty();
+    alignor::RegistrationJob job;
+    job.engine = alignor::ChooseEngine(hasReference, m_input.bits);
+    job.keys = alignor::ChooseKeys(job.engine, m_reference ? &*m_reference : nullptr, m_mapOriented);
+    job.input = m_input;
+    job.grid.ulx = m_grid.ulx, job.grid.uly = m_grid.uly;
+    job.grid.px = alignor::LeadingReal(m_grid.sizeX), job.grid.py = alignor::LeadingReal(m_grid.sizeY);
+    job.grid.pixels = m_grid.pixels, job.grid.lines = m_grid.lines;
+    job.grid.mapOriented = job.engine == alignor::EngineKind::ToProjection || m_mapOriented;
+    job.method = m_radios[IDC_CUBIC]->isChecked() ? 3 : m_radios[IDC_BILINEAR]->isChecked() ? 2 : 1;
+    job.inverse = m_model;
+    job.projection = m_projection;
+    if (m_mosaicDerived && job.engine != alignor::EngineKind::ToProjection) job.clip = m_clip;
+    job.referencePath = m_referencePath;
+    job.outputPath = m_outputPath;
+
+    alignor::EngineResult result;
+    {
+        platform::WaitCursor wait;
+        BarProgress progress(m_progress);
+        result = alignor::Register(job, progress);
+    }
+    if (!result.ok) {
+        platform::AfxMessageBox(result.message, platform::MB_OK | platform::MB_ICONSTOP);
+        return;
+    }
+    Finish();
+}
+
+void CAlignorDlg::Finish() {
+    platform::AfxMessageBox("Image Registration Completed");
+    platform::exitProgram(0);
+}

@@ -1,0 +1,347 @@
+// The main dialog over generated tables and images, offscreen: what a user reaches
+// from the buttons, the program's exits and the refusals.
+#include "tools/alignor/app/AlignorDlg.h"
+#include "tools/alignor/app/ProjectionDlgs.h"
+
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+#include "raster/tests/TiffFixture.h"
+#include "skyloom/products/tests/ProductFixture.h"
+#include "tools/alignor/core/tests/AlignorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+using sky::testing::ExitRecorder;
+using sky::testing::ScriptedUi;
+
+namespace {
+
+template <class W>
+W* Control(QWidget& dlg, int id) {
+    return dlg.findChild<W*>(QString::number(id));
+}
+std::string Text(QWidget& dlg, int id) { return Control<QLineEdit>(dlg, id)->text().toStdString(); }
+
+// Runs `answer` on the next modal dialog of type D once it is shown.
+template <class D>
+void AnswerModal(std::function<void(D&)> answer) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* d = dynamic_cast<D*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(*d);
+        }
+    });
+    timer->start(5);
+}
+
+// Image pixel and line to map metres of an LCC grid: 23.5 m pixels, a little turned.
+void ToMap(double p, double l, double* x, double* y) {
+    *x = 1012000.0 + 23.5 * p + 0.75 * l;
+    *y = 1404000.0 - 23.5 * l + 0.5 * p;
+}
+
+class AlignorDialog : public ::testing::Test {
+protected:
+    // A GCP table of n GCPs over an image of 60 x 40, in map units or in the pixels
+    // of a reference with 30 m pixels at (500000, 4000000).
+    std::string Table(const std::string& input, const std::string& reference, int n, const std::string& name = "scene") {
+        std::string text = input + "\n" + (reference.empty() ? "-" : reference) + "\n";
+        for (int i = 0; i < n; ++i) {
+            const double p = 3 + 11 * (i % 5) + i, l = 2 + 9 * (i / 5) + 2 * (i % 3);
+            double x, y;
+            ToMap(p, l, &x, &y);
+            if (!reference.empty()) x = (x - 1012000.0) / 30.0 + 4, y = (1404000.0 - y) / 30.0 + 3;
+            text += std::to_string(i * 2 + 1) + "\t" + std::to_string(x) + "\t" + std::to_string(y) + "\t" +
+                    std::to_string(p) + "\t" + std::to_string(l) + "\n";
+        }
+        sky::testing::writeFile(dir.file(name + ".txt"), text);
+        alignor::WriteGcpCountFile(dir.file(name + ".gcp"), n);
+        return dir.file(name + ".gcp");
+    }
+
+    std::string Product() {
+        products::fixture::Scene scene;
+        scene.pixels = 60, scene.lines = 40, scene.bands = 4, scene.topBorder = 0;
+        std::filesystem::create_directories(dir.path() / "PRODUCT1");
+        return products::fixture::WriteInterleavedProduct(dir.file("PRODUCT1"), scene);
+    }
+
+    std::string Tiff(const std::string& name, bool georeferenced = true) {
+        fixture::TiffRecipe r;
+        r.cols = 60, r.rows = 40, r.bands = 2;
+        r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double(1 + (b * 40 + row * 3 + c * 2) % 250); };
+        if (!georeferenced) r.keys.clear(), r.tiePoints = {0, 0, 0, 0, 0, 0};
+        fixture::writeTiff(dir.file(name), r);
+        return dir.file(name);
+    }
+
+    void Pick(CAlignorDlg& dlg, const std::string& gcp) {
+        ui.answerDialogs({gcp});
+        dlg.OnGcpFile();
+    }
+
+    sky::testing::TempDir dir;
+    ScriptedUi ui;
+    ExitRecorder exits;
+};
+
+}  // namespace
+
+TEST_F(AlignorDialog, StartsWithTheDefaults) {
+    CAlignorDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), "Image Registration");
+    EXPECT_TRUE(Control<QRadioButton>(dlg, 1043)->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(dlg, 1037)->isChecked());
+    EXPECT_FALSE(Control<QComboBox>(dlg, 1015)->isEnabled());
+    EXPECT_EQ(Control<QComboBox>(dlg, 1016)->itemText(2), "Use Bounds and Resolution");
+    EXPECT_FALSE(Control<QLineEdit>(dlg, 1007)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(dlg, 1000)->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(dlg, 1014)->isDefault());
+    dlg.OnModel();
+    EXPECT_EQ(ui.lastText(), "Model Not yet Computed");
+}
+
+// A product registered onto a state's transverse Mercator: the table, the state
+// dialog, the output, Perform, and the program ends with 0.
+TEST_F(AlignorDialog, ProductOntoAStateProjection) {
+    const std::string input = Product();
+    CAlignorDlg dlg;
+    Pick(dlg, Table(input, "", 8));
+    EXPECT_EQ(Text(dlg, 1001), input);
+    EXPECT_EQ(Text(dlg, 1003), "");
+    EXPECT_EQ(Text(dlg, 1005), "60");
+    EXPECT_TRUE(Control<QComboBox>(dlg, 1015)->isEnabled());
+    EXPECT_EQ(Control<QLabel>(dlg, 1046)->text(), "Meters");
+    dlg.OnModel();
+    EXPECT_EQ(ui.lastText().rfind("X = ", 0), 0u) << ui.lastText();
+
+    AnswerModal<CStateProjectionDlg>([](CStateProjectionDlg& d) {
+        Control<QComboBox>(d, 1023)->setCurrentIndex(5);
+        d.OnSelChangeState();
+        Control<QComboBox>(d, 1024)->setCurrentIndex(1);
+        d.OnSelChangeProjection();
+        EXPECT_FALSE(Control<QLineEdit>(d, 1027)->isVisibleTo(&d));
+        Control<QPushButton>(d, 1)->click();
+    });
+    dlg.OnReferenceParameters();
+    EXPECT_EQ(dlg.m_projection.kind, alignor::kTransverseMercator);
+    EXPECT_EQ(dlg.m_projection.originLongitude, 77.0);
+    EXPECT_EQ(dlg.m_stateIndex, 5);
+
+    ui.answerDialogs({dir.file("registered")});
+    dlg.OnOutputFile();
+    EXPECT_EQ(Text(dlg, 1018), dir.file("registered.tif"));
+    Control<QRadioButton>(dlg, 1038)->click();
+    dlg.OnPerform();
+    EXPECT_EQ(ui.lastText(), "Image Registration Completed");
+    EXPECT_EQ(exits.codes, std::vector<int>{0});
+    const auto out = fixture::readImage(dir.file("registered.tif"));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->cols, 60u);
+    EXPECT_EQ(out->bands, 4);
+    if (alignor::testing::HaveTool("gdalinfo")) {
+        const std::string info = alignor::testing::RunTool("gdalinfo", {dir.file("registered.tif")}).value_or("");
+        EXPECT_NE(info.find("TM - Modified Everest"), std::string::npos) << info;
+        EXPECT_NE(info.find("Size is 60, "), std::string::npos) << info;
+    }
+}
+
+// A TIFF registered onto a reference GeoTIFF: its keys are copied.
+TEST_F(AlignorDialog, TiffOntoAReferenceImage) {
+    const std::string input = Tiff("input.tif"), reference = Tiff("master.tif");
+    CAlignorDlg dlg;
+    Pick(dlg, Table(input, reference, 10));
+    EXPECT_EQ(Text(dlg, 1003), reference);
+    EXPECT_TRUE(dlg.m_mapOriented);
+    EXPECT_TRUE(dlg.m_projectionKnown);
+    // Reference pixels converted: the grid lies in the reference's metres.
+    EXPECT_GT(std::stod(Text(dlg, 1010)), 500000.0);
+    EXPECT_EQ(Text(dlg, 1007), "24.0000");  // (23.5 x 60 + 0.75 x 40) / 60
+    ui.answerDialogs({dir.file("out.tif")});
+    dlg.OnOutputFile();
+    Control<QRadioButton>(dlg, 1039)->click();
+    dlg.OnPerform();
+    EXPECT_EQ(exits.codes, std::vector<int>{0}) << ui.lastText();
+    if (alignor::testing::HaveTool("gdalinfo")) {
+        const std::string info = alignor::testing::RunTool("gdalinfo", {dir.file("out.tif")}).value_or("");
+        EXPECT_NE(info.find("UTM zone 43N"), std::string::npos) << info;
+    }
+}
+
+TEST_F(AlignorDialog, FatalInputsEndTheProgram) {
+    Tiff("plain.tif", false);
+    struct Case {
+        const char* name;
+        std::function<std::string()> table;
+        std::string message;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"table missing", [&] { return dir.file("none.gcp"); },
+         "Check for Existance of GCP File \n" + dir.file("none.txt") + "\nExiting", 255},
+        {"upper-case TIF", [&] { return Table(dir.file("SCENE.TIF"), "", 8, "upper"); },
+         "Yet to be implemented for this input format", 255},
+        {"reference missing", [&] { return Table(dir.file("in.tif"), dir.file("gone.tif"), 8, "noref"); },
+         "Reference File " + dir.file("gone.tif") + " Doesnt Exist", 0},
+        {"TIFF input missing", [&] { return Table(dir.file("gone.tif"), "", 8, "noinput"); },
+         "File " + dir.file("gone.tif") + "\nDoesn't Exist Check for Existance", 0},
+    };
+    for (const Case& c : cases) {
+        ExitRecorder recorder;
+        CAlignorDlg dlg;
+        Pick(dlg, c.table());
+        EXPECT_EQ(ui.lastText(), c.message) << c.name;
+        EXPECT_EQ(recorder.codes, std::vector<int>{c.code}) << c.name;
+    }
+}
+
+TEST_F(AlignorDialog, RefusalsKeepTheProgramOpen) {
+    const std::string product = Product();
+    const std::string plain = Tiff("plain.tif", false);
+    struct Case {
+        const char* name;
+        std::function<void(CAlignorDlg&)> act;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"nothing picked", [](CAlignorDlg& d) { d.OnPerform(); }, "Please Select the Inputs"},
+        {"no projection", [&](CAlignorDlg& d) { Pick(d, Table(product, "", 8)); d.OnPerform(); },
+         "Please Select Either the Ref. Image or Reference Projection"},
+        {"no output", [&](CAlignorDlg& d) { Pick(d, Table(Tiff("in.tif"), Tiff("ref.tif"), 8)); d.OnPerform(); },
+         "Please Select the Outut File Name"},
+        {"mosaic first", [](CAlignorDlg& d) { d.OnMosaic(); }, "Select the GCP File"},
+        {"parameters of a plain reference", [&](CAlignorDlg& d) { Pick(d, Table(Tiff("in.tif"), plain, 8)); d.OnReferenceParameters(); },
+         "No Reference Projection Paramaters available"},
+        {"no model",
+         [&](CAlignorDlg& d) {
+             Pick(d, Table(Tiff("in.tif"), Tiff("ref.tif"), 2, "two"));
+             ui.answerDialogs({dir.file("o.tif")});
+             d.OnOutputFile();
+             d.OnPerform();
+         },
+         "No model can be computed from the GCPs of this table: there are fewer GCPs than the model has terms, or "
+         "they lie on one line"},
+        {"table line that is no GCP",
+         [&](CAlignorDlg& d) {
+             sky::testing::writeFile(dir.file("bad.txt"), product + "\n-\n1 2 3 4 5\n2 2 3 4\n");
+             Pick(d, dir.file("bad.gcp"));
+         },
+         "GCP File " + dir.file("bad.txt") + "\nLine 4 is not an id and four numbers:\n2 2 3 4"},
+    };
+    for (const Case& c : cases) {
+        CAlignorDlg dlg;
+        c.act(dlg);
+        EXPECT_EQ(ui.lastText(), c.message) << c.name;
+        EXPECT_TRUE(exits.codes.empty()) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.tif")));
+}
+
+TEST_F(AlignorDialog, RadiosKeepEachOtherAndFiveGcpsFixTheFirstOrder) {
+    CAlignorDlg dlg;
+    Control<QRadioButton>(dlg, 1038)->click();
+    EXPECT_TRUE(Control<QRadioButton>(dlg, 1043)->isChecked());
+    Control<QRadioButton>(dlg, 1042)->click();
+    EXPECT_TRUE(Control<QRadioButton>(dlg, 1038)->isChecked());
+    EXPECT_EQ(dlg.m_order, 1);
+    EXPECT_EQ(dlg.m_method, 2);
+
+    Control<QRadioButton>(dlg, 1043)->click();
+    Pick(dlg, Table(Product(), "", 5));
+    EXPECT_TRUE(Control<QRadioButton>(dlg, 1042)->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>(dlg, 1043)->isEnabled());
+    EXPECT_EQ(dlg.m_model.order, 1);
+    Pick(dlg, Table(Product(), "", 6, "six"));
+    EXPECT_TRUE(Control<QRadioButton>(dlg, 1043)->isEnabled());
+}
+
+// The grid's edits: mode 2 derives the pixels from a narrowed bound when the edit is
+// left; the geographic units show degrees and come back to the same metres.
+TEST_F(AlignorDialog, GridEditsAndUnits) {
+    CAlignorDlg dlg;
+    dlg.show();
+    Pick(dlg, Table(Product(), "", 8));
+    const double ulx = std::stod(Text(dlg, 1010)), lrx = std::stod(Text(dlg, 1012));
+    auto* mode = Control<QComboBox>(dlg, 1016);
+    mode->setCurrentIndex(2);
+    dlg.OnSelChangeSizeMode();
+    EXPECT_FALSE(Control<QLineEdit>(dlg, 1005)->isEnabled());
+    EXPECT_TRUE(Control<QLineEdit>(dlg, 1007)->isEnabled());
+    Control<QLineEdit>(dlg, 1012)->setText(QString::number((ulx + lrx) / 2, 'f', 3));
+    dlg.OnKillFocus(1012);
+    EXPECT_EQ(Text(dlg, 1005), "30");
+
+    dlg.m_projection.kind = alignor::kLambert;
+    dlg.m_projection.stdParallel1 = 13, dlg.m_projection.stdParallel2 = 31;
+    dlg.m_projection.originLongitude = 81, dlg.m_projection.originLatitude = 22;
+    dlg.m_projection.falseEasting = dlg.m_projection.falseNorthing = 1000000;
+    auto* units = Control<QComboBox>(dlg, 1015);
+    units->setCurrentIndex(1);
+    dlg.OnSelChangeBoundsUnits();
+    const double lon = std::stod(Text(dlg, 1010)), lat = std::stod(Text(dlg, 1011));
+    EXPECT_GT(lon, 81);
+    EXPECT_LT(lon, 82);
+    EXPECT_GT(lat, 25);
+    EXPECT_LT(lat, 26);
+    units->setCurrentIndex(0);
+    dlg.OnSelChangeBoundsUnits();
+    EXPECT_NEAR(std::stod(Text(dlg, 1010)), ulx, 1e-3);
+}
+
+TEST_F(AlignorDialog, MalformedMosaicRecomputesWithoutIt) {
+    CAlignorDlg dlg;
+    Pick(dlg, Table(Product(), "", 8));
+    sky::testing::writeFile(dir.file("good.mos"), "4 \r\n10\t5\t0\t0\r\n40\t5\t0\t0\r\n40\t30\t0\t0\r\n10\t30\t0\t0\r\n10\t5\t0\t0\r\n");
+    sky::testing::writeFile(dir.file("bad.mos"), "4\n10 5 0 0\nten 5 0 0\n");
+    ui.answerDialogs({dir.file("good.mos")});
+    dlg.OnMosaic();
+    EXPECT_EQ(Text(dlg, 1005), "30");
+    EXPECT_TRUE(dlg.m_mosaicDerived);
+    ui.answerDialogs({dir.file("bad.mos")});
+    dlg.OnMosaic();
+    EXPECT_NE(ui.lastText().find("Mosaic File"), std::string::npos) << ui.lastText();
+    EXPECT_EQ(Text(dlg, 1005), "60");
+    EXPECT_EQ(Text(dlg, 1021), "");
+    EXPECT_FALSE(dlg.m_mosaicDerived);
+    EXPECT_TRUE(dlg.m_model.Computed());
+    ui.answerDialogs({dir.file("none.mos")});
+    dlg.OnMosaic();
+    EXPECT_EQ(ui.lastText(), "Error Opening Mosaic File");
+    EXPECT_EQ(Text(dlg, 1005), "60");
+}
+
+TEST_F(AlignorDialog, ImageProjectionDialogShowsTheReferenceKeys) {
+    const std::string input = Tiff("input.tif");
+    fixture::TiffRecipe lcc;
+    lcc.keys = {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {ProjCoordTransGeoKey, TYPE_SHORT, 8},
+                {GeogEllipsoidGeoKey, TYPE_SHORT, 32767}, {ProjStdParallel1GeoKey, TYPE_DOUBLE, 12.5},
+                {ProjStdParallel2GeoKey, TYPE_DOUBLE, 30.5}, {ProjFalseOriginEastingGeoKey, TYPE_DOUBLE, 2000000}};
+    fixture::writeTiff(dir.file("lcc.tif"), lcc);
+    CAlignorDlg dlg;
+    Pick(dlg, Table(input, dir.file("lcc.tif"), 8));
+    EXPECT_EQ(dlg.m_projection.stdParallel1, 12.5);
+    AnswerModal<CImageProjectionDlg>([](CImageProjectionDlg& d) {
+        EXPECT_EQ(Control<QLabel>(d, 1034)->text(), "Lambert Conformal Conic");
+        EXPECT_EQ(Control<QLabel>(d, 1035)->text(), "User Defined");
+        EXPECT_FALSE(Control<QLineEdit>(d, 1031)->isVisibleTo(&d));
+        EXPECT_EQ(Control<QLineEdit>(d, 1025)->text(), "2000000");
+        Control<QLineEdit>(d, 1028)->setText("31.25");
+        Control<QPushButton>(d, 1)->click();
+    });
+    dlg.OnReferenceParameters();
+    EXPECT_EQ(dlg.m_projection.stdParallel2, 31.25);
+    EXPECT_EQ(dlg.m_projection.falseEasting, 2000000);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The output grid of a registration: derived from the GCPs (optionally limited to a
+// mosaic polygon), then adjusted by the user in the grid's edits, whose rules live
+// here as plain functions over the grid's values.
+#include "platform/core/Geometry.h"
+#include "tools/alignor/core/GcpTable.h"
+#include "tools/alignor/core/InputImage.h"
+#include "tools/alignor/core/MosaicFile.h"
+#include "tools/alignor/core/PolyModel.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace alignor {
+
+// The pixel size texts: "%-.4lf".
+std::string FormatPixelSize(double size);
+
+// The values of the "Georeferencing Information" group.
+struct GridValues {
+    double ulx = 0.0, uly = 0.0, lrx = 0.0, lry = 0.0;  // working bounds
+    double ulE = 0.0, ulN = 0.0, lrE = 0.0, lrN = 0.0;  // displayed corners
+    int pixels = 0, lines = 0;
+    std::string sizeX, sizeY;
+    bool mapOriented = true;  // north up, in map units; else reference pixels downward
+};
+
+// The reference columns of the GCPs in map units when the reference is map-oriented:
+// x0 + sx·column, y0 - sy·line.
+std::vector<Gcp> ConvertReferenceColumns(const std::vector<Gcp>& gcps, const std::optional<ReferenceGeo>& reference);
+
+struct GeometryInput {
+    std::vector<Gcp> gcps;  // reference columns already converted
+    int order = 2;
+    int inputCols = 0, inputRows = 0;
+    bool mapOriented = true;
+    ReferenceGeo reference;                     // for the clip polygon
+    std::vector<MosaicVertex> mosaic;           // empty: no mosaic
+};
+
+struct Geometry {
+    int order = 1;                   // 1 when fewer than 6 GCPs
+    bool secondOrderAllowed = false;
+    PolyModel inverse;               // reference (x, y) to image (pixel, line); no model when a fit failed
+    GridValues grid;
+    bool mosaicDerived = false;
+    std::vector<platform::PointD> inputPolygon;  // image pixel and line, truncated
+    std::vector<platform::PointD> clipPolygon;   // output units, truncated
+    const char* unitLabel = "Meters";
+};
+
+// Forward fit, corners, bounds, pixel size and size, then the inverse fit. Without a
+// model (too few GCPs, or points that do not fix it) the result has no model and a
+// zero grid.
+Geometry ComputeGeometry(const GeometryInput& in);
+
+// The size-mode combo.
+enum SizeMode { kPixelsLinesAndBounds = 0, kPixelsLinesAndResolution = 1, kBoundsAndResolution = 2 };
+
+enum class GridEdit { Pixels, Lines, SizeX, SizeY, UpperLeftE, UpperLeftN, LowerRightE, LowerRightN };
+
+// Leaving an edit: the displayed eastings (pixels, X size and east edits) or northings
+// (the others) become the working bounds, then the mode's rule derives the rest.
+void ApplyKillFocus(GridValues& g, GridEdit edit, int mode);
+
+}  // namespace alignor
