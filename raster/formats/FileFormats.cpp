@@ -5,6 +5,7 @@
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -88,6 +89,12 @@ bool CFileFormats::AllocDisplayBuffers() {
     m_allocatedRows = 0;
     const int height = std::max(doc.m_displayHeight, 0);
     const std::size_t width = static_cast<std::size_t>(std::max(doc.m_displayWidth, 0));
+    // A tiny file may declare millions of lines: refuse rows beyond 2 GiB before allocating.
+    constexpr std::uint64_t kBudget = std::uint64_t(2) << 30;
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(std::uint64_t(height), std::uint64_t(width) * 18 + 3 * sizeof(void*), &bytes) ||
+        bytes > kBudget)
+        return false;
     if (!doc.m_ppRgbRows.Allocate(height, width * 3)) return false;
     if (!doc.m_ppFloatRows.Allocate(height, width * 3)) return false;
     if (!doc.m_ppSavedRows.Allocate(height, width * 3)) return false;

@@ -2,6 +2,7 @@
 // A table of equally long rows, indexed like a row-pointer array (rows[v][u]).
 // Every row is zero-filled when allocated, so a row never shows stale pixels.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -14,24 +15,25 @@ public:
     RowTable& operator=(const RowTable&) = delete;
 
     // Frees the table and allocates count rows of length elements each. False when an
-    // allocation fails; the rows allocated so far stay.
+    // allocation fails; the table is then empty.
     bool Allocate(int count, std::size_t length) {
         Free();
         if (count < 0) return false;
-        m_rows.reserve(static_cast<std::size_t>(count));
-        m_pointers.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            std::unique_ptr<T[]> row(new (std::nothrow) T[length > 0 ? length : 1]());
-            if (!row) return false;
-            m_pointers.push_back(row.get());
-            m_rows.push_back(std::move(row));
-        }
+        const std::size_t rowLength = length > 0 ? length : 1;
+        const std::size_t rows = static_cast<std::size_t>(count);
+        if (rows > 0 && rowLength > SIZE_MAX / sizeof(T) / rows) return false;
+        // One block for every row: a tall, narrow image costs one allocation, not millions.
+        std::unique_ptr<T[]> block(new (std::nothrow) T[rows * rowLength + 1]());
+        if (!block) return false;
+        m_pointers.reserve(rows);
+        for (std::size_t i = 0; i < rows; ++i) m_pointers.push_back(block.get() + i * rowLength);
+        m_block = std::move(block);
         m_length = length;
         return true;
     }
     void Free() {
         m_pointers.clear();
-        m_rows.clear();
+        m_block.reset();
         m_length = 0;
     }
 
@@ -44,7 +46,7 @@ public:
     explicit operator bool() const { return !m_pointers.empty(); }
 
 private:
-    std::vector<std::unique_ptr<T[]>> m_rows;
+    std::unique_ptr<T[]> m_block;
     std::vector<T*> m_pointers;
     std::size_t m_length = 0;
 };

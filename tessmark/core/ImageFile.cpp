@@ -16,6 +16,12 @@ void IImageFile::DeleteImage() { ByteRows().swap(m_imageBytes); }
 
 void IImageFile::DeleteOverview() { ByteRows().swap(m_overviewBytes); }
 
+bool IImageFile::CreateBlank(int, int, const CornerPoints&) { return false; }
+
+bool IImageFile::Rectify(int, int) { return false; }
+
+bool IImageFile::RegisterImage(int, int, int, int) { return false; }
+
 bool IImageFile::OpenImageFile(const std::string& path) { return m_file.Open(path); }
 
 bool IImageFile::FitPolynomial(int order, int method) { return tessmark::FitPolynomial(m_state, order, method); }

@@ -25,6 +25,17 @@ namespace tessmark {
 
 using ByteRows = std::vector<std::vector<std::uint8_t>>;
 
+// The Rectify command's corner record: the four forward-mapped corners of the image,
+// then the smallest and the largest column and line (master pixel grid).
+using CornerPoints = std::array<platform::CPoint, 6>;
+
+// A master's map grid: upper-left map coordinates and pixel sizes, when it has them.
+struct MapGrid {
+    bool known = false;
+    double upperLeftX = 0.0, upperLeftY = 0.0;
+    double pixelSizeX = 1.0, pixelSizeY = 1.0;
+};
+
 class IImageFile {
 public:
     explicit IImageFile(TessmarkState& state);
@@ -50,6 +61,19 @@ public:
     virtual int GetViewRows() const { return m_viewRows; }
     virtual int GetViewCols() const { return m_viewCols; }
     virtual bool PixelInterleaved() const { return false; }
+
+    // Rectification of this (uncorrected) image: CreateBlank asks for the output,
+    // writes its header and runs Rectify, which fills rows x cols output pixels from
+    // master position m_outputOrigin on through the inverse polynomial. False when
+    // nothing was written (cancelled or failed; the failure was shown).
+    virtual bool CreateBlank(int rows, int cols, const CornerPoints& corners);
+    virtual bool Rectify(int rows, int cols);
+    // Burns this image into the master file (the state's corrected path) over the
+    // master area of rows x cols from column x0, line y0. False when the master was
+    // left as it was.
+    virtual bool RegisterImage(int rows, int cols, int x0, int y0);
+    // The map grid of this image when it is the master (upper left, pixel sizes).
+    virtual MapGrid Grid() const { return {}; }
 
     // Opens m_file for reading (regular files only).
     bool OpenImageFile(const std::string& path);
@@ -97,6 +121,8 @@ public:
     platform::CPoint m_outputCorner;
     platform::CRect m_overviewClip;
     std::uint8_t m_overviewClipped = 0;
+    // The grid of the master the rectified output lies on (set by the Rectify command).
+    MapGrid m_masterGrid;
 
 protected:
     int MainSize() const { return m_state.mainViewWidth; }

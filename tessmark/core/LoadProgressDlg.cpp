@@ -27,6 +27,10 @@ void CLoadProgressDlg::Advance() {
     SetPos(m_percent);
 }
 
+void CLoadProgressDlg::SetCaption(const std::string& caption) {
+    if (m_window) m_window->SetCaption(caption);
+}
+
 void CLoadProgressDlg::DestroyWindow() {
     if (!m_window) return;
     m_window->DestroyWindow();

@@ -4,6 +4,7 @@
 #include "platform/core/Progress.h"
 
 #include <memory>
+#include <string>
 
 namespace tessmark {
 
@@ -19,6 +20,9 @@ public:
     // m_percent up by one and shown, never beyond 100.
     void Advance();
     void DestroyWindow();
+    // The window's caption (the commands show "Rectifying Image..." and
+    // "Registering Image..." in it).
+    void SetCaption(const std::string& caption);
 
     int m_pos = 0;
     int m_percent = 0;

@@ -66,6 +66,30 @@ inline constexpr const char* kStoreView = "StoreView()";
 inline constexpr const char* kZ9StoreImage = "CZ9Images::StoreView";
 inline constexpr const char* kPctStoreImage = "CPctImages::StoreImage";
 
+// Rectify and Register.
+inline constexpr const char* kGcpsNotCollected = "! GCPs Not Collected !";
+inline constexpr const char* kRectifyingCaption = "Rectifying Image...";
+inline constexpr const char* kRegisteringCaption = "Registering Image...";
+inline constexpr const char* kMrzFilter = "Mrz Files(*.mrz)|*.mrz|";
+inline constexpr const char* kZ9Filter = "z9 Files(*.z9)|*.z9|";
+inline constexpr const char* kTifFilter = "Tif Files(*.tif)|*.tif|";
+inline constexpr const char* kPctRectifyName = "rectfile.pct";
+inline constexpr const char* kPctRegisterName = "file.pct";
+inline constexpr const char* kCreateBlankError = "Error opening file : CreateBlank ";
+inline constexpr const char* kRectifying = "Rectifying...";
+inline constexpr const char* kTransform = "Transform...";
+inline constexpr const char* kTransformError = "Transform..Error.";
+inline constexpr const char* kPctRegister = "RegisterImage";
+inline constexpr const char* kTiffRectifyError = "Rectifying..Error.";
+// Refusals of our own: an output no file can hold, and masters registration cannot
+// write into (%1: the master's path; %1 and %2: band numbers).
+inline constexpr const char* kAreaUnusable = "The rectified area (%1 x %2 pixels) cannot be written.";
+inline constexpr const char* kMasterKind = "Registration writes only into a \".mrz\" or \".z9\" master:\n%1";
+inline constexpr const char* kMasterLayout =
+    "The master must be interleaved by line with the sample width of the uncorrected image:\n%1";
+inline constexpr const char* kMasterBands = "The master has fewer bands than registration writes:\n%1";
+inline constexpr const char* kBandTarget = "Band %1 is mapped to band %2, which the master does not have.";
+
 // GCP files.
 inline constexpr const char* kGcpTextError = "Error Creating GCP text file";
 inline constexpr const char* kGcpFileError = "Error Creating GCP file";

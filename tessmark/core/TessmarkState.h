@@ -4,6 +4,7 @@
 // which role, the window sizes, the GCPs with their id counter, the fit and its
 // coefficients, and the origin of the GeoTIFF read last. Only the user-interface
 // thread touches it.
+#include "platform/core/Geometry.h"
 #include "tessmark/core/GcpData.h"
 #include "tessmark/core/TessmarkConstants.h"
 
@@ -35,6 +36,20 @@ struct GcpTableRow {
 };
 
 using Coefficients = std::array<float, 6>;
+
+// The question registration asks before it burns bands into the master: one entry
+// per band of the uncorrected image, `targets` master bands to choose from.
+struct BandMapRequest {
+    std::vector<std::string> labels;  // "Band%d : " of each uncorrected band
+    int targets = 0;
+    bool tiffMode = false;
+};
+// The answer: one mapping text per entry, empty for an entry given no target, else
+// "s -> t" (uncorrected band s goes to master band t); nothing on Cancel.
+using BandMapAsker = std::function<std::optional<std::vector<std::string>>(const BandMapRequest&)>;
+
+// Vertices a mosaic polygon can hold, its closing copy included.
+inline constexpr int kMosaicVertices = 60;
 
 struct TessmarkState {
     // Roles: the next document's role, and whether each role is open.
@@ -73,6 +88,23 @@ struct TessmarkState {
     Coefficients forwardCoefX{}, forwardCoefY{};  // uncorrected to reference column, line
     // Shows the RMS text in the GCP information dialog while its window exists.
     std::function<void(const std::string&)> showRms;
+
+    // The mosaic polygon: vertices in master (column, line) and uncorrected
+    // coordinates, the index of the last one (-1: none), whether vertices are being
+    // added and whether the polygon is closed or loaded.
+    std::array<platform::CPoint, kMosaicVertices> mosaicMasterPts{};
+    std::array<platform::CPoint, kMosaicVertices> mosaicUncorrPts{};
+    int mosaicLast = 0;
+    bool mosaicEditing = false;
+    bool mosaicDefined = false;
+
+    // Answers registration's band question (the program's band-map dialog); without
+    // one the question counts as cancelled.
+    BandMapAsker askBandMap;
+
+    // Where the fixed-name files ("rectfile.pct", "file.pct") live; empty: the
+    // current folder.
+    std::string workingFolder;
 
     // Upper-left map coordinates of the GeoTIFF with a georeference read most recently.
     double tiffOriginX = 0.0;

@@ -1,0 +1,70 @@
+#include "tessmark/core/RectifyCommands.h"
+
+#include "platform/core/Messages.h"
+#include "tessmark/core/PolyFit.h"
+
+namespace tessmark {
+namespace {
+
+// Largest output side: the size fields of the raw headers hold five digits.
+constexpr int kMaxOutputSide = 99999;
+
+void OpenProgress(IImageFile& image, const char* caption) {
+    if (!image.m_progress.Exists()) image.m_progress.Create();
+    image.m_progress.SetCaption(caption);
+}
+
+bool AreaUsable(const CornerRecord& corners) {
+    const int w = corners.Width(), h = corners.Height();
+    if (w >= 1 && h >= 1 && w <= kMaxOutputSide && h <= kMaxOutputSide) return true;
+    std::string text = msg::kAreaUnusable;
+    text.replace(text.find("%1"), 2, std::to_string(w));
+    text.replace(text.find("%2"), 2, std::to_string(h));
+    platform::MessageBox(text, kAppTitle);
+    return false;
+}
+
+}  // namespace
+
+std::optional<CornerRecord> FitAndMapCorners(TessmarkState& state, const IImageFile& uncorrected) {
+    if (!FitPolynomial(state, state.firstOrder ? 1 : 2, 2)) return std::nullopt;
+    return MapCorners(Polynomial::Forward(state), uncorrected.GetRows(), uncorrected.GetCols());
+}
+
+bool RunRectify(TessmarkState& state, IImageFile& uncorrected, const IImageFile* master) {
+    if (!state.fitReady) {
+        platform::MessageBox(msg::kGcpsNotCollected, kAppTitle);
+        return false;
+    }
+    OpenProgress(uncorrected, msg::kRectifyingCaption);
+    const auto corners = FitAndMapCorners(state, uncorrected);
+    if (!corners || !AreaUsable(*corners)) {
+        if (!corners) platform::MessageBox(msg::kGcpsNotCollected, kAppTitle);
+        uncorrected.m_progress.DestroyWindow();
+        return false;
+    }
+    uncorrected.m_outputCorner = corners->Origin();
+    uncorrected.m_masterGrid = master ? master->Grid() : MapGrid{};
+    return uncorrected.CreateBlank(corners->Height(), corners->Width(), corners->points);
+}
+
+bool RunRegister(TessmarkState& state, IImageFile& uncorrected, IImageFile* master) {
+    if (!state.fitReady) return false;
+    OpenProgress(uncorrected, msg::kRegisteringCaption);
+    const auto corners = FitAndMapCorners(state, uncorrected);
+    if (!corners || !master) return false;
+    if (!AreaUsable(*corners)) {
+        uncorrected.m_progress.DestroyWindow();
+        return false;
+    }
+    uncorrected.m_outputCorner = corners->Origin();
+    if (!uncorrected.RegisterImage(corners->Height(), corners->Width(), corners->Origin().x, corners->Origin().y))
+        return false;
+    // The master file was replaced: read the new one.
+    master->OpenImageFile(state.correctedPath);
+    master->StoreImage();
+    master->StoreView();
+    return true;
+}
+
+}  // namespace tessmark

@@ -1,0 +1,146 @@
+#pragma once
+// The one mapping behind rectification, registration and the mosaic preview: a master
+// position (column, line) goes through the inverse polynomial to a position of the
+// uncorrected image, which is kept in single precision, turned into a (line, pixel)
+// index by the class's rounding and accepted inside the image. Also the forward
+// mapping of the image's corners that sizes the output, the area registration may
+// write (the mosaic polygon by the winding rule, tested at pixel centres), and a
+// cache that reads each source line once while it is in use.
+#include "platform/core/Geometry.h"
+#include "tessmark/core/TessmarkState.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tessmark {
+
+// How a mapped value becomes an index: Floor (the raw formats), or Nearest, floor
+// after adding 0.5 (GeoTIFF).
+enum class Rounding { Floor, Nearest };
+
+struct Polynomial {
+    Coefficients x{};
+    Coefficients y{};
+    int order = 1;
+
+    // The state's inverse pair (master to uncorrected) or forward pair, of the
+    // chosen order.
+    static Polynomial Inverse(const TessmarkState& state);
+    static Polynomial Forward(const TessmarkState& state);
+    // X and Y at (x, y), each kept in single precision.
+    std::pair<float, float> Map(double x, double y) const;
+};
+
+// The index of a mapped value, or nothing when it is no number or beyond any image.
+std::optional<int> ToIndex(float value, Rounding rounding);
+
+struct SourcePixel {
+    int line = 0;
+    int pixel = 0;
+    bool operator==(const SourcePixel&) const = default;
+};
+
+// Master position to the uncorrected image's pixel: accepted when
+// 0 <= line < rows and 0 <= pixel < cols.
+class SourceMapping {
+public:
+    SourceMapping(const Polynomial& poly, Rounding rounding, int rows, int cols)
+        : m_poly(poly), m_rounding(rounding), m_rows(rows), m_cols(cols) {}
+    std::optional<SourcePixel> operator()(int x, int y) const;
+    int Rows() const { return m_rows; }
+    int Cols() const { return m_cols; }
+
+private:
+    Polynomial m_poly;
+    Rounding m_rounding;
+    int m_rows;
+    int m_cols;
+};
+
+// The four corners of an image of `rows` x `cols` mapped forward at (0, 0), (cols, 0),
+// (cols, rows), (0, rows), in single precision, truncated toward zero and clamped to
+// at least 0; then the smallest and the largest column and line.
+struct CornerRecord {
+    using Points = std::array<platform::CPoint, 6>;
+    Points points{};  // P0, P1, P2, P3, Pmin, Pmax
+    int Width() const { return points[5].x - points[4].x; }
+    int Height() const { return points[5].y - points[4].y; }
+    platform::CPoint Origin() const { return points[4]; }
+};
+CornerRecord MapCorners(const Polynomial& forward, int rows, int cols);
+
+// Where registration may write in the master: inside the mosaic polygon (winding
+// rule, pixel centres) when one is defined, else the master positions
+// 0 <= column < cols, 0 <= line < rows of the uncorrected image's size.
+class RegisterArea {
+public:
+    RegisterArea(const TessmarkState& state, int rows, int cols);
+    // Runs of columns [first, last) of master line `line` inside the area, clipped
+    // to [x0, x1).
+    std::vector<std::pair<int, int>> Spans(int line, int x0, int x1) const;
+    bool Contains(int col, int line) const;
+
+private:
+    bool m_polygon = false;
+    std::vector<platform::Ring> m_rings;
+    int m_rows = 0, m_cols = 0;
+};
+
+// Whole lines of a source by number: each is read once and kept while it is among
+// the most recently used ones that fit in the budget.
+class LineCache {
+public:
+    using Reader = std::function<bool(int line, std::uint8_t* out)>;
+    LineCache(std::size_t lineBytes, std::size_t budgetBytes, Reader reader);
+    // The line's bytes, or null when it could not be read.
+    const std::uint8_t* Line(int line);
+    std::size_t LineBytes() const { return m_lineBytes; }
+    std::size_t Reads() const { return m_reads; }
+
+private:
+    struct Entry {
+        int line;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::size_t m_lineBytes;
+    std::size_t m_capacity;  // lines
+    Reader m_reader;
+    std::list<Entry> m_lru;  // most recent first
+    std::unordered_map<int, std::list<Entry>::iterator> m_index;
+    std::size_t m_reads = 0;
+};
+
+// Where sample (band, column) of a line lies, in samples from the line's start.
+struct LineLayout {
+    std::size_t bandStride = 0;
+    std::size_t colStride = 1;
+    std::size_t At(int band, std::int64_t col) const {
+        return static_cast<std::size_t>(band) * bandStride + static_cast<std::size_t>(col) * colStride;
+    }
+    // Band-interleaved by line (each band's columns in turn) or by pixel.
+    static LineLayout ByLine(int cols) { return {static_cast<std::size_t>(cols), 1}; }
+    static LineLayout ByPixel(int bands) { return {1, static_cast<std::size_t>(bands)}; }
+};
+
+// One output line of the inverse mapping: output column j stands for master column
+// x0 + j of master line y; each mapped column gets, for every entry of `bands`
+// (output band, source band), the source sample; the other columns keep their bytes.
+struct LineResample {
+    const SourceMapping& map;
+    LineCache& source;
+    LineLayout in;
+    LineLayout out;
+    int sampleBytes = 1;
+    std::vector<std::pair<int, int>> bands;  // (output band, source band)
+};
+// False when a source line could not be read.
+bool ResampleLine(const LineResample& r, int y, int x0, int first, int last, std::uint8_t* outLine);
+
+}  // namespace tessmark

@@ -1,0 +1,150 @@
+// The Rectify and Register command cores: no fit, the refit of the chosen order, the
+// corner record and output size handed to the image, the master's grid, the
+// progress captions, areas no output can hold, and the master rebuilt after a
+// registration.
+#include "tessmark/core/PolyFit.h"
+#include "tessmark/core/RectifyCommands.h"
+#include "tessmark/core/tests/ImageFixtures.h"
+
+namespace {
+
+using tessmark::CornerPoints;
+using tessmark::TessmarkState;
+
+// An image that records what the commands ask of it.
+class RecordingImage : public tessmark::IImageFile {
+public:
+    RecordingImage(TessmarkState& s, int rows, int cols) : IImageFile(s) {
+        SetRows(rows);
+        SetCols(cols);
+    }
+    bool ReadHeader() override { return true; }
+    bool StoreImage() override { ++stores; return true; }
+    bool StoreView() override { ++views; return true; }
+    bool CreateBlank(int rows, int cols, const CornerPoints& corners) override {
+        blank = {rows, cols};
+        blankCorners = corners;
+        return answer;
+    }
+    bool RegisterImage(int rows, int cols, int x0, int y0) override {
+        registered = {rows, cols, x0, y0};
+        return answer;
+    }
+    tessmark::MapGrid Grid() const override { return grid; }
+
+    bool answer = true;
+    std::vector<int> blank, registered;
+    CornerPoints blankCorners{};
+    tessmark::MapGrid grid;
+    int stores = 0, views = 0;
+};
+
+// GCPs of reference = uncorrected shifted by (dx, dy) and scaled by s.
+void Gcps(TessmarkState& state, int dx, int dy, int s, int count) {
+    const platform::CPoint pts[] = {{0, 0}, {40, 0}, {0, 30}, {40, 30}, {20, 10}, {7, 25}, {33, 4}};
+    for (int i = 0; i < count; ++i) {
+        tessmark::CGcpData g;
+        g.m_id = i + 1;
+        g.m_uncorrected = pts[i];
+        g.m_reference = {pts[i].x * s + dx, pts[i].y * s + dy};
+        state.gcpList.push_back(g);
+    }
+    tessmark::RefitChosenOrder(state);
+}
+
+class RectifyCommands : public fixture::ImageTest {};
+
+TEST_F(RectifyCommands, WithoutAFitRectifyTellsAndRegisterIsSilent) {
+    RecordingImage image(state, 30, 40), master(state, 50, 60);
+    EXPECT_FALSE(tessmark::RunRectify(state, image, &master));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"! GCPs Not Collected !"});
+    EXPECT_FALSE(tessmark::RunRegister(state, image, &master));
+    EXPECT_EQ(ui.texts().size(), 1u);
+    EXPECT_TRUE(image.blank.empty());
+    EXPECT_TRUE(image.registered.empty());
+    EXPECT_EQ(progress.created, 0);
+}
+
+TEST_F(RectifyCommands, RectifyHandsTheBoundingRectangleOfTheCorners) {
+    const struct {
+        const char* name;
+        bool firstOrder;
+        int dx, dy, scale, gcps;
+        std::vector<int> blank;  // rows, cols
+        platform::CPoint origin;
+    } cases[] = {
+        {"integer shift, order 1", true, 12, 5, 1, 4, {30, 40}, {12, 5}},
+        {"scaled by 2, order 2", false, 3, 4, 2, 7, {60, 80}, {3, 4}},
+        {"shift into negative master columns", true, -10, 2, 1, 3, {30, 30}, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TessmarkState s;
+        s.firstOrder = c.firstOrder;
+        Gcps(s, c.dx, c.dy, c.scale, c.gcps);
+        ASSERT_TRUE(s.fitReady);
+        RecordingImage image(s, 30, 40), master(s, 100, 100);
+        master.grid = {true, 1000.0, 2000.0, 30.0, 30.0};
+        EXPECT_TRUE(tessmark::RunRectify(s, image, &master));
+        // The fit's own noise may move a truncated corner by one.
+        ASSERT_EQ(image.blank.size(), 2u);
+        EXPECT_NEAR(image.blank[0], c.blank[0], 1);
+        EXPECT_NEAR(image.blank[1], c.blank[1], 1);
+        EXPECT_NEAR(image.m_outputCorner.x, c.origin.x, 1);
+        EXPECT_NEAR(image.m_outputCorner.y, c.origin.y, 1);
+        const auto expected = tessmark::MapCorners(tessmark::Polynomial::Forward(s), 30, 40);
+        EXPECT_EQ(image.blankCorners, expected.points);
+        EXPECT_EQ(image.blank, (std::vector<int>{expected.Height(), expected.Width()}));
+        EXPECT_EQ(image.m_outputCorner, expected.Origin());
+        EXPECT_TRUE(image.m_masterGrid.known);
+        EXPECT_EQ(image.m_masterGrid.upperLeftX, 1000.0);
+    }
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "Caption:Rectifying Image..."), progress.calls.end());
+}
+
+TEST_F(RectifyCommands, RectifyWithoutMasterHasNoGrid) {
+    Gcps(state, 0, 0, 1, 3);
+    RecordingImage image(state, 30, 40);
+    image.m_masterGrid.known = true;
+    EXPECT_TRUE(tessmark::RunRectify(state, image, nullptr));
+    EXPECT_FALSE(image.m_masterGrid.known);
+}
+
+TEST_F(RectifyCommands, AreasNoOutputCanHoldAreRefused) {
+    // Everything maps left of and above the master: an empty rectangle at 0, 0.
+    Gcps(state, -1000, -1000, 1, 3);
+    RecordingImage image(state, 30, 40), master(state, 100, 100);
+    EXPECT_FALSE(tessmark::RunRectify(state, image, &master));
+    EXPECT_EQ(ui.lastText(), "The rectified area (0 x 0 pixels) cannot be written.");
+    EXPECT_TRUE(image.blank.empty());
+    EXPECT_FALSE(image.m_progress.Exists());
+}
+
+TEST_F(RectifyCommands, RegisterBurnsTheAreaAndRebuildsTheMaster) {
+    Gcps(state, 12, 5, 1, 4);
+    const std::string masterPath = Write("master.mrz", std::string(6000, '\0'));
+    state.correctedPath = masterPath;
+    RecordingImage image(state, 30, 40), master(state, 100, 100);
+    EXPECT_TRUE(tessmark::RunRegister(state, image, &master));
+    const auto c = tessmark::MapCorners(tessmark::Polynomial::Forward(state), 30, 40);
+    EXPECT_EQ(image.registered, (std::vector<int>{c.Height(), c.Width(), c.Origin().x, c.Origin().y}));
+    EXPECT_EQ(master.stores, 1);
+    EXPECT_EQ(master.views, 1);
+    EXPECT_TRUE(master.m_file.IsOpen());
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "Caption:Registering Image..."),
+              progress.calls.end());
+
+    image.answer = false;  // nothing written: the master keeps its displays
+    EXPECT_FALSE(tessmark::RunRegister(state, image, &master));
+    EXPECT_EQ(master.stores, 1);
+}
+
+TEST_F(RectifyCommands, RegisterWithoutMasterOnlyShowsTheProgress) {
+    Gcps(state, 12, 5, 1, 4);
+    RecordingImage image(state, 30, 40);
+    EXPECT_FALSE(tessmark::RunRegister(state, image, nullptr));
+    EXPECT_TRUE(image.registered.empty());
+    EXPECT_TRUE(image.m_progress.Exists());
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The one mapping of rectification and registration: rounding, bounds, both orders;
+// the corners that size the output; the registration area (polygon by the winding
+// rule at pixel centres, or the rectangle); the line cache; one resampled line
+// against a per-pixel reference.
+#include "tessmark/core/Resample.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+using tessmark::CornerRecord;
+using tessmark::LineCache;
+using tessmark::LineLayout;
+using tessmark::LineResample;
+using tessmark::Polynomial;
+using tessmark::Rounding;
+using tessmark::SourceMapping;
+using tessmark::SourcePixel;
+using tessmark::ToIndex;
+
+Polynomial Affine(float c0, float cx, float cy, float d0, float dx, float dy) {
+    return {{c0, cx, cy, 0, 0, 0}, {d0, dx, dy, 0, 0, 0}, 1};
+}
+const Polynomial kIdentity = Affine(0, 1, 0, 0, 0, 1);
+
+TEST(ToIndex, FloorOrNearestAndNothingFarAway) {
+    const struct {
+        float value;
+        Rounding rounding;
+        std::optional<int> index;
+    } cases[] = {
+        {0.0f, Rounding::Floor, 0},         {0.99f, Rounding::Floor, 0},     {-0.5f, Rounding::Floor, -1},
+        {-0.0001f, Rounding::Floor, -1},    {1.99f, Rounding::Floor, 1},     {0.49f, Rounding::Nearest, 0},
+        {0.5f, Rounding::Nearest, 1},       {-0.5f, Rounding::Nearest, 0},   {-0.51f, Rounding::Nearest, -1},
+        {3e9f, Rounding::Floor, std::nullopt}, {-3e9f, Rounding::Nearest, std::nullopt},
+        {NAN, Rounding::Floor, std::nullopt}, {INFINITY, Rounding::Floor, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToIndex(c.value, c.rounding), c.index) << c.value;
+}
+
+TEST(SourceMapping, AcceptsEveryPixelOfTheImageAndNothingElse) {
+    const struct {
+        const char* name;
+        Polynomial poly;
+        Rounding rounding;
+        int x, y;
+        std::optional<SourcePixel> source;
+    } cases[] = {
+        {"identity origin", kIdentity, Rounding::Floor, 0, 0, SourcePixel{0, 0}},
+        {"identity last pixel", kIdentity, Rounding::Floor, 9, 4, SourcePixel{4, 9}},
+        {"identity column at size", kIdentity, Rounding::Floor, 10, 0, std::nullopt},
+        {"identity line at size", kIdentity, Rounding::Floor, 0, 5, std::nullopt},
+        {"identity before the start", kIdentity, Rounding::Floor, -1, 0, std::nullopt},
+        {"shift +3, -2", Affine(-3, 1, 0, 2, 0, 1), Rounding::Floor, 3, 0, SourcePixel{2, 0}},
+        {"shift leaves the image", Affine(-3, 1, 0, 2, 0, 1), Rounding::Floor, 2, 0, std::nullopt},
+        {"just below 0 is outside", Affine(-0.01f, 1, 0, 0, 0, 1), Rounding::Floor, 0, 0, std::nullopt},
+        {"just below 0 rounds in", Affine(-0.01f, 1, 0, 0, 0, 1), Rounding::Nearest, 0, 0, SourcePixel{0, 0}},
+        {"just below the size", Affine(-0.01f, 1, 0, -0.01f, 0, 1), Rounding::Floor, 10, 5, SourcePixel{4, 9}},
+        {"just below the size rounds out", Affine(-0.01f, 1, 0, 0, 0, 1), Rounding::Nearest, 10, 0, std::nullopt},
+        {"half scale", Affine(0, 0.5f, 0, 0, 0, 0.5f), Rounding::Floor, 19, 9, SourcePixel{4, 9}},
+        {"half scale rounds up", Affine(0, 0.5f, 0, 0, 0, 0.5f), Rounding::Nearest, 19, 9, std::nullopt},
+        {"swap axes", Affine(0, 0, 1, 0, 1, 0), Rounding::Floor, 3, 7, SourcePixel{3, 7}},
+        // Second order: 1, x, x², y, xy, y².
+        {"x squared", {{0, 0, 1, 0, 0, 0}, {0, 0, 0, 1, 0, 0}, 2}, Rounding::Floor, 3, 2, SourcePixel{2, 9}},
+        {"xy into the line", {{0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 0}, 2}, Rounding::Floor, 2, 2, SourcePixel{4, 2}},
+        {"y squared", {{0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 1}, 2}, Rounding::Floor, 1, 3, std::nullopt},
+        {"first order ignores c3..c5", {{0, 1, 0, 5, 5, 5}, {0, 0, 1, 5, 5, 5}, 1}, Rounding::Floor, 1, 1,
+         SourcePixel{1, 1}},
+    };
+    for (const auto& c : cases) {
+        const SourceMapping map(c.poly, c.rounding, 5, 10);
+        EXPECT_EQ(map(c.x, c.y), c.source) << c.name;
+    }
+}
+
+TEST(MapCorners, CornersAtTheImageSizeTruncatedAndClamped) {
+    const struct {
+        const char* name;
+        Polynomial forward;
+        int rows, cols;
+        CornerRecord::Points points;
+    } cases[] = {
+        {"identity", kIdentity, 4, 6, {{{0, 0}, {6, 0}, {6, 4}, {0, 4}, {0, 0}, {6, 4}}}},
+        {"shift", Affine(10.7f, 1, 0, 3.2f, 0, 1), 4, 6, {{{10, 3}, {16, 3}, {16, 7}, {10, 7}, {10, 3}, {16, 7}}}},
+        {"negative side clamped", Affine(-2.5f, 1, 0, -1, 0, 1), 4, 6, {{{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}, {3, 3}}}},
+        {"mirrored", Affine(20, -1, 0, 0, 0, 2), 4, 6, {{{20, 0}, {14, 0}, {14, 8}, {20, 8}, {14, 0}, {20, 8}}}},
+        {"rotated", Affine(4, 0, 1, 0, 1, 0), 4, 6, {{{4, 0}, {4, 6}, {8, 6}, {8, 0}, {4, 0}, {8, 6}}}},
+    };
+    for (const auto& c : cases) {
+        const CornerRecord r = tessmark::MapCorners(c.forward, c.rows, c.cols);
+        EXPECT_EQ(r.points, c.points) << c.name;
+        EXPECT_EQ(r.Width(), c.points[5].x - c.points[4].x) << c.name;
+        EXPECT_EQ(r.Height(), c.points[5].y - c.points[4].y) << c.name;
+    }
+    const CornerRecord id = tessmark::MapCorners(kIdentity, 4, 6);
+    EXPECT_EQ(id.Width(), 6);
+    EXPECT_EQ(id.Height(), 4);
+}
+
+// Every pixel of a window by the per-pixel rule, compared with the spans.
+void ExpectSpansMatchPixels(const tessmark::RegisterArea& area, int x0, int x1, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        std::vector<bool> inSpan(static_cast<std::size_t>(x1 - x0), false);
+        for (const auto& [a, b] : area.Spans(y, x0, x1)) {
+            ASSERT_LT(a, b);
+            for (int x = a; x < b; ++x) inSpan[static_cast<std::size_t>(x - x0)] = true;
+        }
+        for (int x = x0; x < x1; ++x)
+            ASSERT_EQ(inSpan[static_cast<std::size_t>(x - x0)], area.Contains(x, y)) << x << "," << y;
+    }
+}
+
+void SetPolygon(tessmark::TessmarkState& s, std::vector<platform::CPoint> pts) {
+    for (std::size_t i = 0; i < pts.size(); ++i) s.mosaicMasterPts[i] = pts[i];
+    s.mosaicLast = static_cast<int>(pts.size()) - 1;
+    s.mosaicDefined = true;
+}
+
+TEST(RegisterArea, RectangleOfTheImageSizeWithoutAPolygon) {
+    tessmark::TessmarkState s;
+    const tessmark::RegisterArea area(s, 5, 8);
+    EXPECT_TRUE(area.Contains(0, 0));
+    EXPECT_TRUE(area.Contains(7, 4));
+    EXPECT_FALSE(area.Contains(8, 0));
+    EXPECT_FALSE(area.Contains(0, 5));
+    EXPECT_FALSE(area.Contains(-1, 2));
+    EXPECT_EQ(area.Spans(2, 3, 20), (std::vector<std::pair<int, int>>{{3, 8}}));
+    EXPECT_TRUE(area.Spans(5, 0, 20).empty());
+    ExpectSpansMatchPixels(area, -3, 12, -2, 8);
+}
+
+TEST(RegisterArea, PolygonsByTheWindingRuleAtPixelCentres) {
+    const struct {
+        const char* name;
+        std::vector<platform::CPoint> pts;
+    } cases[] = {
+        {"closed triangle", {{2, 1}, {14, 3}, {6, 12}, {2, 1}}},
+        {"square", {{3, 3}, {9, 3}, {9, 9}, {3, 9}}},
+        {"self-overlapping star (winding keeps the centre)", {{10, 0}, {13, 19}, {0, 7}, {20, 7}, {7, 19}, {10, 0}}},
+        {"concave", {{0, 0}, {16, 0}, {16, 12}, {8, 4}, {0, 12}}},
+        {"degenerate", {{1, 1}, {5, 5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tessmark::TessmarkState s;
+        SetPolygon(s, c.pts);
+        const tessmark::RegisterArea area(s, 100, 100);
+        ExpectSpansMatchPixels(area, -2, 24, -2, 24);
+    }
+    tessmark::TessmarkState s;
+    SetPolygon(s, {{3, 3}, {9, 3}, {9, 9}, {3, 9}});
+    const tessmark::RegisterArea square(s, 100, 100);
+    EXPECT_EQ(square.Spans(3, 0, 50), (std::vector<std::pair<int, int>>{{3, 9}}));
+    EXPECT_TRUE(square.Spans(9, 0, 50).empty());
+    EXPECT_EQ(square.Spans(5, 5, 7), (std::vector<std::pair<int, int>>{{5, 7}}));
+    // The star's centre is wound twice: inside by the winding rule.
+    tessmark::TessmarkState star;
+    SetPolygon(star, {{10, 0}, {13, 19}, {0, 7}, {20, 7}, {7, 19}, {10, 0}});
+    EXPECT_TRUE(tessmark::RegisterArea(star, 100, 100).Contains(10, 10));
+}
+
+TEST(LineCache, ReadsEachLineOnceWhileItFits) {
+    std::map<int, int> reads;
+    LineCache cache(4, 12, [&](int line, std::uint8_t* out) {
+        ++reads[line];
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(line * 10 + i);
+        return line >= 0;
+    });
+    for (int line : {1, 2, 1, 3, 1, 2, 3}) {
+        const std::uint8_t* l = cache.Line(line);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l[2], line * 10 + 2);
+    }
+    EXPECT_EQ(reads, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
+    cache.Line(4);  // three lines fit: 1, the least recently used, goes
+    cache.Line(1);
+    EXPECT_EQ(reads[1], 2);
+    EXPECT_EQ(reads[3], 1);
+    EXPECT_EQ(cache.Line(-1), nullptr);
+    EXPECT_EQ(cache.Line(3)[0], 30);
+}
+
+TEST(ResampleLine, EqualsAPerPixelReference) {
+    const int rows = 9, cols = 11, bands = 3;
+    auto sample = [](int b, int l, int c) { return static_cast<std::uint8_t>(b * 80 + l * 11 + c); };
+    LineCache cache(static_cast<std::size_t>(cols * bands), 2 * cols * bands, [&](int line, std::uint8_t* out) {
+        for (int b = 0; b < bands; ++b)
+            for (int c = 0; c < cols; ++c) out[b * cols + c] = sample(b, line, c);
+        return true;
+    });
+    const Polynomial polys[] = {
+        kIdentity, Affine(-2.3f, 0.9f, 0.2f, 1.7f, -0.15f, 1.1f),
+        {{0.5f, 1.0f, 0.01f, 0.1f, 0.002f, 0.0f}, {-1.0f, 0.05f, 0.0f, 0.95f, 0.0f, 0.01f}, 2}};
+    for (const auto& poly : polys)
+        for (const Rounding rounding : {Rounding::Floor, Rounding::Nearest}) {
+            const SourceMapping map(poly, rounding, rows, cols);
+            const int x0 = -2, outCols = 15;
+            // Output bands 0 and 2 from source bands 2 and 0; band 1 keeps its bytes.
+            const LineResample r{map, cache, LineLayout::ByLine(cols), LineLayout::ByPixel(bands), 1, {{0, 2}, {2, 0}}};
+            for (int y = -1; y < rows + 2; ++y) {
+                std::vector<std::uint8_t> out(static_cast<std::size_t>(outCols * bands), 0xEE);
+                ASSERT_TRUE(tessmark::ResampleLine(r, y, x0, x0, x0 + outCols, out.data()));
+                for (int j = 0; j < outCols; ++j) {
+                    const auto p = map(x0 + j, y);
+                    const std::uint8_t* px = &out[static_cast<std::size_t>(j * bands)];
+                    EXPECT_EQ(px[0], p ? sample(2, p->line, p->pixel) : 0xEE);
+                    EXPECT_EQ(px[1], 0xEE);
+                    EXPECT_EQ(px[2], p ? sample(0, p->line, p->pixel) : 0xEE);
+                }
+            }
+        }
+}
+
+}  // namespace

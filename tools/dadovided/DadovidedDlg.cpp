@@ -1,0 +1,224 @@
+#include "DadovidedDlg.h"
+
+#include "tools/common/ModalRunner.h"
+#include "tools/common/SampleReader.h"
+
+#include "classifier/core/SampleRecords.h"
+#include "platform/core/Messages.h"
+#include "platform/gui/GridControl.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+class CAboutDlg : public QDialog {
+public:
+    explicit CAboutDlg(QWidget* parent) : QDialog(parent) {
+        setObjectName("100");
+        setWindowTitle("About Dadovided");
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel("Dadovided Version 1.0", this));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        layout->addWidget(buttons);
+    }
+};
+
+QPushButton* Button(QWidget* parent, const QString& text, const char* id) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(id);
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+CDadovidedDlg::CDadovidedDlg(const std::string& path, QWidget* parent)
+    : QDialog(parent), m_path(path), m_bandDlg(this) {
+    setObjectName("102");
+    setWindowTitle("Dadovided Matrix");
+    CreateControls();
+    OnInitDialog();
+}
+
+void CDadovidedDlg::CreateControls() {
+    m_grid = new platform::GridControl(this);
+    m_grid->setObjectName("1001");
+    m_pathEdit = new QLineEdit(this);
+    m_pathEdit->setObjectName("1002");
+    auto* browse = Button(this, "", "1003");
+    browse->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    m_nullBox = new QCheckBox("With NULL", this);
+    m_nullBox->setObjectName("1004");
+    const char* kindTexts[] = {"Minimum Distance", "Parallelopiped", "Maximum Likelyhood"};
+    const char* kindIds[] = {"1005", "1006", "1007"};
+    auto* kinds = new QGroupBox(this);
+    auto* kindLayout = new QVBoxLayout(kinds);
+    for (int i = 0; i < 3; ++i) {
+        m_kinds[i] = new QRadioButton(kindTexts[i], kinds);
+        m_kinds[i]->setObjectName(kindIds[i]);
+        kindLayout->addWidget(m_kinds[i]);
+        connect(m_kinds[i], &QRadioButton::clicked, this, [this, i] { m_kind = i; });
+    }
+    kindLayout->addWidget(m_nullBox);
+    m_kappaEdit = new QLineEdit(this);
+    m_kappaEdit->setObjectName("1016");
+    m_kappaLabel = new QLabel(this);
+    m_kappaLabel->setObjectName("1019");
+    auto* wider = Button(this, "<+>", "1017");
+    auto* narrower = Button(this, "<->", "1018");
+    auto* ok = Button(this, "OK", "1");
+    ok->setDefault(true);
+    auto* cancel = Button(this, "Cancel", "2");
+
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(m_grid, 1);
+    auto* row = new QHBoxLayout;
+    auto* file = new QVBoxLayout;
+    file->addWidget(new QLabel("Sample File Input", this));
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(m_pathEdit, 1);
+    pathRow->addWidget(browse);
+    file->addLayout(pathRow);
+    file->addWidget(m_kappaEdit);
+    file->addWidget(m_kappaLabel);
+    row->addLayout(file, 1);
+    row->addWidget(kinds);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {wider, narrower, ok, cancel}) buttons->addWidget(b);
+    row->addLayout(buttons);
+    top->addLayout(row);
+    resize(760, 460);
+
+    connect(browse, &QPushButton::clicked, this, &CDadovidedDlg::OnBrowse);
+    connect(m_nullBox, &QCheckBox::clicked, this, [this](bool on) { m_withNull = on; });
+    connect(wider, &QPushButton::clicked, this, &CDadovidedDlg::OnWiderColumns);
+    connect(narrower, &QPushButton::clicked, this, &CDadovidedDlg::OnNarrowerColumns);
+    connect(ok, &QPushButton::clicked, this, &CDadovidedDlg::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // No system menu to extend: the About box sits in the dialog's own menu.
+    auto* about = new QAction("&About Dadovided...", this);
+    about->setObjectName("101");
+    connect(about, &QAction::triggered, this, &CDadovidedDlg::OnAbout);
+    addAction(about);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void CDadovidedDlg::OnInitDialog() {
+    if (m_path.empty()) {
+        platform::AfxMessageBox("File can not be open");
+        return;
+    }
+    m_path = tools::ResolveSampleArgument(m_path);
+    m_kinds[0]->setChecked(true);
+    m_kind = 0;
+    UpdateData(false);
+}
+
+void CDadovidedDlg::UpdateData(bool saveAndValidate) {
+    if (saveAndValidate) {
+        m_path = m_pathEdit->text().toStdString();
+        m_withNull = m_nullBox->isChecked();
+    } else {
+        m_pathEdit->setText(QString::fromStdString(m_path));
+        m_nullBox->setChecked(m_withNull);
+    }
+}
+
+void CDadovidedDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OnOK();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CDadovidedDlg::OnOK() {
+    UpdateData(true);
+    if (m_path.empty()) {
+        platform::AfxMessageBox("No File Input");
+        return;
+    }
+    std::FILE* file = classifier::OpenRegularFile(m_path, "rb");
+    if (!file) {
+        platform::AfxMessageBox("No such File Exists");
+        return;
+    }
+    m_bandCount = classifier::ReadBandCount(file);
+    std::fclose(file);
+    m_bandDlg.m_bandCount = std::int16_t(std::min<std::uint16_t>(m_bandCount, classifier::kMaxSampleBands));
+    m_bandDlg.m_chosen.assign(m_bandDlg.m_bandCount, 0);
+    m_bandDlg.m_chosenCount = 0;
+    m_bandDlg.DoModal();
+    if (!m_bandDlg.m_proceed) return;
+    std::vector<std::uint8_t> bands;
+    for (int i = 0; i < m_bandDlg.m_chosenCount; ++i) bands.push_back(std::uint8_t(m_bandDlg.m_chosen[i]));
+    const dadovided::Kind kinds[] = {dadovided::Kind::MinimumDistance, dadovided::Kind::Parallelepiped,
+                                     m_withNull ? dadovided::Kind::MaximumLikelihoodNull
+                                                : dadovided::Kind::MaximumLikelihood};
+    Assess(kinds[std::clamp(m_kind, 0, 2)], bands);
+}
+
+void CDadovidedDlg::Assess(dadovided::Kind kind, const std::vector<std::uint8_t>& bands) {
+    m_grid->clearCells();
+    m_grid->setRows(2);
+    m_grid->setCols(2);
+    m_kappaEdit->clear();
+    m_kappaLabel->clear();
+    const auto result = dadovided::Assess(m_path, kind, bands);
+    if (!result) return;
+    const dadovided::GridTexts texts = dadovided::BuildGrid(*result, kind);
+    ShowResult(texts, dadovided::KappaText(*result, texts.expectedSum));
+}
+
+void CDadovidedDlg::ShowResult(const dadovided::GridTexts& texts, const std::string& kappa) {
+    m_grid->setRows(texts.rows);
+    m_grid->setCols(texts.cols);
+    m_grid->setFixedRows(1);
+    m_grid->setFixedCols(1);
+    for (int r = 0; r < texts.rows; ++r) {
+        m_grid->setRowHeight(r, 400);
+        for (int c = 0; c < texts.cols; ++c) {
+            m_grid->setCellAlignment(r, c, platform::AlignCenterCenter);
+            m_grid->setTextMatrix(r, c, texts.cells[r][c]);
+        }
+    }
+    for (std::size_t i = 0; i < texts.colours.size(); ++i)
+        m_grid->setCellBackColor(int(i) + 1, texts.cols - 1, texts.colours[i]);
+    m_kappaEdit->setText(QString::fromStdString(kappa));
+    m_kappaLabel->setText(QString::fromStdString(kappa));
+}
+
+std::string CDadovidedDlg::KappaShown() const { return m_kappaEdit->text().toStdString(); }
+
+void CDadovidedDlg::OnBrowse() {
+    platform::FileDialogRequest request;
+    request.filter = "Sample files (*.SAM;*.sam)|*.sam; *.SAM||";
+    m_path = platform::GetOpenFileName(request).value_or("");
+    UpdateData(false);
+}
+
+void CDadovidedDlg::OnWiderColumns() {
+    for (int c = 0; c < m_grid->cols(); ++c) m_grid->setColWidth(c, m_grid->colWidth(c) + 20);
+}
+
+void CDadovidedDlg::OnNarrowerColumns() {
+    for (int c = 0; c < m_grid->cols(); ++c) m_grid->setColWidth(c, m_grid->colWidth(c) - 25);
+}
+
+void CDadovidedDlg::OnAbout() {
+    CAboutDlg about(this);
+    tools::RunModal(about);
+}

@@ -1,0 +1,154 @@
+// The Dadovided dialog: start with a command-line tail, runs through the band
+// selection, the grid and kappa shown, and the messages of its refusals.
+#include "tools/dadovided/DadovidedDlg.h"
+#include "tools/dadovided/tests/DadovidedFixture.h"
+
+#include "tools/common/ModalRunner.h"
+
+#include "platform/gui/GridControl.h"
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+
+namespace {
+
+// Works each band selection with the next action; without one it is cancelled.
+class ScriptedBands {
+public:
+    ScriptedBands() {
+        tools::SetModalRunner([this](QDialog& d) {
+            if (m_actions.empty()) {
+                d.reject();
+            } else {
+                auto action = std::move(m_actions.front());
+                m_actions.pop_front();
+                action(d);
+            }
+            return d.result();
+        });
+    }
+    ~ScriptedBands() { tools::SetModalRunner(nullptr); }
+    void Choose(std::initializer_list<int> rows) {
+        std::vector<int> chosen(rows);
+        m_actions.push_back([chosen](QDialog& d) {
+            auto* list = d.findChild<QListWidget*>("1009");
+            for (int r : chosen) list->item(r)->setSelected(true);
+            d.findChild<QAbstractButton*>("1011")->click();
+            d.findChild<QAbstractButton*>("1")->click();
+        });
+    }
+
+private:
+    std::deque<std::function<void(QDialog&)>> m_actions;
+};
+
+std::vector<std::string> Row(const platform::GridControl& g, int r) {
+    std::vector<std::string> row;
+    for (int c = 0; c < g.cols(); ++c) row.push_back(g.textMatrix(r, c));
+    return row;
+}
+
+void Click(QWidget& w, const char* id) { w.findChild<QAbstractButton*>(id)->click(); }
+
+}  // namespace
+
+TEST(DadovidedDialog, RunsOfDifferentKindsLeaveNoTrace) {
+    sky::testing::TempDir dir;
+    sky::testing::ScriptedUi ui;
+    ScriptedBands bands;
+    const std::string path = dir.file("hand set.sam");
+    sky::testing::writeFile(path, dadovidedtest::HandFile(0, 0));
+    CDadovidedDlg dlg(path);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("1002")->text().toStdString(), path);
+    EXPECT_EQ(dlg.m_kind, 0);
+
+    bands.Choose({0});
+    Click(dlg, "1006");  // parallelepiped
+    Click(dlg, "1");
+    auto* grid = dlg.Grid();
+    ASSERT_EQ(grid->rows(), 5);
+    EXPECT_EQ(Row(*grid, 1), (std::vector<std::string>{"A", "1", "0", "0", "2", "3", "33.33 %", "100.00%",
+                                                        "33.33%", ""}));
+    EXPECT_EQ(grid->rowHeight(2), 400);
+    EXPECT_EQ(grid->cellAlignment(1, 3), platform::AlignCenterCenter);
+    EXPECT_EQ(grid->cellBackColor(2, 9), 20u | (40u << 8) | (60u << 16));
+    EXPECT_EQ(dlg.KappaShown(), dlg.findChild<QLabel*>("1019")->text().toStdString());
+
+    bands.Choose({0});
+    Click(dlg, "1005");  // minimum distance, started with Enter
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    EXPECT_EQ(Row(*grid, 1), (std::vector<std::string>{"A", "3", "0", "0", "", "3", "100.00 %", "75.00%",
+                                                        "75.00%", ""}));
+    EXPECT_EQ(Row(*grid, 2)[4], "");
+    EXPECT_EQ(dlg.KappaShown(), "Kappa Coefficient = 0.720000");
+    EXPECT_EQ(dlg.findChild<QLabel*>("1019")->text(), "Kappa Coefficient = 0.720000");
+
+    // Cancelled band selection: nothing changes.
+    Click(dlg, "1");
+    EXPECT_EQ(dlg.KappaShown(), "Kappa Coefficient = 0.720000");
+    EXPECT_TRUE(ui.messages.empty());
+
+    const int width = grid->colWidth(3);
+    Click(dlg, "1017");
+    EXPECT_EQ(grid->colWidth(3), width + 20);
+    Click(dlg, "1018");
+    EXPECT_EQ(grid->colWidth(3), width - 5);
+
+    if (const char* shots = std::getenv("DADOVIDED_SHOTS")) {
+        dlg.show();
+        QTest::qWait(50);
+        dlg.grab().save(QString(shots) + "/dadovided.png");
+    }
+}
+
+TEST(DadovidedDialog, StartAndRefusals) {
+    sky::testing::TempDir dir;
+    const std::string path = dir.file("set1.sam");
+    sky::testing::writeFile(path, dadovidedtest::HandFile(0, 0));
+    {
+        sky::testing::ScriptedUi ui;
+        CDadovidedDlg dlg("");
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{"File can not be open"}));
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("1002")->text(), "");
+        Click(dlg, "1");
+        EXPECT_EQ(ui.lastText(), "No File Input");
+        dlg.findChild<QLineEdit*>("1002")->setText(QString::fromStdString(dir.file("none.sam")));
+        Click(dlg, "1");
+        EXPECT_EQ(ui.lastText(), "No such File Exists");
+        ui.answerDialogs({path});
+        Click(dlg, "1003");
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("1002")->text().toStdString(), path);
+        EXPECT_EQ(ui.dialogs.back().filter, "Sample files (*.SAM;*.sam)|*.sam; *.SAM||");
+    }
+    {
+        sky::testing::ScriptedUi ui;
+        CDadovidedDlg dlg("/opt/Program Files/dadovided.exe " + path);
+        EXPECT_EQ(dlg.m_path, path);
+        EXPECT_TRUE(ui.messages.empty());
+    }
+    {
+        // A file the reader refuses: its message, the grid cleared.
+        sky::testing::ScriptedUi ui;
+        ScriptedBands bands;
+        fixture::SampleScene scene;
+        scene.bands = 1;
+        sky::testing::writeFile(path, fixture::SampleFileBytes(scene, {fixture::AreaOf(255, "X", {{1}})}));
+        CDadovidedDlg dlg(path);
+        bands.Choose({0});
+        Click(dlg, "1");
+        EXPECT_EQ(ui.lastText(), "Sample file has class value 255: 1 to 254 are allowed");
+        EXPECT_EQ(dlg.Grid()->rows(), 2);
+        EXPECT_EQ(dlg.KappaShown(), "");
+    }
+}

@@ -1,0 +1,90 @@
+#include "Separability.h"
+
+#include "SignatureStatistics.h"
+
+#include "raster/core/CFormat.h"
+
+namespace razaradurova {
+
+void SeparInputs::Fill(const std::vector<const StatDataMx*>& classes, std::uint8_t bands, Separ& separ) {
+    const std::size_t n = std::min<std::size_t>(classes.size(), 255);
+    values.assign(n, 0);
+    m_means.assign(n, std::vector<double>(bands, 0.0));
+    m_covariances.assign(n, std::vector<std::vector<double>>(bands, std::vector<double>(bands, 0.0)));
+    m_meanRows.assign(n, nullptr);
+    m_covarianceRows.assign(n, {});
+    m_covarianceTables.assign(n, nullptr);
+    for (std::size_t i = 0; i < n; ++i) {
+        const StatDataMx& c = *classes[i];
+        values[i] = std::int32_t(c.m_value);
+        names[c.m_value & 0xFF] = NameOf(c);
+        for (int j = 0; j < bands; ++j) {
+            m_means[i][j] = c.m_mean[j];
+            for (int k = 0; k < bands; ++k) m_covariances[i][j][k] = c.m_covariance[std::size_t(j) * bands + k];
+            m_covarianceRows[i].push_back(m_covariances[i][j].data());
+        }
+        m_meanRows[i] = m_means[i].data();
+        m_covarianceTables[i] = m_covarianceRows[i].data();
+    }
+    separ.m_bands = bands;
+    separ.m_classes = std::int32_t(n);
+    separ.m_classValues = values.data();
+    separ.m_means = m_meanRows.data();
+    separ.m_covariances = m_covarianceTables.data();
+}
+
+Summary Summarise(double* const* table, int n, const std::int32_t* values) {
+    Summary s;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < n; ++k) {
+            const double v = table[i][k];
+            if (v == 0.0) continue;
+            if (v < s.minimum) {
+                s.minimum = v;
+                s.first = std::uint8_t(values[i]);
+                s.second = std::uint8_t(values[k]);
+            }
+            if (v > s.maximum) s.maximum = v;
+            sum += v;
+            ++s.count;
+        }
+    s.average = s.count ? sum / s.count : 0.0;
+    return s;
+}
+
+std::vector<std::string> SummaryTexts(const Summary& s, const std::array<std::string, 256>& names) {
+    return {raster::CFormat("Minimum distance: %lf", {s.minimum}),
+            raster::CFormat("Maximum distance: %lf", {s.maximum}),
+            s.count ? raster::CFormat("Average distance: %lf", {s.average}) : std::string("Average distance: n/a"),
+            "Minimum Razaradurova Classes: " + names[s.first] + " and " + names[s.second]};
+}
+
+std::string SeparabilityReport(char letter, const Summary& s, double* const* table, int n,
+                               const std::int32_t* values, const std::array<std::string, 256>& names) {
+    const char* measure = letter == 'B'   ? "Bhattacharya Distance"
+                          : letter == 'D' ? "Divergence Distance"
+                          : letter == 'T' ? "Transformed Divergence Distance"
+                                          : nullptr;
+    if (!measure) return {};
+    const std::string average = s.count ? raster::CFormat("%lf", {s.average}) : std::string("n/a");
+    std::string out = "\nRazaradurova Statistics for " + std::string(measure) + "\n\n\n";
+    out += raster::CFormat("%s %lf\n\n", {"Minimum Distance is", s.minimum});
+    out += raster::CFormat("%s %lf\n\n", {"Maximum Distance is", s.maximum});
+    out += "Average Distance is " + average + "\n\n";
+    out += "Minimum Distance Classes are  " + names[s.first] + " And " + names[s.second] + "\n\n\n";
+    out += "Distance Table:\n\t";
+    for (int k = 0; k < n; ++k) out += "\t" + names[values[k] & 0xFF];
+    out += "\n";
+    std::string rule = "\t";
+    for (int r = 0; r < n / 3; ++r) rule += std::string(40, '-');
+    for (int i = 0; i < n; ++i) {
+        out += rule + "\n\t" + names[values[i] & 0xFF];
+        for (int k = 0; k < n; ++k) out += raster::CFormat("\t%.2f", {table[i][k]});
+        out += "\n";
+    }
+    out += rule;
+    return WithCrlf(out);
+}
+
+}  // namespace razaradurova
