@@ -6,6 +6,8 @@
 #include "raster/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +91,9 @@ int main(int argc, char** argv) {
     std::printf("display    : %d x %d, step %d\n", doc->m_displayWidth, doc->m_displayHeight, doc->m_display.stepX);
     std::printf("load time  : %.3f s\n", seconds);
     std::printf("bytes read : %lld (%.2f %% of the file)\n", read, 100.0 * static_cast<double>(read) / static_cast<double>(fileBytes));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.1f MB (the whole run)\n", double(usage.ru_maxrss) / 1024.0);
     if (!keep) std::filesystem::remove(path);
     return result == 1 ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // Converts a generated product scene of at least 500 MB to a GeoTIFF and prints the
-// throughput beside a plain copy of the same imagery bytes. The scene is written into
-// a fresh folder under /tmp and removed afterwards.
+// throughput and peak memory beside a plain copy of the same imagery bytes. The scene
+// is written into a fresh folder under /tmp and removed afterwards.
 //
 //   bench_product_convert [megabytes] [--bsq]
+#include "BenchRun.h"
+
 #include "raster/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/products/tests/ProductFixture.h"
@@ -101,22 +103,22 @@ int main(int argc, char** argv) {
     const double copySeconds = seconds(t0);
 
     const std::string output = folder + "/converted.tif";
-    BenchUi ui(output);
-    platform::setUserInterface(&ui);
-    auto doc = std::make_unique<CSkyloomDoc>();
-    doc->m_strImagePath = doc->m_state.strPath = path;
-    doc->m_strExtension = "t-3";
-    CFileFormats formats;
-    formats.m_pDoc = doc.get();
-    ::sync();
-    t0 = std::chrono::steady_clock::now();
-    const int result = formats.LoadProduct(path, 1);
-    const double convertSeconds = seconds(t0);
-    platform::setUserInterface(nullptr);
+    // In a process of its own, so that its peak memory is its own.
+    const bench::Run convert = bench::InChild([&] {
+        BenchUi ui(output);
+        platform::setUserInterface(&ui);
+        auto doc = std::make_unique<CSkyloomDoc>();
+        doc->m_strImagePath = doc->m_state.strPath = path;
+        doc->m_strExtension = "t-3";
+        CFileFormats formats;
+        formats.m_pDoc = doc.get();
+        return formats.LoadProduct(path, 1) == 1;
+    });
 
     std::printf("plain copy : %8.1f MB/s (%.2f s, %.1f MB)\n", copied / 1e6 / copySeconds, copySeconds, copied / 1e6);
-    std::printf("conversion : %8.1f MB/s (%.2f s, result %d, GeoTIFF %.1f MB)\n", mb / convertSeconds, convertSeconds,
-                result, fs::exists(output) ? static_cast<double>(fs::file_size(output)) / 1e6 : 0.0);
+    std::printf("conversion : %8.1f MB/s (%.2f s, %s, GeoTIFF %.1f MB, peak memory %.1f MB)\n", mb / convert.seconds,
+                convert.seconds, convert.ok ? "done" : "failed",
+                fs::exists(output) ? static_cast<double>(fs::file_size(output)) / 1e6 : 0.0, convert.peakMb);
     fs::remove_all(folder);
-    return result == 1 ? 0 : 1;
+    return convert.ok ? 0 : 1;
 }

@@ -1,25 +1,27 @@
-// GeoTIFF throughput on a generated scene of at least 500 MB: display loading
-// (stripped and tiled), GeoTIFF to ".mrz", and the save with the look-up table burnt
-// in, each beside a plain copy of the same file. The scene is generated into a fresh
-// folder under /tmp and removed at the end.
+// GeoTIFF throughput and memory on a generated scene of at least 500 MB: display
+// loading (stripped and tiled), GeoTIFF to ".mrz", ".mrz" to GeoTIFF, the crop and the
+// save with the look-up table burnt in, each beside gdal_translate doing the same job
+// and cp of the same bytes. Every step runs in a process of its own, so its peak
+// memory (getrusage) is its own. The scene is generated into a fresh folder under /tmp
+// and removed at the end.
 //
 //   bench_tiff_bench [megabytes] [folder]     (default 520 MB under /tmp)
+#include "BenchRun.h"
+
+#include "platform/core/Messages.h"
 #include "raster/formats/FileFormats.h"
+#include "raster/formats/FileFormatsCrop.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <geotiff.h>
 #include <tiffio.h>
 #include <xtiffio.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,9 +37,23 @@ public:
     int DisplayWindowWidth() const override { return 1000; }
 };
 
+// Answers the crop's save dialog and keeps quiet.
+class BenchUi : public platform::IUserInterface {
+public:
+    explicit BenchUi(std::string answer) : m_answer(std::move(answer)) {}
+    int messageBox(const platform::MessageRequest& r) override {
+        std::fprintf(stderr, "message: %s\n", r.text.c_str());
+        return platform::defaultAnswer(r.flags);
+    }
+    std::optional<std::string> fileDialog(const platform::FileDialogRequest&) override { return m_answer; }
+
+private:
+    std::string m_answer;
+};
+
 // A square 8-bit scene of about the size asked for, in strips or 256 x 256 tiles.
 void Generate(const std::string& path, std::uint32_t side, bool tiled) {
-    TIFF* tif = XTIFFOpen(path.c_str(), "w");
+    TIFF* tif = XTIFFOpen(path.c_str(), side * double(side) * kBands > 3.5e9 ? "w8" : "w");
     GTIF* gtif = GTIFNew(tif);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
@@ -73,29 +89,11 @@ void Generate(const std::string& path, std::uint32_t side, bool tiled) {
     XTIFFClose(tif);
 }
 
-// Plain copy through a 1 MB buffer, the yardstick.
-void Copy(const std::string& from, const std::string& to) {
-    const int in = ::open(from.c_str(), O_RDONLY);
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char> buffer(1 << 20);
-    ssize_t n;
-    while ((n = ::read(in, buffer.data(), buffer.size())) > 0)
-        if (::write(out, buffer.data(), std::size_t(n)) != n) break;
-    ::close(in);
-    ::close(out);
-}
-
-// Dirty pages of the previous step are written out first, so no step pays for another.
-double Seconds(const std::function<void()>& run) {
-    ::sync();
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Report(const char* what, double megabytes, double seconds, double copySeconds) {
-    std::printf("%-34s %8.1f MB/s   (plain copy %8.1f MB/s, %.2fx the copy's time)\n", what, megabytes / seconds,
-                megabytes / copySeconds, seconds / copySeconds);
+// The ".mrz" as GDAL sees it: raw band-interleaved rows after a 5000-byte header.
+void DescribeForGdal(const std::string& mrz, std::uint32_t side) {
+    std::ofstream hdr(fs::path(mrz).replace_extension(".hdr"));
+    hdr << "ENVI\nsamples = " << side << "\nlines = " << side << "\nbands = " << kBands
+        << "\nheader offset = 5000\nfile type = ENVI Standard\ndata type = 1\ninterleave = bil\nbyte order = 0\n";
 }
 
 struct Handler {
@@ -107,6 +105,7 @@ struct Handler {
         ff->m_pDoc = doc.get();
         doc->m_pDisplayWnd = &window;
         doc->m_strImagePath = path;
+        doc->m_strExtension = "tif";
         ff->ReadTiffInfo(path);
         // A stretch of the middle of the range and some brightness and contrast.
         for (int c = 0; c < 3; ++c)
@@ -125,21 +124,57 @@ void Run(const fs::path& folder, const char* name, bool tiled, std::uint32_t sid
     Generate(scene, side, tiled);
     const double mb = double(fs::file_size(scene)) / 1e6;
     std::printf("\n%s: %u x %u x %u bytes, %.0f MB\n", name, side, side, unsigned(kBands), mb);
-    const std::string copy = (folder / "copy.bin").string();
-    const std::string out = (folder / "out.tif").string();
-    const std::string mrz = (folder / "out.mrz").string();
-    const double copySeconds = Seconds([&] { Copy(scene, copy); });
+    const std::string copy = (folder / "copy.bin").string(), out = (folder / "out.tif").string();
+    const std::string mrz = (folder / "scene.mrz").string(), peer = (folder / "peer.tif").string();
+    const std::string window = std::to_string(side / 10) + " " + std::to_string(side / 10);
+    const std::string cropSize = std::to_string(side - side / 5);
+
+    bench::Report("cp of the scene", mb, bench::Command({"cp", scene, copy}));
     fs::remove(copy);
-    Handler load(scene);
-    Report("display load (MB of the scene)", mb, Seconds([&] { load.ff->LoadGeoTiff(scene); }), copySeconds);
-    Handler import(scene);
-    Report("GeoTIFF to .mrz", mb, Seconds([&] { import.ff->ImportGeoTiffToMrz(scene, mrz); }), copySeconds);
-    fs::remove(mrz);
-    Handler save(scene);
-    Report("save with the table burnt in", mb, Seconds([&] { save.ff->SaveGeoTiffWithLut(scene, out); }), copySeconds);
-    fs::remove(out);
-    Report("burnt-in save onto the scene", mb, Seconds([&] { save.ff->SaveGeoTiffWithLut(scene, scene); }),
-           copySeconds);
+    bench::Report("display load", mb, bench::InChild([&] { return Handler(scene).ff->LoadGeoTiff(scene) == 1; }));
+
+    bench::Report("GeoTIFF to .mrz (neutral)", mb, bench::InChild([&] {
+        Handler h(scene);
+        h.doc->m_brightness = 127;
+        h.doc->m_contrast = 100;
+        return h.ff->ImportGeoTiffToMrz(scene, mrz) == 1;
+    }));
+    bench::Report("  gdal_translate to raw BIL", mb,
+                  bench::Command({"gdal_translate", "-q", "-of", "ENVI", "-co", "INTERLEAVE=BIL", scene, copy}));
+    fs::remove(copy);
+
+    DescribeForGdal(mrz, side);
+    bench::Report(".mrz to GeoTIFF (export, neutral)", mb, bench::InChild([&] {
+        Handler h(scene);
+        h.doc->m_brightness = 127;
+        h.doc->m_contrast = 100;
+        h.doc->m_strExtension = "mrz";
+        return h.ff->ReadMRZHeader(mrz) && h.ff->ExportMrzToGeoTiff(mrz, out) == 1;
+    }));
+    bench::Report("  gdal_translate of the .mrz", mb, bench::Command({"gdal_translate", "-q", "-of", "GTiff", mrz, peer}));
+    bench::Report("  cp of the .mrz", mb, bench::Command({"cp", mrz, copy}));
+    for (const std::string& f : {out, peer, copy, mrz}) fs::remove(f);
+    fs::remove(fs::path(mrz).replace_extension(".hdr"));
+
+    const double cropMb = mb * 0.64;  // the middle 80 % across and down
+    bench::Report("crop of the middle (MB written)", cropMb, bench::InChild([&] {
+        BenchUi ui(out);
+        platform::setUserInterface(&ui);
+        Handler h(scene);
+        const int a = int(side / 10), b = int(side / 10 + side - side / 5);
+        return CropGeoTiff(*h.ff, {a, a, b, b}, GeoTiffCropEntry::Image) == 1 && fs::exists(out);
+    }));
+    bench::Report("  gdal_translate -srcwin", cropMb,
+                  bench::Command({"gdal_translate", "-q", "-srcwin", std::to_string(side / 10), std::to_string(side / 10),
+                                  cropSize, cropSize, scene, peer}));
+    for (const std::string& f : {out, peer}) fs::remove(f);
+
+    bench::Report("save with the table burnt in", mb,
+                  bench::InChild([&] { return Handler(scene).ff->SaveGeoTiffWithLut(scene, out) == 1; }));
+    bench::Report("  gdal_translate of the scene", mb, bench::Command({"gdal_translate", "-q", scene, peer}));
+    for (const std::string& f : {out, peer}) fs::remove(f);
+    bench::Report("burnt-in save onto the scene", mb,
+                  bench::InChild([&] { return Handler(scene).ff->SaveGeoTiffWithLut(scene, scene) == 1; }));
     fs::remove(scene);
 }
 

@@ -114,6 +114,32 @@ std::optional<FolderEntry> findNoCase(const std::string& folder, std::string_vie
     return best;
 }
 
+std::optional<FolderEntry> lastFile(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return std::nullopt;
+    std::optional<FolderEntry> best;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) return std::nullopt;
+        std::string name = it->path().filename().string();
+        if ((best && !lessInNameOrder(best->name, name)) || kindOf(*it) != EntryKind::File) continue;
+        best = FolderEntry{name, it->path().string(), EntryKind::File};
+    }
+    return best;
+}
+
+std::vector<FolderEntry> subfolders(const std::string& folder) {
+    std::vector<FolderEntry> found;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        if (kindOf(*it) == EntryKind::Folder)
+            found.push_back({it->path().filename().string(), it->path().string(), EntryKind::Folder});
+    std::sort(found.begin(), found.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return lessInNameOrder(a.name, b.name); });
+    return found;
+}
+
 FileBytes readFileHead(const std::string& path, std::size_t count) {
     const Descriptor file(path);
     const auto size = regularSize(file);

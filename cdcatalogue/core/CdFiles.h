@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cdcatalogue {
 
@@ -31,6 +32,12 @@ struct FolderEntry {
 std::optional<FolderEntry> firstEntry(const std::string& folder, const std::function<bool(std::string_view)>& test);
 // The first entry named `name` in any letter case, of the given kind.
 std::optional<FolderEntry> findNoCase(const std::string& folder, std::string_view name, EntryKind kind);
+
+// The last regular file of the folder in name order; nothing when it holds none or
+// cannot be listed.
+std::optional<FolderEntry> lastFile(const std::string& folder);
+// The folders inside the folder, in name order (links to folders count).
+std::vector<FolderEntry> subfolders(const std::string& folder);
 
 enum class ReadStatus {
     Ok,

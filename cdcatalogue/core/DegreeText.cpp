@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace cdcatalogue {
 
@@ -77,6 +78,15 @@ double roundedHundredths(double value) {
     return std::round(hundredths);
 }
 
+// Whole part (without a lone leading zero) and two-digit fraction of rounded hundredths.
+std::pair<std::string, std::string> hundredthsParts(double hundredths) {
+    std::string digits = wholeText(hundredths);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - 2);
+    if (whole == "0") whole.clear();
+    return {whole, digits.substr(digits.size() - 2)};
+}
+
 std::string countText(double count) {
     return count == 0 ? std::string("00") : wholeText(count);
 }
@@ -105,17 +115,32 @@ std::string formatDegrees(std::string_view text) {
     if (!std::isfinite(hundredths)) return std::string(text);
     if (hundredths == 0) return ".";
 
-    std::string digits = wholeText(hundredths);
-    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-    std::string whole = digits.substr(0, digits.size() - 2);
-    std::string fraction = digits.substr(digits.size() - 2);
-    if (whole == "0") whole.clear();
+    auto [whole, fraction] = hundredthsParts(hundredths);
     while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
     std::string shown = *value < 0 ? "-" : "";
     shown += whole;
     shown += '.';
     shown += fraction;
     return shown;
+}
+
+std::optional<long long> hundredthsOf(double value) {
+    const double scaled = std::fabs(value) * 100;
+    if (!std::isfinite(scaled) || scaled > 1e15) return std::nullopt;
+    // Away from a half the 15-digit form rounds as the value itself does; it differs
+    // from the value by far less than this margin.
+    const double fraction = scaled - std::floor(scaled);
+    const double hundredths = std::fabs(fraction - 0.5) > 1e-6 ? std::round(scaled) : roundedHundredths(value);
+    const auto whole = static_cast<long long>(hundredths);
+    return value < 0 ? -whole : whole;
+}
+
+std::optional<std::string> formatHundredths(double value) {
+    const double hundredths = roundedHundredths(value);
+    if (!std::isfinite(hundredths)) return std::nullopt;
+    const auto [whole, fraction] = hundredthsParts(hundredths);
+    std::string shown = value < 0 && hundredths != 0 ? "-" : "";
+    return shown + whole + "." + fraction;
 }
 
 std::optional<std::string> DD2DMS(std::string_view text) {

@@ -24,6 +24,14 @@ double leadingNumber(std::string_view text);
 // unchanged.
 std::string formatDegrees(std::string_view text);
 
+// The value in hundredths as "###.##" and "##.00" round it (halves away from zero on
+// the 15-digit decimal form), with its sign; nothing when not finite or beyond 1e15.
+std::optional<long long> hundredthsOf(double value);
+
+// "##.00": rounded to two decimals as above, both decimals always written, no leading
+// zero: 21 -> "21.00", 0.5 -> ".50", 0 -> ".00". Nothing for an infinite or NaN value.
+std::optional<std::string> formatHundredths(double value);
+
 // Degrees, minutes and seconds: "12d 30m 00s" for 12.5, a minute or second count of 0
 // written "00", any other without leading zeros; the floors truncate, so 4.1 gives
 // "4d 5m 59s". A negative value writes its sign once, then the degrees, minutes and

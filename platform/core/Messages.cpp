@@ -76,6 +76,11 @@ std::optional<FontChoice> ChooseFont(const FontRequest& request) {
     return g_ui->fontDialog(request);
 }
 
+std::optional<std::string> InputBox(const std::string& prompt, const std::string& title, const std::string& initial) {
+    if (!g_ui) return std::nullopt;
+    return g_ui->inputBox(InputRequest{prompt, title.empty() ? applicationCaption() : title, initial});
+}
+
 std::vector<std::string> convertFilter(const std::string& filter) {
     std::vector<std::string> parts;
     std::string cur;

@@ -85,6 +85,13 @@ struct FontRequest {
     std::string title;
 };
 
+// A one-line text asked for with a prompt, as an input box does.
+struct InputRequest {
+    std::string prompt;
+    std::string title;    // empty gives the application's name
+    std::string initial;  // the text the box opens with
+};
+
 class IUserInterface {
 public:
     virtual ~IUserInterface() = default;
@@ -95,6 +102,8 @@ public:
     virtual std::optional<COLORREF> colorDialog(const ColorRequest&) { return std::nullopt; }
     // The chosen font, or nothing when the user cancels. The default cancels.
     virtual std::optional<FontChoice> fontDialog(const FontRequest&) { return std::nullopt; }
+    // The text typed (possibly empty), or nothing when the user cancels. The default cancels.
+    virtual std::optional<std::string> inputBox(const InputRequest&) { return std::nullopt; }
 };
 
 // Installs the handler that answers every message box and dialog; null restores the
@@ -120,6 +129,11 @@ std::optional<std::string> BrowseForFolder(const std::string& title, const std::
 std::optional<COLORREF> ChooseColor(COLORREF initial = 0, const std::string& title = {});
 // The font picker: the chosen font, or nothing on Cancel or without a user interface.
 std::optional<FontChoice> ChooseFont(const FontRequest& request = {});
+
+// The input box: the text typed, which may be empty, or nothing on Cancel (and when
+// no user interface is installed).
+std::optional<std::string> InputBox(const std::string& prompt, const std::string& title = {},
+                                    const std::string& initial = {});
 
 // The answer a box gives without a user: its first button.
 int defaultAnswer(unsigned flags);

@@ -27,4 +27,16 @@ bool TakeInteger(QLineEdit* edit, int& member, int lowest, int highest) {
     return true;
 }
 
+bool TakeFloat(QLineEdit* edit, float& member) {
+    bool isNumber = false;
+    const float value = edit->text().trimmed().toFloat(&isNumber);
+    if (!isNumber) {
+        AfxMessageBox("Please enter a number.", MB_OK | MB_ICONEXCLAMATION);
+        edit->setFocus();
+        return false;
+    }
+    member = value;
+    return true;
+}
+
 }  // namespace platform

@@ -9,4 +9,7 @@ namespace platform {
 
 bool TakeInteger(QLineEdit* edit, int& member, int lowest, int highest);
 
+// A real the same way: "Please enter a number." when the text is none.
+bool TakeFloat(QLineEdit* edit, float& member);
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
@@ -102,6 +103,14 @@ public:
         QFont chosen = QFontDialog::getFont(&ok, toQFont(request.initial), ownerWindow(), qs(request.title));
         if (!ok) return std::nullopt;
         return fromQFont(chosen);
+    }
+
+    std::optional<std::string> inputBox(const InputRequest& request) override {
+        bool ok = false;
+        const QString text = QInputDialog::getText(ownerWindow(), qs(request.title), qs(request.prompt),
+                                                    QLineEdit::Normal, qs(request.initial), &ok);
+        if (!ok) return std::nullopt;
+        return text.toStdString();
     }
 };
 

@@ -63,6 +63,15 @@ std::optional<platform::FontChoice> ScriptedUi::fontDialog(const platform::FontR
     return takeFront(m_fontAnswers);
 }
 
+void ScriptedUi::answerInputs(std::initializer_list<std::optional<std::string>> texts) {
+    m_inputAnswers.insert(m_inputAnswers.end(), texts.begin(), texts.end());
+}
+
+std::optional<std::string> ScriptedUi::inputBox(const platform::InputRequest& request) {
+    inputRequests.push_back(request);
+    return takeFront(m_inputAnswers);
+}
+
 std::vector<std::string> ScriptedUi::texts() const {
     std::vector<std::string> out;
     for (const auto& m : messages) out.push_back(m.text);
@@ -80,7 +89,12 @@ public:
         m_r->calls.push_back("Range:" + std::to_string(lo) + "," + std::to_string(hi));
     }
     void SetStep(int s) override { m_r->calls.push_back("SetStep:" + std::to_string(s)); }
-    int SetPos(int p) override { int old = m_pos; m_pos = p; return old; }
+    int SetPos(int p) override {
+        m_r->positions.push_back(p);
+        int old = m_pos;
+        m_pos = p;
+        return old;
+    }
     int StepIt() override { m_r->steps++; return m_pos++; }
     void Show() override {}
     void Hide() override { m_r->calls.push_back("Hide"); }

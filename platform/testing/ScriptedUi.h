@@ -28,15 +28,20 @@ public:
     // Next answers of the font picker; std::nullopt (or an empty queue) is Cancel.
     void answerFonts(std::initializer_list<std::optional<platform::FontChoice>> fonts);
 
+    // Next answers of input boxes; std::nullopt (or an empty queue) is Cancel.
+    void answerInputs(std::initializer_list<std::optional<std::string>> texts);
+
     int messageBox(const platform::MessageRequest& request) override;
     std::optional<std::string> fileDialog(const platform::FileDialogRequest& request) override;
     std::optional<platform::COLORREF> colorDialog(const platform::ColorRequest& request) override;
     std::optional<platform::FontChoice> fontDialog(const platform::FontRequest& request) override;
+    std::optional<std::string> inputBox(const platform::InputRequest& request) override;
 
     std::vector<platform::MessageRequest> messages;
     std::vector<platform::FileDialogRequest> dialogs;
     std::vector<platform::ColorRequest> colorRequests;
     std::vector<platform::FontRequest> fontRequests;
+    std::vector<platform::InputRequest> inputRequests;
 
     // Texts of the boxes shown, in order.
     std::vector<std::string> texts() const;
@@ -47,6 +52,7 @@ private:
     std::deque<std::string> m_dialogAnswers;
     std::deque<std::optional<platform::COLORREF>> m_colorAnswers;
     std::deque<std::optional<platform::FontChoice>> m_fontAnswers;
+    std::deque<std::optional<std::string>> m_inputAnswers;
     platform::IUserInterface* m_previous;
 };
 
@@ -58,6 +64,7 @@ public:
     std::vector<std::string> calls;
     int created = 0;
     int steps = 0;
+    std::vector<int> positions;  // every SetPos, in order
 };
 
 // Records the codes of platform::exitProgram instead of ending the test program,

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,22 @@ TEST(Pickers, WithoutAUserInterfaceBothCancel) {
     ASSERT_EQ(userInterface(), nullptr);
     EXPECT_FALSE(ChooseColor(RGB(9, 9, 9)).has_value());
     EXPECT_FALSE(ChooseFont().has_value());
+}
+
+TEST(Pickers, ScriptedInputBoxesAnswerTextsEmptyTextsAndCancel) {
+    sky::testing::ScriptedUi ui;
+    setApplicationCaption("Orbdisc");
+    ui.answerInputs({std::string("Scenes"), std::string(), std::nullopt});
+    EXPECT_EQ(InputBox("Enter the Table Name"), "Scenes");
+    EXPECT_EQ(InputBox("Enter the Table Name", "Tables", "old"), "");  // OK on an empty box
+    EXPECT_FALSE(InputBox("Enter the Table Name").has_value());
+    EXPECT_FALSE(InputBox("Enter the Table Name").has_value());  // nothing queued: Cancel
+    ASSERT_EQ(ui.inputRequests.size(), 4u);
+    EXPECT_EQ(ui.inputRequests[0].prompt, "Enter the Table Name");
+    EXPECT_EQ(ui.inputRequests[0].title, "Orbdisc");
+    EXPECT_EQ(ui.inputRequests[1].title, "Tables");
+    EXPECT_EQ(ui.inputRequests[1].initial, "old");
+    setApplicationCaption("VANTOREL");
 }
 
 TEST(Pickers, FontChoiceSurvivesTheQtFont) {
@@ -102,6 +119,20 @@ TEST(Pickers, QtFontDialogReturnsTheChosenFont) {
     EXPECT_TRUE(chosen->underline);
     acceptWhenShown<QFontDialog>([](QFontDialog* d) { d->reject(); });
     EXPECT_FALSE(ChooseFont(request).has_value());
+    setUserInterface(nullptr);
+}
+
+TEST(Pickers, QtInputBoxReturnsTheTypedText) {
+    installGuiServices();
+    acceptWhenShown<QInputDialog>([](QInputDialog* d) {
+        EXPECT_EQ(d->labelText(), "Enter the Table Name");
+        EXPECT_EQ(d->textValue(), "start");
+        d->setTextValue("It's; done");
+        d->accept();
+    });
+    EXPECT_EQ(InputBox("Enter the Table Name", "Orbdisc", "start"), "It's; done");
+    acceptWhenShown<QInputDialog>([](QInputDialog* d) { d->reject(); });
+    EXPECT_FALSE(InputBox("Enter the Table Name").has_value());
     setUserInterface(nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include "BmpCodec.h"
 
+#include "raster/core/RegularFile.h"
+
 #include <sys/stat.h>
 
 namespace {
@@ -102,7 +104,7 @@ std::array<std::uint8_t, kBmpHeaderBytes> FormatBmp24Header(std::uint32_t cols, 
 }
 
 BmpStatus CBmpFile::Open(const std::string& path) {
-    m_file.reset(std::fopen(path.c_str(), "rb"));
+    m_file.reset(raster::IsRegularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr);
     if (!m_file) return BmpStatus::Irregular;
     struct stat st {};
     std::uint8_t bytes[kBmpHeaderBytes];

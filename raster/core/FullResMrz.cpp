@@ -6,6 +6,8 @@
 #include "FullResReadersImpl.h"
 
 #include "platform/core/Progress.h"
+#include "raster/core/MrzDisplay.h"
+#include "raster/core/RegularFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -59,7 +61,7 @@ int ReadMrzWindow(const Source& src, Target& dst, int sampleSize, Fill fill) {
     if (!detail::TargetFits(dst, src.cols, src.rows)) return -1;
     if (!detail::DisplayBandsIn(src, src.bands)) return detail::Refuse(kBadBandMessage);
 
-    FilePtr fp(std::fopen(src.path.c_str(), "rb"));
+    FilePtr fp(raster::IsRegularFile(src.path) ? std::fopen(src.path.c_str(), "rb") : nullptr);
     if (!fp) return detail::Refuse("Could not open file");
 
     const std::int64_t lineBytes = static_cast<std::int64_t>(src.cols) * sampleSize;
@@ -91,8 +93,8 @@ void SetRgb(Target& dst, int j, int i, std::uint8_t r, std::uint8_t g, std::uint
     px[2] = b;
 }
 
-// Grey level of a float sample: scaled between the image's minimum and maximum for
-// ocean-colour images, else its distance from the minimum in whole units.
+// Grey level of a float sample: scaled between the image's minimum and maximum, as
+// the overview shows it.
 std::uint8_t FloatGrey(const Source& src, float v) {
     if (src.sensor == "TQM" || src.sensor == "tqm") {
         const float lo = static_cast<float>(src.statMin);
@@ -100,10 +102,7 @@ std::uint8_t FloatGrey(const Source& src, float v) {
         if (lo <= v && v <= hi) return LowByte(IntegerPart((v - lo) / (hi - lo) * 255.0f));
         return LowByte(IntegerPart(v));
     }
-    std::int64_t d = std::llabs(IntegerPart(src.statMax - src.statMin));
-    if (d == 0) d = 1;
-    const std::int64_t e = std::llabs(IntegerPart(static_cast<double>(v) - src.statMin));
-    return LowByte(e * 255 / d);
+    return raster::MrzGreyScale::ForReal(src.statMax, src.statMin).Level(v);
 }
 
 }  // namespace
@@ -115,9 +114,8 @@ int ReadMrz8(const Source& src, Target& dst) {
 }
 
 int ReadMrz16(const Source& src, Target& dst) {
-    const int p = src.bitsPerPixel < 0 ? 0 : (src.bitsPerPixel > 32 ? 32 : src.bitsPerPixel);
-    const double full = std::ldexp(1.0, p);
-    auto level = [full](const std::uint8_t* s) { return LowByte(IntegerPart(U16(s) * 255.0 / full)); };
+    const auto scale = raster::MrzGreyScale::For16(src.statMax, src.statMin, src.bitsPerPixel);
+    auto level = [&scale](const std::uint8_t* s) { return scale.Level(U16(s)); };
     return ReadMrzWindow(src, dst, 2, [&](int j, int i, const PixelSamples& s) {
         SetRgb(dst, j, i, level(s.red), level(s.green), level(s.blue));
     });

@@ -6,6 +6,7 @@
 
 #include "platform/core/Progress.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
 
 #include <tiffio.h>
 
@@ -156,7 +157,8 @@ int ReadGeoTiff(const Source& src, Target& dst) {
     const tmsize_t lineSize = TIFFScanlineSize(tif.get());
     const std::int64_t needed = static_cast<std::int64_t>(l.width) * l.bytes *
                                 (l.planar == PLANARCONFIG_CONTIG ? l.samples : 1);
-    if (lineSize < needed) return detail::Refuse(kNotImplemented);
+    if (lineSize < needed || !raster::BufferBackedByFile(tif.get(), std::uint64_t(lineSize)))
+        return detail::Refuse(kNotImplemented);
     TiffBuffer line = AllocTiff(lineSize);
     if (!line) return detail::Refuse(kNotImplemented);
 
@@ -203,7 +205,9 @@ int ReadTiledGeoTiff(const Source& src, Target& dst) {
     if (l.planar != PLANARCONFIG_CONTIG || tw == 0 || tl == 0) return detail::Refuse(kNotImplemented);
 
     const tmsize_t tileSize = TIFFTileSize(tif.get());
-    if (tileSize < static_cast<std::int64_t>(tw) * tl * l.samples * l.bytes) return detail::Refuse(kNotImplemented);
+    if (tileSize < static_cast<std::int64_t>(tw) * tl * l.samples * l.bytes ||
+        !raster::BufferBackedByFile(tif.get(), std::uint64_t(tileSize)))
+        return detail::Refuse(kNotImplemented);
     TiffBuffer tile = AllocTiff(tileSize);
     if (!tile) return detail::Refuse(kNotImplemented);
 

@@ -11,9 +11,11 @@ WindowGeometry ComputeWindow(int clientWidth, int clientHeight, CPoint click, in
     if (g.size > cols || g.size > rows) g.size = std::min(cols, rows);
     if (g.size < 0) g.size = 0;
 
+    // The whole size on either side of the click: an odd size keeps its last column
+    // and row, and a window of one pixel is that pixel.
     const int h = g.size / 2;
     CRect& w = g.window;
-    w = {click.x - h, click.y - h, click.x + h, click.y + h};
+    w = {click.x - h, click.y - h, click.x - h + g.size, click.y - h + g.size};
     if (w.left < 0) {
         w.left = 0;
         w.right = g.size;

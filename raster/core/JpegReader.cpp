@@ -1,5 +1,9 @@
 #include "JpegReader.h"
 
+#include "raster/core/RegularFile.h"
+
+#include <sys/stat.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +43,9 @@ bool guarded(ErrorManager& err, F&& calls) {
     calls();
     return true;
 }
+
+// Far more than any coder packs into a byte (about 256 pixels for a blank grey block).
+constexpr std::uint64_t kMaxPixelsPerByte = 4096;
 
 int channelsOf(int color) {
     return color == JPEG_COLOR_GRAY ? 1 : color == JPEG_COLOR_RGB ? 3 : 0;
@@ -97,7 +104,7 @@ int CJpegReader::OpenDecoder() {
     m_decoder = std::make_unique<Decoder>();
     Decoder& d = *m_decoder;
     d.path = jpgFile;
-    d.file = std::fopen(jpgFile.c_str(), "rb");
+    d.file = raster::IsRegularFile(jpgFile) ? std::fopen(jpgFile.c_str(), "rb") : nullptr;
     if (!d.file) return Fail(JPEG_CANNOT_OPEN);
     d.cinfo.err = jpeg_std_error(&d.err.pub);
     d.err.pub.error_exit = onJpegError;
@@ -122,6 +129,15 @@ int CJpegReader::ReadParams() {
     int rc = OpenDecoder();
     if (rc != JPEG_OK) return rc;
     const auto& c = m_decoder->cinfo;
+    // Every 8 x 8 block costs at least a few bits: a file far smaller than the picture
+    // it declares is no picture, and its rows are never allocated.
+    struct stat st {};
+    const std::uint64_t pixels = std::uint64_t(c.image_width) * c.image_height;
+    if (::fstat(fileno(m_decoder->file), &st) == 0 && pixels / kMaxPixelsPerByte > std::uint64_t(st.st_size)) {
+        m_lastMessage = "a picture of " + std::to_string(c.image_width) + " x " + std::to_string(c.image_height) +
+                        " pixels cannot be held in " + std::to_string(st.st_size) + " bytes";
+        return Fail(JPEG_INVALID_FILE);
+    }
     jpgWidth = static_cast<int>(c.image_width);
     jpgHeight = static_cast<int>(c.image_height);
     jpgChannels = c.num_components;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -66,7 +67,8 @@ class CValueMap {
 public:
     static constexpr bool kTabled = sizeof(In) <= 2 && std::is_integral_v<In>;
 
-    explicit CValueMap(const BandRule& rule) : m_rule(rule) {
+    explicit CValueMap(const BandRule& rule) : m_rule(rule), m_identity(MovesUnchanged(rule)) {
+        if (m_identity) return;  // moved as they are, without a table
         if constexpr (kTabled) {
             constexpr int count = 1 << (8 * sizeof(In));
             m_table.resize(count);
@@ -78,6 +80,8 @@ public:
     }
 
     Out operator()(In v) const {
+        if constexpr (std::is_same_v<In, Out>)
+            if (m_identity) return v;
         if constexpr (kTabled)
             return m_table[Index(v)];
         else if constexpr (std::is_same_v<In, Out>)
@@ -92,7 +96,9 @@ public:
     void Map(const void* src, std::size_t srcStride, void* dst, std::size_t dstStride, std::size_t n) const {
         const auto* in = static_cast<const std::uint8_t*>(src);
         auto* out = static_cast<std::uint8_t*>(dst);
-        if constexpr (kTabled) {
+        if (m_identity) {
+            Copy(in, srcStride, out, dstStride, n);
+        } else if constexpr (kTabled) {
             const Out* table = m_table.data();
             for (std::size_t i = 0; i < n; ++i)
                 StoreSample<Out>(out, i * dstStride, table[Index(LoadSample<In>(in, i * srcStride))]);
@@ -102,12 +108,30 @@ public:
         }
     }
 
+    bool IsIdentity() const { return m_identity; }
+
 private:
+    // Integer samples that no table, brightness, contrast or clip changes. (Reals are
+    // always clipped at the top of a 32-bit sample, so they always take the rule.)
+    static bool MovesUnchanged(const BandRule& rule) {
+        if constexpr (std::is_same_v<In, Out> && std::is_integral_v<In>)
+            return !rule.table && rule.bc.IsNeutral() && rule.top >= static_cast<double>(std::numeric_limits<In>::max());
+        return false;
+    }
+    static void Copy(const std::uint8_t* in, std::size_t srcStride, std::uint8_t* out, std::size_t dstStride,
+                     std::size_t n) {
+        if (srcStride == 1 && dstStride == 1) {
+            if (in != out) std::memmove(out, in, n * sizeof(In));
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) StoreSample<In>(out, i * dstStride, LoadSample<In>(in, i * srcStride));
+    }
     static std::size_t Index(In v) {
         return static_cast<std::size_t>(static_cast<int>(v) - std::numeric_limits<In>::min());
     }
 
     BandRule m_rule;
+    bool m_identity;
     std::vector<Out> m_table;
 };
 

@@ -1,5 +1,7 @@
 #include "TiffHandles.h"
 
+#include "raster/core/RegularFile.h"
+
 #include <geo_normalize.h>
 #include <geotiff.h>
 #include <tiffio.h>
@@ -72,7 +74,9 @@ void InstallTiffMessageHandlers() {
 TiffPtr OpenTiff(const std::string& path, const char* mode) {
     InstallTiffMessageHandlers();
     std::string m = mode ? mode : "r";
-    if (m.find('r') != std::string::npos && m.find('m') == std::string::npos) m += 'm';
+    const bool reading = m.find('r') != std::string::npos;
+    if (reading && !IsRegularFile(path)) return nullptr;
+    if (reading && m.find('m') == std::string::npos) m += 'm';
     return TiffPtr(XTIFFOpen(path.c_str(), m.c_str()));
 }
 

@@ -33,7 +33,23 @@ struct TiffLayout {
     // libtiff's scanline (or tile) holds exactly the samples walked here: false for
     // packed or subsampled data, which a walk of whole samples would overrun.
     bool UnitsFit(TIFF* tif) const;
+    // The largest buffer a walk allocates: one scanline, or one tile and the band of
+    // full-width rows it is copied into.
+    std::uint64_t WalkBytes(TIFF* tif) const;
+    // What a walk of every row of every plane costs, each row counted as at least 64
+    // bytes (a row read has its price however narrow the row).
+    std::uint64_t WalkCost() const;
+    // The file can back both: its buffers (BufferBackedByFile) and its whole image,
+    // which no codec expands beyond 4096 times the file (small images always pass).
+    // A few hundred bytes of tags cannot send a walk through billions of rows.
+    bool BackedBy(TIFF* tif) const;
 };
+
+// Whether the file can fill a buffer of this many bytes that its tags ask for: an
+// uncompressed buffer must lie in the file, a compressed one cannot expand beyond what
+// any codec achieves. Small buffers always pass, so a damaged file still shows what it
+// holds; a few hundred bytes of tags never make the reader allocate gigabytes.
+bool BufferBackedByFile(TIFF* tif, std::uint64_t bytes);
 
 // Called with the plane, the image row and its samples (SamplesPerRow() of them, of
 // the layout's kind); returns false to stop.
@@ -42,10 +58,22 @@ using RowFilter = std::function<bool(std::uint32_t row)>;
 
 enum class RowsResult { Done, Stopped, ReadError, Refused };
 
-// With stopOnReadError unset, a row or tile that cannot be read is passed on with
-// what the buffer held before (zeros at first) and the walk goes on; the result is
-// then ReadError. Refused: the layout has no sample kind or its sizes do not fit.
+// With stopOnReadError unset, a row or tile that cannot be read is passed on as zeros
+// and the walk goes on; the result is then ReadError. Refused: the layout has no sample
+// kind, its sizes do not fit, or the file cannot back the buffers its tags ask for.
 RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& need, const RowVisitor& visit,
                          bool stopOnReadError);
+
+// Whether a file of `fileBytes` can hold the layout's image: its decoded bytes are at
+// most what the strongest compression packs into the file (4096 to 1; at least 1 MB
+// for small files). A header that claims more is damaged, and callers refuse it before
+// allocating rows for it.
+bool FitsFileSize(const TiffLayout& layout, std::uint64_t fileBytes);
+
+// One image row with the samples of each pixel together (the planes of a band-separate
+// file gathered into `pixels`, which holds cols * bands samples), read by the walk
+// above; rows may be asked for in any order. False when the row cannot be read or the
+// layout is refused.
+bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels);
 
 }  // namespace raster

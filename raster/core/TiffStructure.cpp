@@ -1,6 +1,8 @@
 #include "TiffStructure.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/GeoKeyCopy.h"
+#include "raster/core/TiffWriting.h"
 
 #include <tiffio.h>
 #include <xtiffio.h>
@@ -149,13 +151,21 @@ bool CTiffStructure::OpenForWrite(const std::string& path, const CTiffStructure&
 
 bool CTiffStructure::CopyFrom(const CTiffStructure& source) {
     if (!source.m_tif || !source.m_gtif || !m_tif || !m_gtif) return false;
-    ReadTagsAndKeys(source.m_tif.get(), source.m_gtif.get());
-    return WriteTagsAndKeys(m_tif.get(), m_gtif.get());
+    return CopyTagsAndKeys(source.m_tif.get(), source.m_gtif.get(), m_tif.get(), m_gtif.get());
 }
 
 bool CTiffStructure::CopyTagsAndKeys(TIFF* srcTif, GTIF* srcGtif, TIFF* dstTif, GTIF* dstGtif) {
     if (!ReadTagsAndKeys(srcTif, srcGtif)) return false;
-    return WriteTagsAndKeys(dstTif, dstGtif);
+    if (!WriteTagsAndKeys(dstTif, dstGtif)) return false;
+    CopyEveryKey(srcGtif, dstGtif);
+    return true;
+}
+
+bool CTiffStructure::CopyEveryKey(GTIF* source, GTIF* dst) {
+    if (!source || !dst) return false;
+    const bool copied = raster::CopyGeoKeys(source, dst);
+    GTIFKeySet(dst, GTCitationGeoKey, TYPE_ASCII, 0, "VANTOREL V1.0");
+    return copied;
 }
 
 bool CTiffStructure::ReadTagsAndKeys(TIFF* tif, GTIF* gtif) {
@@ -192,6 +202,7 @@ void CTiffStructure::ReadBasicTags(TIFF* tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &m_planarConfig);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &m_compression);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &m_photometric);
+    m_extraSamples = raster::ReadExtraSamples(tif);
     std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
     for (auto& c : m_colorMap) c.clear();
     if (m_bitsPerSample <= 16 && TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue) {
@@ -248,12 +259,6 @@ bool CTiffStructure::WriteTagsAndKeys(TIFF* tif, GTIF* gtif) {
 }
 
 void CTiffStructure::WriteBasicTags(TIFF* tif) {
-    if (m_tiled) {
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, m_tileWidth);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, m_tileLength);
-    } else if (m_rowsPerStrip > 0) {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, m_rowsPerStrip);
-    }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, m_cols);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, m_rows);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, m_samplesPerPixel);
@@ -263,8 +268,16 @@ void CTiffStructure::WriteBasicTags(TIFF* tif) {
     if (m_planarConfig != 0) TIFFSetField(tif, TIFFTAG_PLANARCONFIG, m_planarConfig);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, CanEncode(m_compression) ? m_compression : COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, m_photometric);
+    raster::SetExtraSamples(tif, m_photometric, m_samplesPerPixel, m_extraSamples);
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, m_xResolution);
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, m_yResolution);
+    // The strip size needs the size and sample tags above.
+    if (m_tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, m_tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, m_tileLength);
+    } else {
+        raster::SetBoundedRowsPerStrip(tif, m_rowsPerStrip);
+    }
 }
 
 void CTiffStructure::WriteGeoreference(TIFF* tif) {

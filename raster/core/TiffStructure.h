@@ -61,6 +61,10 @@ public:
     bool ReadTagsAndKeys(TIFF* tif, GTIF* gtif);
     bool CopyTagsAndKeys(TIFF* srcTif, GTIF* srcGtif, TIFF* dstTif, GTIF* dstGtif);
     bool WriteTagsAndKeys(TIFF* tif, GTIF* gtif);
+    // Every GeoKey of the source with all its values, ASCII citations included (the
+    // 41 keys above keep only a first value and no citation), then the suite's own
+    // citation. For a derivative whose keys WriteTagsAndKeys has set.
+    bool CopyEveryKey(GTIF* source, GTIF* dst);
 
     bool BuildHeaderReport();
     // With show set, hands the report to the installed viewer first.
@@ -104,6 +108,7 @@ public:
     std::uint32_t m_tileWidth = 0;
     std::uint32_t m_tileLength = 0;
     std::uint32_t m_rowsPerStrip = 0;  // RowsPerStrip (278) of a stripped file, 0 when absent
+    std::vector<std::uint16_t> m_extraSamples;  // ExtraSamples (338), empty when absent
     raster::TiffPtr m_tif;
     raster::GtifPtr m_gtif;            // declared after m_tif: freed before the file closes
     std::array<std::vector<std::uint16_t>, 3> m_colorMap;  // red, green, blue

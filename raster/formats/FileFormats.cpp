@@ -2,10 +2,10 @@
 
 #include "platform/core/Messages.h"
 #include "raster/core/ImageInfo.h"
+#include "raster/core/RegularFile.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +15,7 @@ namespace {
 
 // Reads up to the header's 5000 bytes; a short file gives what it has.
 bool ReadHeaderBytes(const std::string& path, MrzHeaderBytes& header, std::size_t& got) {
+    if (!raster::IsRegularFile(path)) return false;
     std::FILE* fp = std::fopen(path.c_str(), "rb");
     if (!fp) return false;
     header.fill('\0');
@@ -82,24 +83,49 @@ bool CFileFormats::ReadMRZHeader(const std::string& path) {
     return true;
 }
 
+std::uint64_t CFileFormats::DisplayBytes(std::int64_t width, std::int64_t height) {
+    // Three bytes, three reals and three bytes a pixel in the rows, four in the bitmap.
+    constexpr std::uint64_t kPerPixel = 3 + 12 + 3 + 4;
+    constexpr std::uint64_t kPerRow = 3 * sizeof(void*);
+    const std::uint64_t w = static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0));
+    const std::uint64_t h = static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(w, h, &bytes) || __builtin_mul_overflow(bytes, kPerPixel, &bytes) ||
+        __builtin_add_overflow(bytes, h * kPerRow, &bytes))
+        return UINT64_MAX;
+    return bytes;
+}
+
+bool CFileFormats::DisplayFits(std::int64_t width, std::int64_t height) {
+    constexpr std::uint64_t kBudget = std::uint64_t(2) << 30;
+    return DisplayBytes(width, height) <= kBudget;
+}
+
 bool CFileFormats::AllocDisplayBuffers() {
     if (!m_pDoc) return false;
     CSkyloomDoc& doc = *m_pDoc;
     doc.FreeDisplayRows();
     m_allocatedRows = 0;
+    m_displayRefused = !DisplayFits(doc.m_displayWidth, doc.m_displayHeight);
+    if (m_displayRefused) {
+        platform::AfxMessageBox("Not enough memory to display the image");
+        return false;
+    }
     const int height = std::max(doc.m_displayHeight, 0);
     const std::size_t width = static_cast<std::size_t>(std::max(doc.m_displayWidth, 0));
-    // A tiny file may declare millions of lines: refuse rows beyond 2 GiB before allocating.
-    constexpr std::uint64_t kBudget = std::uint64_t(2) << 30;
-    std::uint64_t bytes = 0;
-    if (__builtin_mul_overflow(std::uint64_t(height), std::uint64_t(width) * 18 + 3 * sizeof(void*), &bytes) ||
-        bytes > kBudget)
+    if (!doc.m_ppRgbRows.Allocate(height, width * 3) || !doc.m_ppFloatRows.Allocate(height, width * 3) ||
+        !doc.m_ppSavedRows.Allocate(height, width * 3)) {
+        doc.FreeDisplayRows();
         return false;
-    if (!doc.m_ppRgbRows.Allocate(height, width * 3)) return false;
-    if (!doc.m_ppFloatRows.Allocate(height, width * 3)) return false;
-    if (!doc.m_ppSavedRows.Allocate(height, width * 3)) return false;
+    }
     m_allocatedRows = height;
     return true;
+}
+
+bool CFileFormats::AllocDisplayRows(const std::string& failure) {
+    if (AllocDisplayBuffers()) return true;
+    if (!m_displayRefused && !failure.empty()) platform::AfxMessageBox(failure);
+    return false;
 }
 
 std::int32_t CFileFormats::SaveDisplayBuffer() {

@@ -15,6 +15,9 @@
 class CSkyloomDoc;
 class CInfoDialog;
 class CTqmLeader;
+namespace products {
+class ImageRegion;
+}
 
 class CFileFormats {
 public:
@@ -38,8 +41,18 @@ public:
     std::int32_t LoadMrzThematic(const std::string& path);
 
     // Frees and reallocates the document's display, value and copy rows at the
-    // current display size.
+    // current display size. A display beyond the memory budget is refused before
+    // anything is allocated, after "Not enough memory to display the image" (every
+    // display road passes here, so the check cannot be skipped); an allocation that
+    // fails returns false without a message.
     bool AllocDisplayBuffers();
+    // AllocDisplayBuffers for a loader: when an allocation fails, shows `failure` (the
+    // loader's own message; none when empty). After a refusal nothing more is said.
+    bool AllocDisplayRows(const std::string& failure);
+    // Bytes a display of width x height pixels takes: the display, value and copy rows
+    // with a pointer a row each, and the view's bitmap.
+    static std::uint64_t DisplayBytes(std::int64_t width, std::int64_t height);
+    static bool DisplayFits(std::int64_t width, std::int64_t height);
     // Copies the display rows into the copy rows: 1, or -1 when no image is loaded.
     std::int32_t SaveDisplayBuffer();
 
@@ -72,6 +85,15 @@ public:
     // The band-sequential half of LoadProduct: one file per band beside the imagery file.
     std::int32_t LoadProductBandFiles(const std::string& path, std::int32_t mode);
     std::int32_t LoadTqmProduct(const std::string& path, std::int32_t mode);
+    // The weather-satellite scene (leader.avh with imagery.avh or imagery1-5.avh):
+    // mode 0 shows three bands as display bytes, 1 converts every band to a 16-bit GeoTIFF.
+    std::int32_t LoadNoaaProduct(const std::string& path, std::int32_t mode);
+    // A t-3, t-4, t-1, zeq or pan product: mode 0 into the display rows, 1 into a new
+    // ".mrz" file (band-interleaved by line) with "testlut.txt" beside it.
+    std::int32_t ImportProductToMrz(const std::string& path, std::int32_t mode);
+    // Shows the mean of the three displayed bands over the region (image pixels), read
+    // from the product's files: 1, or -1 after a message or for a refused product.
+    std::int32_t ComputeRegionStats(products::ImageRegion region);
 
     // ---- Crop — FileFormatsCrop.cpp
     std::int32_t CropImage(platform::CRect rect);
@@ -92,6 +114,11 @@ public:
     std::unique_ptr<platform::IProgress> m_pProgress;
     // Rows of the display buffers last allocated.
     std::int32_t m_allocatedRows = 0;
+    // The last AllocDisplayBuffers refused a display beyond the memory budget.
+    bool m_displayRefused = false;
+    // The file the last save or crop completed (empty when it failed or was refused),
+    // so the view can tell when the open file itself was replaced.
+    std::string m_writtenPath;
 
 private:
     // The common road of the four ".mrz" loaders.

@@ -122,7 +122,7 @@ std::int32_t CFileFormats::LoadBmp(const std::string& path) {
         return -1;
     }
     doc.SetTitle(path);
-    if (!AllocDisplayBuffers()) return -1;
+    if (!AllocDisplayRows({})) return -1;
 
     std::vector<std::uint8_t> row(static_cast<std::size_t>(h.rowBytes()));
     const int sx = doc.m_display.stepX, sy = doc.m_display.stepY;

@@ -6,6 +6,7 @@
 #include "platform/core/Progress.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
 #include "raster/core/TiffStructure.h"
 #include "raster/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -117,6 +118,12 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
         return -1;
     }
     m_box = *box;
+    TIFF* in = m_src.m_tif.get();
+    const auto unit = static_cast<std::uint64_t>(m_src.m_tiled ? TIFFTileSize64(in) : TIFFScanlineSize64(in));
+    if (!raster::BufferBackedByFile(in, unit) || !raster::TiffLayout::Read(in).BackedBy(in)) {
+        platform::AfxMessageBox("Not Supported");
+        return -1;
+    }
     m_bitsPerPixel = std::uint64_t{m_src.m_bitsPerSample} * (SeparatePlanes() ? 1 : m_src.m_samplesPerPixel);
     if (m_src.m_tiled && SeparatePlanes()) {
         platform::AfxMessageBox("To be implemented ");
@@ -156,6 +163,8 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
     }
     if (!out.Commit())
         platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    else
+        m_formats.m_writtenPath = out.FinalPath();
     return 1;
 }
 
@@ -228,6 +237,7 @@ void GeoTiffCrop::WriteTags() {
     m_dst.m_tiePoints.clear();
     m_dst.m_pixelScale.clear();
     m_dst.WriteTagsAndKeys(m_dst.m_tif.get(), m_dst.m_gtif.get());
+    m_dst.CopyEveryKey(m_src.m_gtif.get(), m_dst.m_gtif.get());
     WriteGeoreference(std::move(ties), scale);
 }
 
@@ -341,6 +351,7 @@ bool GeoTiffCrop::CopyTileRow(std::uint32_t outY, std::uint16_t plane, std::vect
 }  // namespace
 
 std::int32_t CropGeoTiff(CFileFormats& formats, platform::CRect rect, GeoTiffCropEntry entry) {
+    formats.m_writtenPath.clear();
     return GeoTiffCrop(formats).Run(rect, entry);
 }
 

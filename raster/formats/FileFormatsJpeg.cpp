@@ -112,7 +112,7 @@ std::int32_t CFileFormats::LoadJpeg(const std::string& path) {
     jpeg.dibPadBytes = 0;
     doc.ComputeDisplaySize();
     m_pProgress->SetRange(0, doc.m_displayHeight);
-    if (!AllocDisplayBuffers()) return -1;
+    if (!AllocDisplayRows({})) return -1;
     // One row of the picture as it comes out of the decoder: channels bytes a pixel.
     std::vector<std::uint8_t> row(static_cast<std::size_t>(channels) * static_cast<std::size_t>(jpeg.jpgWidth));
     m_pProgress->Show();

@@ -5,6 +5,7 @@
 #include "platform/core/Messages.h"
 #include "raster/core/CFormat.h"
 #include "raster/core/ImageInfo.h"
+#include "raster/core/MrzDisplay.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <algorithm>
@@ -139,22 +140,23 @@ std::uint8_t ClampByte(double v) {
 // Turns the three shown bands' values of a pixel into display bytes.
 class DisplayMapper {
 public:
-    DisplayMapper(const CImageInfo& info) : m_type(info.m_dataType), m_classes(&info.m_classTable) {
+    DisplayMapper(const CImageInfo& info)
+        : m_type(info.m_dataType), m_classes(&info.m_classTable),
+          m_grey16(raster::MrzGreyScale::For16(info.m_stats[0], info.m_stats[1], info.m_bitsPerPixel)),
+          m_greyReal(raster::MrzGreyScale::ForReal(info.m_stats[0], info.m_stats[1])) {
         m_minimum = info.m_stats[1];
         m_maximum = info.m_stats[0];
-        m_scale = std::ldexp(1.0, std::clamp(static_cast<int>(info.m_bitsPerPixel), 1, 32));
         std::string sensor(info.m_sensor);
         std::transform(sensor.begin(), sensor.end(), sensor.begin(), [](unsigned char c) { return std::tolower(c); });
         m_tqm = sensor == "tqm";
         m_minimum32 = static_cast<float>(m_minimum);
         m_maximum32 = static_cast<float>(m_maximum);
-        m_divisor = std::max({1.0, std::fabs(m_maximum), std::fabs(m_minimum)});
     }
 
     void Map(const double v[3], std::uint8_t out[3]) const {
         switch (m_type) {
         case MRZ_TYPE_UINT16:
-            for (int c = 0; c < 3; ++c) out[c] = ClampByte(std::floor((v[c] - m_minimum) * 255.0 / m_scale));
+            for (int c = 0; c < 3; ++c) out[c] = m_grey16.Level(v[c]);
             break;
         case MRZ_TYPE_FLOAT32: out[0] = out[1] = out[2] = FloatGrey(v[0]); break;
         case MRZ_TYPE_THEMATIC: ClassColour(static_cast<int>(v[0]), out); break;
@@ -166,7 +168,7 @@ public:
 private:
     std::uint8_t FloatGrey(double x) const {
         const float xf = static_cast<float>(x);
-        if (!m_tqm) return ClampByte(std::trunc(255.0 * x / m_divisor));
+        if (!m_tqm) return m_greyReal.Level(x);
         if (xf >= m_minimum32 && xf <= m_maximum32) {
             if (m_maximum32 <= m_minimum32) return 0;
             return ClampByte(std::trunc(static_cast<double>((xf - m_minimum32) / (m_maximum32 - m_minimum32) * 255.0f)));
@@ -184,7 +186,8 @@ private:
 
     int m_type;
     const CClassTable* m_classes;
-    double m_minimum = 0.0, m_maximum = 0.0, m_scale = 256.0, m_divisor = 1.0;
+    raster::MrzGreyScale m_grey16, m_greyReal;
+    double m_minimum = 0.0, m_maximum = 0.0;
     float m_minimum32 = 0.0f, m_maximum32 = 0.0f;
     bool m_tqm = false;
 };
@@ -207,8 +210,8 @@ public:
     }
     ProgressSession(const ProgressSession&) = delete;
     ProgressSession& operator=(const ProgressSession&) = delete;
-    void Step() {
-        if (m_p) m_p->StepIt();
+    void Pos(std::uint64_t pos) {
+        if (m_p) m_p->SetPos(static_cast<int>(std::min<std::uint64_t>(pos, 0x7FFFFFFF)));
     }
 
 private:
@@ -287,7 +290,7 @@ std::int32_t CFileFormats::LoadMrzSamples(const std::string& path, int dataType)
         if (!refusal.empty()) return Fail(refusal);
     }
     doc.ComputeDisplaySize();
-    if (!AllocDisplayBuffers()) return Fail(kCorrupt);
+    if (!AllocDisplayRows(kCorrupt)) return -1;
     if (!isMrz) return 1;  // nothing to read; the rows stay blank
     return ReadMrzDisplayRows(file.fd());
 }
@@ -304,23 +307,23 @@ std::int32_t CFileFormats::ReadMrzDisplayRows(int fd) {
     const std::uint64_t width = static_cast<std::uint64_t>(std::max(doc.m_displayWidth, 0));
     ProgressSession progress(m_pProgress.get(), info.m_rows);
     platform::WaitCursor wait;
-    int v = 0;
-    for (std::uint64_t r = 0; r < layout.rows; ++r) {
-        if (r % step == 0 && v < height) {
-            if (!reader.ReadRow(r)) return Fail(kCorrupt);
-            std::uint8_t* rgb = doc.m_ppRgbRows[v];
-            float* values = doc.m_ppFloatRows[v];
-            for (std::uint64_t u = 0; u < width; ++u) {
-                const std::uint64_t col = std::min(u * doc.m_display.stepX, layout.cols - 1);
-                const double px[3] = {SampleValue(reader.Sample(0, col), info.m_dataType),
-                                      SampleValue(reader.Sample(1, col), info.m_dataType),
-                                      SampleValue(reader.Sample(2, col), info.m_dataType)};
-                mapper.Map(px, rgb + 3 * u);
-                for (int c = 0; c < 3; ++c) values[3 * u + c] = static_cast<float>(px[c]);
-            }
-            ++v;
+    // Only the rows shown are visited; the window's position still runs over every
+    // row of the image, as far as the last row read.
+    for (int v = 0; v < height && std::uint64_t(v) * step < layout.rows; ++v) {
+        const std::uint64_t r = std::uint64_t(v) * step;
+        if (!reader.ReadRow(r)) return Fail(kCorrupt);
+        std::uint8_t* rgb = doc.m_ppRgbRows[v];
+        float* values = doc.m_ppFloatRows[v];
+        for (std::uint64_t u = 0; u < width; ++u) {
+            const std::uint64_t col = std::min(u * doc.m_display.stepX, layout.cols - 1);
+            const double px[3] = {SampleValue(reader.Sample(0, col), info.m_dataType),
+                                  SampleValue(reader.Sample(1, col), info.m_dataType),
+                                  SampleValue(reader.Sample(2, col), info.m_dataType)};
+            mapper.Map(px, rgb + 3 * u);
+            for (int c = 0; c < 3; ++c) values[3 * u + c] = static_cast<float>(px[c]);
         }
-        progress.Step();
+        progress.Pos(r + 1);
     }
+    progress.Pos(layout.rows);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "raster/core/SampleTransform.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffWriting.h"
 #include "raster/formats/FileFormatsTiffCommon.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -18,7 +19,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <vector>
 
 // ".mrz" samples are little-endian and are moved here as they lie in memory.
@@ -62,15 +65,40 @@ void FillImportRecord(CSkyloomDoc& doc, const TiffLayout& layout, SampleKind out
     info.m_pixelSizeX = doc.m_display.pixelSizeX;
     info.m_pixelSizeY = doc.m_display.pixelSizeY;
     info.m_dataType = out == SampleKind::UInt8 ? MRZ_TYPE_UINT8 : out == SampleKind::UInt16 ? MRZ_TYPE_UINT16 : MRZ_TYPE_FLOAT32;
-    info.m_stats[0] = std::ldexp(1.0, bits);
-    info.m_stats[1] = 0.0;
     info.m_interleave = 1;  // written band-interleaved by line
 }
+
+// The smallest and largest sample written, reals that are no number left out. The
+// header carries them as its statistics, which the loaders scale the display by.
+struct SampleRange {
+    double lo = INFINITY, hi = -INFINITY;
+
+    template <class T>
+    void Fold(const T* samples, std::size_t n) {
+        T a = std::numeric_limits<T>::max(), b = std::numeric_limits<T>::lowest();
+        bool any = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const T v = samples[i];
+            if (v != v) continue;  // NaN
+            any = true;
+            a = v < a ? v : a;
+            b = v > b ? v : b;
+        }
+        if (!any) return;
+        lo = std::min(lo, double(a));
+        hi = std::max(hi, double(b));
+    }
+    // Into the record: maximum, then minimum; an image with no number keeps 0 and 0.
+    void Store(CImageInfo& info) const {
+        info.m_stats[0] = hi >= lo ? hi : 0.0;
+        info.m_stats[1] = hi >= lo ? lo : 0.0;
+    }
+};
 
 // Rows of the GeoTIFF, burnt in, at their band-interleaved-by-line places in the file.
 template <class In, class Out>
 raster::RowsResult ImportRows(TIFF* tif, const TiffLayout& layout, const BandRule& rule, const UniqueFd& fd,
-                              raster::detail::ProgressRun& progress, bool& writeFailed) {
+                              raster::detail::ProgressRun& progress, SampleRange& range, bool& writeFailed) {
     const raster::CValueMap<In, Out> map(rule);
     const std::size_t cols = layout.cols;
     const int bands = layout.bands;
@@ -85,6 +113,7 @@ raster::RowsResult ImportRows(TIFF* tif, const TiffLayout& layout, const BandRul
             } else {
                 for (int b = 0; b < bands; ++b) map.Map(samples + b * sizeof(In), bands, out.data() + b * cols, 1, cols);
             }
+            range.Fold(out.data(), out.size());
             if (!fd.WriteAt(out.data(), out.size() * sizeof(Out), MRZ_HEADER_LENGTH + first * cols * sizeof(Out))) {
                 writeFailed = true;
                 return false;
@@ -96,14 +125,14 @@ raster::RowsResult ImportRows(TIFF* tif, const TiffLayout& layout, const BandRul
 }
 
 raster::RowsResult ImportAllRows(CFileFormats& ff, TIFF* tif, const TiffLayout& layout, SampleKind outKind,
-                                 const UniqueFd& fd, bool& writeFailed) {
+                                 const UniqueFd& fd, SampleRange& range, bool& writeFailed) {
     raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Importing to mrz format ....",
-                                         int(layout.rows) * layout.Planes());
+                                         std::int64_t(layout.rows) * layout.Planes());
     platform::WaitCursor wait;
     const BandRule rule = BurnInRule(*ff.m_pDoc);
     return raster::WithSampleType(*layout.kind, [&](auto in) {
         return raster::WithSampleType(outKind, [&](auto out) {
-            return ImportRows<decltype(in), decltype(out)>(tif, layout, rule, fd, progress, writeFailed);
+            return ImportRows<decltype(in), decltype(out)>(tif, layout, rule, fd, progress, range, writeFailed);
         });
     });
 }
@@ -142,18 +171,23 @@ std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::st
         platform::AfxMessageBox(kCannotWrite);
         return -1;
     }
-    if (ff.WriteMRZHeader(output.WritePath()) != 1) return -1;
     UniqueFd fd = UniqueFd::Open(output.WritePath(), O_WRONLY);
     bool writeFailed = !fd.IsOpen();
-    const auto rows = writeFailed ? raster::RowsResult::Stopped : ImportAllRows(ff, tif.get(), layout, outKind, fd, writeFailed);
+    SampleRange range;
+    const auto rows =
+        writeFailed ? raster::RowsResult::Stopped : ImportAllRows(ff, tif.get(), layout, outKind, fd, range, writeFailed);
     if (rows == raster::RowsResult::ReadError || rows == raster::RowsResult::Refused) {
         platform::AfxMessageBox("Unsupported || Error in reading");
         return -1;
     }
+    // The header follows the samples: its statistics are those of the samples written.
+    range.Store(ff.m_pDoc->m_image[0]);
+    if (!writeFailed && ff.WriteMRZHeader(output.WritePath()) != 1) return -1;
     if (writeFailed || !fd.Close() || !output.Commit()) {
         platform::AfxMessageBox(kWriteFailed);
         return -1;
     }
+    ff.m_writtenPath = output.FinalPath();
     return 1;
 }
 
@@ -185,6 +219,8 @@ void SetExportTags(TIFF* tif, const CImageInfo& info, SampleKind kind) {
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    raster::SetExtraSamples(tif, PHOTOMETRIC_MINISBLACK, std::uint16_t(info.m_bands));
+    raster::SetBoundedRowsPerStrip(tif);
 }
 
 void SetExportGeoreference(TIFF* tif, CDisplayImageInfo& d) {
@@ -256,6 +292,7 @@ std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::str
         platform::AfxMessageBox(readFailed ? "Could not open file for reading" : kWriteFailed);
         return -1;
     }
+    ff.m_writtenPath = output.FinalPath();
     return 1;
 }
 
@@ -340,11 +377,13 @@ std::int32_t SaveMrz(CFileFormats& ff, const std::string& sourcePath, const std:
         platform::AfxMessageBox(kWriteFailed);
         return -1;
     }
+    ff.m_writtenPath = output.FinalPath();
     return 1;
 }
 
 template <class F>
-std::int32_t Guarded(F&& run) {
+std::int32_t Guarded(CFileFormats& ff, F&& run) {
+    ff.m_writtenPath.clear();
     try {
         return run();
     } catch (const std::exception&) {
@@ -356,13 +395,13 @@ std::int32_t Guarded(F&& run) {
 }  // namespace
 
 std::int32_t CFileFormats::ImportGeoTiffToMrz(const std::string& tiffPath, const std::string& mrzPath) {
-    return Guarded([&] { return Import(*this, tiffPath, mrzPath); });
+    return Guarded(*this, [&] { return Import(*this, tiffPath, mrzPath); });
 }
 
 std::int32_t CFileFormats::ExportMrzToGeoTiff(const std::string& mrzPath, const std::string& tiffPath) {
-    return Guarded([&] { return Export(*this, mrzPath, tiffPath); });
+    return Guarded(*this, [&] { return Export(*this, mrzPath, tiffPath); });
 }
 
 std::int32_t CFileFormats::SaveAsMrz(const std::string& sourcePath, const std::string& destPath) {
-    return Guarded([&] { return SaveMrz(*this, sourcePath, destPath); });
+    return Guarded(*this, [&] { return SaveMrz(*this, sourcePath, destPath); });
 }

@@ -74,7 +74,7 @@ bool DisplayedBandsExist(const CSkyloomDoc& doc, int bands) {
 const char* WhyNotLoadable(const CSkyloomDoc& doc, const TiffLayout& layout, TIFF* tif) {
     if (!layout.kind) return "Not Supported";
     if (layout.cols == 0 || layout.rows == 0) return "Irregular file size or format";
-    if (!layout.UnitsFit(tif)) return "Not Supported";
+    if (!layout.UnitsFit(tif) || !layout.BackedBy(tif)) return "Not Supported";
     if (!DisplayedBandsExist(doc, layout.bands)) return "Channel does not Exist";
     return nullptr;
 }
@@ -93,12 +93,9 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
         return -1;
     }
     doc.ComputeDisplaySize();
-    if (!ff.AllocDisplayBuffers()) {
-        platform::AfxMessageBox("Error : Corrupt File / Memory Allocation");
-        return -1;
-    }
-    const int planes = layout.Planes();
-    raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Loading Tiff file ....", int(layout.rows) * planes);
+    if (!ff.AllocDisplayRows("Error : Corrupt File / Memory Allocation")) return -1;
+    const std::int64_t rows = layout.rows;
+    raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Loading Tiff file ....", rows * layout.Planes());
     doc.SetTitle(doc.m_strImagePath);
     platform::WaitCursor wait;
     DisplayFill fill(doc, layout);
@@ -108,7 +105,7 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
             tif, layout, [&](std::uint32_t r) { return fill.Needed(r); },
             [&](int plane, std::uint32_t r, const std::uint8_t* samples) {
                 fill.Row<T>(plane, r, samples);
-                progress.Pos(plane * int(layout.rows) + int(r) + 1);
+                progress.Pos(plane * rows + r + 1);
                 return true;
             },
             false);
@@ -118,8 +115,8 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
         platform::AfxMessageBox("Not Supported");
         return -1;
     }
-    // A row or tile that cannot be read leaves the rows as they were, as the display
-    // of a damaged file shows what could be read.
+    // A damaged file shows what could be read, and says once that it is not all.
+    if (result == raster::RowsResult::ReadError) platform::AfxMessageBox(raster::kPartlyUnreadable);
     return 1;
 }
 

@@ -5,23 +5,35 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+
+namespace raster {
+
+// Shown once by a load that could read only part of its file.
+inline constexpr const char* kPartlyUnreadable =
+    "Part of the file could not be read; what could not be read is shown black";
+
+}  // namespace raster
 
 namespace raster::detail {
 
 // The handler's progress window for one run: caption, Create, status, range 0..units
-// and step 1; hidden and destroyed when the run ends, however it ends.
+// and step 1; hidden and destroyed when the run ends, however it ends. Counts beyond
+// the window's int range (rows times planes of a huge file) are scaled down.
 class ProgressRun {
 public:
-    ProgressRun(platform::IProgress* progress, const std::string& status, int units,
+    ProgressRun(platform::IProgress* progress, const std::string& status, std::int64_t units,
                 const std::string& caption = "Progress Monitor")
         : m_progress(progress) {
         if (!m_progress) return;
+        constexpr std::int64_t kTop = 0x7FFFFFFF;
+        m_divisor = units > kTop ? units / kTop + 1 : 1;
         if (!caption.empty()) m_progress->SetCaption(caption);
         m_progress->Create();
         m_progress->SetStatus(status);
-        m_progress->SetRange(0, units);
+        m_progress->SetRange(0, static_cast<int>(std::max<std::int64_t>(units, 0) / m_divisor));
         m_progress->SetStep(1);
     }
     ~ProgressRun() {
@@ -33,14 +45,19 @@ public:
     ProgressRun& operator=(const ProgressRun&) = delete;
 
     void Step() {
-        if (m_progress) m_progress->StepIt();
+        ++m_steps;
+        if (!m_progress) return;
+        if (m_divisor == 1) m_progress->StepIt();
+        else if (m_steps % m_divisor == 0) m_progress->SetPos(static_cast<int>(m_steps / m_divisor));
     }
-    void Pos(int pos) {
-        if (m_progress) m_progress->SetPos(pos);
+    void Pos(std::int64_t pos) {
+        if (m_progress) m_progress->SetPos(static_cast<int>(pos / m_divisor));
     }
 
 private:
     platform::IProgress* m_progress;
+    std::int64_t m_divisor = 1;
+    std::int64_t m_steps = 0;
 };
 
 // A file descriptor closed on every path; Close reports whether the data reached it.

@@ -118,7 +118,9 @@ void ReportNoOutput(const std::string& source, const std::string& dest) {
 std::int32_t SaveWithLut(CFileFormats& ff, CTiffStructure& source, const std::string& sourcePath,
                          const std::string& destPath) {
     const TiffLayout layout = TiffLayout::Read(source.m_tif.get());
-    if (!layout.UnitsFit(source.m_tif.get())) {
+    TIFF* in = source.m_tif.get();
+    const auto unit = static_cast<std::uint64_t>(layout.tiled ? TIFFTileSize64(in) : TIFFScanlineSize64(in));
+    if (!layout.UnitsFit(in) || !raster::BufferBackedByFile(in, unit) || !layout.BackedBy(in)) {
         platform::AfxMessageBox("Not Supported");
         return -1;
     }
@@ -144,11 +146,13 @@ std::int32_t SaveWithLut(CFileFormats& ff, CTiffStructure& source, const std::st
         platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION);
         return -1;
     }
+    ff.m_writtenPath = output.FinalPath();
     return 1;
 }
 
 // Both entries: open the source, check its organisation, save, close the source.
 std::int32_t SaveEntry(CFileFormats& ff, const std::string& sourcePath, const std::string& destPath, bool tiledEntry) {
+    ff.m_writtenPath.clear();
     try {
         CTiffStructure source;
         if (!source.OpenForRead(sourcePath)) return -1;

@@ -38,9 +38,11 @@ bool CProgressDlg::Create(QWidget* parent) {
         m_ownerDisabled = true;
     }
     m_created = true;
+    m_refreshes = 0;
     OnInitDialog();
     show();
     PumpMessages();
+    m_sinceRefresh.start();
     return true;
 }
 
@@ -63,25 +65,32 @@ void CProgressDlg::SetRange(int lower, int upper) {
 void CProgressDlg::SetStep(int step) { m_step = step; }
 
 int CProgressDlg::SetPos(int pos) {
-    PumpMessages();
     int old = m_pos;
     m_pos = pos;
-    m_bar->setValue(pos);
-    UpdatePercent(pos);
+    Refresh(pos, pos);
     return old;
 }
 
 int CProgressDlg::StepIt() {
-    PumpMessages();
     int old = m_pos;
     m_pos = old + m_step;
     // Like the system bar, it starts again from the beginning when stepped past its end.
     int span = m_upper - m_lower;
     int shown = m_pos;
     if (span > 0 && shown > m_upper) shown = m_lower + (shown - m_lower) % span;
-    m_bar->setValue(shown);
-    UpdatePercent(old + m_step);
+    Refresh(shown, m_pos);
     return old;
+}
+
+void CProgressDlg::Refresh(int shown, int pos) {
+    const QString text = QString::fromStdString(PercentText(m_lower, m_upper, pos));
+    const bool due = !m_sinceRefresh.isValid() || m_sinceRefresh.elapsed() >= 50;
+    if (text == m_percent->text() && !due) return;
+    m_bar->setValue(shown);
+    UpdatePercent(pos);
+    ++m_refreshes;
+    PumpMessages();
+    m_sinceRefresh.restart();
 }
 
 std::string CProgressDlg::PercentText(int lower, int upper, int pos) {

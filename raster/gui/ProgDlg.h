@@ -1,9 +1,12 @@
 #pragma once
 // The modeless progress window of long operations: status line, bar and percent.
-// While it is shown its owner is disabled; every step lets the other windows paint.
+// While it is shown its owner is disabled. A step repaints the window and lets the
+// other windows paint only when the percent shown changes or 50 ms have passed since
+// the last time, so a loader may step at every row without paying for it.
 #include "platform/core/Progress.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 
 class QLabel;
@@ -38,6 +41,8 @@ public:
     static std::string PercentText(int lower, int upper, int pos);
 
     bool windowExists() const { return m_created; }
+    // How often steps repainted the window and pumped the queue since Create.
+    int refreshCount() const { return m_refreshes; }
     QString percentText() const;
     QString statusText() const;
     int barValue() const;
@@ -50,6 +55,8 @@ protected:
 
 private:
     void OnInitDialog();
+    // Shows the position when the percent changes or the last refresh is 50 ms old.
+    void Refresh(int shown, int pos);
 
     int m_lower = 0;
     int m_upper = 100;
@@ -57,6 +64,8 @@ private:
     int m_pos = 0;
     bool m_ownerDisabled = false;
     bool m_created = false;
+    int m_refreshes = 0;
+    QElapsedTimer m_sinceRefresh;
     QPointer<QWidget> m_owner;
     QLabel* m_status = nullptr;
     QLabel* m_percent = nullptr;

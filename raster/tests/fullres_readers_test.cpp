@@ -351,7 +351,9 @@ TEST(FullResMrz, FloatSamplesKeepTheirValuesAndAGreyLevel) {
     const Case cases[] = {
         {"TQM", 0.0, 10.0, {127, 12, 17}},
         {"tqm", 0.0, 10.0, {127, 12, 17}},
-        {"LISS", 0.0, 0.5, {int(5 * 255) & 0xFF, int(12 * 255) & 0xFF, 0}},
+        // The overview's scale between the header's minimum and maximum.
+        {"LISS", 0.0, 20.0, {63, 161, 8}},
+        {"LISS", 5.0, 15.0, {0, 196, 0}},
     };
     for (const Case& c : cases) {
         auto src = SourceOf(path, "mrz", 3, 2, 2, 32);

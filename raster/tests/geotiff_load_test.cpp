@@ -1,5 +1,8 @@
 #include "raster/formats/FileFormats.h"
+#include "raster/core/FullResReaders.h"
+#include "raster/formats/FileFormatsTiffCommon.h"
 #include "raster/tests/TestSupport.h"
+#include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -157,6 +160,126 @@ TEST_F(GeoTiffLoad, RefusedFilesSayWhyAndLoadNothing) {
     ui.messages.clear();
     EXPECT_EQ(ff->LoadGeoTiff(dir.file("missing.tif")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable Opening Geotiff File : \r\n Check for permission\n"});
+}
+
+// Hand-made 8-bit images whose samples are row * 10 + column: 8 x 6 in three strips
+// of two rows, or 32 x 16 in two tiles of 16 x 16. Strips and tiles may point nowhere
+// and the file may be cut inside its data.
+std::string Striped(std::uint32_t offset, std::uint32_t count, std::size_t keep) {
+    std::string data;
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 8; ++c) data += char(r * 10 + c);
+    auto at = [&](std::uint32_t strip) { return offset == fixture::kNowhere ? offset : strip * 16; };
+    return fixture::BuildTiff({{256, 4, {8}}, {257, 4, {6}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}}, {277, 3, {1}},
+                               {278, 4, {2}}, {273, 4, {at(0), at(1), at(2)}}, {279, 4, {count, count, count}}},
+                              data.substr(0, keep));
+}
+
+std::string Tiled(std::size_t keep) {
+    std::string data;
+    for (int t = 0; t < 2; ++t)
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c) data += char(r * 10 + t * 16 + c);
+    return fixture::BuildTiff({{256, 4, {32}}, {257, 4, {16}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}}, {277, 3, {1}},
+                               {322, 4, {16}}, {323, 4, {16}}, {324, 4, {0, 256}}, {325, 4, {256, 256}}},
+                              data.substr(0, keep));
+}
+
+// Rows and tiles that cannot be read show as zeros, never as the row before; what was
+// read shows; the load succeeds and says once that the file was not all there.
+TEST_F(GeoTiffLoad, DamagedFilesShowWhatTheyHoldAndSaySoOnce) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::function<bool(int r, int c)> readable;
+    };
+    const Case cases[] = {
+        {"cut inside the second strip", Striped(0, 16, 20), [](int r, int) { return r < 2; }},
+        {"strips that point nowhere", Striped(fixture::kNowhere, 0, 0), [](int, int) { return false; }},
+        {"cut inside the second tile", Tiled(300), [](int, int c) { return c < 16; }},
+    };
+    for (const auto& c : cases) {
+        sky::testing::writeFile(path, c.bytes);
+        ui.messages.clear();
+        doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 0;
+        ASSERT_EQ(Load(path), 1) << c.name;
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{raster::kPartlyUnreadable}) << c.name;
+        const int step = doc->m_display.stepX;
+        for (int v = 0; v < doc->m_displayHeight; ++v)
+            for (int u = 0; u < doc->m_displayWidth; ++u) {
+                const int r = v * step, col = u * step;
+                ASSERT_EQ(doc->m_ppFloatRows[v][3 * u], c.readable(r, col) ? float(r * 10 + col) : 0.0f)
+                    << c.name << " row " << r << " column " << col;
+            }
+    }
+}
+
+// A few hundred bytes of tags must not make the reader allocate what they promise.
+TEST_F(GeoTiffLoad, TagsTheFileCannotBackAreRefusedBeforeAnyBuffer) {
+    const std::string deflate("\x78\x9c\x63\x60\x18\x05\xa3\x60\x14\x0c\x77\x00\x00\x00\x10\x00", 16);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"one deflate tile of 65536 x 65536",
+         fixture::BuildTiff({{256, 4, {65536}}, {257, 4, {65536}}, {258, 3, {8}}, {259, 3, {8}}, {262, 3, {1}},
+                             {277, 3, {1}}, {322, 4, {65536}}, {323, 4, {65536}}, {324, 4, {0}}, {325, 4, {16}}},
+                            deflate)},
+        {"65535 samples a pixel",
+         fixture::BuildTiff({{256, 4, {10000}}, {257, 4, {2}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+                             {277, 3, {65535}}, {278, 4, {1}}, {273, 4, {0, 8}}, {279, 4, {8, 8}}},
+                            std::string(16, 'x'))},
+        {"uncompressed rows of 100 MB",
+         fixture::BuildTiff({{256, 4, {100000000}}, {257, 4, {2}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+                             {277, 3, {1}}, {278, 4, {1}}, {273, 4, {0, 8}}, {279, 4, {8, 8}}},
+                            std::string(16, 'x'))},
+    };
+    for (const auto& c : cases) {
+        sky::testing::writeFile(path, c.bytes);
+        ui.messages.clear();
+        doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 0;
+        EXPECT_EQ(Load(path), -1) << c.name;
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"Not Supported"}) << c.name;
+        EXPECT_TRUE(doc->m_ppRgbRows.IsEmpty()) << c.name;
+        EXPECT_EQ(ff->ImportGeoTiffToMrz(path, dir.file("out.mrz")), -1) << c.name;
+
+        // The full-resolution readers refuse it as well.
+        std::vector<std::uint8_t> rgb(3 * 4);
+        std::vector<float> raw(3 * 4);
+        std::uint8_t* rgbRows[2] = {rgb.data(), rgb.data() + 6};
+        float* rawRows[2] = {raw.data(), raw.data() + 6};
+        fullres::Source src;
+        src.path = path;
+        src.extension = "tif";
+        src.redBand = src.greenBand = src.blueBand = 0;
+        fullres::Target dst;
+        dst.window = {0, 0, 2, 2};
+        dst.size = 2;
+        dst.rgbRows = rgbRows;
+        dst.rawRows = rawRows;
+        ui.messages.clear();
+        EXPECT_EQ(fullres::ReadGeoTiff(src, dst), -1) << c.name;
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"NotImplemented"}) << c.name;
+    }
+}
+
+TEST(ProgressRun, CountsBeyondTheWindowsRangeAreScaled) {
+    sky::testing::ProgressRecorder recorder;
+    std::unique_ptr<platform::IProgress> window = platform::makeProgress();
+    {
+        // Rows times planes of a tall file with many bands.
+        raster::detail::ProgressRun run(window.get(), "Loading Tiff file ....", std::int64_t(60000) * 65535);
+        run.Pos(std::int64_t(30000) * 65535);
+    }
+    EXPECT_EQ(recorder.calls[3], "Range:0,1966050000");
+    EXPECT_EQ(recorder.positions, std::vector<int>{983025000});
+    {
+        raster::detail::ProgressRun run(window.get(), "", std::int64_t(3) << 31);
+        run.Pos(std::int64_t(3) << 30);
+    }
+    EXPECT_EQ(recorder.calls[recorder.calls.size() - 4], "Range:0,1610612736");
+    EXPECT_EQ(recorder.positions.back(), 805306368);
 }
 
 // The loader takes the bits from the file, not from an earlier header read.

@@ -89,8 +89,13 @@ TEST_F(MrzConvert, ImportWritesBandInterleavedRowsWithTheRecordOfTheFile) {
     EXPECT_EQ(info->m_dataType, MRZ_TYPE_UINT8);
     EXPECT_EQ(info->m_bands, 3);
     EXPECT_EQ(info->m_rows, 50);
-    EXPECT_EQ(info->m_stats[0], 256.0);
-    EXPECT_EQ(info->m_stats[1], 0.0);
+    // The statistics are those of the samples written.
+    double lo = 255, hi = 0;
+    for (int b = 0; b < 3; ++b)
+        for (std::uint32_t r = 0; r < s.rows; ++r)
+            for (std::uint32_t c = 0; c < s.cols; ++c) lo = std::min(lo, s.value(b, r, c)), hi = std::max(hi, s.value(b, r, c));
+    EXPECT_EQ(info->m_stats[0], hi);
+    EXPECT_EQ(info->m_stats[1], lo);
     EXPECT_EQ(info->m_topLeftX, 500000.0);
     for (int r : {0, 17, 49})
         for (int b = 0; b < 3; ++b)

@@ -115,7 +115,12 @@ TEST_F(MrzLoader, SampledBilShowsEverySecondRowAndColumn) {
             for (int c = 0; c < 3; ++c)
                 ASSERT_EQ(Pixel(v, u)[c], f.value(2 * v, 2 * u, c)) << v << "," << u << "," << c;
     EXPECT_EQ(formats->m_allocatedRows, 600);
-    EXPECT_EQ(progress.steps, 1200);
+    // The window moves at the rows read only, over the range of all rows.
+    EXPECT_EQ(progress.steps, 0);
+    ASSERT_EQ(progress.positions.size(), 601u);
+    EXPECT_EQ(progress.positions[0], 1);
+    EXPECT_EQ(progress.positions[1], 3);
+    EXPECT_EQ(progress.positions.back(), 1200);
     const std::vector<std::string> expected = {"Caption:Progress Monitor", "Create", "Status:Loading mrz file ....",
                                                "Range:0,1200", "SetStep:1", "Hide", "Destroy"};
     EXPECT_EQ(progress.calls, expected);
@@ -203,6 +208,25 @@ TEST_F(MrzLoader, SixteenBitValuesScaleByTheirBitsAndClamp) {
     EXPECT_FLOAT_EQ(doc->m_ppFloatRows[0][3 * 2 + 2], 60000.0f);
 }
 
+TEST_F(MrzLoader, SixteenBitRangeOfTheHeaderScalesTheDisplay) {
+    struct Case { double minimum, maximum, value; int grey; };
+    const Case cases[] = {
+        {1000, 3000, 2000, 127}, {1000, 3000, 3000, 255}, {1000, 3000, 999, 0},
+        {0, 4095, 4095, 255},    {0, 4096, 4095, 254},   // as older files wrote it: 2^bits
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dataType = MRZ_TYPE_UINT16;
+        f.bits = 12;
+        f.minimum = c.minimum;
+        f.maximum = c.maximum;
+        f.value = [&c](int, int, int) { return c.value; };
+        WriteMrz(dir.file("r.mrz"), f);
+        ASSERT_EQ(formats->LoadMrz16(dir.file("r.mrz")), 1) << ui.lastText();
+        EXPECT_EQ(Pixel(1, 1)[0], c.grey) << c.minimum << ".." << c.maximum << " " << c.value;
+    }
+}
+
 TEST_F(MrzLoader, SixteenBitMinimumShiftsTheScale) {
     Fixture f;
     f.dataType = MRZ_TYPE_UINT16;
@@ -226,10 +250,18 @@ TEST_F(MrzLoader, FloatGreyFollowsTheRedBand) {
         {"tqm", 0.0, 10.0, 300.0, 255},   // outside the range: held, not wrapped
         {"tqm", 0.0, 10.0, -3.0, 0},
         {"tqm", 5.0, 5.0, 5.0, 0},        // no range at all
+        // Other sensors scale between the header's minimum and maximum ...
         {"xxxx", 0.0, 1.0, 0.5, 127},
-        {"xxxx", 0.0, 0.5, 0.5, 127},     // divisor never below 1
+        {"xxxx", 0.0, 0.5, 0.25, 127},
+        {"xxxx", -10.0, 10.0, 0.0, 127},
         {"xxxx", 0.0, 1000.0, 1000.0, 255},
         {"xxxx", 0.0, 1000.0, 2000.0, 255},
+        {"xxxx", 0.0, 1000.0, -5.0, 0},
+        // ... and the older files, written with 2^32 as their maximum, keep their look.
+        {"xxxx", 0.0, 4294967296.0, 2147483648.0, 127},
+        // Without a range the divisor is at least 1 and counts from 0.
+        {"xxxx", 0.0, 0.0, 0.5, 127},
+        {"xxxx", 3.0, 3.0, 3.0, 255},
     };
     for (const auto& c : cases) {
         Fixture f;

@@ -2,6 +2,7 @@
 #include "platform/gui/GuiServices.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -55,6 +56,26 @@ TEST_F(ProgressDialog, StepsShowPercentAndOwnerIsDisabledMeanwhile) {
     dlg.Hide();
     dlg.DestroyWindow();
     EXPECT_TRUE(owner.isEnabled());
+}
+
+// A step is cheap: the window repaints (and lets others paint) when its percent
+// changes or after 50 ms, not at every row of a tall image.
+TEST_F(ProgressDialog, StepsRepaintOnlyWhenThePercentChangesOrTimePasses) {
+    CProgressDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.SetRange(0, 100000);
+    dlg.SetStep(1);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 100000; ++i) dlg.StepIt();
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(dlg.refreshCount(), 100);
+    EXPECT_LE(dlg.refreshCount(), 100 + took / 50 + 2);
+    EXPECT_EQ(dlg.percentText(), "100%");
+    EXPECT_EQ(dlg.barValue(), 100000);
+    for (int pos = 1; pos <= 1000; ++pos) dlg.SetPos(pos);  // a position moved by hand, likewise
+    EXPECT_EQ(dlg.percentText(), "1%");
+    dlg.DestroyWindow();
 }
 
 TEST_F(ProgressDialog, ControlsCarryTheirIdentifiers) {

@@ -42,7 +42,17 @@ CChildFrame* CMultiDocTemplate::CreateNewFrame(CMainFrame& mainFrame, CSkyloomDo
 
 void CMultiDocTemplate::InitialUpdateFrame(CMainFrame& mainFrame, CChildFrame* frame, bool makeVisible) {
     if (!frame) return;
+    InitialUpdate(frame);
+    ShowFrame(mainFrame, frame, makeVisible);
+}
+
+void CMultiDocTemplate::InitialUpdate(CChildFrame* frame) {
+    if (!frame) return;
     if (platform::CScrollView* view = frame->GetActiveView()) view->OnInitialUpdate();
+}
+
+void CMultiDocTemplate::ShowFrame(CMainFrame& mainFrame, CChildFrame* frame, bool makeVisible) {
+    if (!frame) return;
     if (makeVisible) mainFrame.ActivateFrame(frame);
     frame->OnUpdateFrameTitle();
 }

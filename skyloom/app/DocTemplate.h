@@ -27,6 +27,10 @@ public:
     CChildFrame* CreateNewFrame(CMainFrame& mainFrame, CSkyloomDoc* doc, CChildFrame* other);
     // Gives the view its initial update, then shows and activates the frame.
     void InitialUpdateFrame(CMainFrame& mainFrame, CChildFrame* frame, bool makeVisible = true);
+    // The two halves of InitialUpdateFrame, for an opening that may refuse its file
+    // in between.
+    void InitialUpdate(CChildFrame* frame);
+    void ShowFrame(CMainFrame& mainFrame, CChildFrame* frame, bool makeVisible = true);
 
     std::string GetDocString(DocStringIndex index) const;
 

@@ -16,6 +16,7 @@ enum Hint : long {
     HINT_REPAINT = 1090,           // repaint, nothing to recompute
     HINT_LOAD_BANDS = 1097,        // bands chosen in the Load Tool: load them
     HINT_CROP = 1101,              // crop the image to the document's rectangle
+    HINT_REGION_STATS = 1102,      // measure the document's rectangle of a product
     HINT_PROFILE_RELOAD = 10201,   // reload the image and apply the stretch again
     HINT_PROFILE_REBUILD = 10202,  // rebuild the display and apply the stretch again
     HINT_NUMERIC_VALUES = 10204,   // refill the numeric values window

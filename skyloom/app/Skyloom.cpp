@@ -223,13 +223,21 @@ CSkyloomDoc* CSkyloomApp::OpenDocumentFile(const std::string& path) {
     doc->SetPathName(full);
     doc->SetTitle(sky::app::FileNameOf(full));
     m_documents.push_back(std::move(entry));
-    AddToRecentFileList(full);
     CChildFrame* frame = m_pDocTemplate->CreateNewFrame(*m_pMainWnd, doc, nullptr);
     if (!frame) {
         CloseDocument(doc);
         return nullptr;
     }
-    m_pDocTemplate->InitialUpdateFrame(*m_pMainWnd, frame);
+    // The header is read before the window shows or the file joins the recent files;
+    // a refused file leaves neither behind.
+    m_pDocTemplate->InitialUpdate(frame);
+    const auto* view = qobject_cast<const CSkyloomView*>(frame->GetActiveView());
+    if (!Find(doc) || (view && view->OpenRefused())) {
+        CloseDocument(doc);
+        return nullptr;
+    }
+    AddToRecentFileList(full);
+    m_pDocTemplate->ShowFrame(*m_pMainWnd, frame);
     return Find(doc) ? doc : nullptr;
 }
 

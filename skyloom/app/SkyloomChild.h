@@ -85,6 +85,7 @@ public:
     void OnZoomNormal();
     void Zoom(bool zoomIn);
     void OnCrop();
+    void OnRegionStatistics();
     void OnImageCoords();
     void OnGeocodedCoords();
     void OnRunStatistics();

@@ -15,6 +15,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/core/System.h"
+#include "skyloom/products/ImageRegion.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -37,6 +38,11 @@ void CSkyloomChild::MapCommands() {
     for (int id : {ID_ZOOM_OUT, ID_CHILD_ZOOM_OUT}) MapCommand(id, [this] { OnZoomOut(); });
     MapCommand(ID_CHILD_ZOOM_NORMAL, [this] { OnZoomNormal(); });
     MapCommand(ID_CROP, [this] { OnCrop(); });
+    MapCommand(ID_REGION_STATISTICS, [this] { OnRegionStatistics(); });
+    MapUpdate(ID_REGION_STATISTICS, [this](platform::CCmdUI& ui) {
+        const CSkyloomDoc* doc = GetDocument();
+        ui.Enable(doc && doc->m_bTracker && products::IsMeasuredProduct(doc->m_strExtension));
+    });
     MapCommand(ID_IMAGE_COORDS, [this] { OnImageCoords(); });
     MapCommand(ID_GEOCODED_COORDS, [this] { OnGeocodedCoords(); });
     MapUpdate(ID_IMAGE_COORDS, [this](platform::CCmdUI& ui) {
@@ -148,6 +154,17 @@ void CSkyloomChild::OnCrop() {
         doc->UpdateAllViews(nullptr, HINT_CROP);
     }
     doc->m_bAoiMode = 0;
+}
+
+// The area of interest, converted as the crop converts it, is measured by the overview,
+// which holds the product's reader.
+void CSkyloomChild::OnRegionStatistics() {
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc || !doc->m_bTracker || !products::IsMeasuredProduct(doc->m_strExtension)) return;
+    doc->m_productRect = fullres::CropRectangle(
+        m_aoiRect, Placement(), static_cast<int>(std::min<std::uint32_t>(doc->m_display.cols, INT32_MAX)),
+        static_cast<int>(std::min<std::uint32_t>(doc->m_display.rows, INT32_MAX)));
+    doc->UpdateAllViews(nullptr, HINT_REGION_STATS);
 }
 
 void CSkyloomChild::OnImageCoords() {

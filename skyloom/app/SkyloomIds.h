@@ -75,6 +75,7 @@ enum SkyloomCommand : int {
     ID_ENHANCED_VALUES = 32937,
     ID_PROJECTION_INFO = 32942,
     ID_PROCESS_TQM_DATA = 32950,
+    ID_SHOW_LEGEND = 32952,
     ID_IMAGE_COORDS = 32953,
     ID_GEOCODED_COORDS = 32954,
     ID_CHOOSE_COORDS = 32955,
@@ -88,6 +89,13 @@ enum SkyloomCommand : int {
     ID_NATURAL_COLOR = 32973,
     ID_VANTOREL_HELP = 32974,
     ID_SHOW_PROFILER = 32975,
+    // Product import, region statistics and class signatures.
+    ID_NOAA_DISPLAY = 33001,
+    ID_NOAA_CONVERT = 33002,
+    ID_IMPORT_TO_MRZ = 33003,
+    ID_REGION_STATISTICS = 33004,
+    ID_ADD_CLASS_FROM_AOI = 33005,
+    ID_CLASSIFY_SIGNATURES = 33006,
 };
 
 // Status-bar indicators (panes 1 to 6; pane 0 is the message pane).

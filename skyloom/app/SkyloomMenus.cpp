@@ -33,11 +33,13 @@ std::vector<MenuItem> MainMenuBar() {
 std::vector<MenuItem> DocumentMenuBar() {
     return {
         Popup("&File", {Entry("&Open...\tCtrl+O", ID_FILE_OPEN), Entry("&Close", ID_FILE_CLOSE),
-                        Entry("Save &As...", ID_FILE_SAVE_AS), Entry("Print Preview", ID_FILE_PRINT_PREVIEW),
+                        Entry("Save &As...", ID_FILE_SAVE_AS), Entry("Import to MRZ...", ID_IMPORT_TO_MRZ),
+                        Entry("Print Preview", ID_FILE_PRINT_PREVIEW),
                         Entry("Print  ...\tCtrl+P", ID_FILE_PRINT_PREVIEW), kSeparator,
                         Entry("Load Vectors", ID_LOAD_VECTORS), kSeparator,
                         Entry("Recent File", ID_FILE_MRU_FILE1), kSeparator, Entry("E&xit", ID_APP_EXIT)}),
-        Popup("&Edit", {kSeparator, Entry("Copy    \tCtrl+C", ID_EDIT_COPY), Entry("Crop", ID_CROP)}),
+        Popup("&Edit", {kSeparator, Entry("Copy    \tCtrl+C", ID_EDIT_COPY), Entry("Crop", ID_CROP),
+                        Entry("Region Statistics", ID_REGION_STATISTICS)}),
         Popup("&View", {Entry("&Toolbar", ID_VIEW_TOOLBAR), Entry("&Status Bar", ID_VIEW_STATUS_BAR),
                         Entry("Numeric Values  \tCtrl+N", ID_NUMERIC_VALUES),
                         Entry("&Header Dump", ID_HEADER_DUMP), Entry("Data Profile", ID_DATA_PROFILE),
@@ -48,8 +50,13 @@ std::vector<MenuItem> DocumentMenuBar() {
                         Popup("Look Up Tab", {Entry("Create New", ID_CREATE_LUT), Entry("Load Lut", ID_LOAD_LUT),
                                               Entry("Save Lut", ID_SAVE_LUT), Entry("Burn Lut", ID_BURN_LUT)}),
                         Entry("Vector Properties \t Ctrl+E", ID_VECTOR_PROPERTIES),
-                        Popup("TQMDP", {Entry("Process TQM Data", ID_PROCESS_TQM_DATA)}),
-                        Entry("Pixel Grabber", ID_PIXEL_GRABBER), Entry("Natural Color", ID_NATURAL_COLOR)}),
+                        Popup("TQMDP", {Entry("Process TQM Data", ID_PROCESS_TQM_DATA),
+                                        Entry("Show Legend", ID_SHOW_LEGEND)}),
+                        Entry("Pixel Grabber", ID_PIXEL_GRABBER), Entry("Natural Color", ID_NATURAL_COLOR),
+                        Popup("NOAA Loader", {Entry("Display", ID_NOAA_DISPLAY),
+                                              Entry("Convert to GeoTIFF...", ID_NOAA_CONVERT)}),
+                        Popup("Class Signatures", {Entry("Add Class from AOI...", ID_ADD_CLASS_FROM_AOI),
+                                                   Entry("Classify...", ID_CLASSIFY_SIGNATURES)})}),
         Popup("&Help", {kSeparator, Entry("&About VANTOREL..", ID_APP_ABOUT),
                         Entry("Vantorel Help", ID_VANTOREL_HELP)}),
     };
@@ -75,7 +82,7 @@ std::map<int, MenuItem> Popups() {
          Popup("Zoom", {Entry("Zoom", ID_POPUP_ZOOM), Entry("DeZoom", ID_POPUP_DEZOOM),
                         Entry("1:1", ID_POPUP_ZOOM_NORMAL)}),
          Entry("Numeric Values", ID_NUMERIC_VALUES), Entry("Change Bands", ID_CHANGE_BANDS), LutPopup(),
-         StretchPopup(), Entry("Crop", ID_CROP)});
+         StretchPopup(), Entry("Crop", ID_CROP), Entry("Region Statistics", ID_REGION_STATISTICS)});
     popups[IDR_FULLRES_POPUP] = Popup(
         "zoom", {Entry("Zoom ", ID_CHILD_ZOOM_IN), Entry("DeZoom", ID_CHILD_ZOOM_OUT),
                  Entry("1:1", ID_CHILD_ZOOM_NORMAL), Entry("Numeric Values", ID_NUMERIC_VALUES), LutPopup(),

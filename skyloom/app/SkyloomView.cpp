@@ -1,6 +1,7 @@
 #include "SkyloomView.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/SafeReplace.h"
 #include "skyloom/app/DisplayRender.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/app/LoadToolDlg.h"
@@ -10,6 +11,7 @@
 #include "skyloom/app/Skyloom.h"
 #include "skyloom/app/ViewMapping.h"
 #include "skyloom/enhance/BrightContrast.h"
+#include "skyloom/enhance/ClassSignature.h"
 #include "skyloom/enhance/HistoSheet.h"
 #include "raster/gui/InfoDialog.h"
 
@@ -33,11 +35,6 @@ bool IsOneOf(const std::string& s, std::initializer_list<const char*> list) {
 
 // Products read through the ocean-colour band-file loader.
 bool IsBandFileProduct(const std::string& ext) { return IsOneOf(ext, {"tqm", "yeq", "avh"}); }
-
-// The largest display the overview holds: its display, value and copy rows and the
-// bitmap take 22 bytes a displayed pixel.
-constexpr std::int64_t kDisplayBytesPerPixel = 3 + 12 + 3 + 4;
-constexpr std::int64_t kDisplayBudget = std::int64_t(2) << 30;
 
 }  // namespace
 
@@ -81,6 +78,7 @@ void CSkyloomView::MapCommands() {
     MapCommand(ID_REFRESH_FULL_RES, [this] { OnRefreshFullRes(); });
     MapCommand(ID_NATURAL_COLOR, [this] { OnNaturalColor(); });
     MapDisplayCommands();
+    MapProductCommands();
 }
 
 int CSkyloomView::SetStatusText(int pane, const std::string& text) {
@@ -103,7 +101,10 @@ void CSkyloomView::OnInitialUpdate() {
     m_pDoc = GetDocument();
     SetScrollSizes(QSize(1, 1));
     if (!m_pDoc || m_pDoc->m_bNewDocument) return;
-    OpenImage();
+    if (OpenImage() == 0) {
+        m_openRefused = true;
+        return;
+    }
     m_pDoc->m_state.ptMarker = {m_pDoc->m_displayWidth / 2, m_pDoc->m_displayHeight / 2};
     OnLButtonDown(MK_LBUTTON, QPoint(m_pDoc->m_state.ptMarker.x, m_pDoc->m_state.ptMarker.y));
 }
@@ -117,6 +118,8 @@ int CSkyloomView::OpenImage() {
     doc.m_strImageTitle = Lower(doc.m_strImageTitle);
     doc.m_strExtension = Lower(doc.m_strExtension);
     const std::string& ext = doc.m_strExtension;
+    m_loaderOutput.reset();
+    m_pClassSignatures.reset();
     if (ext == "bmp" || ext == "jpg") {
         const int result = ext == "bmp" ? m_fileFormats.LoadBmp(doc.m_strImagePath)
                                         : m_fileFormats.LoadJpeg(doc.m_strImagePath);
@@ -128,10 +131,14 @@ int CSkyloomView::OpenImage() {
         if (!m_fileFormats.ReadMRZHeader(doc.m_strImagePath)) return 0;
         ShowBandChoice();
     } else if (m_utilities.IsProductExtension(ext)) {
-        if (doc.m_strImageTitle.rfind("imagery", 0) == 0) {
-            if (ConvertProduct()) return OpenImage();
-        } else {
+        if (doc.m_strImageTitle.rfind("imagery", 0) != 0) {
             platform::MessageBox("Choose imagery data", "File error", platform::MB_OK | platform::MB_ICONQUESTION);
+            return 0;
+        }
+        switch (ConvertProduct()) {
+        case ProductChoice::Converted: return OpenImage();
+        case ProductChoice::Refused: return 0;
+        case ProductChoice::Display: break;
         }
     } else if (ext == "tif") {
         if (!m_fileFormats.ReadTiffInfo(doc.m_strImagePath)) return 0;
@@ -146,32 +153,32 @@ int CSkyloomView::OpenImage() {
 }
 
 // The product sequence: read the header, then convert the scene to a GeoTIFF on disk
-// (true: open that file instead) or show the band choice for display only (false).
-bool CSkyloomView::ConvertProduct() {
+// (Converted: open that file instead) or show the band choice for display only. A
+// header that cannot be read, or a conversion that did not happen, ends the opening.
+CSkyloomView::ProductChoice CSkyloomView::ConvertProduct() {
     CSkyloomDoc& doc = *m_pDoc;
     const std::string ext = doc.m_strExtension;
-    if (ext == "avh")
-        m_fileFormats.ReadNoaaProductInfo(doc.m_strImagePath);
-    else
-        m_fileFormats.ReadProductHeader(doc.m_strImagePath);
+    const int header = ext == "avh" ? m_fileFormats.ReadNoaaProductInfo(doc.m_strImagePath)
+                                    : m_fileFormats.ReadProductHeader(doc.m_strImagePath);
+    if (header < 0) return ProductChoice::Refused;  // the reader has said why
     const int answer =
         platform::MessageBox("Choose Yes to Load Data on disk \n  No for display only ?", "Confirm load", platform::MB_YESNO);
     if (answer == platform::IDYES) {
         const int result = IsBandFileProduct(ext) ? m_fileFormats.LoadTqmProduct(doc.m_strImagePath, 1)
                                                   : m_fileFormats.LoadProduct(doc.m_strImagePath, 1);
-        if (result != 1) return false;
+        if (result != 1) return ProductChoice::Refused;
         doc.m_strImagePath = doc.m_strOutputPath;
         doc.m_strExtension = m_utilities.GetExtension(doc.m_strImagePath);
         doc.m_state.strPath = doc.m_strImagePath;
         // Opened again as the GeoTIFF written; never as a product a second time.
-        return !m_utilities.IsProductExtension(doc.m_strExtension);
+        return m_utilities.IsProductExtension(doc.m_strExtension) ? ProductChoice::Refused : ProductChoice::Converted;
     }
     if (ext == "tqm") doc.m_display.bands = 8;
     if (ext == "yeq") doc.m_display.bands = 4;
     if (ext == "avh") doc.m_display.bands = 5;
     // "tm" shows no band choice.
     if (ext != "tm") ShowBandChoice();
-    return false;
+    return ProductChoice::Display;
 }
 
 // ---- Load dispatch
@@ -188,6 +195,7 @@ int CSkyloomView::LoadImage() {
         doc.m_state.bFullResolution = tool->m_bFullRes ? 1 : 0;
     }
     if (ext.empty()) return 0;
+    m_loaderOutput.reset();
     if (!DisplayFitsMemory()) return 0;
     if (DispatchLoad(ext) != 1) return 0;
     doc.m_state.bImageLoaded = 1;
@@ -230,7 +238,7 @@ bool CSkyloomView::DisplayFitsMemory() {
     const sky::display::DisplaySize size = sky::display::PredictDisplaySize(
         DisplayWindowWidth(), doc.m_displayHeight, doc.m_display.cols, doc.m_display.rows,
         doc.m_state.bFullResolution != 0);
-    if (std::int64_t(size.width) * size.height * kDisplayBytesPerPixel <= kDisplayBudget) return true;
+    if (CFileFormats::DisplayFits(size.width, size.height)) return true;
     platform::AfxMessageBox("Not enough memory to display the image");
     return false;
 }
@@ -290,8 +298,10 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
         const platform::CRect rect = m_pDoc->m_productRect;
         m_fileFormats.m_pDoc = m_pDoc;
         m_fileFormats.CropImage(rect);
+        ReopenIfReplaced();
         break;
     }
+    case HINT_REGION_STATS: MeasureRegion(m_pDoc->m_productRect); break;
     case HINT_PROFILE_RELOAD:
         LoadImage();
         if (m_bStretchActive) OnStretchOptions();
@@ -306,6 +316,25 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
     // enhancement tools, which this view does not hold yet.
     default: break;
     }
+}
+
+void CSkyloomView::ReopenIfReplaced() {
+    const std::string& written = m_fileFormats.m_writtenPath;
+    if (m_pDoc && !written.empty() && raster::IsSameFile(written, m_pDoc->m_strImagePath)) ReopenImage();
+}
+
+void CSkyloomView::ReopenImage() {
+    m_pDoc = GetDocument();
+    if (!m_pDoc) return;
+    CSkyloomDoc& doc = *m_pDoc;
+    m_fileFormats.m_pDoc = &doc;
+    const std::string& ext = doc.m_strExtension;
+    const bool header = ext == "mrz"   ? m_fileFormats.ReadMRZHeader(doc.m_strImagePath)
+                        : ext == "tif" ? m_fileFormats.ReadTiffInfo(doc.m_strImagePath)
+                                       : false;
+    // Its size may have changed: the display is made again from the file, and open
+    // full-resolution windows read it again.
+    if (header && doc.m_state.bImageLoaded == 1) LoadImage();
 }
 
 void CSkyloomView::PostOpenFullRes() {

@@ -9,6 +9,7 @@
 #include "raster/core/Utilities.h"
 #include "raster/formats/FileFormats.h"
 #include "skyloom/app/AoiTracker.h"
+#include "skyloom/app/DisplayRender.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/HistoWorking.h"
 
@@ -18,9 +19,11 @@
 #include <QSize>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CBrightContrast;
+class CClassSignature;
 class CInfoDialog;
 
 class CSkyloomView : public platform::CScrollView, public IDisplayWindow, public platform::IMessageWindow {
@@ -43,7 +46,14 @@ public:
 
     // ---- Opening and load dispatch
     void OnInitialUpdate() override;
+    // 1 when the file's header was read (or the product was converted or chosen for
+    // display), 0 when the file was refused with a message.
     int OpenImage();
+    // The initial update refused the file: the application closes the document.
+    bool OpenRefused() const { return m_openRefused; }
+    // After a crop or a burnt-in save replaced the open file: its header is read again
+    // and a loaded image loaded again, so the views show the file as it now is.
+    void ReopenImage();
     // 1 loaded, 0 not loaded.
     int LoadImage();
     long OnLoadChosenBands(unsigned long wParam = 0, long lParam = 0);
@@ -114,6 +124,25 @@ public:
     void OnFileSaveAs();
     void OnBurnLut();
 
+    // ---- Products, legend and class signatures (SkyloomViewProducts.cpp)
+    // The weather-satellite loader on the open "avh" scene: 0 shows it, 1 converts it
+    // and opens the GeoTIFF as the Yes road of opening does.
+    void OnNoaaLoad(int mode);
+    // The product import into the display rows, then the display is built.
+    void OnImportProduct();
+    // The product import to a new ".mrz" file.
+    void OnImportToMrz();
+    void OnRegionStatistics();
+    // Region statistics of a rectangle of image pixels (right and bottom exclusive).
+    void MeasureRegion(const platform::CRect& imageRect);
+    void OnShowLegend();
+    void OnAddClassFromAoi();
+    void OnClassifySignatures();
+    // The area of interest in image pixels (right and bottom exclusive), clipped to the image.
+    platform::CRect AoiImageRect() const;
+    // The class signatures added so far (null before the first).
+    const CClassSignature* ClassSignatures() const { return m_pClassSignatures.get(); }
+
     // Device <-> view (logical) coordinates: the scroll position.
     QPoint DeviceToLogical(QPoint device) const { return device + GetScrollPosition(); }
     QPoint LogicalToDevice(QPoint logical) const { return logical - GetScrollPosition(); }
@@ -158,9 +187,16 @@ protected:
 private:
     void MapCommands();
     void MapDisplayCommands();
+    void MapProductCommands();
+    // What the last load left in the document's rows, which decides how they are shown.
+    sky::display::LoaderOutput RowsLeftByLoader() const;
+    void ShowLoadedRows(const sky::display::LoaderOutput& left);
     void OnDestroy();
     void OpenProduct();
-    bool ConvertProduct();
+    enum class ProductChoice { Converted, Display, Refused };
+    ProductChoice ConvertProduct();
+    // Reopens the file when the last writer of the format handler replaced it.
+    void ReopenIfReplaced();
     int DispatchLoad(const std::string& ext);
     bool DisplayFitsMemory();
     void ShowBandChoice();
@@ -176,6 +212,11 @@ private:
     void PostOpenFullRes();
 
     std::string m_windowText;
+    // Set by the loaders whose rows do not follow the extension's rule; cleared by every
+    // other load.
+    std::optional<sky::display::LoaderOutput> m_loaderOutput;
+    std::unique_ptr<CClassSignature> m_pClassSignatures;
     bool m_destroyed = false;
+    bool m_openRefused = false;
     QPoint m_trackPoint;  // logical point of the click whose tracking is under way
 };

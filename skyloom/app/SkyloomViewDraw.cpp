@@ -86,8 +86,7 @@ void CSkyloomView::RenderBitmap() {
 // The value rows hold the displayed bands' raw values (GeoTIFF, product imagery, float
 // ".mrz" by line); the other loaders leave them unfilled.
 bool CSkyloomView::HasValueRows() const {
-    const CSkyloomDoc& doc = *m_pDoc;
-    return sky::display::LoaderOutputFor(m_windowText, doc.m_image[0].m_dataType, doc.m_image[0].m_interleave).valueRows;
+    return RowsLeftByLoader().valueRows;
 }
 
 // Rescales the value rows into display bytes for the loaders that gather band ranges
@@ -100,8 +99,7 @@ bool CSkyloomView::ScaleValuesToDisplay() {
         platform::AfxMessageBox("Error Creating Buffered Image");
         return false;
     }
-    const sky::display::LoaderOutput loaded =
-        sky::display::LoaderOutputFor(GetWindowText(), doc.m_image[0].m_dataType, doc.m_image[0].m_interleave);
+    const sky::display::LoaderOutput loaded = RowsLeftByLoader();
     if (!loaded.ranges) return true;
     return ScaleFromRanges();
 }

@@ -37,6 +37,8 @@ void CSkyloomView::OnFileSaveAs() {
     case SaveWriter::MrzToBmp: m_fileFormats.ExportBmp(plan.destination); break;
     case SaveWriter::None: break;
     }
+    // Saved onto the open file: the document shows the file as it now is.
+    ReopenIfReplaced();
 }
 
 // Burn Lut writes the image through Save As, whose GeoTIFF branch burns the table in.

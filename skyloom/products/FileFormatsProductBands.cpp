@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -22,6 +21,7 @@ namespace {
 
 struct BandScene {
     std::vector<std::string> files;  // one per band, as found on disk
+    std::vector<std::int64_t> held;  // the lines each file holds
     RecordLayout layout;
     int cols = 0, rows = 0, bands = 0;
 };
@@ -53,6 +53,16 @@ void readRecord(CProductRowReader& reader, std::int64_t line, std::uint8_t* dst)
     if (!reader.ReadRecord(line, 0, dst)) throw std::runtime_error("read");
 }
 
+// The fewest lines the file of a displayed band holds.
+std::int64_t displayedLinesHeld(const CSkyloomDoc& doc, const BandScene& scene) {
+    std::int64_t held = INT64_MAX;
+    for (int b : {doc.m_redBand, doc.m_greenBand, doc.m_blueBand}) {
+        const auto i = static_cast<std::size_t>(b);
+        if (i < scene.files.size() && !scene.files[i].empty()) held = std::min(held, scene.held[i]);
+    }
+    return held;
+}
+
 int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene) {
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     const int stepX = std::max<int>(doc.m_display.stepX, 1);
@@ -62,16 +72,16 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene
     const auto range = std::min<std::int64_t>(static_cast<std::int64_t>(scene.rows) * scene.bands, INT32_MAX);
     progress.SetStatus("Loading " + doc.m_strExtension + " Data for Display....", static_cast<int>(range));
     platform::WaitCursor wait;
-    bool shortFile = false;
     for (int b = 0; b < scene.bands; ++b) {
         const std::string& file = scene.files[static_cast<std::size_t>(b)];
         if (file.empty()) continue;
         const bool displayed = std::find(std::begin(chosen), std::end(chosen), b) != std::end(chosen);
         CProductRowReader reader;
         if (displayed && !reader.Open(file, scene.layout)) throw std::runtime_error("open");
+        const int lines = LinesToShow(scene.held[static_cast<std::size_t>(b)], scene.rows);
         int k = 0;
-        for (int r = 0; r < scene.rows; ++r) {
-            if (displayed && r % stepY == 0 && k < doc.m_displayHeight) {
+        for (int r = 0; displayed && r < lines && k < doc.m_displayHeight; r += stepY) {
+            {
                 readRecord(reader, r, buffer.data());
                 float* raw = doc.m_ppFloatRows[static_cast<std::size_t>(k)];
                 int j = 0;
@@ -84,36 +94,33 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene
                 }
                 ++k;
             }
-            progress.Step();
+            progress.Pos(static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(b) * scene.rows + r + 1, range)));
         }
-        shortFile = shortFile || reader.HitEndOfFile();
+        progress.Pos(static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(b + 1) * scene.rows, range)));
     }
-    if (shortFile) platform::AfxMessageBox(kMsgShortFile);
     return 1;
 }
 
 int convertBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene, const ReadArea& area) {
+    const std::int64_t lines = scene.held.empty() ? 0 : *std::min_element(scene.held.begin(), scene.held.end());
+    if (!CheckLinesForConversion(lines, area)) return -1;
     CProductTiffWriter writer;
     if (!BeginConversion(formats, doc, writer, area, scene.bands, 2)) return -1;
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(scene.cols));
     ProgressRun progress(formats, "Loading Data on Disk ", scene.rows);
     platform::WaitCursor wait;
-    bool shortFile = false;
     for (int b = 0; b < scene.bands; ++b) {
         CProductRowReader reader;
         if (!reader.Open(scene.files[static_cast<std::size_t>(b)], scene.layout)) throw std::runtime_error("open");
-        for (int r = 0; r < scene.rows; ++r) {
-            if (r >= area.top && r < area.bottom) {
-                readRecord(reader, r, buffer.data());
-                if (!writer.WriteScanline(buffer.data() + area.left, static_cast<std::uint32_t>(r - area.top),
-                                          static_cast<std::uint16_t>(b)))
-                    throw std::runtime_error("write");
-            }
-            progress.Step();
+        for (int r = area.top; r < area.bottom; ++r) {
+            readRecord(reader, r, buffer.data());
+            if (!writer.WriteScanline(buffer.data() + area.left, static_cast<std::uint32_t>(r - area.top),
+                                      static_cast<std::uint16_t>(b)))
+                throw std::runtime_error("write");
+            progress.Pos(r + 1);
         }
-        shortFile = shortFile || reader.HitEndOfFile();
     }
-    if (shortFile) platform::AfxMessageBox(kMsgShortFile);
+    progress.Pos(scene.rows);
     if (!writer.Close()) throw std::runtime_error("close");
     return 1;
 }
@@ -150,9 +157,12 @@ std::int32_t CFileFormats::LoadProductBandFiles(const std::string& path, std::in
     const CProductInfo& p = doc.m_productInfo;
     scene.layout = RecordLayout{family->bandFileHeader, p.recordLength, p.leadRecords, p.prefixBytes,
                                 scene.cols, 1, 1};
+    for (const std::string& file : scene.files) scene.held.push_back(file.empty() ? 0 : LinesHeld(file, scene.layout));
     try {
         if (mode == 1) return convertBands(*this, doc, scene, *area);
-        if (!AllocDisplayBuffers()) throw std::bad_alloc();
+        if (!CheckLinesForDisplay(doc, displayedLinesHeld(doc, scene), scene.rows) ||
+            !AllocDisplayRows(kMsgWriteFailed))
+            return -1;
         return displayBands(*this, doc, scene);
     } catch (...) {
         platform::AfxMessageBox(kMsgWriteFailed);

@@ -10,7 +10,7 @@
 #include "platform/core/Messages.h"
 
 #include <algorithm>
-#include <new>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -35,12 +35,14 @@ void readLine(CProductRowReader& reader, std::int64_t line, const std::vector<in
 
 int displayInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const InterleavedScene& scene) {
     if (!CheckDisplayBands(doc, scene.bands)) return -1;
-    if (!formats.AllocDisplayBuffers()) throw std::bad_alloc();
     CProductRowReader reader;
     if (!reader.Open(scene.path, scene.layout)) {
         platform::AfxMessageBox(kMsgNotOpen);
         return -1;
     }
+    const std::int64_t held = LinesHeld(scene.path, scene.layout);
+    if (!CheckLinesForDisplay(doc, held, scene.rows) || !formats.AllocDisplayRows(kMsgWriteFailed)) return -1;
+    const int lines = LinesToShow(held, scene.rows);
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     std::vector<int> needed;
     for (int b : chosen)
@@ -51,8 +53,8 @@ int displayInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const Interleave
     ProgressRun progress(formats, "Loading Image " + doc.m_strExtension + " ...", scene.rows);
     platform::WaitCursor wait;
     int d = 0;
-    for (int r = 0; r < scene.rows; ++r) {
-        if (r % stepY == 0 && d < doc.m_displayHeight) {
+    for (int r = 0; r < lines && d < doc.m_displayHeight; r += stepY) {
+        {
             readLine(reader, r, needed, buffer, scene.cols);
             std::uint8_t* rgb = doc.m_ppRgbRows[static_cast<std::size_t>(d)];
             float* raw = doc.m_ppFloatRows[static_cast<std::size_t>(d)];
@@ -68,23 +70,33 @@ int displayInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const Interleave
             }
             ++d;
         }
-        progress.Step();
+        progress.Pos(r + 1);
     }
-    if (reader.HitEndOfFile()) platform::AfxMessageBox(kMsgShortFile);
+    progress.Pos(scene.rows);
     return 1;
 }
 
+// The band rows of a line into one pixel-interleaved scanline: one band's row at a
+// time, a single band as a whole row.
 void interleaveLine(const std::vector<std::uint8_t>& buffer, const InterleavedScene& scene,
                     const ReadArea& area, std::vector<std::uint8_t>& scanline) {
-    const int bands = scene.bands;
+    const std::size_t bands = static_cast<std::size_t>(scene.bands);
     const std::size_t cols = static_cast<std::size_t>(scene.cols);
-    std::uint8_t* out = scanline.data();
-    for (int c = area.left; c < area.right; ++c)
-        for (int b = 0; b < bands; ++b) *out++ = buffer[static_cast<std::size_t>(b) * cols + c];
+    const std::size_t width = static_cast<std::size_t>(area.Width());
+    if (bands == 1) {
+        std::memcpy(scanline.data(), buffer.data() + area.left, width);
+        return;
+    }
+    for (std::size_t b = 0; b < bands; ++b) {
+        const std::uint8_t* in = buffer.data() + b * cols + static_cast<std::size_t>(area.left);
+        std::uint8_t* out = scanline.data() + b;
+        for (std::size_t c = 0; c < width; ++c) out[c * bands] = in[c];
+    }
 }
 
 int convertInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const InterleavedScene& scene,
                        const ReadArea& area) {
+    if (!CheckLinesForConversion(LinesHeld(scene.path, scene.layout), area)) return -1;
     CProductTiffWriter writer;
     if (!BeginConversion(formats, doc, writer, area, scene.bands, 1)) return -1;
     CProductRowReader reader;
@@ -99,16 +111,14 @@ int convertInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const Interleave
         std::max<std::int64_t>(writer.ScanlineSize(), static_cast<std::int64_t>(scene.bands) * area.Width())));
     ProgressRun progress(formats, "Loading Data on Disk ", scene.rows);
     platform::WaitCursor wait;
-    for (int r = 0; r < scene.rows; ++r) {
-        if (r >= area.top && r < area.bottom) {
-            readLine(reader, r, all, buffer, scene.cols);
-            interleaveLine(buffer, scene, area, scanline);
-            if (!writer.WriteScanline(scanline.data(), static_cast<std::uint32_t>(r - area.top)))
-                throw std::runtime_error("write");
-        }
-        progress.Step();
+    for (int r = area.top; r < area.bottom; ++r) {
+        readLine(reader, r, all, buffer, scene.cols);
+        interleaveLine(buffer, scene, area, scanline);
+        if (!writer.WriteScanline(scanline.data(), static_cast<std::uint32_t>(r - area.top)))
+            throw std::runtime_error("write");
+        progress.Pos(r + 1);
     }
-    if (reader.HitEndOfFile()) platform::AfxMessageBox(kMsgShortFile);
+    progress.Pos(scene.rows);
     if (!writer.Close()) throw std::runtime_error("close");
     return 1;
 }

@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <filesystem>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -67,7 +65,17 @@ struct WordSources {
     CProductRowReader single;
     std::vector<CProductRowReader> bandFiles;
     std::vector<bool> present;
+    std::int64_t singleHeld = 0;         // lines the one file holds
+    std::vector<std::int64_t> bandHeld;  // lines each band file holds
     bool shortFile = false;
+
+    // The fewest lines a file of the given bands holds.
+    std::int64_t HeldOf(const int (&bands)[3]) const {
+        if (bandFiles.empty()) return singleHeld;
+        std::int64_t held = INT64_MAX;
+        for (int b : bands) held = std::min(held, bandHeld[static_cast<std::size_t>(b)]);
+        return held;
+    }
 };
 
 std::optional<WordScene> readHeader(CFileFormats& formats, CSkyloomDoc& doc, const ProductFamily& family,
@@ -98,22 +106,14 @@ std::optional<WordScene> readHeader(CFileFormats& formats, CSkyloomDoc& doc, con
     return scene;
 }
 
-// True when the file ends before the samples of the scene's last record.
-bool endsEarly(const std::string& path, const WordScene& scene) {
-    const RecordLayout& l = scene.layout;
-    const std::int64_t end = l.RecordOffset(scene.rows - 1, l.recordsPerLine - 1) + l.prefix + l.SampleBytes();
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    return !ec && static_cast<std::int64_t>(size) < end;
-}
-
 bool openSingle(WordSources& sources, const WordScene& scene, const std::string& path) {
     auto found = FindPathNoCase(path);
     if (!found || !sources.single.Open(*found, scene.layout)) {
         platform::AfxMessageBox(kMsgNotOpen);
         return false;
     }
-    sources.shortFile = endsEarly(*found, scene);
+    sources.singleHeld = LinesHeld(*found, scene.layout);
+    sources.shortFile = sources.singleHeld < scene.rows;
     return true;
 }
 
@@ -124,13 +124,15 @@ bool openBandFiles(WordSources& sources, const WordScene& scene, const CSkyloomD
     const BandFiles& files = scene.family->wordLoaderBandFiles;
     sources.bandFiles.resize(static_cast<std::size_t>(scene.bands));
     sources.present.assign(static_cast<std::size_t>(scene.bands), false);
+    sources.bandHeld.assign(static_cast<std::size_t>(scene.bands), 0);
     for (int b = 0; b < scene.bands; ++b) {
         const std::string name = BandFileName(files, scene.ext, b, scene.bands);
         auto found = FindFileNoCase(folder, name);
         const auto i = static_cast<std::size_t>(b);
         if (found && sources.bandFiles[i].Open(*found, scene.layout)) {
             sources.present[i] = true;
-            sources.shortFile = sources.shortFile || endsEarly(*found, scene);
+            sources.bandHeld[i] = LinesHeld(*found, scene.layout);
+            sources.shortFile = sources.shortFile || sources.bandHeld[i] < scene.rows;
         } else {
             platform::AfxMessageBox(JoinPath(folder, name) + kMsgNotPresent);
         }
@@ -145,9 +147,7 @@ bool openBandFiles(WordSources& sources, const WordScene& scene, const CSkyloomD
 }
 
 bool openSources(WordSources& sources, const WordScene& scene, const CSkyloomDoc& doc, const std::string& path) {
-    const bool open = scene.interleaved ? openSingle(sources, scene, path) : openBandFiles(sources, scene, doc, path);
-    if (open && sources.shortFile) platform::AfxMessageBox(kMsgShortFile);
-    return open;
+    return scene.interleaved ? openSingle(sources, scene, path) : openBandFiles(sources, scene, doc, path);
 }
 
 std::vector<std::vector<std::uint8_t>> lineBuffers(const WordScene& scene) {
@@ -155,8 +155,10 @@ std::vector<std::vector<std::uint8_t>> lineBuffers(const WordScene& scene) {
                                                   std::vector<std::uint8_t>(static_cast<std::size_t>(scene.cols) * 2));
 }
 
+int progressAt(std::int64_t position) { return static_cast<int>(std::min<std::int64_t>(position, INT_MAX)); }
+
 int progressRange(const WordScene& scene) {
-    return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(scene.rows) * scene.bands, INT_MAX));
+    return progressAt(static_cast<std::int64_t>(scene.rows) * scene.bands);
 }
 
 // ---- Display
@@ -168,21 +170,21 @@ int displaySingle(CFileFormats& formats, CSkyloomDoc& doc, const WordScene& scen
     const int stepY = std::max<int>(doc.m_display.stepY, 1);
     ProgressRun progress(formats, "Loading " + scene.ext + " Data for Display....", scene.rows);
     platform::WaitCursor wait;
+    // Lines the file does not hold are not read: their rows stay 0.
+    const int shown = LinesToShow(sources.singleHeld, scene.rows);
     int d = 0;
-    for (int r = 0; r < scene.rows; ++r) {
-        if (r % stepY == 0 && d < doc.m_displayHeight) {
-            for (int b : chosen)
-                if (!sources.single.ReadRecord(r, b, lines[static_cast<std::size_t>(b)].data())) throw LineLoopFault();
-            float* raw = doc.m_ppFloatRows[static_cast<std::size_t>(d)];
-            for (int x = 0, e = 0; x < scene.cols && e < doc.m_displayWidth; x += stepX, ++e) {
-                float v[3];
-                for (int k = 0; k < 3; ++k) raw[3 * e + k] = v[k] = wordAt(lines[static_cast<std::size_t>(chosen[k])], x);
-                doc.UpdateRgbBandRange(v[0], v[1], v[2]);
-            }
-            ++d;
+    for (int r = 0; r < shown && d < doc.m_displayHeight; r += stepY, ++d) {
+        for (int b : chosen)
+            if (!sources.single.ReadRecord(r, b, lines[static_cast<std::size_t>(b)].data())) throw LineLoopFault();
+        float* raw = doc.m_ppFloatRows[static_cast<std::size_t>(d)];
+        for (int x = 0, e = 0; x < scene.cols && e < doc.m_displayWidth; x += stepX, ++e) {
+            float v[3];
+            for (int k = 0; k < 3; ++k) raw[3 * e + k] = v[k] = wordAt(lines[static_cast<std::size_t>(chosen[k])], x);
+            doc.UpdateRgbBandRange(v[0], v[1], v[2]);
         }
-        progress.Step();
+        progress.Pos(r + 1);
     }
+    progress.Pos(scene.rows);
     return 1;
 }
 
@@ -197,21 +199,21 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const WordScene& scene
         if (!sources.present[static_cast<std::size_t>(b)]) continue;
         const bool displayed = std::find(std::begin(chosen), std::end(chosen), b) != std::end(chosen);
         CProductRowReader& reader = sources.bandFiles[static_cast<std::size_t>(b)];
+        const std::int64_t before = static_cast<std::int64_t>(b) * scene.rows;
+        const int shown = displayed ? LinesToShow(sources.bandHeld[static_cast<std::size_t>(b)], scene.rows) : 0;
         int d = 0;
-        for (int r = 0; r < scene.rows; ++r) {
-            if (displayed && r % stepY == 0 && d < doc.m_displayHeight) {
-                if (!reader.ReadRecord(r, 0, line.data())) throw std::runtime_error("read");
-                float* raw = doc.m_ppFloatRows[static_cast<std::size_t>(d)];
-                for (int x = 0, e = 0; x < scene.cols && e < doc.m_displayWidth; x += stepX, ++e) {
-                    const float v = wordAt(line, x);
-                    for (int k = 0; k < 3; ++k)
-                        if (chosen[k] == b) raw[3 * e + k] = v;
-                    doc.UpdateBandRange(v, b);
-                }
-                ++d;
+        for (int r = 0; r < shown && d < doc.m_displayHeight; r += stepY, ++d) {
+            if (!reader.ReadRecord(r, 0, line.data())) throw std::runtime_error("read");
+            float* raw = doc.m_ppFloatRows[static_cast<std::size_t>(d)];
+            for (int x = 0, e = 0; x < scene.cols && e < doc.m_displayWidth; x += stepX, ++e) {
+                const float v = wordAt(line, x);
+                for (int k = 0; k < 3; ++k)
+                    if (chosen[k] == b) raw[3 * e + k] = v;
+                doc.UpdateBandRange(v, b);
             }
-            progress.Step();
+            progress.Pos(progressAt(before + r + 1));
         }
+        progress.Pos(progressAt(before + scene.rows));
     }
     return 1;
 }
@@ -221,7 +223,9 @@ int displayScene(CFileFormats& formats, CSkyloomDoc& doc, const WordScene& scene
     WordSources sources;
     if (!openSources(sources, scene, doc, path)) return -1;
     doc.ComputeDisplaySize();
-    if (!formats.AllocDisplayBuffers()) throw std::bad_alloc();
+    const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
+    if (!CheckLinesForDisplay(doc, sources.HeldOf(chosen), scene.rows) || !formats.AllocDisplayRows(kMsgWriteFailed))
+        return -1;
     return scene.interleaved ? displaySingle(formats, doc, scene, sources) : displayBands(formats, doc, scene, sources);
 }
 
@@ -255,15 +259,20 @@ int convertSingle(CFileFormats& formats, const WordScene& scene, const ReadArea&
     auto scanline = scanlineBuffer(writer, scene, area);
     ProgressRun progress(formats, "Loading " + scene.ext + " Data to Disk....", scene.rows);
     platform::WaitCursor wait;
-    for (int r = 0; r < scene.rows; ++r) {
-        if (r >= area.top && r < area.bottom) {
+    // Lines past the end of the file are zeros, written without a read each.
+    const int readable = LinesToShow(sources.singleHeld, scene.rows);
+    for (int r = area.top; r < area.bottom; ++r) {
+        if (r < readable) {
             for (int b = 0; b < scene.bands; ++b)
                 if (!sources.single.ReadRecord(r, b, lines[static_cast<std::size_t>(b)].data())) throw LineLoopFault();
-            interleave(lines, area, scanline);
-            if (!writeLine(writer, scanline, r - area.top)) throw LineLoopFault();
+        } else if (r == std::max(readable, area.top)) {
+            for (auto& line : lines) std::fill(line.begin(), line.end(), 0);
         }
-        progress.Step();
+        interleave(lines, area, scanline);
+        if (!writeLine(writer, scanline, r - area.top)) throw LineLoopFault();
+        progress.Pos(r + 1);
     }
+    progress.Pos(scene.rows);
     if (!writer.Close()) throw std::runtime_error("close");
     return 1;
 }
@@ -275,18 +284,23 @@ int convertBands(CFileFormats& formats, const WordScene& scene, const ReadArea& 
     auto scanline = scanlineBuffer(writer, scene, area);
     ProgressRun progress(formats, "Loading " + scene.ext + " Data to Disk....", progressRange(scene));
     platform::WaitCursor wait;
-    for (int r = 0; r < scene.rows; ++r) {
-        const bool inside = r >= area.top && r < area.bottom;
+    const auto present = static_cast<std::int64_t>(std::count(sources.present.begin(), sources.present.end(), true));
+    for (int r = area.top; r < area.bottom; ++r) {
         for (int b = 0; b < scene.bands; ++b) {
             const auto i = static_cast<std::size_t>(b);
             if (!sources.present[i]) continue;
-            if (inside && !sources.bandFiles[i].ReadRecord(r, 0, lines[i].data())) throw std::runtime_error("read");
-            progress.Step();
+            // Lines past the end of a band file are zeros, written without a read each.
+            if (r < LinesToShow(sources.bandHeld[i], scene.rows)) {
+                if (!sources.bandFiles[i].ReadRecord(r, 0, lines[i].data())) throw std::runtime_error("read");
+            } else {
+                std::fill(lines[i].begin(), lines[i].end(), 0);
+            }
         }
-        if (!inside) continue;
         interleave(lines, area, scanline);
         if (!writeLine(writer, scanline, r - area.top)) throw std::runtime_error("write");
+        progress.Pos(progressAt(static_cast<std::int64_t>(r + 1) * present));
     }
+    progress.Pos(progressAt(scene.rows * present));
     if (!writer.Close()) throw std::runtime_error("close");
     return 1;
 }
@@ -332,6 +346,7 @@ int convertScene(CFileFormats& formats, CSkyloomDoc& doc, const WordScene& scene
     if (!OpenOutput(writer, doc, *output, layout, area)) return -1;
     WordSources sources;
     if (!openSources(sources, scene, doc, path)) return -1;
+    if (sources.shortFile) platform::AfxMessageBox(kMsgShortFile);
     return scene.interleaved ? convertSingle(formats, scene, area, sources, writer)
                              : convertBands(formats, scene, area, sources, writer);
 }

@@ -2,10 +2,12 @@
 
 #include "platform/core/Messages.h"
 #include "raster/formats/FileFormats.h"
+#include "skyloom/products/ProductHeader.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <new>
 
 namespace products {
@@ -21,6 +23,9 @@ const char* const kMsgDiskLow = "Disk space Appears to be low. \n Continuing any
 const char* const kMsgOpenOutput = "Error Opening File / Unable to write to disk\n";
 const char* const kMsgGtifNew = "failed in GTIFNew\n";
 const char* const kMsgGeoref = "Unable to set Georef info";
+// Display rows a short file cannot fill are allocated up to this cost: a truncated
+// scene still shows at window size, while a few hundred bytes cannot claim gigabytes.
+constexpr std::uint64_t kUnfilledDisplayBytes = std::uint64_t(64) << 20;
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -104,9 +109,44 @@ bool BeginConversion(CFileFormats& formats, CSkyloomDoc& doc, CProductTiffWriter
     WarnIfDiskShort(formats.m_utilities, *output, bytes);
     TiffLayout layout{static_cast<std::uint32_t>(area.Width()), static_cast<std::uint32_t>(area.Height()),
                       static_cast<std::uint16_t>(bands), planar};
-    if (!OpenOutput(writer, doc, *output, layout, area)) return false;
-    if (!formats.AllocDisplayBuffers()) throw std::bad_alloc();
+    return OpenOutput(writer, doc, *output, layout, area);
+}
+
+std::int64_t LinesHeld(const std::string& path, const RecordLayout& layout) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const std::int64_t lineBytes = std::int64_t(layout.recordLength) * layout.recordsPerLine;
+    if (ec || !layout.IsSound() || lineBytes <= 0) return 0;
+    // The end of the samples of the first line's last record.
+    const std::int64_t firstEnd = layout.RecordOffset(0, layout.recordsPerLine - 1) + layout.prefix + layout.SampleBytes();
+    if (firstEnd < 0 || std::int64_t(size) < firstEnd) return 0;
+    return (std::int64_t(size) - firstEnd) / lineBytes + 1;
+}
+
+int LinesToShow(std::int64_t held, int rows) {
+    return static_cast<int>(std::clamp<std::int64_t>(held + 1, 0, std::max(rows, 0)));
+}
+
+bool CheckLinesForDisplay(const CSkyloomDoc& doc, std::int64_t held, int rows) {
+    if (held >= rows) return true;
+    const std::int64_t step = std::max<std::int64_t>(doc.m_display.stepY, 1);
+    const std::int64_t filled = (LinesToShow(held, rows) + step - 1) / step;
+    const std::int64_t empty = std::max<std::int64_t>(doc.m_displayHeight - filled, 0);
+    if (CFileFormats::DisplayBytes(doc.m_displayWidth, empty) > kUnfilledDisplayBytes) {
+        platform::AfxMessageBox(Format("The imagery holds %lld of the %d lines of the image; nothing was loaded",
+                                       static_cast<long long>(std::max<std::int64_t>(held, 0)), rows));
+        return false;
+    }
+    platform::AfxMessageBox(kMsgShortFile);
     return true;
+}
+
+bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area) {
+    if (lines >= area.bottom) return true;
+    const long long held = std::max<std::int64_t>(0, lines - area.top);
+    platform::AfxMessageBox(
+        Format("The imagery holds %lld of the %d lines to convert; nothing was converted", held, area.Height()));
+    return false;
 }
 
 bool CheckDisplayBands(const CSkyloomDoc& doc, int bands) {
@@ -139,5 +179,7 @@ void ProgressRun::SetStatus(const std::string& status, int range) {
 }
 
 void ProgressRun::Step() { m_progress->StepIt(); }
+
+void ProgressRun::Pos(int pos) { m_progress->SetPos(pos); }
 
 }  // namespace products

@@ -45,9 +45,27 @@ void WarnIfDiskShort(const CUtilities& utilities, const std::string& path, std::
 // Opens the output with its tags and georeference; false after its message.
 bool OpenOutput(CProductTiffWriter& writer, CSkyloomDoc& doc, const std::string& path,
                 const TiffLayout& layout, const ReadArea& area);
+// Image lines of the layout whose samples a file holds whole (0 when it cannot be
+// read). Known before anything is allocated, so that a header cannot send a load
+// through millions of lines that are not there.
+std::int64_t LinesHeld(const std::string& path, const RecordLayout& layout);
+// The lines of a scene of `rows` that a display reads from a file holding `held`: up
+// to the first line the file cuts (its missing samples read as 0). The lines after it
+// are not read; their display rows stay 0.
+int LinesToShow(std::int64_t held, int rows);
+// Before a display of a scene of `rows` from files of which the shortest holds `held`
+// lines (the display already sized): a file that ends early is shown, its missing
+// lines as 0, after one warning (kMsgShortFile); but when the display rows it cannot
+// fill would cost more than 64 MB it is refused (false, after a message), before any
+// row is allocated.
+bool CheckLinesForDisplay(const CSkyloomDoc& doc, std::int64_t held, int rows);
+// Before a conversion: refuses (false, after a message) when the files do not hold
+// every line of the area, rather than write zero rows for lines that are not there.
+// `lines` is the fewest lines any of the scene's files holds.
+bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area);
 // The opening steps of a conversion of the area: the output name (kept in the
-// document), the disk check, the output and the display buffers. False when the user
-// cancelled or after a message; throws std::bad_alloc when the buffers cannot be had.
+// document), the disk check and the output. False when the user cancelled or after a
+// message. A conversion fills no display rows, so it allocates none.
 bool BeginConversion(CFileFormats& formats, CSkyloomDoc& doc, CProductTiffWriter& writer, const ReadArea& area,
                      int bands, std::uint16_t planar);
 
@@ -65,6 +83,7 @@ public:
     ProgressRun& operator=(const ProgressRun&) = delete;
     void SetStatus(const std::string& status, int range);
     void Step();
+    void Pos(int pos);
 
 private:
     platform::IProgress* m_progress;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace products {
 
@@ -26,12 +27,24 @@ bool RecordLayout::IsSound() const {
            prefix + SampleBytes() <= recordLength;
 }
 
+bool FileEndsEarly(const std::string& path, const RecordLayout& layout, std::int64_t lines) {
+    if (lines <= 0) return false;
+    const std::int64_t end =
+        layout.RecordOffset(lines - 1, layout.recordsPerLine - 1) + layout.prefix + layout.SampleBytes();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return !ec && static_cast<std::int64_t>(size) < end;
+}
+
 bool CProductRowReader::Open(const std::string& path, const RecordLayout& layout) {
     Close();
     if (!layout.IsSound()) return false;
     m_fp = OpenForReading(path);
     if (!m_fp) return false;
-    m_streamBuffer.resize(kStreamBuffer);
+    // No larger than the file: small files (and many readers at once) stay cheap.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    m_streamBuffer.resize(ec ? kStreamBuffer : static_cast<std::size_t>(std::clamp<std::uintmax_t>(size, 4096, kStreamBuffer)));
     std::setvbuf(m_fp.get(), m_streamBuffer.data(), _IOFBF, m_streamBuffer.size());
     m_layout = layout;
     m_record.assign(static_cast<std::size_t>(layout.recordLength), 0);

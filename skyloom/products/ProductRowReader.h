@@ -27,6 +27,9 @@ struct RecordLayout {
     bool IsSound() const;
 };
 
+// True when the file ends before the samples of the last record of `lines` lines.
+bool FileEndsEarly(const std::string& path, const RecordLayout& layout, std::int64_t lines);
+
 class CProductRowReader {
 public:
     // False when the file cannot be opened or the layout is not sound.

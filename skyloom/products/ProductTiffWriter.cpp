@@ -1,5 +1,7 @@
 #include "ProductTiffWriter.h"
 
+#include "raster/core/TiffWriting.h"
+
 #include <geotiff.h>
 #include <tiffio.h>
 #include <xtiffio.h>
@@ -28,6 +30,8 @@ CProductTiffWriter::OpenResult CProductTiffWriter::Open(const std::string& path,
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, l.planar == 2 ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    // Bands beyond the first are extra samples of a grey image; saying so keeps readers quiet.
+    raster::SetExtraSamples(tif, PHOTOMETRIC_MINISBLACK, l.bands);
     // Without it libtiff makes the whole image one strip and keeps it in memory until
     // the file closes; its default strip size streams the scanlines to disk instead.
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));

@@ -1,5 +1,6 @@
 #include "TqmLeaderRecords.h"
 
+#include "importers/oceancolour/AncillaryFile.h"
 #include "raster/core/CFormat.h"
 #include "skyloom/products/ProductFields.h"
 
@@ -268,26 +269,27 @@ std::string FormatTqmHdr(const TqmHeader& h, const TqmGridCorners& g) {
 }
 
 std::string FormatTqmInp(const TqmHeader& h, const TqmGridCorners& g) {
-    std::string t;
-    for (const TqmCorner* c : {&h.upperLeft, &h.upperRight, &h.lowerLeft, &h.lowerRight})
-        t += CFormat("%f,%f\n", {c->lon, c->lat});
-    for (double v : {g.upperLeft.sunZenith, g.upperRight.sunZenith, g.lowerLeft.sunZenith, g.lowerRight.sunZenith,
-                     h.payloadTilt, g.upperLeft.viewAngle, g.upperRight.viewAngle})
-        t += CFormat("%f\n", {v});
-    t += CFormat("%d\n", {h.dataLines});
-    t += CFormat("%d\n", {h.pixelsPerLine});
-    t += "2,3\n";
-    t += "1\n";
+    oceancolour::OceanAncillaryFile a;
+    const TqmCorner* corners[] = {&h.upperLeft, &h.upperRight, &h.lowerLeft, &h.lowerRight};
+    const TqmGridPoint* points[] = {&g.upperLeft, &g.upperRight, &g.lowerLeft, &g.lowerRight};
+    for (std::size_t k = 0; k < 4; ++k) {
+        a.cornerLon[k] = corners[k]->lon;
+        a.cornerLat[k] = corners[k]->lat;
+        a.solarZenith[k] = points[k]->sunZenith;
+    }
+    a.tilt = h.payloadTilt;
+    a.sensorZenith = {g.upperLeft.viewAngle, g.upperRight.viewAngle};
+    a.rows = h.dataLines;
+    a.columns = h.pixelsPerLine;
     const int m = TqmMonthIndex(h.month);
-    std::string word = "wsp";
+    a.windFileName = "wsp";
     if (m >= 0) {
         std::string name = kMonths[m];
         for (char& ch : name) ch = static_cast<char>(ch - 'A' + 'a');
-        word += name;
+        a.windFileName += name;
     }
-    t += CFormat("%s\n", {word});
-    t += CFormat("%d\n", {TqmDayOfYear(h.day, h.month, h.year)});
-    return t;
+    a.day = TqmDayOfYear(h.day, h.month, h.year);
+    return oceancolour::FormatAncillaryFile(a);
 }
 
 std::string FormatTqmHgcpTitle(const std::string& outputPath) { return outputPath + "\n"; }

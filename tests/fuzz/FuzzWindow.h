@@ -62,6 +62,14 @@ struct Handler {
     }
 };
 
+// Whether the display the header asks for is one the program would load: its view
+// refuses a display too large to hold before any loader runs, so a scene of millions
+// of displayed rows (a tiny file declaring a tall, narrow image) never reaches one.
+inline bool DisplayFits(const CDisplayImageInfo& d, int windowWidth = 200) {
+    const std::uint64_t step = d.cols < std::uint32_t(windowWidth) ? 1 : d.cols / std::uint32_t(windowWidth) + 1;
+    return d.rows / step <= (1u << 18);
+}
+
 // The rows a full-resolution window of at most 32 pixels reads into.
 struct WindowRows {
     std::vector<std::vector<std::uint8_t>> rgb;

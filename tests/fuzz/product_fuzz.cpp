@@ -61,11 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Handler h(path, ext);
     if (h.formats.ReadProductHeader(path) != 1) return 0;
     h.ChooseBands(h.doc->m_display.bands);
-    if (h.formats.LoadProduct(path, 0) == 1) {
+    if (fuzz::DisplayFits(h.doc->m_display) && h.formats.LoadProduct(path, 0) == 1) {
         fuzz::WindowRows rows;
         if (rows.Place(int(h.doc->m_display.cols), int(h.doc->m_display.rows)))
             products::ReadProductWindow(fuzz::SourceOf(*h.doc), rows.target, h.doc->m_productInfo);
     }
+    // Conversions of larger scenes only write zeros for longer.
+    const CDisplayImageInfo& d = h.doc->m_display;
+    if (!fuzz::DisplayFits(d) || std::uint64_t(d.bands) * d.cols * d.rows > (8u << 20)) return 0;
     fuzz::Handler convert(path, ext, 1);
     convert.formats.LoadProduct(path, 1);
     std::error_code ec;

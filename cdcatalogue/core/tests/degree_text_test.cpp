@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -37,6 +38,42 @@ TEST(DegreeText, HashPattern) {
         {"1e999", "1e999"},            // beyond double range: not a number
     };
     for (const auto& c : cases) EXPECT_EQ(formatDegrees(c.text), c.shown) << "'" << c.text << "'";
+}
+
+TEST(DegreeText, HundredthsPattern) {
+    const struct {
+        double value;
+        std::optional<std::string> shown;
+    } cases[] = {
+        {21, "21.00"},                // both decimals always
+        {0.5, ".50"},                 // no leading zero
+        {0, ".00"},
+        {-0.001, ".00"},
+        {76.01, "76.01"},
+        {21.0 + 0.1 + 0.1 + 0.1, "21.30"},  // 21.300000000000001 as written
+        {1.005, "1.01"},              // the half as written, away from zero
+        {-12.125, "-12.13"},
+        {123.456, "123.46"},
+        {HUGE_VAL, std::nullopt},
+        {std::nan(""), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cdcatalogue::formatHundredths(c.value), c.shown) << c.value;
+
+    // The hundredths agree with the text, halves and near-halves included.
+    for (double v = -3; v < 3; v += 0.001) {
+        const auto hundredths = cdcatalogue::hundredthsOf(v);
+        ASSERT_TRUE(hundredths);
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld", *hundredths < 0 ? -*hundredths : *hundredths);
+        std::string digits = text;
+        digits.insert(0, digits.size() < 3 ? 3 - digits.size() : 0, '0');
+        std::string whole = digits.substr(0, digits.size() - 2);
+        if (whole == "0") whole.clear();
+        EXPECT_EQ(cdcatalogue::formatHundredths(v), (*hundredths < 0 ? "-" : "") + whole + "." + digits.substr(digits.size() - 2)) << v;
+    }
+    EXPECT_EQ(cdcatalogue::hundredthsOf(1.005), 101);
+    EXPECT_EQ(cdcatalogue::hundredthsOf(-0.125), -13);
+    EXPECT_FALSE(cdcatalogue::hundredthsOf(HUGE_VAL));
 }
 
 TEST(DegreeText, DegreesMinutesSeconds) {

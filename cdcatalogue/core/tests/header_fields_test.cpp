@@ -193,4 +193,22 @@ TEST(CdFolders, NamesInAnyCaseFirstInNameOrder) {
     EXPECT_TRUE(cdcatalogue::lessInNameOrder("ab", "abc"));
 }
 
+TEST(CdFolders, LastFileAndSubfoldersInNameOrder) {
+    sky::testing::TempDir dir;
+    for (const char* name : {"CDINFO", "readme.txt", "Zeta", "apple"}) sky::testing::writeFile(dir.file(name), "x");
+    for (const char* name : {"zz-folder", "Cd2", "cd10", "CD1"}) std::filesystem::create_directory(dir.file(name));
+    std::filesystem::create_directory_symlink(dir.file("CD1"), dir.file("link-to-cd1"));
+
+    const auto last = cdcatalogue::lastFile(dir.path().string());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->name, "Zeta");  // folders are not files, however late they come
+    EXPECT_FALSE(cdcatalogue::lastFile(dir.file("CD1")));  // a folder without files
+    EXPECT_FALSE(cdcatalogue::lastFile(dir.file("missing")));
+
+    std::vector<std::string> names;
+    for (const auto& f : cdcatalogue::subfolders(dir.path().string())) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"CD1", "cd10", "Cd2", "link-to-cd1", "zz-folder"}));
+    EXPECT_TRUE(cdcatalogue::subfolders(dir.file("missing")).empty());
+}
+
 }  // namespace

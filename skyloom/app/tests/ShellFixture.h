@@ -7,6 +7,11 @@
 #include "skyloom/app/SkyloomDocCommands.h"
 #include "skyloom/app/Splash.h"
 
+#include "raster/core/ImageInfo.h"
+#include "raster/tests/BmpFixture.h"
+#include "raster/tests/JpegFixtures.h"
+#include "raster/tests/TiffFixture.h"
+
 #include "platform/core/Document.h"
 #include "platform/gui/CommandActions.h"
 #include "platform/testing/ScriptedUi.h"
@@ -18,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -30,6 +37,36 @@ inline void Flush() {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A readable picture of 4 x 3 pixels (three bands where the format has them) for the
+// extension of the path, in any letter case; "x" for any other kind of file.
+inline void WriteSmallPicture(const std::string& path) {
+    std::string ext = path.substr(path.find_last_of('.') + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == "tif") {
+        fixture::TiffRecipe recipe;
+        recipe.bands = 3;
+        fixture::writeTiff(path, recipe);
+    } else if (ext == "jpg") {
+        sky::testing::jpeg::writeJpeg(path, 4, 3, 3, 1);
+    } else if (ext == "bmp") {
+        sky::testing::writeFile(
+            path, fixture::MakeBottomUpBmp(4, 3, 24, 0, [](int x, int y) { return fixture::Bgr{std::uint8_t(x * 60), std::uint8_t(y * 80), 9}; },
+                                           [](int, int) { return std::uint8_t(0); }));
+    } else if (ext == "mrz") {
+        auto info = std::make_unique<CImageInfo>();
+        info->m_rows = 3;
+        info->m_cols = 4;
+        info->m_bands = 3;
+        MrzHeaderBytes header;
+        FormatMrzHeader(*info, header);
+        std::string bytes(header.data(), header.size());
+        for (int i = 0; i < 3 * 4 * 3; ++i) bytes += char(i * 7);
+        sky::testing::writeFile(path, bytes);
+    } else {
+        sky::testing::writeFile(path, "x");
     }
 }
 
@@ -64,8 +101,14 @@ protected:
 
     CMainFrame& Frame() { return *app->m_pMainWnd; }
 
-    // A small file of the given name in the test folder.
-    std::string MakeFile(const std::string& name, const std::string& bytes = "x") {
+    // A small file of the given name in the test folder: a picture its extension can
+    // open, unless its bytes are given.
+    std::string MakeFile(const std::string& name) {
+        const std::string path = dir.file(name);
+        WriteSmallPicture(path);
+        return path;
+    }
+    std::string MakeFile(const std::string& name, const std::string& bytes) {
         const std::string path = dir.file(name);
         sky::testing::writeFile(path, bytes);
         return path;

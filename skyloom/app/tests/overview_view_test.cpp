@@ -14,6 +14,7 @@
 #include "platform/testing/TempDir.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/tests/JpegFixtures.h"
+#include "raster/tests/TiffFixture.h"
 #include "skyloom/app/tests/UiDriver.h"
 
 #include <geotiff.h>
@@ -371,23 +372,42 @@ TEST_F(Overview, FullResolutionOfAHugeImageIsRefused) {
     EXPECT_TRUE(doc->m_ppRgbRows.IsEmpty());
 }
 
-TEST_F(Overview, RefusedOpensAreReported) {
-    struct Case { const char* name; const char* message; };
+TEST_F(Overview, RefusedOpensLeaveNoWindowAndNoRecentFile) {
+    const std::string rle = [] {
+        std::string b(54 + 8, '\0');
+        b[0] = 'B', b[1] = 'M', b[10] = 54, b[14] = 40, b[18] = 2, b[22] = 2, b[26] = 1, b[28] = 8, b[30] = 1;
+        return b;
+    }();
+    struct Case { const char* name; std::string bytes; const char* message; };
     const Case cases[] = {
-        {"grid.z9", "Unknown File Format"},
-        {"scene.tiff", "Unknown File Format"},
-        {"scene.t-3", "Choose imagery data"},
+        {"grid.z9", "x", "Unknown File Format"},
+        {"scene.tiff", "x", "Unknown File Format"},
+        {"scene.t-3", "x", "Choose imagery data"},
+        {"words.tif", "not a picture", "failure in opening tif file\n"},
+        {"empty.tif", "", "failure in opening tif file\n"},
+        {"cut.tif", "II*\0\x08\0\0\0\x0C\0", "failure in opening tif file\n"},
+        {"rle.bmp", rle, "Compression not supported"},
+        {"cut.bmp", rle.substr(0, 20), "Irregular file"},
+        {"words.jpg", "not a picture", "Not a valid JPEG file: Not a JPEG file: starts with 0x6e 0x6f"},
+        {"empty.mrz", "", "Unsupported mrz header : 0 bands (1 to 500 allowed)"},
+        {"imagery.t-3", "", "Record length 0 does not hold prefix, samples and suffix of the imagery"},
     };
+    const std::vector<std::string> recent = app.m_recentFileList.Files();
     for (const auto& c : cases) {
         const std::string path = dir.file(c.name);
-        std::ofstream(path) << "x";
+        std::ofstream(path, std::ios::binary) << c.bytes;
         ui.messages.clear();
-        CSkyloomDoc* doc = Open(path);
-        ASSERT_NE(doc, nullptr) << c.name;
+        EXPECT_EQ(Open(path), nullptr) << c.name;
         EXPECT_EQ(ui.lastText(), c.message) << c.name;
-        EXPECT_EQ(doc->m_state.bImageLoaded, 0);
-        EXPECT_FALSE(doc->m_pLoadTool->isVisible());
+        EXPECT_TRUE(app.Documents().empty()) << c.name;
+        EXPECT_TRUE(AfxGetMainWnd()->ChildFrames().empty()) << c.name;
+        EXPECT_EQ(app.m_recentFileList.Files(), recent) << c.name;
     }
+    // A file that opens still joins the list, after its header was read.
+    const std::string good = dir.file("good.mrz");
+    WriteMrz8(good, 8, 6, 3, DefaultSample);
+    ASSERT_NE(Open(good), nullptr);
+    EXPECT_EQ(app.m_recentFileList[0], good);
 }
 
 TEST_F(Overview, MrzOfAnUnknownDataTypeIsNotMarkedLoaded) {
@@ -441,6 +461,83 @@ TEST_F(Overview, SaveAsRoundTrips) {
         QApplication::processEvents();
         std::filesystem::remove(written);
     }
+}
+
+// A GeoTIFF of 16-bit or real samples saved as ".mrz" reopens looking as it did: the
+// header's statistics are those of the samples, and the loaders scale by them.
+TEST_F(Overview, WideSamplesSavedAsMrzReopenAsTheyShowed) {
+    struct Case {
+        const char* name;
+        std::uint16_t bits, format;
+        std::function<double(int, std::uint32_t, std::uint32_t)> value;
+    };
+    const Case cases[] = {
+        {"16-bit", 16, SAMPLEFORMAT_UINT, [](int, std::uint32_t r, std::uint32_t c) { return double(r * 100 + c); }},
+        {"real", 32, SAMPLEFORMAT_IEEEFP,
+         [](int, std::uint32_t r, std::uint32_t c) { return double((r * 40 + c) % 255) / 4.0 - 20.25; }},
+    };
+    for (const auto& c : cases) {
+        fixture::TiffRecipe recipe;
+        recipe.cols = 40;
+        recipe.rows = 30;
+        recipe.bits = c.bits;
+        recipe.format = c.format;
+        recipe.value = c.value;
+        const std::string source = dir.file("wide.tif"), saved = dir.file("wide.mrz");
+        ASSERT_TRUE(fixture::writeTiff(source, recipe)) << c.name;
+        CSkyloomDoc* doc = Open(source);
+        ASSERT_NE(doc, nullptr) << c.name;
+        Load(doc, 1, 1, 1);
+        const QImage shown = *ViewOf(doc)->Bitmap();
+        int brightest = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) brightest = std::max(brightest, qRed(shown.pixel(x, y)));
+        EXPECT_EQ(brightest, 255) << c.name;  // not a dark picture to begin with
+        ui.answerDialogs({saved});
+        ViewOf(doc)->OnFileSaveAs();
+        app.CloseDocument(doc);
+        QApplication::processEvents();
+        CSkyloomDoc* again = Open(saved);
+        ASSERT_NE(again, nullptr) << c.name << ": " << ui.lastText();
+        Load(again, 1, 1, 1);
+        ASSERT_EQ(again->m_state.bImageLoaded, 1) << c.name;
+        ExpectSameImage(*ViewOf(again)->Bitmap(), shown, c.name);
+        app.CloseDocument(again);
+        QApplication::processEvents();
+    }
+}
+
+// A crop or a burnt-in save that replaces the open file leaves the document showing the
+// file as it now is, not the image it replaced.
+TEST_F(Overview, CropOrSaveOntoTheOpenFileShowsTheNewFile) {
+    const std::string path = dir.file("scene.tif");
+    WriteGeoTiff(path, 40, 30, 3, DefaultSample);
+    CSkyloomDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Load(doc, 1, 2, 3);
+    doc->m_state.bFullResOpen = 1;
+    HintRecorder other;
+    doc->AddView(&other);
+
+    // The crop dialog proposes the open file; the user keeps it.
+    doc->m_productRect = {5, 5, 25, 20};
+    ui.answerDialogs({path});
+    doc->UpdateAllViews(nullptr, HINT_CROP);
+    EXPECT_EQ(doc->m_display.cols, 20u);
+    EXPECT_EQ(doc->m_display.rows, 15u);
+    const Sample cropped = [](int b, int r, int c) { return DefaultSample(b, r + 5, c + 5); };
+    ExpectSameImage(*ViewOf(doc)->Bitmap(), ExpectedImage(20, 15, cropped, 0, 1, 2), "after the crop");
+    // Open full-resolution windows are told to read the file again.
+    const auto reload = std::make_pair(static_cast<platform::CView*>(nullptr), long(HINT_FULL_RES_RELOAD));
+    EXPECT_NE(std::find(other.seen.begin(), other.seen.end(), reload), other.seen.end());
+
+    // Saved onto itself with the red band's table inverted.
+    for (int i = 0; i < 256; ++i) doc->m_displayLut[0][i] = std::uint16_t(255 - i);
+    ui.answerDialogs({path});
+    ViewOf(doc)->OnFileSaveAs();
+    const Sample inverted = [&](int b, int r, int c) { return b == 0 ? 255 - cropped(b, r, c) : cropped(b, r, c); };
+    ExpectSameImage(*ViewOf(doc)->Bitmap(), ExpectedImage(20, 15, inverted, 0, 1, 2), "after the burnt-in save");
+    doc->RemoveView(&other);
 }
 
 TEST_F(Overview, SaveAsRefusalsAreTold) {

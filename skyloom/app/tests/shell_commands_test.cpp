@@ -297,17 +297,19 @@ TEST_F(Routing, MenuBarsReadAsTheResources) {
     };
     const std::vector<std::pair<const char*, QStringList>> documentMenu = {
         {"&File",
-         {"&Open...\tCtrl+O", "&Close", "Save &As...", "Print Preview", "Print  ...\tCtrl+P", "-", "Load Vectors",
+         {"&Open...\tCtrl+O", "&Close", "Save &As...", "Import to MRZ...", "Print Preview", "Print  ...\tCtrl+P", "-", "Load Vectors",
           "-", "Recent File", "-", "E&xit"}},
-        {"&Edit", {"-", "Copy    \tCtrl+C", "Crop"}},
+        {"&Edit", {"-", "Copy    \tCtrl+C", "Crop", "Region Statistics"}},
         {"&View",
          {"&Toolbar", "&Status Bar", "Numeric Values  \tCtrl+N", "&Header Dump", "Data Profile",
           "Get Projection Info"}},
         {"&Window", {"&Cascade", "&Tile", "&Arrange Icons"}},
         {"Tools",
          {"Cursor Color", "Look Up Tab > Create New", "Look Up Tab > Load Lut", "Look Up Tab > Save Lut",
-          "Look Up Tab > Burn Lut", "Vector Properties \t Ctrl+E", "TQMDP > Process TQM Data", "Pixel Grabber",
-          "Natural Color"}},
+          "Look Up Tab > Burn Lut", "Vector Properties \t Ctrl+E", "TQMDP > Process TQM Data",
+          "TQMDP > Show Legend", "Pixel Grabber", "Natural Color", "NOAA Loader > Display",
+          "NOAA Loader > Convert to GeoTIFF...", "Class Signatures > Add Class from AOI...",
+          "Class Signatures > Classify..."}},
         {"&Help", {"-", "&About VANTOREL..", "Vantorel Help"}},
     };
     for (const auto& [resource, popups] : {std::pair{int(IDR_MAINFRAME), mainMenu},
@@ -366,7 +368,7 @@ TEST_F(Routing, ContextMenusOfTheViews) {
     QStringList titles;
     for (QAction* a : overview->actions()) titles << a->text();
     EXPECT_EQ(titles, QStringList({"View Full Res AOI", "Fit to Window \t Ctrl + W", "Zoom", "Numeric Values",
-                                   "Change Bands", "LUT", "Stretch Image", "Crop"}));
+                                   "Change Bands", "LUT", "Stretch Image", "Crop", "Region Statistics"}));
     QMenu* fullRes = Frame().ContextMenu(IDR_FULLRES_POPUP);
     EXPECT_EQ(fullRes->actions().size(), 6);
     EXPECT_EQ(Frame().ContextMenu(IDR_FULLRES_POPUP), fullRes);

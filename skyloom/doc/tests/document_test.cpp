@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 // Stand-ins for the dialogs the GUI hands to the document.
@@ -149,6 +150,41 @@ TEST(SkyloomDocOwnership, FactoryObjectsLiveUntilTheDocumentCloses) {
     }
     EXPECT_EQ(alive, 0);  // a document destroyed without closing frees them too
     CSkyloomDoc::SetOwnedObjectsFactory(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of a table lie in one zero-filled block: millions of short rows cost their
+// samples, not an allocation each.
+TEST(RowTableBlock, RowsFollowOneAnotherAndStartAtZero) {
+    RowTable<float> table;
+    ASSERT_TRUE(table.Allocate(5, 6));
+    EXPECT_EQ(table.Count(), 5);
+    EXPECT_EQ(table.Length(), 6u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(table[i], table[0] + 6 * i);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(table[i][k], 0.0f);
+        table[i][5] = 1.0f;
+    }
+    float* const* pointers = table.data();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(pointers[i], table[i]);
+    ASSERT_TRUE(table.Allocate(2, 3));  // again: the earlier rows are gone
+    EXPECT_EQ(table.Count(), 2);
+    EXPECT_EQ(table[1][2], 0.0f);
+    EXPECT_EQ(table.data()[1], table[1]);
+    // Forty million rows of one sample: one block, made at once.
+    RowTable<std::uint8_t> tall;
+    ASSERT_TRUE(tall.Allocate(40'000'000, 1));
+    EXPECT_EQ(tall[39'999'999], tall[0] + 39'999'999);
+    EXPECT_EQ(tall[39'999'999][0], 0);
+    ASSERT_TRUE(tall.Allocate(0, 7));
+    EXPECT_TRUE(tall.IsEmpty());
+    // A size that cannot even be counted leaves an empty table.
+    EXPECT_FALSE(table.Allocate(4, SIZE_MAX / 2));
+    EXPECT_TRUE(table.IsEmpty());
+    EXPECT_FALSE(table.Allocate(-1, 3));
 }
 
 }  // namespace

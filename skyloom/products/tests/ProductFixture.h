@@ -468,6 +468,28 @@ inline std::string WriteBandProduct(const std::string& folder, const Scene& s, c
     return first;
 }
 
+// "standardlut.sys" of `lines` classes: a ramp from blue through green to red.
+inline std::string StandardLutText(int lines) {
+    std::string t;
+    for (int i = 0; i < lines; ++i) {
+        const int k = i % 256;
+        t += std::to_string(k < 128 ? 0 : 2 * (k - 128)) + " " + std::to_string(k < 128 ? 2 * k : 255 - 2 * (k - 128)) +
+             " " + std::to_string(k < 128 ? 255 - 2 * k : 0) + "\n";
+    }
+    return t;
+}
+
+// A ".wdg" value file of `lines` classes: class number, frequency, class value.
+inline std::string LegendValueText(int lines) {
+    std::string t;
+    char line[64];
+    for (int i = 0; i < lines; ++i) {
+        std::snprintf(line, sizeof line, "%d %d %d.%06d\n", i, 1000 + 37 * i, i / 10, (i % 10) * 125000);
+        t += line;
+    }
+    return t;
+}
+
 // ---- Product CDs: the CD information text and the PRODUCT1 folder -------------------
 
 // The fields of the volume file that the CD windows read by absolute position: four in

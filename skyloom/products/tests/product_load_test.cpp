@@ -127,8 +127,12 @@ TEST_P(ProductLoad, DisplaySamplesEveryStepThLineAndColumn) {
     for (int d = 0; d < 3; ++d)
         for (int e = 0; e < 3; ++e)
             EXPECT_EQ(h.doc->m_ppFloatRows[d][3 * e + 2], s.pixel(2, 3 * d, 3 * e)) << d << "," << e;
-    // The progress window counts every line of the image.
-    EXPECT_EQ(h.progress.steps, GetParam() == Layout::Interleaved ? 10 : 30);
+    // The progress window moves at the lines read, over a range of every line (of
+    // every band file of a band-sequential scene).
+    EXPECT_EQ(h.progress.steps, 0);
+    const std::vector<int> read = {1, 4, 7, 10};
+    const std::vector<int> bandFiles = {1, 4, 7, 10, 11, 14, 17, 20, 21, 24, 27, 30};
+    EXPECT_EQ(h.progress.positions, GetParam() == Layout::Interleaved ? read : bandFiles);
 }
 
 TEST_P(ProductLoad, ConversionWritesEveryBandOfTheScene) {
@@ -156,6 +160,88 @@ TEST_P(ProductLoad, ConversionWritesEveryBandOfTheScene) {
     expectScenePixels(t, s);
     EXPECT_EQ(t.tie, (std::vector<double>{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(t.scale, (std::vector<double>{23.5, 24.5, 0}));
+}
+
+// A conversion reads every line into the GeoTIFF and nothing into the display, and
+// declares the bands beyond the first as extra samples.
+TEST_P(ProductLoad, ConversionFillsNoDisplayAndDeclaresItsExtraBands) {
+    Harness h;
+    fx::Scene s;
+    s.pixels = 9, s.lines = 4, s.bands = 4;
+    std::string path = writeProduct(h, s, GetParam());
+    h.Open(path);
+    h.ui.answerDialogs({h.Folder() + "/out.tif"});
+    ASSERT_EQ(h.formats.LoadProduct(path, 1), 1) << h.ui.lastText();
+    EXPECT_TRUE(h.doc->m_ppRgbRows.IsEmpty());
+    EXPECT_TRUE(h.doc->m_ppFloatRows.IsEmpty());
+    TIFF* tif = TIFFOpen((h.Folder() + "/out.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint16_t count = 0, *kinds = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds));
+    EXPECT_EQ(std::vector<std::uint16_t>(kinds, kinds + count), std::vector<std::uint16_t>(3, EXTRASAMPLE_UNSPECIFIED));
+    TIFFClose(tif);
+}
+
+// Imagery that holds none of the lines its descriptor declares is refused before the
+// save dialog, however many lines that is; no file is written.
+TEST_P(ProductLoad, ImageryWithoutItsLinesIsNotConverted) {
+    for (const char* lines : {"6", "20000000", "99999999"}) {
+        Harness h;
+        fx::Scene s;
+        s.linesText = lines;  // what the descriptor declares; the files are cut to it anyway
+        std::string path = writeProduct(h, s, GetParam());
+        for (const auto& entry : fs::directory_iterator(h.Folder()))
+            if (entry.path().filename().string().rfind("imagery", 0) == 0) fs::resize_file(entry.path(), 540);
+        h.Open(path);
+        h.ui.answerDialogs({h.Folder() + "/none.tif"});
+        EXPECT_EQ(h.formats.LoadProduct(path, 1), -1) << lines;
+        EXPECT_EQ(h.ui.texts(), std::vector<std::string>{"The imagery holds 0 of the " + std::string(lines) +
+                                                          " lines to convert; nothing was converted"})
+            << lines;
+        EXPECT_TRUE(h.ui.dialogs.empty()) << lines;
+        EXPECT_FALSE(fs::exists(h.Folder() + "/none.tif")) << lines;
+        EXPECT_TRUE(h.doc->m_ppRgbRows.IsEmpty()) << lines;
+    }
+}
+
+// Imagery that ends before its last line is shown with the missing lines as 0 after
+// one warning, unless the display rows it cannot fill would be many: a descriptor
+// declaring millions of lines over a file of six is refused before any row exists.
+TEST_P(ProductLoad, ShortImageryIsShownUnlessItsEmptyRowsWouldBeMany) {
+    struct Case {
+        const char* name;
+        const char* declared;  // lines the descriptor declares
+        int keptLines;         // whole lines left in each file, then 5 bytes of the next
+        int result;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cut in line 3", "", 3, 1, "The imagery file ends before its last line; the missing samples are shown as 0"},
+        {"20,000,000 declared", "20000000", 6, -1, "The imagery holds 6 of the 20000000 lines of the image; nothing was loaded"},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        fx::Scene s;
+        s.pixels = 2, s.lines = 6, s.bands = 3;
+        s.linesText = c.declared;
+        std::string path = writeProduct(h, s, GetParam());
+        const auto lineBytes = static_cast<std::uintmax_t>(s.RecordLength()) * (GetParam() == Layout::Interleaved ? 3 : 1);
+        for (const auto& entry : fs::directory_iterator(h.Folder()))
+            if (entry.path().filename().string().rfind("imagery", 0) == 0 && c.keptLines < s.lines)
+                fs::resize_file(entry.path(), 540 + s.RecordLength() + c.keptLines * lineBytes + 5);
+        h.Open(path);
+        ASSERT_EQ(h.formats.LoadProduct(path, 0), c.result) << c.name;
+        EXPECT_EQ(h.ui.texts(), std::vector<std::string>{c.message}) << c.name;
+        if (c.result != 1) {
+            EXPECT_TRUE(h.doc->m_ppFloatRows.IsEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(h.doc->m_displayHeight, 6) << c.name;
+        for (int r = 0; r < 6; ++r)
+            for (int col = 0; col < 2; ++col)
+                EXPECT_EQ(h.doc->m_ppFloatRows[r][3 * col], r < 3 || (r == 3 && col == 0) ? s.pixel(0, r, col) : 0)
+                    << c.name << " " << r;  // the cut line keeps the one sample it has
+    }
 }
 
 TEST_P(ProductLoad, CropWritesTheRectangleClippedToTheImage) {
@@ -224,7 +310,7 @@ TEST_P(ProductLoad, CancelledSaveDialogWritesNothing) {
     EXPECT_EQ(h.progress.created, 0);
 }
 
-TEST_P(ProductLoad, ShortFileGivesZeroRowsAndOneWarning) {
+TEST_P(ProductLoad, ShortFileIsNotConverted) {
     Harness h;
     fx::Scene s;
     s.pixels = 6, s.lines = 5, s.bands = 3;
@@ -236,16 +322,17 @@ TEST_P(ProductLoad, ShortFileGivesZeroRowsAndOneWarning) {
             fs::resize_file(entry.path(), static_cast<std::uintmax_t>(540 + s.RecordLength() + 3 * lineBytes + 5));
     h.Open(path);
     h.ui.answerDialogs({h.Folder() + "/short.tif"});
+    EXPECT_EQ(h.formats.LoadProduct(path, 1), -1);
+    EXPECT_EQ(h.ui.texts(), std::vector<std::string>{"The imagery holds 3 of the 5 lines to convert; nothing was converted"});
+    EXPECT_TRUE(h.ui.dialogs.empty());
+    EXPECT_FALSE(fs::exists(h.Folder() + "/short.tif"));
+    // A crop of the lines the file holds is converted.
+    h.doc->m_bAoiMode = 1;
+    h.doc->m_productRect = {0, 1, 6, 3};
     ASSERT_EQ(h.formats.LoadProduct(path, 1), 1) << h.ui.lastText();
-    ASSERT_EQ(h.ui.messages.size(), 1u);
-    EXPECT_EQ(h.ui.lastText(), "The imagery file ends before its last line; the missing samples are shown as 0");
     TiffPixels t = readTiff(h.Folder() + "/short.tif");
-    for (int b = 0; b < 3; ++b) {
-        for (int c = 0; c < 6; ++c) {
-            EXPECT_EQ(t.at(b, 2, c), s.pixel(b, 2, c));
-            EXPECT_EQ(t.at(b, 4, c), 0) << b << "," << c;
-        }
-    }
+    ASSERT_EQ(t.height, 2u);
+    expectScenePixels(t, s, 0, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, ProductLoad, ::testing::Values(Layout::Interleaved, Layout::Sequential),
@@ -473,7 +560,7 @@ TEST(ProductLoad, ProgressWindowInItsFixedOrder) {
     ASSERT_EQ(h.formats.LoadProduct(path, 0), 1);
     EXPECT_EQ(h.progress.calls, (std::vector<std::string>{"Caption:Progress Monitor", "Create", "Status:Loading Image t-3 ...",
                                                           "Range:0,3", "SetStep:1", "Hide", "Destroy"}));
-    EXPECT_EQ(h.progress.steps, 3);
+    EXPECT_EQ(h.progress.positions, (std::vector<int>{1, 2, 3, 3}));
 }
 
 bool haveGdalInfo() { return std::system("gdalinfo --version > /dev/null 2>&1") == 0; }
@@ -501,6 +588,8 @@ TEST(ProductLoadGdal, ConvertedFileCarriesTiePointAndPixelScale) {
         h.ui.answerDialogs({out});
         ASSERT_EQ(h.formats.LoadProduct(path, 1), 1) << h.ui.lastText();
         std::string info = run("gdalinfo -mdd all '" + out + "' 2>&1");
+        // The bands after the first are declared, so GDAL has nothing to warn about.
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
         EXPECT_NE(info.find("Size is 16, 10"), std::string::npos) << info;
         EXPECT_NE(info.find("Band 3 Block="), std::string::npos) << info;
         EXPECT_NE(info.find("Origin = (500000.000000000000000,2000000.000000000000000)"), std::string::npos) << info;

@@ -198,8 +198,15 @@ TEST_P(TqmRoads, SamplingAtStepThreeStopsAtTheDisplayHeight) {
     for (int d = 0; d < 3; ++d)
         for (int e = 0; e < 3; ++e)
             for (int k = 0; k < 3; ++k) EXPECT_EQ(h.doc->m_ppFloatRows[d][3 * e + k], s.word(bands[k], 3 * d, 3 * e)) << d << "," << e;
-    // One step a line, and in band files one a line of every band.
-    EXPECT_EQ(h.progress.steps, p.layout == Layout::OneFile ? 10 : 10 * p.family.bands);
+    // The progress window moves at the lines read, over a range of every line (of every
+    // band file of a band-sequential scene); a band not shown is passed at once.
+    EXPECT_EQ(h.progress.steps, 0);
+    std::vector<int> positions = {1, 4, 7, 10};
+    if (p.layout == Layout::BandFiles) {
+        positions = {1, 4, 7, 10, 11, 14, 17, 20, 21, 24, 27, 30};
+        for (int b = 3; b < p.family.bands; ++b) positions.push_back(10 * (b + 1));
+    }
+    EXPECT_EQ(h.progress.positions, positions);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, TqmRoads,
@@ -318,7 +325,8 @@ TEST(TqmDisplay, ProgressWindowInItsFixedOrder) {
         EXPECT_EQ(h.progress.calls,
                   (std::vector<std::string>{"Caption:Progress Monitor", "Create", "Status:" + c.status,
                                             "Range:0," + std::to_string(c.range), "SetStep:1", "Hide", "Destroy"}));
-        EXPECT_EQ(h.progress.steps, c.range);
+        ASSERT_FALSE(h.progress.positions.empty()) << c.status;
+        EXPECT_EQ(h.progress.positions.back(), c.range) << c.status;
     }
 }
 

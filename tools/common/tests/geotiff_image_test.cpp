@@ -322,10 +322,14 @@ TEST(GeoTiffImageGeoreference, EveryTagAndKeyIsCopied) {
     fixture::TiffRecipe plain = Recipe(6, 4, 2, 8);
     plain.keys.push_back({GTCitationGeoKey, TYPE_ASCII, 0, "WGS 84 / UTM zone 43N"});
     plain.keys.push_back({ProjFalseEastingGeoKey, TYPE_DOUBLE, 500000.5});
+    fixture::TiffRecipe bare = Recipe(6, 4, 2, 8);
+    bare.tiePoints.clear();
+    bare.pixelScale.clear();
+    bare.keys.clear();
     const struct {
         const char* name;
         fixture::TiffRecipe recipe;
-    } cases[] = {{"tie point and pixel scale", plain}, {"transformation matrix", withMatrix}};
+    } cases[] = {{"tie point and pixel scale", plain}, {"transformation matrix", withMatrix}, {"no georeference", bare}};
     for (const auto& c : cases) {
         ASSERT_TRUE(fixture::writeTiff(dir.file("in.tif"), c.recipe));
         CGeoTiffImage in, out;
@@ -341,8 +345,8 @@ TEST(GeoTiffImageGeoreference, EveryTagAndKeyIsCopied) {
         EXPECT_EQ(copy.pixelScale, source.pixelScale) << c.name;
         EXPECT_EQ(copy.transformation, source.transformation) << c.name;
         EXPECT_EQ(copy.keys, source.keys) << c.name;
-        EXPECT_GE(copy.keys.size(), 4u);
-        if (fixture::HaveProgram("gdalinfo")) {
+        EXPECT_EQ(copy.keys.size(), c.recipe.keys.size());
+        if (fixture::HaveProgram("gdalinfo") && !c.recipe.keys.empty()) {
             const std::string expected = GdalGeoreference(dir.file("in.tif"));
             EXPECT_NE(expected.find("UTM zone 43N"), std::string::npos) << expected;
             EXPECT_EQ(GdalGeoreference(dir.file("out.tif")), expected) << c.name;

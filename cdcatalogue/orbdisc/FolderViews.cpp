@@ -1,0 +1,68 @@
+#include "FolderViews.h"
+
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QStorageInfo>
+
+namespace orbdisc {
+
+QStringList mountedRoots() {
+    QStringList roots{"/"};
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath())) roots << volume.rootPath();
+    return roots;
+}
+
+DriveList::DriveList(const QStringList& roots, QWidget* parent) : QComboBox(parent) {
+    addItems(roots);
+    connect(this, &QComboBox::textActivated, this, &DriveList::driveChosen);
+}
+
+FolderList::FolderList(QWidget* parent) : QTreeView(parent), m_model(new QFileSystemModel(this)) {
+    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_model->setReadOnly(true);
+    setModel(m_model);
+    for (int column = 1; column < m_model->columnCount(); ++column) hideColumn(column);
+    header()->hide();
+    connect(this, &QTreeView::clicked, this, [this](const QModelIndex& index) { choose(m_model->filePath(index)); });
+}
+
+void FolderList::setDrive(const QString& root) {
+    setRootIndex(m_model->setRootPath(root));
+    m_folder = root;
+    emit folderChosen(root);
+}
+
+void FolderList::choose(const QString& path) {
+    const QModelIndex index = m_model->index(path);
+    if (index.isValid()) {
+        setCurrentIndex(index);
+        scrollTo(index);
+    }
+    m_folder = path;
+    emit folderChosen(path);
+}
+
+FileList::FileList(const QStringList& patterns, QWidget* parent) : QListView(parent), m_model(new QFileSystemModel(this)) {
+    m_model->setFilter(QDir::Files);  // without QDir::CaseSensitive: names in any case
+    m_model->setNameFilters(patterns);
+    m_model->setNameFilterDisables(false);
+    m_model->setReadOnly(true);
+    setModel(m_model);
+    connect(this, &QListView::clicked, this,
+            [this](const QModelIndex& index) { emit fileClicked(m_model->fileName(index)); });
+}
+
+void FileList::setFolder(const QString& folder) {
+    m_folder = folder;
+    setRootIndex(m_model->setRootPath(folder));
+}
+
+QStringList FileList::names() const {
+    QStringList shown;
+    const QModelIndex root = rootIndex();
+    for (int row = 0; row < m_model->rowCount(root); ++row) shown << m_model->fileName(m_model->index(row, 0, root));
+    return shown;
+}
+
+}  // namespace orbdisc

@@ -1,0 +1,63 @@
+#pragma once
+// The drive, folder and file lists of the cataloguing windows: the drive list holds
+// the roots of the mounted volumes; the folder list shows the folders of the chosen
+// drive; the file list shows the files of a folder that match a pattern.
+#include <QComboBox>
+#include <QListView>
+#include <QStringList>
+#include <QTreeView>
+
+class QFileSystemModel;
+
+namespace orbdisc {
+
+// The roots of the mounted volumes that can be read, in the system's order, "/" first.
+QStringList mountedRoots();
+
+class DriveList : public QComboBox {
+    Q_OBJECT
+public:
+    DriveList(const QStringList& roots, QWidget* parent);
+    QString drive() const { return currentText(); }
+
+signals:
+    void driveChosen(const QString& root);
+};
+
+class FolderList : public QTreeView {
+    Q_OBJECT
+public:
+    explicit FolderList(QWidget* parent);
+    // Shows the folders of the drive, whose root is then the folder chosen.
+    void setDrive(const QString& root);
+    // Chooses a folder as a click would.
+    void choose(const QString& path);
+    QString folder() const { return m_folder; }
+
+signals:
+    void folderChosen(const QString& path);
+
+private:
+    QFileSystemModel* m_model;
+    QString m_folder;
+};
+
+class FileList : public QListView {
+    Q_OBJECT
+public:
+    // Files whose names match the patterns, in any letter case.
+    FileList(const QStringList& patterns, QWidget* parent);
+    void setFolder(const QString& folder);
+    QString folder() const { return m_folder; }
+    // The names shown (once the folder has been read).
+    QStringList names() const;
+
+signals:
+    void fileClicked(const QString& name);
+
+private:
+    QFileSystemModel* m_model;
+    QString m_folder;
+};
+
+}  // namespace orbdisc

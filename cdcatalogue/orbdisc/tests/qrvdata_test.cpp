@@ -1,0 +1,156 @@
+#include "OrbdiscWindows.h"
+#include "cdcatalogue/orbdisc/core/Archive.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orbdisc::tests;
+using Texts = std::vector<std::string>;
+
+Texts details(Desk& desk) {
+    Texts shown;
+    for (int n = 1; n <= 8; ++n) shown.push_back(desk.text(n).toStdString());
+    return shown;
+}
+
+QString fromPath(const std::string& path) {
+    return QString::fromStdString(path);
+}
+
+TEST(QrvData, FolderChoiceTakesTheLastFileInNameOrder) {
+    Desk desk(false);
+    const std::string root = desk.cd("cd1");
+    sky::testing::writeFile(root + "/a-notes.txt", "x");
+    desk.window().folders()->choose(fromPath(root));
+    EXPECT_EQ(desk.window().InfoFilePath(), root + "/CDINFO");
+    desk.window().folders()->choose(fromPath(root + "/PRODUCT1"));
+    EXPECT_EQ(desk.window().InfoFilePath(), root + "/PRODUCT1/VOLUME.PAN");
+    desk.window().folders()->choose(fromPath(desk.shelf));  // no file here: unchanged
+    EXPECT_EQ(desk.window().InfoFilePath(), root + "/PRODUCT1/VOLUME.PAN");
+}
+
+TEST(QrvData, FillDetailsShowsTheCdAndGoesOnToTheSceneWindow) {
+    Desk desk;
+    desk.cd("cd1", of::SensorCd("PAN", "B "));
+    desk.window().show();
+    desk.window().folders()->choose(fromPath(desk.shelf + "/cd1"));
+    desk.window().text(7)->setText("Coastal survey");
+    QTest::mouseClick(desk.window().findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    EXPECT_EQ(details(desk), (Texts{"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1", "Coastal survey", "B "}));
+    EXPECT_EQ(desk.window().statusPanel(1)->text(), "Data Displayed");
+    EXPECT_TRUE(desk.form2().isVisible());
+    EXPECT_TRUE(desk.ui.messages.empty());
+}
+
+TEST(QrvData, FillDetailsFailuresSayFileDoesNotExist) {
+    const struct {
+        const char* what;
+        std::string cdInfo;   // empty: no CD chosen at all
+        std::string sensor;
+        long long volumeBytes;
+        Texts shown;          // Text1..Text6 and Text8 afterwards
+    } cases[] = {
+        {"no folder chosen yet", "", "PAN", -1, {"", "", "", "", "earlier", "", ""}},
+        {"four values", "PRODUCT1\r\nA:1\r\nB:2\r\nC:3\r\nD:4\r\n", "PAN", -1,
+         {"1", "2", "3", "4", "earlier", "", ""}},
+        {"a volume too short", fx::CdInfoText(fx::CdInfoEntries("PAN")), "PAN", 1000,
+         {"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1", ""}},
+        {"YEQ without its volume", fx::CdInfoText(fx::CdInfoEntries("YEQ")), "PAN", -1,
+         {"0412345", "1C", "YEQ", "101-057", "12-MAR-97", "STD1", ""}},
+    };
+    for (const auto& c : cases) {
+        Desk desk(false);
+        if (!c.cdInfo.empty()) {
+            fx::ProductCd cd = of::SensorCd(c.sensor);
+            cd.cdInfo = c.cdInfo;
+            cd.volumeBytes = c.volumeBytes;
+            desk.window().folders()->choose(fromPath(desk.cd("cd", cd)));
+        }
+        desk.window().text(5)->setText("earlier");  // kept where the reading does not reach
+        desk.window().Command2_Click();
+        ASSERT_EQ(desk.ui.messages.size(), 1u) << c.what;
+        EXPECT_EQ(desk.ui.messages[0].text, "File Does not exist.") << c.what;
+        EXPECT_EQ(desk.ui.messages[0].flags, platform::MB_OK | platform::MB_ICONSTOP) << c.what;
+        Texts shown = details(desk);
+        shown.erase(shown.begin() + 6);  // the project
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_EQ(desk.window().statusPanel(1)->text(), "Data Displayed") << c.what;
+        EXPECT_FALSE(desk.form2().isHidden()) << c.what;
+    }
+}
+
+TEST(QrvData, AddThisRecordAppendsCountsAndEmptiesTheDetails) {
+    Desk desk(false);
+    desk.window().folders()->choose(fromPath(desk.cd("cd1", of::SensorCd("T-4"))));
+    for (int i = 0; i < 3; ++i) {
+        desk.window().Command2_Click();
+        desk.window().text(7)->setText(i == 1 ? "Delta, \"east\"" : "Coast");
+        desk.window().Command3_Click();
+    }
+    EXPECT_EQ(desk.read("ZembraSCENES.txt"),
+              "0412345,1C,T-4,101-057,12-MAR-97,STD1,Coast,NA\r\n"
+              "0412345,1C,T-4,101-057,12-MAR-97,STD1,\"Delta, \"\"east\"\"\",NA\r\n"
+              "0412345,1C,T-4,101-057,12-MAR-97,STD1,Coast,NA\r\n");
+    EXPECT_EQ(details(desk), (Texts{"", "", "", "", "", "", "Coast", ""}));
+    EXPECT_EQ(desk.window().statusPanel(2)->text(), "Record Added to the File");
+    EXPECT_EQ(desk.window().statusPanel(3)->text(), "Total Records Added =2");  // no header line: one less
+
+    desk.window().Command4_Click();
+    desk.window().Command4_Click();
+    EXPECT_EQ(desk.read("Zembra.txt"), "ProdNum,SID,Sensor,Path-Row,Date,Pcode,Project-Name,Quadrant\r\n"
+                                       "ProdNum,SID,Sensor,Path-Row,Date,Pcode,Project-Name,Quadrant\r\n");
+    EXPECT_TRUE(desk.ui.messages.empty());
+}
+
+TEST(QrvData, MissingArchiveFolderIsSaidAndNothingChanges) {
+    Desk desk(false);
+    std::filesystem::remove_all(desk.archive);
+    desk.window().folders()->choose(fromPath(desk.cd("cd1")));
+    desk.window().Command2_Click();
+    for (auto click : {&orbdisc::QrvDataForm::Command3_Click, &orbdisc::QrvDataForm::Command4_Click,
+                       &orbdisc::QrvDataForm::Command5_Click}) {
+        desk.ui.messages.clear();
+        (desk.window().*click)();
+        ASSERT_EQ(desk.ui.messages.size(), 1u);
+        EXPECT_NE(desk.ui.lastText().find("The archive folder " + desk.archive + " does not exist."), std::string::npos);
+    }
+    EXPECT_EQ(desk.text(1), "0412345");  // the details stay
+    EXPECT_FALSE(std::filesystem::exists(desk.archive));
+    EXPECT_EQ(desk.window().statusPanel(3)->text(), "");
+}
+
+TEST(QrvData, AddAllRecordsOverAShelfOfCopies) {
+    Desk desk(false);
+    desk.cd("cd1", of::SensorCd("PAN", "A1"));
+    std::filesystem::create_directories(desk.shelf + "/cd2-empty");
+    fx::ProductCd older = of::SensorCd("YEQ", "B2");
+    older.cdInfo = fx::CdInfoText(fx::CdInfoEntries("YEQ"), false);  // no "PRODUCT1" line
+    desk.cd("cd3", older);
+    desk.cd("cd4", of::SensorCd("T-3"));
+    desk.window().folders()->choose(fromPath(desk.shelf));
+    desk.window().text(7)->setText("Survey");
+    desk.window().Command5_Click();
+    EXPECT_TRUE(desk.ui.messages.empty()) << desk.ui.lastText();
+    EXPECT_EQ(desk.read("Zembra.txt"), "0412345,1C,PAN,101-057,12-MAR-97,STD1,Survey,A1\r\n"
+                                       "1C,YEQ,101-057,12-MAR-97,STD1,GEOREF,Survey,\r\n"  // Text3 is no sensor
+                                       "0412345,1C,T-3,101-057,12-MAR-97,STD1,Survey,NA\r\n");
+    EXPECT_EQ(desk.window().statusPanel(3)->text(), "Output File Created!!!");
+    EXPECT_EQ(details(desk), (Texts{"0412345", "1C", "T-3", "101-057", "12-MAR-97", "STD1", "Survey", "NA"}));
+    EXPECT_EQ(desk.window().InfoFilePath(), desk.shelf + "/cd4/CDINFO");
+
+    fx::ProductCd broken = of::SensorCd("PAN");
+    broken.volumeBytes = 100;
+    desk.cd("cd5", broken);
+    desk.window().Command5_Click();
+    ASSERT_EQ(desk.ui.messages.size(), 1u);
+    EXPECT_EQ(desk.ui.lastText(), "No record was added, because these CD copies cannot give one:\n" + desk.shelf +
+                                      "/cd5: the volume file VOLUME.PAN ends before its quadrant\n");
+    EXPECT_EQ(orbdisc::countRecordsIn(desk.read("Zembra.txt")), 3);
+}
+
+}  // namespace

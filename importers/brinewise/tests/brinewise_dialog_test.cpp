@@ -1,0 +1,253 @@
+// Brinewise's dialogs on the offscreen platform: the source and folder choices, the
+// algorithm chooser's OK and Cancel, OK's messages, the runs in both modes and their
+// exit codes.
+#include "importers/brinewise/AlgorithmChooserDlg.h"
+#include "importers/brinewise/BrinewiseDlg.h"
+#include "importers/oceancolour/tests/OceanRunFixture.h"
+
+#include "platform/testing/ScriptedUi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using fixture::OceanScene;
+
+class BrinewiseDialogTest : public ::testing::Test {
+protected:
+    void Press(const char* id) {
+        auto* b = dlg.findChild<QPushButton*>(id);
+        ASSERT_TRUE(b) << id;
+        b->click();
+    }
+    QCheckBox* Box(int id) { return dlg.findChild<QCheckBox*>(QString::number(id)); }
+    std::string Edit(const char* id) { return dlg.findChild<QLineEdit*>(id)->text().toStdString(); }
+    // Picks the source, the input, the wind folder and the output folder.
+    void Choose(int source, const std::string& input, const std::string& output) {
+        dlg.findChild<QRadioButton*>(source == 0 ? "1000" : "1001")->click();
+        ui.answerDialogs({input, scene.wind, output});
+        Press("1002");
+        Press("1004");
+        Press("1006");
+    }
+    // Opens the chooser and works it while it runs modally.
+    void WorkChooser(const std::function<void(CAlgorithmChooserDlg&)>& work) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<CAlgorithmChooserDlg*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(chooser);
+            ran = true;
+            work(*chooser);
+        });
+        Press("1024");
+        EXPECT_TRUE(ran);
+    }
+    std::string ImportStack() {
+        const auto outcome = oceancolour::ImportProduct({scene.product, scene.dir.path().string(), {true, true, true, true, true, true, true, true}});
+        EXPECT_TRUE(outcome.ok) << outcome.message;
+        return scene.dir.file(scene.base + ".tif");
+    }
+
+    OceanScene scene;
+    sky::testing::ScriptedUi ui;
+    sky::testing::ExitRecorder exits;
+    CBrinewiseDlg dlg;
+};
+
+void Click(QWidget& parent, const char* id) {
+    auto* b = parent.findChild<QAbstractButton*>(id);
+    ASSERT_TRUE(b) << id;
+    b->click();
+}
+
+TEST_F(BrinewiseDialogTest, StartsFromAnImageWithChlorophyll) {
+    EXPECT_EQ(dlg.windowTitle(), "Ocean Parameter Retrieval from QRV - W6 TQM Data");
+    EXPECT_TRUE(dlg.findChild<QRadioButton*>("1000")->isChecked());
+    EXPECT_EQ(dlg.m_source, 0);
+    EXPECT_TRUE(Box(1008)->isChecked());
+    for (int id : {1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018}) EXPECT_FALSE(Box(id)->isChecked()) << id;
+    EXPECT_EQ(Box(1017)->text(), "Aerosal");
+    EXPECT_EQ(dlg.m_algorithm, 0);
+    EXPECT_EQ(dlg.m_A, (std::array<float, 5>{0.48f, -3.03f, 2.24f, -1.25f, -0.03f}));
+    EXPECT_FALSE(dlg.findChild<QLineEdit*>("1003")->isReadOnly());
+}
+
+TEST_F(BrinewiseDialogTest, ChoosesAnEightBandImage) {
+    const std::string stack = ImportStack();
+    Choose(0, stack, scene.out);
+    EXPECT_EQ(ui.dialogs[0].filter, "TIF Files (*.tif)|*.tif|All Files (*.*)|*.*||");
+    EXPECT_EQ(ui.dialogs[1].title, "Select the folder to set Environment");
+    EXPECT_EQ(ui.dialogs[2].kind, platform::FileDialogKind::Folder);
+    EXPECT_EQ(Edit("1003"), stack);
+    EXPECT_EQ(Edit("1005"), scene.wind);
+    EXPECT_EQ(Edit("1007"), scene.out);
+    EXPECT_EQ(dlg.m_inputFileName, scene.base + ".tif");
+    EXPECT_EQ((std::array{dlg.m_rows, dlg.m_columns, dlg.m_bands}), (std::array{4, 6, 8}));
+    EXPECT_TRUE(exits.codes.empty());
+    // A cancelled choice changes nothing.
+    ui.answerDialogs({""});
+    Press("1002");
+    EXPECT_EQ(Edit("1003"), stack);
+}
+
+TEST_F(BrinewiseDialogTest, AnImageWithoutEightBandsEndsTheProgram) {
+    const std::string five = scene.dir.file("five.tif");
+    fixture::WriteImage(five, 4, 6, 5);
+    ui.answerDialogs({five});
+    Press("1002");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"All 8 Bands are not present in the Image\n" + five + "\nExiting"});
+    EXPECT_EQ(exits.codes, std::vector<int>{1});
+}
+
+TEST_F(BrinewiseDialogTest, TheProductIsChosenByItsPathOnly) {
+    dlg.findChild<QRadioButton*>("1001")->click();
+    EXPECT_EQ(dlg.m_source, 1);
+    ui.answerDialogs({scene.product});
+    Press("1002");
+    EXPECT_EQ(ui.dialogs[0].filter, "HDF Files (*.hdf)|*.hdf|All Files (*.*)|*.*||");
+    EXPECT_EQ(Edit("1003"), scene.product);
+    EXPECT_EQ(dlg.m_bands, 0);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(BrinewiseDialogTest, OkAsksForWhatIsMissing) {
+    Press("1");
+    dlg.findChild<QLineEdit*>("1003")->setText("typed.tif");  // the edits accept typing
+    Press("1");
+    dlg.findChild<QLineEdit*>("1005")->setText(QString::fromStdString(scene.wind));
+    Press("1");
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Select the Input File",
+                                                    "Please choose the Folder containing Wind Speed Files",
+                                                    "Please choose the Folder for Outputs"}));
+    EXPECT_TRUE(exits.codes.empty());
+}
+
+TEST_F(BrinewiseDialogTest, ChooserTakesItsChoiceOnOkAndOnCancel) {
+    struct Case {
+        const char* what;
+        std::function<void(CAlgorithmChooserDlg&)> work;
+        int algorithm;
+        std::array<float, 5> a;
+    } cases[] = {
+        {"MODIS OC 3, Cancel",
+         [](CAlgorithmChooserDlg& c) {
+             Click(c, "1012");
+             c.reject();
+         },
+         2, {0.283f, -2.753f, 1.457f, 0.659f, -1.403f}},
+        {"OC2 edited, OK",
+         [](CAlgorithmChooserDlg& c) {
+             Click(c, "1013");
+             c.findChild<QLineEdit*>("1018")->setText("-0.5");
+             c.findChild<QLineEdit*>("1022")->setText("1e-2");
+             Click(c, "1");
+         },
+         3, {-0.5f, -1.58f, 1.19f, -0.53f, 0.01f}},
+        {"SeaWiFS edited, Cancel",
+         [](CAlgorithmChooserDlg& c) {
+             Click(c, "1011");
+             c.findChild<QLineEdit*>("1019")->setText("7");
+             Click(c, "2");
+         },
+         1, {0.366f, -3.067f, 1.93f, 0.649f, -1.532f}},
+        {"untouched, Cancel", [](CAlgorithmChooserDlg& c) { c.reject(); }, 0, {0.48f, -3.03f, 2.24f, -1.25f, -0.03f}},
+    };
+    for (const Case& c : cases) {
+        WorkChooser(c.work);
+        EXPECT_EQ(dlg.m_algorithm, c.algorithm) << c.what;
+        EXPECT_EQ(dlg.m_A, c.a) << c.what;
+    }
+}
+
+TEST_F(BrinewiseDialogTest, ChooserRefusesACoefficientThatIsNoNumber) {
+    WorkChooser([&](CAlgorithmChooserDlg& c) {
+        c.findChild<QLineEdit*>("1020")->setText("two");
+        Click(c, "1");
+        EXPECT_TRUE(c.isVisible());
+        EXPECT_EQ(ui.lastText(), "Please enter a number.");
+        c.findChild<QLineEdit*>("1020")->setText("2.5");
+        Click(c, "1");
+        EXPECT_FALSE(c.isVisible());
+    });
+    EXPECT_EQ(dlg.m_A[2], 2.5f);
+}
+
+TEST(AlgorithmChooser, ShowsTheTextsAndCoefficientsOfEachAlgorithm) {
+    struct Case {
+        const char* radio;
+        const char* caption;
+        const char* formulaLabel;
+        const char* ratioLabel;
+        const char* ratio;
+        const char* a0;
+    } cases[] = {
+        {"1010", "Halvern Algorithm", "log C =", "R     =",
+         "log( Max (Rrs 443 / Rrs 555, Rrs 490 / Rrs 555, Rrs 510 / Rrs 555) )", "0.48"},
+        {"1011", "SeaWiFS OC 4", "log C =", "R     =", "log( Max (Rrs 443 ,Rrs 490 ,Rrs 510) / Rrs 555 )", "0.366"},
+        {"1012", "MODIS OC 3", "log C =", "R     =", "log( Max (Rrs 443 ,Rrs 490 ) / Rrs 555 )", "0.283"},
+        {"1013", "OC2 Algorithm", "log Kd=", "K     =", "log( Rrs 490 / Rrs 555)", "-0.28"},
+    };
+    CAlgorithmChooserDlg chooser;
+    EXPECT_EQ(chooser.windowTitle(), "Chlorophyll Algorithm Chooser");
+    EXPECT_TRUE(chooser.findChild<QRadioButton*>("1010")->isChecked());
+    const auto text = [&](const char* id) { return chooser.findChild<QLabel*>(id)->text().toStdString(); };
+    for (const Case& c : cases) {
+        auto* radio = chooser.findChild<QRadioButton*>(c.radio);
+        EXPECT_EQ(radio->text().toStdString(), c.caption);
+        radio->click();
+        EXPECT_EQ(text("1017"), c.formulaLabel) << c.caption;
+        EXPECT_EQ(text("1015"), c.ratioLabel) << c.caption;
+        EXPECT_EQ(text("1016"), c.ratio) << c.caption;
+        EXPECT_EQ(chooser.findChild<QLineEdit*>("1018")->text().toStdString(), c.a0) << c.caption;
+    }
+    EXPECT_EQ(text("1014"), "( A0 + (A1 * K) + (A2 * K * K) + (A3 * K * K * K) ) + A4");
+}
+
+TEST_F(BrinewiseDialogTest, AllParametersFromTheImageMakeTenOutputs) {
+    const std::string stack = ImportStack();
+    Choose(0, stack, scene.out);
+    Box(1008)->setChecked(false);
+    Box(1018)->setChecked(true);
+    Press("1");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Ocean Parameter Computation Successful"});
+    EXPECT_EQ(exits.codes, std::vector<int>{0});
+    const auto names = oceancolour::OutputFileNames(scene.base + ".tif");
+    EXPECT_EQ(fixture::Listing(scene.out), std::set<std::string>(names.begin(), names.end()));
+    EXPECT_EQ(dlg.m_progress->maximum(), 4);
+    EXPECT_EQ(dlg.m_progress->value(), 3);
+}
+
+TEST_F(BrinewiseDialogTest, FromTheProductTheSideFilesLieBesideTheOutputs) {
+    Choose(1, scene.product, scene.out);
+    Box(1008)->setChecked(false);
+    Box(1016)->setChecked(true);
+    Press("1");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Ocean Parameter Computation Successful"});
+    EXPECT_EQ(exits.codes, std::vector<int>{0});
+    const std::string& b = scene.base;
+    EXPECT_EQ(fixture::Listing(scene.out),
+              (std::set<std::string>{b + ".DAT", b + ".INP", b + ".CORNER", "rfl5_" + b + ".tif"}));
+}
+
+TEST_F(BrinewiseDialogTest, AFailedRunSaysWhyAndEndsWithCodeOne) {
+    const std::string stack = ImportStack();
+    Choose(0, stack, scene.out);
+    std::filesystem::remove(scene.wind + "/wspjan");
+    Press("1");
+    EXPECT_EQ(ui.lastText(), "Wind Speed File doesn't Exist; \nCheck for Existanse\nExiting");
+    EXPECT_EQ(exits.codes, std::vector<int>{1});
+    EXPECT_TRUE(fixture::Listing(scene.out).empty());
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include "OceanRuns.h"
+
+#include "OutputGroup.h"
+#include "RadianceRows.h"
+#include "SideFiles.h"
+#include "WindFile.h"
+
+#include <tiffio.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace oceancolour {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kOutputPrefixes[kOutputCount] = {"chl_",  "sus_",  "yel_",  "rfl1_", "rfl2_",
+                                                       "rfl3_", "rfl4_", "rfl5_", "aer_",  "Lchl_"};
+// An ancillary file is a few hundred bytes; no more than this is read of one.
+constexpr std::uintmax_t kMaxAncillaryBytes = 64 * 1024;
+
+RunOutcome Failed(std::string message) { return RunOutcome{false, std::move(message)}; }
+
+RunOutcome CommitAll(COutputGroup& group, const char* success) {
+    std::string failed;
+    if (!group.CommitAll(failed)) return Failed(ExitMessage(failed, "cannot be written"));
+    return RunOutcome{true, success};
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
+
+// The float32 tags of every image the programs write: samples of one pixel together,
+// uncompressed, min-is-black, in strips of libtiff's usual size (one strip of the
+// whole image would be held in memory until the file closes).
+bool SetFloatTags(TIFF* tif, std::int32_t rows, std::int32_t columns, int samples) {
+    return TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(rows)) &&
+           TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(columns)) &&
+           TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(samples)) &&
+           TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32) && TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) &&
+           TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+           TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
+           TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+}
+
+bool WriteBandStack(COceanProduct& product, const ProductIdentity& id, const std::array<bool, 8>& chosen,
+                    const std::string& imagePath, COutputGroup& group, const RowProgress& progress,
+                    std::string& message) {
+    std::vector<int> bands;
+    for (int k = 0; k < kBandCount; ++k)
+        if (chosen[std::size_t(k)]) bands.push_back(k);
+    const std::string writePath = group.Add(imagePath);
+    CGeoTiffImage tiff;
+    if (writePath.empty() || !tiff.OpenForWrite(writePath) ||
+        !SetFloatTags(tiff.Handle(), id.lines, id.pixels, int(bands.size())))
+        return message = ExitMessage(imagePath, "cannot be written"), false;
+    const std::size_t pixels = std::size_t(id.pixels), n = bands.size();
+    std::vector<std::vector<float>> rows(n, std::vector<float>(pixels));
+    std::vector<float> interleaved(n * pixels);
+    for (std::int32_t r = 0; r < id.lines; ++r) {
+        for (std::size_t j = 0; j < n; ++j)
+            if (!product.ReadBandRow(bands[j], std::uint32_t(r), rows[j].data()))
+                return message = ExitMessage(product.Path(), product.Error()), false;
+        for (std::size_t c = 0; c < pixels; ++c)
+            for (std::size_t j = 0; j < n; ++j) interleaved[c * n + j] = rows[j][c];
+        if (tiff.WriteScanline(interleaved.data(), std::uint32_t(r)) != 1)
+            return message = ExitMessage(imagePath, "cannot be written"), false;
+        if (progress) progress(r, id.lines);
+    }
+    if (!tiff.Close()) return message = ExitMessage(imagePath, "cannot be written"), false;
+    return true;
+}
+
+// The ancillary file read and checked, and the wind-speed file it names found.
+bool PrepareRetrieval(const std::string& readPath, const std::string& shownPath, const std::string& windFolder,
+                      OceanAncillaryFile& ancillary, std::string& message) {
+    std::error_code ec;
+    if (!fs::is_regular_file(readPath, ec)) return message = shownPath + "\ndoesn't Exists\nExiting", false;
+    std::ifstream in(readPath, std::ios::binary);
+    std::string text(std::size_t(std::min(fs::file_size(readPath, ec), kMaxAncillaryBytes)), '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    const AncillaryParse parsed = ParseAncillaryFile(text);
+    if (!parsed.file) return message = ExitMessage(shownPath, "is no ancillary file: " + parsed.error), false;
+    ancillary = *parsed.file;
+    if (!ReadWindSpeedFile(windFolder, ancillary.windFileName)) return message = kWindFileMissing, false;
+    return true;
+}
+
+bool SizesAgree(const OceanAncillaryFile& a, std::int32_t rows, std::int32_t columns, const std::string& inpPath,
+                const std::string& what, std::string& message) {
+    if (a.rows == rows && a.columns == columns) return true;
+    message = ExitMessage(inpPath, "gives " + std::to_string(a.rows) + " rows and " + std::to_string(a.columns) +
+                                       " columns, the " + what + " has " + std::to_string(rows) + " rows and " +
+                                       std::to_string(columns) + " columns");
+    return false;
+}
+
+// Creates the chosen outputs in the group, computes every row into them and closes
+// them; the caller commits the group.
+class CRetrievalRun {
+public:
+    CRetrievalRun(const COceanRetrieval& retrieval, const RetrievalRequest& request)
+        : m_retrieval(retrieval), m_request(request) {}
+
+    bool CreateOutputs(const std::string& suffix, const CGeoTiffImage* templ, COutputGroup& group,
+                       std::string& message) {
+        const auto names = OutputFileNames(suffix);
+        for (int k = 0; k < kOutputCount; ++k) {
+            if (!m_retrieval.Makes(k)) continue;
+            const std::string path = InFolder(m_request.outputFolder, names[std::size_t(k)]);
+            m_paths[std::size_t(k)] = path;
+            const std::string writePath = group.Add(path);
+            CGeoTiffImage& out = m_outputs[std::size_t(k)];
+            const bool opened = !writePath.empty() && (templ ? out.Create(writePath, *templ) : out.OpenForWrite(writePath));
+            if (!opened || !SetFloatTags(out.Handle(), m_retrieval.Rows(), m_retrieval.Columns(), 1))
+                return message = ExitMessage(path, "cannot be written"), false;
+            m_rows[std::size_t(k)].resize(std::size_t(m_retrieval.Columns()));
+        }
+        return true;
+    }
+
+    bool Compute(IRadianceRows& source, const std::string& inputPath, const RowProgress& progress,
+                 std::string& message) {
+        const std::int32_t rows = m_retrieval.Rows();
+        std::vector<float> radiances(std::size_t(m_retrieval.Columns()) * kBandCount);
+        std::array<float*, kOutputCount> targets{};
+        for (std::size_t k = 0; k < kOutputCount; ++k) targets[k] = m_rows[k].empty() ? nullptr : m_rows[k].data();
+        for (std::int32_t r = 0; r < rows; ++r) {
+            if (!source.ReadRow(std::uint32_t(r), radiances.data()))
+                return message = ExitMessage(inputPath, source.Error()), false;
+            m_retrieval.ComputeRow(r, radiances.data(), targets);
+            for (std::size_t k = 0; k < kOutputCount; ++k)
+                if (targets[k] && m_outputs[k].WriteScanline(targets[k], std::uint32_t(r)) != 1)
+                    return message = ExitMessage(m_paths[k], "cannot be written"), false;
+            if (progress) progress(r, rows);
+        }
+        for (std::size_t k = 0; k < kOutputCount; ++k)
+            if (targets[k] && !m_outputs[k].Close()) return message = ExitMessage(m_paths[k], "cannot be written"), false;
+        return true;
+    }
+
+private:
+    const COceanRetrieval& m_retrieval;
+    const RetrievalRequest& m_request;
+    std::array<CGeoTiffImage, kOutputCount> m_outputs;
+    std::array<std::string, kOutputCount> m_paths;
+    std::array<std::vector<float>, kOutputCount> m_rows;
+};
+
+}  // namespace
+
+RunOutcome ImportProduct(const ImportRequest& request, const RowProgress& progress) {
+    COceanProduct product;
+    const auto id = product.Open(request.productPath) ? product.ReadIdentity() : std::nullopt;
+    if (!id) return Failed(ExitMessage(request.productPath, product.Error()));
+    const std::string base = ProductBaseName(*id);
+    COutputGroup group;
+    std::string message;
+    if (!WriteSideFiles(product, SideFilePathsFor(request.outputFolder, base), kSeacolorSatellite, group, message))
+        return Failed(message);
+    if (std::none_of(request.bands.begin(), request.bands.end(), [](bool b) { return b; }))
+        return CommitAll(group, kSideFilesOnly);
+    if (!product.SelectBands(id->lines, id->pixels)) return Failed(ExitMessage(request.productPath, product.Error()));
+    if (!WriteBandStack(product, *id, request.bands, InFolder(request.outputFolder, base + ".tif"), group, progress,
+                        message))
+        return Failed(message);
+    return CommitAll(group, kImportDone);
+}
+
+std::array<std::string, kOutputCount> OutputFileNames(const std::string& suffix) {
+    std::array<std::string, kOutputCount> names;
+    for (std::size_t k = 0; k < kOutputCount; ++k) names[k] = kOutputPrefixes[k] + suffix;
+    return names;
+}
+
+StackInfo CheckStackImage(const std::string& path) {
+    StackInfo info;
+    CGeoTiffImage image;
+    if (!image.Open(path)) {
+        info.outcome = Failed(ExitMessage(path, "cannot be opened as a TIFF image"));
+        return info;
+    }
+    info.rows = std::int32_t(image.m_imageLength);
+    info.columns = std::int32_t(image.m_imageWidth);
+    info.bands = image.m_samplesPerPixel;
+    if (info.bands != kBandCount)
+        info.outcome = Failed("All 8 Bands are not present in the Image\n" + path + "\nExiting");
+    else if (const std::string problem = StackImageProblem(image); !problem.empty())
+        info.outcome = Failed(ExitMessage(path, problem));
+    else
+        info.outcome = RunOutcome{true, {}};
+    return info;
+}
+
+RunOutcome ComputeFromImage(const RetrievalRequest& request, const RowProgress& progress) {
+    const std::string inpPath = FindAncillaryFile(request.inputPath);
+    OceanAncillaryFile ancillary;
+    std::string message;
+    if (!PrepareRetrieval(inpPath, inpPath, request.windFolder, ancillary, message)) return Failed(message);
+    const StackInfo stack = CheckStackImage(request.inputPath);
+    if (!stack.outcome.ok) return stack.outcome;
+    CGeoTiffImage image;
+    if (!image.Open(request.inputPath)) return Failed(ExitMessage(request.inputPath, "cannot be opened as a TIFF image"));
+    if (!SizesAgree(ancillary, stack.rows, stack.columns, inpPath, "image", message)) return Failed(message);
+    const COceanRetrieval retrieval(ancillary, request.outputs, request.choice);
+    CRetrievalRun run(retrieval, request);
+    COutputGroup group;
+    CImageRadianceRows rows(image);
+    if (!run.CreateOutputs(fs::path(request.inputPath).filename().string(), &image, group, message) ||
+        !run.Compute(rows, request.inputPath, progress, message))
+        return Failed(message);
+    return CommitAll(group, kRetrievalDone);
+}
+
+RunOutcome ComputeFromProduct(const RetrievalRequest& request, const RowProgress& progress) {
+    COceanProduct product;
+    const auto id = product.Open(request.inputPath) ? product.ReadIdentity() : std::nullopt;
+    if (!id) return Failed(ExitMessage(request.inputPath, product.Error()));
+    const std::string base = ProductBaseName(*id);
+    const SideFilePaths paths = SideFilePathsFor(request.outputFolder, base);
+    COutputGroup group;
+    std::string message;
+    OceanAncillaryFile ancillary;
+    if (!WriteSideFiles(product, paths, kBrinewiseSatellite, group, message) ||
+        !PrepareRetrieval(group.WritePathOf(paths.inp), paths.inp, request.windFolder, ancillary, message))
+        return Failed(message);
+    if (!product.SelectBands(id->lines, id->pixels)) return Failed(ExitMessage(request.inputPath, product.Error()));
+    if (!SizesAgree(ancillary, id->lines, id->pixels, paths.inp, "product", message)) return Failed(message);
+    const COceanRetrieval retrieval(ancillary, request.outputs, request.choice);
+    CRetrievalRun run(retrieval, request);
+    CProductRadianceRows rows(product, id->pixels);
+    if (!run.CreateOutputs(base + ".tif", nullptr, group, message) ||
+        !run.Compute(rows, request.inputPath, progress, message))
+        return Failed(message);
+    return CommitAll(group, kRetrievalDone);
+}
+
+}  // namespace oceancolour

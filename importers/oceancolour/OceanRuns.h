@@ -1,0 +1,66 @@
+#pragma once
+// The two whole runs of the ocean-colour programs, without windows: Seacolor's import
+// of a product into its side files and a float32 band stack, and Brinewise's
+// retrieval of ocean parameters from such a stack or from the product itself. Each
+// run either writes all its files or leaves none behind, and answers the message the
+// program shows before it ends (exit code 0 when ok, 1 after a text ending "Exiting").
+#include "Retrieval.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace oceancolour {
+
+struct RunOutcome {
+    bool ok = false;
+    std::string message;
+};
+
+// Called after every row with the row and the number of rows.
+using RowProgress = std::function<void(std::int32_t row, std::int32_t rows)>;
+
+struct ImportRequest {
+    std::string productPath;
+    std::string outputFolder;
+    std::array<bool, 8> bands{};  // band 1..8 chosen
+};
+
+// The side files (".DAT", ".INP", ".CORNER") and, when bands are chosen, the TIFF of
+// the chosen bands (float32, pixel-interleaved, in band order) under the product's
+// base name in the output folder.
+RunOutcome ImportProduct(const ImportRequest& request, const RowProgress& progress = {});
+
+struct RetrievalRequest {
+    std::string inputPath;  // the eight-band image, or the product
+    std::string windFolder;
+    std::string outputFolder;
+    OutputFlags outputs{};
+    ChlorophyllChoice choice;
+};
+
+// "chl_" .. "aer_" in the order of the flags, then "Lchl_", each followed by the suffix.
+std::array<std::string, kOutputCount> OutputFileNames(const std::string& suffix);
+
+// Size and bands of an image chosen as the retrieval's input; ok false (with the
+// message) when it cannot be opened or is no eight-band float32 stack.
+struct StackInfo {
+    RunOutcome outcome;
+    std::int32_t rows = 0, columns = 0, bands = 0;
+};
+StackInfo CheckStackImage(const std::string& path);
+
+// The retrieval over an eight-band image, with the ".INP" found beside it.
+RunOutcome ComputeFromImage(const RetrievalRequest& request, const RowProgress& progress = {});
+// The retrieval over the product: its side files are written first (and kept with
+// the outputs), then the ".INP" just written is read back.
+RunOutcome ComputeFromProduct(const RetrievalRequest& request, const RowProgress& progress = {});
+
+// The texts of the runs.
+inline constexpr const char* kImportDone = "TQM Data Down loading completed successfully";
+inline constexpr const char* kSideFilesOnly = "Only Ancillary Files are Prepared";
+inline constexpr const char* kRetrievalDone = "Ocean Parameter Computation Successful";
+inline constexpr const char* kWindFileMissing = "Wind Speed File doesn't Exist; \nCheck for Existanse\nExiting";
+
+}  // namespace oceancolour

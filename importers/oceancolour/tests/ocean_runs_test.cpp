@@ -1,0 +1,250 @@
+// The whole runs of Seacolor and Brinewise on small generated products: what each
+// writes, that a failed run leaves nothing, and that the retrieval gives the same
+// images from the band stack as from the product.
+#include "importers/oceancolour/tests/OceanRunFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace oceancolour;
+using fixture::OceanScene;
+using fixture::ReadFloatImage;
+
+constexpr OutputFlags kAll = {true, true, true, true, true, true, true, true, true};
+
+std::set<std::string> SideFiles(const std::string& base) {
+    return {base + ".DAT", base + ".INP", base + ".CORNER"};
+}
+
+std::set<std::string> With(std::set<std::string> a, const std::set<std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+struct Stack {
+    const char* what;
+    std::array<bool, 8> bands;
+    std::vector<int> samples;  // band indices in the TIFF
+};
+
+class SeacolorImport : public ::testing::TestWithParam<Stack> {};
+
+TEST_P(SeacolorImport, StacksTheChosenBandsInBandOrder) {
+    OceanScene s;
+    const RunOutcome outcome = ImportProduct({s.product, s.out, GetParam().bands});
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_EQ(outcome.message, kImportDone);
+    EXPECT_EQ(fixture::Listing(s.out), With(SideFiles(s.base), {s.base + ".tif"}));
+    const auto image = ReadFloatImage(s.Out(s.base + ".tif"));
+    ASSERT_EQ(image.samples, GetParam().samples.size());
+    EXPECT_EQ(image.rows, 4u);
+    EXPECT_EQ(image.columns, 6u);
+    EXPECT_EQ(image.bits, 32);
+    EXPECT_EQ(image.format, SAMPLEFORMAT_IEEEFP);
+    EXPECT_EQ(image.planar, PLANARCONFIG_CONTIG);
+    EXPECT_EQ(image.compression, COMPRESSION_NONE);
+    EXPECT_EQ(image.photometric, PHOTOMETRIC_MINISBLACK);
+    EXPECT_FALSE(image.geoKeys);
+    ASSERT_FALSE(image.values.empty());
+    for (std::uint32_t r : {0u, 3u})
+        for (std::uint32_t c = 0; c < 6; ++c)
+            for (std::size_t j = 0; j < GetParam().samples.size(); ++j)
+                EXPECT_EQ(image.At(r, c, std::uint16_t(j)), fixture::OceanRadiance(GetParam().samples[j], int(r), int(c)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, SeacolorImport,
+                         ::testing::Values(Stack{"bands 2 and 7", {false, true, false, false, false, false, true, false}, {1, 6}},
+                                           Stack{"all", {true, true, true, true, true, true, true, true}, {0, 1, 2, 3, 4, 5, 6, 7}},
+                                           Stack{"band 8", {false, false, false, false, false, false, false, true}, {7}}));
+
+TEST(SeacolorImportRun, NoBandChosenWritesOnlyTheSideFiles) {
+    OceanScene s;
+    const RunOutcome outcome = ImportProduct({s.product, s.out, {}});
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.message, kSideFilesOnly);
+    EXPECT_EQ(fixture::Listing(s.out), SideFiles(s.base));
+}
+
+TEST(SeacolorImportRun, FailuresLeaveNothingBehind) {
+    struct Case {
+        const char* what;
+        std::function<void(fixture::OceanRecipe&)> spoil;
+        std::string outputFolder;  // relative to the scene folder
+        std::string message;       // after "<product path>\n" unless it starts with '/'
+    } cases[] = {
+        {"no altitude", [](auto& r) { r.Remove("Sat Altitude"); }, "out",
+         "Attribute \"Sat Altitude\" is missing\nExiting"},
+        {"row as real", [](auto& r) { r.Attribute("Row")->kind = fixture::OceanAttribute::Float32; }, "out",
+         "Attribute \"Row\" is not one 32-bit integer\nExiting"},
+        {"no band 740", [](auto& r) { r.Remove("L_740"); }, "out", "Dataset \"L_740\" is missing\nExiting"},
+        {"no output folder", [](auto&) {}, "none", "/none/W6_TQM_10_12_05JAN2005.DAT\ncannot be written\nExiting"},
+    };
+    for (const Case& c : cases) {
+        fixture::OceanRecipe recipe = fixture::DefaultOceanRecipe();
+        c.spoil(recipe);
+        OceanScene s(recipe);
+        const RunOutcome outcome = ImportProduct({s.product, s.dir.file(c.outputFolder), {true}});
+        EXPECT_FALSE(outcome.ok) << c.what;
+        const std::string want = c.message[0] == '/' ? s.dir.path().string() + c.message : s.product + "\n" + c.message;
+        EXPECT_EQ(outcome.message, want) << c.what;
+        EXPECT_TRUE(fixture::Listing(s.out).empty()) << c.what;
+    }
+}
+
+TEST(SeacolorImportRun, RefusesWhatIsNoProduct) {
+    OceanScene s;
+    sky::testing::writeFile(s.dir.file("text.hdf"), "plain text");
+    const RunOutcome outcome = ImportProduct({s.dir.file("text.hdf"), s.out, {true}});
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, s.dir.file("text.hdf") + "\ncannot be opened as an HDF product\nExiting");
+    EXPECT_TRUE(fixture::Listing(s.out).empty());
+}
+
+TEST(OceanOutputs, NamesInFlagOrderThenTheLogarithm) {
+    EXPECT_EQ(OutputFileNames("x.tif"),
+              (std::array<std::string, kOutputCount>{"chl_x.tif", "sus_x.tif", "yel_x.tif", "rfl1_x.tif", "rfl2_x.tif",
+                                                     "rfl3_x.tif", "rfl4_x.tif", "rfl5_x.tif", "aer_x.tif",
+                                                     "Lchl_x.tif"}));
+}
+
+// Imports the product's stack next to it, as Seacolor does.
+std::string ImportStack(const OceanScene& s) {
+    const RunOutcome outcome = ImportProduct({s.product, s.dir.path().string(), {true, true, true, true, true, true, true, true}});
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+    return s.dir.file(s.base + ".tif");
+}
+
+TEST(BrinewiseRun, BothSourcesGiveTheSameImages) {
+    OceanScene s;
+    const std::string stack = ImportStack(s);
+    std::filesystem::create_directory(s.dir.path() / "fromcd");
+    const RetrievalRequest fromImage{stack, s.wind, s.out, kAll, {1, {0.366f, -3.067f, 1.93f, 0.649f, -1.532f}}};
+    RetrievalRequest fromProduct = fromImage;
+    fromProduct.inputPath = s.product;
+    fromProduct.outputFolder = s.dir.file("fromcd");
+    std::vector<std::int32_t> progress;
+    const RunOutcome image = ComputeFromImage(fromImage, [&](std::int32_t r, std::int32_t rows) {
+        progress.push_back(r);
+        EXPECT_EQ(rows, 4);
+    });
+    ASSERT_TRUE(image.ok) << image.message;
+    EXPECT_EQ(image.message, kRetrievalDone);
+    EXPECT_EQ(progress, (std::vector<std::int32_t>{0, 1, 2, 3}));
+    const RunOutcome product = ComputeFromProduct(fromProduct);
+    ASSERT_TRUE(product.ok) << product.message;
+    const auto names = OutputFileNames(s.base + ".tif");
+    EXPECT_EQ(fixture::Listing(s.out), std::set<std::string>(names.begin(), names.end()));
+    // The product's side files lie beside its outputs.
+    EXPECT_EQ(fixture::Listing(fromProduct.outputFolder), With(SideFiles(s.base), fixture::Listing(s.out)));
+    EXPECT_NE(sky::testing::readFile(s.dir.file("fromcd/" + s.base + ".DAT")).find("QRV-Z9 TQM Geo Product"),
+              std::string::npos);
+    std::size_t nonZero = 0;
+    for (const std::string& name : names) {
+        const auto a = ReadFloatImage(s.Out(name));
+        const auto b = ReadFloatImage(fromProduct.outputFolder + "/" + name);
+        ASSERT_EQ(a.values.size(), 24u) << name;
+        EXPECT_EQ(a.values, b.values) << name;
+        EXPECT_EQ(a.samples, 1);
+        EXPECT_EQ(a.format, SAMPLEFORMAT_IEEEFP);
+        EXPECT_FALSE(a.geoKeys);
+        for (float v : a.values) nonZero += v != 0;
+    }
+    EXPECT_GT(nonZero, 200u);  // clear pixels throughout
+}
+
+TEST(BrinewiseRun, ChosenOutputsOnly) {
+    struct Case {
+        const char* what;
+        OutputFlags flags;
+        std::vector<const char*> prefixes;
+    } cases[] = {
+        {"all", kAll, {"chl_", "sus_", "yel_", "rfl1_", "rfl2_", "rfl3_", "rfl4_", "rfl5_", "aer_", "Lchl_"}},
+        {"chlorophyll", {true}, {"chl_", "Lchl_"}},
+        {"no chlorophyll", {false, true, false, false, false, false, false, false, true}, {"sus_", "aer_"}},
+    };
+    OceanScene s;
+    const std::string stack = ImportStack(s);
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(s.out);
+        std::filesystem::create_directory(s.out);
+        const RunOutcome outcome = ComputeFromImage({stack, s.wind, s.out, c.flags, {}});
+        ASSERT_TRUE(outcome.ok) << outcome.message;
+        std::set<std::string> want;
+        for (const char* p : c.prefixes) want.insert(p + s.base + ".tif");
+        EXPECT_EQ(fixture::Listing(s.out), want) << c.what;
+    }
+}
+
+TEST(BrinewiseRun, RefusalsLeaveNoOutput) {
+    OceanScene s;
+    const std::string stack = ImportStack(s);
+    const std::string inp = s.dir.file(s.base + ".INP");
+    const std::string good = sky::testing::readFile(inp);
+    fixture::WriteImage(s.dir.file("five.tif"), 4, 6, 5);
+    fixture::WriteImage(s.dir.file("bytes.tif"), 4, 6, 8, 8);
+    fixture::WriteImage(s.dir.file("wide.tif"), 4, 7, 8);
+    sky::testing::writeFile(s.dir.file("wide.INP"), good);
+    struct Case {
+        const char* what;
+        std::string input;
+        std::function<void()> spoil;
+        std::string message;
+    } cases[] = {
+        {"no ancillary file", stack, [&] { std::filesystem::remove(inp); }, inp + "\ndoesn't Exists\nExiting"},
+        {"no wind file", stack, [&] { std::filesystem::remove(s.wind + "/wspjan"); }, kWindFileMissing},
+        {"other rows", stack,
+         [&] {
+             std::string t = good;
+             t.replace(t.find("\n4\n6\n"), 5, "\n5\n6\n");
+             sky::testing::writeFile(inp, t);
+         },
+         inp + "\ngives 5 rows and 6 columns, the image has 4 rows and 6 columns\nExiting"},
+        {"other columns", s.dir.file("wide.tif"), [] {},
+         s.dir.file("wide.INP") + "\ngives 4 rows and 6 columns, the image has 4 rows and 7 columns\nExiting"},
+        {"five bands", s.dir.file("five.tif"), [&] { sky::testing::writeFile(s.dir.file("five.INP"), good); },
+         "All 8 Bands are not present in the Image\n" + s.dir.file("five.tif") + "\nExiting"},
+        {"bytes", s.dir.file("bytes.tif"), [&] { sky::testing::writeFile(s.dir.file("bytes.INP"), good); },
+         s.dir.file("bytes.tif") + "\ndoes not hold 32-bit real samples\nExiting"},
+        {"bad ancillary file", stack, [&] { sky::testing::writeFile(inp, "1,2\n"); },
+         inp + "\nis no ancillary file: line 2 is missing\nExiting"},
+    };
+    for (const Case& c : cases) {
+        sky::testing::writeFile(inp, good);
+        sky::testing::writeFile(s.wind + "/wspjan", fixture::WindSpeedText(10));
+        c.spoil();
+        const RunOutcome outcome = ComputeFromImage({c.input, s.wind, s.out, kAll, {}});
+        EXPECT_FALSE(outcome.ok) << c.what;
+        EXPECT_EQ(outcome.message, c.message) << c.what;
+        EXPECT_TRUE(fixture::Listing(s.out).empty()) << c.what;
+    }
+}
+
+TEST(BrinewiseRun, ProductRefusalsLeaveNoOutput) {
+    fixture::OceanRecipe recipe = fixture::DefaultOceanRecipe();
+    recipe.Remove("L_555");
+    OceanScene s(recipe);
+    const RunOutcome missingBand = ComputeFromProduct({s.product, s.wind, s.out, kAll, {}});
+    EXPECT_EQ(missingBand.message, s.product + "\nDataset \"L_555\" is missing\nExiting");
+    std::filesystem::remove(s.wind + "/wspjan");
+    const RunOutcome noWind = ComputeFromProduct({s.product, s.wind, s.out, kAll, {}});
+    EXPECT_EQ(noWind.message, kWindFileMissing);
+    EXPECT_TRUE(fixture::Listing(s.out).empty());
+}
+
+TEST(BrinewiseRun, AnOutputThatCannotBeWrittenLeavesNoOtherOutput) {
+    OceanScene s;
+    const std::string stack = ImportStack(s);
+    // A folder where the suspended-matter image belongs: every image is written, and
+    // moving that one into place fails after the chlorophyll image has been moved.
+    const std::string blocked = "sus_" + s.base + ".tif";
+    std::filesystem::create_directory(s.Out(blocked));
+    const RunOutcome outcome = ComputeFromImage({stack, s.wind, s.out, kAll, {}});
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, s.Out(blocked) + "\ncannot be written\nExiting");
+    EXPECT_EQ(fixture::Listing(s.out), std::set<std::string>{blocked});
+    const RunOutcome intoAFile = ComputeFromImage({stack, s.wind, stack, kAll, {}});
+    EXPECT_EQ(intoAFile.message, stack + "/chl_" + s.base + ".tif\ncannot be written\nExiting");
+}
+
+}  // namespace

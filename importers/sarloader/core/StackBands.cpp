@@ -1,0 +1,175 @@
+#include "StackBands.h"
+
+#include "platform/core/System.h"
+#include "raster/core/GeoKeyCopy.h"
+#include "raster/core/SafeReplace.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace sarloader {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> ListTiffFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool tif = name.size() >= 3 && (name.ends_with("tif") || name.ends_with("TIF"));
+        std::error_code typeError;
+        if (tif && it->is_regular_file(typeError)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> paths;
+    for (const auto& name : names) paths.push_back((fs::path(folder) / name).string());
+    return paths;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string WithTifExtension(const std::string& path) {
+    if (path.empty()) return path;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return name.find('.') == std::string::npos ? path + ".tif" : path;
+}
+
+std::string PaddedTag(const std::string& text) {
+    std::string padded = text.substr(0, 299);
+    padded.resize(299, ' ');
+    return padded;
+}
+
+namespace {
+
+struct Input {
+    std::string path;
+    raster::TiffPtr tif;
+    raster::TiffLayout layout;
+};
+
+std::string Size(const raster::TiffLayout& l) {
+    return std::to_string(l.cols) + " x " + std::to_string(l.rows) + " pixels of " + std::to_string(l.bits) + " bits";
+}
+
+// Opens every input and checks it against the first; the text names the first misfit.
+std::string OpenInputs(const std::vector<std::string>& paths, std::vector<Input>& inputs) {
+    for (const auto& path : paths) {
+        Input in{path, raster::OpenTiff(path, "r"), {}};
+        if (!in.tif) return "Cannot open " + path;
+        in.layout = raster::TiffLayout::Read(in.tif.get());
+        const raster::TiffLayout& l = in.layout;
+        if (l.bands != 1)
+            return path + " holds " + std::to_string(l.bands) + " bands; only single-band files can be stacked";
+        if (l.bits != 8 && l.bits != 16 && l.bits != 32)
+            return path + " has " + std::to_string(l.bits) + " bits a sample; only 8, 16 and 32 bits can be stacked";
+        if (!l.UnitsFit(in.tif.get())) return "Cannot read the pixels of " + path;
+        const auto fileBytes = platform::fileSize(path);
+        if (!fileBytes || !raster::FitsFileSize(l, *fileBytes))
+            return path + " claims " + Size(l) + ", more than the file can hold";
+        if (!inputs.empty()) {
+            const raster::TiffLayout& first = inputs.front().layout;
+            if (l.cols != first.cols || l.rows != first.rows || l.bits != first.bits || l.format != first.format)
+                return path + " (" + Size(l) + ") does not match the first file, " + inputs.front().path + " (" +
+                       Size(first) + ")";
+        }
+        inputs.push_back(std::move(in));
+    }
+    return {};
+}
+
+template <class T>
+void CopyTag(TIFF* from, TIFF* to, ttag_t tag) {
+    T value{};
+    if (TIFFGetField(from, tag, &value)) TIFFSetField(to, tag, value);
+}
+
+void CopyText(TIFF* from, TIFF* to, ttag_t tag, bool padded) {
+    const char* text = nullptr;
+    if (!TIFFGetField(from, tag, &text) || !text) return;
+    TIFFSetField(to, tag, padded ? PaddedTag(text).c_str() : text);
+}
+
+void SetTags(TIFF* first, TIFF* out, const raster::TiffLayout& l, std::size_t count) {
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, l.cols);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, l.rows);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, l.bits);
+    if (l.bits == 32) TIFFSetField(out, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(count));
+    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    CopyText(first, out, TIFFTAG_IMAGEDESCRIPTION, false);
+    CopyTag<std::uint16_t>(first, out, TIFFTAG_ORIENTATION);
+    CopyTag<std::uint32_t>(first, out, TIFFTAG_ROWSPERSTRIP);
+    CopyTag<std::uint16_t>(first, out, TIFFTAG_MINSAMPLEVALUE);
+    CopyTag<std::uint16_t>(first, out, TIFFTAG_MAXSAMPLEVALUE);
+    float resolution = 0;
+    if (TIFFGetField(first, TIFFTAG_XRESOLUTION, &resolution)) TIFFSetField(out, TIFFTAG_XRESOLUTION, double(resolution));
+    if (TIFFGetField(first, TIFFTAG_YRESOLUTION, &resolution)) TIFFSetField(out, TIFFTAG_YRESOLUTION, double(resolution));
+    CopyTag<std::uint16_t>(first, out, TIFFTAG_RESOLUTIONUNIT);
+    CopyTag<std::uint16_t>(first, out, TIFFTAG_SAMPLEFORMAT);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    CopyText(first, out, TIFFTAG_SOFTWARE, true);
+    CopyText(first, out, TIFFTAG_DATETIME, false);
+    CopyText(first, out, TIFFTAG_ARTIST, true);
+    CopyText(first, out, TIFFTAG_HOSTCOMPUTER, true);
+}
+
+// Every row: the value of input f at column x goes to x * count + f. The text says
+// what failed.
+std::string WriteRows(std::vector<Input>& inputs, TIFF* out, const std::string& output,
+                      const std::function<void(int)>& progress) {
+    const raster::TiffLayout& l = inputs.front().layout;
+    const std::size_t count = inputs.size(), bytes = l.bits / 8;
+    std::vector<std::uint8_t> scan(std::size_t(l.cols) * bytes), line(std::size_t(l.cols) * count * bytes);
+    for (std::uint32_t r = 0; r < l.rows; ++r) {
+        for (std::size_t f = 0; f < count; ++f) {
+            if (!raster::ReadTiffRow(inputs[f].tif.get(), inputs[f].layout, r, scan.data()))
+                return "Error reading row " + std::to_string(r + 1) + " of " + inputs[f].path;
+            for (std::uint32_t x = 0; x < l.cols; ++x)
+                std::memcpy(line.data() + (std::size_t(x) * count + f) * bytes, scan.data() + std::size_t(x) * bytes,
+                            bytes);
+        }
+        if (TIFFWriteScanline(out, line.data(), r, 0) != 1) return "Error writing " + output;
+        if (progress) progress(int(std::uint64_t(r) * 100 / l.rows));
+    }
+    return {};
+}
+
+}  // namespace
+
+StackResult StackBands(const std::vector<std::string>& paths, const std::string& output,
+                       const std::function<void(int)>& progress) {
+    if (progress) progress(0);
+    std::vector<Input> inputs;
+    if (std::string misfit = OpenInputs(paths, inputs); !misfit.empty()) return {false, misfit};
+    if (inputs.size() < 2) return {false, "No Of Files Are Not Sufficient"};
+
+    raster::CSafeOutput safe(output);
+    raster::TiffPtr out = safe.IsOpen() ? raster::OpenTiff(safe.WritePath(), "w") : nullptr;
+    raster::GtifPtr outKeys = raster::NewGtif(out.get());
+    if (!out || !outKeys) return {false, "Cannot create " + output};
+    TIFF* first = inputs.front().tif.get();
+    SetTags(first, out.get(), inputs.front().layout, inputs.size());
+    // Every GeoKey of the first input, its tie points, pixel scale and transformation.
+    raster::GtifPtr firstKeys = raster::NewGtif(first);
+    if (!firstKeys || !raster::CopyGeoreference(first, firstKeys.get(), out.get(), outKeys.get()))
+        return {false, "Cannot copy the georeference of " + inputs.front().path};
+    if (std::string failure = WriteRows(inputs, out.get(), output, progress); !failure.empty()) return {false, failure};
+    const bool flushed = raster::FlushGeoTiff(out.get(), outKeys.get());
+    outKeys.reset();
+    out.reset();
+    if (!flushed || !safe.Commit()) return {false, "Error writing " + output};
+    if (progress) progress(100);
+    return {true, {}};
+}
+
+}  // namespace sarloader

@@ -1,0 +1,279 @@
+#include "importers/sarloader/core/StackBands.h"
+
+#include "platform/testing/TempDir.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/tests/TiffFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace sarloader {
+namespace {
+
+namespace fs = std::filesystem;
+using sky::testing::TempDir;
+
+// The descriptive tags a RADARSAT-2 file may carry.
+struct Tags {
+    std::string software, artist, host, description, dateTime;
+    std::uint16_t orientation = 0;
+    float xResolution = 0;
+};
+
+// A single-band GeoTIFF of the recipe, with the tags given.
+bool WriteInput(const std::string& path, const fixture::TiffRecipe& s, const Tags& t = {}) {
+    TIFF* tif = XTIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    GTIF* gtif = GTIFNew(tif);
+    fixture::setTags(tif, s);
+    auto text = [tif](ttag_t tag, const std::string& value) {
+        if (!value.empty()) TIFFSetField(tif, tag, value.c_str());
+    };
+    text(TIFFTAG_SOFTWARE, t.software);
+    text(TIFFTAG_ARTIST, t.artist);
+    text(TIFFTAG_HOSTCOMPUTER, t.host);
+    text(TIFFTAG_IMAGEDESCRIPTION, t.description);
+    text(TIFFTAG_DATETIME, t.dateTime);
+    if (t.orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, t.orientation);
+    if (t.xResolution > 0) {
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, double(t.xResolution));
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+    }
+    for (const auto& k : s.keys) {
+        if (k.type == TYPE_SHORT) GTIFKeySet(gtif, k.id, TYPE_SHORT, 1, int(k.value));
+        if (k.type == TYPE_DOUBLE) GTIFKeySet(gtif, k.id, TYPE_DOUBLE, 1, k.value);
+        if (k.type == TYPE_ASCII) GTIFKeySet(gtif, k.id, TYPE_ASCII, 0, k.text.c_str());
+    }
+    fixture::writePixels(tif, s);
+    GTIFWriteKeys(gtif);
+    GTIFFree(gtif);
+    XTIFFClose(tif);
+    return true;
+}
+
+// Input f's value at (r, c), distinct for each input.
+fixture::TiffRecipe Band(int f, std::uint32_t cols, std::uint32_t rows, const fixture::Kind& kind) {
+    fixture::TiffRecipe s = fixture::recipeOf(kind);
+    s.cols = cols;
+    s.rows = rows;
+    s.keys.push_back({GTCitationGeoKey, TYPE_ASCII, 0, "RADARSAT-2 test scene"});
+    s.keys.push_back({GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 6378137.0});
+    s.value = [f, kind](int, std::uint32_t r, std::uint32_t c) { return fixture::valueOf(kind, f, r, c); };
+    return s;
+}
+
+std::string Text(TIFF* tif, ttag_t tag) {
+    const char* text = nullptr;
+    return TIFFGetField(tif, tag, &text) && text ? text : "";
+}
+
+TEST(Stacking, SamplesInListOrderForEachDepth) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        fixture::Kind kind;
+    };
+    for (Case c : {Case{"u8", fixture::kKinds[0]}, Case{"u16", fixture::kKinds[2]}, Case{"f32", fixture::kKinds[6]},
+                   Case{"i16", fixture::kKinds[3]}}) {
+        std::vector<std::string> inputs;
+        for (int f = 0; f < 3; ++f) {
+            inputs.push_back(dir.file(std::string(c.name) + "_" + std::to_string(f) + ".tif"));
+            ASSERT_TRUE(WriteInput(inputs.back(), Band(f, 100, 50, c.kind)));
+        }
+        std::swap(inputs[0], inputs[2]);  // list order, not name order, decides
+        const std::string out = dir.file(std::string("stack_") + c.name + ".tif");
+        std::vector<int> steps;
+        const StackResult result = StackBands(inputs, out, [&steps](int p) { steps.push_back(p); });
+        ASSERT_TRUE(result.ok) << c.name << ": " << result.message;
+        EXPECT_EQ(steps.front(), 0);
+        EXPECT_EQ(steps.back(), 100);
+        const auto image = fixture::readImage(out);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->cols, 100u);
+        EXPECT_EQ(image->rows, 50u);
+        EXPECT_EQ(image->bands, 3);
+        EXPECT_EQ(image->bits, c.kind.bits);
+        EXPECT_EQ(image->planar, PLANARCONFIG_CONTIG);
+        EXPECT_EQ(image->format, c.kind.bits == 32 ? SAMPLEFORMAT_IEEEFP : c.kind.format) << c.name;
+        const int order[3] = {2, 1, 0};
+        for (int b = 0; b < 3; ++b)
+            for (std::uint32_t r = 0; r < 50; r += 7)
+                for (std::uint32_t x = 0; x < 100; x += 3)
+                    ASSERT_EQ(image->at(b, r, x), fixture::valueOf(c.kind, order[b], r, x)) << c.name;
+    }
+}
+
+TEST(Stacking, DescriptiveTagsAndGeoreferenceOfTheFirstInput) {
+    TempDir dir;
+    Tags tags{"SAR tool", std::string(320, 'a'), "host-1", "RS2 HH", "2009:05:04 10:11:12", ORIENTATION_TOPLEFT, 72.5f};
+    fixture::TiffRecipe first = Band(0, 6, 4, fixture::kKinds[2]);
+    first.transformation.clear();
+    ASSERT_TRUE(WriteInput(dir.file("hh.tif"), first, tags));
+    fixture::TiffRecipe second = Band(1, 6, 4, fixture::kKinds[2]);
+    second.tiePoints = {0, 0, 0, 1.0, 2.0, 0};  // the second file's georeference is not used
+    ASSERT_TRUE(WriteInput(dir.file("hv.tif"), second, {"other", "", "", "", ""}));
+    ASSERT_TRUE(StackBands({dir.file("hh.tif"), dir.file("hv.tif")}, dir.file("stack.tif")).ok);
+
+    raster::TiffPtr out = raster::OpenTiff(dir.file("stack.tif"), "r");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(Text(out.get(), TIFFTAG_SOFTWARE), "SAR tool" + std::string(291, ' '));
+    EXPECT_EQ(Text(out.get(), TIFFTAG_ARTIST), std::string(299, 'a'));
+    EXPECT_EQ(Text(out.get(), TIFFTAG_HOSTCOMPUTER).size(), 299u);
+    EXPECT_EQ(Text(out.get(), TIFFTAG_IMAGEDESCRIPTION), "RS2 HH");
+    EXPECT_EQ(Text(out.get(), TIFFTAG_DATETIME), "2009:05:04 10:11:12");
+    float resolution = 0;
+    ASSERT_TRUE(TIFFGetField(out.get(), TIFFTAG_XRESOLUTION, &resolution));
+    EXPECT_EQ(resolution, 72.5f);
+    std::uint16_t unit = 0, orientation = 0;
+    EXPECT_TRUE(TIFFGetField(out.get(), TIFFTAG_RESOLUTIONUNIT, &unit));
+    EXPECT_EQ(unit, RESUNIT_CENTIMETER);
+    EXPECT_TRUE(TIFFGetField(out.get(), TIFFTAG_ORIENTATION, &orientation));
+    EXPECT_EQ(orientation, ORIENTATION_TOPLEFT);
+    std::uint16_t count = 0;
+    double* ties = nullptr;
+    ASSERT_TRUE(TIFFGetField(out.get(), TIFFTAG_GEOTIEPOINTS, &count, &ties));
+    EXPECT_EQ(std::vector<double>(ties, ties + count), first.tiePoints);
+
+    raster::GtifPtr keys = raster::NewGtif(out.get());
+    unsigned short projected = 0;
+    EXPECT_EQ(GTIFKeyGetSHORT(keys.get(), ProjectedCSTypeGeoKey, &projected, 0, 1), 1);
+    EXPECT_EQ(projected, 32643);
+    char citation[64] = {};
+    EXPECT_GT(GTIFKeyGet(keys.get(), GTCitationGeoKey, citation, 0, sizeof citation), 0);
+    EXPECT_STREQ(citation, "RADARSAT-2 test scene");
+    double axis = 0;
+    EXPECT_EQ(GTIFKeyGetDOUBLE(keys.get(), GeogSemiMajorAxisGeoKey, &axis, 0, 1), 1);
+    EXPECT_EQ(axis, 6378137.0);
+}
+
+TEST(Stacking, MisfitsAreNamedAndNothingIsWritten) {
+    TempDir dir;
+    const fixture::Kind u16 = fixture::kKinds[2];
+    ASSERT_TRUE(WriteInput(dir.file("a.tif"), Band(0, 6, 4, u16)));
+    ASSERT_TRUE(WriteInput(dir.file("wide.tif"), Band(1, 7, 4, u16)));
+    ASSERT_TRUE(WriteInput(dir.file("tall.tif"), Band(1, 6, 5, u16)));
+    ASSERT_TRUE(WriteInput(dir.file("eight.tif"), Band(1, 6, 4, fixture::kKinds[0])));
+    ASSERT_TRUE(WriteInput(dir.file("int32.tif"), Band(1, 6, 4, fixture::kKinds[5])));
+    ASSERT_TRUE(WriteInput(dir.file("float32.tif"), Band(1, 6, 4, fixture::kKinds[6])));
+    fixture::TiffRecipe two = Band(1, 6, 4, u16);
+    two.bands = 2;
+    ASSERT_TRUE(WriteInput(dir.file("two.tif"), two));
+    fixture::TiffRecipe real64 = Band(1, 6, 4, u16);
+    real64.bits = 64;
+    real64.format = SAMPLEFORMAT_IEEEFP;
+    ASSERT_TRUE(WriteInput(dir.file("real64.tif"), real64));
+    sky::testing::writeFile(dir.file("text.tif"), "not a TIFF");
+    struct Case {
+        std::vector<std::string> inputs;
+        std::string message;
+    };
+    const auto f = [&dir](const char* name) { return dir.file(name); };
+    const Case cases[] = {
+        {{f("a.tif"), f("wide.tif"), f("tall.tif")},
+         f("wide.tif") + " (7 x 4 pixels of 16 bits) does not match the first file, " + f("a.tif") +
+             " (6 x 4 pixels of 16 bits)"},
+        {{f("a.tif"), f("a.tif"), f("tall.tif")},
+         f("tall.tif") + " (6 x 5 pixels of 16 bits) does not match the first file, " + f("a.tif") +
+             " (6 x 4 pixels of 16 bits)"},
+        {{f("a.tif"), f("eight.tif")},
+         f("eight.tif") + " (6 x 4 pixels of 8 bits) does not match the first file, " + f("a.tif") +
+             " (6 x 4 pixels of 16 bits)"},
+        {{f("float32.tif"), f("int32.tif")},
+         f("int32.tif") + " (6 x 4 pixels of 32 bits) does not match the first file, " + f("float32.tif") +
+             " (6 x 4 pixels of 32 bits)"},
+        {{f("a.tif"), f("two.tif")}, f("two.tif") + " holds 2 bands; only single-band files can be stacked"},
+        {{f("real64.tif"), f("a.tif")},
+         f("real64.tif") + " has 64 bits a sample; only 8, 16 and 32 bits can be stacked"},
+        {{f("a.tif"), f("missing.tif")}, "Cannot open " + f("missing.tif")},
+        {{f("a.tif"), f("text.tif")}, "Cannot open " + f("text.tif")},
+        {{f("a.tif")}, "No Of Files Are Not Sufficient"},
+    };
+    for (const Case& c : cases) {
+        const StackResult result = StackBands(c.inputs, dir.file("stack.tif"));
+        EXPECT_FALSE(result.ok) << c.message;
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_FALSE(fs::exists(dir.file("stack.tif"))) << c.message;
+    }
+    const StackResult folder = StackBands({f("a.tif"), f("a.tif")}, dir.file("missing/stack.tif"));
+    EXPECT_EQ(folder.message, "Cannot create " + dir.file("missing/stack.tif"));
+}
+
+TEST(Stacking, ADiskThatFillsLeavesNoFile) {
+    TempDir dir;
+    for (int f = 0; f < 2; ++f) ASSERT_TRUE(WriteInput(dir.file(std::to_string(f) + ".tif"), Band(f, 300, 200, fixture::kKinds[2])));
+    StackResult result;
+    {
+        fixture::FileSizeLimit limit(150 * 1024);
+        result = StackBands({dir.file("0.tif"), dir.file("1.tif")}, dir.file("stack.tif"));
+    }
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message.rfind("Error writing " + dir.file("stack.tif"), 0), 0u) << result.message;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(StackNames, OutputExtensionFolderAndListing) {
+    struct Case {
+        const char* chosen;
+        const char* used;
+    };
+    for (Case c : {Case{"/data/stack", "/data/stack.tif"}, Case{"/data/stack.img", "/data/stack.img"},
+                   Case{"/data/rs2.v1/stack", "/data/rs2.v1/stack.tif"}, Case{"stack", "stack.tif"},
+                   Case{"/data/stack.", "/data/stack."}, Case{"", ""}})
+        EXPECT_EQ(WithTifExtension(c.chosen), c.used) << c.chosen;
+    EXPECT_EQ(FolderOf("/data/rs2/imagery_HH.tif"), "/data/rs2/");
+    EXPECT_EQ(PaddedTag("0123456789"), "0123456789" + std::string(289, ' '));
+
+    TempDir dir;
+    for (const char* name : {"imagery_VV.tif", "imagery_HH.TIF", "b.tiff", "notes.txt", "imagery_HV.tif"})
+        sky::testing::writeFile(dir.file(name), "x");
+    fs::create_directory(dir.file("folder.tif"));
+    const std::string folder = FolderOf(dir.file("imagery_VV.tif"));
+    EXPECT_EQ(ListTiffFiles(folder), (std::vector<std::string>{folder + "imagery_HH.TIF", folder + "imagery_HV.tif",
+                                                               folder + "imagery_VV.tif"}));
+}
+
+std::string Shell(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string text;
+    char buf[512];
+    while (pipe && std::fgets(buf, sizeof buf, pipe.get())) text += buf;
+    return text;
+}
+
+// What gdalinfo says of the georeference: the coordinate system, origin and pixel size.
+std::string Georeference(const std::string& path) {
+    const std::string info = Shell("gdalinfo '" + path + "' 2>&1");
+    const auto start = info.find("Coordinate System is:"), end = info.find("Metadata:");
+    const auto corners = info.find("Corner Coordinates:");
+    return info.substr(start, std::min(end, corners) - start);
+}
+
+TEST(Stacking, EqualsGdalSeparateStackInterleavedByPixel) {
+    if (std::system("command -v gdalbuildvrt > /dev/null && command -v gdal_translate > /dev/null") != 0)
+        GTEST_SKIP() << "GDAL tools absent";
+    TempDir dir;
+    std::vector<std::string> inputs;
+    std::string list;
+    for (int f = 0; f < 3; ++f) {
+        inputs.push_back(dir.file("band" + std::to_string(f) + ".tif"));
+        ASSERT_TRUE(WriteInput(inputs.back(), Band(f, 40, 30, fixture::kKinds[6])));
+        list += " '" + inputs.back() + "'";
+    }
+    ASSERT_TRUE(StackBands(inputs, dir.file("stack.tif")).ok);
+    Shell("gdalbuildvrt -q -separate '" + dir.file("ref.vrt") + "'" + list + " && gdal_translate -q -co INTERLEAVE=PIXEL '" +
+        dir.file("ref.vrt") + "' '" + dir.file("ref.tif") + "'");
+    const auto ours = fixture::readImage(dir.file("stack.tif")), theirs = fixture::readImage(dir.file("ref.tif"));
+    ASSERT_TRUE(ours && theirs);
+    EXPECT_EQ(ours->samples, theirs->samples);
+    EXPECT_EQ(ours->bands, 3);
+    const std::string georeference = Georeference(dir.file("stack.tif"));
+    EXPECT_NE(georeference.find("Pixel Size = (30.000000000000000,-30.000000000000000)"), std::string::npos)
+        << georeference;
+    EXPECT_EQ(georeference, Georeference(dir.file("ref.tif")));
+}
+
+}  // namespace
+}  // namespace sarloader

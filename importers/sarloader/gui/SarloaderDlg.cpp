@@ -1,0 +1,172 @@
+#include "SarloaderDlg.h"
+
+#include "importers/sarloader/core/StackBands.h"
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+#include "platform/gui/GuiServices.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+
+using namespace sarloader;
+
+namespace {
+
+constexpr const char* kFilter = "Data Files (*.tif;*.TIF)|*.tif; *.TIF||";
+
+QPushButton* Button(QWidget* parent, const QString& text, int id) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::number(id));
+    button->setAutoDefault(false);
+    return button;
+}
+
+// The browse buttons show a folder (bitmap 129).
+QPushButton* BrowseButton(QWidget* parent, int id) {
+    QPushButton* button = Button(parent, QString(), id);
+    button->setIcon(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon));
+    button->setToolTip("Browse");
+    return button;
+}
+
+}  // namespace
+
+CSarloaderAboutDlg::CSarloaderAboutDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("About Sarloader");
+    auto* icon = new QLabel(this);
+    icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
+    auto* ok = Button(this, "OK", 1);
+    ok->setDefault(true);
+    auto* row = new QHBoxLayout(this);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(new QLabel("Sarloader Version 1.0", this));
+    row->addWidget(ok, 0, Qt::AlignTop);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+CSarloaderDlg::CSarloaderDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("RadarsatSat-2 (Tiff)  Import");
+    setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+    m_dataEdit = new QLineEdit(this);
+    m_dataEdit->setObjectName("1003");
+    m_outputEdit = new QLineEdit(this);
+    m_outputEdit->setObjectName("1002");
+    for (QLineEdit* edit : {m_dataEdit, m_outputEdit}) {
+        edit->setReadOnly(true);
+        edit->setMinimumWidth(360);
+    }
+    m_list = new QListWidget(this);
+    m_list->setObjectName("1001");
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setMinimumHeight(180);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("1006");
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    auto* import = Button(this, "Import", 1);
+    import->setDefault(true);
+    auto* exit = Button(this, "Exit", 2);
+    auto* remove = Button(this, "Remove", 1000);
+    remove->hide();
+    auto* browseData = BrowseButton(this, 1004);
+    auto* browseOutput = BrowseButton(this, 1005);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel("Data Path", this), 0, 0);
+    grid->addWidget(m_dataEdit, 0, 1);
+    grid->addWidget(browseData, 0, 2);
+    grid->addWidget(m_list, 1, 0, 1, 3);
+    grid->addWidget(new QLabel("Output File", this), 2, 0);
+    grid->addWidget(m_outputEdit, 2, 1);
+    grid->addWidget(browseOutput, 2, 2);
+    grid->addWidget(m_progress, 3, 0, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    buttons->addWidget(import);
+    buttons->addWidget(exit);
+    grid->addLayout(buttons, 4, 0, 1, 3);
+
+    connect(browseData, &QPushButton::clicked, this, &CSarloaderDlg::OnBrowseData);
+    connect(browseOutput, &QPushButton::clicked, this, &CSarloaderDlg::OnBrowseOutput);
+    connect(import, &QPushButton::clicked, this, &CSarloaderDlg::OnImport);
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(remove, &QPushButton::clicked, this, &CSarloaderDlg::OnRemove);
+}
+
+void CSarloaderDlg::Refresh() {
+    m_dataEdit->setText(platform::qs(m_dataPath));
+    m_outputEdit->setText(platform::qs(m_outputPath));
+}
+
+void CSarloaderDlg::OnBrowseData() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Open;
+    request.filter = kFilter;
+    const auto chosen = platform::GetOpenFileName(request);
+    if (!chosen || chosen->empty()) return;
+    m_dataPath = *chosen;
+    m_folder = FolderOf(m_dataPath);
+    Refresh();
+    for (const auto& path : ListTiffFiles(m_folder)) m_list->addItem(platform::qs(path));
+}
+
+void CSarloaderDlg::OnBrowseOutput() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = kFilter;
+    const auto chosen = platform::GetSaveFileName(request);
+    if (!chosen) return;
+    m_outputPath = WithTifExtension(*chosen);
+    Refresh();
+}
+
+void CSarloaderDlg::OnImport() {
+    if (m_outputPath.empty()) {
+        platform::AfxMessageBox("No Output File Selected");
+        return;
+    }
+    std::vector<std::string> inputs;
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->item(i)->isSelected()) inputs.push_back(m_list->item(i)->text().toStdString());
+    if (inputs.size() < 2) {
+        platform::AfxMessageBox("No Of Files Are Not Sufficient");
+        return;
+    }
+    const StackResult result = [&] {
+        platform::WaitCursor busy;
+        return StackBands(inputs, m_outputPath, [this](int percent) {
+            m_progress->setValue(percent);
+            m_progress->repaint();
+        });
+    }();
+    if (result.ok) {
+        m_progress->setValue(100);
+        platform::AfxMessageBox("Data Imported Succesfully");
+    } else {
+        platform::AfxMessageBox(result.message);
+    }
+    m_progress->setValue(0);
+}
+
+void CSarloaderDlg::OnRemove() { delete m_list->takeItem(m_list->currentRow()); }
+
+void CSarloaderDlg::OnAbout() {
+    CSarloaderAboutDlg dlg(this);
+    dlg.exec();
+}
+
+void CSarloaderDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction("&About Sarloader...", this, &CSarloaderDlg::OnAbout);
+    menu.exec(event->globalPos());
+}

@@ -1,0 +1,92 @@
+#include "importers/sarloader/gui/SarloaderDlg.h"
+
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+#include "raster/tests/TiffFixture.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using sky::testing::ScriptedUi;
+using sky::testing::TempDir;
+
+QPushButton* ButtonOf(QWidget& w, int id) { return w.findChild<QPushButton*>(QString::number(id)); }
+
+TEST(SarloaderWindow, ListsTheFolderPicksTheOutputAndImports) {
+    TempDir dir;
+    for (const char* name : {"imagery_VV.tif", "imagery_HH.tif", "imagery_HV.tif"}) {
+        fixture::TiffRecipe s;
+        s.cols = 20;
+        s.rows = 10;
+        s.bits = 16;
+        ASSERT_TRUE(fixture::writeTiff(dir.file(name), s));
+    }
+    sky::testing::writeFile(dir.file("product.xml"), "<product/>");
+    CSarloaderDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), "RadarsatSat-2 (Tiff)  Import");
+    EXPECT_TRUE(ButtonOf(dlg, 1000)->isHidden());
+    ScriptedUi ui;
+
+    ButtonOf(dlg, 1)->click();
+    EXPECT_EQ(ui.lastText(), "No Output File Selected");
+
+    ui.answerDialogs({dir.file("imagery_VV.tif"), dir.file("imagery_VV.tif"), dir.file("stack")});
+    ButtonOf(dlg, 1004)->click();
+    EXPECT_EQ(ui.dialogs[0].filter, "Data Files (*.tif;*.TIF)|*.tif; *.TIF||");
+    EXPECT_EQ(dlg.m_folder, dir.path().string() + "/");
+    ASSERT_EQ(dlg.List()->count(), 3);
+    EXPECT_EQ(dlg.List()->item(0)->text().toStdString(), dir.file("imagery_HH.tif"));  // name order
+    EXPECT_EQ(dlg.List()->item(2)->text().toStdString(), dir.file("imagery_VV.tif"));
+    ButtonOf(dlg, 1004)->click();  // the same folder again: listed twice
+    EXPECT_EQ(dlg.List()->count(), 6);
+    ButtonOf(dlg, 1005)->click();
+    EXPECT_EQ(ui.dialogs[2].kind, platform::FileDialogKind::Save);
+    EXPECT_EQ(dlg.m_outputPath, dir.file("stack.tif"));
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("1002")->text().toStdString(), dir.file("stack.tif"));
+
+    dlg.List()->item(1)->setSelected(true);
+    ButtonOf(dlg, 1)->click();
+    EXPECT_EQ(ui.lastText(), "No Of Files Are Not Sufficient");
+
+    dlg.List()->item(0)->setSelected(true);
+    dlg.List()->item(2)->setSelected(true);
+    dlg.show();
+    const QImage shot = dlg.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    if (const char* folder = std::getenv("SKY_SCREENSHOTS")) shot.save(QString(folder) + "/sarloader.png");
+    ButtonOf(dlg, 1)->click();
+    EXPECT_EQ(ui.lastText(), "Data Imported Succesfully");
+    EXPECT_EQ(dlg.Progress()->value(), 0);
+    EXPECT_TRUE(dlg.isVisible());  // stays open; the list keeps its entries and selection
+    EXPECT_EQ(dlg.List()->selectedItems().size(), 3);
+    const auto stack = fixture::readImage(dir.file("stack.tif"));
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->bands, 3);
+
+    // A misfit is named and nothing is written.
+    fixture::TiffRecipe wide;
+    wide.cols = 21;
+    wide.rows = 10;
+    wide.bits = 16;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("wide.tif"), wide));
+    dlg.List()->addItem(QString::fromStdString(dir.file("wide.tif")));
+    dlg.List()->item(6)->setSelected(true);
+    ui.answerDialogs({dir.file("other")});
+    ButtonOf(dlg, 1005)->click();
+    ButtonOf(dlg, 1)->click();
+    EXPECT_NE(ui.lastText().find(dir.file("wide.tif") + " (21 x 10 pixels of 16 bits) does not match"),
+              std::string::npos)
+        << ui.lastText();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("other.tif")));
+    dlg.hide();
+}
+
+}  // namespace

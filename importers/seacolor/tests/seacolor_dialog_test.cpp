@@ -1,0 +1,133 @@
+// Seacolor's dialog on the offscreen platform: the choices, OK's messages and exit
+// codes, and the files an import leaves.
+#include "importers/seacolor/SeacolorDlg.h"
+#include "importers/oceancolour/tests/OceanRunFixture.h"
+
+#include "platform/testing/ScriptedUi.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using fixture::OceanScene;
+
+class SeacolorDialogTest : public ::testing::Test {
+protected:
+    void Press(const char* id) {
+        auto* b = dlg.findChild<QPushButton*>(id);
+        ASSERT_TRUE(b) << id;
+        b->click();
+    }
+    QCheckBox* Box(int id) { return dlg.findChild<QCheckBox*>(QString::number(id)); }
+    std::string Edit(const char* id) { return dlg.findChild<QLineEdit*>(id)->text().toStdString(); }
+    void Choose(const std::string& product, const std::string& folder) {
+        ui.answerDialogs({product, folder});
+        Press("1000");
+        Press("1001");
+    }
+
+    OceanScene scene;
+    sky::testing::ScriptedUi ui;
+    sky::testing::ExitRecorder exits;
+    CSeacolorDlg dlg;
+};
+
+TEST_F(SeacolorDialogTest, StartsWithAllBandsTicked) {
+    EXPECT_EQ(dlg.windowTitle(), "Read QRV W6 TQM Data");
+    EXPECT_TRUE(Box(1012)->isChecked());
+    for (int id = 1004; id <= 1011; ++id) {
+        ASSERT_TRUE(Box(id));
+        EXPECT_FALSE(Box(id)->isChecked());
+        EXPECT_EQ(Box(id)->text(), QString("Band %1").arg(id - 1003));
+    }
+    EXPECT_TRUE(dlg.findChild<QLineEdit*>("1002")->isReadOnly());
+    EXPECT_TRUE(dlg.findChild<QProgressBar*>("1014"));
+    ASSERT_TRUE(dlg.findChild<QAction*>("101"));
+    EXPECT_EQ(dlg.findChild<QAction*>("101")->text(), "&About Seacolor...");
+}
+
+TEST_F(SeacolorDialogTest, BrowsesForTheProductAndTheFolder) {
+    Choose(scene.product, scene.out);
+    EXPECT_EQ(Edit("1002"), scene.product);
+    EXPECT_EQ(Edit("1003"), scene.out);
+    ASSERT_EQ(ui.dialogs.size(), 2u);
+    EXPECT_EQ(ui.dialogs[0].filter, "HDF Files (*.hdf)|*.hdf|All Files (*.*)|*.*||");
+    EXPECT_EQ(ui.dialogs[1].kind, platform::FileDialogKind::Folder);
+    EXPECT_EQ(ui.dialogs[1].title, "Select the folder to set Environment");
+    // Cancelled: the product is forgotten, the folder kept.
+    ui.answerDialogs({"", ""});
+    Press("1000");
+    Press("1001");
+    EXPECT_EQ(Edit("1002"), "");
+    EXPECT_EQ(Edit("1003"), scene.out);
+}
+
+TEST_F(SeacolorDialogTest, OkAsksForWhatIsMissing) {
+    Press("1");
+    ui.answerDialogs({scene.product});
+    Press("1000");
+    Press("1");
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Please Select Input filename", "Please Select Output Path"}));
+    EXPECT_TRUE(exits.codes.empty());
+}
+
+TEST_F(SeacolorDialogTest, ImportsTheTickedBands) {
+    struct Case {
+        const char* what;
+        std::vector<int> ticked;  // check box ids
+        int samples;              // 0: no image
+        const char* message;
+    } cases[] = {
+        {"none", {}, 0, "Only Ancillary Files are Prepared"},
+        {"bands 2 and 7", {1005, 1010}, 2, "TQM Data Down loading completed successfully"},
+        {"all and band 3", {1012, 1006}, 8, "TQM Data Down loading completed successfully"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(scene.out);
+        std::filesystem::create_directory(scene.out);
+        sky::testing::ScriptedUi caseUi;
+        sky::testing::ExitRecorder caseExits;
+        CSeacolorDlg d;
+        caseUi.answerDialogs({scene.product, scene.out});
+        d.findChild<QPushButton*>("1000")->click();
+        d.findChild<QPushButton*>("1001")->click();
+        d.findChild<QCheckBox*>("1012")->setChecked(false);
+        for (int id : c.ticked) d.findChild<QCheckBox*>(QString::number(id))->setChecked(true);
+        d.findChild<QPushButton*>("1")->click();
+        EXPECT_EQ(caseUi.texts(), std::vector<std::string>{c.message}) << c.what;
+        EXPECT_EQ(caseExits.codes, std::vector<int>{0}) << c.what;
+        const auto image = fixture::ReadFloatImage(scene.Out(scene.base + ".tif"));
+        EXPECT_EQ(image.samples, c.samples) << c.what;
+        EXPECT_EQ(fixture::Listing(scene.out).size(), c.samples ? 4u : 3u) << c.what;
+        if (c.samples) {
+            EXPECT_EQ(d.findChild<QProgressBar*>("1014")->maximum(), 4);
+            EXPECT_EQ(d.findChild<QProgressBar*>("1014")->value(), 3);
+        }
+    }
+}
+
+TEST_F(SeacolorDialogTest, AFailedImportSaysWhyAndEndsWithCodeOne) {
+    const std::string text = scene.dir.file("text.hdf");
+    sky::testing::writeFile(text, "plain text");
+    Choose(text, scene.out);
+    Press("1");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{text + "\ncannot be opened as an HDF product\nExiting"});
+    EXPECT_EQ(exits.codes, std::vector<int>{1});
+    EXPECT_TRUE(fixture::Listing(scene.out).empty());
+}
+
+TEST_F(SeacolorDialogTest, CancelClosesTheDialog) {
+    dlg.show();
+    Press("2");
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(exits.codes.empty());
+}
+
+}  // namespace

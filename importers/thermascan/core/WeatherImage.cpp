@@ -1,0 +1,53 @@
+#include "WeatherImage.h"
+
+#include <tiffio.h>
+
+namespace thermascan {
+
+bool WeatherImage::Fail(const std::string& what) {
+    m_tif.reset();
+    m_out.reset();  // removes the temporary file
+    m_error = what + " " + m_path;
+    return false;
+}
+
+bool WeatherImage::Create(const ImageShape& s) {
+    m_out = std::make_unique<raster::CSafeOutput>(m_path);
+    if (!m_out->IsOpen()) return Fail("Cannot create the output file");
+    m_tif = raster::OpenTiff(m_out->WritePath(), "w");
+    if (!m_tif) return Fail("Cannot create the output file");
+    TIFF* tif = m_tif.get();
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, s.samples);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bits);
+    if (s.format != 0) TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, s.format);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    // Strips of libtiff's usual size, written as the rows come.
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    return true;
+}
+
+bool WeatherImage::WriteRow(const void* row, std::uint32_t y) {
+    if (!m_tif) return false;
+    if (TIFFWriteScanline(m_tif.get(), const_cast<void*>(row), y, 0) != 1) return Fail("Error writing the output file");
+    return true;
+}
+
+bool WeatherImage::Close() {
+    if (!m_tif) return false;
+    if (!TIFFFlush(m_tif.get())) return Fail("Error writing the output file");
+    m_tif.reset();
+    return true;
+}
+
+bool WeatherImage::Commit() {
+    if (m_tif || !m_out) return false;
+    if (!m_out->Commit()) return Fail("Error writing the output file");
+    m_out.reset();
+    return true;
+}
+
+}  // namespace thermascan

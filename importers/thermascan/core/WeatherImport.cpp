@@ -1,0 +1,181 @@
+// The import of a scene into its band image and its sea-surface-temperature image.
+#include "WeatherImage.h"
+#include "WeatherMessages.h"
+#include "WeatherScene.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+#include "platform/core/System.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace thermascan {
+
+namespace {
+
+constexpr std::size_t kLargestTextFile = 4u << 20;
+
+bool Refuse(const std::string& text) {
+    platform::AfxMessageBox(text);
+    return false;
+}
+
+std::optional<ChannelTables> DiscTables(const LeaderContents& leader) {
+    if (leader.calibration.size() < std::size_t(kChannels)) return std::nullopt;
+    ChannelTables tables{};
+    for (int c = 0; c < kChannels; ++c) tables[c] = leader.calibration[c].values;
+    return tables;
+}
+
+// Shows and hides the run's progress window.
+class RunProgress {
+public:
+    explicit RunProgress(std::size_t lines) : m_progress(platform::makeProgress()) {
+        m_progress->Create();
+        m_progress->SetRange(0, int(lines));
+        m_progress->Show();
+    }
+    ~RunProgress() {
+        m_progress->Hide();
+        m_progress->DestroyWindow();
+    }
+    void At(std::size_t y) { m_progress->SetPos(int(y)); }
+
+private:
+    std::unique_ptr<platform::IProgress> m_progress;
+};
+
+}  // namespace
+
+bool CWeatherScene::MayWrite(const std::string& bandImagePath) const {
+    std::error_code ec;
+    if (!std::filesystem::exists(bandImagePath, ec)) return true;
+    if (platform::AfxMessageBox(msg::kOverwrite, platform::MB_YESNO) == platform::IDYES) return true;
+    platform::exitProgram(0);
+    return false;
+}
+
+bool CWeatherScene::ApplySstParameterFile(SstSettings& settings) const {
+    const std::string path = products::JoinPath(m_outputFolder, "sst_parameters.dat");
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    const auto text = ReadSmallTextFile(path, kLargestTextFile);
+    const auto values = text ? ParseSstParameters(*text) : std::nullopt;
+    if (!values)
+        return Refuse(path + " cannot be used: it must hold eight numbers, A1 A2 A3 A4 C1 C2 C3 C4");
+    std::copy(values->begin(), values->begin() + 4, settings.a.begin());
+    std::copy(values->begin() + 4, values->end(), settings.c.begin());
+    return true;
+}
+
+bool CWeatherScene::ImportDisc() {
+    if (ChosenChannels() == 0) return Refuse(msg::kNoBandChosen);
+    const DiscFiles files = FindDiscFiles(Folder());
+    if (!CheckDisc(files)) return false;
+    if (m_level1b) return ImportLevel1b();
+    if (files.OneFilePerBand()) return Refuse(msg::kOneFilePerBand);
+    const LeaderContents leader = ReadLeaderFile(*files.leader);
+    if (!leader.error.empty()) return Refuse(leader.error);
+    const auto tables = DiscTables(leader);
+    if (!tables)
+        return Refuse("The leader file " + *files.leader + " holds " + std::to_string(leader.calibration.size()) +
+                      " calibration records; the import needs one for each of the five bands");
+    const std::string bandName = DiscBandImageName(SplitSceneId(leader.scene.sceneId));
+    if (!MayWrite(products::JoinPath(m_outputFolder, bandName))) return false;
+    const DescriptorContents descriptor = ReadDescriptor(*files.imagery);
+    if (!descriptor.error.empty()) return Refuse(descriptor.error);
+    BilImagery imagery;
+    if (!imagery.Open(*files.imagery, descriptor.descriptor)) return Refuse(imagery.Error());
+    return RunImport(imagery, *tables, SceneKind::Disc, bandName);
+}
+
+bool CWeatherScene::ImportLevel1b() {
+    if (ChosenChannels() == 0) return Refuse(msg::kNoBandChosen);
+    const DiscFiles files = FindDiscFiles(Folder());
+    if (!files.level1b) {
+        platform::AfxMessageBox(msg::kNotValidDisc);
+        platform::exitProgram(1);
+        return false;
+    }
+    const auto lutPath = products::FindFileNoCase(Folder(), "LUT.DAT");
+    if (!lutPath) {
+        platform::AfxMessageBox(msg::kNoLut);
+        platform::exitProgram(1);
+        return false;
+    }
+    const auto lutText = ReadSmallTextFile(*lutPath, kLargestTextFile);
+    const auto tables = lutText ? ParseCalibrationLut(*lutText) : std::nullopt;
+    if (!tables)
+        return Refuse(*lutPath + " cannot be used: it must hold 1024 lines of a count and the five channels' values");
+    Level1bFile file;
+    if (!file.Open(*files.level1b)) return Refuse(file.Error());
+    const Level1bHeader& header = file.Header();
+    const int year = Level1bYear(header.twoDigitYear);
+    const auto date = DayToMonth(year, header.dayOfYear);
+    if (!date)
+        return Refuse("The level 1-B file " + *files.level1b + " gives day " + std::to_string(header.dayOfYear) +
+                      " of " + std::to_string(year) + ", which is not a day of that year");
+    const std::string bandName =
+        Level1bBandImageName(file.HeaderRecord().satelliteNumber, *date, year, header.orbit, header.PassLetter());
+    if (!MayWrite(products::JoinPath(m_outputFolder, bandName))) return false;
+    return RunImport(file, *tables, SceneKind::Level1b, bandName);
+}
+
+bool CWeatherScene::RunImport(ScanLines& lines, const ChannelTables& tables, SceneKind kind,
+                              const std::string& bandName) {
+    SstSettings settings = Settings();
+    if (!ApplySstParameterFile(settings)) return false;
+    const std::size_t pixels = lines.Pixels(), count = lines.Lines();
+    const auto chosen = std::uint16_t(ChosenChannels());
+    WeatherImage band(products::JoinPath(m_outputFolder, bandName));
+    WeatherImage sst(products::JoinPath(m_outputFolder, SstImageName(bandName)));
+    if (!band.Create({std::uint32_t(pixels), std::uint32_t(count), chosen, 16, 0})) return Refuse(band.Error());
+    if (!sst.Create({std::uint32_t(pixels), std::uint32_t(count), 1, 32, SAMPLEFORMAT_IEEEFP})) return Refuse(sst.Error());
+
+    std::vector<std::uint16_t> bandRow(pixels * chosen);
+    std::vector<float> sstRow(pixels), zenith(kScanPixels);
+    CalibratedLine line;
+    line.Resize(pixels);
+    SstLines temperatures(kind, settings, pixels, count);
+    std::string failure;
+    {
+        RunProgress progress(count);
+        for (std::size_t y = 0; y < count && failure.empty(); ++y) {
+            Anchors anchors{};
+            const std::uint16_t* counts = nullptr;
+            if (!lines.Read(y, anchors, counts)) {
+                failure = lines.Error();
+                break;
+            }
+            InterpolateZenith(anchors, zenith.data());
+            for (std::size_t p = 0; p < pixels; ++p) line.zenith[p] = zenith[std::min<std::size_t>(p, kScanPixels - 1)];
+            CalibrateLine(counts, lines.Stride(), pixels, tables, line);
+            std::size_t k = 0;
+            for (std::size_t p = 0; p < pixels; ++p)
+                for (int c = 0; c < kChannels; ++c)
+                    if (m_channels[c]) bandRow[k++] = counts[p * lines.Stride() + c];
+            temperatures.AddLine(y, line, sstRow.data());
+            if (!band.WriteRow(bandRow.data(), std::uint32_t(y)))
+                failure = band.Error();
+            else if (!sst.WriteRow(sstRow.data(), std::uint32_t(y)))
+                failure = sst.Error();
+            progress.At(y);
+        }
+    }
+    if (failure.empty() && !band.Close()) failure = band.Error();
+    if (failure.empty() && !sst.Close()) failure = sst.Error();
+    if (failure.empty() && !band.Commit()) failure = band.Error();
+    if (failure.empty() && !sst.Commit()) {
+        failure = sst.Error();
+        std::error_code ec;
+        std::filesystem::remove(band.Path(), ec);  // no band image without its temperatures
+    }
+    if (!failure.empty()) return Refuse(failure);
+    platform::AfxMessageBox(msg::kImportDone);
+    return true;
+}
+
+}  // namespace thermascan

@@ -1,0 +1,209 @@
+#include "importers/thermascan/core/WeatherMessages.h"
+#include "importers/thermascan/core/WeatherScene.h"
+
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+#include "raster/tests/TiffFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace thermascan {
+namespace {
+
+namespace fs = std::filesystem;
+using sky::testing::ExitRecorder;
+using sky::testing::ScriptedUi;
+using sky::testing::TempDir;
+
+TEST(PanoramicTable, EndsWidthAndSampling) {
+    CWeatherScene scene;
+    const int width = scene.BuildPanoramicTable();
+    ASSERT_EQ(width, 2659);
+    const std::vector<int>& t = scene.m_columns;
+    ASSERT_EQ(int(t.size()), width);
+    EXPECT_EQ(t.front(), 1);
+    EXPECT_EQ(t.back(), 2048);
+    int skips = 0, repeats = 0;
+    for (int j = 1; j < width; ++j) {
+        ASSERT_GE(t[j], t[j - 1]) << j;
+        ASSERT_LE(t[j], 2048) << j;
+        if (t[j] - t[j - 1] >= 2) ++skips;
+        if (t[j] == t[j - 1]) ++repeats;
+    }
+    // Near the swath centre input columns are skipped, near the edges they repeat.
+    EXPECT_GT(skips, 0);
+    EXPECT_GT(repeats, 0);
+    EXPECT_EQ(t[1], t[2]);  // at the edge an input pixel covers several output pixels
+    EXPECT_GE(t[width / 2 + 1] - t[width / 2], 1);
+}
+
+TEST(PanoramicTable, GroundPointsLieOnTheEarth) {
+    CWeatherScene scene;
+    const double k = scene.m_panoramic.pi / 180.0;
+    for (double angle : {1.0, 20.0, 55.4}) {
+        const GroundXyz p = scene.GroundPoint(0.0, angle * k, 833.0);
+        EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 6378.388, 1e-6) << angle;
+        EXPECT_NEAR(p.x, 0.0, 1e-9) << angle;  // no along-track angle
+    }
+    // Further out the ground point moves away from the nadir faster and faster.
+    const double near = scene.GroundPoint(0.0, 1.0 * k, 833.0).z, far = scene.GroundPoint(0.0, 55.4 * k, 833.0).z;
+    EXPECT_NEAR(near, 833.0 * std::tan(1.0 * k), 0.2);
+    EXPECT_GT(far, 833.0 * std::tan(55.4 * k));
+}
+
+TEST(PanoramicTable, RefusedParameters) {
+    struct Case {
+        const char* name;
+        double pixelSize;
+        int samples;
+    };
+    for (Case c : {Case{"output pixels too small", 0.0001, 2048}, Case{"no output pixel size", 0.0, 2048},
+                   Case{"one sample a scan", 1.1, 1}, Case{"more samples than the distances hold", 1.1, 5000}}) {
+        CWeatherScene scene;
+        scene.m_panoramic.pixelSize = c.pixelSize;
+        scene.m_panoramic.samples = c.samples;
+        EXPECT_EQ(scene.BuildPanoramicTable(), 0) << c.name;
+        EXPECT_EQ(scene.m_refusal, " param (km/pixel) too small: integer overflow \n") << c.name;
+    }
+    CWeatherScene wide;
+    wide.m_panoramic.pixelSize = 0.5;  // the width follows the parameters
+    EXPECT_GT(wide.BuildPanoramicTable(), 5000);
+    EXPECT_EQ(wide.m_columns.back(), 2048);
+}
+
+TEST(PanoramicPass, LetterBeforeTheExtension) {
+    EXPECT_TRUE(IsDescendingPass("/data/N16_28_02_ 2005_54321D.tif"));
+    EXPECT_TRUE(IsDescendingPass("/data/xd.tif"));
+    EXPECT_FALSE(IsDescendingPass("/data/N16_28_02_ 2005_54321A.tif"));
+    EXPECT_TRUE(IsDescendingPass("D.tif"));
+    EXPECT_FALSE(IsDescendingPass("x"));
+}
+
+struct Image {
+    std::string path;
+    fixture::TiffRecipe recipe;
+};
+
+Image Input(const TempDir& dir, const std::string& name, std::uint16_t bits, std::uint16_t format) {
+    fixture::TiffRecipe s;
+    s.cols = 2048;
+    s.rows = 3;
+    s.bits = bits;
+    s.format = format;
+    s.bands = 2;
+    s.keys.clear();
+    s.tiePoints.clear();
+    s.pixelScale.clear();
+    s.value = [bits](int b, std::uint32_t r, std::uint32_t c) {
+        const double v = double(b * 20000 + r * 3000 + c);
+        return bits == 32 ? v + 0.25 : v;
+    };
+    Image im{dir.file(name), s};
+    EXPECT_TRUE(fixture::writeTiff(im.path, s));
+    return im;
+}
+
+TEST(PanoramicCorrection, DescendingKeepsRowsAscendingTurnsTheImage) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "out");
+    const std::string out = dir.file("out");
+    CWeatherScene table;
+    table.BuildPanoramicTable();
+    struct Case {
+        const char* name;
+        std::uint16_t bits, format;
+        bool descending;
+    };
+    for (Case c : {Case{"N16_01_01_ 2005_00001D.tif", 16, SAMPLEFORMAT_UINT, true},
+                   Case{"S16_01_01_ 2005_00001A.tif", 32, SAMPLEFORMAT_IEEEFP, false},
+                   Case{"N16_01_01_ 2005_00001d.tif", 16, SAMPLEFORMAT_INT, true}}) {
+        ScriptedUi ui;
+        const Image in = Input(dir, c.name, c.bits, c.format);
+        CWeatherScene scene;
+        ASSERT_TRUE(scene.ApplyPanoramicCorrection(in.path, c.name, out)) << c.name << ui.lastText();
+        EXPECT_TRUE(ui.messages.empty()) << c.name;  // no message follows a correction
+        const auto got = fixture::readImage(out + "/PC_" + c.name);
+        ASSERT_TRUE(got) << c.name;
+        EXPECT_EQ(got->cols, 2659u);
+        EXPECT_EQ(got->rows, 3u);
+        EXPECT_EQ(got->bands, 2);
+        EXPECT_EQ(got->bits, c.bits);
+        EXPECT_EQ(got->format, c.format) << c.name;
+        for (std::uint32_t r = 0; r < 3; ++r)
+            for (int j = 0; j < 2659; ++j) {
+                const std::uint32_t sourceRow = c.descending ? r : 2 - r;
+                const std::uint32_t outColumn = c.descending ? j : 2658 - j;
+                for (int b = 0; b < 2; ++b)
+                    ASSERT_EQ(got->at(b, r, outColumn), in.recipe.value(b, sourceRow, table.m_columns[j] - 1))
+                        << c.name << " row " << r << " column " << j;
+            }
+        // The ends: output column 0 from input column 0, column 2658 from 2047 (descending).
+        if (c.descending) {
+            EXPECT_EQ(got->at(0, 0, 0), in.recipe.value(0, 0, 0));
+            EXPECT_EQ(got->at(0, 0, 2658), in.recipe.value(0, 0, 2047));
+        } else {
+            EXPECT_EQ(got->at(0, 0, 0), in.recipe.value(0, 2, 2047));
+        }
+    }
+}
+
+TEST(PanoramicCorrection, RefusalsLeaveNoOutput) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::uint16_t bits;
+        std::uint32_t cols;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"eight.tif", 8, 2048, msg::kPanoramicDepth},
+        {"narrow.tif", 16, 2047, "The panoramic correction needs an image at least 2048 pixels wide"},
+    };
+    for (const Case& c : cases) {
+        fixture::TiffRecipe s;
+        s.cols = c.cols;
+        s.bits = c.bits;
+        ASSERT_TRUE(fixture::writeTiff(dir.file(c.name), s));
+        ScriptedUi ui;
+        CWeatherScene scene;
+        EXPECT_FALSE(scene.ApplyPanoramicCorrection(dir.file(c.name), c.name, dir.path().string()));
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.name;
+        EXPECT_FALSE(fs::exists(dir.file(std::string("PC_") + c.name))) << c.name;
+    }
+    ScriptedUi ui;
+    CWeatherScene scene;
+    EXPECT_FALSE(scene.ApplyPanoramicCorrection(dir.file("missing.tif"), "missing.tif", dir.path().string()));
+    EXPECT_EQ(ui.lastText(), "Cannot open the input file " + dir.file("missing.tif"));
+
+    CWeatherScene refused;
+    refused.m_panoramic.pixelSize = 1e-5;
+    EXPECT_FALSE(refused.ApplyPanoramicCorrection(dir.file("eight.tif"), "eight.tif", dir.path().string()));
+    EXPECT_EQ(ui.lastText(), " param (km/pixel) too small: integer overflow \n");
+}
+
+TEST(PanoramicCorrection, ExistingOutputAsksFirst) {
+    TempDir dir;
+    const Image in = Input(dir, "N1A.tif", 16, SAMPLEFORMAT_UINT);
+    sky::testing::writeFile(dir.file("PC_N1A.tif"), "old");
+    {
+        ScriptedUi ui;
+        ExitRecorder exits;
+        ui.answerMessages({platform::IDNO});
+        CWeatherScene scene;
+        EXPECT_FALSE(scene.ApplyPanoramicCorrection(in.path, "N1A.tif", dir.path().string()));
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{msg::kOverwrite});
+        EXPECT_EQ(exits.codes, std::vector<int>{0});
+        EXPECT_EQ(sky::testing::readFile(dir.file("PC_N1A.tif")), "old");
+    }
+    ScriptedUi ui;
+    ui.answerMessages({platform::IDYES});
+    CWeatherScene scene;
+    EXPECT_TRUE(scene.ApplyPanoramicCorrection(in.path, "N1A.tif", dir.path().string()));
+    EXPECT_EQ(fixture::readImage(dir.file("PC_N1A.tif"))->cols, 2659u);
+}
+
+}  // namespace
+}  // namespace thermascan

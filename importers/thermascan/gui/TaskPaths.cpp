@@ -1,0 +1,41 @@
+#include "TaskPaths.h"
+
+#include "platform/core/Messages.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace thermascan {
+
+std::optional<std::string> ChooseFile(const char* filter) {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Open;
+    request.filter = filter;
+    auto chosen = platform::GetOpenFileName(request);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    return chosen;
+}
+
+std::string ChooseFolder() { return platform::BrowseForFolder(kFolderTitle).value_or(std::string()); }
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QString::number(id));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, int id, bool readOnly) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::number(id));
+    edit->setReadOnly(readOnly);
+    edit->setMinimumWidth(320);
+    return edit;
+}
+
+}  // namespace thermascan

@@ -1,0 +1,31 @@
+#pragma once
+// Tags every GeoTIFF writer of the suite sets, so that its output streams to disk and
+// reads back cleanly: strips of bounded size (without RowsPerStrip libtiff makes the
+// whole image one strip and holds it in memory until the file closes), and
+// ExtraSamples for the samples beyond the photometric interpretation's colour
+// channels (without it readers warn that the counts do not match).
+#include <cstdint>
+#include <vector>
+
+typedef struct tiff TIFF;
+
+namespace raster {
+
+// Rows of one strip of at most about 1 MB: libtiff's default strip size when nothing
+// is asked, else the rows asked for, fewer when such a strip would be larger. Call once
+// ImageWidth, SamplesPerPixel, BitsPerSample and PlanarConfiguration are set.
+std::uint32_t BoundedRowsPerStrip(TIFF* tif, std::uint32_t wanted = 0);
+void SetBoundedRowsPerStrip(TIFF* tif, std::uint32_t wanted = 0);
+
+// Colour channels that a photometric interpretation takes from each pixel.
+int ColourChannels(std::uint16_t photometric);
+
+// Sets ExtraSamples for the samples beyond the colour channels: the kinds given when
+// there are as many of them as extra samples, else "unspecified" for each. Sets
+// nothing when there are none.
+void SetExtraSamples(TIFF* tif, std::uint16_t photometric, std::uint16_t samples,
+                     const std::vector<std::uint16_t>& kinds = {});
+// The ExtraSamples kinds of a file, empty when it has none.
+std::vector<std::uint16_t> ReadExtraSamples(TIFF* tif);
+
+}  // namespace raster

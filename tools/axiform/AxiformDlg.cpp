@@ -1,0 +1,207 @@
+#include "AxiformDlg.h"
+
+#include "PrincipalComponents.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/System.h"
+#include "platform/gui/GuiServices.h"
+#include "tools/common/GeoTiffImage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+constexpr const char* kInputFilter = "TIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||";
+constexpr const char* kReportFilter = "Report Files (*.dat)|*.dat||";
+constexpr const char* kOutputFilter = "GeoTIFF Files (*.tif)|*.tif||";
+
+// The run's label (1009) and bar (1008), repainted as they change: the run keeps
+// the event loop busy.
+class DialogProgress : public platform::NullProgress {
+public:
+    DialogProgress(QLabel* label, QProgressBar* bar) : m_label(label), m_bar(bar) {}
+    void SetStatus(const std::string& text) override {
+        m_label->setText(platform::qs(text));
+        m_label->repaint();
+    }
+    void SetRange(int lower, int upper) override { m_bar->setRange(lower, std::max(lower, upper)); }
+    int SetPos(int pos) override {
+        const int old = NullProgress::SetPos(pos);
+        if (pos != m_bar->value()) {
+            m_bar->setValue(pos);
+            m_bar->repaint();
+        }
+        return old;
+    }
+
+private:
+    QLabel* m_label;
+    QProgressBar* m_bar;
+};
+
+QPushButton* Button(QWidget* parent, const char* text, const char* id) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(id);
+    return b;
+}
+
+// The paths come from the file dialogs only.
+QLineEdit* PathEdit(QWidget* parent, const char* id) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(id);
+    e->setReadOnly(true);
+    e->setMinimumWidth(320);
+    return e;
+}
+
+}  // namespace
+
+CAxiformDlg::CAxiformDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Principal Component Analysis");
+    CreateControls();
+    connect(findChild<QPushButton*>("1000"), &QPushButton::clicked, this, &CAxiformDlg::OnInputFile);
+    connect(findChild<QPushButton*>("1003"), &QPushButton::clicked, this, &CAxiformDlg::OnReportFile);
+    connect(findChild<QPushButton*>("1005"), &QPushButton::clicked, this, &CAxiformDlg::OnOutputFile);
+    connect(m_componentList, &QComboBox::activated, this, &CAxiformDlg::OnSelectComponents);
+    connect(findChild<QPushButton*>("1"), &QPushButton::clicked, this, &CAxiformDlg::OnOK);
+    connect(findChild<QPushButton*>("2"), &QPushButton::clicked, this, &QDialog::reject);
+    OnInitDialog();
+}
+
+void CAxiformDlg::CreateControls() {
+    auto* grid = new QGridLayout(this);
+    const struct {
+        const char* text;
+        const char* button;
+        const char* edit;
+        QLineEdit** member;
+    } rows[] = {{"Input File", "1000", "1001", &m_inputEdit},
+                {"Report File", "1003", "1002", &m_reportEdit},
+                {"Output File", "1005", "1006", &m_outputEdit}};
+    int row = 0;
+    for (const auto& r : rows) {
+        grid->addWidget(Button(this, r.text, r.button), row, 0);
+        *r.member = PathEdit(this, r.edit);
+        grid->addWidget(*r.member, row++, 1, 1, 2);
+    }
+    grid->addWidget(new QLabel("No. of Components :", this), row, 0);
+    m_componentList = new QComboBox(this);
+    m_componentList->setObjectName("1007");
+    grid->addWidget(m_componentList, row, 1);
+    m_eightBit = new QCheckBox("Unsigned 8 Bit Output", this);
+    m_eightBit->setObjectName("1010");
+    grid->addWidget(m_eightBit, row++, 2);
+    m_label = new QLabel(this);
+    m_label->setObjectName("1009");
+    grid->addWidget(m_label, row, 0);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("1008");
+    m_progress->setTextVisible(false);
+    grid->addWidget(m_progress, row++, 1, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* apply = Button(this, "Apply", "1");
+    apply->setDefault(true);
+    buttons->addWidget(apply);
+    buttons->addWidget(Button(this, "Cancel", "2"));
+    grid->addLayout(buttons, row, 0, 1, 3);
+    grid->setColumnStretch(2, 1);
+}
+
+void CAxiformDlg::OnInitDialog() {
+    m_eightBit->setChecked(true);
+    RefreshPaths();
+}
+
+void CAxiformDlg::RefreshPaths() {
+    m_inputEdit->setText(platform::qs(m_inputPath));
+    m_reportEdit->setText(platform::qs(m_reportPath));
+    m_outputEdit->setText(platform::qs(m_outputPath));
+}
+
+void CAxiformDlg::OnInputFile() {
+    platform::FileDialogRequest request;
+    request.filter = kInputFilter;
+    m_inputPath = platform::GetOpenFileName(request).value_or("");
+    m_componentList->clear();
+    m_bands = m_components = 0;
+    if (!m_inputPath.empty()) {
+        CGeoTiffImage image;
+        const bool opened = image.Open(m_inputPath);
+        if (!opened || !image.IsAnalysable()) {
+            platform::AfxMessageBox(opened ? axiform::kUnsupported : axiform::kCannotOpenInput);
+            m_inputPath.clear();
+        } else {
+            m_bands = image.m_samplesPerPixel;
+        }
+    }
+    for (int b = 1; b <= m_bands; ++b) m_componentList->addItem(QString::number(b));
+    m_componentList->setCurrentIndex(m_bands - 1);
+    m_components = m_bands;
+    RefreshPaths();
+}
+
+void CAxiformDlg::OnReportFile() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = kReportFilter;
+    request.defaultExt = "dat";
+    m_reportPath = platform::GetSaveFileName(request).value_or("");
+    RefreshPaths();
+}
+
+void CAxiformDlg::OnOutputFile() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = kOutputFilter;
+    request.defaultExt = "tif";
+    m_outputPath = platform::GetSaveFileName(request).value_or("");
+    RefreshPaths();
+}
+
+void CAxiformDlg::OnSelectComponents() { m_components = m_componentList->currentIndex() + 1; }
+
+void CAxiformDlg::OnOK() {
+    if (m_inputPath.empty()) {
+        platform::AfxMessageBox("Please Select Input filename");
+        return;
+    }
+    if (m_outputPath.empty()) {
+        platform::AfxMessageBox("Please Select Output filename");
+        return;
+    }
+    axiform::Request request;
+    request.inputPath = m_inputPath;
+    request.outputPath = m_outputPath;
+    request.reportPath = m_reportPath;
+    request.components = m_components;
+    request.eightBit = m_eightBit->isChecked();
+    DialogProgress progress(m_label, m_progress);
+    if (!axiform::Run(request, progress)) return;
+    platform::exitProgram(0);
+    accept();
+}
+
+void CAxiformDlg::OnAbout() {
+    QMessageBox about(QMessageBox::NoIcon, "About Axiform", "Axiform Version 1.0", QMessageBox::Ok, this);
+    about.setObjectName("100");
+    about.exec();
+}
+
+// In place of the window's system menu, which belongs to the window manager here.
+void CAxiformDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addSeparator();
+    menu.addAction("&About Axiform...", this, &CAxiformDlg::OnAbout);
+    menu.exec(event->globalPos());
+}

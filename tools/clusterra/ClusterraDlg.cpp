@@ -1,0 +1,329 @@
+#include "ClusterraDlg.h"
+
+#include "SeedFile.h"
+
+#include "platform/core/Messages.h"
+#include "platform/gui/GuiServices.h"
+#include "tools/common/GeoTiffImage.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+constexpr const char* kTiffFilter = "TIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||";
+constexpr const char* kReportFilter = "Report Files (*.dat)|*.dat||";
+constexpr const char* kSeedFilter = "Pixel Grabber Files (*.pgb)|*.pgb|All Files (*.*)|*.*||";
+
+// The run's statics (1013, 1010) and bar (1009), repainted as they change: the run
+// keeps the event loop busy.
+class DialogView : public clusterra::IRunView {
+public:
+    DialogView(QLabel* label, QLabel* number, QProgressBar* bar) : m_label(label), m_number(number), m_bar(bar) {}
+    void ShowIteration(int iteration) override { Show(m_number, QString::number(iteration)); }
+    void ShowWritingOutput() override {
+        Show(m_number, QString());
+        Show(m_label, "Writing Output");
+    }
+    void SetRange(int upper) override {
+        m_bar->setRange(0, std::max(upper, 0));
+        m_bar->setValue(0);
+    }
+    void SetPos(int pos) override {
+        if (pos == m_bar->value()) return;
+        m_bar->setValue(pos);
+        m_bar->repaint();
+    }
+
+private:
+    static void Show(QLabel* label, const QString& text) {
+        label->setText(text);
+        label->repaint();
+    }
+    QLabel* m_label;
+    QLabel* m_number;
+    QProgressBar* m_bar;
+};
+
+QPushButton* Button(QWidget* parent, const char* text, const char* id) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(id);
+    return b;
+}
+
+QLineEdit* NewEdit(QWidget* parent, const char* id, bool path) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(id);
+    // The paths come from the file dialogs only.
+    e->setReadOnly(path);
+    if (path) e->setMinimumWidth(320);
+    else e->setMaximumWidth(90);
+    return e;
+}
+
+void Warn(const QString& text) {
+    platform::AfxMessageBox(text.toStdString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+}
+
+bool ReadInt(QLineEdit* edit, int lowest, int highest, bool ranged, int& member) {
+    bool isInt = false;
+    const int value = edit->text().trimmed().toInt(&isInt);
+    if (!isInt) {
+        Warn("Please enter an integer.");
+    } else if (ranged && (value < lowest || value > highest)) {
+        Warn(QString("Please enter an integer between %1 and %2.").arg(lowest).arg(highest));
+    } else {
+        member = value;
+        return true;
+    }
+    edit->setFocus();
+    return false;
+}
+
+bool ReadThreshold(QLineEdit* edit, float& member) {
+    bool isNumber = false;
+    const float value = edit->text().trimmed().toFloat(&isNumber);
+    if (!isNumber) {
+        Warn("Please enter a number.");
+    } else if (!(value >= 0.01f && value <= 1.0f)) {
+        Warn("Please enter a number between 0.01 and 1.");
+    } else {
+        member = value;
+        return true;
+    }
+    edit->setFocus();
+    return false;
+}
+
+}  // namespace
+
+CClusterraDlg::CClusterraDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("K-Means Clustering");
+    CreateControls();
+    connect(findChild<QPushButton*>("1000"), &QPushButton::clicked, this, &CClusterraDlg::OnInputFile);
+    connect(findChild<QPushButton*>("1005"), &QPushButton::clicked, this, &CClusterraDlg::OnSeedFile);
+    connect(findChild<QPushButton*>("1007"), &QPushButton::clicked, this, &CClusterraDlg::OnReportFile);
+    connect(findChild<QPushButton*>("1011"), &QPushButton::clicked, this, &CClusterraDlg::OnOutputFile);
+    connect(m_entireImage, &QCheckBox::clicked, this, &CClusterraDlg::OnUseEntireImage);
+    connect(findChild<QPushButton*>("1"), &QPushButton::clicked, this, &CClusterraDlg::OnOK);
+    connect(findChild<QPushButton*>("2"), &QPushButton::clicked, this, &QDialog::reject);
+    OnInitDialog();
+}
+
+void CClusterraDlg::CreateControls() {
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Button(this, "Input File", "1000"), 0, 0);
+    grid->addWidget(NewEdit(this, "1001", true), 0, 1);
+    auto* numbers = new QHBoxLayout;
+    const struct {
+        const char* label;
+        const char* id;
+    } values[] = {{"No. of Clusters", "1002"}, {"Max. Iterations", "1003"}, {"Movement Threshold", "1004"}};
+    for (const auto& v : values) {
+        numbers->addWidget(new QLabel(v.label, this));
+        numbers->addWidget(NewEdit(this, v.id, false));
+    }
+    numbers->addStretch();
+    grid->addLayout(numbers, 1, 0, 1, 2);
+    const struct {
+        const char* text;
+        const char* button;
+        const char* edit;
+    } paths[] = {{"Seed File", "1005", "1006"}, {"Report File", "1007", "1008"}, {"Output File", "1011", "1012"}};
+    int row = 2;
+    for (const auto& p : paths) {
+        grid->addWidget(Button(this, p.text, p.button), row, 0);
+        grid->addWidget(NewEdit(this, p.edit, true), row++, 1);
+    }
+    auto* sampling = new QGroupBox("Sampling Parameters", this);
+    auto* samplingRow = new QHBoxLayout(sampling);
+    samplingRow->addWidget(new QLabel("NSAM", sampling));
+    samplingRow->addWidget(NewEdit(sampling, "1019", false));
+    m_entireImage = new QCheckBox("Use Entire Image", sampling);
+    m_entireImage->setObjectName("1020");
+    samplingRow->addWidget(m_entireImage);
+    samplingRow->addStretch();
+    grid->addWidget(sampling, row++, 0, 1, 2);
+    auto* progressRow = new QHBoxLayout;
+    m_iterationLabel = new QLabel("Iteration", this);
+    m_iterationLabel->setObjectName("1013");
+    m_iterationNumber = new QLabel(this);
+    m_iterationNumber->setObjectName("1010");
+    m_iterationNumber->setMinimumWidth(30);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("1009");
+    m_progress->setTextVisible(false);
+    progressRow->addWidget(m_iterationLabel);
+    progressRow->addWidget(m_iterationNumber);
+    progressRow->addWidget(m_progress, 1);
+    grid->addLayout(progressRow, row++, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* apply = Button(this, "Apply", "1");
+    apply->setDefault(true);
+    buttons->addWidget(apply);
+    buttons->addWidget(Button(this, "Cancel", "2"));
+    grid->addLayout(buttons, row, 0, 1, 2);
+}
+
+QLineEdit* CClusterraDlg::Edit(const char* id) const { return findChild<QLineEdit*>(id); }
+
+void CClusterraDlg::OnInitDialog() {
+    m_k = 16;
+    m_iterations = 20;
+    m_threshold = 0.01f;
+    m_nsam = 262144;
+    m_iterationNumber->hide();
+    ShowValues();
+}
+
+void CClusterraDlg::ShowValues() {
+    Edit("1001")->setText(platform::qs(m_inputPath));
+    Edit("1006")->setText(platform::qs(m_seedPath));
+    Edit("1008")->setText(platform::qs(m_reportPath));
+    Edit("1012")->setText(platform::qs(m_outputPath));
+    Edit("1002")->setText(QString::number(m_k));
+    Edit("1002")->setReadOnly(m_seeds.has_value());
+    Edit("1003")->setText(QString::number(m_iterations));
+    Edit("1004")->setText(QString::number(double(m_threshold), 'g', 6));
+    Edit("1019")->setText(QString::number(m_nsam));
+    Edit("1019")->setEnabled(!m_entireImage->isChecked());
+}
+
+void CClusterraDlg::ShowSeeds() {
+    Edit("1006")->setText(platform::qs(m_seedPath));
+    Edit("1002")->setReadOnly(m_seeds.has_value());
+}
+
+void CClusterraDlg::ClearSeeds() {
+    m_seedPath.clear();
+    m_seeds.reset();
+}
+
+void CClusterraDlg::OnInputFile() {
+    platform::FileDialogRequest request;
+    request.filter = kTiffFilter;
+    const std::string path = platform::GetOpenFileName(request).value_or("");
+    if (path.empty()) return;
+    CGeoTiffImage image;
+    if (!image.Open(path)) {
+        platform::AfxMessageBox(clusterra::kCannotOpenInput);
+        return;
+    }
+    if (!image.IsAnalysable()) {
+        platform::AfxMessageBox(clusterra::kUnsupported);
+        return;
+    }
+    m_rows = image.m_imageLength;
+    m_cols = image.m_imageWidth;
+    m_bands = image.m_samplesPerPixel;
+    m_bitsPerSample = image.m_bitsPerSample;
+    m_planarConfig = image.m_planarConfig;
+    m_inputPath = path;
+    Edit("1001")->setText(platform::qs(m_inputPath));
+    // Seeds are pixels of the image they were read from.
+    ClearSeeds();
+    ShowSeeds();
+}
+
+void CClusterraDlg::OnSeedFile() {
+    if (m_inputPath.empty()) {
+        platform::AfxMessageBox("Please Select the Input File First");
+        return;
+    }
+    platform::FileDialogRequest request;
+    request.filter = kSeedFilter;
+    ClearSeeds();
+    m_seedPath = platform::GetOpenFileName(request).value_or("");
+    if (!m_seedPath.empty()) {
+        const clusterra::SeedList list = clusterra::ReadSeedFile(m_seedPath, m_cols, m_rows);
+        CGeoTiffImage image;
+        if (!list.error.empty()) platform::AfxMessageBox(list.error);
+        else if (!image.Open(m_inputPath) || !(m_seeds = clusterra::ReadSeedMeans(image, list.pixels)))
+            platform::AfxMessageBox(clusterra::kReadError);
+        if (m_seeds) {
+            m_k = m_seeds->K();
+            Edit("1002")->setText(QString::number(m_k));
+        } else {
+            ClearSeeds();
+        }
+    }
+    ShowSeeds();
+}
+
+void CClusterraDlg::OnReportFile() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = kReportFilter;
+    request.defaultExt = "dat";
+    const std::string path = platform::GetSaveFileName(request).value_or("");
+    if (path.empty()) return;
+    m_reportPath = path;
+    Edit("1008")->setText(platform::qs(m_reportPath));
+}
+
+void CClusterraDlg::OnOutputFile() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = kTiffFilter;
+    request.defaultExt = "tif";
+    const std::string path = platform::GetSaveFileName(request).value_or("");
+    if (path.empty()) return;
+    m_outputPath = path;
+    Edit("1012")->setText(platform::qs(m_outputPath));
+}
+
+void CClusterraDlg::OnUseEntireImage() { Edit("1019")->setEnabled(!m_entireImage->isChecked()); }
+
+bool CClusterraDlg::ReadValues() {
+    // While seeds are chosen, k is their count and its edit only shows it.
+    return (m_seeds || ReadInt(Edit("1002"), 2, 255, true, m_k)) && ReadInt(Edit("1003"), 1, 999, true, m_iterations) &&
+           ReadThreshold(Edit("1004"), m_threshold) && ReadInt(Edit("1019"), 0, 0, false, m_nsam);
+}
+
+void CClusterraDlg::OnOK() {
+    if (m_inputPath.empty()) {
+        platform::AfxMessageBox("Select the Input File");
+        return;
+    }
+    if (m_outputPath.empty()) {
+        platform::AfxMessageBox("Select the Output File");
+        return;
+    }
+    ReadValues();
+    clusterra::Request request;
+    request.inputPath = m_inputPath;
+    request.outputPath = m_outputPath;
+    request.reportPath = m_reportPath;
+    request.settings = {m_k, m_iterations, m_threshold, m_nsam, m_entireImage->isChecked()};
+    request.seeds = m_seeds;
+    m_iterationLabel->setText("Iteration");
+    m_iterationNumber->show();
+    DialogView view(m_iterationLabel, m_iterationNumber, m_progress);
+    if (!clusterra::Run(request, view)) return;
+    platform::AfxMessageBox("Clustering Completed");
+    accept();
+}
+
+void CClusterraDlg::OnAbout() {
+    QMessageBox about(QMessageBox::NoIcon, "About Clusterra", "Clusterra Version 1.0", QMessageBox::Ok, this);
+    about.setObjectName("100");
+    about.exec();
+}
+
+// In place of the window's system menu, which belongs to the window manager here.
+void CClusterraDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addSeparator();
+    menu.addAction("&About Clusterra...", this, &CClusterraDlg::OnAbout);
+    menu.exec(event->globalPos());
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Clusterra's only window: input, seed, report and output files, the number of
+// clusters, iterations, movement threshold and sample size; Apply clusters and the
+// program ends.
+#include "KMeans.h"
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+
+class CClusterraDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum { IDD = 102 };
+
+    explicit CClusterraDlg(QWidget* parent = nullptr);
+
+    void OnInitDialog();
+    void OnInputFile();
+    void OnSeedFile();
+    void OnReportFile();
+    void OnOutputFile();
+    void OnUseEntireImage();
+    void OnOK();
+    void OnAbout();
+
+    std::string m_inputPath;
+    std::string m_seedPath;
+    std::string m_reportPath;
+    std::string m_outputPath;
+    int m_k = 16;
+    int m_iterations = 20;
+    float m_threshold = 0.01f;
+    std::int32_t m_nsam = 262144;
+    // The input's layout, read when it is chosen.
+    std::uint32_t m_rows = 0;
+    std::uint32_t m_cols = 0;
+    std::uint16_t m_bands = 0;
+    std::uint16_t m_bitsPerSample = 0;
+    std::uint16_t m_planarConfig = 0;
+    // Initial means of the seed file, while one is chosen.
+    std::optional<clusterra::ClusterMeans> m_seeds;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void CreateControls();
+    QLineEdit* Edit(const char* id) const;
+    // The edits into the members, in order; the first value that fails its check is
+    // reported and the members from it on keep their values.
+    bool ReadValues();
+    void ShowValues();
+    void ShowSeeds();
+    void ClearSeeds();
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_iterationLabel = nullptr;
+    QLabel* m_iterationNumber = nullptr;
+    QCheckBox* m_entireImage = nullptr;
+};

@@ -1,0 +1,282 @@
+#include "KMeans.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+#include "raster/core/CFormat.h"
+#include "raster/core/SafeReplace.h"
+#include "tools/common/ToolFiles.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace clusterra {
+namespace {
+
+using raster::CFormat;
+
+constexpr double kSmallestMean = 1e-9;
+
+// Per-cluster pixel counts and band sums of one pass.
+struct Tally {
+    Tally(int bands, int k) : counts(std::size_t(k), 0), sums(bands, k) {}
+    void Add(int cluster, const double* pixel) {
+        ++counts[std::size_t(cluster)];
+        for (int b = 0; b < sums.Bands(); ++b) sums.At(b, cluster) += pixel[b];
+    }
+    // Sum / count per cluster; a cluster without pixels keeps its previous mean.
+    ClusterMeans Means(const ClusterMeans& previous) const {
+        ClusterMeans out = previous;
+        for (int c = 0; c < sums.K(); ++c)
+            if (counts[std::size_t(c)])
+                for (int b = 0; b < sums.Bands(); ++b) out.At(b, c) = sums.At(b, c) / double(counts[std::size_t(c)]);
+        return out;
+    }
+    std::vector<std::uint64_t> counts;
+    ClusterMeans sums;
+};
+
+std::string ClusterLines(const std::vector<std::uint64_t>& counts, const ClusterMeans& means) {
+    std::string text;
+    for (int c = 0; c < means.K(); ++c) {
+        text += CFormat("%d\t\t%-10d\t", {c + 1, static_cast<unsigned long long>(counts[std::size_t(c)])});
+        for (int b = 0; b < means.Bands(); ++b) text += CFormat("%lf\t", {means.At(b, c)});
+        text += "\n";
+    }
+    return text;
+}
+
+std::string StartOfReport(const BandStatistics& statistics, const ClusterMeans& initial) {
+    std::string text = "Initial Stats:\nChannel\t\tMean\t\tSD\n";
+    for (std::size_t b = 0; b < statistics.mean.size(); ++b)
+        text += CFormat("%d\t\t%lf\t\t%lf\n", {int(b + 1), statistics.mean[b], statistics.sd[b]});
+    text += "Initial Means\nCluster\tMean Positions:\n";
+    for (int c = 0; c < initial.K(); ++c) {
+        text += CFormat("%d\t\t", {c + 1});
+        for (int b = 0; b < initial.Bands(); ++b) text += CFormat("%lf\t", {initial.At(b, c)});
+        text += "\n";
+    }
+    return text;
+}
+
+std::string ClusterBlock(const std::string& title, const Tally& tally, const ClusterMeans& means) {
+    return title + CFormat("Number of Clusters : %d\n", {means.K()}) + "Cluster\tFrequency\tMean Positions:\n" +
+           ClusterLines(tally.counts, means);
+}
+
+class Clustering {
+public:
+    Clustering(const Request& request, IRunView& view) : m_request(request), m_view(view) {}
+    bool Run();
+
+private:
+    static bool Fail(const char* text) {
+        platform::AfxMessageBox(text);
+        return false;
+    }
+    bool OpenInput();
+    bool ReadSample();
+    bool CreateOutput(const std::string& path);
+    void Iterate();
+    bool WriteOutput();
+    bool Finish(raster::CSafeOutput& output);
+
+    const Request& m_request;
+    IRunView& m_view;
+    CGeoTiffImage m_in;
+    CGeoTiffImage m_out;
+    int m_bands = 0;
+    int m_k = 0;
+    std::uint32_t m_sampleRows = 0;
+    std::vector<std::uint16_t> m_sample;
+    ClusterMeans m_means;  // the means the last pass assigned with
+    std::string m_report;
+};
+
+bool Clustering::Run() {
+    if (!OpenInput()) return false;
+    BandStatistics statistics;
+    {
+        platform::WaitCursor wait;
+        if (!ReadSample()) return false;
+        statistics = ComputeStatistics(m_sample, m_bands);
+    }
+    m_k = m_request.seeds ? m_request.seeds->K() : m_request.settings.k;
+    m_means = m_request.seeds ? *m_request.seeds : SpreadMeans(statistics, m_k);
+    if (m_means.K() < 1 || m_means.K() > 255 || m_means.Bands() != m_bands) return Fail(kUnsupported);
+    m_report = StartOfReport(statistics, m_means);
+    m_view.SetRange(int(m_sampleRows));
+    raster::CSafeOutput output(m_request.outputPath);
+    if (!output.IsOpen() || !CreateOutput(output.WritePath())) return Fail(kCannotCreateOutput);
+    Iterate();
+    return WriteOutput() && Finish(output);
+}
+
+bool Clustering::OpenInput() {
+    if (!m_in.Open(m_request.inputPath)) return Fail(kCannotOpenInput);
+    if (!m_in.IsAnalysable()) return Fail(kUnsupported);
+    m_bands = m_in.m_samplesPerPixel;
+    return true;
+}
+
+bool Clustering::ReadSample() {
+    const Settings& s = m_request.settings;
+    m_sampleRows = SampleRows(s.nsam, m_in.m_imageLength, m_in.m_imageWidth, s.entireImage);
+    const std::size_t rowValues = std::size_t(m_in.m_imageWidth) * std::size_t(m_bands);
+    try {
+        m_sample.assign(rowValues * m_sampleRows, 0);
+    } catch (const std::bad_alloc&) {
+        return Fail(kNoMemory);
+    }
+    for (std::uint32_t r = 0; r < m_sampleRows; ++r)
+        if (!m_in.ReadPixels(r, m_sample.data() + r * rowValues)) return Fail(kReadError);
+    return true;
+}
+
+bool Clustering::CreateOutput(const std::string& path) {
+    return m_out.Create(path, m_in) && TIFFSetField(m_out.Handle(), TIFFTAG_SAMPLESPERPIXEL, 1) != 0;
+}
+
+// Iterations on the sample until the means settle or the count runs out; the means
+// of the last iteration's assignment stay in m_means.
+void Clustering::Iterate() {
+    const std::size_t rowValues = std::size_t(m_in.m_imageWidth) * std::size_t(m_bands);
+    std::vector<double> pixel(static_cast<std::size_t>(m_bands));
+    ClusterMeans next = m_means;
+    for (int t = 1; t <= m_request.settings.iterations; ++t) {
+        if (t > 1) m_means = next;
+        Tally tally(m_bands, m_k);
+        m_view.ShowIteration(t);
+        for (std::uint32_t r = 0; r < m_sampleRows; ++r) {
+            const std::uint16_t* row = m_sample.data() + r * rowValues;
+            for (std::size_t i = 0; i < rowValues; i += std::size_t(m_bands)) {
+                for (int b = 0; b < m_bands; ++b) pixel[std::size_t(b)] = row[i + std::size_t(b)];
+                tally.Add(NearestCluster(pixel.data(), m_means), pixel.data());
+            }
+            m_view.SetPos(int(r + 1));
+        }
+        next = tally.Means(m_means);
+        m_report += ClusterBlock(CFormat("Iteration %d:\n", {t}), tally, next);
+        if (HasConverged(m_means, next, m_request.settings.threshold)) break;
+    }
+    m_sample = {};
+}
+
+bool Clustering::WriteOutput() {
+    m_view.ShowWritingOutput();
+    m_view.SetRange(int(std::min<std::uint32_t>(m_in.m_imageLength, INT32_MAX)));
+    const std::size_t cols = m_in.m_imageWidth;
+    std::vector<std::uint16_t> line(cols * std::size_t(m_bands));
+    std::vector<std::uint8_t> classes(cols);
+    std::vector<double> pixel(static_cast<std::size_t>(m_bands));
+    Tally tally(m_bands, m_k);
+    for (std::uint32_t r = 0; r < m_in.m_imageLength; ++r) {
+        if (!m_in.ReadPixels(r, line.data())) return Fail(kReadError);
+        for (std::size_t x = 0; x < cols; ++x) {
+            for (int b = 0; b < m_bands; ++b) pixel[std::size_t(b)] = line[x * std::size_t(m_bands) + std::size_t(b)];
+            const int cluster = NearestCluster(pixel.data(), m_means);
+            tally.Add(cluster, pixel.data());
+            classes[x] = std::uint8_t(cluster + 1);
+        }
+        if (m_out.WriteScanline(classes.data(), r) != 1) return Fail(kWriteError);
+        m_view.SetPos(int(std::min<std::uint32_t>(r + 1, INT32_MAX)));
+    }
+    m_report += ClusterBlock("Final Statistics :\n", tally, tally.Means(m_means));
+    return true;
+}
+
+bool Clustering::Finish(raster::CSafeOutput& output) {
+    const std::string reportPath = m_request.reportPath.empty()
+                                       ? tools::ReportPathFor(m_request.inputPath, "_clusterra.dat")
+                                       : m_request.reportPath;
+    raster::CSafeOutput report(reportPath);
+    if (!report.IsOpen() || !tools::WriteWholeFile(report.WritePath(), m_report)) return Fail(kReportError);
+    const bool copied = m_in.CopyGeoreference(m_out);
+    if (!m_out.Close() || !copied) return Fail(kWriteError);
+    m_in.Close();
+    if (!output.Commit()) return Fail(kCannotCreateOutput);
+    return report.Commit() || Fail(kReportError);
+}
+
+}  // namespace
+
+std::uint32_t SampleRows(std::int64_t nsam, std::uint32_t rows, std::uint32_t cols, bool entireImage) {
+    const std::int64_t pixels = std::int64_t(rows) * std::int64_t(cols);
+    if (entireImage || nsam >= pixels || rows == 0) return rows;
+    const std::int64_t r = nsam <= 0 ? 1 : (nsam + rows - 1) / rows;
+    return std::uint32_t(std::clamp<std::int64_t>(r, 1, rows));
+}
+
+BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int bands) {
+    BandStatistics out;
+    const std::size_t n = bands > 0 ? sample.size() / std::size_t(bands) : 0;
+    std::vector<std::uint64_t> histogram(65536);
+    for (int b = 0; b < bands; ++b) {
+        std::fill(histogram.begin(), histogram.end(), 0);
+        for (std::size_t i = std::size_t(b); i < sample.size(); i += std::size_t(bands)) ++histogram[sample[i]];
+        std::uint64_t total = 0;
+        for (std::uint64_t v = 0; v < histogram.size(); ++v) total += v * histogram[v];
+        const double mean = n ? double(total) / double(n) : 0.0;
+        double squares = 0.0;
+        for (std::size_t v = 0; v < histogram.size(); ++v)
+            if (histogram[v]) squares += double(histogram[v]) * (double(v) - mean) * (double(v) - mean);
+        out.mean.push_back(mean);
+        out.sd.push_back(n ? std::sqrt(squares / double(n)) : 0.0);
+    }
+    return out;
+}
+
+ClusterMeans SpreadMeans(const BandStatistics& statistics, int k) {
+    const int bands = int(statistics.mean.size());
+    ClusterMeans means(bands, k);
+    for (int b = 0; b < bands; ++b) {
+        const double sd = statistics.sd[std::size_t(b)];
+        const double step = k > 1 ? 6.0 * sd / double(k - 1) : 0.0;
+        for (int c = 0; c < k; ++c) means.At(b, c) = (statistics.mean[std::size_t(b)] - 3.0 * sd) + c * step;
+    }
+    return means;
+}
+
+int NearestCluster(const double* pixel, const ClusterMeans& means) {
+    int best = 0;
+    double bestDistance = 0.0;
+    for (int c = 0; c < means.K(); ++c) {
+        const double* mean = means.Cluster(c);
+        double distance = 0.0;
+        for (int b = 0; b < means.Bands(); ++b) distance += (pixel[b] - mean[b]) * (pixel[b] - mean[b]);
+        if (c == 0 || distance < bestDistance) {
+            best = c;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+bool HasConverged(const ClusterMeans& oldMeans, const ClusterMeans& newMeans, float threshold) {
+    for (int c = 0; c < oldMeans.K(); ++c)
+        for (int b = 0; b < oldMeans.Bands(); ++b) {
+            const double before = oldMeans.At(b, c);
+            const double change = std::fabs(newMeans.At(b, c) - before) / std::max(std::fabs(before), kSmallestMean);
+            if (!(change < double(threshold))) return false;
+        }
+    return true;
+}
+
+std::optional<ClusterMeans> ReadSeedMeans(CGeoTiffImage& image, const std::vector<SeedPixel>& seeds) {
+    if (!image.IsAnalysable()) return std::nullopt;
+    const int bands = image.m_samplesPerPixel;
+    ClusterMeans means(bands, int(seeds.size()));
+    std::vector<std::uint16_t> line(std::size_t(image.m_imageWidth) * std::size_t(bands));
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        const SeedPixel& p = seeds[i];
+        if (p.x >= image.m_imageWidth || !image.ReadPixels(p.y, line.data())) return std::nullopt;
+        for (int b = 0; b < bands; ++b) means.At(b, int(i)) = line[std::size_t(p.x) * std::size_t(bands) + std::size_t(b)];
+    }
+    return means;
+}
+
+bool Run(const Request& request, IRunView& view) { return Clustering(request, view).Run(); }
+
+}  // namespace clusterra

@@ -1,0 +1,202 @@
+// Clusterra's dialog as a user drives it: defaults, choosing the input and seeds,
+// the checks of Apply and its values, a good run and a failed one.
+#include "tools/clusterra/ClusterraDlg.h"
+
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+#include "raster/tests/TiffFixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+using sky::testing::ScriptedUi;
+using sky::testing::TempDir;
+
+class ClusterraDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture::TiffRecipe r;
+        r.cols = 12;
+        r.rows = 9;
+        r.bands = 3;
+        r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double((b * 30 + row * 17 + c * 11) % 220); };
+        ASSERT_TRUE(fixture::writeTiff(dir.file("area.tif"), r));
+        fixture::TiffRecipe real = r;
+        real.bits = 32;
+        real.format = SAMPLEFORMAT_IEEEFP;
+        ASSERT_TRUE(fixture::writeTiff(dir.file("real.tif"), real));
+        sky::testing::writeFile(dir.file("three.pgb"), "area.tif \n1 0 0 a 1 2 3 \n2 5 4 b 1 2 3 \n3 11 8 c 1 2 3 \n");
+        sky::testing::writeFile(dir.file("outside.pgb"), "area.tif \n1 12 0 a 1 2 3 \n");
+    }
+    void Click(const char* id) { dlg.findChild<QPushButton*>(id)->click(); }
+    QString Text(const char* id) { return dlg.findChild<QLineEdit*>(id)->text(); }
+    void Type(const char* id, const char* text) { dlg.findChild<QLineEdit*>(id)->setText(text); }
+    std::vector<double> Classes() {
+        const auto image = fixture::readImage(dir.file("classes.tif"));
+        return image ? image->samples[0] : std::vector<double>{};
+    }
+    void ChooseInputAndOutput() {
+        ui.answerDialogs({dir.file("area.tif"), dir.file("classes")});
+        Click("1000");
+        Click("1011");
+    }
+
+    TempDir dir;
+    ScriptedUi ui;
+    CClusterraDlg dlg;
+};
+
+TEST_F(ClusterraDialog, OpensWithItsDefaults) {
+    EXPECT_EQ(dlg.windowTitle(), "K-Means Clustering");
+    EXPECT_EQ(Text("1002"), "16");
+    EXPECT_EQ(Text("1003"), "20");
+    EXPECT_EQ(Text("1004"), "0.01");
+    EXPECT_EQ(Text("1019"), "262144");
+    EXPECT_EQ(dlg.findChild<QLabel*>("1013")->text(), "Iteration");
+    EXPECT_TRUE(dlg.findChild<QLabel*>("1010")->isHidden());
+    auto* entire = dlg.findChild<QCheckBox*>("1020");
+    entire->click();
+    EXPECT_FALSE(dlg.findChild<QLineEdit*>("1019")->isEnabled());
+    entire->click();
+    EXPECT_TRUE(dlg.findChild<QLineEdit*>("1019")->isEnabled());
+}
+
+TEST_F(ClusterraDialog, TheInputIsTakenOnlyWhenItCanBeClustered) {
+    sky::testing::writeFile(dir.file("text.tif"), "not a tiff");
+    ui.answerDialogs({dir.file("real.tif"), dir.file("text.tif"), "", dir.file("area.tif")});
+    Click("1000");
+    Click("1000");
+    Click("1000");  // cancelled
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Unsupported Data Type", "Unable to Open the Input File"}));
+    EXPECT_TRUE(dlg.m_inputPath.empty());
+    Click("1000");
+    EXPECT_EQ(Text("1001").toStdString(), dir.file("area.tif"));
+    EXPECT_EQ(dlg.m_rows, 9u);
+    EXPECT_EQ(dlg.m_cols, 12u);
+    EXPECT_EQ(dlg.m_bands, 3);
+    EXPECT_EQ(dlg.m_bitsPerSample, 8);
+    EXPECT_EQ(dlg.m_planarConfig, 1);
+    EXPECT_EQ(ui.dialogs[0].filter, "TIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||");
+}
+
+TEST_F(ClusterraDialog, SeedsNeedAnInputAndSetK) {
+    Click("1005");
+    EXPECT_EQ(ui.lastText(), "Please Select the Input File First");
+    ChooseInputAndOutput();
+    ui.answerDialogs({dir.file("three.pgb")});
+    Click("1005");
+    EXPECT_EQ(ui.dialogs.back().filter, "Pixel Grabber Files (*.pgb)|*.pgb|All Files (*.*)|*.*||");
+    EXPECT_EQ(Text("1006").toStdString(), dir.file("three.pgb"));
+    EXPECT_EQ(Text("1002"), "3");
+    EXPECT_TRUE(dlg.findChild<QLineEdit*>("1002")->isReadOnly());
+    ASSERT_TRUE(dlg.m_seeds);
+    EXPECT_EQ(dlg.m_seeds->At(0, 1), (30 * 0 + 4 * 17 + 5 * 11) % 220);
+    Click("1");
+    EXPECT_EQ(ui.lastText(), "Clustering Completed");
+    const auto classes = Classes();
+    ASSERT_FALSE(classes.empty());
+    EXPECT_LE(*std::max_element(classes.begin(), classes.end()), 3);
+    EXPECT_NE(sky::testing::readFile(dir.file("area_clusterra.dat")).find("Number of Clusters : 3\n"),
+              std::string::npos);
+}
+
+TEST_F(ClusterraDialog, ARefusedOrCancelledSeedFileLeavesKAndSpreadsTheMeans) {
+    ChooseInputAndOutput();
+    Type("1002", "4");
+    ui.answerDialogs({dir.file("outside.pgb"), dir.file("three.pgb"), ""});
+    Click("1005");
+    EXPECT_EQ(ui.lastText(), "The pixel of line 2 of the Seed File lies outside the Input File");
+    EXPECT_TRUE(Text("1006").isEmpty());
+    EXPECT_EQ(Text("1002"), "4");
+    Click("1005");
+    Click("1005");  // cancelled
+    EXPECT_FALSE(dlg.m_seeds);
+    EXPECT_TRUE(Text("1006").isEmpty());
+    EXPECT_FALSE(dlg.findChild<QLineEdit*>("1002")->isReadOnly());
+    Type("1002", "4");
+    Click("1");
+    EXPECT_EQ(ui.lastText(), "Clustering Completed");
+    EXPECT_NE(sky::testing::readFile(dir.file("area_clusterra.dat")).find("Number of Clusters : 4\n"),
+              std::string::npos);
+}
+
+TEST_F(ClusterraDialog, ApplyChecksItsPathsAndValues) {
+    Click("1");
+    ui.answerDialogs({dir.file("area.tif")});
+    Click("1000");
+    Click("1");
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Select the Input File", "Select the Output File"}));
+    ui.answerDialogs({dir.file("classes"), dir.file("report")});
+    Click("1011");
+    Click("1007");
+    EXPECT_EQ(Text("1012").toStdString(), dir.file("classes.tif"));
+    EXPECT_EQ(Text("1008").toStdString(), dir.file("report.dat"));
+    // A value out of its range is reported; the run goes on with the values kept,
+    // the later edits unread: 16 clusters and more than the 2 iterations typed.
+    Type("1002", "300");
+    Type("1003", "2");
+    Click("1");
+    EXPECT_EQ(ui.texts()[2], "Please enter an integer between 2 and 255.");
+    EXPECT_EQ(ui.lastText(), "Clustering Completed");
+    const std::string report = sky::testing::readFile(dir.file("report.dat"));
+    EXPECT_NE(report.find("Number of Clusters : 16\n"), std::string::npos);
+    EXPECT_NE(report.find("Iteration 3:"), std::string::npos);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(ClusterraDialog, ValueChecksInOrder) {
+    const struct {
+        const char* id;
+        const char* text;
+        const char* message;
+    } cases[] = {{"1002", "1", "Please enter an integer between 2 and 255."},
+                 {"1002", "x", "Please enter an integer."},
+                 {"1003", "1000", "Please enter an integer between 1 and 999."},
+                 {"1004", "0.001", "Please enter a number between 0.01 and 1."},
+                 {"1004", "a lot", "Please enter a number."},
+                 {"1019", "many", "Please enter an integer."}};
+    for (const auto& c : cases) {
+        ScriptedUi messages;
+        CClusterraDlg fresh;
+        fresh.findChild<QLineEdit*>(c.id)->setText(c.text);
+        messages.answerDialogs({dir.file("area.tif"), dir.file("c.tif")});
+        fresh.findChild<QPushButton*>("1000")->click();
+        fresh.findChild<QPushButton*>("1011")->click();
+        fresh.findChild<QPushButton*>("1")->click();
+        EXPECT_EQ(messages.texts().front(), c.message) << c.id << " " << c.text;
+        EXPECT_EQ(messages.lastText(), "Clustering Completed") << c.id << " " << c.text;
+    }
+}
+
+TEST_F(ClusterraDialog, AFailedRunLeavesTheDialogOpenWithoutFiles) {
+    ui.answerDialogs({dir.file("area.tif"), dir.file("no/classes.tif")});
+    Click("1000");
+    Click("1011");
+    dlg.show();
+    Click("1");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to Create the Output File"});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("area_clusterra.dat")));
+}
+
+TEST_F(ClusterraDialog, AGoodRunWritesTheClassesAndTheDefaultReport) {
+    ChooseInputAndOutput();
+    dlg.findChild<QCheckBox*>("1020")->click();
+    dlg.show();
+    Click("1");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Clustering Completed"});
+    EXPECT_EQ(dlg.findChild<QLabel*>("1013")->text(), "Writing Output");
+    EXPECT_EQ(Classes().size(), 12u * 9u);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("area_clusterra.dat")));
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+}  // namespace

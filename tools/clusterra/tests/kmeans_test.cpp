@@ -1,0 +1,344 @@
+// Clusterra's clustering without its window: the sample size, the band statistics,
+// the starting means, nearest clusters and convergence, and whole runs on images
+// small enough to work by hand.
+#include "tools/clusterra/KMeans.h"
+
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+#include "raster/tests/TiffFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using clusterra::ClusterMeans;
+using sky::testing::TempDir;
+
+TEST(KMeansSteps, SampleRows) {
+    const struct {
+        std::int64_t nsam;
+        std::uint32_t rows, cols;
+        bool entire;
+        std::uint32_t expected;
+    } cases[] = {
+        {262144, 6000, 6000, false, 44}, {262144, 512, 512, false, 512}, {262144, 512, 512, true, 512},
+        {25, 10, 10, false, 3},          {10, 10, 10, true, 10},          {9999, 10, 1000, false, 10},
+        {0, 10, 10, false, 1},           {-5, 10, 10, false, 1},          {100, 10, 10, false, 10},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clusterra::SampleRows(c.nsam, c.rows, c.cols, c.entire), c.expected)
+            << c.nsam << " of " << c.rows << " x " << c.cols;
+}
+
+TEST(KMeansSteps, BandStatisticsOfASample) {
+    const auto two = clusterra::ComputeStatistics({1, 10, 2, 20, 3, 30, 4, 40}, 2);
+    EXPECT_DOUBLE_EQ(two.mean[0], 2.5);
+    EXPECT_DOUBLE_EQ(two.mean[1], 25.0);
+    EXPECT_DOUBLE_EQ(two.sd[0], std::sqrt(1.25));
+    EXPECT_DOUBLE_EQ(two.sd[1], std::sqrt(125.0));
+    // 70,000 pixels of 65,535: value x count no longer fits 32 bits.
+    const auto bright = clusterra::ComputeStatistics(std::vector<std::uint16_t>(70000, 65535), 1);
+    EXPECT_DOUBLE_EQ(bright.mean[0], 65535.0);
+    EXPECT_DOUBLE_EQ(bright.sd[0], 0.0);
+}
+
+TEST(KMeansSteps, MeansSpreadOverSixStandardDeviations) {
+    const clusterra::BandStatistics s{{100, 50}, {10, 2}};
+    const struct {
+        int k;
+        std::vector<double> band0, band1;
+    } cases[] = {{2, {70, 130}, {44, 56}}, {5, {70, 85, 100, 115, 130}, {44, 47, 50, 53, 56}}};
+    for (const auto& c : cases) {
+        const ClusterMeans m = clusterra::SpreadMeans(s, c.k);
+        for (int i = 0; i < c.k; ++i) {
+            EXPECT_DOUBLE_EQ(m.At(0, i), c.band0[i]) << "k " << c.k << " cluster " << i;
+            EXPECT_DOUBLE_EQ(m.At(1, i), c.band1[i]) << "k " << c.k << " cluster " << i;
+        }
+    }
+}
+
+ClusterMeans Means(std::vector<std::vector<double>> clusters) {
+    ClusterMeans m(int(clusters[0].size()), int(clusters.size()));
+    for (std::size_t c = 0; c < clusters.size(); ++c)
+        for (std::size_t b = 0; b < clusters[c].size(); ++b) m.At(int(b), int(c)) = clusters[c][b];
+    return m;
+}
+
+TEST(KMeansSteps, NearestClusterTakesTheLowerNumberOnTies) {
+    const ClusterMeans m = Means({{0, 0}, {10, 0}, {0, 10}, {10, 10}});
+    const struct {
+        std::vector<double> pixel;
+        int expected;
+    } cases[] = {{{1, 1}, 0}, {{9, 1}, 1}, {{2, 9}, 2}, {{8, 8}, 3}, {{5, 0}, 0}, {{10, 5}, 1}, {{5, 5}, 0}, {{5, 10}, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(clusterra::NearestCluster(c.pixel.data(), m), c.expected) << c.pixel[0] << "," << c.pixel[1];
+}
+
+TEST(KMeansSteps, ConvergenceWeighsTheSizeOfEveryMove) {
+    const struct {
+        const char* name;
+        double before, after;
+        bool converged;
+    } cases[] = {
+        {"a small rise", 100, 100.5, true}, {"a large rise", 100, 120, false},   {"a large fall", 100, 50, false},
+        {"a small fall", 100, 99.5, true},  {"zero stays zero", 0, 0, true},       {"zero moves", 0, 0.5, false},
+        {"negative, small", -50, -50.2, true}, {"negative, large", -50, -40, false}, {"at the threshold", 100, 101, false},
+    };
+    for (const auto& c : cases) {
+        const ClusterMeans before = Means({{7, 7}, {c.before, 3}});
+        const ClusterMeans after = Means({{7, 7}, {c.after, 3}});
+        EXPECT_EQ(clusterra::HasConverged(before, after, 0.01f), c.converged) << c.name;
+    }
+}
+
+// A whole run on a generated image.
+class KMeansRun : public ::testing::Test {
+protected:
+    fixture::TiffRecipe Image(std::uint32_t cols, std::uint32_t rows, std::uint16_t bands,
+                              std::function<double(int, std::uint32_t, std::uint32_t)> value) {
+        fixture::TiffRecipe r;
+        r.cols = cols;
+        r.rows = rows;
+        r.bands = bands;
+        r.value = std::move(value);
+        return r;
+    }
+    bool Run(const fixture::TiffRecipe& recipe, clusterra::Settings settings,
+             std::optional<ClusterMeans> seeds = std::nullopt) {
+        EXPECT_TRUE(fixture::writeTiff(dir.file("area.tif"), recipe));
+        clusterra::Request q;
+        q.inputPath = dir.file("area.tif");
+        q.outputPath = dir.file("classes.tif");
+        q.settings = settings;
+        q.seeds = std::move(seeds);
+        clusterra::NullRunView view;
+        const bool ok = clusterra::Run(q, view);
+        report = sky::testing::readFile(dir.file("area_clusterra.dat"));
+        return ok;
+    }
+    std::vector<double> Output() {
+        const auto image = fixture::readImage(dir.file("classes.tif"));
+        return image ? image->samples[0] : std::vector<double>{};
+    }
+    // Frequencies of the block that starts with the title.
+    std::vector<long> Frequencies(const std::string& title) {
+        std::vector<long> out;
+        std::istringstream in(report.substr(report.find(title)));
+        std::string line;
+        std::getline(in, line);
+        std::getline(in, line);
+        std::getline(in, line);
+        while (std::getline(in, line) && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+            std::istringstream fields(line);
+            long cluster = 0, count = 0;
+            fields >> cluster >> count;
+            out.push_back(count);
+        }
+        return out;
+    }
+    static int Count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+        return n;
+    }
+
+    TempDir dir;
+    sky::testing::ScriptedUi ui;
+    std::string report;
+};
+
+// Mean 5 and sd 5 start the clusters at -10 and 20; the pixels take 0 and 10 after
+// one iteration, and the second converges although one old mean is 0.
+TEST_F(KMeansRun, TwoClustersOfAHandWorkedImage) {
+    const auto image = Image(2, 2, 1, [](int, std::uint32_t r, std::uint32_t) { return r == 0 ? 0.0 : 10.0; });
+    ASSERT_TRUE(Run(image, {2, 20, 0.01f, 262144, false})) << ui.lastText();
+    const std::string block = "Number of Clusters : 2\n"
+                              "Cluster\tFrequency\tMean Positions:\n"
+                              "1\t\t2         \t0.000000\t\n"
+                              "2\t\t2         \t10.000000\t\n";
+    EXPECT_EQ(report, "Initial Stats:\n"
+                      "Channel\t\tMean\t\tSD\n"
+                      "1\t\t5.000000\t\t5.000000\n"
+                      "Initial Means\n"
+                      "Cluster\tMean Positions:\n"
+                      "1\t\t-10.000000\t\n"
+                      "2\t\t20.000000\t\n"
+                      "Iteration 1:\n" +
+                          block + "Iteration 2:\n" + block + "Final Statistics :\n" + block);
+    EXPECT_EQ(Output(), (std::vector<double>{1, 1, 2, 2}));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// Spread at -10, 5 and 20, every pixel goes to the middle cluster; the empty ones
+// keep their means, so the first iteration converges.
+TEST_F(KMeansRun, EmptyClustersKeepTheirMeans) {
+    const auto image = Image(2, 2, 1, [](int, std::uint32_t r, std::uint32_t) { return r == 0 ? 0.0 : 10.0; });
+    ASSERT_TRUE(Run(image, {3, 20, 0.01f, 262144, false}));
+    EXPECT_EQ(Count(report, "Iteration "), 1);
+    const std::string block = "Cluster\tFrequency\tMean Positions:\n"
+                              "1\t\t0         \t-10.000000\t\n"
+                              "2\t\t4         \t5.000000\t\n"
+                              "3\t\t0         \t20.000000\t\n";
+    EXPECT_NE(report.find("Iteration 1:\nNumber of Clusters : 3\n" + block), std::string::npos) << report;
+    EXPECT_NE(report.find("Final Statistics :\nNumber of Clusters : 3\n" + block), std::string::npos) << report;
+    EXPECT_EQ(Output(), std::vector<double>(4, 2));
+}
+
+// Seeds on 0 and 10: the pixel of 5 lies between them and joins the lower cluster.
+TEST_F(KMeansRun, SeedsSetKAndTiesGoToTheLowerCluster) {
+    const auto image = Image(3, 1, 1, [](int, std::uint32_t, std::uint32_t c) { return double(c * 5); });
+    ASSERT_TRUE(Run(image, {16, 20, 0.01f, 262144, false}, Means({{0}, {10}})));
+    EXPECT_NE(report.find("Iteration 1:\nNumber of Clusters : 2\nCluster\tFrequency\tMean Positions:\n"
+                          "1\t\t2         \t2.500000\t\n2\t\t1         \t10.000000\t\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(Output(), (std::vector<double>{1, 1, 2}));
+}
+
+// Scattered values with a tiny threshold run every iteration, one block each; the
+// output holds only cluster numbers 1..k.
+TEST_F(KMeansRun, OneBlockPerIterationAndOutputValuesOneToK) {
+    const auto image = Image(31, 23, 3, [](int b, std::uint32_t r, std::uint32_t c) {
+        return double((b * 71 + r * r * 13 + c * 29 + (r * c) % 17) % 251);
+    });
+    for (int iterations : {1, 3, 7}) {
+        ASSERT_TRUE(Run(image, {6, iterations, 1e-9f, 262144, false}));
+        EXPECT_EQ(Count(report, "Iteration "), iterations);
+        const auto out = Output();
+        ASSERT_EQ(out.size(), 31u * 23u);
+        const auto [lowest, highest] = std::minmax_element(out.begin(), out.end());
+        EXPECT_GE(*lowest, 1);
+        EXPECT_LE(*highest, 6);
+        EXPECT_LT(*lowest, *highest);
+        long total = 0;
+        for (long n : Frequencies("Final Statistics")) total += n;
+        EXPECT_EQ(total, 31 * 23);
+    }
+}
+
+// The sample holds R rows: NSAM / rows rounded up, never beyond the image.
+TEST_F(KMeansRun, TheSampleIsTheFirstRows) {
+    const struct {
+        std::uint32_t cols, rows;
+        std::int32_t nsam;
+        long sampled;
+    } cases[] = {{10, 10, 25, 30}, {200, 3, 500, 600}, {10, 10, 1000, 100}};
+    for (const auto& c : cases) {
+        const auto image = Image(c.cols, c.rows, 2, [](int b, std::uint32_t r, std::uint32_t x) { return double(b + r * 3 + x % 5); });
+        ASSERT_TRUE(Run(image, {3, 1, 0.01f, c.nsam, false}));
+        long total = 0;
+        for (long n : Frequencies("Iteration 1:")) total += n;
+        EXPECT_EQ(total, c.sampled) << c.cols << " x " << c.rows << ", NSAM " << c.nsam;
+    }
+}
+
+// Every organisation of the same pixels gives the same report and classes.
+TEST_F(KMeansRun, LayoutTwinsGiveTheSameResult) {
+    auto image = Image(37, 21, 3, [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 40 + r * 9 + c * 4) % 200); });
+    ASSERT_TRUE(Run(image, {5, 10, 0.01f, 300, false}));
+    const std::string first = report;
+    const auto classes = Output();
+    for (const fixture::Layout& layout : fixture::kLayouts) {
+        fixture::applyLayout(image, layout);
+        ASSERT_TRUE(Run(image, {5, 10, 0.01f, 300, false})) << layout.name;
+        EXPECT_EQ(report, first) << layout.name;
+        EXPECT_EQ(Output(), classes) << layout.name;
+    }
+}
+
+TEST_F(KMeansRun, TheOutputCarriesTheInputsGeoreference) {
+    auto image = Image(4, 3, 1, [](int, std::uint32_t r, std::uint32_t c) { return double(r * 4 + c); });
+    image.bits = 16;
+    image.tiePoints = {0, 0, 0, 612345.5, 2345678.25, 0};
+    image.pixelScale = {23.5, 23.5, 0};
+    image.keys.push_back({GTCitationGeoKey, TYPE_ASCII, 0, "WGS 84 / UTM zone 43N"});
+    ASSERT_TRUE(Run(image, {2, 5, 0.01f, 262144, false}));
+    TIFF* tif = XTIFFOpen(dir.file("classes.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint16_t count = 0, bits = 0, spp = 0;
+    double* values = nullptr;
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    EXPECT_EQ(bits, 8);
+    EXPECT_EQ(spp, 1);
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_GEOTIEPOINTS, &count, &values));
+    EXPECT_EQ(std::vector<double>(values, values + count), image.tiePoints);
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_GEOPIXELSCALE, &count, &values));
+    EXPECT_EQ(std::vector<double>(values, values + count), image.pixelScale);
+    GTIF* gtif = GTIFNew(tif);
+    char citation[64] = {};
+    EXPECT_GT(GTIFKeyGet(gtif, GTCitationGeoKey, citation, 0, sizeof citation), 0);
+    EXPECT_STREQ(citation, "WGS 84 / UTM zone 43N");
+    unsigned short code = 0;
+    EXPECT_EQ(GTIFKeyGet(gtif, ProjectedCSTypeGeoKey, &code, 0, 1), 1);
+    EXPECT_EQ(code, 32643);
+    GTIFFree(gtif);
+    XTIFFClose(tif);
+}
+
+TEST_F(KMeansRun, SeedsAreReadFromTheirRows) {
+    auto image = Image(5, 4, 2, [](int b, std::uint32_t r, std::uint32_t c) { return double(b * 100 + r * 10 + c); });
+    image.planar = PLANARCONFIG_SEPARATE;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("seeded.tif"), image));
+    CGeoTiffImage in;
+    ASSERT_TRUE(in.Open(dir.file("seeded.tif")));
+    const auto means = clusterra::ReadSeedMeans(in, {{4, 3}, {0, 0}, {2, 1}});
+    ASSERT_TRUE(means);
+    EXPECT_EQ(*means, Means({{34, 134}, {0, 100}, {12, 112}}));
+}
+
+TEST_F(KMeansRun, FailuresSayWhyAndLeaveNoFiles) {
+    const auto good = Image(3, 3, 1, [](int, std::uint32_t r, std::uint32_t c) { return double(r + c); });
+    ASSERT_TRUE(fixture::writeTiff(dir.file("in.tif"), good));
+    auto real = good;
+    real.bits = 32;
+    real.format = SAMPLEFORMAT_IEEEFP;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("real.tif"), real));
+    const auto big = Image(400, 300, 1, [](int, std::uint32_t r, std::uint32_t c) { return double((r * 7 + c) % 256); });
+    ASSERT_TRUE(fixture::writeTiff(dir.file("big.tif"), big));
+    std::vector<std::string> inputs;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) inputs.push_back(e.path().filename());
+    std::sort(inputs.begin(), inputs.end());
+    const struct {
+        const char* name;
+        std::string input, output, report;
+        const char* message;
+        bool fullDisk;
+    } cases[] = {
+        {"missing input", dir.file("none.tif"), dir.file("c.tif"), dir.file("c.dat"), clusterra::kCannotOpenInput, false},
+        {"real samples", dir.file("real.tif"), dir.file("c.tif"), dir.file("c.dat"), clusterra::kUnsupported, false},
+        {"no output folder", dir.file("in.tif"), dir.file("no/c.tif"), dir.file("c.dat"), clusterra::kCannotCreateOutput,
+         false},
+        {"no report folder", dir.file("in.tif"), dir.file("c.tif"), dir.file("no/c.dat"), clusterra::kReportError, false},
+        {"full disk", dir.file("big.tif"), dir.file("c.tif"), dir.file("c.dat"), clusterra::kWriteError, true},
+    };
+    for (const auto& c : cases) {
+        sky::testing::ScriptedUi messages;
+        clusterra::Request q;
+        q.inputPath = c.input;
+        q.outputPath = c.output;
+        q.reportPath = c.report;
+        q.settings = {2, 3, 0.01f, 262144, false};
+        clusterra::NullRunView view;
+        bool ok = true;
+        if (c.fullDisk) {
+            fixture::FileSizeLimit limit(50000);
+            ok = clusterra::Run(q, view);
+        } else {
+            ok = clusterra::Run(q, view);
+        }
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{c.message}) << c.name;
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, inputs) << c.name;
+    }
+}
+
+}  // namespace
