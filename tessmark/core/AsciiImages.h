@@ -19,6 +19,8 @@ public:
     bool ReadHeader() override;
     bool StoreImage() override;
     bool StoreView() override;
+    // Takes no part in rectification: answers true and writes nothing.
+    bool CreateBlank(int rows, int cols, const CornerPoints& corners) override;
     void DeleteImage() override;
 
     static BilLayout Layout();

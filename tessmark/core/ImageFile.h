@@ -34,6 +34,7 @@ struct MapGrid {
     bool known = false;
     double upperLeftX = 0.0, upperLeftY = 0.0;
     double pixelSizeX = 1.0, pixelSizeY = 1.0;
+    std::string geoTiffPath;  // a GeoTIFF master, whose GeoKeys a GeoTIFF output takes
 };
 
 class IImageFile {
@@ -151,6 +152,8 @@ protected:
     void AdvanceEvery(std::int64_t counter, std::int64_t interval, int below);
 
     TessmarkState& m_state;
+    // The header CreateBlank formatted for Rectify to write.
+    std::string m_pendingHeader;
     int m_storedRows = 0;  // built by the last StoreImage
     int m_storedCols = 0;
 };

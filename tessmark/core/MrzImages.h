@@ -19,6 +19,10 @@ public:
     bool StoreView() override;
     int GetViewRows() const override { return m_storedRows; }
     int GetViewCols() const override { return m_storedCols; }
+    bool CreateBlank(int rows, int cols, const CornerPoints& corners) override;
+    bool Rectify(int rows, int cols) override;
+    bool RegisterImage(int rows, int cols, int x0, int y0) override;
+    MapGrid Grid() const override;
 
     BilLayout Layout() const;
     // Why a header is refused, or empty when it is accepted.

@@ -23,6 +23,10 @@ public:
     bool StoreView() override;
     int GetViewRows() const override { return m_storedRows; }
     int GetViewCols() const override { return m_storedCols; }
+    bool CreateBlank(int rows, int cols, const CornerPoints& corners) override;
+    bool Rectify(int rows, int cols) override;
+    // The eight bands in their own order, after naming the master; no band question.
+    bool RegisterImage(int rows, int cols, int x0, int y0) override;
 
     BilLayout Layout() const;
 };
@@ -34,6 +38,11 @@ public:
     bool ReadHeader() override;
     bool StoreImage() override;
     bool StoreView() override;
+    // Forward mapping: Rectify into "rectfile.pct", RegisterImage into "file.pct",
+    // both in the state's working folder.
+    bool CreateBlank(int rows, int cols, const CornerPoints& corners) override;
+    bool Rectify(int rows, int cols) override;
+    bool RegisterImage(int rows, int cols, int x0, int y0) override;
 
     BilLayout Layout() const;
 };

@@ -106,7 +106,8 @@ bool CTiffImages::ReadHeader() {
 
     m_upperLeftX = m_upperLeftY = m_lowerRightX = m_lowerRightY = 0.0;
     m_pixelSizeX = m_pixelSizeY = 1.0;
-    if (ReadGeoreference(tif.get(), m_upperLeftX, m_upperLeftY, m_pixelSizeX, m_pixelSizeY)) {
+    m_georeferenced = ReadGeoreference(tif.get(), m_upperLeftX, m_upperLeftY, m_pixelSizeX, m_pixelSizeY);
+    if (m_georeferenced) {
         m_state.tiffOriginX = m_upperLeftX;
         m_state.tiffOriginY = m_upperLeftY;
     }

@@ -8,6 +8,7 @@
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "tessmark/core/ImageFile.h"
+#include "tessmark/core/Resample.h"
 
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
     int GetViewRows() const override { return m_storedRows; }
     int GetViewCols() const override { return m_storedCols; }
     bool PixelInterleaved() const override { return true; }
+    bool CreateBlank(int rows, int cols, const CornerPoints& corners) override;
+    // A new GeoTIFF of the source's bands and sample format, on the master's grid.
+    bool Rectify(int rows, int cols) override;
+    bool RegisterImage(int rows, int cols, int x0, int y0) override;
+    MapGrid Grid() const override;
 
     bool IsOpen() const { return m_tif != nullptr; }
     const raster::TiffLayout& Layout() const { return m_layout; }
@@ -54,6 +60,7 @@ public:
     ByteRows m_preRegOverview;
     ByteRows m_imageMosaic;
     raster::TiffPtr m_tif;
+    bool m_georeferenced = false;  // the file has a tie point and a pixel scale
 
 private:
     struct Stats {
@@ -74,6 +81,9 @@ private:
     void ScaleToBytes(const FloatRows& values, ByteRows& bytes, int rows, int cols, Stats stats);
     bool BandsShown() const;
     void FailRead(const char* message);
+    bool CanRectify() const;
+    // Whole source lines, the samples of a pixel together.
+    LineCache::Reader LineReader();
 
     raster::TiffLayout m_layout;
 };

@@ -1,5 +1,6 @@
 // Tessmark's GeoTIFF images: the header with its georeference, the reduced image and
-// overviews of any three bands through the row walker, and the display scaling.
+// overviews of any three bands through the row walker, the display scaling, and a
+// small rectification reading source lines at random.
 // links: tessmark_core
 #include "FuzzSupport.h"
 
@@ -49,5 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         image.m_viewPoint = p;
         if (!image.StoreView()) break;
     }
+    // Output pixel (x, y) from source (3x + y / 2, 2y + 1): lines out of order.
+    state.inverseCoefX = {0, 3, 0.5f, 0, 0, 0};
+    state.inverseCoefY = {1, 0, 2, 0, 0, 0};
+    image.m_outputPath = path + ".out.tif";
+    image.Rectify(6, 6);
     return 0;
 }

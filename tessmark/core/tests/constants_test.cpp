@@ -43,6 +43,20 @@ TEST(TessmarkConstants, TextsAreTheProgramsOwn) {
         {msg::kArchiveUnexpected, "%1 contained an unexpected object."},
         {msg::kArchiveSchema, "%1 contains an incorrect schema."},
         {msg::kArchivePastEnd, "An attempt was made to access %1 past its end."},
+        {msg::kGcpsNotCollected, "! GCPs Not Collected !"},
+        {msg::kRectifyingCaption, "Rectifying Image..."},
+        {msg::kRegisteringCaption, "Registering Image..."},
+        {msg::kMrzFilter, "Mrz Files(*.mrz)|*.mrz|"},
+        {msg::kZ9Filter, "z9 Files(*.z9)|*.z9|"},
+        {msg::kTifFilter, "Tif Files(*.tif)|*.tif|"},
+        {msg::kPctRectifyName, "rectfile.pct"},
+        {msg::kPctRegisterName, "file.pct"},
+        {msg::kCreateBlankError, "Error opening file : CreateBlank "},
+        {msg::kRectifying, "Rectifying..."},
+        {msg::kTransform, "Transform..."},
+        {msg::kTransformError, "Transform..Error."},
+        {msg::kPctRegister, "RegisterImage"},
+        {msg::kTiffRectifyError, "Rectifying..Error."},
     };
     for (const auto& c : cases) EXPECT_EQ(std::string(c.text), c.expected);
 }

@@ -1,0 +1,378 @@
+#include "tessmark/core/RectifyFiles.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+#include "raster/core/ImageInfo.h"
+#include "tessmark/core/RawImages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace tessmark {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Replace(std::string text, const char* key, const std::string& value) {
+    if (const auto at = text.find(key); at != std::string::npos) text.replace(at, std::strlen(key), value);
+    return text;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Copies the whole of `from` into the open descriptor.
+bool CopyInto(const std::string& from, int fd) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    std::vector<char> buffer(1 << 20);
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(fd, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                ::close(in);
+                return false;
+            }
+            done += put;
+        }
+    }
+    ::close(in);
+    return ok;
+}
+
+}  // namespace
+
+std::string WithExtension(const std::string& path, const std::string& ext) {
+    if (path.size() >= ext.size() && Lower(path.substr(path.size() - ext.size())) == Lower(ext)) return path;
+    return path + ext;
+}
+
+std::string TitleWithExtension(const std::string& path, const std::string& ext) {
+    const fs::path p(path);
+    return (p.parent_path() / (p.stem().string() + ext)).string();
+}
+
+std::string WorkingFile(const TessmarkState& state, const char* name) {
+    return state.workingFolder.empty() ? std::string(name) : (fs::path(state.workingFolder) / name).string();
+}
+
+std::optional<std::string> AskOutputPath(const char* filter, const std::function<std::string(const std::string&)>& name) {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = filter;
+    request.callerConfirmsOverwrite = true;
+    const auto chosen = platform::GetSaveFileName(request);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    std::string path = name(*chosen);
+    if (Exists(path) && platform::MessageBox(Replace(msg::kReplaceFile, "%1", path), kAppTitle,
+                                             platform::MB_YESNO | platform::MB_ICONEXCLAMATION) != platform::IDYES)
+        return std::nullopt;
+    return path;
+}
+
+OutputFile::OutputFile(const std::string& destination, const std::string& copyOf) : m_safe(destination) {
+    if (!m_safe.IsOpen()) return;
+    const int fd = ::open(m_safe.WritePath().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    if (!copyOf.empty() && !CopyInto(copyOf, fd)) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
+OutputFile::~OutputFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool OutputFile::WriteAt(std::uint64_t offset, const void* bytes, std::size_t n) {
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t put = ::pwrite(m_fd, p + done, n - done, static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool OutputFile::ReadAt(std::uint64_t offset, void* bytes, std::size_t n) const {
+    auto* p = static_cast<std::uint8_t*>(bytes);
+    std::memset(p, 0, n);
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t got = ::pread(m_fd, p + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool OutputFile::Commit() {
+    if (m_fd < 0) return false;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    return closed && m_safe.Commit();
+}
+
+LineCache::Reader BilLineReader(const RawFile& file, const BilLayout& layout) {
+    return [&file, layout](int line, std::uint8_t* out) {
+        if (line < 0 || line >= layout.rows) return false;
+        return file.ReadAt(layout.headerSize + std::uint64_t(line) * layout.LineBytes(), out, layout.LineBytes());
+    };
+}
+
+bool RunInverseMapping(IImageFile& image, const RectifyJob& job,
+                       const std::function<bool(int line, const std::uint8_t* bytes)>& write) {
+    platform::WaitCursor wait;
+    const int step = std::max(job.map.Rows() / 70, 1);
+    LineResample r{job.map, job.source, job.in, job.out, job.sampleBytes, {}};
+    for (int b = 0; b < job.bands; ++b) r.bands.emplace_back(b, b);
+    std::vector<std::uint8_t> line(job.lineBytes);
+    for (int i = 0; i < job.rows; ++i) {
+        const int y = job.origin.y + i;
+        std::fill(line.begin(), line.end(), std::uint8_t{0});
+        if (!ResampleLine(r, y, job.origin.x, job.origin.x, job.origin.x + job.cols, line.data())) return false;
+        if (!write(i, line.data())) return false;
+        if (y % step == 0 && image.m_progress.m_percent < 100) image.m_progress.Advance();
+    }
+    return true;
+}
+
+std::optional<MasterFile> OpenMaster(const std::string& path, int sampleBytes) {
+    MasterFile m{path, {}};
+    RawFile file;
+    const std::string ext = Lower(fs::path(path).extension().string());
+    if ((ext != ".mrz" && ext != ".z9") || !file.Open(path)) {
+        platform::MessageBox(Replace(msg::kMasterKind, "%1", path), kAppTitle);
+        return std::nullopt;
+    }
+    m.layout.headerSize = MRZ_HEADER_LENGTH;
+    bool byLine = true;
+    if (ext == ".z9") {
+        char size[10] = {};
+        file.ReadAt(0, size, sizeof size);
+        m.layout.rows = ParseSizeField(size, 5);
+        m.layout.cols = ParseSizeField(size + 5, 5);
+        m.layout.bands = CZ9Images::kBands;
+        m.layout.sampleBytes = 2;
+    } else {
+        MrzHeaderBytes bytes{};
+        auto info = std::make_unique<CImageInfo>();
+        std::string text, error;
+        file.ReadAt(0, bytes.data(), bytes.size());
+        if (!ParseMrzHeader(bytes.data(), std::min<std::size_t>(file.Size(), bytes.size()), *info, text, error)) {
+            platform::MessageBox(Replace(msg::kMasterKind, "%1", path), kAppTitle);
+            return std::nullopt;
+        }
+        m.layout.rows = info->m_rows;
+        m.layout.cols = info->m_cols;
+        m.layout.bands = info->m_bands;
+        m.layout.sampleBytes = info->m_dataType == MRZ_TYPE_UINT16 ? 2 : info->m_dataType == MRZ_TYPE_UINT8 ? 1 : 0;
+        byLine = info->m_interleave == 1;
+    }
+    const bool sized = m.layout.rows >= 1 && m.layout.cols >= 1 && m.layout.bands >= 1 && m.layout.sampleBytes > 0 &&
+                       file.Size() >= m.layout.FileBytes();
+    if (!sized || !byLine || m.layout.sampleBytes != sampleBytes) {
+        platform::MessageBox(Replace(msg::kMasterLayout, "%1", path), kAppTitle);
+        return std::nullopt;
+    }
+    return m;
+}
+
+int BandTarget(const std::string& text) {
+    const auto arrow = text.find("->");
+    if (arrow == std::string::npos) return 0;
+    std::size_t i = arrow + 2;
+    while (i < text.size() && text[i] == ' ') ++i;
+    long value = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && digits < 9; ++i, ++digits)
+        value = value * 10 + (text[i] - '0');
+    return digits ? static_cast<int>(value) : 0;
+}
+
+std::optional<std::vector<std::pair<int, int>>> BandPairs(const std::vector<std::string>& texts, int sourceBands,
+                                                         int masterBands) {
+    std::map<int, int> sourceOf;  // master band -> uncorrected band, 1-based
+    for (int s = 1; s <= sourceBands; ++s) {
+        const std::string text = s <= int(texts.size()) ? texts[std::size_t(s - 1)] : std::string();
+        const bool given = text.find_first_not_of(' ') != std::string::npos;
+        const int t = given ? BandTarget(text) : s;
+        if (given && (t < 1 || t > masterBands)) {
+            platform::MessageBox(Replace(Replace(msg::kBandTarget, "%1", std::to_string(s)), "%2", std::to_string(t)),
+                                 kAppTitle);
+            return std::nullopt;
+        }
+        if (t >= 1 && t <= masterBands) sourceOf[t] = s;
+    }
+    std::vector<std::pair<int, int>> pairs;
+    for (const auto& [t, s] : sourceOf) pairs.emplace_back(t - 1, s - 1);
+    return pairs;
+}
+
+std::optional<std::vector<std::string>> AskBandMap(const TessmarkState& state, int bands, int targets) {
+    if (!state.askBandMap) return std::nullopt;
+    BandMapRequest request;
+    for (int b = 1; b <= bands; ++b) request.labels.push_back("Band" + std::to_string(b) + " : ");
+    request.targets = targets;
+    return state.askBandMap(request);
+}
+
+bool RunRegistration(IImageFile& image, const RegisterJob& job, const MasterFile& master, const char* failure) {
+    OutputFile out(master.path, master.path);
+    if (!out.IsOpen()) {
+        platform::MessageBox(failure, kAppTitle);
+        return false;
+    }
+    platform::WaitCursor wait;
+    const RegisterArea area(image.State(), job.map.Rows(), job.map.Cols());
+    const BilLayout& m = master.layout;
+    const LineResample r{job.map, job.source, job.in, LineLayout::ByLine(int(m.cols)), job.sampleBytes, job.bands};
+    const int step = std::max(job.map.Rows() / 70, 1);
+    image.m_progress.m_percent = 0;
+    std::vector<std::uint8_t> line(m.LineBytes());
+    const int firstLine = std::max(job.y0, 0), lastLine = int(std::min<std::int64_t>(job.y0 + std::int64_t(job.rows), m.rows));
+    const int firstCol = std::max(job.x0, 0), lastCol = int(std::min<std::int64_t>(job.x0 + std::int64_t(job.cols), m.cols));
+    for (int u = firstLine; u < lastLine; ++u) {
+        const auto spans = area.Spans(u, firstCol, lastCol);
+        if (!spans.empty()) {
+            const std::uint64_t at = m.headerSize + std::uint64_t(u) * m.LineBytes();
+            bool ok = out.ReadAt(at, line.data(), line.size());
+            for (const auto& [a, b] : spans) ok = ok && ResampleLine(r, u, 0, a, b, line.data());
+            if (!ok || !out.WriteAt(at, line.data(), line.size())) {
+                platform::MessageBox(failure, kAppTitle);
+                return false;
+            }
+        }
+        if (u % step == 0 && image.m_progress.m_percent < 100) image.m_progress.Advance();
+    }
+    if (!out.Commit()) {
+        platform::MessageBox(failure, kAppTitle);
+        return false;
+    }
+    return true;
+}
+
+bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols, int x0, int y0) {
+    TessmarkState& state = image.State();
+    const auto master = OpenMaster(state.correctedPath, s.sampleBytes);
+    if (!master) {
+        image.m_progress.DestroyWindow();
+        return false;
+    }
+    std::optional<std::vector<std::pair<int, int>>> pairs;
+    if (s.askBands) {
+        const auto texts = AskBandMap(state, s.bands, master->layout.bands);
+        if (!texts) {
+            image.m_progress.DestroyWindow();
+            state.mosaicDefined = false;
+            return false;
+        }
+        pairs = BandPairs(*texts, s.bands, master->layout.bands);
+    } else if (s.bands <= master->layout.bands) {
+        pairs.emplace();
+        for (int b = 0; b < s.bands; ++b) pairs->emplace_back(b, b);
+    } else {
+        platform::MessageBox(Replace(msg::kMasterBands, "%1", master->path), kAppTitle);
+    }
+    if (!pairs) {
+        image.m_progress.DestroyWindow();
+        return false;
+    }
+    image.m_outputPath = master->path;
+    const SourceMapping map(Polynomial::Inverse(state), s.rounding, image.GetRows(), image.GetCols());
+    LineCache cache(s.lineBytes, kLineCacheBytes, s.reader);
+    const RegisterJob job{map, cache, s.in, s.sampleBytes, *pairs, rows, cols, x0, y0};
+    const bool ok = RunRegistration(image, job, *master, s.failure);
+    image.m_progress.DestroyWindow();
+    return ok;
+}
+
+namespace {
+
+// Output lines of the forward mapping, kept while in use and written back when they
+// leave the cache or at the end.
+class WriteBackLines {
+public:
+    WriteBackLines(OutputFile& out, const BilLayout& layout)
+        : m_out(out), m_layout(layout), m_capacity(std::max<std::size_t>(2, kLineCacheBytes / std::max<std::uint64_t>(layout.LineBytes(), 1))) {}
+    std::uint8_t* Line(int line) {
+        if (auto it = m_lines.find(line); it != m_lines.end()) return it->second.data();
+        if (m_lines.size() >= m_capacity && !FlushOne()) return nullptr;
+        std::vector<std::uint8_t> bytes(m_layout.LineBytes());
+        if (!m_out.ReadAt(Offset(line), bytes.data(), bytes.size())) return nullptr;
+        return m_lines.emplace(line, std::move(bytes)).first->second.data();
+    }
+    bool Flush() {
+        while (!m_lines.empty())
+            if (!FlushOne()) return false;
+        return true;
+    }
+
+private:
+    std::uint64_t Offset(int line) const { return m_layout.headerSize + std::uint64_t(line) * m_layout.LineBytes(); }
+    bool FlushOne() {
+        const auto it = m_lines.begin();
+        const bool ok = m_out.WriteAt(Offset(it->first), it->second.data(), it->second.size());
+        m_lines.erase(it);
+        return ok;
+    }
+    OutputFile& m_out;
+    BilLayout m_layout;
+    std::size_t m_capacity;
+    std::map<int, std::vector<std::uint8_t>> m_lines;
+};
+
+}  // namespace
+
+bool RunForwardMapping(IImageFile& image, const Polynomial& forward, platform::CPoint shift, OutputFile& out,
+                       const BilLayout& output, int progressDivisor) {
+    platform::WaitCursor wait;
+    const BilLayout source{MRZ_HEADER_LENGTH, image.GetRows(), image.GetCols(), 3, 1, false};
+    WriteBackLines lines(out, output);
+    std::vector<std::uint8_t> row(source.LineBytes());
+    const int step = std::max(image.GetRows() / progressDivisor, 1);
+    for (int r = 0; r < image.GetRows(); ++r) {
+        if (!image.m_file.ReadAt(source.headerSize + std::uint64_t(r) * source.LineBytes(), row.data(), row.size()))
+            return false;
+        for (int c = 0; c < image.GetCols(); ++c) {
+            const auto [fx, fy] = forward.Map(c, r);
+            const auto X = ToIndex(fx, Rounding::Floor), Y = ToIndex(fy, Rounding::Floor);
+            if (!X || !Y) continue;
+            const std::int64_t x = std::int64_t(*X) - shift.x, y = std::int64_t(*Y) - shift.y;
+            if (x < 0 || x >= output.cols || y < 0 || y >= output.rows) continue;
+            std::uint8_t* line = lines.Line(int(y));
+            if (!line) return false;
+            for (int b = 0; b < 3; ++b) line[std::size_t(b * output.cols + x)] = row[std::size_t(b * source.cols + c)];
+        }
+        if (r % step == 0 && image.m_progress.m_percent < 100) image.m_progress.Advance();
+    }
+    return lines.Flush();
+}
+
+}  // namespace tessmark

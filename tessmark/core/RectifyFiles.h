@@ -1,0 +1,128 @@
+#pragma once
+// The files of rectification and registration: output names asked with an overwrite
+// confirmation, outputs written through a temporary file that replaces the
+// destination only when complete, the master file registration writes into, the
+// band assignment of the band-map question, and the three loops every class runs:
+// the inverse mapping into a new raster, the inverse mapping into the master, and
+// the forward mapping of the ".pct" class.
+#include "raster/core/SafeReplace.h"
+#include "tessmark/core/ImageFile.h"
+#include "tessmark/core/Resample.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessmark {
+
+// The Save dialog with the filter; `name` turns the chosen path into the output's
+// (extension rules); an existing output is replaced only when the user says Yes.
+// Nothing on Cancel or No.
+std::optional<std::string> AskOutputPath(const char* filter, const std::function<std::string(const std::string&)>& name);
+// The path with `ext` (".mrz") appended unless it already ends in it, in any case.
+std::string WithExtension(const std::string& path, const std::string& ext);
+// The chosen folder, the file name without its extension, then `ext`.
+std::string TitleWithExtension(const std::string& path, const std::string& ext);
+// A fixed file name in the state's working folder.
+std::string WorkingFile(const TessmarkState& state, const char* name);
+
+// A file written at offsets through a temporary file; the destination is replaced by
+// Commit only. With `copyOf`, the temporary file starts as a copy of that file.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& destination, const std::string& copyOf = {});
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    bool IsOpen() const { return m_fd >= 0; }
+    bool WriteAt(std::uint64_t offset, const void* bytes, std::size_t n);
+    bool ReadAt(std::uint64_t offset, void* bytes, std::size_t n) const;
+    // Closes the file and moves it onto the destination.
+    bool Commit();
+    const std::string& WritePath() const { return m_safe.WritePath(); }
+
+private:
+    raster::CSafeOutput m_safe;
+    int m_fd = -1;
+};
+
+// Reads whole lines of a band-interleaved-by-line file.
+LineCache::Reader BilLineReader(const RawFile& file, const BilLayout& layout);
+
+// Budget of the source and output line caches.
+inline constexpr std::size_t kLineCacheBytes = 64u << 20;
+
+// The inverse mapping into a new raster of `rows` lines, starting at master position
+// `origin`; each output line holds `lineBytes` (zero where nothing maps) and is
+// handed to `write`. Progress every (source rows / 70, at least 1) master lines.
+struct RectifyJob {
+    const SourceMapping& map;
+    LineCache& source;
+    LineLayout in;
+    LineLayout out;
+    int sampleBytes = 1;
+    int bands = 1;
+    int rows = 0, cols = 0;
+    platform::CPoint origin;
+    std::size_t lineBytes = 0;
+};
+bool RunInverseMapping(IImageFile& image, const RectifyJob& job,
+                       const std::function<bool(int line, const std::uint8_t* bytes)>& write);
+
+// The master registration writes into: an ".mrz" or ".z9" file, interleaved by line.
+struct MasterFile {
+    std::string path;
+    BilLayout layout;
+};
+// Reads the master's header; a master of another kind or layout, or of a sample
+// width other than `sampleBytes`, is refused with a message.
+std::optional<MasterFile> OpenMaster(const std::string& path, int sampleBytes);
+
+// The number after "->" of a mapping text; 0 when there is none.
+int BandTarget(const std::string& text);
+// (master band, uncorrected band) pairs, 0-based, of the band question's answer:
+// an empty text sends band s to band s; a later band replaces an earlier one with
+// the same target. An explicit target outside 1 .. master bands is refused with a
+// message; an implicit one outside is left out.
+std::optional<std::vector<std::pair<int, int>>> BandPairs(const std::vector<std::string>& texts, int sourceBands,
+                                                         int masterBands);
+// Asks the state's band question for an image of `bands` bands.
+std::optional<std::vector<std::string>> AskBandMap(const TessmarkState& state, int bands, int targets);
+
+// The inverse mapping into the master inside the registration area, over master lines
+// y0 .. y0 + rows - 1 and columns x0 .. x0 + cols - 1 clipped to the master; each
+// master line touched is read, changed in its assigned bands and written back whole.
+struct RegisterJob {
+    const SourceMapping& map;
+    LineCache& source;
+    LineLayout in;
+    int sampleBytes = 1;
+    std::vector<std::pair<int, int>> bands;  // (master band, source band)
+    int rows = 0, cols = 0, x0 = 0, y0 = 0;
+};
+bool RunRegistration(IImageFile& image, const RegisterJob& job, const MasterFile& master, const char* failure);
+
+// Registration of a source into the master (the state's corrected path), with the
+// band question when `askBands`, else every band to its own number. The progress
+// window is closed at the end.
+struct RegisterSource {
+    int bands = 1;
+    int sampleBytes = 1;
+    LineLayout in;
+    std::size_t lineBytes = 0;
+    LineCache::Reader reader;
+    Rounding rounding = Rounding::Floor;
+    bool askBands = true;
+    const char* failure = "";
+};
+bool RegisterInto(IImageFile& image, const RegisterSource& source, int rows, int cols, int x0, int y0);
+
+// The forward mapping of the ".pct" class: every source pixel (3 bands of 8 bits)
+// goes to the output position forward(c, r) - shift when 0 <= X < the output's
+// columns and 0 <= Y < its lines; later source pixels win.
+bool RunForwardMapping(IImageFile& image, const Polynomial& forward, platform::CPoint shift, OutputFile& out,
+                       const BilLayout& output, int progressDivisor);
+
+}  // namespace tessmark

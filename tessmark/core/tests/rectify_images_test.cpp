@@ -1,0 +1,322 @@
+// Rectification of every class onto the master's grid, checked byte for byte against
+// a per-pixel reference of the one mapping; output names, headers, cancel and
+// overwrite; the forward mapping of ".pct".
+#include "raster/tests/TiffFixture.h"
+#include "tessmark/core/AsciiImages.h"
+#include "tessmark/core/MrzImages.h"
+#include "tessmark/core/RawImages.h"
+#include "tessmark/core/RectifyCommands.h"
+#include "tessmark/core/RectifyFiles.h"
+#include "tessmark/core/TiffImages.h"
+#include "tessmark/core/tests/ImageFixtures.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using fixture::BilRaster;
+using tessmark::CornerRecord;
+using tessmark::IImageFile;
+using tessmark::Polynomial;
+using tessmark::Rounding;
+using tessmark::SourceMapping;
+
+constexpr int kRows = 12, kCols = 15;
+
+unsigned Sample(int band, int line, int col) { return static_cast<unsigned>(1 + band * 70 + line * 13 + col) % 256; }
+unsigned Sample16(int band, int line, int col) { return Sample(band, line, col) * 257 + 3; }
+
+struct Map {
+    const char* name;
+    Polynomial inverse;  // master to uncorrected
+    Polynomial forward;  // uncorrected to master
+};
+
+Polynomial Affine(float c0, float cx, float cy, float d0, float dx, float dy) {
+    return {{c0, cx, cy, 0, 0, 0}, {d0, dx, dy, 0, 0, 0}, 1};
+}
+
+const Map kMaps[] = {
+    {"identity", Affine(0, 1, 0, 0, 0, 1), Affine(0, 1, 0, 0, 0, 1)},
+    {"shift +4, +2", Affine(-4, 1, 0, -2, 0, 1), Affine(4, 1, 0, 2, 0, 1)},
+    {"scale 2", Affine(0, 0.5f, 0, 0, 0, 0.5f), Affine(0, 2, 0, 0, 0, 2)},
+    {"affine", Affine(1.3f, 0.9f, 0.1f, -0.7f, -0.08f, 1.05f), Affine(-1.5f, 1.1f, -0.1f, 0.6f, 0.08f, 0.95f)},
+    {"quadratic", {{0.2f, 1.0f, 0.004f, 0.0f, 0.0f, 0.0f}, {-0.3f, 0.0f, 0.0f, 1.0f, 0.002f, 0.003f}, 2},
+     {{-0.2f, 1.0f, -0.004f, 0.0f, 0.0f, 0.0f}, {0.3f, 0.0f, 0.0f, 1.0f, -0.002f, -0.003f}, 2}},
+};
+
+class Rectification : public fixture::ImageTest {
+protected:
+    void Use(const Map& m) {
+        state.inverseCoefX = m.inverse.x;
+        state.inverseCoefY = m.inverse.y;
+        state.forwardCoefX = m.forward.x;
+        state.forwardCoefY = m.forward.y;
+        state.firstOrder = m.inverse.order == 1;
+    }
+    CornerRecord Corners(const IImageFile& image) {
+        return tessmark::MapCorners(Polynomial::Forward(state), image.GetRows(), image.GetCols());
+    }
+    // Runs CreateBlank as the Rectify command does and answers the output's bytes.
+    std::string RunCreateBlank(IImageFile& image, const CornerRecord& c) {
+        image.m_outputCorner = c.Origin();
+        image.m_progress.Create();
+        EXPECT_TRUE(image.CreateBlank(c.Height(), c.Width(), c.points));
+        EXPECT_FALSE(image.m_progress.Exists());
+        return sky::testing::readFile(image.m_outputPath);
+    }
+    std::string Mrz(const std::string& name, int bands, int bytes, int rows = kRows, int cols = kCols) {
+        return Write(name, fixture::MrzHeader(rows, cols, bands, bytes, bytes * 8) +
+                               BilRaster(rows, cols, bands, bytes, bytes == 2 ? Sample16 : Sample));
+    }
+};
+
+// The raster a band-interleaved-by-line output must hold: every output pixel takes
+// the source pixel the one mapping names, or 0.
+std::string ReferenceBil(const SourceMapping& map, const CornerRecord& c, int bands, int bytes,
+                         unsigned (*value)(int, int, int)) {
+    return BilRaster(c.Height(), c.Width(), bands, bytes, [&](int b, int l, int col) {
+        const auto p = map(c.Origin().x + col, c.Origin().y + l);
+        return p ? value(b, p->line, p->pixel) : 0u;
+    });
+}
+
+TEST_F(Rectification, MrzAndZ9OutputsEqualThePerPixelReference) {
+    for (const auto& m : kMaps)
+        for (const int bytes : {1, 2}) {
+            SCOPED_TRACE(std::string(m.name) + (bytes == 2 ? " 16-bit" : " 8-bit"));
+            Use(m);
+            auto image = Open<tessmark::CMrzImages>(Mrz("scene.mrz", 3, bytes));
+            const CornerRecord c = Corners(*image);
+            ui.answerDialogs({dir.file("out")});
+            const std::string out = RunCreateBlank(*image, c);
+            EXPECT_EQ(image->m_outputPath, dir.file("out.mrz"));
+            const SourceMapping map(Polynomial::Inverse(state), Rounding::Floor, kRows, kCols);
+            ASSERT_EQ(out.size(), 5000 + std::size_t(c.Height()) * c.Width() * 3 * bytes);
+            EXPECT_TRUE(out.substr(5000) == ReferenceBil(map, c, 3, bytes, bytes == 2 ? Sample16 : Sample));
+        }
+    for (const auto& m : kMaps) {
+        SCOPED_TRACE(std::string(m.name) + " z9");
+        Use(m);
+        auto image = Open<tessmark::CZ9Images>(
+            Write("scene.z9", fixture::SizeHeader(kRows, kCols) + BilRaster(kRows, kCols, 8, 2, Sample16)));
+        const CornerRecord c = Corners(*image);
+        ui.answerDialogs({dir.file("z9out.z9")});
+        const std::string out = RunCreateBlank(*image, c);
+        const SourceMapping map(Polynomial::Inverse(state), Rounding::Floor, kRows, kCols);
+        EXPECT_TRUE(out.substr(5000) == ReferenceBil(map, c, 8, 2, Sample16));
+    }
+}
+
+TEST_F(Rectification, AnIdentityCopiesTheImageUnchanged) {
+    Use(kMaps[0]);
+    const std::string raster = BilRaster(kRows, kCols, 3, 1, Sample);
+    auto image = Open<tessmark::CMrzImages>(Mrz("scene.mrz", 3, 1));
+    const CornerRecord c = Corners(*image);
+    EXPECT_EQ(c.Width(), kCols);
+    EXPECT_EQ(c.Height(), kRows);
+    ui.answerDialogs({dir.file("same.mrz")});
+    EXPECT_TRUE(RunCreateBlank(*image, c).substr(5000) == raster);
+}
+
+TEST_F(Rectification, MrzHeaderTakesTheMastersGrid) {
+    Use(kMaps[1]);
+    auto image = Open<tessmark::CMrzImages>(Mrz("scene.mrz", 3, 1));
+    image->m_masterGrid = {true, 500000.0, 4000000.0, 30.0, 20.0, {}};
+    const CornerRecord c = Corners(*image);  // (4, 2) .. (19, 14)
+    ui.answerDialogs({dir.file("grid.MRZ")});
+    RunCreateBlank(*image, c);
+    EXPECT_EQ(image->m_outputPath, dir.file("grid.MRZ"));  // any case of ".mrz" is kept
+    tessmark::CMrzImages out(state);
+    ASSERT_TRUE(out.OpenImageFile(dir.file("grid.MRZ")));
+    ASSERT_TRUE(out.ReadHeader());
+    EXPECT_EQ(out.GetRows(), kRows);
+    EXPECT_EQ(out.GetCols(), kCols);
+    EXPECT_EQ(out.m_bands, 3);
+    EXPECT_DOUBLE_EQ(out.m_upperLeftX, 500000.0 + 4 * 30.0);
+    EXPECT_DOUBLE_EQ(out.m_upperLeftY, 4000000.0 - 2 * 20.0);
+    EXPECT_DOUBLE_EQ(out.m_lowerRightX, 500000.0 + 19 * 30.0);
+    EXPECT_DOUBLE_EQ(out.m_lowerRightY, 4000000.0 - 14 * 20.0);
+    EXPECT_DOUBLE_EQ(out.m_pixelSizeX, 30.0);
+    EXPECT_DOUBLE_EQ(out.m_pixelSizeY, 20.0);
+}
+
+TEST_F(Rectification, Z9GoesToTheChosenFolderWithItsCornerField) {
+    Use(kMaps[1]);
+    state.tiffOriginX = 1000.0;
+    state.tiffOriginY = 2000.0;
+    std::filesystem::create_directory(dir.file("sub"));
+    auto image = Open<tessmark::CZ9Images>(
+        Write("scene.z9", fixture::SizeHeader(kRows, kCols) + BilRaster(kRows, kCols, 8, 2, Sample16)));
+    ui.answerDialogs({dir.file("sub/result.dat")});
+    const std::string out = RunCreateBlank(*image, Corners(*image));
+    EXPECT_EQ(image->m_outputPath, dir.file("sub/result.z9"));
+    EXPECT_EQ(out.substr(0, 10), std::string("12\0\0\0" "15\0\0\0", 10));
+    // First corner (4, 2): ((4 - 1) * 360 + 1000, (2 - 1) * 360 + 2000).
+    EXPECT_EQ(std::string(out.c_str() + 300), "2080.000000, 2360.000000 ");
+    EXPECT_EQ(out.size(), 5000u + kRows * kCols * 8 * 2);
+}
+
+TEST_F(Rectification, CancelNoAndUnwritableOutputsWriteNothing) {
+    Use(kMaps[1]);
+    const std::string existing = Write("taken.mrz", "keep me");
+    const struct {
+        const char* name;
+        std::string dialog;
+        std::optional<int> answer;
+        std::string message;
+    } cases[] = {
+        {"cancel", "", std::nullopt, ""},
+        {"no to replacing", existing, platform::IDNO, ""},
+        {"folder missing", dir.file("missing/out.mrz"), std::nullopt, "Error opening file : CreateBlank "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = Open<tessmark::CMrzImages>(Mrz("scene.mrz", 3, 1));
+        ui.messages.clear();
+        ui.answerDialogs({c.dialog});
+        if (c.answer) ui.answerMessages({*c.answer});
+        const CornerRecord corners = Corners(*image);
+        image->m_progress.Create();
+        EXPECT_FALSE(image->CreateBlank(corners.Height(), corners.Width(), corners.points));
+        EXPECT_FALSE(image->m_progress.Exists());
+        EXPECT_EQ(ui.lastText().rfind("already exists") != std::string::npos ? "" : ui.lastText(), c.message);
+        EXPECT_EQ(sky::testing::readFile(existing), "keep me");
+    }
+    // Yes replaces it.
+    auto image = Open<tessmark::CMrzImages>(Mrz("scene.mrz", 3, 1));
+    ui.answerDialogs({existing});
+    ui.answerMessages({platform::IDYES});
+    RunCreateBlank(*image, Corners(*image));
+    EXPECT_EQ(ui.lastText(), existing + " already exists.\nDo you want to replace it?");
+    EXPECT_NE(sky::testing::readFile(existing), "keep me");
+}
+
+TEST_F(Rectification, PctMapsForwardIntoRectfileInTheWorkingFolder) {
+    state.workingFolder = dir.path().string();
+    for (const auto& m : kMaps) {
+        SCOPED_TRACE(m.name);
+        Use(m);
+        auto image = Open<tessmark::CPctImages>(
+            Write("scene.pct", fixture::SizeHeader(kRows, kCols) + BilRaster(kRows, kCols, 3, 1, Sample)));
+        const CornerRecord c = Corners(*image);
+        const std::string out = RunCreateBlank(*image, c);
+        EXPECT_EQ(image->m_outputPath, dir.file("rectfile.pct"));
+        // Reference: every source pixel to its forward position, later ones win.
+        std::string expected(std::size_t(c.Height()) * c.Width() * 3, '\0');
+        const Polynomial f = Polynomial::Forward(state);
+        for (int r = 0; r < kRows; ++r)
+            for (int col = 0; col < kCols; ++col) {
+                const auto [fx, fy] = f.Map(col, r);
+                const int x = *tessmark::ToIndex(fx, Rounding::Floor) - c.Origin().x;
+                const int y = *tessmark::ToIndex(fy, Rounding::Floor) - c.Origin().y;
+                if (x < 0 || y < 0 || x >= c.Width() || y >= c.Height()) continue;
+                for (int b = 0; b < 3; ++b)
+                    expected[std::size_t((y * 3 + b) * c.Width() + x)] = char(Sample(b, r, col));
+            }
+        ASSERT_EQ(out.size(), 5000 + expected.size());
+        EXPECT_TRUE(out.substr(5000) == expected);
+        if (std::string(m.name) == "identity") EXPECT_TRUE(expected == BilRaster(kRows, kCols, 3, 1, Sample));
+    }
+}
+
+TEST_F(Rectification, GridImagesTakeNoPart) {
+    tessmark::CASCIIImages grid(state);
+    EXPECT_TRUE(grid.CreateBlank(3, 3, {}));
+    EXPECT_FALSE(grid.Rectify(3, 3));
+    EXPECT_FALSE(grid.RegisterImage(3, 3, 0, 0));
+}
+
+// ---- GeoTIFF -----------------------------------------------------------------------
+
+struct TiffCase {
+    const char* name;
+    std::uint16_t bits, format, planar;
+    bool tiled;
+    std::uint16_t compression;
+};
+
+const TiffCase kTiffCases[] = {
+    {"8-bit strips", 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, false, COMPRESSION_NONE},
+    {"16-bit signed planes", 16, SAMPLEFORMAT_INT, PLANARCONFIG_SEPARATE, false, COMPRESSION_NONE},
+    {"32-bit float tiles", 32, SAMPLEFORMAT_IEEEFP, PLANARCONFIG_CONTIG, true, COMPRESSION_NONE},
+    {"8-bit packbits strips", 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, false, COMPRESSION_PACKBITS},
+};
+
+double TiffValue(int b, std::uint32_t r, std::uint32_t c) { return double(Sample(b, int(r), int(c))) - 40.0 * (b == 1); }
+
+TEST_F(Rectification, GeoTiffOutputsEqualThePerPixelReferenceAndKeepTheSampleFormat) {
+    for (const auto& t : kTiffCases)
+        for (const auto& m : kMaps) {
+            SCOPED_TRACE(std::string(t.name) + " " + m.name);
+            Use(m);
+            fixture::TiffRecipe recipe;
+            recipe.cols = kCols;
+            recipe.rows = kRows;
+            recipe.bands = 3;
+            recipe.bits = t.bits;
+            recipe.format = t.format;
+            recipe.planar = t.planar;
+            recipe.tiled = t.tiled;
+            recipe.compression = t.compression;
+            recipe.rowsPerStrip = 5;
+            recipe.value = [&t](int b, std::uint32_t r, std::uint32_t c) {
+                const double v = TiffValue(b, r, c);
+                return t.format == SAMPLEFORMAT_UINT ? std::max(v, 0.0) : v;
+            };
+            const std::string path = dir.file("scene.tif");
+            ASSERT_TRUE(fixture::writeTiff(path, recipe));
+            auto image = Open<tessmark::CTiffImages>(path);
+            ASSERT_TRUE(image->StoreImage());  // closes m_file; reading goes on through libtiff
+            image->m_masterGrid = {true, 600000.0, 5000000.0, 10.0, 10.0, {}};
+            const CornerRecord c = Corners(*image);
+            ui.answerDialogs({dir.file("out")});
+            RunCreateBlank(*image, c);
+            ASSERT_EQ(image->m_outputPath, dir.file("out.tif"));
+            raster::TiffPtr out = raster::OpenTiff(image->m_outputPath, "r");
+            ASSERT_TRUE(out);
+            const raster::TiffLayout l = raster::TiffLayout::Read(out.get());
+            EXPECT_EQ(l.cols, std::uint32_t(c.Width()));
+            EXPECT_EQ(l.rows, std::uint32_t(c.Height()));
+            EXPECT_EQ(l.bits, t.bits);
+            EXPECT_EQ(l.format, t.format);
+            std::uint16_t n = 0;
+            double* tie = nullptr;
+            ASSERT_TRUE(TIFFGetField(out.get(), TIFFTAG_GEOTIEPOINTS, &n, &tie));
+            EXPECT_DOUBLE_EQ(tie[3], 600000.0 + c.Origin().x * 10.0);
+            EXPECT_DOUBLE_EQ(tie[4], 5000000.0 - c.Origin().y * 10.0);
+            const SourceMapping map(Polynomial::Inverse(state), Rounding::Nearest, kRows, kCols);
+            std::vector<std::uint8_t> row(TIFFScanlineSize(out.get()));
+            for (int i = 0; i < c.Height(); ++i) {
+                ASSERT_GE(TIFFReadScanline(out.get(), row.data(), std::uint32_t(i), 0), 0);
+                for (int j = 0; j < c.Width(); ++j) {
+                    const auto p = map(c.Origin().x + j, c.Origin().y + i);
+                    for (int b = 0; b < 3; ++b) {
+                        const double got = fixture::load(row.data() + (std::size_t(j) * 3 + b) * (t.bits / 8), t.bits, t.format);
+                        const double want = p ? recipe.value(b, std::uint32_t(p->line), std::uint32_t(p->pixel)) : 0.0;
+                        ASSERT_EQ(got, want) << i << "," << j << " band " << b;
+                    }
+                }
+            }
+        }
+}
+
+TEST_F(Rectification, GeoTiffWithoutMasterGridHasNoTiePoint) {
+    Use(kMaps[1]);
+    fixture::TiffRecipe recipe;
+    recipe.cols = kCols;
+    recipe.rows = kRows;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("scene.tif"), recipe));
+    auto image = Open<tessmark::CTiffImages>(dir.file("scene.tif"));
+    ui.answerDialogs({dir.file("plain.TIF")});
+    RunCreateBlank(*image, Corners(*image));
+    EXPECT_EQ(image->m_outputPath, dir.file("plain.TIF"));
+    raster::TiffPtr out = raster::OpenTiff(image->m_outputPath, "r");
+    ASSERT_TRUE(out);
+    std::uint16_t n = 0;
+    double* tie = nullptr;
+    EXPECT_FALSE(TIFFGetField(out.get(), TIFFTAG_GEOTIEPOINTS, &n, &tie));
+}
+
+}  // namespace
