@@ -299,6 +299,12 @@ inline std::vector<char> NoaaLeader() {
     return l;
 }
 
+// One scene point of a leader's scene record: centre, then the four corners.
+struct ScenePointText {
+    double lat = 0, lon = 0;
+    int line = 0, pixel = 0;
+};
+
 struct SceneText {
     int path = 101, row = 57;
     double centreLat = 17.5, centreLong = 78.25;
@@ -310,6 +316,9 @@ struct SceneText {
     double altitude = 817.0, sunAzimuth = 130.5, sunElevation = 55.25;
     std::string date = "12-MAR-97", time = "10:15:3", sensor = "LIS3";
     int bands = 4;  // leader band count of the 3960 layout
+    // The five scene points (centre, top-left, top-right, bottom-left, bottom-right) of
+    // the 6120 layout; when given they replace the centre and corner fields above.
+    std::vector<ScenePointText> scenePoints;
     TqmLeaderText tqm;  // the leader of an ocean-colour product
 };
 
@@ -354,6 +363,13 @@ inline std::vector<char> Leader6120(const SceneText& t) {
     PutReal(l, o + 308, 16, t.bottomRightLong);
     PutInt(l, o + 324, 8, t.bottomRightLine);
     PutInt(l, o + 332, 8, t.bottomRightPixel);
+    for (std::size_t i = 0; i < t.scenePoints.size() && i < 5; ++i) {
+        const int at = o + 100 + 48 * int(i);
+        PutReal(l, at, 16, t.scenePoints[i].lat);
+        PutReal(l, at + 16, 16, t.scenePoints[i].lon);
+        PutInt(l, at + 32, 8, t.scenePoints[i].line);
+        PutInt(l, at + 40, 8, t.scenePoints[i].pixel);
+    }
     PutReal(l, o + 356, 8, t.pixelSizeX);
     PutReal(l, o + 364, 8, t.pixelSizeY);
     PutReal(l, o + 420, 16, t.altitude);

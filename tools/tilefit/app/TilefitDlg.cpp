@@ -1,0 +1,181 @@
+// The dialog's controls and their places; the commands are in TilefitCommands.cpp.
+#include "TilefitDlg.h"
+
+#include "TilefitCanvas.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+QString IdName(int id) { return QString::number(id); }
+
+// The About box: no data and no handlers of its own.
+class CAboutDlg : public QDialog {
+public:
+    explicit CAboutDlg(QWidget* parent) : QDialog(parent) {
+        setObjectName("100");
+        setWindowTitle("About Tilefit");
+        auto* layout = new QVBoxLayout(this);
+        auto* ok = new QPushButton("OK", this);
+        ok->setObjectName("1");
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        layout->addWidget(new QLabel("Tilefit Version 1.0", this));
+        layout->addWidget(ok);
+    }
+};
+
+}  // namespace
+
+CTilefitDlg::CTilefitDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(IdName(IDD));
+    setWindowTitle("Image Registration using GCP Chips");
+    setWindowIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
+    BuildControls();
+    OnInitDialog();
+}
+
+CTilefitDlg::~CTilefitDlg() = default;
+
+void CTilefitDlg::BuildControls() {
+    setFixedSize(1030, 500);
+    m_canvas = new CTilefitCanvas(this);
+    m_canvas->onLeftButton = [this](QPoint p) { OnLButtonDown(p); };
+
+    auto button = [this](int id, const char* text, QRect place, void (CTilefitDlg::*handler)()) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(IdName(id));
+        b->setAutoDefault(false);
+        b->setGeometry(place);
+        connect(b, &QPushButton::clicked, this, handler);
+        m_buttons[id] = b;
+        return b;
+    };
+    button(IDC_OPEN_IMAGE, "Open Image", {15, 12, 95, 28}, &CTilefitDlg::OnOpenImage);
+    button(IDC_GCPL_FOLDER, "GCPL Folder..", {117, 12, 95, 28}, &CTilefitDlg::OnGcplFolder);
+    button(IDC_QUERY_GCPL, "Querry GCPL", {219, 12, 95, 28}, &CTilefitDlg::OnQueryGcpl);
+    button(IDC_CURSOR_COLOUR, "Cursor Colour", {321, 12, 95, 28}, &CTilefitDlg::OnCursorColour);
+    auto* progressLabel = new QLabel("Progress", this);
+    progressLabel->setGeometry(600, 12, 60, 28);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(IdName(IDC_PROGRESS));
+    m_progress->setTextVisible(false);
+    m_progress->setGeometry(665, 17, 350, 18);
+
+    auto combo = [this](int id, QRect place) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(IdName(id));
+        c->addItems({"None", "Linear", "Equal"});
+        c->setGeometry(place);
+        return c;
+    };
+    button(IDC_RAW_ZOOM_IN, "Z+", {425, 186, 40, 26}, &CTilefitDlg::OnZoomInRawChip);
+    button(IDC_RAW_ZOOM_OUT, "Z-", {469, 186, 40, 26}, &CTilefitDlg::OnZoomOutRawChip);
+    m_rawContrast = combo(IDC_RAW_CONTRAST, {425, 216, 84, 26});
+    button(IDC_REF_ZOOM_IN, "Z+", {425, 258, 40, 26}, &CTilefitDlg::OnZoomInReferenceChip);
+    button(IDC_REF_ZOOM_OUT, "Z-", {469, 258, 40, 26}, &CTilefitDlg::OnZoomOutReferenceChip);
+    m_referenceContrast = combo(IDC_REF_CONTRAST, {425, 288, 84, 26});
+    connect(m_rawContrast, &QComboBox::currentIndexChanged, this, [this] { RefreshRawChip(); DrawCursor(m_cursor); });
+    connect(m_referenceContrast, &QComboBox::currentIndexChanged, this, [this] { RefreshReferenceChip(); });
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName(IdName(IDC_GCP_LIST));
+    m_list->setGeometry(570, 50, 445, 300);
+    m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this] { OnSelChangeGcpList(); });
+
+    button(IDC_ACCEPT, "Accept As GCP", {570, 358, 120, 28}, &CTilefitDlg::OnAccept);
+    button(IDC_DELETE, "Delete", {700, 358, 90, 28}, &CTilefitDlg::OnDelete);
+
+    auto* orderBox = new QGroupBox("Polynomial Order", this);
+    orderBox->setGeometry(570, 392, 160, 55);
+    m_first = new QRadioButton("1st", orderBox);
+    m_first->setObjectName(IdName(IDC_FIRST_ORDER));
+    m_second = new QRadioButton("2nd", orderBox);
+    m_second->setObjectName(IdName(IDC_SECOND_ORDER));
+    auto* orderLayout = new QHBoxLayout(orderBox);
+    orderLayout->addWidget(m_first);
+    orderLayout->addWidget(m_second);
+    connect(m_first, &QRadioButton::clicked, this, &CTilefitDlg::OnFirstOrder);
+    connect(m_second, &QRadioButton::clicked, this, &CTilefitDlg::OnSecondOrder);
+
+    auto* rmsBox = new QGroupBox("Overall RMS", this);
+    rmsBox->setGeometry(740, 392, 275, 55);
+    m_rms = new QLabel(rmsBox);
+    m_rms->setObjectName(IdName(IDC_RMS));
+    m_rms->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    (new QHBoxLayout(rmsBox))->addWidget(m_rms);
+
+    button(IDC_SAVE_GCP, "Save GCP", {570, 458, 120, 28}, &CTilefitDlg::OnSaveGcp);
+    button(IDC_PERFORM, "Perofrm Registration", {700, 458, 170, 28}, &CTilefitDlg::OnOK);
+    button(IDC_QUIT, "Quit", {880, 458, 135, 28}, &CTilefitDlg::reject);
+}
+
+void CTilefitDlg::OnInitDialog() {
+    m_imageLoaded = m_overviewShown = m_modelComputed = false;
+    m_order = 1;
+    CheckOrder();
+    m_rawZoom = m_referenceZoom = {};
+    RenderList(-1);
+    {
+        const QSignalBlocker a(m_rawContrast), b(m_referenceContrast);
+        m_rawContrast->setCurrentIndex(1);
+        m_referenceContrast->setCurrentIndex(1);
+    }
+    m_cursor = {tilefit::kRawCursorX, tilefit::kRawCursorY};
+    m_rawSource = m_referenceSource = {};
+    m_cursorColour = platform::RGB(255, 255, 0);
+    m_canvas->cursorColour = QColor(255, 255, 0);
+    m_canvas->cursor = m_cursor;
+    RefreshRawChip();
+    RefreshReferenceChip();
+}
+
+void CTilefitDlg::CheckOrder() {
+    m_first->setChecked(m_order == 1);
+    m_second->setChecked(m_order == 2);
+}
+
+void CTilefitDlg::RenderList(int selectCandidate) {
+    const QSignalBlocker block(m_list);
+    m_list->clear();
+    m_rowCandidate = {-1};
+    m_list->addItem(QString::fromStdString(tilefit::kListHeading));
+    for (std::size_t i = 0; i < m_candidates.size(); ++i) {
+        if (m_candidates[i].deleted) continue;
+        m_rowCandidate.push_back(int(i));
+        m_list->addItem(QString::fromStdString(tilefit::FormatCandidateLine(int(i) + 1, m_candidates[i])));
+        if (int(i) == selectCandidate) m_list->setCurrentRow(m_list->count() - 1);
+    }
+}
+
+int CTilefitDlg::SelectedCandidate() const {
+    const int row = m_list->currentRow();
+    if (row <= 0 || row >= int(m_rowCandidate.size()) || !m_list->item(row)->isSelected()) return -1;
+    return m_rowCandidate[std::size_t(row)];
+}
+
+void CTilefitDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addSeparator();
+    QAction* about = menu.addAction("&About Tilefit...");
+    if (menu.exec(event->globalPos()) == about) OnAbout();
+}
+
+void CTilefitDlg::OnAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
