@@ -49,4 +49,40 @@ std::vector<std::uint16_t> ReadExtraSamples(TIFF* tif) {
     return std::vector<std::uint16_t>(kinds, kinds + count);
 }
 
+CTiffRowWriter::CTiffRowWriter(TIFF* tif, std::size_t pixelBytes) : m_tif(tif), m_pixelBytes(pixelBytes) {
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &m_width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &m_height);
+    m_tiled = TIFFIsTiled(tif) != 0;
+    if (m_tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &m_tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &m_tileLength);
+        m_band.assign(std::size_t(m_width) * m_tileLength * pixelBytes, 0);
+        m_tile.assign(std::size_t(m_tileWidth) * m_tileLength * pixelBytes, 0);
+    }
+}
+
+bool CTiffRowWriter::Write(std::uint32_t row, const std::uint8_t* pixels, std::uint16_t plane) {
+    if (!m_tiled) return TIFFWriteScanline(m_tif, const_cast<std::uint8_t*>(pixels), row, plane) == 1;
+    if (m_tileLength == 0 || m_tileWidth == 0) return false;
+    const std::size_t rowBytes = std::size_t(m_width) * m_pixelBytes;
+    std::copy(pixels, pixels + rowBytes, m_band.begin() + std::ptrdiff_t(row % m_tileLength * rowBytes));
+    const bool lastOfTiles = (row + 1) % m_tileLength == 0 || row + 1 == m_height;
+    return !lastOfTiles || WriteTileRow(row - row % m_tileLength, plane);
+}
+
+bool CTiffRowWriter::WriteTileRow(std::uint32_t y0, std::uint16_t plane) {
+    const std::uint32_t height = std::min(m_tileLength, m_height - y0);
+    const std::size_t rowBytes = std::size_t(m_width) * m_pixelBytes;
+    const std::size_t tileRowBytes = std::size_t(m_tileWidth) * m_pixelBytes;
+    for (std::uint32_t x0 = 0; x0 < m_width; x0 += m_tileWidth) {
+        std::fill(m_tile.begin(), m_tile.end(), 0);
+        const std::size_t bytes = std::size_t(std::min(m_tileWidth, m_width - x0)) * m_pixelBytes;
+        for (std::uint32_t j = 0; j < height; ++j)
+            std::copy_n(m_band.begin() + std::ptrdiff_t(j * rowBytes + x0 * m_pixelBytes), bytes,
+                        m_tile.begin() + std::ptrdiff_t(j * tileRowBytes));
+        if (TIFFWriteTile(m_tif, m_tile.data(), x0, y0, 0, plane) < 0) return false;
+    }
+    return true;
+}
+
 }  // namespace raster

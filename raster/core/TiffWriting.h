@@ -28,4 +28,24 @@ void SetExtraSamples(TIFF* tif, std::uint16_t photometric, std::uint16_t samples
 // The ExtraSamples kinds of a file, empty when it has none.
 std::vector<std::uint16_t> ReadExtraSamples(TIFF* tif);
 
+// Whole rows into a file open for writing, strips or tiles alike: a stripped file
+// takes each row as a scanline, a tiled one gathers a band of rows as tall as a tile
+// and writes it as tiles once the band is full. Rows come top to bottom, plane after
+// plane; a row holds the samples of one plane (all samples of a pixel when they lie
+// together), pixelBytes a pixel. Set every tag first.
+class CTiffRowWriter {
+public:
+    CTiffRowWriter(TIFF* tif, std::size_t pixelBytes);
+    bool Write(std::uint32_t row, const std::uint8_t* pixels, std::uint16_t plane = 0);
+
+private:
+    bool WriteTileRow(std::uint32_t y0, std::uint16_t plane);
+
+    TIFF* m_tif;
+    std::size_t m_pixelBytes;
+    std::uint32_t m_width = 0, m_height = 0, m_tileWidth = 0, m_tileLength = 0;
+    bool m_tiled = false;
+    std::vector<std::uint8_t> m_band, m_tile;
+};
+
 }  // namespace raster

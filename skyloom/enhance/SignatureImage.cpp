@@ -9,6 +9,7 @@
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffSamples.h"
 #include "raster/core/TiffStructure.h"
+#include "raster/core/TiffWriting.h"
 
 #include <tiffio.h>
 
@@ -102,46 +103,6 @@ std::optional<raster::TiffLayout> fourBandLayout(TIFF* tif) {
     return layout;
 }
 
-// Class rows into the output: scanlines, or whole rows of tiles for a tiled output.
-class ClassRowWriter {
-public:
-    explicit ClassRowWriter(TIFF* tif) : m_tif(tif) {
-        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &m_width);
-        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &m_height);
-        m_tiled = TIFFIsTiled(tif) != 0;
-        if (m_tiled) {
-            TIFFGetField(tif, TIFFTAG_TILEWIDTH, &m_tileWidth);
-            TIFFGetField(tif, TIFFTAG_TILELENGTH, &m_tileLength);
-            m_band.assign(std::size_t(m_width) * m_tileLength, 0);
-            m_tile.assign(std::size_t(m_tileWidth) * m_tileLength, 0);
-        }
-    }
-    bool Write(std::uint32_t row, const std::uint8_t* classes) {
-        if (!m_tiled) return TIFFWriteScanline(m_tif, const_cast<std::uint8_t*>(classes), row, 0) == 1;
-        std::copy(classes, classes + m_width, m_band.begin() + std::ptrdiff_t(row % m_tileLength) * m_width);
-        const bool lastOfTiles = (row + 1) % m_tileLength == 0 || row + 1 == m_height;
-        return !lastOfTiles || WriteTileRow(row - row % m_tileLength);
-    }
-
-private:
-    bool WriteTileRow(std::uint32_t y0) {
-        const std::uint32_t height = std::min(m_tileLength, m_height - y0);
-        for (std::uint32_t x0 = 0; x0 < m_width; x0 += m_tileWidth) {
-            std::fill(m_tile.begin(), m_tile.end(), 0);
-            const std::uint32_t w = std::min(m_tileWidth, m_width - x0);
-            for (std::uint32_t j = 0; j < height; ++j)
-                std::copy_n(m_band.begin() + std::ptrdiff_t(j) * m_width + x0, w, m_tile.begin() + std::ptrdiff_t(j) * m_tileWidth);
-            if (TIFFWriteTile(m_tif, m_tile.data(), x0, y0, 0, 0) < 0) return false;
-        }
-        return true;
-    }
-
-    TIFF* m_tif;
-    std::uint32_t m_width = 0, m_height = 0, m_tileWidth = 0, m_tileLength = 0;
-    bool m_tiled = false;
-    std::vector<std::uint8_t> m_band, m_tile;
-};
-
 // The output's tags: the source's, less what a one-band 8-bit image of classes differs in.
 void setClassTags(TIFF* tif) {
     // The source's extra samples would outnumber the one sample left.
@@ -157,7 +118,7 @@ enum class Outcome { Done, ReadFailed, WriteFailed };
 
 Outcome classifyRows(const CClassSignature& owner, TIFF* in, const raster::TiffLayout& layout, TIFF* out,
                      platform::IProgress& progress) {
-    ClassRowWriter writer(out);
+    raster::CTiffRowWriter writer(out, 1);
     std::vector<std::uint8_t> classes(layout.cols);
     bool writeFailed = false;
     const platform::CRect all{0, 0, int(layout.cols), int(layout.rows)};
