@@ -15,6 +15,7 @@
 #include "platform/core/System.h"
 #include "platform/gui/GuiServices.h"
 #include "skyloom/doc/SkyloomDoc.h"
+#include "skyloom/enhance/NCProcess.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -95,6 +96,7 @@ void CSkyloomApp::MapCommands() {
     MapCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     MapCommand(ID_PROCESS_TQM_DATA, [this] { OnProcessTqmData(); });
+    MapCommand(ID_NATURAL_COLOR_PROCESS, [this] { OnNaturalColor(); });
     MapCommand(ID_VANTOREL_HELP, [this] { OnHelp(); });
     MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
     MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](int id) { OnOpenRecentFile(id); });
@@ -296,6 +298,11 @@ void CSkyloomApp::OnAppAbout() {
 }
 
 void CSkyloomApp::OnProcessTqmData() { StartTidemill(); }
+
+void CSkyloomApp::OnNaturalColor() {
+    CNCProcess dialog(m_mainFrame.get());
+    dialog.exec();
+}
 
 void CSkyloomApp::OnHelp() { StartHelpPage(); }
 

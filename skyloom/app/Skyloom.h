@@ -56,6 +56,8 @@ public:
     void OnFilePrintSetup();
     void OnAppAbout();
     void OnProcessTqmData();
+    // The "Natural Color Processing" dialog, modal.
+    void OnNaturalColor();
     void OnHelp();
     void OnOpenRecentFile(int id);
     void OnAppExit();

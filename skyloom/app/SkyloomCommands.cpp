@@ -102,6 +102,8 @@ constexpr CommandEntry kCommands[] = {
      doc("CSkyloomDocCommands::OnPixelGrabber"), doc("CSkyloomDocCommands::OnPixelGrabber"), none},
     {ID_NATURAL_COLOR, "ID_NATURAL_COLOR", "Natural Color", "", "",
      view("CSkyloomView::OnNaturalColor"), none, none},
+    {ID_NATURAL_COLOR_PROCESS, "ID_NATURAL_COLOR_PROCESS", "Natural Color Processing...", "", "",
+     app("CSkyloomApp::OnNaturalColor"), app("CSkyloomApp::OnNaturalColor"), app("CSkyloomApp::OnNaturalColor")},
     // Help
     {ID_APP_ABOUT, "ID_APP_ABOUT", "&About VANTOREL..", "", "",
      app("CSkyloomApp::OnAppAbout"), app("CSkyloomApp::OnAppAbout"), app("CSkyloomApp::OnAppAbout")},

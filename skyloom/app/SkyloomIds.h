@@ -96,6 +96,8 @@ enum SkyloomCommand : int {
     ID_REGION_STATISTICS = 33004,
     ID_ADD_CLASS_FROM_AOI = 33005,
     ID_CLASSIFY_SIGNATURES = 33006,
+    // Natural colour processing of a four-band image.
+    ID_NATURAL_COLOR_PROCESS = 33016,
 };
 
 // Status-bar indicators (panes 1 to 6; pane 0 is the message pane).

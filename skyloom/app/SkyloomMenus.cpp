@@ -25,7 +25,8 @@ std::vector<MenuItem> MainMenuBar() {
                         Entry("P&rint Setup...", ID_FILE_PRINT_SETUP), kSeparator,
                         Entry("Recent File", ID_FILE_MRU_FILE1), kSeparator, Entry("E&xit", ID_APP_EXIT)}),
         Popup("&View", {Entry("&Toolbar", ID_VIEW_TOOLBAR), Entry("&Status Bar", ID_VIEW_STATUS_BAR)}),
-        Popup("Tools", {Entry("TQMDP", ID_PROCESS_TQM_DATA)}),
+        Popup("Tools", {Entry("TQMDP", ID_PROCESS_TQM_DATA),
+                        Entry("Natural Color Processing...", ID_NATURAL_COLOR_PROCESS)}),
         Popup("&Help", {Entry("&Help Topics", ID_VANTOREL_HELP), kSeparator}),
     };
 }
@@ -53,6 +54,7 @@ std::vector<MenuItem> DocumentMenuBar() {
                         Popup("TQMDP", {Entry("Process TQM Data", ID_PROCESS_TQM_DATA),
                                         Entry("Show Legend", ID_SHOW_LEGEND)}),
                         Entry("Pixel Grabber", ID_PIXEL_GRABBER), Entry("Natural Color", ID_NATURAL_COLOR),
+                        Entry("Natural Color Processing...", ID_NATURAL_COLOR_PROCESS),
                         Popup("NOAA Loader", {Entry("Display", ID_NOAA_DISPLAY),
                                               Entry("Convert to GeoTIFF...", ID_NOAA_CONVERT)}),
                         Popup("Class Signatures", {Entry("Add Class from AOI...", ID_ADD_CLASS_FROM_AOI),

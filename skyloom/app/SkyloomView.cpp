@@ -13,6 +13,8 @@
 #include "skyloom/enhance/BrightContrast.h"
 #include "skyloom/enhance/ChartDlg.h"
 #include "skyloom/enhance/ClassSignature.h"
+#include "skyloom/enhance/ColorRamp.h"
+#include "skyloom/enhance/PsudoColorDlg.h"
 #include "skyloom/enhance/HistoSheet.h"
 #include "raster/gui/InfoDialog.h"
 
@@ -42,7 +44,9 @@ bool IsBandFileProduct(const std::string& ext) { return IsOneOf(ext, {"tqm", "ye
 CSkyloomView::CSkyloomView()
     : m_pBrightContrast(std::make_unique<CBrightContrast>(this)),
       m_pInfoDialog(std::make_unique<CInfoDialog>(this)),
-      m_pChartDlg(std::make_unique<CChartDlg>()) {
+      m_pChartDlg(std::make_unique<CChartDlg>()),
+      m_pPsudoColorDlg(std::make_unique<CPsudoColorDlg>(this)),
+      m_pColorRamp(std::make_unique<CColorRamp>(this)) {
     setObjectName("CSkyloomView");
     viewport()->setMouseTracking(true);
     m_histoWorking.SetSheetFactory([this](const std::string& caption, platform::IMessageWindow* owner,
@@ -269,6 +273,10 @@ void CSkyloomView::OnDestroy() {
     m_histoWorking.Cleanup();
     m_histoWorking.m_pSheet.reset();
     CSkyloomDoc* doc = GetDocument();
+    // The colour dialogs outlive nothing of the document.
+    m_pColorRamp->m_pDoc = doc;
+    m_pColorRamp->OnDestroy();
+    m_pPsudoColorDlg->m_pDoc = nullptr;
     if (doc && !doc->m_bNewDocument && doc->m_state.bImageLoaded == 1) {
         m_pMemDC.reset();
         doc->FreeDisplayRows();
@@ -317,8 +325,7 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
         break;
     case HINT_NUMERIC_VALUES: ShowNumericValues(); break;
     case HINT_DATA_PROFILE: OnDataProfile(); break;
-    // HINT_COLOR_TOOLS opens colour dialogs of the enhancement tools, which this view
-    // does not hold yet.
+    case HINT_COLOR_TOOLS: OnColorTools(); break;
     default: break;
     }
 }

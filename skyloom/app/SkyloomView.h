@@ -24,6 +24,8 @@
 
 class CBrightContrast;
 class CChartDlg;
+class CColorRamp;
+class CPsudoColorDlg;
 class CClassSignature;
 class CInfoDialog;
 
@@ -111,6 +113,9 @@ public:
     void OnImageCoords();
     void OnGeocodedCoords();
     void OnDataProfile();
+    // The pseudo-colour table (8 bits, one band shown) or the colour ramp (more bits)
+    // of a GeoTIFF.
+    void OnColorTools();
     // The profiler at the clicked pixel: -1 nothing loaded.
     int RefreshDepthProfile();
 
@@ -178,6 +183,8 @@ public:
     std::unique_ptr<CBrightContrast> m_pBrightContrast;
     std::unique_ptr<CInfoDialog> m_pInfoDialog;
     std::unique_ptr<CChartDlg> m_pChartDlg;
+    std::unique_ptr<CPsudoColorDlg> m_pPsudoColorDlg;
+    std::unique_ptr<CColorRamp> m_pColorRamp;
     QSize m_printSize;
     QSize m_printerDpi;
     QSize m_screenDpi;

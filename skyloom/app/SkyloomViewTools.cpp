@@ -15,6 +15,8 @@
 #include "skyloom/app/ViewMapping.h"
 #include "skyloom/enhance/BrightContrast.h"
 #include "skyloom/enhance/ChartDlg.h"
+#include "skyloom/enhance/ColorRamp.h"
+#include "skyloom/enhance/PsudoColorDlg.h"
 #include "skyloom/enhance/DepthProfile.h"
 #include "skyloom/enhance/NumericValues.h"
 
@@ -43,6 +45,7 @@ void CSkyloomView::MapDisplayCommands() {
     MapCommand(ID_HEADER_DUMP, [this] { OnHeaderDump(); });
     MapCommand(ID_NUMERIC_VALUES, [this] { OnNumericValues(); });
     MapCommand(ID_DATA_PROFILE, [this] { OnDataProfile(); });
+    MapCommand(ID_COLOR_TOOLS, [this] { OnColorTools(); });
     MapCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
     MapCommand(ID_FIT_TO_WINDOW, [this] { OnFitToWindow(); });
     MapUpdate(ID_FIT_TO_WINDOW, [this](platform::CCmdUI& ui) {
@@ -368,6 +371,26 @@ int CSkyloomView::ShowNumericValues() {
     content.cells = numvals::ComputeCells(source, d.x, d.y, dlg.m_bEnhanced != 0);
     dlg.Fill(&doc, content);
     return 0;
+}
+
+void CSkyloomView::OnColorTools() {
+    m_pDoc = GetDocument();
+    if (!m_pDoc || m_pDoc->m_state.bImageLoaded != 1 || m_pDoc->m_strExtension != "tif") return;
+    CSkyloomDoc& doc = *m_pDoc;
+    if (doc.m_display.bits <= 8) {
+        if (doc.m_redBand != doc.m_greenBand || doc.m_greenBand != doc.m_blueBand) return;
+        // The document first: creating the window applies the grey ramp to it.
+        m_pPsudoColorDlg->m_pDoc = &doc;
+        m_pPsudoColorDlg->Create();
+        m_pPsudoColorDlg->show();
+        m_pPsudoColorDlg->raise();
+        return;
+    }
+    m_pColorRamp->m_bStretchSheetCreated = m_bStretchActive;
+    m_pColorRamp->m_pDoc = &doc;
+    m_pColorRamp->Create();
+    m_pColorRamp->show();
+    m_pColorRamp->raise();
 }
 
 void CSkyloomView::OnDataProfile() {

@@ -51,9 +51,7 @@ int ParseLut(std::istream& in, Tables& tables) {
     return read;
 }
 
-namespace {
-
-bool WriteText(const std::string& path, const std::string& text) {
+bool WriteTextFile(const std::string& path, const std::string& text) {
     raster::CSafeOutput out(path);
     if (!out.IsOpen()) return false;
     {
@@ -65,9 +63,7 @@ bool WriteText(const std::string& path, const std::string& text) {
     return out.Commit();
 }
 
-}  // namespace
-
-bool WriteLutFile(const std::string& path, const Tables& tables) { return WriteText(path, FormatLut(tables)); }
+bool WriteLutFile(const std::string& path, const Tables& tables) { return WriteTextFile(path, FormatLut(tables)); }
 
 bool CopyRegularFile(const std::string& from, const std::string& to) {
     std::error_code ec;

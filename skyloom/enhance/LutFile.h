@@ -19,6 +19,9 @@ std::string FormatLut(const Tables& tables);
 // are kept as read, held within 0..65535. Returns the number of entries read.
 int ParseLut(std::istream& in, Tables& tables);
 
+// Writes a text file anew (through a temporary file beside it). False when it cannot.
+bool WriteTextFile(const std::string& path, const std::string& text);
+
 // Writes the file anew (through a temporary file beside it). False when it cannot.
 bool WriteLutFile(const std::string& path, const Tables& tables);
 

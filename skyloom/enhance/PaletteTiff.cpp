@@ -180,9 +180,10 @@ int WritePaletteImage(const std::string& path, const ColourTable& table, platfor
 }
 
 int WritePaletteBand(const std::string& sourcePath, const std::string& destination, int band, const ColourTable& table,
-                     const std::optional<ValueClasses>& classes, platform::IProgress* progress) {
+                     const std::optional<ValueClasses>& classes, platform::IProgress* progress, bool tellTiles) {
     CTiffStructure source;
     if (!source.OpenForRead(sourcePath)) return -1;
+    if (source.m_tiled && tellTiles) platform::AfxMessageBox(kMsgTiles);
     const auto layout = LayoutOf(source.m_tif.get());
     if (!layout) return -1;
     if (band < 0 || band >= layout->bands) {

@@ -51,8 +51,10 @@ int WritePaletteImage(const std::string& path, const ColourTable& table, platfor
 
 // Band `band` (from 0) of the source as a one-band palette GeoTIFF at `destination`,
 // strips or tiles as the source is organised. Samples of more than 8 bits need the
-// value classes; floating-point and 32-bit samples are refused. 1 written, -1 not.
+// value classes; floating-point and 32-bit samples are refused. With tellTiles set, a
+// tiled source is written after kMsgTiles. 1 written, -1 not.
 int WritePaletteBand(const std::string& source, const std::string& destination, int band, const ColourTable& table,
-                     const std::optional<ValueClasses>& classes, platform::IProgress* progress);
+                     const std::optional<ValueClasses>& classes, platform::IProgress* progress,
+                     bool tellTiles = false);
 
 }  // namespace colour

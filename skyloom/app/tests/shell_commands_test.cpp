@@ -291,7 +291,7 @@ TEST_F(Routing, MenuBarsReadAsTheResources) {
     const std::vector<std::pair<const char*, QStringList>> mainMenu = {
         {"&File", {"&Open...\tCtrl+O", "-", "P&rint Setup...", "-", "Recent File", "-", "E&xit"}},
         {"&View", {"&Toolbar", "&Status Bar"}},
-        {"Tools", {"TQMDP"}},
+        {"Tools", {QString("TQMDP"), QString("Natural Color Processing...")}},
         {"&Help", {"&Help Topics", "-"}},
     };
     const std::vector<std::pair<const char*, QStringList>> documentMenu = {
@@ -306,7 +306,8 @@ TEST_F(Routing, MenuBarsReadAsTheResources) {
         {"Tools",
          {"Cursor Color", "Look Up Tab > Create New", "Look Up Tab > Load Lut", "Look Up Tab > Save Lut",
           "Look Up Tab > Burn Lut", "Vector Properties \t Ctrl+E", "TQMDP > Process TQM Data",
-          "TQMDP > Show Legend", "Pixel Grabber", "Natural Color", "NOAA Loader > Display",
+          "TQMDP > Show Legend", "Pixel Grabber", "Natural Color", "Natural Color Processing...",
+          "NOAA Loader > Display",
           "NOAA Loader > Convert to GeoTIFF...", "Class Signatures > Add Class from AOI...",
           "Class Signatures > Classify..."}},
         {"&Help", {"-", "&About VANTOREL..", "Vantorel Help"}},
