@@ -37,6 +37,10 @@ struct GcpTableRow {
 
 using Coefficients = std::array<float, 6>;
 
+// The display look-up tables of the whole program: red, green and blue; entry v is
+// the level shown for stored level v.
+using DisplayLut = std::array<std::array<std::uint8_t, 256>, 3>;
+
 // The question registration asks before it burns bands into the master: one entry
 // per band of the uncorrected image, `targets` master bands to choose from.
 struct BandMapRequest {
@@ -105,6 +109,10 @@ struct TessmarkState {
     // Where the fixed-name files ("rectfile.pct", "file.pct") live; empty: the
     // current folder.
     std::string workingFolder;
+
+    // The display look-up tables, applied to a document's display while its
+    // look-up-table flag is set.
+    DisplayLut lut{};
 
     // Upper-left map coordinates of the GeoTIFF with a georeference read most recently.
     double tiffOriginX = 0.0;
