@@ -28,8 +28,20 @@ bool LoadDisplayLut(const std::string& path, DisplayLut& lut) {
     return true;
 }
 
+DisplayLut LutOf(const TessmarkState& state) { return {state.lutRed, state.lutGreen, state.lutBlue}; }
+
+void SetLut(TessmarkState& state, const DisplayLut& lut) {
+    state.lutRed = lut[0];
+    state.lutGreen = lut[1];
+    state.lutBlue = lut[2];
+}
+
 bool MountLut(TessmarkState& state, const std::string& path) {
-    if (LoadDisplayLut(path, state.lut)) return true;
+    DisplayLut lut = LutOf(state);
+    if (LoadDisplayLut(path, lut)) {
+        SetLut(state, lut);
+        return true;
+    }
     platform::MessageBox(msg::kLutLoadError, kAppTitle);
     return false;
 }

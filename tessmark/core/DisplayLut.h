@@ -5,10 +5,17 @@
 #include "tessmark/core/TessmarkState.h"
 
 #include <array>
+#include <cstdint>
 #include <istream>
 #include <string>
 
 namespace tessmark {
+
+// Red, green and blue tables; entry v is the level shown for stored level v.
+using DisplayLut = std::array<std::array<std::uint8_t, 256>, 3>;
+// The state's tables, and setting them.
+DisplayLut LutOf(const TessmarkState& state);
+void SetLut(TessmarkState& state, const DisplayLut& lut);
 
 inline constexpr const char* kTessmarkLutName = "Tessmark.lut";
 namespace msg {

@@ -26,8 +26,7 @@ DisplayGrid GridOf(const IImageFile& image, int target) {
 }
 
 std::array<std::uint8_t, 3> ThroughLut(const TessmarkState& state, std::array<std::uint8_t, 3> rgb) {
-    for (std::size_t k = 0; k < 3; ++k) rgb[k] = state.lut[k][rgb[k]];
-    return rgb;
+    return {state.lutRed[rgb[0]], state.lutGreen[rgb[1]], state.lutBlue[rgb[2]]};
 }
 
 // The byte of one sample of a line, registration's layout.

@@ -9,6 +9,7 @@
 #include "tessmark/core/TessmarkConstants.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,10 +37,6 @@ struct GcpTableRow {
 };
 
 using Coefficients = std::array<float, 6>;
-
-// The display look-up tables of the whole program: red, green and blue; entry v is
-// the level shown for stored level v.
-using DisplayLut = std::array<std::array<std::uint8_t, 256>, 3>;
 
 // The question registration asks before it burns bands into the master: one entry
 // per band of the uncorrected image, `targets` master bands to choose from.
@@ -110,9 +107,8 @@ struct TessmarkState {
     // current folder.
     std::string workingFolder;
 
-    // The display look-up tables, applied to a document's display while its
-    // look-up-table flag is set.
-    DisplayLut lut{};
+    // Display look-up tables, applied to the documents that have one mounted.
+    std::array<std::uint8_t, 256> lutRed{}, lutGreen{}, lutBlue{};
 
     // Upper-left map coordinates of the GeoTIFF with a georeference read most recently.
     double tiffOriginX = 0.0;

@@ -51,13 +51,13 @@ TEST(DisplayLut, MountLutReadsTheFileOrShowsItsError) {
     sky::testing::ScriptedUi ui;
     sky::testing::TempDir dir;
     tessmark::TessmarkState state;
-    state.lut[0][3] = 42;
+    state.lutRed[3] = 42;
     EXPECT_FALSE(tessmark::MountLut(state, dir.file("missing.lut")));
     EXPECT_EQ(ui.lastText(), "Error Loading Lut");
-    EXPECT_EQ(state.lut[0][3], 42);
+    EXPECT_EQ(state.lutRed[3], 42);
     sky::testing::writeFile(dir.file("a.lut"), Lines(256, "\r\n"));
     EXPECT_TRUE(tessmark::MountLut(state, dir.file("a.lut")));
-    EXPECT_EQ(state.lut[1][3], 252);
+    EXPECT_EQ(state.lutGreen[3], 252);
 }
 
 TEST(DisplayLut, RampsOfTheLutDialog) {

@@ -113,8 +113,8 @@ TEST_F(Preview, OverviewTargetLutAndNoArea) {
     master->m_viewPoint = {10, 8};
     ASSERT_TRUE(master->StoreView());
     const platform::CRect rect = master->m_overviewRect;
-    for (std::size_t k = 0; k < 3; ++k)
-        for (int v = 0; v < 256; ++v) state.lut[k][std::size_t(v)] = std::uint8_t(255 - v);
+    for (int v = 0; v < 256; ++v)
+        state.lutRed[std::size_t(v)] = state.lutGreen[std::size_t(v)] = state.lutBlue[std::size_t(v)] = std::uint8_t(255 - v);
     ByteRows canvas;
     ASSERT_TRUE(master->PreviewMosaic(tessmark::PREVIEW_OVERVIEW, *scene, true, canvas));
     ASSERT_EQ(int(canvas.size()), master->m_overviewRows);
