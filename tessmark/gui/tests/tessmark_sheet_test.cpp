@@ -63,7 +63,7 @@ TEST_F(TessmarkSheet, ControlsOfTheTessmarkVariant) {
     EXPECT_EQ(sheet->m_pageOptions.findChild<QLineEdit*>("2002")->text(), "1");
     EXPECT_EQ(sheet->m_pageOptions.findChild<QLineEdit*>("1030")->text(), "1");
     EXPECT_EQ(sheet->m_pageOptions.findChild<QLineEdit*>("1102")->text(), "1");
-    EXPECT_EQ(sheet->m_pageRed.Limits(), (stretch::Limits{10, 77}));
+    EXPECT_EQ(sheet->m_pageRed.Limits(), (stretch::Limits{10, 91}));
     sheet->grab().save(QString::fromStdString(dir.file("sheet.png")));
     sheet->m_pageOptions.grab().save(QString::fromStdString(dir.file("options.png")));
 }
