@@ -220,7 +220,7 @@ void CColorRamp::OnFromFile() {
 void CColorRamp::OnToFile() {
     const auto path = platform::GetSaveFileName(LutRequest(platform::FileDialogKind::Save));
     if (!path || !m_pDoc) return;
-    if (!stretch::WriteTextFile(*path, colour::FormatRampLut(RampTable()))) platform::MessageBox(kMsgLutFile + *path, "");
+    if (!stretch::WriteLutText(*path, colour::FormatRampLut(RampTable()))) platform::MessageBox(kMsgLutFile + *path, "");
 }
 
 void CColorRamp::OnSaveAs() {

@@ -197,7 +197,7 @@ void CPsudoColorDlg::SaveColorTable() {
     colour::ColourTable applied;
     for (std::size_t c = 0; c < 3; ++c)
         for (std::size_t i = 0; i < colour::kEntries; ++i) applied.level[c][i] = m_pDoc->m_pseudoColorLut[c][i];
-    if (!stretch::WriteTextFile(*path, colour::FormatCmt(applied))) platform::AfxMessageBox(kMsgCmtFile);
+    if (!stretch::WriteLutText(*path, colour::FormatCmt(applied))) platform::AfxMessageBox(kMsgCmtFile);
 }
 
 void CPsudoColorDlg::OnFromImage() {
