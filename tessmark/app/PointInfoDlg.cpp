@@ -258,7 +258,9 @@ std::optional<int> CPointInfoDlg::TakeSelectedCheckPoint() {
 }
 
 void CPointInfoDlg::OnAcceptAsGcp() {
-    if (CMainFrame* frame = m_app.m_pMainWnd) frame->Commands().Execute(ID_ACCEPT_GCP);
+    // Sent as the command itself: a selected check point is taken back even while no
+    // new pair is picked.
+    if (CMainFrame* frame = m_app.m_pMainWnd) frame->GetCommandRoute().Execute(ID_ACCEPT_GCP);
 }
 
 void CPointInfoDlg::Refit() {

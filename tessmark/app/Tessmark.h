@@ -87,6 +87,12 @@ public:
     };
     bool IsBusy() const { return m_busy > 0; }
 
+    // The display look-up tables (red, green, blue) that documents with a mounted
+    // table are shown through.
+    using LutTables = std::array<std::array<std::uint8_t, 256>, 3>;
+    const LutTables& Lut() const { return m_lut; }
+    LutTables& Lut() { return m_lut; }
+
     tessmark::TessmarkState m_state;
     std::string m_initialFolder;
     CMainFrame* m_pMainWnd = nullptr;
@@ -114,6 +120,7 @@ private:
     std::unique_ptr<CPointInfoDlg> m_pointInfoDlg;
     std::unique_ptr<QPrinter> m_printer;
     int m_busy = 0;
+    LutTables m_lut{};
 };
 
 // The running application and its main frame (null before and after).

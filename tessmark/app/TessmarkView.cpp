@@ -111,13 +111,13 @@ void CTessmarkView::BuildDisplay() {
     const int cols = std::max(image->GetViewCols(), 0), rows = std::max(image->GetViewRows(), 0);
     m_bitmap = QImage(std::max(cols, 1), std::max(rows, 1), QImage::Format_RGB32);
     m_bitmap.fill(palette().color(QPalette::Window));
-    const auto& state = State();
+    const auto& tables = m_app.Lut();
     const bool lut = doc->m_lutMounted != 0;
     for (int r = 0; r < rows; ++r) {
         auto* line = reinterpret_cast<QRgb*>(m_bitmap.scanLine(r));
         for (int c = 0; c < cols; ++c) {
             auto rgb = image->ImagePixel(r, c);
-            if (lut) rgb = {state.lutRed[rgb[0]], state.lutGreen[rgb[1]], state.lutBlue[rgb[2]]};
+            if (lut) rgb = {tables[0][rgb[0]], tables[1][rgb[1]], tables[2][rgb[2]]};
             line[c] = qRgb(Adjust(rgb[0], m_contrast, m_brightness), Adjust(rgb[1], m_contrast, m_brightness),
                            Adjust(rgb[2], m_contrast, m_brightness));
         }

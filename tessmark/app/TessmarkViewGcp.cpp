@@ -192,7 +192,7 @@ void CTessmarkView::OnAcceptGcp() {
             }
         }
     }
-    if (!tessmark::AcceptCurrentGcp(state)) return;
+    if (!state.pairPicked || !tessmark::AcceptCurrentGcp(state)) return;
     if (state.gcpList.size() >= 6 && m_app.PointInfoShown()) m_app.PointInfoDlg().SetSecondOrderAvailable(true);
     FinishAccepted();
 }
