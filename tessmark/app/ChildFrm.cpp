@@ -84,11 +84,18 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     CTessmarkApp* app = AfxGetApp();
+    if (app && app->IsBusy()) {
+        event->ignore();
+        return;
+    }
     // The last window of a document closes the document, and with it this window.
-    if (m_doc && app) {
+    if (m_doc && app && AfxGetMainWnd() && AfxGetMainWnd()->FramesOf(m_doc).size() <= 1) {
         event->ignore();
         app->CloseDocument(m_doc);
         return;
     }
     QMdiSubWindow::closeEvent(event);
+    if (!event->isAccepted()) return;
+    DestroyView();
+    if (CMainFrame* mainFrame = AfxGetMainWnd()) mainFrame->OnFramesChanged();
 }

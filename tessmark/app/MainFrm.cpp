@@ -319,6 +319,10 @@ QString CMainFrame::PaneText(int pane) const {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_app.IsBusy()) {
+        event->ignore();
+        return;
+    }
     m_app.CloseAllDocuments();
     m_idle->stop();
     event->accept();

@@ -100,6 +100,10 @@ void CTessmarkApp::MapCommands() {
         if (CChildFrame* frame = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr) CloseDocument(frame->GetActiveDocument());
     });
     MapUpdate(ID_FILE_CLOSE, [this](platform::CCmdUI& ui) { ui.Enable(m_pMainWnd && m_pMainWnd->MDIGetActive()); });
+    MapCommand(ID_WINDOW_NEW, [this] {
+        if (CChildFrame* frame = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr) NewWindow(frame->GetActiveDocument());
+    });
+    MapUpdate(ID_WINDOW_NEW, [this](platform::CCmdUI& ui) { ui.Enable(m_pMainWnd && m_pMainWnd->MDIGetActive()); });
     MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](int id) { OnOpenRecentFile(id); });
     MapUpdate(ID_FILE_MRU_FILE1, [this](platform::CCmdUI& ui) { ui.Enable(m_recentFileList.GetCount() > 0); });
 }
@@ -174,7 +178,7 @@ CTessmarkDoc* CTessmarkApp::OpenDocumentFile(const std::string& path) {
     }
     m_pMainWnd->AddChildFrame(frame);
     if (!doc->OnOpenDocument(full)) {
-        doc->OnCloseDocument();
+        // A refused file took no role: the program's state stays as it was.
         m_pMainWnd->RemoveChildFrame(frame);
         m_pMainWnd->OnFramesChanged();
         return nullptr;
@@ -190,6 +194,21 @@ CTessmarkDoc* CTessmarkApp::OpenDocumentFile(const std::string& path) {
     m_recentFileList.WriteList(profile);
     m_pMainWnd->ActivateFrame(frame);
     return opened;
+}
+
+CChildFrame* CTessmarkApp::NewWindow(CTessmarkDoc* doc) {
+    if (!doc || !doc->Image() || !m_pMainWnd) return nullptr;
+    auto* view = new CTessmarkView(*this);
+    auto* frame = new CChildFrame(doc, view);
+    if (!frame->OnCreate()) {
+        delete frame;
+        return nullptr;
+    }
+    m_pMainWnd->AddChildFrame(frame);
+    view->OnInitialUpdate();
+    frame->FitToView(QSize(doc->Image()->GetViewCols(), doc->Image()->GetViewRows()));
+    m_pMainWnd->ActivateFrame(frame);
+    return frame;
 }
 
 void CTessmarkApp::CloseDocument(CTessmarkDoc* doc) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CChildFrame;
 class CMainFrame;
 class CPointInfoDlg;
 class CTessmarkDoc;
@@ -52,6 +53,8 @@ public:
     // Opens a file as a document with its image window; the document of the same path
     // is activated instead. Null when refused.
     CTessmarkDoc* OpenDocumentFile(const std::string& path);
+    // One more image window on the document (New Window).
+    CChildFrame* NewWindow(CTessmarkDoc* doc);
     void CloseDocument(CTessmarkDoc* doc);
     void CloseAllDocuments();
     std::vector<CTessmarkDoc*> Documents() const;

@@ -82,9 +82,11 @@ void CTessmarkView::OnInitialUpdate() {
     if (!doc || !image) return;
     const std::string& path = doc->GetPathName();
     const std::string tail = path.size() >= 3 ? path.substr(path.size() - 3) : path;
-    if (doc->m_role == CTessmarkDoc::kCorrected)
+    // The first window titles the document by its role.
+    const bool first = doc->views().size() <= 1;
+    if (first && doc->m_role == CTessmarkDoc::kCorrected)
         doc->SetTitle("Corrected Image  :  " + doc->GetTitle() + "." + tail + "  ");
-    else if (doc->m_role == CTessmarkDoc::kUncorrected)
+    else if (first && doc->m_role == CTessmarkDoc::kUncorrected)
         doc->SetTitle("UnCorrected Image  :  " + doc->GetTitle() + "." + tail + "  ");
     SetScrollSizes(QSize(image->GetViewCols(), image->GetViewRows()));
     BuildDisplay();
@@ -92,6 +94,10 @@ void CTessmarkView::OnInitialUpdate() {
 }
 
 void CTessmarkView::OnDestroy() {
+    // A window whose file was refused never joined the session; a further window of
+    // a document leaves the session to the first.
+    CTessmarkDoc* doc = GetDocument();
+    if (!m_initialized || (doc && doc->views().size() > 1)) return;
     auto& state = State();
     state.gcpSessionOpen = false;
     state.fitReady = false;

@@ -204,3 +204,31 @@ TEST_F(AppOpen, EnvironmentSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppOpen, ASecondWindowKeepsTitleAndSession) {
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif"));
+    ASSERT_NE(OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif")), nullptr);
+    Frame().ActivateFrame(FrameOf(unc));
+    Run(ID_WINDOW_NEW);
+    Flush();
+    ASSERT_EQ(Frame().FramesOf(unc).size(), 2u);
+    EXPECT_EQ(unc->GetTitle(), "UnCorrected Image  :  unc.tif  ");
+    Frame().FramesOf(unc).back()->close();
+    Flush();
+    EXPECT_EQ(Frame().FramesOf(unc).size(), 1u);
+    EXPECT_TRUE(State().gcpSessionOpen);
+    // A refused file does not end the session either.
+    EXPECT_EQ(OpenAs(ID_FILE_OPEN, dir.file("missing.tif")), nullptr);
+    EXPECT_TRUE(State().gcpSessionOpen);
+    // Nothing closes while an image operation runs.
+    {
+        CTessmarkApp::Busy busy(*app);
+        FrameOf(unc)->close();
+        Flush();
+        EXPECT_EQ(DocOf(unc->GetPathName()), unc);
+    }
+}
+
+}  // namespace
