@@ -53,8 +53,8 @@ void CSkyloomView::OnWaveletFusion() {
     if (GetWindowText() != "mrz" && doc.m_state.bImageLoaded == 0) return;
     if (doc.m_state.bImageLoaded != 1 || !RowsHold(doc)) return;
     const int w = doc.m_displayWidth, h = doc.m_displayHeight;
-    std::vector<std::vector<std::uint8_t>> first(std::size_t(h));
-    std::vector<std::uint8_t*> rows(std::size_t(h));
+    std::vector<std::vector<std::uint8_t>> first(static_cast<std::size_t>(h));
+    std::vector<std::uint8_t*> rows(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
         first[y].assign(doc.m_ppRgbRows[y], doc.m_ppRgbRows[y] + 3 * std::size_t(w));
         rows[y] = first[y].data();

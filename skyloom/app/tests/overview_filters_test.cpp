@@ -4,6 +4,7 @@
 // and write a band ratio.
 #include "ShellFixture.h"
 
+#include "skyloom/app/LoadToolDlg.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/SkyloomView.h"
 #include "skyloom/app/tests/UiDriver.h"
