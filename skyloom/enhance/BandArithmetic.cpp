@@ -1,5 +1,7 @@
 #include "BandArithmetic.h"
 
+#include "skyloom/enhance/FileHandle.h"
+
 #include "platform/core/Messages.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/core/SafeReplace.h"
@@ -19,12 +21,7 @@ namespace bandmath {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using enhance::FilePtr;
 
 int Fail(const char* text) {
     platform::AfxMessageBox(text);

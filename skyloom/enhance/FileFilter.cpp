@@ -1,5 +1,7 @@
 #include "FileFilter.h"
 
+#include "skyloom/enhance/FileHandle.h"
+
 #include "platform/core/Messages.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/core/SafeReplace.h"
@@ -241,12 +243,7 @@ private:
     Emit m_emit;
 };
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using enhance::FilePtr;
 
 class ProgressRun {
 public:
