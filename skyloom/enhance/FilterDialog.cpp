@@ -60,7 +60,10 @@ CFilterDialog::CFilterDialog(QWidget* parent) : QDialog(parent) {
     setModal(false);
 }
 
-CFilterDialog::~CFilterDialog() = default;
+// The combo box may report while the widgets are taken down: no longer to this dialog.
+CFilterDialog::~CFilterDialog() {
+    if (m_comboFilter) m_comboFilter->disconnect(this);
+}
 
 bool CFilterDialog::Create() {
     if (m_created) return true;
