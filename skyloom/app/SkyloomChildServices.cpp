@@ -10,6 +10,7 @@
 #include "skyloom/enhance/NumericValues.h"
 #include "skyloom/enhance/PixelGrabber.h"
 #include "skyloom/vector/Layers.h"
+#include "skyloom/vector/gui/VectorProps.h"
 
 namespace fullres::services {
 
@@ -42,9 +43,14 @@ int LayerCount(const CSkyloomDoc& doc) { return doc.m_pLayers ? doc.m_pLayers->m
 
 CLayers* Layers(CSkyloomDoc& doc) { return doc.m_pLayers.get(); }
 
-// The vector properties dialog chooses the active layer; until it is part of the
-// program no layer is active.
-VectorQuery QueryActiveLayer(CSkyloomDoc&, int, int, bool) { return VectorQuery::NoActiveLayer; }
+VectorQuery QueryActiveLayer(CSkyloomDoc& doc, int x, int y, bool onlyInQueryMode) {
+    CVectorProps* props = doc.m_pVectorProps.get();
+    CShape* layer = props ? props->ActiveLayer() : nullptr;
+    if (!layer) return VectorQuery::NoActiveLayer;
+    if (onlyInQueryMode && !layer->m_bQueryMode) return VectorQuery::QueryOff;
+    props->QueryAt(x, y, 0);
+    return VectorQuery::Queried;
+}
 
 bool ShowBrightContrast(CSkyloomChild& view) {
     CBrightContrast& dlg = *view.m_pBrightContrast;

@@ -13,6 +13,8 @@
 #include "skyloom/enhance/DepthProfile.h"
 #include "skyloom/enhance/NumericValues.h"
 #include "skyloom/enhance/PixelGrabber.h"
+#include "skyloom/vector/Layers.h"
+#include "skyloom/vector/gui/VectorProps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,7 +77,8 @@ void CSkyloomDocCommands::MapCommands() {
     MapUpdate(ID_ENHANCED_VALUES, [this](platform::CCmdUI& ui) { OnUpdateEnhancedValues(ui); });
     MapCommand(ID_PIXEL_GRABBER, [this] { OnPixelGrabber(); });
     MapCommand(ID_SHOW_PROFILER, [this] { OnShowProfiler(); });
-    // The vector properties command joins this map together with its dialog.
+    MapCommand(ID_VECTOR_PROPERTIES, [this] { OnVectorProperties(); });
+    MapCommand(ID_VECTOR_PROPS_BUTTON, [this] { OnVectorProperties(); });
 }
 
 bool CSkyloomDocCommands::OnOpenDocument(const std::string& path) {
@@ -120,6 +123,11 @@ void CSkyloomDocCommands::OnCloseDocument() {
     try {
         if (m_doc.m_pLoadTool) m_doc.m_pLoadTool->DestroyWindow();
         m_doc.m_pLoadTool.reset();
+    } catch (...) {
+    }
+    try {
+        // Destroying the dialog's window removes the layers.
+        if (m_doc.m_pVectorProps && m_doc.m_pVectorProps->HasWindow()) m_doc.m_pVectorProps->DestroyWindow();
     } catch (...) {
     }
     try {
@@ -222,6 +230,20 @@ void CSkyloomDocCommands::OnUpdateEnhancedValues(platform::CCmdUI& ui) const {
 void CSkyloomDocCommands::OnPixelGrabber() { ShowPixelGrabber(m_doc); }
 
 void CSkyloomDocCommands::OnShowProfiler() { ShowProfiler(m_doc); }
+
+void CSkyloomDocCommands::OnVectorProperties() {
+    try {
+        CVectorProps* props = m_doc.m_pVectorProps.get();
+        if (!props) return;
+        props->m_pDoc = &m_doc;
+        props->m_pLayers = m_doc.m_pLayers.get();
+        if (m_doc.m_pLayers) m_doc.m_pLayers->m_strImagePath = m_doc.m_strImagePath;
+        if (!props->HasWindow()) props->Create();
+        props->ShowWindow();
+        m_doc.UpdateAllViews(nullptr, HINT_VECTOR_PROPS);
+    } catch (...) {
+    }
+}
 
 void CSkyloomDocCommands::OnFileClose() {
     if (CSkyloomApp* app = AfxGetApp()) app->CloseDocument(&m_doc);

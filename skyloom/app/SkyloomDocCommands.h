@@ -40,6 +40,7 @@ public:
     void OnEnhancedValues();
     void OnPixelGrabber();
     void OnShowProfiler();
+    void OnVectorProperties();
 
     void OnUpdateImageCoords(platform::CCmdUI& ui) const;
     void OnUpdateGeocodedCoords(platform::CCmdUI& ui) const;

@@ -3,6 +3,7 @@
 #include "LoadToolDlg.h"
 #include "SkyloomChild.h"
 #include "SkyloomView.h"
+#include "Hints.h"
 
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/DepthProfile.h"
@@ -10,6 +11,7 @@
 #include "skyloom/enhance/PixelGrabber.h"
 #include "skyloom/vector/Layers.h"
 #include "skyloom/vector/gui/VectorAttributes.h"
+#include "skyloom/vector/gui/VectorProps.h"
 
 namespace {
 
@@ -21,6 +23,17 @@ void SendVectorRedraw(platform::CDocument* doc) {
         view->OnVectorRedraw(1, 0);
     else if (auto* child = dynamic_cast<CSkyloomChild*>(first))
         child->OnVectorRedraw();
+}
+
+// The dialog's redraw request: message 1094 to the document's first view.
+void SendToFirstView(platform::CDocument* doc, unsigned message, std::uintptr_t, std::intptr_t) {
+    if (message == WM_VECTOR_REDRAW) SendVectorRedraw(doc);
+}
+
+VectorPropsVariant SkyloomVectorProps() {
+    VectorPropsVariant v = VectorPropsVariant::Skyloom();
+    v.sendToFirstView = SendToFirstView;
+    return v;
 }
 
 LayerVariant SkyloomLayers() {
@@ -37,6 +50,7 @@ void InstallDocumentObjects() {
     // Load Tool, numeric values. Each joins here once its class is part of the program.
     CSkyloomDoc::SetOwnedObjectsFactory([](CSkyloomDoc& doc) {
         doc.m_pLayers.adopt(new CLayers(SkyloomLayers()));
+        doc.m_pVectorProps.adopt(new CVectorProps(SkyloomVectorProps()));
         doc.m_pDepthProfile.adopt(new CDepthProfile);
         doc.m_pPixelGrabber.adopt(new CPixelGrabber);
         doc.m_pLoadTool.adopt(new CLoadToolDlg);

@@ -108,10 +108,6 @@ TEST_F(CommandStates, WithNoDocumentOnlyTheApplicationsEntriesAct) {
     EXPECT_EQ(Frame().CurrentMenu(), IDR_MAINFRAME);
 }
 
-// Document commands whose dialog (vector properties) is not part of the program yet:
-// they stay disabled until then.
-const std::set<int> kAwaitingDialogs = {ID_VECTOR_PROPS_BUTTON, ID_VECTOR_PROPERTIES};
-
 // Every entry of the table is run by the class the table names for this state. A view
 // entry that the view does not map (yet) falls to the document's handler where there is
 // one, and Process TQM Data to the application's.
@@ -132,7 +128,7 @@ void CheckEntries(const platform::CommandRoute& road, HandlerRef CommandEntry::*
             else EXPECT_EQ(runner, doc->HasCommandHandler(e.id) ? doc : nullptr) << e.symbol;
             break;
         case Owner::Document:
-            EXPECT_EQ(runner, kAwaitingDialogs.count(e.id) ? nullptr : doc) << e.symbol;
+            EXPECT_EQ(runner, doc) << e.symbol;
             break;
         case Owner::ChildFrame:
             EXPECT_EQ(runner, child) << e.symbol;
@@ -160,7 +156,7 @@ TEST_F(CommandStates, WithTheOverviewActive) {
     for (int id : {int(ID_REFRESH), int(ID_CHANGE_BANDS), int(ID_PROJECTION_INFO), int(ID_FILE_CLOSE),
                    int(ID_WINDOW_CASCADE), int(ID_BRIGHT_CONTRAST), int(ID_DATA_PROFILE)})
         EXPECT_TRUE(State(id).enabled) << id;
-    for (int id : kAwaitingDialogs) EXPECT_FALSE(State(id).enabled) << id;
+    for (int id : {int(ID_VECTOR_PROPS_BUTTON), int(ID_VECTOR_PROPERTIES)}) EXPECT_TRUE(State(id).enabled) << id;
 }
 
 TEST_F(CommandStates, TrackerFollowsTheDocumentKind) {
