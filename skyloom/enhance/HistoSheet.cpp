@@ -46,6 +46,20 @@ QSlider* LevelSlider(int id, QWidget* parent, QBoxLayout* into) {
 
 }  // namespace
 
+HistoSheetVariant HistoSheetVariant::Tessmark(std::function<void()> saveLut) {
+    HistoSheetVariant v;
+    v.sliderMin = 1083;
+    v.sliderMax = 1086;
+    v.pageApply = 1022;
+    v.optionsApply = 1022;
+    v.upperTrails = 1030;
+    v.lowerTrails = 1102;
+    v.initialRoot = 1;
+    v.closedMessage = 2024;
+    v.saveLut = std::move(saveLut);
+    return v;
+}
+
 // ---------------------------------------------------------------- histogram area
 
 CHistogramArea::CHistogramArea(const CChannelPageState& page, QColor outputColour, QWidget* parent)
@@ -88,8 +102,8 @@ CChannelPage::CChannelPage(CHistoSheet& sheet, const char* caption, QColor outpu
     auto* layout = new QVBoxLayout(this);
     m_area = new CHistogramArea(*this, outputColour, this);
     layout->addWidget(m_area, 0, Qt::AlignHCenter);
-    m_sliderMin = LevelSlider(IDC_SLIDER_MIN, this, layout);
-    m_sliderMax = LevelSlider(IDC_SLIDER_MAX, this, layout);
+    m_sliderMin = LevelSlider(sheet.m_variant.sliderMin, this, layout);
+    m_sliderMax = LevelSlider(sheet.m_variant.sliderMax, this, layout);
     auto* positions = new QHBoxLayout;
     positions->addWidget(new QLabel("Slider Positions :", this));
     positions->addWidget(new QLabel("Initial", this));
@@ -106,7 +120,7 @@ CChannelPage::CChannelPage(CHistoSheet& sheet, const char* caption, QColor outpu
     layout->addLayout(positions);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* apply = Button("Apply", IDC_APPLY, this);
+    QPushButton* apply = Button("Apply", sheet.m_variant.pageApply, this);
     QPushButton* close = Button("Close", IDC_CLOSE, this);
     buttons->addWidget(apply);
     buttons->addWidget(close);
@@ -195,7 +209,7 @@ void CChannelPage::OnCancel() { m_sheet.DestroyWindow(); }
 
 // ---------------------------------------------------------------- options page
 
-COptions::COptions(CHistoSheet& sheet) : m_sheet(sheet) {
+COptions::COptions(CHistoSheet& sheet) : m_nRoot(sheet.m_variant.initialRoot), m_sheet(sheet) {
     setWindowTitle("Options :");
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox("Predefined Enhancements  :", this);
@@ -231,8 +245,13 @@ COptions::COptions(CHistoSheet& sheet) : m_sheet(sheet) {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* apply = Button("Apply", IDC_APPLY, this);
+    QPushButton* apply = Button("Apply", sheet.m_variant.optionsApply, this);
     QPushButton* quit = Button("Quit", IDC_QUIT, this);
+    if (sheet.m_variant.saveLut) {
+        QPushButton* save = Button("Save Lut", IDC_SAVE_LUT, this);
+        buttons->addWidget(save);
+        connect(save, &QPushButton::clicked, this, [&sheet] { sheet.m_variant.saveLut(); });
+    }
     buttons->addWidget(apply);
     buttons->addWidget(quit);
     layout->addLayout(buttons);
@@ -241,7 +260,8 @@ COptions::COptions(CHistoSheet& sheet) : m_sheet(sheet) {
 
     auto* trails = new QGroupBox(this);
     auto* trailRow = new QHBoxLayout(trails);
-    for (auto [text, id] : {std::pair{"LowerTrails", IDC_LOWER_TRAILS}, std::pair{"Upper Trails", IDC_UPPER_TRAILS}}) {
+    for (auto [text, id] : {std::pair{"LowerTrails", sheet.m_variant.lowerTrails},
+                            std::pair{"Upper Trails", sheet.m_variant.upperTrails}}) {
         trailRow->addWidget(new QLabel(text, trails));
         auto* edit = new QLineEdit(trails);
         edit->setObjectName(IdName(id));
@@ -256,8 +276,8 @@ COptions::COptions(CHistoSheet& sheet) : m_sheet(sheet) {
 QLineEdit* COptions::Edit(int id) const { return findChild<QLineEdit*>(IdName(id)); }
 
 void COptions::OnInitDialog() {
-    Edit(IDC_LOWER_TRAILS)->setText(QString::number(m_nLowerTrails));
-    Edit(IDC_UPPER_TRAILS)->setText(QString::number(m_nUpperTrails));
+    Edit(m_sheet.m_variant.lowerTrails)->setText(QString::number(m_nLowerTrails));
+    Edit(m_sheet.m_variant.upperTrails)->setText(QString::number(m_nUpperTrails));
     Edit(IDC_ROOT)->setText(QString::number(m_nRoot));
     m_btnIncludeZeros->setChecked(true);
 }
@@ -276,8 +296,8 @@ void COptions::OnQuit() { m_sheet.ShowWindow(false); }
 
 void COptions::ApplyOptions() {
     int lower = m_nLowerTrails, upper = m_nUpperTrails, root = m_nRoot;
-    if (!platform::TakeInteger(Edit(IDC_LOWER_TRAILS), lower, 1, 49)) return;
-    if (!platform::TakeInteger(Edit(IDC_UPPER_TRAILS), upper, 1, 49)) return;
+    if (!platform::TakeInteger(Edit(m_sheet.m_variant.lowerTrails), lower, 1, 49)) return;
+    if (!platform::TakeInteger(Edit(m_sheet.m_variant.upperTrails), upper, 1, 49)) return;
     if (!platform::TakeInteger(Edit(IDC_ROOT), root, 1, 5)) return;
     m_nLowerTrails = lower;
     m_nUpperTrails = upper;
@@ -291,8 +311,8 @@ void COptions::ApplyOptions() {
 // ---------------------------------------------------------------- the sheet
 
 CHistoSheet::CHistoSheet(const std::string& caption, platform::IMessageWindow* owner, CHistoWorking* engine,
-                         QWidget* parent)
-    : QDialog(parent), m_pageBlue(*this), m_pageRed(*this), m_pageGreen(*this), m_pageOptions(*this),
+                         QWidget* parent, HistoSheetVariant variant)
+    : QDialog(parent), m_variant(std::move(variant)), m_pageBlue(*this), m_pageRed(*this), m_pageGreen(*this), m_pageOptions(*this),
       m_pOwner(owner), m_pEngine(engine) {
     setWindowTitle(QString::fromStdString(caption));
     setModal(false);
@@ -336,7 +356,7 @@ void CHistoSheet::DestroyWindow() {
     if (!m_hasWindow) return;
     m_hasWindow = false;
     hide();
-    if (m_pOwner) m_pOwner->SendMessage(WM_HISTO_CLOSED, 0, 0);
+    if (m_pOwner) m_pOwner->SendMessage(m_variant.closedMessage, 0, 0);
 }
 
 void CHistoSheet::RepaintChangedPages() {

@@ -14,10 +14,29 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class CHistoSheet;
 class CHistoWorking;
+
+// The control ids and behaviour that differ between the main program's sheet and the
+// rectification program's copy of it.
+struct HistoSheetVariant {
+    int sliderMin = 2001;   // "Initial"
+    int sliderMax = 2002;   // "Final"
+    int pageApply = 1052;
+    int optionsApply = 1052;
+    int upperTrails = 2000;
+    int lowerTrails = 2001;
+    int initialRoot = 2;
+    unsigned closedMessage = 10300;  // sent to the owner when the window goes
+    // The options page's "Save Lut" button (1023), shown when set.
+    std::function<void()> saveLut;
+
+    static HistoSheetVariant Skyloom() { return {}; }
+    static HistoSheetVariant Tessmark(std::function<void()> saveLut);
+};
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -118,6 +137,7 @@ public:
         IDC_INCLUDE_ZEROS = 1190,
         IDC_APPLY = 1052,
         IDC_QUIT = 1053,
+        IDC_SAVE_LUT = 1023,
     };
 
     explicit COptions(CHistoSheet& sheet);
@@ -145,7 +165,7 @@ private:
 class CHistoSheet : public QDialog, public CHistoSheetCore {
 public:
     CHistoSheet(const std::string& caption, platform::IMessageWindow* owner, CHistoWorking* engine,
-                QWidget* parent);
+                QWidget* parent, HistoSheetVariant variant = HistoSheetVariant::Skyloom());
     ~CHistoSheet() override;
 
     CChannelPageState& Page(int channel) override;
@@ -161,6 +181,7 @@ public:
     // Escape: the sheet closes as with Close.
     void reject() override;
 
+    const HistoSheetVariant m_variant;  // before the pages, which read it
     CBlue m_pageBlue;
     CRed m_pageRed;
     CGreen m_pageGreen;

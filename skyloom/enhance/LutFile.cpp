@@ -21,11 +21,7 @@ std::string FormatLut(const Tables& tables) {
     return text;
 }
 
-namespace {
-
-// One "%d" token: optional sign and digits after white space. False at the end or
-// at anything else.
-bool ReadInteger(std::istream& in, long long& value) {
+bool ReadLutInteger(std::istream& in, long long& value) {
     in >> std::ws;
     std::string token;
     int c = in.peek();
@@ -37,23 +33,19 @@ bool ReadInteger(std::istream& in, long long& value) {
     return errno == 0;
 }
 
-}  // namespace
-
 int ParseLut(std::istream& in, Tables& tables) {
     int read = 0;
     for (int v = 0; v < 256; ++v)
         for (int c = 0; c < 3; ++c) {
             long long value = 0;
-            if (!ReadInteger(in, value)) return read;
+            if (!ReadLutInteger(in, value)) return read;
             tables[c][v] = static_cast<std::uint16_t>(std::clamp<long long>(value, 0, 65535));
             ++read;
         }
     return read;
 }
 
-namespace {
-
-bool WriteText(const std::string& path, const std::string& text) {
+bool WriteLutText(const std::string& path, const std::string& text) {
     raster::CSafeOutput out(path);
     if (!out.IsOpen()) return false;
     {
@@ -65,9 +57,7 @@ bool WriteText(const std::string& path, const std::string& text) {
     return out.Commit();
 }
 
-}  // namespace
-
-bool WriteLutFile(const std::string& path, const Tables& tables) { return WriteText(path, FormatLut(tables)); }
+bool WriteLutFile(const std::string& path, const Tables& tables) { return WriteLutText(path, FormatLut(tables)); }
 
 bool CopyRegularFile(const std::string& from, const std::string& to) {
     std::error_code ec;

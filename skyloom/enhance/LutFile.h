@@ -13,6 +13,10 @@ using Tables = std::array<Table, 3>;
 // The file's text for three tables.
 std::string FormatLut(const Tables& tables);
 
+// One "%d" token after white space: an optional sign and its digits. False at the end
+// of the stream or at anything else, which is left unread.
+bool ReadLutInteger(std::istream& in, long long& value);
+
 // Reads up to 256 records of three integers separated by any white space into the
 // tables, red, green and blue of each level in turn. Reading stops at the end or at
 // the first token that is not an integer; entries not read keep their values. Values
@@ -21,6 +25,7 @@ int ParseLut(std::istream& in, Tables& tables);
 
 // Writes the file anew (through a temporary file beside it). False when it cannot.
 bool WriteLutFile(const std::string& path, const Tables& tables);
+bool WriteLutText(const std::string& path, const std::string& text);
 
 // Copies a regular file over another, replacing it. False when the source is not a
 // readable regular file or the target cannot be written.

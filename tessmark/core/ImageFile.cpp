@@ -21,6 +21,8 @@ bool IImageFile::CreateBlank(int, int, const CornerPoints&) { return false; }
 bool IImageFile::Rectify(int, int) { return false; }
 
 bool IImageFile::RegisterImage(int, int, int, int) { return false; }
+bool IImageFile::RegistrationSource(RegisterSource&) { return false; }
+bool IImageFile::PreviewMosaic(int, IImageFile&, bool, ByteRows&) { return false; }
 
 bool IImageFile::OpenImageFile(const std::string& path) { return m_file.Open(path); }
 

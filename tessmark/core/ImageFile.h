@@ -23,6 +23,8 @@
 
 namespace tessmark {
 
+struct RegisterSource;  // RectifyFiles.h
+
 using ByteRows = std::vector<std::vector<std::uint8_t>>;
 
 // The Rectify command's corner record: the four forward-mapped corners of the image,
@@ -75,6 +77,16 @@ public:
     virtual bool RegisterImage(int rows, int cols, int x0, int y0);
     // The map grid of this image when it is the master (upper left, pixel sizes).
     virtual MapGrid Grid() const { return {}; }
+    // This image as registration reads it (bands, line layout, reader, rounding);
+    // false for a class that does not register through the inverse mapping.
+    virtual bool RegistrationSource(RegisterSource& source);
+    // Mosaic preview on this (master) image: inside the registration area the pixels
+    // registration would take from `other` (the uncorrected image), elsewhere this
+    // image's own display; target 0 over the image, 1 over the overview. The GeoTIFF
+    // class fills its own mosaic buffers; the others paint `canvas` (rows of red,
+    // green, blue per pixel), through the state's look-up tables when `useLut`.
+    // False when nothing was painted.
+    virtual bool PreviewMosaic(int target, IImageFile& other, bool useLut, ByteRows& canvas);
 
     // Opens m_file for reading (regular files only).
     bool OpenImageFile(const std::string& path);

@@ -22,6 +22,8 @@ public:
     bool CreateBlank(int rows, int cols, const CornerPoints& corners) override;
     bool Rectify(int rows, int cols) override;
     bool RegisterImage(int rows, int cols, int x0, int y0) override;
+    bool RegistrationSource(RegisterSource& source) override;
+    bool PreviewMosaic(int target, IImageFile& other, bool useLut, ByteRows& canvas) override;
     MapGrid Grid() const override;
 
     BilLayout Layout() const;

@@ -27,6 +27,8 @@ public:
     bool Rectify(int rows, int cols) override;
     // The eight bands in their own order, after naming the master; no band question.
     bool RegisterImage(int rows, int cols, int x0, int y0) override;
+    bool RegistrationSource(RegisterSource& source) override;
+    bool PreviewMosaic(int target, IImageFile& other, bool useLut, ByteRows& canvas) override;
 
     BilLayout Layout() const;
 };

@@ -129,10 +129,16 @@ bool CMrzImages::Rectify(int rows, int cols) {
     return RectifyBil(*this, Layout(), std::exchange(m_pendingHeader, {}), rows, cols, msg::kRectifying);
 }
 
-bool CMrzImages::RegisterImage(int rows, int cols, int x0, int y0) {
+bool CMrzImages::RegistrationSource(RegisterSource& s) {
     const BilLayout l = Layout();
-    RegisterSource s{l.bands, l.sampleBytes, LineLayout::ByLine(int(l.cols)), l.LineBytes(), BilLineReader(m_file, l),
-                     Rounding::Floor, true, msg::kTransform};
+    s = {l.bands, l.sampleBytes, LineLayout::ByLine(int(l.cols)), l.LineBytes(), BilLineReader(m_file, l),
+         Rounding::Floor, true, msg::kTransform};
+    return true;
+}
+
+bool CMrzImages::RegisterImage(int rows, int cols, int x0, int y0) {
+    RegisterSource s;
+    RegistrationSource(s);
     return RegisterInto(*this, s, rows, cols, x0, y0);
 }
 
@@ -158,10 +164,16 @@ bool CZ9Images::Rectify(int rows, int cols) {
 
 bool CZ9Images::RegisterImage(int rows, int cols, int x0, int y0) {
     platform::MessageBox(m_state.correctedPath, kAppTitle);
-    const BilLayout l = Layout();
-    RegisterSource s{kBands, 2, LineLayout::ByLine(int(l.cols)), l.LineBytes(), BilLineReader(m_file, l),
-                     Rounding::Floor, false, msg::kTransformError};
+    RegisterSource s;
+    RegistrationSource(s);
     return RegisterInto(*this, s, rows, cols, x0, y0);
+}
+
+bool CZ9Images::RegistrationSource(RegisterSource& s) {
+    const BilLayout l = Layout();
+    s = {kBands, 2, LineLayout::ByLine(int(l.cols)), l.LineBytes(), BilLineReader(m_file, l),
+         Rounding::Floor, false, msg::kTransformError};
+    return true;
 }
 
 // ---- ".pct" ------------------------------------------------------------------------

@@ -79,10 +79,12 @@ std::string WorkingFile(const TessmarkState& state, const char* name) {
     return state.workingFolder.empty() ? std::string(name) : (fs::path(state.workingFolder) / name).string();
 }
 
-std::optional<std::string> AskOutputPath(const char* filter, const std::function<std::string(const std::string&)>& name) {
+std::optional<std::string> AskOutputPath(const char* filter, const std::function<std::string(const std::string&)>& name,
+                                         const std::string& initialName) {
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Save;
     request.filter = filter;
+    request.initialName = initialName;
     request.callerConfirmsOverwrite = true;
     const auto chosen = platform::GetSaveFileName(request);
     if (!chosen || chosen->empty()) return std::nullopt;

@@ -20,7 +20,8 @@ namespace tessmark {
 // The Save dialog with the filter; `name` turns the chosen path into the output's
 // (extension rules); an existing output is replaced only when the user says Yes.
 // Nothing on Cancel or No.
-std::optional<std::string> AskOutputPath(const char* filter, const std::function<std::string(const std::string&)>& name);
+std::optional<std::string> AskOutputPath(const char* filter, const std::function<std::string(const std::string&)>& name,
+                                         const std::string& initialName = {});
 // The path with `ext` (".mrz") appended unless it already ends in it, in any case.
 std::string WithExtension(const std::string& path, const std::string& ext);
 // The chosen folder, the file name without its extension, then `ext`.

@@ -9,6 +9,7 @@
 #include "tessmark/core/TessmarkConstants.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -105,6 +106,9 @@ struct TessmarkState {
     // Where the fixed-name files ("rectfile.pct", "file.pct") live; empty: the
     // current folder.
     std::string workingFolder;
+
+    // Display look-up tables, applied to the documents that have one mounted.
+    std::array<std::uint8_t, 256> lutRed{}, lutGreen{}, lutBlue{};
 
     // Upper-left map coordinates of the GeoTIFF with a georeference read most recently.
     double tiffOriginX = 0.0;

@@ -39,6 +39,8 @@ public:
     // A new GeoTIFF of the source's bands and sample format, on the master's grid.
     bool Rectify(int rows, int cols) override;
     bool RegisterImage(int rows, int cols, int x0, int y0) override;
+    bool RegistrationSource(RegisterSource& source) override;
+    bool PreviewMosaic(int target, IImageFile& other, bool useLut, ByteRows& canvas) override;
     MapGrid Grid() const override;
 
     bool IsOpen() const { return m_tif != nullptr; }

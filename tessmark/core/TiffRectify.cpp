@@ -132,8 +132,14 @@ bool CTiffImages::RegisterImage(int rows, int cols, int x0, int y0) {
         m_progress.DestroyWindow();
         return false;
     }
-    const int width = raster::BytesOf(*m_layout.kind);
     RegisterSource s;
+    RegistrationSource(s);
+    return RegisterInto(*this, s, rows, cols, x0, y0);
+}
+
+bool CTiffImages::RegistrationSource(RegisterSource& s) {
+    if (!CanRectify()) return false;
+    const int width = raster::BytesOf(*m_layout.kind);
     s.bands = m_layout.bands;
     s.sampleBytes = width;
     s.in = LineLayout::ByPixel(m_layout.bands);
@@ -142,7 +148,7 @@ bool CTiffImages::RegisterImage(int rows, int cols, int x0, int y0) {
     s.rounding = Rounding::Nearest;
     s.askBands = true;
     s.failure = msg::kTiffRectifyError;
-    return RegisterInto(*this, s, rows, cols, x0, y0);
+    return true;
 }
 
 }  // namespace tessmark

@@ -1,0 +1,144 @@
+#include "tessmark/core/SaveAsMrz.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
+#include "tessmark/core/RawImages.h"
+#include "tessmark/core/RectifyFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace tessmark {
+namespace {
+
+constexpr std::uint64_t kHeader = 5000;
+
+void NotConverted(int rows, int cols) {
+    char text[96];
+    std::snprintf(text, sizeof text, msg::kNotConverted, rows, cols);
+    platform::MessageBox(text, kAppTitle);
+}
+
+std::string Replace(std::string text, const char* key, const std::string& value) {
+    if (const auto at = text.find(key); at != std::string::npos) text.replace(at, std::strlen(key), value);
+    return text;
+}
+
+// The target band (1-based) of each of the first three source bands; nothing on
+// Cancel or a target outside 1 .. 3 (shown).
+std::optional<std::vector<int>> AskTargets(const TessmarkState& state, int bands) {
+    if (!state.askBandMap) return std::nullopt;
+    BandMapRequest request;
+    for (int b = 1; b <= bands; ++b) request.labels.push_back("Band" + std::to_string(b) + " : ");
+    request.targets = 3;
+    request.tiffMode = true;
+    const auto texts = state.askBandMap(request);
+    if (!texts) return std::nullopt;
+    std::vector<int> targets;
+    for (int b = 1; b <= std::min(bands, 3); ++b) {
+        const std::string text = std::size_t(b) <= texts->size() ? (*texts)[std::size_t(b - 1)] : std::string();
+        const bool given = text.find_first_not_of(' ') != std::string::npos;
+        const int t = given ? BandTarget(text) : b;
+        if (t < 1 || t > 3) {
+            platform::MessageBox(Replace(Replace(msg::kSaveBandTarget, "%1", std::to_string(b)), "%2", std::to_string(t)),
+                                 kAppTitle);
+            return std::nullopt;
+        }
+        targets.push_back(t);
+    }
+    return targets;
+}
+
+}  // namespace
+
+SaveAsHeaderBytes SaveAsHeader(int rows, int cols, int bands, int dataType) {
+    SaveAsHeaderBytes h{};
+    std::snprintf(h.data(), 101, "%d %d %d %d %d %d %d %-4s %-6s ", rows, cols, bands, 1, dataType, 0, 0, " ", "ve 1");
+    std::snprintf(h.data() + 101, 100, "%-10s %-10ld %-10ld %-10ld %-10ld %-10ld %-10ld ", "METER", 0L, 0L, 0L, 0L, 0L,
+                  0L);
+    std::snprintf(h.data() + 201, 100, "%-4.6lf %-4.6lf %-4.6lf %-4.6lf %-4.6lf ", 0.0, 0.0, 0.0, 0.0, 0.0);
+    return h;
+}
+
+int SaveTiffAsMrz(const TessmarkState& state, const std::string& source, const std::string& target) {
+    raster::TiffPtr tif = raster::OpenTiff(source, "r");
+    if (!tif) {
+        platform::MessageBox(msg::kTiffOpen, kAppTitle);
+        return 0;
+    }
+    const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+    if (!layout.kind || raster::BytesOf(*layout.kind) != 1 || !layout.UnitsFit(tif.get())) {
+        platform::MessageBox(msg::kTiffDataType, kAppTitle);
+        return 0;
+    }
+    const int rows = int(layout.rows), cols = int(layout.cols);
+    const auto targets = AskTargets(state, layout.bands);
+    if (!targets) return 0;
+    // Three bands at least, so every target band has its place in the line.
+    const int bands = std::max<int>(layout.bands, 3);
+    const std::uint64_t lineBytes = std::uint64_t(bands) * cols;
+    platform::WaitCursor wait;
+    OutputFile out(target);
+    const SaveAsHeaderBytes header = SaveAsHeader(rows, cols, bands, 1);
+    const std::uint8_t zero = 0;
+    bool ok = out.IsOpen() && out.WriteAt(0, header.data(), header.size()) &&
+              out.WriteAt(kHeader + std::uint64_t(rows) * lineBytes - 1, &zero, 1);
+    std::vector<std::uint8_t> band(std::size_t(cols), 0);
+    const int copied = int(targets->size());
+    const auto visit = [&](int plane, std::uint32_t row, const std::uint8_t* samples) {
+        const std::uint64_t line = kHeader + row * lineBytes;
+        if (layout.Separate()) {
+            return plane >= copied ||
+                   out.WriteAt(line + std::uint64_t((*targets)[std::size_t(plane)] - 1) * cols, samples, band.size());
+        }
+        for (int b = 0; b < copied; ++b) {
+            for (int c = 0; c < cols; ++c) band[std::size_t(c)] = samples[std::size_t(c) * layout.bands + std::size_t(b)];
+            if (!out.WriteAt(line + std::uint64_t((*targets)[std::size_t(b)] - 1) * cols, band.data(), band.size()))
+                return false;
+        }
+        return true;
+    };
+    const unsigned errors = raster::TiffErrorCount();
+    ok = ok && raster::VisitTiffRows(tif.get(), layout, {}, visit, true) == raster::RowsResult::Done &&
+         raster::TiffErrorCount() == errors && out.Commit();
+    if (!ok) NotConverted(rows, cols);
+    return ok ? 1 : 0;
+}
+
+int SaveZ9AsMrz(const std::string& source, const std::string& target) {
+    RawFile in;
+    char size[10] = {};
+    const bool opened = in.Open(source) && in.ReadAt(0, size, sizeof size);
+    const BilLayout l{kHeader, ParseSizeField(size, 5), ParseSizeField(size + 5, 5), CZ9Images::kBands, 2, false};
+    if (!opened || l.rows < 1 || l.cols < 1 || in.Size() < l.FileBytes()) {
+        NotConverted(int(l.rows), int(l.cols));
+        return 0;
+    }
+    platform::WaitCursor wait;
+    OutputFile out(target);
+    const SaveAsHeaderBytes header = SaveAsHeader(int(l.rows), int(l.cols), l.bands, 2);
+    bool ok = out.IsOpen() && out.WriteAt(0, header.data(), header.size());
+    std::vector<std::uint8_t> line(l.LineBytes());
+    for (std::int64_t r = 0; ok && r < l.rows; ++r) {
+        const std::uint64_t at = kHeader + std::uint64_t(r) * line.size();
+        ok = in.ReadAt(at, line.data(), line.size()) && out.WriteAt(at, line.data(), line.size());
+    }
+    if (!(ok && out.Commit())) {
+        NotConverted(int(l.rows), int(l.cols));
+        return 0;
+    }
+    platform::MessageBox(msg::kSaved, kAppTitle);
+    return 1;
+}
+
+int SaveImageAsMrz(const TessmarkState& state, const std::string& imagePath, SaveAsSource kind) {
+    const auto target = AskOutputPath(
+        msg::kSaveAsFilter, [](const std::string& p) { return WithExtension(p, ".mrz"); }, "*.mrz");
+    if (!target || kind == SaveAsSource::Other) return 0;
+    return kind == SaveAsSource::Tiff ? SaveTiffAsMrz(state, imagePath, *target) : SaveZ9AsMrz(imagePath, *target);
+}
+
+}  // namespace tessmark
