@@ -394,7 +394,7 @@ void CMainFrame::RefreshRecentFiles(QMenu* fileMenu) {
     auto first = std::find_if(actions.begin(), actions.end(),
                               [this](QAction* a) { return m_commands->IdOf(a) == ID_FILE_MRU_FILE1; });
     if (first == actions.end()) return;
-    const CRecentFileList& list = m_app.m_recentFileList;
+    const platform::CRecentFileList& list = m_app.m_recentFileList;
     (*first)->setText(list.GetCount() ? QString::fromStdString(list.GetDisplayName(0)) : "Recent File");
     QAction* before = (first + 1) != actions.end() ? *(first + 1) : nullptr;
     for (int i = 1; i < list.GetCount(); ++i) {

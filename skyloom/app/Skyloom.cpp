@@ -144,7 +144,7 @@ bool CSkyloomApp::ProcessShellCommand(const CCommandLineInfo& info) {
     case CCommandLineInfo::AppUnregister: {
         // Nothing is registered system-wide; the profile is all there is to remove.
         QSettings("VANTOREL", kProfileName).clear();
-        m_recentFileList = CRecentFileList(4);
+        m_recentFileList = platform::CRecentFileList(4);
         return false;
     }
     case CCommandLineInfo::FileOpen:

@@ -4,9 +4,9 @@
 // document (File Open, About, the help page, the ocean-colour processing program).
 // It is the last target of the command road.
 #include "CommandLine.h"
-#include "RecentFileList.h"
 
 #include "platform/core/CommandTarget.h"
+#include "platform/core/RecentFileList.h"
 
 #include <QObject>
 
@@ -68,7 +68,7 @@ public:
     std::unique_ptr<CMultiDocTemplate> m_pDocTemplate;
     // Second template: the same with the full-resolution view; it only makes frames.
     std::unique_ptr<CMultiDocTemplate> m_pFullResTemplate;
-    CRecentFileList m_recentFileList{4};
+    platform::CRecentFileList m_recentFileList{4};
     CCommandLineInfo m_cmdInfo;
 
 protected:

@@ -137,22 +137,7 @@ std::span<const ToolButton> ToolBarButtons(int resource) {
 }
 
 QMenu* BuildMenu(const MenuItem& popup, platform::CommandActions& actions, QWidget* parent) {
-    auto* menu = new QMenu(QString::fromUtf8(popup.text ? popup.text : ""), parent);
-    // Leading and trailing separators are part of the menus' look: keep them drawn.
-    menu->setSeparatorsCollapsible(false);
-    for (const MenuItem& item : popup.items) {
-        if (!item.text) {
-            menu->addSeparator();
-        } else if (!item.items.empty()) {
-            menu->addMenu(BuildMenu(item, actions, menu));
-        } else {
-            QAction* action = actions.CreateAction(item.id, QString::fromUtf8(item.text), menu);
-            if (item.picture) action->setIcon(MenuPicture(item.picture));
-            menu->addAction(action);
-        }
-    }
-    actions.WatchMenu(menu);
-    return menu;
+    return platform::BuildMenu(popup, actions, parent, MenuPicture);
 }
 
 }  // namespace sky::app

@@ -3,6 +3,8 @@
 // document) and 129 (document windows), the context and drop-down popups, and the two
 // tool bars. Builders turn them into Qt menus whose entries run through the command
 // road.
+#include "platform/gui/MenuBuilder.h"
+
 #include <span>
 #include <vector>
 
@@ -15,12 +17,7 @@ class CommandActions;
 
 namespace sky::app {
 
-struct MenuItem {
-    const char* text = nullptr;  // null: a separator
-    int id = 0;                  // command of an entry; 0 for a popup
-    std::vector<MenuItem> items;  // entries of a popup
-    int picture = 0;             // bitmap shown in place of the check mark, 0 none
-};
+using platform::MenuItem;
 
 // Top-level popups of the menu bar 128 or 129.
 const std::vector<MenuItem>& MenuBar(int resource);

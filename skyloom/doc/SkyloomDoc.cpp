@@ -41,8 +41,9 @@ void CSkyloomDoc::OnCloseDocument() {
     m_pNumericValues.reset();
     m_pDepthProfile.reset();
     m_pLoadTool.reset();
-    m_pLayers.reset();
+    // The dialog may still point at the layers: it goes first.
     m_pVectorProps.reset();
+    m_pLayers.reset();
     m_pPixelGrabber.reset();
 }
 

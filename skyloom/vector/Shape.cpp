@@ -2,10 +2,12 @@
 #include "Shape.h"
 
 #include "DbfHandle.h"
+#include "ClipRegion.h"
 #include "ShapeStyle.h"
 #include "ShpHandle.h"
 
 #include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
 #include "raster/core/ColorTables.h"
 
 #include <algorithm>

@@ -20,10 +20,16 @@
 
 class CDbfHandle;
 class CShpHandle;
+class CTiffStructure;
 class QPainter;
+
+namespace clip {
+class ClipRegion;
+}
 
 namespace platform {
 class CDocument;
+class IProgress;
 }
 
 // How labels are written.
@@ -100,6 +106,15 @@ public:
     std::string BuildQueryText(int record);
     void RedrawView();
 
+    // Polygon image extraction: the source image (m_strImagePath) copied with every
+    // pixel outside the layer's polygons set to 0.
+    void ExtractImage();
+    bool BuildClipRegion();
+    bool MakeRecordRegion(clip::ClipRegion& region, const shp::ShapeRecord& record);
+    // Whether a pixel of the last extraction's source lies in the clip region.
+    bool IsInsideClip(int column, int row);
+    bool WriteClippedImage(const std::string& source, const std::string& output);
+
     int m_bQueryMode = 0;
     std::string m_szPath;
     CExtent m_viewExtent;
@@ -130,6 +145,8 @@ public:
     std::string m_strQueryText;
     platform::CPoint m_ptLabel;
     platform::CPoint m_ptQuery{-1, -1};
+    std::unique_ptr<clip::ClipRegion> m_pClipRegion;
+    std::unique_ptr<platform::IProgress> m_pProgress;
 
     const LayerVariant& Variant() const { return m_variant; }
 
@@ -147,6 +164,7 @@ private:
     void QueryPoint(int record, const platform::CRect& box, int centreX);
     void Hit(bool hit, int record);
     void ShowQueryText();
+    bool CopyClippedRows(CTiffStructure& src, CTiffStructure& dst);
 
     LayerVariant m_variant;
     std::vector<platform::CPoint> m_points;  // display points of the part being drawn

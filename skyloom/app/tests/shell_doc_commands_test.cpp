@@ -6,6 +6,9 @@
 #include "skyloom/app/SkyloomDocObjects.h"
 #include "skyloom/app/SkyloomGlobals.h"
 #include "skyloom/app/SkyloomIds.h"
+#include "skyloom/vector/Layers.h"
+#include "skyloom/vector/gui/VectorProps.h"
+#include "skyloom/vector/tests/ShapeFixture.h"
 
 #include <QListWidget>
 
@@ -177,6 +180,36 @@ TEST_F(DocFixture, ProjectionInfoOnlyForGeoTiff) {
     doc.m_strImagePath = "/nonexistent/scene.TIF";
     commands.OnProjectionInfo();  // the open fails and says so
     EXPECT_FALSE(ui.messages.empty());
+}
+
+TEST_F(DocFixture, VectorPropertiesCommandsShowTheDialogAndClosingRemovesTheLayers) {
+    sky::testing::TempDir dir;
+    doc.m_strImagePath = dir.file("scene.tif");
+    platform::CommandRoute road({&commands});
+    for (int id : {int(ID_VECTOR_PROPERTIES), int(ID_VECTOR_PROPS_BUTTON)}) {
+        views.hints.clear();
+        EXPECT_TRUE(road.Execute(id)) << id;
+        CVectorProps* props = doc.m_pVectorProps.get();
+        ASSERT_NE(props, nullptr);
+        EXPECT_TRUE(props->HasWindow());
+        EXPECT_TRUE(props->isVisible());
+        EXPECT_EQ(props->m_pDoc, &doc);
+        EXPECT_EQ(props->m_pLayers, doc.m_pLayers.get());
+        EXPECT_EQ(doc.m_pLayers->m_strImagePath, doc.m_strImagePath);
+        EXPECT_EQ(views.hints, std::vector<long>({HINT_VECTOR_PROPS}));
+        props->OnHide();
+    }
+    shapefix::ShpWriter w(5);
+    w.MultiPart(5, {{{0, 0}, {0, 5}, {5, 5}, {5, 0}, {0, 0}}});
+    ui.answerDialogs({shapefix::WriteLayer(dir.file("fields"), w)});
+    doc.m_pVectorProps->OnAddLayer();
+    ASSERT_EQ(doc.m_pLayers->m_nLayers, 1);
+    EXPECT_EQ(doc.m_pLayers->m_pLayers[0]->m_strImagePath, doc.m_strImagePath);
+    // The dialog's window goes first and takes the layers with it; then the list and
+    // the dialog are freed.
+    commands.OnCloseDocument();
+    EXPECT_FALSE(doc.m_pLayers);
+    EXPECT_FALSE(doc.m_pVectorProps);
 }
 
 TEST_F(DocFixture, CommandsObjectIsFoundByItsDocument) {

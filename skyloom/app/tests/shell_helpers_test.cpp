@@ -1,8 +1,7 @@
-// Small helpers of the program shell: the command line, the recent-file list, the
+// Small helpers of the program shell: the command line, the
 // pending-open string helpers and the class-name dialog.
 #include "skyloom/enhance/ClassNameDlg.h"
 #include "skyloom/app/CommandLine.h"
-#include "skyloom/app/RecentFileList.h"
 #include "skyloom/app/SkyloomGlobals.h"
 
 #include "platform/core/Messages.h"
@@ -63,47 +62,6 @@ TEST(OpenStrings, PathComponents) {
     EXPECT_EQ(TitleOf("/x/two.dots.mrz"), "two.dots");
     EXPECT_EQ(ToLower("IMAGERY.T-3"), "imagery.t-3");
     EXPECT_EQ(Trim("  name  "), "name");
-}
-
-TEST(RecentFiles, NewestFirstAtMostFour) {
-    CRecentFileList list(4);
-    for (const char* p : {"/a", "/b", "/c", "/d", "/e"}) list.Add(p);
-    EXPECT_EQ(list.Files(), std::vector<std::string>({"/e", "/d", "/c", "/b"}));
-    list.Add("/c");
-    EXPECT_EQ(list.Files(), std::vector<std::string>({"/c", "/e", "/d", "/b"}));
-    list.Remove(1);
-    list.Remove(7);
-    EXPECT_EQ(list.Files(), std::vector<std::string>({"/c", "/d", "/b"}));
-    list.Add("");
-    EXPECT_EQ(list.GetCount(), 3);
-}
-
-TEST(RecentFiles, ProfileRoundTrip) {
-    sky::testing::TempDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.file("p")));
-    platform::Profile profile("ShellPartsTest");
-    CRecentFileList list(4);
-    list.Add("/data/one.tif");
-    list.Add("/data/two.mrz");
-    list.WriteList(profile);
-    EXPECT_EQ(profile.getString("Recent File List", "File1"), "/data/two.mrz");
-    EXPECT_EQ(profile.getString("Recent File List", "File3"), "");
-    CRecentFileList again(4);
-    again.ReadList(profile);
-    EXPECT_EQ(again.Files(), list.Files());
-}
-
-TEST(RecentFiles, MenuTexts) {
-    CRecentFileList list(4);
-    list.Add("/home/analyst/projects/coast/scenes/imagery.t-3");
-    list.Add("/tmp/a&b.tif");
-    EXPECT_EQ(list.GetDisplayName(0), "&1 /tmp/a&&b.tif");
-    const std::string second = list.GetDisplayName(1);
-    EXPECT_EQ(second, "&2 /home/.../scenes/imagery.t-3");
-    EXPECT_LE(second.size() - 3, 30u);
-    EXPECT_EQ(CRecentFileList::AbbreviatePath("/a/very-long-folder-name/and-a-long-file-name.tif", 30),
-              "and-a-long-file-name.tif");
-    EXPECT_EQ(list.GetDisplayName(2), "");
 }
 
 TEST(ClassNameDialog, OkTakesTheTextCancelKeepsTheOld) {

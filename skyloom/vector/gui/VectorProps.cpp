@@ -595,7 +595,7 @@ void CVectorProps::OnFind() {
 
 void CVectorProps::OnExtract() {
     if (!m_variant.extraction) return;
-    // The cut joins here with the layer's extraction.
+    if (CShape* layer = ActiveLayer()) layer->ExtractImage();
 }
 
 // ---- pictures

@@ -9,6 +9,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/ColorTables.h"
+#include "raster/tests/TiffFixture.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,6 +17,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -320,6 +323,33 @@ TEST_F(VectorProps, RemovingTheSearchedLayerClosesTheFindDialog) {
     props->OnRemoveLayer();
     EXPECT_FALSE(props->FindDialog()->HasWindow());
     EXPECT_EQ(props->FindDialog()->m_pLayer, nullptr);
+}
+
+TEST_F(VectorProps, ExtractIconCutsTheImageByTheActiveLayer) {
+    fixture::TiffRecipe image;
+    image.cols = 40;
+    image.rows = 100;
+    image.tiePoints = {0, 0, 0, 0, 0, 0};
+    image.pixelScale = {1, 1, 0};
+    image.value = [](int, std::uint32_t, std::uint32_t) { return 9.0; };
+    const std::string source = dir.file("scene.tif");
+    ASSERT_TRUE(fixture::writeTiff(source, image));
+    layers.m_strImagePath = source;
+    auto props = Make();
+    Add(*props, Layer("a"));  // the square x 10 .. 30, y -90 .. -70: columns 10 .. 30, rows 70 .. 90
+    ui.answerDialogs({dir.file("cut.tif")});
+    props->OnExtract();
+    EXPECT_EQ(ui.dialogs.back().title, "Save Extracted Image");
+    const auto cut = fixture::readImage(dir.file("cut.tif"));
+    ASSERT_TRUE(cut.has_value()) << ui.lastText();
+    EXPECT_EQ(cut->at(0, 5, 20), 0.0);
+    EXPECT_EQ(cut->at(0, 80, 20), 9.0);
+
+    // Tessmark's dialog has no extraction.
+    auto tessmark = Make(VectorPropsVariant::Tessmark());
+    ui.answerDialogs({dir.file("other.tif")});
+    tessmark->OnExtract();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("other.tif")));
 }
 
 TEST_F(VectorProps, TessmarkSendsItsOwnMessageAndHasNoExtraction) {

@@ -1,8 +1,10 @@
-#include "RecentFileList.h"
+#include "platform/core/RecentFileList.h"
 
 #include "platform/core/System.h"
 
 #include <algorithm>
+
+namespace platform {
 
 CRecentFileList::CRecentFileList(int size, std::string section, std::string entryPrefix)
     : m_size(std::max(size, 1)), m_section(std::move(section)), m_entryPrefix(std::move(entryPrefix)) {}
@@ -66,3 +68,5 @@ std::string CRecentFileList::GetDisplayName(int index, int maxLength) const {
     }
     return "&" + std::to_string(index + 1) + " " + escaped;
 }
+
+}  // namespace platform

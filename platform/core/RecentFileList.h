@@ -1,12 +1,12 @@
 #pragma once
-// The recent-file list of the File menu: the last files opened, newest first, kept
-// in the application profile between runs.
+// The recent-file list of a program's File menu: the last files opened, newest
+// first, kept in the application profile between runs.
 #include <string>
 #include <vector>
 
 namespace platform {
+
 class Profile;
-}
 
 class CRecentFileList {
 public:
@@ -37,3 +37,5 @@ private:
     std::string m_entryPrefix;
     std::vector<std::string> m_files;
 };
+
+}  // namespace platform

@@ -1,0 +1,365 @@
+// Polygon image extraction on small generated GeoTIFFs and polygon layers: what is
+// kept and zeroed on the source's own grid, every sample layout, the refusals, the
+// progress, the source kept whole through failures, and gdalwarp's cut of the same
+// file agreeing away from the polygon edges.
+#include "skyloom/vector/Shape.h"
+#include "skyloom/vector/ClipRegion.h"
+#include "skyloom/vector/tests/ShapeFixture.h"
+
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+#include "raster/core/TiffStructure.h"
+#include "raster/tests/TiffFixture.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+using fixture::TiffRecipe;
+using shapefix::Points;
+using shapefix::ShpWriter;
+namespace fs = std::filesystem;
+
+// The grid of every fixture: pixel corner (c, r) lies at world (1000 + 10 c, 2000 - 10 r).
+constexpr double kX0 = 1000, kY0 = 2000, kScale = 10;
+
+Points Rect(double c0, double r0, double c1, double r1) {
+    auto w = [](double c, double r) { return std::pair{kX0 + kScale * c, kY0 - kScale * r}; };
+    return {w(c0, r0), w(c1, r0), w(c1, r1), w(c0, r1), w(c0, r0)};
+}
+
+// Record 0: a square with a hole; record 1: a square apart from it; record 2: two
+// separate rings of one record.
+ShpWriter Polygons() {
+    ShpWriter w(5);
+    w.MultiPart(5, {Rect(2, 3, 12, 13), Rect(5, 6, 8, 9)});
+    w.MultiPart(5, {Rect(20, 15, 30, 25)});
+    w.MultiPart(5, {Rect(32, 2, 36, 6), Rect(32, 10, 36, 14)});
+    return w;
+}
+
+bool Inside(int c, int r) {
+    const bool a = c >= 2 && c < 12 && r >= 3 && r < 13 && !(c >= 5 && c < 8 && r >= 6 && r < 9);
+    const bool b = c >= 20 && c < 30 && r >= 15 && r < 25;
+    const bool d = c >= 32 && c < 36 && ((r >= 2 && r < 6) || (r >= 10 && r < 14));
+    return a || b || d;
+}
+
+TiffRecipe Source(std::uint16_t bands = 1, std::uint16_t bits = 8, std::uint16_t format = SAMPLEFORMAT_UINT) {
+    TiffRecipe s;
+    s.cols = 40;
+    s.rows = 30;
+    s.bands = bands;
+    s.bits = bits;
+    s.format = format;
+    s.rowsPerStrip = 7;
+    s.tiePoints = {0, 0, 0, kX0, kY0, 0};
+    s.pixelScale = {kScale, kScale, 0};
+    // Never 0, so a kept pixel is told from a cut one; reals go negative.
+    s.value = [format](int b, std::uint32_t r, std::uint32_t c) {
+        const double v = double(1 + (b * 50 + r * 7 + c * 3) % 250);
+        return format == SAMPLEFORMAT_IEEEFP ? -v / 4 : v;
+    };
+    return s;
+}
+
+class PolyExtract : public ::testing::Test {
+protected:
+    CShape& Layer(const ShpWriter& w, const std::string& image) {
+        const std::string path = shapefix::WriteLayer(dir.file("cut"), w);
+        layer = std::make_unique<CShape>();
+        EXPECT_EQ(layer->LoadFileObjects(path), 1);
+        layer->m_strImagePath = image;
+        ui.messages.clear();
+        return *layer;
+    }
+
+    std::string Image(const TiffRecipe& s, const std::string& name = "source.tif") {
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(fixture::writeTiff(path, s));
+        return path;
+    }
+
+    // Extracts through the dialog's road: the save dialog answered with `output`.
+    void Extract(const std::string& output) {
+        ui.answerDialogs({output});
+        layer->ExtractImage();
+    }
+
+    void ExpectCut(const std::string& source, const std::string& output, const std::string& name) {
+        const auto in = fixture::readImage(source), out = fixture::readImage(output);
+        ASSERT_TRUE(in && out) << name;
+        ASSERT_EQ(out->cols, in->cols);
+        ASSERT_EQ(out->rows, in->rows);
+        ASSERT_EQ(out->bands, in->bands);
+        EXPECT_EQ(out->planar, in->planar) << name;
+        EXPECT_EQ(out->format, in->format) << name;
+        int wrong = 0;
+        for (int b = 0; b < in->bands; ++b)
+            for (std::uint32_t r = 0; r < in->rows; ++r)
+                for (std::uint32_t c = 0; c < in->cols; ++c)
+                    wrong += out->at(b, r, c) != (Inside(int(c), int(r)) ? in->at(b, r, c) : 0.0);
+        EXPECT_EQ(wrong, 0) << name;
+    }
+
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    sky::testing::TempDir dir;
+    sky::testing::ScriptedUi ui;
+    std::unique_ptr<CShape> layer;
+};
+
+TEST_F(PolyExtract, InsideKeptOutsideAndHolesZeroInEveryLayout) {
+    struct Case {
+        const char* name;
+        std::uint16_t bands, bits, format, planar, compression;
+    };
+    const Case cases[] = {
+        {"u8", 1, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_NONE},
+        {"u16 lzw", 1, 16, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_LZW},
+        {"i16", 1, 16, SAMPLEFORMAT_INT, PLANARCONFIG_CONTIG, COMPRESSION_NONE},
+        {"f32 negative", 1, 32, SAMPLEFORMAT_IEEEFP, PLANARCONFIG_CONTIG, COMPRESSION_NONE},
+        {"u32", 1, 32, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_NONE},
+        {"3 bands together", 3, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, COMPRESSION_NONE},
+        {"3 bands in planes", 3, 16, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE, COMPRESSION_NONE},
+    };
+    for (const Case& c : cases) {
+        TiffRecipe s = Source(c.bands, c.bits, c.format);
+        s.planar = c.planar;
+        s.compression = c.compression;
+        const std::string source = Image(s, std::string("src ") + c.name + ".tif");
+        Layer(Polygons(), source);
+        const std::string output = dir.file(std::string("out ") + c.name + ".tif");
+        Extract(output);
+        EXPECT_TRUE(ui.messages.empty()) << c.name << ": " << ui.lastText();
+        ExpectCut(source, output, c.name);
+    }
+    // The georeference goes with the pixels.
+    CTiffStructure out;
+    ASSERT_TRUE(out.OpenForRead(dir.file("out u8.tif")));
+    EXPECT_EQ(out.m_tiePoints, std::vector<double>({0, 0, 0, kX0, kY0, 0}));
+    EXPECT_EQ(out.m_pixelScale[0], kScale);
+}
+
+TEST_F(PolyExtract, PlanesAreCopiedOneAfterTheOtherWithTheirProgress) {
+    TiffRecipe s = Source(3);
+    s.planar = PLANARCONFIG_SEPARATE;
+    Layer(Polygons(), Image(s));
+    sky::testing::ProgressRecorder progress;
+    ui.answerDialogs({dir.file("out.tif")});
+    layer->ExtractImage();
+    EXPECT_EQ(progress.created, 1);
+    EXPECT_EQ(progress.steps, 90);
+    const std::vector<std::string> first(progress.calls.begin(), progress.calls.begin() + 5);
+    EXPECT_EQ(first, std::vector<std::string>({"Caption:Progress Monitor", "Create", "Status:Saving to tif format ....",
+                                               "SetStep:1", "Range:0,90"}));
+    EXPECT_EQ(ui.dialogs.at(0).title, "Save Extracted Image");
+    EXPECT_EQ(ui.dialogs.at(0).initialName, "output.tif");
+    EXPECT_EQ(ui.dialogs.at(0).filter, "(*.tif)|*.tif|");
+    EXPECT_EQ(ui.dialogs.at(0).kind, platform::FileDialogKind::Save);
+}
+
+TEST_F(PolyExtract, InPlaceReplacesTheSourceAndLeavesNoOtherFile) {
+    const std::string source = Image(Source());
+    const std::string copy = dir.file("copy.tif");
+    fs::copy_file(source, copy);
+    Layer(Polygons(), source);
+    Extract(source);
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+    ExpectCut(copy, source, "in place");
+    EXPECT_EQ(Files(), std::vector<std::string>({"copy.tif", "cut.shp", "cut.shx", "source.tif"}));
+}
+
+TEST_F(PolyExtract, FailuresLeaveTheOldFileWhole) {
+    TiffRecipe big = Source();
+    big.cols = 400;
+    big.rows = 300;
+    const std::string source = Image(big);
+    const std::string before = sky::testing::readFile(source);
+    Layer(Polygons(), source);
+    {
+        // The disk fills up halfway through the copy, in place.
+        fixture::FileSizeLimit limit(before.size() / 2);
+        Extract(source);
+    }
+    EXPECT_EQ(ui.lastText(), "Unable to Write to Disk");
+    EXPECT_EQ(sky::testing::readFile(source), before);
+    EXPECT_EQ(Files(), std::vector<std::string>({"cut.shp", "cut.shx", "source.tif"}));
+
+    // The copy is complete but cannot take the read-only file's place.
+    ::chmod(source.c_str(), 0444);
+    ui.messages.clear();
+    Extract(source);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"Error in creating outputfile : 1014"}));
+    EXPECT_EQ(ui.messages[0].flags & platform::MB_ICONMASK, platform::MB_ICONEXCLAMATION);
+    EXPECT_EQ(sky::testing::readFile(source), before);
+    EXPECT_EQ(Files(), std::vector<std::string>({"cut.shp", "cut.shx", "source.tif"}));
+    ::chmod(source.c_str(), 0644);
+}
+
+TEST_F(PolyExtract, RefusalsWriteNothing) {
+    struct Case {
+        const char* name;
+        TiffRecipe recipe;
+        const char* message;
+    };
+    TiffRecipe tiled = Source();
+    tiled.tiled = true;
+    TiffRecipe bilevel = Source(1, 1);
+    bilevel.value = [](int, std::uint32_t r, std::uint32_t c) { return double((r + c) % 2); };
+    TiffRecipe wide = Source(1, 64, SAMPLEFORMAT_IEEEFP);
+    TiffRecipe twelve = Source(1, 12);
+    TiffRecipe ungeoreferenced = Source();
+    ungeoreferenced.pixelScale.clear();
+    const Case cases[] = {
+        {"tiled", tiled, "Unsupported in this version"},
+        {"1 bit", bilevel, "Unsupported in this version"},
+        {"64 bits", wide, "Unsupported in this version"},
+        {"no pixel scale", ungeoreferenced, "Unable to Initialize Clip Bounds"},
+    };
+    for (const Case& c : cases) {
+        const std::string source = Image(c.recipe, std::string(c.name) + ".tif");
+        Layer(Polygons(), source);
+        Extract(dir.file("out.tif"));
+        EXPECT_EQ(ui.texts(), std::vector<std::string>({c.message})) << c.name;
+        EXPECT_FALSE(fs::exists(dir.file("out.tif"))) << c.name;
+    }
+
+    // A line layer cannot cut; a hidden layer does nothing.
+    const std::string source = Image(Source());
+    ShpWriter lines(3);
+    lines.MultiPart(3, {Rect(2, 3, 12, 13)});
+    Layer(lines, source);
+    const std::size_t asked = ui.dialogs.size();
+    layer->ExtractImage();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"Operation is applicable only for polygons"}));
+    EXPECT_EQ(ui.dialogs.size(), asked);
+    Layer(Polygons(), source).m_bVisible = 0;
+    Extract(dir.file("out.tif"));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(fs::exists(dir.file("out.tif")));
+    // Cancel stops before anything is built.
+    layer->m_bVisible = 1;
+    layer->m_pClipRegion.reset();
+    Extract("");
+    EXPECT_EQ(layer->m_pClipRegion, nullptr);
+}
+
+TEST_F(PolyExtract, ARecordWithoutPartsCannotClip) {
+    ShpWriter w(5);
+    w.MultiPart(5, {Rect(2, 3, 12, 13)});
+    w.Null();
+    Layer(w, Image(Source()));
+    Extract(dir.file("out.tif"));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"Unable to Initialize clip region", "Unable to clip"}));
+    EXPECT_FALSE(fs::exists(dir.file("out.tif")));
+}
+
+TEST(ClipRegionSpans, EvenOddWithinARecordAndUnionAcrossRecords) {
+    // Overlapping records unite; a record's overlapping rings cancel where both cover.
+    shp::ShapeRecord twoRings;
+    auto ring = [](shp::ShapeRecord& r, const Points& p) {
+        r.partStarts.push_back(r.vertexCount);
+        r.partTypes.push_back(shp::kRingPart);
+        for (auto [x, y] : p) {
+            r.x.push_back(x);
+            r.y.push_back(y);
+        }
+        r.vertexCount += int(p.size());
+        r.partCount += 1;
+    };
+    ring(twoRings, Rect(0, 0, 6, 1));
+    ring(twoRings, Rect(4, 0, 10, 1));
+    shp::ShapeRecord other;
+    ring(other, Rect(5, 0, 12, 1));
+    clip::ClipRegion region;
+    ASSERT_TRUE(region.AddRecord(twoRings));
+    ASSERT_TRUE(region.AddRecord(other));
+    ASSERT_TRUE(region.SetGrid({0, 0, kX0, kY0, kScale, kScale}, 20, 1));
+    EXPECT_EQ(region.Spans(0), std::vector<clip::Span>({{0, 4}, {5, 12}}));
+    EXPECT_TRUE(region.Spans(1).empty());
+    // Rows may come in any order; a slanted edge keeps the pixels whose centre is inside.
+    clip::ClipRegion triangle;
+    shp::ShapeRecord t;
+    ring(t, {{kX0, kY0}, {kX0 + 100, kY0}, {kX0, kY0 - 100}, {kX0, kY0}});
+    ASSERT_TRUE(triangle.AddRecord(t));
+    ASSERT_TRUE(triangle.SetGrid({0, 0, kX0, kY0, kScale, kScale}, 10, 10));
+    for (int r : {8, 0, 4}) EXPECT_EQ(triangle.Spans(r), std::vector<clip::Span>({{0, 9 - r}})) << r;
+    EXPECT_FALSE(triangle.SetGrid({0, 0, kX0, kY0, 0, kScale}, 10, 10));
+}
+
+// gdalwarp's cut of the same file (pixels kept whose centre lies inside, nodata 0)
+// agrees on every pixel farther than a pixel from a polygon edge.
+TEST_F(PolyExtract, AgreesWithGdalwarpAwayFromTheEdges) {
+    if (QStandardPaths::findExecutable("gdalwarp").isEmpty()) GTEST_SKIP() << "gdalwarp is not installed";
+    TiffRecipe s = Source(1, 16);
+    s.cols = 120;
+    s.rows = 90;
+    const std::string source = Image(s);
+    auto w = [](double c, double r) { return std::pair{kX0 + kScale * c, kY0 - kScale * r}; };
+    std::vector<Points> rings = {
+        {w(5, 5), w(60, 12.3), w(40.7, 70), w(8.2, 55), w(5, 5)},          // slanted outer ring
+        {w(20, 25), w(30, 45.5), w(35, 28), w(20, 25)},                    // its hole
+        {w(70, 10), w(115, 40), w(90, 85), w(66.6, 60), w(70, 10)},        // a second record
+    };
+    ShpWriter shp(5);
+    shp.MultiPart(5, {rings[0], rings[1]});
+    shp.MultiPart(5, {rings[2]});
+    shapefix::DbfWriter table({{"ID", 'N', 4}});
+    table.Record({"1"});
+    table.Record({"2"});
+    const std::string cut = shapefix::WriteLayer(dir.file("cut"), shp, &table);
+    layer = std::make_unique<CShape>();
+    ASSERT_EQ(layer->LoadFileObjects(cut), 1);
+    layer->m_strImagePath = source;
+    Extract(dir.file("ours.tif"));
+    ASSERT_TRUE(ui.messages.empty()) << ui.lastText();
+    QProcess warp;
+    warp.start("gdalwarp", {"-q", "-cutline", QString::fromStdString(cut), "-dstnodata", "0",
+                            QString::fromStdString(source), QString::fromStdString(dir.file("gdal.tif"))});
+    ASSERT_TRUE(warp.waitForFinished(60000));
+    ASSERT_EQ(warp.exitCode(), 0) << warp.readAllStandardError().toStdString();
+    const auto ours = fixture::readImage(dir.file("ours.tif")), gdal = fixture::readImage(dir.file("gdal.tif"));
+    ASSERT_TRUE(ours && gdal);
+    ASSERT_EQ(gdal->cols, ours->cols);
+    ASSERT_EQ(gdal->rows, ours->rows);
+    // Distance in pixels from a pixel centre to the nearest ring edge.
+    auto edgeDistance = [&](double px, double py) {
+        double best = 1e9;
+        for (const Points& ring : rings)
+            for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+                const double ax = (ring[i].first - kX0) / kScale, ay = (kY0 - ring[i].second) / kScale;
+                const double bx = (ring[i + 1].first - kX0) / kScale, by = (kY0 - ring[i + 1].second) / kScale;
+                const double dx = bx - ax, dy = by - ay;
+                const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                best = std::min(best, std::hypot(px - ax - t * dx, py - ay - t * dy));
+            }
+        return best;
+    };
+    int compared = 0, kept = 0, differ = 0;
+    for (std::uint32_t r = 0; r < ours->rows; ++r)
+        for (std::uint32_t c = 0; c < ours->cols; ++c) {
+            if (edgeDistance(c + 0.5, r + 0.5) <= 1.0) continue;
+            ++compared;
+            kept += ours->at(0, r, c) != 0;
+            differ += ours->at(0, r, c) != gdal->at(0, r, c);
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(kept, 2000);
+    EXPECT_GT(compared - kept, 2000);
+}
+
+}  // namespace

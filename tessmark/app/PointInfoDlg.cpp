@@ -1,0 +1,348 @@
+#include "tessmark/app/PointInfoDlg.h"
+
+#include "tessmark/app/MainFrm.h"
+#include "tessmark/app/Tessmark.h"
+#include "tessmark/app/TessmarkCommands.h"
+#include "tessmark/app/TessmarkIds.h"
+
+#include "platform/core/Messages.h"
+#include "platform/gui/CommandActions.h"
+#include "platform/gui/GridControl.h"
+#include "platform/gui/MenuBuilder.h"
+#include "tessmark/core/PolyFit.h"
+#include "tessmark/core/TessmarkConstants.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace tessmark::app;
+
+namespace {
+
+constexpr const char* kNothingToDelete = "No GCP Point to delete";
+constexpr const char* kNothingSelected = "No Item is currently selected";
+
+QString Number(const char* format, double v) { return QString::asprintf(format, v); }
+
+// The exclusive radio group allows no state with neither radio checked; the order
+// radios need one while the list is too short.
+void Uncheck(QRadioButton* radio) {
+    radio->setAutoExclusive(false);
+    radio->setChecked(false);
+    radio->setAutoExclusive(true);
+}
+
+}  // namespace
+
+CPointInfoDlg::CPointInfoDlg(CTessmarkApp& app, QWidget* parent) : QDialog(parent), m_app(app) {
+    setObjectName("CPointInfoDlg");
+    setWindowTitle("GCP Information");
+    BuildControls();
+    MapCommand(ID_GCP_EXIT, [this] { OnOK(); });
+    // "Load From Text File..." is in the menu but does nothing.
+    MapCommand(ID_LOAD_GCP_TEXT, [] {});
+    m_app.m_state.showRms = [this](const std::string& text) { SetRms(text); };
+    SetupGrid();
+}
+
+CPointInfoDlg::~CPointInfoDlg() { m_app.m_state.showRms = nullptr; }
+
+void CPointInfoDlg::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    if (CMainFrame* frame = m_app.m_pMainWnd) {
+        auto* bar = new QMenuBar(this);
+        for (const auto& popup : PopupMenus(IDR_GCP_MENU)) bar->addMenu(platform::BuildMenu(popup, frame->Commands(), bar));
+        layout->setMenuBar(bar);
+    }
+    const auto edit = [this](int id) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::number(id));
+        e->setReadOnly(true);
+        return e;
+    };
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel("GCP ID :", this), 0, 0);
+    fields->addWidget(edit(IDC_GCP_ID), 0, 1);
+    fields->addWidget(new QLabel("Geo Ref :", this), 1, 0);
+    fields->addWidget(new QLabel("N :", this), 1, 1);
+    fields->addWidget(edit(IDC_GEO_N), 1, 2);
+    fields->addWidget(new QLabel("E :", this), 1, 3);
+    fields->addWidget(edit(IDC_GEO_E), 1, 4);
+    fields->addWidget(new QLabel("Uncorrected :", this), 2, 0);
+    fields->addWidget(new QLabel("L :", this), 2, 1);
+    fields->addWidget(edit(IDC_UNCORR_L), 2, 2);
+    fields->addWidget(new QLabel("P :", this), 2, 3);
+    fields->addWidget(edit(IDC_UNCORR_P), 2, 4);
+    layout->addLayout(fields);
+
+    const auto button = [this](int id, const char* text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::number(id));
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto* buttons = new QHBoxLayout;
+    QPushButton* accept = button(IDC_ACCEPT, "&Accept As GCP");
+    QPushButton* check = button(IDC_CHECK_POINT, "Use As &Check Pt");
+    check->setEnabled(false);
+    check->hide();
+    QPushButton* remove = button(IDC_DELETE, "&Delete");
+    buttons->addWidget(accept);
+    buttons->addWidget(check);
+    buttons->addWidget(remove);
+    layout->addLayout(buttons);
+    connect(accept, &QPushButton::clicked, this, &CPointInfoDlg::OnAcceptAsGcp);
+    connect(remove, &QPushButton::clicked, this, &CPointInfoDlg::OnDelete);
+
+    const auto radio = [this](int id, const char* text, QWidget* parent) {
+        auto* r = new QRadioButton(text, parent);
+        r->setObjectName(QString::number(id));
+        return r;
+    };
+    auto* orderBox = new QGroupBox("Order", this);
+    auto* orderRow = new QHBoxLayout(orderBox);
+    QRadioButton* first = radio(IDC_FIRST_ORDER, "1st", orderBox);
+    QRadioButton* second = radio(IDC_SECOND_ORDER, "2 nd", orderBox);
+    orderRow->addWidget(first);
+    orderRow->addWidget(second);
+    int higher = 1035;
+    for (const char* text : {"3 rd", "4 th", "5 th"}) {
+        QRadioButton* r = radio(higher++, text, orderBox);
+        r->setEnabled(false);
+        orderRow->addWidget(r);
+    }
+    connect(first, &QRadioButton::clicked, this, &CPointInfoDlg::OnFirstOrder);
+    connect(second, &QRadioButton::clicked, this, &CPointInfoDlg::OnSecondOrder);
+    auto* sortBox = new QGroupBox("GCP Ordering ", this);
+    auto* sortRow = new QHBoxLayout(sortBox);
+    QRadioButton* worst = radio(IDC_ORDER_WORST, "Worst", sortBox);
+    QRadioButton* byId = radio(IDC_ORDER_BY_ID, "By ID", sortBox);
+    sortRow->addWidget(worst);
+    sortRow->addWidget(byId);
+    connect(worst, &QRadioButton::clicked, this, &CPointInfoDlg::OnOrderWorst);
+    connect(byId, &QRadioButton::clicked, this, &CPointInfoDlg::OnOrderById);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(orderBox);
+    choices->addWidget(sortBox);
+    layout->addLayout(choices);
+
+    m_grid = new platform::GridControl(this);
+    m_grid->setObjectName(QString::number(IDC_GRID));
+    m_grid->setMinimumSize(420, 180);
+    layout->addWidget(m_grid, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel("RMS Err X/Y", this));
+    bottom->addWidget(edit(IDC_RMS));
+    QPushButton* help = button(IDC_HELP, "&Help");
+    QPushButton* close = button(1, "&Close");
+    bottom->addWidget(help);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+    connect(close, &QPushButton::clicked, this, &CPointInfoDlg::OnOK);
+
+    m_gcpList = new QListWidget(this);
+    m_gcpList->setObjectName("1021");
+    m_gcpList->hide();
+    m_checkList = new QListWidget(this);
+    m_checkList->setObjectName("1024");
+    m_checkList->hide();
+
+    // Initial choices: grid by id, order 1, with "2 nd" pushed until 6 GCPs exist.
+    byId->setChecked(true);
+    first->setChecked(true);
+    second->setDown(true);
+}
+
+QLineEdit* CPointInfoDlg::Edit(int id) const { return findChild<QLineEdit*>(QString::number(id)); }
+QRadioButton* CPointInfoDlg::Radio(int id) const { return findChild<QRadioButton*>(QString::number(id)); }
+QPushButton* CPointInfoDlg::Button(int id) const { return findChild<QPushButton*>(QString::number(id)); }
+
+void CPointInfoDlg::ShowWindow() {
+    show();
+    raise();
+    RefreshGrid();
+}
+
+void CPointInfoDlg::SetupGrid() {
+    m_grid->clearCells();
+    m_grid->setFixedCols(0);
+    m_grid->setRows(1);
+    m_grid->setCols(6);
+    m_grid->setFixedRows(1);
+    const char* headers[] = {"ID", "X1", "Y1", "X2", "Y2", "RMS"};
+    for (int c = 0; c < 6; ++c) {
+        m_grid->setTextMatrix(0, c, headers[c]);
+        m_grid->setCellAlignment(0, c, platform::AlignCenterCenter);
+    }
+    m_grid->setColWidth(0, 220);
+}
+
+void CPointInfoDlg::FillGrid(const std::vector<const tessmark::CGcpData*>& rows) {
+    SetupGrid();
+    int n = 0;
+    for (const auto* g : rows) n += g->m_checkPoint != 1 ? 1 : 0;
+    m_grid->setRows(n + 1);
+    int row = 1;
+    for (const auto* g : rows) {
+        Edit(IDC_GCP_ID)->setText(QString::number(g->m_id + 1));
+        if (g->m_checkPoint == 1) continue;
+        const QString cells[] = {QString::number(g->m_id),          QString::asprintf("%3d", g->m_reference.x),
+                                 QString::asprintf("%3d", g->m_reference.y), QString::asprintf("%3d", g->m_uncorrected.x),
+                                 QString::asprintf("%3d", g->m_uncorrected.y), Number("%f", g->m_error)};
+        for (int c = 0; c < 6; ++c) m_grid->setTextMatrix(row, c, cells[c].toStdString());
+        ++row;
+    }
+}
+
+void CPointInfoDlg::RefreshGrid() {
+    std::vector<const tessmark::CGcpData*> rows;
+    for (const auto& g : m_app.m_state.gcpList) rows.push_back(&g);
+    FillGrid(rows);
+}
+
+void CPointInfoDlg::FillHiddenLists() {
+    m_gcpList->clear();
+    m_checkList->clear();
+    for (const auto& g : m_app.m_state.gcpList) {
+        const bool check = g.m_checkPoint == 1;
+        const QString line = QString::asprintf(check ? "%d    %4d    %4d      %4d    %4d            %f"
+                                                     : "%d    %4d    %4d      %4d    %4d           %f",
+                                               g.m_id, g.m_reference.x, g.m_reference.y, g.m_uncorrected.x,
+                                               g.m_uncorrected.y, double(g.m_error));
+        (check ? m_checkList : m_gcpList)->addItem(line);
+    }
+}
+
+void CPointInfoDlg::SetGeoRef(double east, double north) {
+    Edit(IDC_GEO_E)->setText(Number("%f", east));
+    Edit(IDC_GEO_N)->setText(Number("%f", north));
+}
+
+void CPointInfoDlg::ClearGeoRef() {
+    Edit(IDC_GEO_E)->clear();
+    Edit(IDC_GEO_N)->clear();
+}
+
+void CPointInfoDlg::SetUncorrected(int column, int line) {
+    Edit(IDC_UNCORR_L)->setText(QString::number(column));
+    Edit(IDC_UNCORR_P)->setText(QString::number(line));
+}
+
+void CPointInfoDlg::SetNextId(int id) { Edit(IDC_GCP_ID)->setText(QString::number(id)); }
+
+void CPointInfoDlg::SetRms(const std::string& text) { Edit(IDC_RMS)->setText(QString::fromStdString(text)); }
+
+void CPointInfoDlg::SetSecondOrderAvailable(bool available) { Radio(IDC_SECOND_ORDER)->setDown(!available); }
+
+void CPointInfoDlg::SetFirstOrderAvailable(bool available) { Radio(IDC_FIRST_ORDER)->setDown(!available); }
+
+std::optional<int> CPointInfoDlg::TakeSelectedCheckPoint() {
+    QListWidgetItem* item = m_checkList->currentItem();
+    if (!item || !item->isSelected()) return std::nullopt;
+    const QString text = item->text();
+    m_gcpList->addItem(m_checkList->takeItem(m_checkList->row(item)));
+    bool ok = false;
+    const int id = text.section(' ', 0, 0).toInt(&ok);
+    return ok ? std::optional<int>(id) : std::nullopt;
+}
+
+void CPointInfoDlg::OnAcceptAsGcp() {
+    // Sent as the command itself: a selected check point is taken back even while no
+    // new pair is picked.
+    if (CMainFrame* frame = m_app.m_pMainWnd) frame->GetCommandRoute().Execute(ID_ACCEPT_GCP);
+}
+
+void CPointInfoDlg::Refit() {
+    if (!m_app.Documents().empty()) tessmark::RefitChosenOrder(m_app.m_state);
+    RefreshGrid();
+}
+
+void CPointInfoDlg::OnFirstOrder() {
+    auto& state = m_app.m_state;
+    if (state.gcpList.size() < 3) {
+        Uncheck(Radio(IDC_SECOND_ORDER));
+        Radio(IDC_SECOND_ORDER)->setDown(false);
+        Uncheck(Radio(IDC_FIRST_ORDER));
+        Radio(IDC_FIRST_ORDER)->setDown(true);
+        return;
+    }
+    state.firstOrder = true;
+    Refit();
+}
+
+void CPointInfoDlg::OnSecondOrder() {
+    auto& state = m_app.m_state;
+    if (state.gcpList.size() < 6) {
+        Uncheck(Radio(IDC_SECOND_ORDER));
+        Radio(IDC_SECOND_ORDER)->setDown(true);
+        if (state.gcpList.size() >= 3) {
+            Radio(IDC_FIRST_ORDER)->setChecked(true);
+            Radio(IDC_FIRST_ORDER)->setDown(false);
+        }
+        return;
+    }
+    state.firstOrder = false;
+    Refit();
+}
+
+void CPointInfoDlg::OnOrderWorst() {
+    m_ordering = 0;
+    std::vector<const tessmark::CGcpData*> rows;
+    for (const auto& g : m_app.m_state.gcpList) rows.push_back(&g);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->m_error > b->m_error; });
+    FillGrid(rows);
+}
+
+void CPointInfoDlg::OnOrderById() {
+    m_ordering = 1;
+    std::vector<const tessmark::CGcpData*> rows;
+    for (const auto& g : m_app.m_state.gcpList) rows.push_back(&g);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->m_id < b->m_id; });
+    FillGrid(rows);
+}
+
+void CPointInfoDlg::OnDelete() {
+    auto& state = m_app.m_state;
+    if (state.gcpList.empty()) {
+        platform::AfxMessageBox(kNothingToDelete);
+        return;
+    }
+    const int row = m_grid->row();
+    if (row < 0) {
+        platform::AfxMessageBox(kNothingSelected);
+        return;
+    }
+    const int id = QString::fromStdString(m_grid->textMatrix(row, 0)).trimmed().toInt();
+    const auto it = std::find_if(state.gcpList.begin(), state.gcpList.end(),
+                                 [id](const tessmark::CGcpData& g) { return g.m_id == id; });
+    if (it != state.gcpList.end()) {
+        state.gcpList.erase(it);
+        --state.nextGcpId;
+        if (state.currentGcp) state.currentGcp->m_id = state.nextGcpId;
+    }
+    if (state.gcpList.size() < 6) Radio(IDC_SECOND_ORDER)->setDown(true);
+    int next = 1;
+    for (auto& g : state.gcpList) g.m_id = next++;
+    if (state.gcpList.empty()) state.nextGcpId = 0;
+    SetNextId(state.nextGcpId);
+    Refit();
+    m_app.UpdateEveryDocument(tessmark::HINT_GCP_LIST);
+}
+
+void CPointInfoDlg::OnOK() {
+    m_app.UpdateEveryDocument(tessmark::HINT_REPAINT);
+    hide();
+}
+
+void CPointInfoDlg::reject() { hide(); }

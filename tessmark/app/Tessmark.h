@@ -1,0 +1,131 @@
+#pragma once
+// The application object of the rectification program: start-up, the program-wide
+// state, the open documents and their roles, the Open commands, the recent files,
+// the GCP information window, and the hooks the later windows fill (overview,
+// brightness and contrast, vector properties). It is the last target of the command
+// road.
+#include "platform/core/CommandTarget.h"
+#include "platform/core/RecentFileList.h"
+#include "tessmark/core/TessmarkState.h"
+
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CChildFrame;
+class CMainFrame;
+class CPointInfoDlg;
+class CTessmarkDoc;
+class CTessmarkView;
+class QPrinter;
+
+// The band question of an opening or a band combination.
+struct BandsRequest {
+    int rows = 0, cols = 0, bands = 0;
+    int red = 1, green = 2, blue = 3;
+};
+struct BandsAnswer {
+    int red = 1, green = 1, blue = 1;
+};
+
+class CTessmarkApp : public QObject, public platform::CCmdTarget {
+    Q_OBJECT
+public:
+    static constexpr const char* kProfileName = "Tessmark";
+
+    CTessmarkApp();
+    ~CTessmarkApp() override;
+    CTessmarkApp(const CTessmarkApp&) = delete;
+    CTessmarkApp& operator=(const CTessmarkApp&) = delete;
+
+    // Main window, templates, command line (a file named there opens with role 0
+    // unless a request is pending). False when the main window cannot be made or the
+    // named file does not open.
+    bool InitInstance(const std::vector<std::string>& args);
+    int ExitInstance(int code = 0);
+
+    // Opens a file as a document with its image window; the document of the same path
+    // is activated instead. Null when refused.
+    CTessmarkDoc* OpenDocumentFile(const std::string& path);
+    // One more image window on the document (New Window).
+    CChildFrame* NewWindow(CTessmarkDoc* doc);
+    void CloseDocument(CTessmarkDoc* doc);
+    void CloseAllDocuments();
+    std::vector<CTessmarkDoc*> Documents() const;
+    // Every view of every open document, document by document.
+    std::vector<CTessmarkView*> Views() const;
+    // Hint to every view of every document.
+    void UpdateEveryDocument(long hint = 100);
+
+    // Commands.
+    void OnOpenCorrected();
+    void OnOpenUncorrected();
+    void OnFileOpen();
+    void OnAppAbout();
+    void OnFilePrintSetup();
+    void OnOpenRecentFile(int id);
+    void OnAppExit();
+
+    QPrinter& Printer();
+    CPointInfoDlg& PointInfoDlg();
+    bool PointInfoShown() const;
+
+    // An image operation runs: commands, picks and keys are refused until it ends;
+    // only repaints go on while its progress window pumps events.
+    class Busy {
+    public:
+        explicit Busy(CTessmarkApp& app) : m_app(app) { ++m_app.m_busy; }
+        ~Busy() { --m_app.m_busy; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        CTessmarkApp& m_app;
+    };
+    bool IsBusy() const { return m_busy > 0; }
+
+    // The display look-up tables (red, green, blue) that documents with a mounted
+    // table are shown through.
+    using LutTables = std::array<std::array<std::uint8_t, 256>, 3>;
+    const LutTables& Lut() const { return m_lut; }
+    LutTables& Lut() { return m_lut; }
+
+    tessmark::TessmarkState m_state;
+    std::string m_initialFolder;
+    CMainFrame* m_pMainWnd = nullptr;
+    platform::CRecentFileList m_recentFileList{4};
+
+    // Answers the band question of an opening and of the band combination; by default
+    // the band dialog. Nothing on Cancel.
+    std::function<std::optional<BandsAnswer>(const BandsRequest&)> m_askBands;
+    // Opens the overview window on a document (message 0x406); unset: nothing opens.
+    std::function<void(CTessmarkDoc&)> m_openOverview;
+    // Shows the brightness and contrast window of a view (command 32847); unset: the
+    // command stays greyed.
+    std::function<void(CTessmarkView&)> m_showBrightContrast;
+    // Shows the vector properties window of a document on its layer list (command
+    // 32860) and closes it with the document; unset: the command stays greyed.
+    std::function<void(CTessmarkDoc&)> m_showVectorProps;
+    std::function<void(CTessmarkDoc&)> m_closeVectorProps;
+
+private:
+    void MapCommands();
+    void RunOpenDialog();
+
+    std::vector<std::unique_ptr<CTessmarkDoc>> m_documents;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<CPointInfoDlg> m_pointInfoDlg;
+    std::unique_ptr<QPrinter> m_printer;
+    int m_busy = 0;
+    LutTables m_lut{};
+};
+
+// The running application and its main frame (null before and after).
+CTessmarkApp* AfxGetApp();
+CMainFrame* AfxGetMainWnd();

@@ -1,0 +1,234 @@
+// Start-up, the Open commands, roles and window places, the extension table, the band
+// question and the Environment Settings.
+#include "tessmark/app/Dialogs.h"
+#include "tessmark/app/TessmarkCommands.h"
+#include "tessmark/app/tests/TessmarkFixture.h"
+
+#include "platform/core/System.h"
+
+#include <QLineEdit>
+
+#include <set>
+
+using namespace tmtest;
+
+namespace {
+
+class AppOpen : public TessmarkTest {};
+
+TEST_F(AppOpen, StartsWithNoDocumentAndTheMainMenu) {
+    EXPECT_TRUE(app->Documents().empty());
+    EXPECT_EQ(Frame().CurrentMenu(), IDR_MAINFRAME);
+    EXPECT_EQ(Frame().windowTitle().toStdString(), CMainFrame::kTitle);
+    EXPECT_TRUE(Command(ID_OPEN_CORRECTED).enabled);
+    EXPECT_FALSE(Command(ID_RESET_OPEN_STATE).enabled);
+}
+
+TEST_F(AppOpen, MasterAndUncorrectedTakeTheirRolesAndPlaces) {
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif"));
+    ASSERT_NE(unc, nullptr);
+    EXPECT_EQ(unc->m_role, CTessmarkDoc::kUncorrected);
+    EXPECT_EQ(FrameOf(unc)->x(), 0);
+    EXPECT_EQ(FrameOf(unc)->y(), 0);
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif"));
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->m_role, CTessmarkDoc::kCorrected);
+    EXPECT_EQ(FrameOf(master)->x(), State().mainViewWidth + 20);
+    EXPECT_TRUE(State().correctedOpen && State().uncorrectedOpen && State().gcpSessionOpen);
+    EXPECT_EQ(State().correctedPath, master->GetPathName());
+    EXPECT_EQ(State().uncorrectedPath, unc->GetPathName());
+    EXPECT_EQ(State().masterImageInfo.cols, 50);
+    EXPECT_EQ(State().masterImageInfo.rows, 40);
+    EXPECT_EQ(master->GetTitle(), "Corrected Image  :  master.tif  ");
+    EXPECT_EQ(unc->GetTitle(), "UnCorrected Image  :  unc.tif  ");
+    EXPECT_EQ(Frame().CurrentMenu(), IDR_TESSMARKTYPE);
+    EXPECT_FALSE(ViewOf(master)->Bitmap().isNull());
+
+    // Both Open Corrected entries only refuse now.
+    for (int id : {ID_OPEN_CORRECTED, ID_OPEN_CORRECTED_TB}) {
+        Run(id);
+        EXPECT_EQ(ui.lastText(), "Corrected Image Already Exists. \n Close all and open new one");
+    }
+    for (int id : {ID_OPEN_UNCORRECTED, ID_OPEN_UNCORRECTED_TB}) {
+        Run(id);
+        EXPECT_EQ(ui.lastText(), "UnCorrected Image Already Exists. \n Close all and open new one");
+    }
+    EXPECT_EQ(app->Documents().size(), 2u);
+    // Closing frees the role for a new image.
+    app->CloseDocument(master);
+    Flush();
+    EXPECT_FALSE(State().correctedOpen);
+    EXPECT_NE(OpenAs(ID_OPEN_CORRECTED, Tiff("master2.tif")), nullptr);
+}
+
+TEST_F(AppOpen, APendingRequestSurvivesACancelledDialog) {
+    const std::string path = Tiff("later.tif");
+    ui.answerDialogs({""});
+    Run(ID_OPEN_CORRECTED);
+    EXPECT_TRUE(State().pendingCorrected);
+    CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_role, CTessmarkDoc::kCorrected);
+    EXPECT_EQ(FrameOf(doc)->x(), State().mainViewWidth + 20);
+    EXPECT_FALSE(State().pendingCorrected);
+    // Without a request an image has no role; the reset command clears requests.
+    EXPECT_EQ(OpenAs(ID_FILE_OPEN, Tiff("plain.tif"))->m_role, CTessmarkDoc::kNoRole);
+    ui.answerDialogs({""});
+    Run(ID_OPEN_UNCORRECTED);
+    Run(ID_RESET_OPEN_STATE);
+    EXPECT_FALSE(State().pendingUncorrected);
+    EXPECT_TRUE(State().correctedOpen);
+}
+
+TEST_F(AppOpen, TheFirstDialogStartsInTheDataFolder) {
+    ui.answerDialogs({"", ""});
+    Run(ID_FILE_OPEN);
+    Run(ID_FILE_OPEN);
+    ASSERT_EQ(ui.dialogs.size(), 2u);
+    EXPECT_EQ(ui.dialogs[0].initialDir, dir.path());
+    EXPECT_EQ(ui.dialogs[0].title, "Open Image File");
+    EXPECT_EQ(ui.dialogs[0].filter, "Tif Files(*.tif)|*.tif|");
+    EXPECT_EQ(ui.dialogs[1].initialDir, "");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(AppOpen, WithoutTheDataFolderTheHomeFolder) {
+    unsetenv("VANTOREL");
+    ui.answerDialogs({""});
+    Run(ID_FILE_OPEN);
+    EXPECT_EQ(ui.lastText(), "Environment Variable not Set");
+    EXPECT_EQ(ui.dialogs.at(0).initialDir, platform::environment("HOME").value_or("/"));
+    EXPECT_EQ(ui.messages.at(0).caption, "Vantorel : Tessmark & Rectification");
+}
+
+TEST_F(AppOpen, ExtensionsByTheLastPointInAnyCase) {
+    std::filesystem::create_directories(dir.file("my.images"));
+    struct Case {
+        std::string name;
+        bool opens;
+    } cases[] = {{"upper.TIF", true},        {"mixed.Tif", true},  {"my.images/scene.tif", true},
+                 {"four.tiff", false},        {"noext", false},     {"my.images/grid.Pct", true}};
+    for (const Case& c : cases) {
+        const std::string path = dir.file(c.name);
+        if (c.name.find("Pct") != std::string::npos) Pct(c.name, 20, 20);
+        else Tiff(c.name);
+        ui.messages.clear();
+        CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, path);
+        EXPECT_EQ(doc != nullptr, c.opens) << c.name;
+        if (!c.opens) EXPECT_EQ(ui.lastText(), "Could not open file " + path) << c.name;
+    }
+    EXPECT_EQ(CTessmarkDoc::ExtensionOf("/a.b/c"), "");
+    EXPECT_EQ(CTessmarkDoc::FormatOf(".Z9"), CTessmarkDoc::Format::Z9);
+    EXPECT_EQ(CTessmarkDoc::FormatOf(".grd"), CTessmarkDoc::Format::Grid);
+    EXPECT_EQ(CTessmarkDoc::FormatOf(".MRZ"), CTessmarkDoc::Format::Mrz);
+    // A refused file leaves no window behind.
+    EXPECT_EQ(Frame().ChildFrames().size(), app->Documents().size());
+}
+
+TEST_F(AppOpen, BandDefaultsFollowTheBandCountAndChoicesStayInside) {
+    struct Case {
+        std::uint16_t bands;
+        int red, green, blue;
+    } cases[] = {{1, 1, 1, 1}, {2, 1, 2, 1}, {4, 1, 2, 3}};
+    for (const Case& c : cases) {
+        bandRequests.clear();
+        ASSERT_NE(OpenAs(ID_FILE_OPEN, Tiff("b" + std::to_string(c.bands) + ".tif", 10, 10, c.bands)), nullptr);
+        ASSERT_EQ(bandRequests.size(), 1u);
+        EXPECT_EQ(bandRequests[0].bands, c.bands);
+        EXPECT_EQ(bandRequests[0].red, c.red);
+        EXPECT_EQ(bandRequests[0].green, c.green);
+        EXPECT_EQ(bandRequests[0].blue, c.blue);
+    }
+    // A band the image lacks is refused and asked again; Cancel then ends the open.
+    bandRequests.clear();
+    bandAnswers = {{1, 5, 1}};
+    app->m_askBands = [this, first = true](const BandsRequest& r) mutable -> std::optional<BandsAnswer> {
+        bandRequests.push_back(r);
+        if (!first) return std::nullopt;
+        first = false;
+        return BandsAnswer{1, 5, 1};
+    };
+    EXPECT_EQ(OpenAs(ID_FILE_OPEN, Tiff("two.tif", 10, 10, 2)), nullptr);
+    EXPECT_EQ(bandRequests.size(), 2u);
+    EXPECT_EQ(ui.lastText(), "Band 5 is not in this image: it has 2 bands.");
+}
+
+TEST_F(AppOpen, SaveIsDisabledAndTheTablesAgree) {
+    ASSERT_NE(OpenAs(ID_FILE_OPEN, Tiff("a.tif")), nullptr);
+    EXPECT_FALSE(Command(ID_FILE_SAVE).enabled);
+    EXPECT_TRUE(Command(ID_GCP_COLLECTION).enabled);
+    EXPECT_FALSE(Command(ID_BRIGHT_CONTRAST).enabled);
+    EXPECT_FALSE(Command(ID_LOAD_VECTORS).enabled);
+    EXPECT_FALSE(Command(ID_EDIT_COPY).enabled);
+    std::set<int> inMenus;
+    const std::function<void(const platform::MenuItem&)> walk = [&](const platform::MenuItem& m) {
+        if (m.id) inMenus.insert(m.id);
+        for (const auto& i : m.items) walk(i);
+    };
+    for (int bar : {IDR_MAINFRAME, IDR_TESSMARKTYPE})
+        for (const auto& m : MenuBar(bar)) walk(m);
+    for (const auto& m : PopupMenus(IDR_GCP_MENU)) walk(m);
+    for (int id : inMenus) EXPECT_NE(FindCommand(id), nullptr) << id;
+    for (const auto& a : AcceleratorTable()) EXPECT_NE(FindCommand(a.id), nullptr) << a.keys;
+    // Rectify and Register are reached by their keys only.
+    EXPECT_FALSE(inMenus.count(ID_RECTIFY) || inMenus.count(ID_REGISTER));
+}
+
+TEST_F(AppOpen, RecentFilesKeepFour) {
+    for (int i = 0; i < 5; ++i) ASSERT_NE(OpenAs(ID_FILE_OPEN, Tiff("r" + std::to_string(i) + ".tif", 10, 10)), nullptr);
+    EXPECT_EQ(app->m_recentFileList.GetCount(), 4);
+    EXPECT_EQ(app->m_recentFileList[0], dir.file("r4.tif"));
+}
+
+TEST_F(AppOpen, EnvironmentSettings) {
+    WhenModal<CEnvironmentDlg>([](CEnvironmentDlg& d) {
+        d.Edit(CEnvironmentDlg::IDC_MAIN_SIZE)->setText("5");
+        d.Edit(CEnvironmentDlg::IDC_CHILD_SIZE)->setText("300");
+        d.accept();  // refused: the dialog stays
+        d.Edit(CEnvironmentDlg::IDC_MAIN_SIZE)->setText("900");
+        d.accept();
+    });
+    Run(ID_ENVIRONMENT_SETTINGS);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"Please enter an integer between 100 and 1200.",
+                                                    "Size may be memory intensive. \n Continuing ...!"}));
+    EXPECT_EQ(State().mainViewWidth, 900);
+    EXPECT_EQ(State().mainViewHeight, 900);
+    EXPECT_EQ(State().childViewWidth, 300);
+    WhenModal<CEnvironmentDlg>([](CEnvironmentDlg& d) { d.reject(); });
+    Run(ID_ENVIRONMENT_SETTINGS);
+    EXPECT_EQ(State().mainViewWidth, 900);
+    // The next image opens in a window of the new size.
+    CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, Tiff("big.tif", 1000, 1000, 1));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Image()->GetViewCols(), 500);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppOpen, ASecondWindowKeepsTitleAndSession) {
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif"));
+    ASSERT_NE(OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif")), nullptr);
+    Frame().ActivateFrame(FrameOf(unc));
+    Run(ID_WINDOW_NEW);
+    Flush();
+    ASSERT_EQ(Frame().FramesOf(unc).size(), 2u);
+    EXPECT_EQ(unc->GetTitle(), "UnCorrected Image  :  unc.tif  ");
+    Frame().FramesOf(unc).back()->close();
+    Flush();
+    EXPECT_EQ(Frame().FramesOf(unc).size(), 1u);
+    EXPECT_TRUE(State().gcpSessionOpen);
+    // A refused file does not end the session either.
+    EXPECT_EQ(OpenAs(ID_FILE_OPEN, dir.file("missing.tif")), nullptr);
+    EXPECT_TRUE(State().gcpSessionOpen);
+    // Nothing closes while an image operation runs.
+    {
+        CTessmarkApp::Busy busy(*app);
+        FrameOf(unc)->close();
+        Flush();
+        EXPECT_EQ(DocOf(unc->GetPathName()), unc);
+    }
+}
+
+}  // namespace

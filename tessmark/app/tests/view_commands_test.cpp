@@ -1,0 +1,183 @@
+// Rendering through the look-up tables, brightness and contrast, vector layers in the
+// bitmap, the band combination, Load Gcp Data, Rectify and Register.
+#include "tessmark/app/tests/TessmarkFixture.h"
+
+#include "platform/gui/GridControl.h"
+#include "skyloom/vector/Layers.h"
+#include "skyloom/vector/tests/ShapeFixture.h"
+#include "tessmark/core/GcpData.h"
+#include "tessmark/core/TessmarkConstants.h"
+
+#include <QLineEdit>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace tmtest;
+
+namespace {
+
+class ViewCommands : public TessmarkTest {
+protected:
+    // Master and uncorrected image, shifted by (5, 3), with three GCPs accepted.
+    void CollectThree(CTessmarkDoc* master, CTessmarkDoc* unc) {
+        for (QPoint p : {QPoint(5, 5), QPoint(40, 8), QPoint(10, 35)}) {
+            Pick(master, p);
+            Pick(unc, p + QPoint(5, 3));
+            Run(ID_ACCEPT_GCP);
+        }
+        ASSERT_TRUE(State().fitReady);
+    }
+    std::string Mrz(const std::string& name, int rows, int cols, const fixture::SampleFn& value = fixture::Ramp) {
+        const std::string path = dir.file(name);
+        sky::testing::writeFile(path, fixture::MrzHeader(rows, cols, 3, 1, 8) + fixture::BilRaster(rows, cols, 3, 1, value));
+        return path;
+    }
+    static std::string Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(ViewCommands, TwoByTwoThroughLutBrightnessAndContrast) {
+    // Red 10, 100, 200, 250; green and blue 0.
+    CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, Pct("small.pct", 2, 2, [](int b, int l, int c) {
+                                   const unsigned red[4] = {10, 100, 200, 250};
+                                   return b == 0 ? red[l * 2 + c] : 0u;
+                               }));
+    ASSERT_NE(doc, nullptr);
+    CTessmarkView* view = ViewOf(doc);
+    for (int v = 0; v < 256; ++v) app->Lut()[0][v] = static_cast<std::uint8_t>(255 - v);
+    struct Case {
+        bool lut;
+        float brightness, contrast;
+        int expected[4];
+    } cases[] = {
+        {false, 0, 1.0f, {10, 100, 200, 250}},
+        {false, 10, 1.0f, {20, 110, 210, 255}},
+        {false, 0, 1.5f, {15, 150, 255, 255}},
+        {false, -20, 1.0f, {0, 80, 180, 230}},
+        {true, 10, 1.5f, {255, 242, 92, 17}},  // the table first: 245, 155, 55, 5
+    };
+    for (const Case& c : cases) {
+        doc->m_lutMounted = c.lut ? 1 : 0;
+        view->m_brightness = c.brightness;
+        view->m_contrast = c.contrast;
+        view->BuildDisplay();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(qRed(view->Bitmap().pixel(i % 2, i / 2)), c.expected[i]) << i;
+    }
+    // The brightness and contrast window's slider values.
+    view->OnBrightContrast(137, 150);
+    EXPECT_EQ(view->m_brightness, 10.0f);
+    EXPECT_EQ(view->m_contrast, 1.5f);
+    // With steps of 1 the view does not scroll.
+    EXPECT_EQ(view->GetTotalSize(), QSize(0, 0));
+}
+
+TEST_F(ViewCommands, ALayerIsDrawnIntoTheBitmap) {
+    CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, Tiff("scene.tif", 50, 50, 1));
+    ASSERT_NE(doc, nullptr);
+    CTessmarkView* view = ViewOf(doc);
+    const QImage before = view->Bitmap().copy();
+    shapefix::ShpWriter w(5);
+    const double x0 = 500300, y0 = 3999100, x1 = 500900, y1 = 3999700;
+    w.MultiPart(5, {{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}}});
+    ASSERT_TRUE(doc->Layers().AddLayer(shapefix::WriteLayer(dir.file("square"), w)));
+    EXPECT_EQ(view->OnVectorRedraw(1, 0), 0);
+    EXPECT_NE(view->Bitmap(), before);
+}
+
+TEST_F(ViewCommands, BandCombination) {
+    CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, Tiff("three.tif", 20, 20, 3));
+    ASSERT_NE(doc, nullptr);
+    doc->m_lutMounted = 1;
+    const QImage before = ViewOf(doc)->Bitmap().copy();
+    bandAnswers = {{3, 2, 1}};
+    Run(ID_CHOOSE_BANDS);
+    EXPECT_EQ(doc->Image()->m_redBand, 3);
+    EXPECT_EQ(doc->Image()->m_blueBand, 1);
+    EXPECT_EQ(doc->m_lutMounted, 0);
+    EXPECT_NE(ViewOf(doc)->Bitmap(), before);
+    EXPECT_EQ(bandRequests.back().red, 1);
+    EXPECT_EQ(bandRequests.back().blue, 3);
+    // A band the image lacks is refused; Cancel keeps the choice.
+    bandAnswers = {{4, 1, 1}};
+    app->m_askBands = [this, calls = 0](const BandsRequest&) mutable -> std::optional<BandsAnswer> {
+        if (calls++ == 0) return BandsAnswer{4, 1, 1};
+        return std::nullopt;
+    };
+    Run(ID_CHOOSE_BANDS);
+    EXPECT_EQ(ui.lastText(), "Band 4 is not in this image: it has 3 bands.");
+    EXPECT_EQ(doc->Image()->m_redBand, 3);
+}
+
+TEST_F(ViewCommands, LoadGcpDataContinuesTheIds) {
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 50, 50));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 50, 50));
+    ASSERT_TRUE(unc && master);
+    std::vector<tessmark::CGcpData> saved(3);
+    const int ids[] = {4, 7, 9};
+    const QPoint points[] = {{5, 5}, {40, 8}, {10, 35}};
+    for (int i = 0; i < 3; ++i) {
+        saved[i].m_id = ids[i];
+        saved[i].m_reference = {points[i].x(), points[i].y()};
+        saved[i].m_uncorrected = {points[i].x() + 5, points[i].y() + 3};
+    }
+    const std::string path = dir.file("set.gcp");
+    sky::testing::writeFile(path, tessmark::EncodeGcpArchive(saved));
+    // Before the GCP window was shown nothing is asked.
+    Run(ID_LOAD_GCP_DATA);
+    EXPECT_TRUE(ui.dialogs.size() == 2u && State().gcpList.empty());
+    Run(ID_GCP_COLLECTION);
+    ui.answerDialogs({path});
+    Run(ID_LOAD_GCP_DATA);
+    ASSERT_EQ(State().gcpList.size(), 3u);
+    EXPECT_TRUE(State().fitReady);
+    EXPECT_EQ(app->PointInfoDlg().Grid().rows(), 4);
+    EXPECT_EQ(app->PointInfoDlg().Edit(CPointInfoDlg::IDC_GCP_ID)->text(), "10");
+    EXPECT_FALSE(app->PointInfoDlg().Edit(CPointInfoDlg::IDC_RMS)->text().isEmpty());
+    Pick(master, {20, 20});
+    Pick(unc, {25, 23});
+    Run(ID_ACCEPT_GCP);
+    EXPECT_EQ(State().gcpList.back().m_id, 10);
+    EXPECT_EQ(State().nextGcpId, 11);
+}
+
+TEST_F(ViewCommands, RectifyWritesTheOutput) {
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 50, 50));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 50, 50));
+    ASSERT_TRUE(unc && master);
+    Run(ID_RECTIFY);
+    EXPECT_EQ(ui.lastText(), tessmark::msg::kGcpsNotCollected);
+    CollectThree(master, unc);
+    const std::string out = dir.file("out.tif");
+    ui.answerDialogs({out});
+    Run(ID_RECTIFY);
+    ASSERT_TRUE(std::filesystem::exists(out)) << ui.lastText();
+    const auto image = fixture::readImage(out);
+    ASSERT_TRUE(image);
+    // The corners map by (-5, -3); the part left of and above the master is cut.
+    EXPECT_EQ(image->cols, 45u);
+    EXPECT_EQ(image->rows, 47u);
+    EXPECT_FALSE(app->IsBusy());
+}
+
+TEST_F(ViewCommands, RegisterBurnsIntoTheMasterAndRebuildsIt) {
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Mrz("unc.mrz", 50, 50, [](int, int, int) { return 200u; }));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Mrz("master.mrz", 50, 50, [](int, int, int) { return 20u; }));
+    ASSERT_TRUE(unc && master);
+    CollectThree(master, unc);
+    State().askBandMap = [](const tessmark::BandMapRequest& r) {
+        return std::optional<std::vector<std::string>>(std::vector<std::string>(r.labels.size()));
+    };
+    const std::string before = Bytes(master->GetPathName());
+    const QRgb shownBefore = ViewOf(master)->Bitmap().pixel(20, 20);
+    Run(ID_REGISTER);
+    EXPECT_NE(Bytes(master->GetPathName()), before) << ui.lastText();
+    EXPECT_NE(ViewOf(master)->Bitmap().pixel(20, 20), shownBefore);
+}
+
+}  // namespace
