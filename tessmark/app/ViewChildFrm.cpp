@@ -1,5 +1,6 @@
 #include "tessmark/app/ViewChildFrm.h"
 
+#include "tessmark/app/ChildFrm.h"
 #include "tessmark/app/ImgOverview.h"
 #include "tessmark/app/MainFrm.h"
 #include "tessmark/app/Tessmark.h"
@@ -21,6 +22,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 
 using namespace tessmark::app;
@@ -134,8 +137,17 @@ void InstallOverviewHooks(CTessmarkApp& app) {
         area->addSubWindow(frame);
         const auto& state = app.m_state;
         frame->resize(state.childViewWidth + 40, state.childViewHeight + 80);
+        // Beside the document's image window rather than over it.
+        const auto images = app.m_pMainWnd->FramesOf(&doc);
+        if (!images.empty()) frame->move(images.front()->geometry().right() + 4, images.front()->geometry().top());
         frame->show();
         view->OnInitialUpdate();
+        // The frame shrinks onto the overview.
+        const QSize chrome = frame->size() - view->viewport()->size();
+        QSize wanted = QSize(doc.Image()->m_overviewCols, doc.Image()->m_overviewRows) + chrome;
+        // Wide enough for the tool bar's buttons.
+        wanted.setWidth(std::max(wanted.width(), frame->ToolBar()->sizeHint().width() + 16));
+        frame->resize(std::min(frame->width(), wanted.width()), std::min(frame->height(), wanted.height()));
         if (active) area->setActiveSubWindow(active);
     };
     app.m_showBrightContrast = [](CTessmarkView& view) {
