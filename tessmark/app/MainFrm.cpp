@@ -14,6 +14,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/gui/CommandActions.h"
+#include "platform/gui/MdiFrames.h"
 #include "platform/gui/MenuBuilder.h"
 #include "tessmark/core/GcpFiles.h"
 #include "tessmark/core/TessmarkConstants.h"
@@ -171,33 +172,12 @@ void CMainFrame::MapCommands() {
     MapCommand(ID_SAVE_GCP_TEXT, [this] { OnSaveGcpText(); });
 }
 
-CChildFrame* CMainFrame::MDIGetActive() const {
-    if (!m_mdiArea) return nullptr;
-    auto* current = qobject_cast<CChildFrame*>(m_mdiArea->currentSubWindow());
-    if (current && !current->IsClosing()) return current;
-    const auto history = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
-    for (auto it = history.rbegin(); it != history.rend(); ++it) {
-        auto* frame = qobject_cast<CChildFrame*>(*it);
-        if (frame && !frame->IsClosing()) return frame;
-    }
-    return nullptr;
-}
+CChildFrame* CMainFrame::MDIGetActive() const { return platform::ActiveMdiFrame<CChildFrame>(m_mdiArea); }
 
-std::vector<CChildFrame*> CMainFrame::ChildFrames() const {
-    std::vector<CChildFrame*> frames;
-    if (!m_mdiArea) return frames;
-    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
-        auto* frame = qobject_cast<CChildFrame*>(window);
-        if (frame && !frame->IsClosing()) frames.push_back(frame);
-    }
-    return frames;
-}
+std::vector<CChildFrame*> CMainFrame::ChildFrames() const { return platform::MdiFrames<CChildFrame>(m_mdiArea); }
 
 std::vector<CChildFrame*> CMainFrame::FramesOf(const CTessmarkDoc* doc) const {
-    std::vector<CChildFrame*> frames;
-    for (CChildFrame* frame : ChildFrames())
-        if (doc && frame->GetActiveDocument() == doc) frames.push_back(frame);
-    return frames;
+    return platform::MdiFramesOf<CChildFrame>(m_mdiArea, doc);
 }
 
 CChildFrame* CMainFrame::AddChildFrame(CChildFrame* frame) {

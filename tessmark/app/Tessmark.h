@@ -2,7 +2,7 @@
 // The application object of the rectification program: start-up, the program-wide
 // state, the open documents and their roles, the Open commands, the recent files,
 // the GCP information window, and the hooks the later windows fill (overview,
-// brightness and contrast, vector properties). It is the last target of the command
+// brightness and contrast). It is the last target of the command
 // road.
 #include "platform/core/CommandTarget.h"
 #include "platform/core/RecentFileList.h"
@@ -107,10 +107,6 @@ public:
     // Shows the brightness and contrast window of a view (command 32847); unset: the
     // command stays greyed.
     std::function<void(CTessmarkView&)> m_showBrightContrast;
-    // Shows the vector properties window of a document on its layer list (command
-    // 32860) and closes it with the document; unset: the command stays greyed.
-    std::function<void(CTessmarkDoc&)> m_showVectorProps;
-    std::function<void(CTessmarkDoc&)> m_closeVectorProps;
 
 private:
     void MapCommands();

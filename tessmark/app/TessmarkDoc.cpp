@@ -3,10 +3,12 @@
 #include "tessmark/app/MainFrm.h"
 #include "tessmark/app/PointInfoDlg.h"
 #include "tessmark/app/Tessmark.h"
+#include "tessmark/app/TessmarkView.h"
 #include "tessmark/app/TessmarkIds.h"
 
 #include "platform/core/Messages.h"
 #include "skyloom/vector/Layers.h"
+#include "skyloom/vector/gui/VectorProps.h"
 #include "tessmark/core/AsciiImages.h"
 #include "tessmark/core/MrzImages.h"
 #include "tessmark/core/RawImages.h"
@@ -38,6 +40,13 @@ CTessmarkDoc::CTessmarkDoc(CTessmarkApp& app) : m_app(app) {
         if (doc) doc->UpdateAllViews(nullptr, tessmark::HINT_VECTORS);
     };
     m_layers = std::make_unique<CLayers>(std::move(variant));
+    VectorPropsVariant props = VectorPropsVariant::Tessmark();
+    props.sendToFirstView = [](platform::CDocument* doc, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+        if (!doc || doc->views().empty() || message != tessmark::WM_VECTOR_PROPS_CHANGED) return;
+        if (auto* view = dynamic_cast<CTessmarkView*>(doc->views().front()))
+            view->OnVectorRedraw(static_cast<std::intptr_t>(wParam), lParam);
+    };
+    m_vectorProps = std::make_unique<CVectorProps>(std::move(props));
     // Every document starts a record to pick into when none is being picked.
     if (!m_app.m_state.currentGcp) tessmark::NewCurrentGcp(m_app.m_state);
     MapCommands();
@@ -48,7 +57,6 @@ CTessmarkDoc::~CTessmarkDoc() { ClearRole(); }
 void CTessmarkDoc::MapCommands() {
     MapCommand(ID_RESET_OPEN_STATE, [this] { OnResetOpenState(); });
     MapCommand(ID_LOAD_VECTORS, [this] { OnLoadVectors(); });
-    MapUpdate(ID_LOAD_VECTORS, [this](platform::CCmdUI& ui) { ui.Enable(bool(m_app.m_showVectorProps)); });
     // Nothing saves over the open image: images are written by Save As and the
     // rectification commands only.
     MapUpdate(ID_FILE_SAVE, [](platform::CCmdUI& ui) { ui.Enable(false); });
@@ -192,7 +200,7 @@ void CTessmarkDoc::OnCloseDocument() {
     state.gcpSessionOpen = false;
     state.mosaicEditing = false;
     state.mosaicDefined = false;
-    if (m_app.m_closeVectorProps) m_app.m_closeVectorProps(*this);
+    if (m_vectorProps->HasWindow()) m_vectorProps->DestroyWindow();
     m_image.reset();
     if (uncorrected) RefreshGcpGrid();
 }
@@ -207,8 +215,10 @@ void CTessmarkDoc::OnResetOpenState() {
 }
 
 void CTessmarkDoc::OnLoadVectors() {
-    if (!m_app.m_showVectorProps) return;
-    m_app.m_showVectorProps(*this);
+    m_vectorProps->m_pDoc = this;
+    m_vectorProps->m_pLayers = m_layers.get();
+    if (!m_vectorProps->HasWindow()) m_vectorProps->Create();
+    m_vectorProps->ShowWindow();
     UpdateAllViews(nullptr, tessmark::HINT_VECTORS);
 }
 

@@ -13,6 +13,7 @@
 
 class CLayers;
 class CTessmarkApp;
+class CVectorProps;
 
 class CTessmarkDoc : public platform::CDocument, public platform::CCmdTarget {
 public:
@@ -47,6 +48,7 @@ public:
 
     tessmark::IImageFile* Image() const { return m_image.get(); }
     CLayers& Layers() const { return *m_layers; }
+    CVectorProps& VectorProps() const { return *m_vectorProps; }
     CTessmarkApp& App() const { return m_app; }
 
     int m_role = kNoRole;
@@ -69,5 +71,7 @@ private:
     CTessmarkApp& m_app;
     std::unique_ptr<tessmark::IImageFile> m_image;
     std::unique_ptr<CLayers> m_layers;
+    // Goes before the layer list: its window holds the layers' styles.
+    std::unique_ptr<CVectorProps> m_vectorProps;
     bool m_closed = false;
 };

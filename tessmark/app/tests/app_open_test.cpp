@@ -158,7 +158,7 @@ TEST_F(AppOpen, SaveIsDisabledAndTheTablesAgree) {
     EXPECT_FALSE(Command(ID_FILE_SAVE).enabled);
     EXPECT_TRUE(Command(ID_GCP_COLLECTION).enabled);
     EXPECT_TRUE(Command(ID_BRIGHT_CONTRAST).enabled);  // the brightness and contrast window is there
-    EXPECT_FALSE(Command(ID_LOAD_VECTORS).enabled);
+    EXPECT_TRUE(Command(ID_LOAD_VECTORS).enabled);
     EXPECT_FALSE(Command(ID_EDIT_COPY).enabled);
     std::set<int> inMenus;
     const std::function<void(const platform::MenuItem&)> walk = [&](const platform::MenuItem& m) {

@@ -4,6 +4,7 @@
 
 #include "platform/gui/GridControl.h"
 #include "skyloom/vector/Layers.h"
+#include "skyloom/vector/gui/VectorProps.h"
 #include "skyloom/vector/tests/ShapeFixture.h"
 #include "tessmark/core/GcpData.h"
 #include "tessmark/core/TessmarkConstants.h"
@@ -77,17 +78,25 @@ TEST_F(ViewCommands, TwoByTwoThroughLutBrightnessAndContrast) {
     EXPECT_EQ(view->GetTotalSize(), QSize(0, 0));
 }
 
-TEST_F(ViewCommands, ALayerIsDrawnIntoTheBitmap) {
+TEST_F(ViewCommands, LoadVectorsDrawsTheLayersIntoTheBitmap) {
     CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, Tiff("scene.tif", 50, 50, 1));
     ASSERT_NE(doc, nullptr);
     CTessmarkView* view = ViewOf(doc);
     const QImage before = view->Bitmap().copy();
+    Run(ID_LOAD_VECTORS);
+    ASSERT_TRUE(doc->VectorProps().HasWindow());
+    EXPECT_TRUE(doc->VectorProps().isVisible());
+    EXPECT_EQ(doc->VectorProps().m_pLayers, &doc->Layers());
     shapefix::ShpWriter w(5);
     const double x0 = 500300, y0 = 3999100, x1 = 500900, y1 = 3999700;
     w.MultiPart(5, {{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}}});
     ASSERT_TRUE(doc->Layers().AddLayer(shapefix::WriteLayer(dir.file("square"), w)));
-    EXPECT_EQ(view->OnVectorRedraw(1, 0), 0);
+    // The window's redraw request (0x44E) reaches the view.
+    doc->VectorProps().Variant().sendToFirstView(doc, tessmark::WM_VECTOR_PROPS_CHANGED, 1, 0);
     EXPECT_NE(view->Bitmap(), before);
+    app->CloseDocument(doc);
+    Flush();
+    EXPECT_TRUE(app->Documents().empty());
 }
 
 TEST_F(ViewCommands, BandCombination) {
