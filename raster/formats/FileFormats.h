@@ -95,6 +95,11 @@ public:
     // from the product's files: 1, or -1 after a message or for a refused product.
     std::int32_t ComputeRegionStats(products::ImageRegion region);
 
+    // ---- Band arithmetic of ".mrz" images — skyloom/enhance/FileFormatsBandArithmetic.cpp
+    // The "Band Ratios" dialog, then one real band of two bands into a new ".mrz" file:
+    // 1 written, -1 refused, cancelled or failed ("16 bit data" for 16-bit images).
+    std::int32_t MrzBandArithmetic();
+
     // ---- Crop — FileFormatsCrop.cpp
     std::int32_t CropImage(platform::CRect rect);
     std::int32_t CropTiledGeoTiff(platform::CRect rect);

@@ -9,9 +9,12 @@ enum Hint : long {
     HINT_VIEW_FULL_RES = 1032,     // open or refresh a full-resolution window at the marker
     HINT_MARKER_MOVED = 1033,      // the click point of the document moved
     HINT_LAYERS_CHANGED = 1035,    // the vector layers changed
+    HINT_FILTERED = 1038,          // the display rows were filtered: show them again
     HINT_VECTOR_QUERY = 1047,      // a vector attribute query finished
     HINT_VECTOR_PROPS = 1078,      // the vector properties dialog was opened
     HINT_COLOR_TABLE = 1081,       // a pseudo-colour or colour-ramp table was applied
+    HINT_RELOAD_IMAGE = 1082,      // load the image again from its file (undoes filter previews)
+    HINT_SHOW_FILTERS = 1083,      // show the overview's filter dialog
     HINT_FULL_RES_RELOAD = 1084,   // full-resolution windows read their area again
     HINT_REPAINT = 1090,           // repaint, nothing to recompute
     HINT_LOAD_BANDS = 1097,        // bands chosen in the Load Tool: load them

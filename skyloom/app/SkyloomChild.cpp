@@ -7,6 +7,7 @@
 
 #include "platform/core/Messages.h"
 #include "skyloom/enhance/BrightContrast.h"
+#include "skyloom/enhance/FilterDialog.h"
 #include "skyloom/enhance/HistoSheet.h"
 
 #include <QFocusEvent>
@@ -93,6 +94,8 @@ void CSkyloomChild::OnUpdate(platform::CView*, long hint) {
         BuildDisplay();
         Invalidate();
         break;
+    case HINT_FILTERED: ShowFilteredRows(); break;
+    case HINT_RELOAD_IMAGE:
     case HINT_FULL_RES_RELOAD:
         m_bLoaded = 0;
         m_bHasFocus = true;

@@ -22,6 +22,7 @@
 #include <string>
 
 class CBrightContrast;
+class CFilterDialog;
 class CMainFrame;
 class QPrinter;
 
@@ -79,6 +80,12 @@ public:
     void OnNumericValues();
     void OnColorTools();
     void OnDataProfile();
+    // With the overview's image loaded the overview shows its filter dialog; else a new
+    // dialog of this window filters its own rows.
+    void OnFilters();
+    // The rows as they stand (after a filter preview) into the bitmap.
+    void ShowFilteredRows();
+    CFilterDialog* FilterDialog() const { return m_pFilterDlg.get(); }
     long OnVectorRedraw();
     void OnZoomIn();
     void OnZoomOut();
@@ -148,6 +155,7 @@ public:
     int m_size = 500;
     QImage m_pMemDC;  // the view's bitmap, m_size x m_size
     CSkyloomDoc* m_pDoc = nullptr;
+    std::unique_ptr<CFilterDialog> m_pFilterDlg;
 
     // The raw rows hold the displayed bands' values (GeoTIFF, product and float
     // ".mrz" windows), and the display bytes are derived from them (all but the float

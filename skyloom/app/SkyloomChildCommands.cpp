@@ -15,6 +15,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/core/System.h"
+#include "skyloom/enhance/FilterDialog.h"
 #include "skyloom/products/ImageRegion.h"
 
 #include <QClipboard>
@@ -34,6 +35,7 @@ void CSkyloomChild::MapCommands() {
     MapCommand(ID_NUMERIC_VALUES, [this] { OnNumericValues(); });
     MapCommand(ID_COLOR_TOOLS, [this] { OnColorTools(); });
     MapCommand(ID_DATA_PROFILE, [this] { OnDataProfile(); });
+    for (int id : {ID_FILTERS, ID_FILTERS_ALT}) MapCommand(id, [this] { OnFilters(); });
     for (int id : {ID_ZOOM_IN, ID_CHILD_ZOOM_IN}) MapCommand(id, [this] { OnZoomIn(); });
     for (int id : {ID_ZOOM_OUT, ID_CHILD_ZOOM_OUT}) MapCommand(id, [this] { OnZoomOut(); });
     MapCommand(ID_CHILD_ZOOM_NORMAL, [this] { OnZoomNormal(); });
@@ -93,6 +95,34 @@ void CSkyloomChild::OnColorTools() {
 
 void CSkyloomChild::OnDataProfile() {
     if (CSkyloomDoc* doc = GetDocument()) doc->UpdateAllViews(this, HINT_DATA_PROFILE);
+}
+
+void CSkyloomChild::OnFilters() {
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc) return;
+    if (doc->m_state.bImageLoaded) {
+        doc->UpdateAllViews(nullptr, HINT_SHOW_FILTERS);
+        return;
+    }
+    m_pFilterDlg = std::make_unique<CFilterDialog>();
+    m_pFilterDlg->m_pDoc = doc;
+    m_pFilterDlg->m_ppAoiRows = [this] {
+        CFilterDialog::AoiRows aoi;
+        if (m_bLoaded && m_size > 0 && m_ppRgbRows.Count() == m_size) aoi = {m_ppRgbRows.data(), m_size};
+        return aoi;
+    };
+    m_pFilterDlg->Create();
+    m_pFilterDlg->show();
+}
+
+// Windows whose display bytes come from their values keep the filtered bytes here.
+void CSkyloomChild::ShowFilteredRows() {
+    if (!m_bLoaded || m_size <= 0 || m_ppRgbRows.Count() != m_size) return;
+    const bool scale = m_bScaleValues;
+    m_bScaleValues = false;
+    BuildDisplay();
+    m_bScaleValues = scale;
+    Invalidate();
 }
 
 long CSkyloomChild::OnVectorRedraw() {

@@ -102,6 +102,12 @@ constexpr CommandEntry kCommands[] = {
      doc("CSkyloomDocCommands::OnPixelGrabber"), doc("CSkyloomDocCommands::OnPixelGrabber"), none},
     {ID_NATURAL_COLOR, "ID_NATURAL_COLOR", "Natural Color", "", "",
      view("CSkyloomView::OnNaturalColor"), none, none},
+    {ID_FILTERS, "ID_FILTERS", "Filters...", "", "",
+     view("CSkyloomView::OnFilters"), view("CSkyloomChild::OnFilters"), none},
+    {ID_WAVELET_FUSION, "ID_WAVELET_FUSION", "Wavelet Fusion...", "", "",
+     view("CSkyloomView::OnWaveletFusion"), none, none},
+    {ID_BAND_RATIO, "ID_BAND_RATIO", "Band Ratio...", "", "",
+     view("CSkyloomView::OnBandRatio"), none, none},
     // Help
     {ID_APP_ABOUT, "ID_APP_ABOUT", "&About VANTOREL..", "", "",
      app("CSkyloomApp::OnAppAbout"), app("CSkyloomApp::OnAppAbout"), app("CSkyloomApp::OnAppAbout")},
@@ -185,6 +191,8 @@ constexpr CommandEntry kCommands[] = {
     // No menu entry, button or key leads here
     {ID_SHOW_PROFILER, "ID_SHOW_PROFILER", "Profiler", "", "",
      doc("CSkyloomDocCommands::OnShowProfiler"), doc("CSkyloomDocCommands::OnShowProfiler"), none},
+    {ID_FILTERS_ALT, "ID_FILTERS_ALT", "Filters", "", "",
+     view("CSkyloomView::OnFilters"), view("CSkyloomChild::OnFilters"), none},
 };
 // clang-format on
 

@@ -56,7 +56,9 @@ std::vector<MenuItem> DocumentMenuBar() {
                         Popup("NOAA Loader", {Entry("Display", ID_NOAA_DISPLAY),
                                               Entry("Convert to GeoTIFF...", ID_NOAA_CONVERT)}),
                         Popup("Class Signatures", {Entry("Add Class from AOI...", ID_ADD_CLASS_FROM_AOI),
-                                                   Entry("Classify...", ID_CLASSIFY_SIGNATURES)})}),
+                                                   Entry("Classify...", ID_CLASSIFY_SIGNATURES)}),
+                        Entry("Filters...", ID_FILTERS), Entry("Wavelet Fusion...", ID_WAVELET_FUSION),
+                        Entry("Band Ratio...", ID_BAND_RATIO)}),
         Popup("&Help", {kSeparator, Entry("&About VANTOREL..", ID_APP_ABOUT),
                         Entry("Vantorel Help", ID_VANTOREL_HELP)}),
     };

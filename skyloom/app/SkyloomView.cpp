@@ -13,6 +13,7 @@
 #include "skyloom/enhance/BrightContrast.h"
 #include "skyloom/enhance/ChartDlg.h"
 #include "skyloom/enhance/ClassSignature.h"
+#include "skyloom/enhance/FilterDialog.h"
 #include "skyloom/enhance/HistoSheet.h"
 #include "raster/gui/InfoDialog.h"
 
@@ -82,6 +83,7 @@ void CSkyloomView::MapCommands() {
     MapCommand(ID_NATURAL_COLOR, [this] { OnNaturalColor(); });
     MapDisplayCommands();
     MapProductCommands();
+    MapFilterCommands();
 }
 
 int CSkyloomView::SetStatusText(int pane, const std::string& text) {
@@ -305,6 +307,9 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
         break;
     }
     case HINT_REGION_STATS: MeasureRegion(m_pDoc->m_productRect); break;
+    case HINT_FILTERED: ShowFilteredRows(); break;
+    case HINT_SHOW_FILTERS: OnFilters(); break;
+    case HINT_RELOAD_IMAGE:
     case HINT_PROFILE_RELOAD:
         LoadImage();
         if (m_bStretchActive) OnStretchOptions();

@@ -25,6 +25,7 @@
 class CBrightContrast;
 class CChartDlg;
 class CClassSignature;
+class CFilterDialog;
 class CInfoDialog;
 
 class CSkyloomView : public platform::CScrollView, public IDisplayWindow, public platform::IMessageWindow {
@@ -145,6 +146,16 @@ public:
     void OnShowLegend();
     void OnAddClassFromAoi();
     void OnClassifySignatures();
+    // ---- Filters, wavelet fusion and band ratios (SkyloomViewFilters.cpp)
+    // The view's FILTERS dialog, made on first use.
+    void OnFilters();
+    // The display fused with a second ".mrz" image of the same display size.
+    void OnWaveletFusion();
+    void OnBandRatio();
+    // The display rows as they stand (after a filter preview) into the shown image.
+    void ShowFilteredRows();
+    CFilterDialog* FilterDialog() const { return m_pFilterDlg.get(); }
+
     // The area of interest in image pixels (right and bottom exclusive), clipped to the image.
     platform::CRect AoiImageRect() const;
     // The class signatures added so far (null before the first).
@@ -196,6 +207,7 @@ private:
     void MapCommands();
     void MapDisplayCommands();
     void MapProductCommands();
+    void MapFilterCommands();
     // What the last load left in the document's rows, which decides how they are shown.
     sky::display::LoaderOutput RowsLeftByLoader() const;
     void ShowLoadedRows(const sky::display::LoaderOutput& left);
@@ -224,6 +236,7 @@ private:
     // other load.
     std::optional<sky::display::LoaderOutput> m_loaderOutput;
     std::unique_ptr<CClassSignature> m_pClassSignatures;
+    std::unique_ptr<CFilterDialog> m_pFilterDlg;
     bool m_destroyed = false;
     bool m_openRefused = false;
     QPoint m_trackPoint;  // logical point of the click whose tracking is under way

@@ -11,9 +11,12 @@
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/BrightContrast.h"
+#include "skyloom/enhance/FilterDialog.h"
 #include "skyloom/products/tests/ProductFixture.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -528,6 +531,40 @@ TEST_F(FullResView, PrintsTheWindowScaledToThePrinter) {
     EXPECT_EQ(v.m_printSize.width(), 120 * scaleX);
     EXPECT_GT(QFileInfo(QString::fromStdString(pdf)).size(), 1000);
     EXPECT_EQ(sky::testing::readFile(pdf).substr(0, 4), "%PDF");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FullResView, FiltersGoToTheOverviewOrFilterTheWindowsOwnRows) {
+    const std::string path = dir.file("filters.mrz");
+    WriteMrz(path, 300, 200, 9, MRZ_TYPE_UINT8, Ramp);
+    CSkyloomChild& v = Attach(path, "mrz", 300, 200, 9, 8, {150, 100});
+    Paint();
+    ASSERT_EQ(v.m_bLoaded, 1);
+    // While the overview holds an image its dialog is asked for.
+    doc->m_state.bImageLoaded = 1;
+    other.hints.clear();
+    v.OnFilters();
+    EXPECT_EQ(other.hints, std::vector<long>{HINT_SHOW_FILTERS});
+    EXPECT_EQ(v.FilterDialog(), nullptr);
+    // Else the window filters its own rows.
+    doc->m_state.bImageLoaded = 0;
+    v.OnFilters();
+    ASSERT_NE(v.FilterDialog(), nullptr);
+    CFilterDialog& dlg = *v.FilterDialog();
+    EXPECT_TRUE(dlg.isVisible());
+    const int before = v.m_ppRgbRows[40][3 * 30];
+    const int expected = 128 + v.m_ppRgbRows[41][3 * 31] - v.m_ppRgbRows[39][3 * 29];
+    dlg.findChild<QComboBox*>("1066")->setEditText("Emboss");
+    other.hints.clear();
+    dlg.findChild<QPushButton*>("1052")->click();
+    EXPECT_EQ(other.hints, std::vector<long>{HINT_FILTERED});
+    EXPECT_NE(v.m_ppRgbRows[40][3 * 30], before);
+    EXPECT_EQ(v.m_ppRgbRows[40][3 * 30], expected);
+    EXPECT_EQ(qRed(v.m_pMemDC.pixel(30, 40)), expected) << "the bitmap shows the filtered rows";
+    dlg.hide();
 }
 
 }  // namespace

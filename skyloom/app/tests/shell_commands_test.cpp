@@ -52,12 +52,13 @@ TEST(CommandTable, HoldsEveryOfferedIdOnce) {
         EXPECT_NE(std::string(e.text), "") << e.id;
     }
     for (int id : OfferedIds()) EXPECT_TRUE(tableIds.count(id)) << "not in the table: " << id;
-    // Entries that nothing offers: the framework's help ids and the profiler command.
+    // Entries that nothing offers: the framework's help ids, the profiler command and the
+    // filter dialog's second command.
     std::set<int> unoffered;
     const std::set<int> offered = OfferedIds();
     for (int id : tableIds)
         if (!offered.count(id)) unoffered.insert(id);
-    EXPECT_EQ(unoffered, std::set<int>({ID_HELP_FINDER, ID_DEFAULT_HELP, ID_SHOW_PROFILER}));
+    EXPECT_EQ(unoffered, std::set<int>({ID_HELP_FINDER, ID_DEFAULT_HELP, ID_SHOW_PROFILER, ID_FILTERS_ALT}));
 }
 
 TEST(CommandTable, AcceleratorKeys) {
@@ -304,7 +305,7 @@ TEST_F(Routing, MenuBarsReadAsTheResources) {
           "Look Up Tab > Burn Lut", "Vector Properties \t Ctrl+E", "TQMDP > Process TQM Data",
           "TQMDP > Show Legend", "Pixel Grabber", "Natural Color", "NOAA Loader > Display",
           "NOAA Loader > Convert to GeoTIFF...", "Class Signatures > Add Class from AOI...",
-          "Class Signatures > Classify..."}},
+          "Class Signatures > Classify...", "Filters...", "Wavelet Fusion...", "Band Ratio..."}},
         {"&Help", {"-", "&About VANTOREL..", "Vantorel Help"}},
     };
     for (const auto& [resource, popups] : {std::pair{int(IDR_MAINFRAME), mainMenu},

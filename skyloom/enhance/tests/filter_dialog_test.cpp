@@ -1,0 +1,200 @@
+// The FILTERS dialog over a document's display rows, its Custom Filter dialog and the
+// file roads it starts.
+#include "skyloom/enhance/FilterDialog.h"
+#include "skyloom/enhance/UserFilter.h"
+
+#include "platform/core/Document.h"
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+#include "raster/core/ImageInfo.h"
+#include "skyloom/app/Hints.h"
+#include "skyloom/doc/SkyloomDoc.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class HintRecorder : public platform::CView {
+public:
+    void OnUpdate(platform::CView*, long hint) override { hints.push_back(hint); }
+    std::vector<long> hints;
+};
+
+struct FilterDialogTest : ::testing::Test {
+    FilterDialogTest() {
+        doc->AddView(&views);
+        dlg.m_pDoc = doc.get();
+        dlg.Create();
+    }
+    ~FilterDialogTest() override { doc->RemoveView(&views); }
+
+    // A display of w x h pixels, grey x * 10 + y in every byte.
+    void Display(int w, int h) {
+        doc->m_displayWidth = w;
+        doc->m_displayHeight = h;
+        doc->m_state.bImageLoaded = 1;
+        ASSERT_TRUE(doc->m_ppRgbRows.Allocate(h, 3 * std::size_t(w)));
+        for (int y = 0; y < h; ++y)
+            for (int i = 0; i < 3 * w; ++i) doc->m_ppRgbRows[y][i] = std::uint8_t((i / 3) * 10 + y);
+    }
+    int Grey(int x, int y) const { return doc->m_ppRgbRows[y][3 * x]; }
+    QLineEdit* Edit(int id) { return dlg.findChild<QLineEdit*>(QString::number(id)); }
+    QPushButton* Button(int id) { return dlg.findChild<QPushButton*>(QString::number(id)); }
+    void Type(int id, const QString& text) { Edit(id)->setText(text); }
+
+    sky::testing::ScriptedUi ui;
+    sky::testing::TempDir dir;
+    std::unique_ptr<CSkyloomDoc> doc = std::make_unique<CSkyloomDoc>();
+    HintRecorder views;
+    CFilterDialog dlg;
+};
+
+TEST_F(FilterDialogTest, OpensWithTheTwelveNamesAndTheDefaults) {
+    QComboBox* combo = dlg.findChild<QComboBox*>("1066");
+    ASSERT_NE(combo, nullptr);
+    QStringList names;
+    for (int i = 0; i < combo->count(); ++i) names << combo->itemText(i);
+    EXPECT_EQ(names, (QStringList{"Mean", "Median", "EdgeSharpen", "Emboss", "Guassian", "Maximum", "Minimum",
+                                  "SimpleEdge", "EdgeDetect", "SobelEdge", "Perwitt", "UserDefined"}));
+    EXPECT_EQ(combo->currentText(), "Mean");
+    EXPECT_EQ(Edit(2002)->text(), "3");
+    EXPECT_EQ(Edit(1007)->text(), "20");
+    EXPECT_EQ(Edit(2000)->text(), "9");
+    for (int id : {2013, 1052, 1053, 2, 1}) EXPECT_NE(Button(id), nullptr) << id;
+    dlg.show();
+    dlg.grab().save("/tmp/skyloom_filters.png");
+}
+
+TEST_F(FilterDialogTest, DimensionSevenIsReplacedByThreeAndPreviewSendsItsHint) {
+    Display(6, 5);
+    QComboBox* combo = dlg.findChild<QComboBox*>("1066");
+    combo->setEditText("Median");
+    Type(2002, "7");
+    Button(1052)->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Incorrect Dimensions"});
+    EXPECT_EQ(dlg.m_nDimension, 3);
+    EXPECT_EQ(Edit(2002)->text(), "3");
+    EXPECT_EQ(dlg.m_engine.m_nWindow, 3);
+    EXPECT_EQ(views.hints, std::vector<long>{HINT_FILTERED});
+    Type(2002, "8");  // beyond what the edit takes: the range message, nothing filtered
+    Button(1052)->click();
+    EXPECT_EQ(ui.lastText(), "Please enter an integer between 3 and 7.");
+    EXPECT_EQ(views.hints.size(), 1u);
+}
+
+TEST_F(FilterDialogTest, PreviewFiltersTheDisplayRowsAndWaveletsLeaveThem) {
+    Display(6, 5);
+    QComboBox* combo = dlg.findChild<QComboBox*>("1066");
+    combo->setEditText("wavelets");
+    Button(1052)->click();
+    EXPECT_EQ(Grey(2, 2), 22);
+    combo->setEditText("Emboss");
+    Button(1052)->click();
+    // 128 + P(x+1, y+1) - P(x-1, y-1) = 128 + 20 + 2
+    EXPECT_EQ(Grey(2, 2), 150);
+    EXPECT_EQ(dlg.m_strFilter, "Emboss");
+}
+
+TEST_F(FilterDialogTest, ANewSelectionResetsTheValues) {
+    Type(2002, "5");
+    Type(1007, "100");
+    Type(2000, "4");
+    ASSERT_TRUE(dlg.UpdateData(true));
+    QComboBox* combo = dlg.findChild<QComboBox*>("1066");
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    EXPECT_EQ(dlg.m_nDimension, 3);
+    EXPECT_EQ(dlg.m_nThreshold, 20);
+    EXPECT_EQ(dlg.m_nDivision, 9);
+    EXPECT_EQ(Edit(2002)->text(), "3");
+    EXPECT_EQ(Edit(1007)->text(), "20");
+    EXPECT_EQ(Edit(2000)->text(), "9");
+    EXPECT_EQ(combo->currentText(), "EdgeSharpen");
+}
+
+TEST_F(FilterDialogTest, AFiveByFiveUserKernelAtDimensionThreeUsesItsTopLeftBlock) {
+    Display(6, 6);
+    QTimer::singleShot(0, [] {
+        auto* user = dynamic_cast<CUserFilter*>(QApplication::activeModalWidget());
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ(user->windowTitle(), "Custom Filter");
+        EXPECT_TRUE(user->findChild<QLineEdit*>("2048")->isReadOnly());
+        EXPECT_EQ(user->findChild<QLineEdit*>("2006")->text(), "1");
+        user->findChild<QRadioButton*>("1103")->click();
+        EXPECT_FALSE(user->findChild<QLineEdit*>("2048")->isReadOnly());
+        user->grab().save("/tmp/skyloom_custom_filter.png");
+        user->findChild<QLineEdit*>("2006")->setText("0");
+        user->findChild<QLineEdit*>("2000")->setText("1");   // row 0, column 0
+        user->findChild<QLineEdit*>("2048")->setText("10");  // row 4, column 4
+        user->findChild<QPushButton*>("1")->click();
+    });
+    dlg.OnUserDefined();
+    EXPECT_EQ(dlg.m_strFilter, "userdef");
+    EXPECT_EQ(dlg.m_nUserSize, 5);
+    EXPECT_EQ(dlg.m_engine.m_userKernel[4][4], 10);
+    EXPECT_EQ(dlg.m_strCoefficients.substr(0, 2), "\r\n");
+    EXPECT_NE(dlg.findChild<QTextEdit*>("2001")->toPlainText().indexOf("  10 "), -1);
+    // Preview takes the size from Dimension (3): the cell at row 4, column 4 does not count.
+    QComboBox* combo = dlg.findChild<QComboBox*>("1066");
+    combo->setEditText("userdef");
+    Type(2002, "3");
+    Type(2000, "1");
+    Button(1052)->click();
+    EXPECT_EQ(Grey(3, 3), 22) << "the pixel up and to the left";
+    EXPECT_EQ(Grey(0, 0), 11) << "mirrored: (1, 1)";
+}
+
+TEST_F(FilterDialogTest, ReloadSendsItsHint) {
+    Button(2)->click();
+    EXPECT_EQ(views.hints, std::vector<long>{HINT_RELOAD_IMAGE});
+}
+
+TEST_F(FilterDialogTest, ApplyWritesTheFileOfTheLastPreview) {
+    // An ".mrz" document of 6 x 5 pixels, one band.
+    const std::string src = dir.file("scene.mrz");
+    CImageInfo& info = doc->m_image[0];
+    info.m_rows = 5;
+    info.m_cols = 6;
+    info.m_bands = 1;
+    MrzHeaderBytes header;
+    FormatMrzHeader(info, header);
+    std::string bytes(header.data(), header.size());
+    for (int i = 0; i < 30; ++i) bytes += char(i % 6 >= 3 ? 90 : 0);
+    sky::testing::writeFile(src, bytes);
+    doc->m_strImagePath = src;
+    doc->m_strImageTitle = "scene.mrz";
+    doc->m_strExtension = "bmp";
+    Button(1053)->click();
+    EXPECT_TRUE(ui.texts().empty()) << "another extension: nothing";
+    doc->m_strExtension = "mrz";
+    Button(1053)->click();
+    EXPECT_EQ(ui.lastText(), "No filter to apply: choose a filter and Preview it first");
+    dlg.findChild<QComboBox*>("1066")->setEditText("EdgeDetect");
+    Button(1052)->click();
+    ui.answerDialogs({dir.file("edges")});
+    Button(1053)->click();
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].initialName, "output.mrz");
+    EXPECT_EQ(ui.dialogs[0].filter, "(*.mrz)|*.mrz|(*.*)|*.*|");
+    ASSERT_TRUE(std::filesystem::exists(dir.file("edges.mrz")));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("edges.mrz")), bytes.size());
+    // Onto the open file itself: replaced, and the views load it again.
+    views.hints.clear();
+    ui.answerDialogs({src});
+    Button(1053)->click();
+    EXPECT_EQ(views.hints, std::vector<long>{HINT_RELOAD_IMAGE});
+}
+
+}  // namespace
