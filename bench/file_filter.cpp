@@ -100,6 +100,8 @@ bool WriteKernelVrt(const std::string& vrt, const std::string& source) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each step runs in a forked child: nothing may wait in the buffer to be printed twice.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string folder = "/tmp";
     bool keep = false;
     for (int i = 1; i < argc; ++i) {

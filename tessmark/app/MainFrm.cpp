@@ -1,6 +1,8 @@
 #include "tessmark/app/MainFrm.h"
 
 #include "tessmark/app/ChildFrm.h"
+#include "tessmark/app/ImgOverview.h"
+#include "tessmark/app/ViewChildFrm.h"
 #include "tessmark/app/Dialogs.h"
 #include "tessmark/app/PointInfoDlg.h"
 #include "tessmark/app/Tessmark.h"
@@ -213,7 +215,11 @@ platform::CommandRoute CMainFrame::GetCommandRoute() const {
     if (m_app.IsBusy()) return {};
     std::vector<platform::CCmdTarget*> targets;
     if (m_app.PointInfoShown()) targets.push_back(&m_app.PointInfoDlg());
-    if (CChildFrame* child = MDIGetActive()) {
+    if (auto* overview = dynamic_cast<CViewChildFrm*>(m_mdiArea ? m_mdiArea->currentSubWindow() : nullptr)) {
+        targets.push_back(overview->GetActiveView());
+        targets.push_back(overview->GetActiveDocument());
+        targets.push_back(overview);
+    } else if (CChildFrame* child = MDIGetActive()) {
         targets.push_back(child->GetActiveView());
         targets.push_back(child->GetActiveDocument());
         targets.push_back(child);

@@ -8,6 +8,9 @@
 #include "tessmark/app/TessmarkDoc.h"
 #include "tessmark/app/TessmarkIds.h"
 #include "tessmark/app/TessmarkView.h"
+#include "tessmark/app/ImgOverview.h"
+#include "tessmark/app/ViewChildFrm.h"
+#include "tessmark/gui/MosaicDlg.h"
 
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
@@ -79,6 +82,7 @@ CTessmarkApp::CTessmarkApp() {
 CTessmarkApp::~CTessmarkApp() {
     CloseAllDocuments();
     m_pointInfoDlg.reset();
+    m_mosaicDlg.reset();
     if (m_mainFrame) {
         platform::setMainWindow(nullptr);
         m_mainFrame.reset();
@@ -118,6 +122,7 @@ bool CTessmarkApp::InitInstance(const std::vector<std::string>& args) {
         return false;
     }
     platform::setMainWindow(m_pMainWnd);
+    InstallOverviewHooks(*this);
     m_pMainWnd->ShowMaximized();
     // A plain start opens nothing; a file named on the command line opens as it is.
     for (const std::string& arg : args) {
@@ -132,6 +137,14 @@ int CTessmarkApp::ExitInstance(int code) {
     platform::Profile profile(kProfileName);
     m_recentFileList.WriteList(profile);
     return code;
+}
+
+CMosaicDlg& CTessmarkApp::MosaicDlg() {
+    if (!m_mosaicDlg) {
+        m_mosaicDlg = std::make_unique<CMosaicDlg>(m_state, m_pMainWnd);
+        m_mosaicDlg->m_updateEveryDocument = [this](long hint) { UpdateEveryDocument(hint); };
+    }
+    return *m_mosaicDlg;
 }
 
 CPointInfoDlg& CTessmarkApp::PointInfoDlg() {
@@ -216,6 +229,7 @@ void CTessmarkApp::CloseDocument(CTessmarkDoc* doc) {
     if (it == m_documents.end()) return;
     std::unique_ptr<CTessmarkDoc> gone = std::move(*it);
     m_documents.erase(it);
+    CloseOverviews(*this, doc);
     if (m_pMainWnd)
         for (CChildFrame* frame : m_pMainWnd->FramesOf(doc)) m_pMainWnd->RemoveChildFrame(frame);
     gone->OnCloseDocument();

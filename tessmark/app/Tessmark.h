@@ -20,6 +20,7 @@
 
 class CChildFrame;
 class CMainFrame;
+class CMosaicDlg;
 class CPointInfoDlg;
 class CTessmarkDoc;
 class CTessmarkView;
@@ -74,6 +75,8 @@ public:
 
     QPrinter& Printer();
     CPointInfoDlg& PointInfoDlg();
+    // The program's one mosaic dialog; its window is made on the first Mosaic command.
+    CMosaicDlg& MosaicDlg();
     bool PointInfoShown() const;
 
     // An image operation runs: commands, picks and keys are refused until it ends;
@@ -90,11 +93,6 @@ public:
     };
     bool IsBusy() const { return m_busy > 0; }
 
-    // The display look-up tables (red, green, blue) that documents with a mounted
-    // table are shown through.
-    using LutTables = std::array<std::array<std::uint8_t, 256>, 3>;
-    const LutTables& Lut() const { return m_lut; }
-    LutTables& Lut() { return m_lut; }
 
     tessmark::TessmarkState m_state;
     std::string m_initialFolder;
@@ -117,9 +115,9 @@ private:
     std::vector<std::unique_ptr<CTessmarkDoc>> m_documents;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CPointInfoDlg> m_pointInfoDlg;
+    std::unique_ptr<CMosaicDlg> m_mosaicDlg;
     std::unique_ptr<QPrinter> m_printer;
     int m_busy = 0;
-    LutTables m_lut{};
 };
 
 // The running application and its main frame (null before and after).

@@ -10,7 +10,9 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "skyloom/vector/Layers.h"
+#include "tessmark/core/DisplayLut.h"
 #include "tessmark/core/ImageFile.h"
+#include "tessmark/core/TessmarkStretch.h"
 #include "tessmark/core/TessmarkConstants.h"
 
 #include <QMouseEvent>
@@ -47,7 +49,9 @@ CTessmarkView::CTessmarkView(CTessmarkApp& app) : m_app(app) {
     MapCommands();
 }
 
-CTessmarkView::~CTessmarkView() = default;
+CTessmarkView::~CTessmarkView() {
+    if (m_histo) m_histo->DestroyWindow();
+}
 
 CTessmarkDoc* CTessmarkView::GetDocument() const { return dynamic_cast<CTessmarkDoc*>(platform::CView::GetDocument()); }
 
@@ -74,6 +78,7 @@ void CTessmarkView::MapCommands() {
     MapCommand(ID_FILE_PRINT, [this] { Print(false); });
     MapCommand(ID_FILE_PRINT_DIRECT, [this] { Print(false); });
     MapCommand(ID_FILE_PRINT_PREVIEW, [this] { Print(true); });
+    MapToolCommands();
 }
 
 void CTessmarkView::OnInitialUpdate() {
@@ -117,12 +122,12 @@ void CTessmarkView::BuildDisplay() {
     const int cols = std::max(image->GetViewCols(), 0), rows = std::max(image->GetViewRows(), 0);
     m_bitmap = QImage(std::max(cols, 1), std::max(rows, 1), QImage::Format_RGB32);
     m_bitmap.fill(palette().color(QPalette::Window));
-    const auto& tables = m_app.Lut();
+    const tessmark::DisplayLut tables = tessmark::LutOf(State());
     const bool lut = doc->m_lutMounted != 0;
     for (int r = 0; r < rows; ++r) {
         auto* line = reinterpret_cast<QRgb*>(m_bitmap.scanLine(r));
         for (int c = 0; c < cols; ++c) {
-            auto rgb = image->ImagePixel(r, c);
+            auto rgb = DisplayPixel(r, c);
             if (lut) rgb = {tables[0][rgb[0]], tables[1][rgb[1]], tables[2][rgb[2]]};
             line[c] = qRgb(Adjust(rgb[0], m_contrast, m_brightness), Adjust(rgb[1], m_contrast, m_brightness),
                            Adjust(rgb[2], m_contrast, m_brightness));
@@ -172,6 +177,7 @@ void CTessmarkView::DrawOverlays(QPainter& dc) const {
         dc.drawText(QRect(at, QSize(200, 40)), Qt::AlignLeft | Qt::AlignTop, s);
     };
     const int cs = std::max(image->m_colStep, 1), rs = std::max(image->m_rowStep, 1);
+    DrawMosaic(dc);
     if (doc->m_role == CTessmarkDoc::kCorrected || doc->m_role == CTessmarkDoc::kUncorrected) {
         for (const auto& gcp : State().gcpList) {
             const platform::CPoint full = doc->m_role == CTessmarkDoc::kCorrected ? gcp.m_reference : gcp.m_uncorrected;
@@ -213,8 +219,8 @@ void CTessmarkView::OnUpdate(platform::CView*, long hint) {
     case tessmark::HINT_PREVIEW_SHOWN:
     case tessmark::HINT_REPAINT: Invalidate(); break;
     case tessmark::HINT_GCP_COLLECTION: OnCollectGcps(); break;
-    case 131:
-    case tessmark::HINT_PREVIEW: break;
+    case 131: break;
+    case tessmark::HINT_PREVIEW: OnPreRegistration(); break;
     case tessmark::HINT_LUT_CHANGED:
         if (CTessmarkDoc* doc = GetDocument()) doc->m_lutMounted = 1;
         BuildDisplay();

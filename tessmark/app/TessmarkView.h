@@ -7,23 +7,29 @@
 // stands. The view also carries GCP Collection, Accept, Rectify, Register, the band
 // combination and Load Gcp Data.
 #include "platform/core/Geometry.h"
+#include "platform/core/MessageWindow.h"
 #include "platform/gui/ScrollView.h"
 
 #include <QColor>
 #include <QImage>
 #include <QPoint>
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CTessmarkApp;
 class CTessmarkDoc;
 
 namespace tessmark {
+class CHistoWorking;
 class IImageFile;
+struct StretchDocState;
 struct TessmarkState;
 }
 
-class CTessmarkView : public platform::CScrollView {
+class CTessmarkView : public platform::CScrollView, public platform::IMessageWindow {
     Q_OBJECT
 public:
     explicit CTessmarkView(CTessmarkApp& app);
@@ -63,6 +69,25 @@ public:
     // Message 0x43F of the brightness and contrast window: its two slider values.
     void OnBrightContrast(int brightnessValue, int contrastValue);
 
+    // Save As, look-up tables, stretches and the mosaic (TessmarkViewTools.cpp).
+    void OnFileSaveAs();
+    void OnMountLut();
+    void OnUnmountLut();
+    void OnCreateLut();
+    // 0: the stretch sheet (32846); else a fixed mode.
+    void OnStretch(int mode);
+    void OnMosaic();
+    void OnDeleteLine();
+    void OnCompleteMosaic();
+    void OnDeselectMosaic();
+    void OnPreRegistration();
+    // The registration preview over the master's display.
+    void BuildRegistrationPreview();
+    // The stretch sheet's messages.
+    long SendMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void Invalidate() override { platform::CScrollView::Invalidate(); }
+
     const QImage& Bitmap() const { return m_bitmap; }
     QPoint Marker() const { return m_marker; }
 
@@ -92,8 +117,22 @@ private:
     void DrawOverlays(QPainter& dc) const;
     void Print(bool preview);
 
+    void MapToolCommands();
+    bool PrepareStretch();
+    void PaintStretched();
+    // The pixel shown: the registration preview while it stands, else the image.
+    std::array<std::uint8_t, 3> DisplayPixel(int row, int col) const;
+    void DrawMosaic(QPainter& dc) const;
+
     CTessmarkApp& m_app;
     QImage m_bitmap;
+    std::unique_ptr<tessmark::CHistoWorking> m_histo;
+    std::unique_ptr<tessmark::StretchDocState> m_stretchState;
+    bool m_stretchActive = false;
+    std::vector<const std::uint8_t*> m_srcRows;
+    std::vector<std::uint8_t*> m_dstRows;
+    std::vector<std::vector<std::uint8_t>> m_preview;  // a raw master's preview
+    bool m_previewShown = false;
     QPoint m_marker;
     QPoint m_prevMarker;
 };

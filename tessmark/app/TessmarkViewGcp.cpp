@@ -5,6 +5,7 @@
 #include "tessmark/app/Tessmark.h"
 #include "tessmark/app/TessmarkDoc.h"
 #include "tessmark/app/TessmarkView.h"
+#include "tessmark/gui/MosaicDlg.h"
 
 #include "platform/core/Messages.h"
 #include "tessmark/core/PolyFit.h"
@@ -94,6 +95,8 @@ void CTessmarkView::OnLButtonDown(QPoint p) {
         m_marker = q;
         image->m_viewPoint = {q.x(), q.y()};
         const platform::CPoint full{q.x() * image->m_colStep, q.y() * image->m_rowStep};
+        // A vertex of the mosaic while the mosaic dialog adds them: nothing else.
+        if (GetDocument()->m_role == CTessmarkDoc::kCorrected && m_app.MosaicDlg().TakeClick(full)) return;
         image->m_overviewCentre = full;
         PickAt(full, true);
         DrawGcpMarker();

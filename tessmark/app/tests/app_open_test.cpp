@@ -157,7 +157,7 @@ TEST_F(AppOpen, SaveIsDisabledAndTheTablesAgree) {
     ASSERT_NE(OpenAs(ID_FILE_OPEN, Tiff("a.tif")), nullptr);
     EXPECT_FALSE(Command(ID_FILE_SAVE).enabled);
     EXPECT_TRUE(Command(ID_GCP_COLLECTION).enabled);
-    EXPECT_FALSE(Command(ID_BRIGHT_CONTRAST).enabled);
+    EXPECT_TRUE(Command(ID_BRIGHT_CONTRAST).enabled);  // the brightness and contrast window is there
     EXPECT_TRUE(Command(ID_LOAD_VECTORS).enabled);
     EXPECT_FALSE(Command(ID_EDIT_COPY).enabled);
     std::set<int> inMenus;

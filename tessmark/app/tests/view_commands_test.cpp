@@ -51,7 +51,7 @@ TEST_F(ViewCommands, TwoByTwoThroughLutBrightnessAndContrast) {
                                }));
     ASSERT_NE(doc, nullptr);
     CTessmarkView* view = ViewOf(doc);
-    for (int v = 0; v < 256; ++v) app->Lut()[0][v] = static_cast<std::uint8_t>(255 - v);
+    for (int v = 0; v < 256; ++v) State().lutRed[std::size_t(v)] = static_cast<std::uint8_t>(255 - v);
     struct Case {
         bool lut;
         float brightness, contrast;

@@ -1,0 +1,247 @@
+// The image view's Save As, look-up-table, stretch and mosaic commands.
+#include "tessmark/app/MainFrm.h"
+#include "tessmark/app/Tessmark.h"
+#include "tessmark/app/TessmarkDoc.h"
+#include "tessmark/app/TessmarkIds.h"
+#include "tessmark/app/TessmarkView.h"
+
+#include "platform/core/Messages.h"
+#include "platform/core/Progress.h"
+#include "tessmark/core/DisplayLut.h"
+#include "tessmark/core/MosaicPolygon.h"
+#include "tessmark/core/MosaicPreview.h"
+#include "tessmark/core/RectifyFiles.h"
+#include "tessmark/core/SaveAsMrz.h"
+#include "tessmark/core/TessmarkConstants.h"
+#include "tessmark/core/TessmarkStretch.h"
+#include "tessmark/core/TiffImages.h"
+#include "tessmark/gui/Lut.h"
+#include "tessmark/gui/MosaicDlg.h"
+#include "tessmark/gui/TessmarkSheet.h"
+
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace tessmark::app;
+
+namespace {
+
+tessmark::CTiffImages* Tiff(tessmark::IImageFile* image) { return dynamic_cast<tessmark::CTiffImages*>(image); }
+
+}  // namespace
+
+void CTessmarkView::MapToolCommands() {
+    MapCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    MapCommand(ID_MOUNT_LUT, [this] { OnMountLut(); });
+    MapCommand(ID_UNMOUNT_LUT, [this] { OnUnmountLut(); });
+    MapCommand(ID_CREATE_LUT, [this] { OnCreateLut(); });
+    MapCommand(ID_STRETCH_RAW, [this] { OnStretch(tessmark::STRETCH_RAW); });
+    MapCommand(ID_STRETCH_LINEAR, [this] { OnStretch(tessmark::STRETCH_LINEAR); });
+    MapCommand(ID_STRETCH_ROOT, [this] { OnStretch(tessmark::STRETCH_ROOT); });
+    MapCommand(ID_STRETCH_EQUALISE, [this] { OnStretch(tessmark::STRETCH_EQUALISE); });
+    MapCommand(ID_STRETCH_CUSTOM, [this] { OnStretch(0); });
+    MapCommand(ID_MOSAIC, [this] { OnMosaic(); });
+    MapCommand(ID_DELETE_LINE, [this] { OnDeleteLine(); });
+    MapCommand(ID_COMPLETE_MOSAIC, [this] { OnCompleteMosaic(); });
+    MapCommand(ID_DESELECT_MOSAIC, [this] { OnDeselectMosaic(); });
+    MapCommand(ID_PRE_REGISTRATION, [this] { OnPreRegistration(); });
+}
+
+// ---------------------------------------------------------------- Save As
+
+void CTessmarkView::OnFileSaveAs() {
+    CTessmarkDoc* doc = GetDocument();
+    if (!doc || m_app.IsBusy()) return;
+    const tessmark::SaveAsSource kind = doc->m_format == CTessmarkDoc::Format::Tiff ? tessmark::SaveAsSource::Tiff
+                                        : doc->m_format == CTessmarkDoc::Format::Z9 ? tessmark::SaveAsSource::Z9
+                                                                                    : tessmark::SaveAsSource::Other;
+    CTessmarkApp::Busy busy(m_app);
+    tessmark::SaveImageAsMrz(State(), doc->GetPathName(), kind);
+}
+
+// ---------------------------------------------------------------- look-up tables
+
+void CTessmarkView::OnMountLut() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Open;
+    request.defaultExt = "lut";
+    request.filter = "(*.lut)|*.lut|";
+    const auto chosen = platform::GetOpenFileName(request);
+    if (!chosen || chosen->empty() || !tessmark::MountLut(State(), *chosen)) return;
+    GetDocument()->m_lutMounted = 1;
+    BuildDisplay();
+    Invalidate();
+}
+
+void CTessmarkView::OnUnmountLut() {
+    GetDocument()->m_lutMounted = 0;
+    BuildDisplay();
+    GetDocument()->UpdateAllViews(nullptr, tessmark::HINT_REBUILD);
+}
+
+void CTessmarkView::OnCreateLut() {
+    CLut dialog(State());
+    dialog.m_onLutChanged = [this] {
+        if (m_app.m_pMainWnd) m_app.m_pMainWnd->PostMessage(tessmark::WM_LUT_CHANGED);
+    };
+    dialog.exec();
+}
+
+// ---------------------------------------------------------------- stretch
+
+bool CTessmarkView::PrepareStretch() {
+    auto* tiff = Tiff(Image());
+    if (!tiff || tiff->m_imageWork.empty()) return false;
+    const int rows = tiff->GetViewRows(), cols = tiff->GetViewCols();
+    const bool preview = m_previewShown && State().mosaicDefined && GetDocument()->m_role != CTessmarkDoc::kUncorrected;
+    const tessmark::ByteRows& source = preview ? tiff->m_imageMosaic : tiff->m_imageBytes;
+    if (rows < 1 || int(source.size()) < rows || int(tiff->m_imageWork.size()) < rows) return false;
+    m_srcRows.clear();
+    m_dstRows.clear();
+    for (int r = 0; r < rows; ++r) {
+        std::copy_n(source[std::size_t(r)].begin(), std::size_t(cols) * 3, tiff->m_imageWork[std::size_t(r)].begin());
+        m_srcRows.push_back(source[std::size_t(r)].data());
+        m_dstRows.push_back(tiff->m_imageWork[std::size_t(r)].data());
+    }
+    if (!m_histo) m_histo = std::make_unique<tessmark::CHistoWorking>();
+    m_histo->m_srcRows = m_srcRows.data();
+    m_histo->m_dstRows = m_dstRows.data();
+    m_histo->m_rows = rows;
+    m_histo->m_cols = cols;
+    return true;
+}
+
+void CTessmarkView::PaintStretched() {
+    auto* tiff = Tiff(Image());
+    if (!m_stretchActive || !tiff || !m_histo) return;
+    platform::WaitCursor wait;
+    for (int r = 0; r < m_histo->m_rows && r < m_bitmap.height(); ++r) {
+        auto* line = reinterpret_cast<QRgb*>(m_bitmap.scanLine(r));
+        const auto& work = tiff->m_imageWork[std::size_t(r)];
+        for (int c = 0; c < m_histo->m_cols && c < m_bitmap.width(); ++c)
+            line[c] = qRgb(work[std::size_t(3 * c)], work[std::size_t(3 * c + 1)], work[std::size_t(3 * c + 2)]);
+    }
+    Invalidate();
+}
+
+void CTessmarkView::OnStretch(int mode) {
+    CTessmarkDoc* doc = GetDocument();
+    if (!doc) return;
+    if (mode == 0 || !m_stretchActive) {
+        if (!PrepareStretch()) return;
+        if (!m_stretchState) m_stretchState = std::make_unique<tessmark::StretchDocState>();
+        m_histo->m_pDoc = m_stretchState.get();
+        m_histo->m_docTitle = doc->GetTitle();
+        m_histo->m_strLutFile = tessmark::WorkingFile(State(), doc->m_lutFileName.c_str());
+        m_histo->m_onStretched = [this] { PaintStretched(); };
+        m_histo->SetSheetFactory(TessmarkSheetFactory(this, this));
+        m_histo->OpenStretchSheet();
+        m_stretchActive = true;
+    }
+    if (mode == 0 || !PrepareStretch() || !m_histo->m_pSheet) return;
+    m_histo->m_pSheet->m_nMode = mode;
+    m_histo->ApplyStretch();
+}
+
+long CTessmarkView::SendMessage(unsigned message, std::uintptr_t, std::intptr_t) {
+    if (!m_histo) return 0;
+    if (message == tessmark::WM_HISTO_APPLY && PrepareStretch()) m_histo->StretchMinMax();
+    if (message == tessmark::WM_STRETCH_OPTIONS && PrepareStretch()) m_histo->ApplyStretch();
+    return 0;
+}
+
+void CTessmarkView::PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    QTimer::singleShot(0, this, [this, message, wParam, lParam] { SendMessage(message, wParam, lParam); });
+}
+
+// ---------------------------------------------------------------- mosaic
+
+void CTessmarkView::OnMosaic() {
+    auto& state = State();
+    if (state.gcpList.size() <= 3) return;
+    tessmark::StartMosaic(state);
+    if (state.gcpSessionOpen) m_app.MosaicDlg().ShowFor(GetDocument());
+}
+
+void CTessmarkView::OnDeleteLine() {
+    if (!State().fitReady || !tessmark::DeleteMosaicVertex(State())) return;
+    m_app.MosaicDlg().RefreshList();
+    GetDocument()->UpdateAllViews(nullptr, tessmark::HINT_GCP_LIST);
+}
+
+void CTessmarkView::OnCompleteMosaic() {
+    if (!State().fitReady || !tessmark::CloseMosaic(State())) return;
+    m_app.MosaicDlg().RefreshList();
+    GetDocument()->UpdateAllViews(nullptr, tessmark::HINT_MARKER);
+}
+
+void CTessmarkView::OnDeselectMosaic() {
+    auto& state = State();
+    if (!state.fitReady) return;
+    state.mosaicDefined = false;
+    state.mosaicEditing = false;
+    state.mosaicLast = 0;
+    m_previewShown = false;
+    GetDocument()->UpdateAllViews(nullptr, tessmark::HINT_REBUILD);
+    BuildDisplay();
+    Invalidate();
+}
+
+void CTessmarkView::OnPreRegistration() {
+    for (CTessmarkDoc* doc : m_app.Documents()) {
+        if (doc->m_role != CTessmarkDoc::kCorrected) continue;
+        if (!State().mosaicDefined) {
+            platform::MessageBox(tessmark::msg::kNoMosaicArea, tessmark::kAppTitle, platform::MB_ICONINFORMATION);
+            return;
+        }
+        for (platform::CView* view : doc->views())
+            if (auto* v = dynamic_cast<CTessmarkView*>(view)) v->BuildRegistrationPreview();
+        doc->UpdateAllViews(nullptr, tessmark::HINT_PREVIEW_SHOWN);
+    }
+}
+
+void CTessmarkView::BuildRegistrationPreview() {
+    CTessmarkDoc* doc = GetDocument();
+    if (!doc || doc->m_role != CTessmarkDoc::kCorrected || !Image()) return;
+    platform::WaitCursor wait;
+    for (CTessmarkDoc* other : m_app.Documents()) {
+        if (other->m_role != CTessmarkDoc::kUncorrected || !other->Image()) continue;
+        m_previewShown = Image()->PreviewMosaic(tessmark::PREVIEW_IMAGE, *other->Image(), false, m_preview);
+        break;
+    }
+    BuildDisplay();
+    Invalidate();
+}
+
+std::array<std::uint8_t, 3> CTessmarkView::DisplayPixel(int r, int c) const {
+    tessmark::IImageFile* image = Image();
+    const CTessmarkDoc* doc = GetDocument();
+    if (m_previewShown && State().mosaicDefined && doc && doc->m_role == CTessmarkDoc::kCorrected) {
+        const tessmark::ByteRows* rows = &m_preview;
+        if (auto* tiff = Tiff(image)) rows = &tiff->m_imageMosaic;
+        if (std::size_t(r) < rows->size() && std::size_t(3 * c + 2) < (*rows)[std::size_t(r)].size()) {
+            const auto& row = (*rows)[std::size_t(r)];
+            return {row[std::size_t(3 * c)], row[std::size_t(3 * c + 1)], row[std::size_t(3 * c + 2)]};
+        }
+    }
+    return image->ImagePixel(r, c);
+}
+
+void CTessmarkView::DrawMosaic(QPainter& dc) const {
+    const CTessmarkDoc* doc = GetDocument();
+    const tessmark::IImageFile* image = Image();
+    const auto& state = State();
+    if (!doc || !image || !(state.mosaicEditing || state.mosaicDefined) || state.mosaicLast <= 0) return;
+    if (doc->m_role != CTessmarkDoc::kCorrected && doc->m_role != CTessmarkDoc::kUncorrected) return;
+    const auto& pts = doc->m_role == CTessmarkDoc::kCorrected ? state.mosaicMasterPts : state.mosaicUncorrPts;
+    const int cs = std::max(image->m_colStep, 1), rs = std::max(image->m_rowStep, 1);
+    dc.setPen(QPen(QColor(255, 255, 0), 1));
+    const int last = std::min(state.mosaicLast, tessmark::kMosaicVertices - 1);
+    for (int i = 1; i <= last; ++i) {
+        const auto& a = pts[std::size_t(i - 1)];
+        const auto& b = pts[std::size_t(i)];
+        dc.drawLine(QPoint(a.x / cs, a.y / rs), QPoint(b.x / cs, b.y / rs));
+    }
+}

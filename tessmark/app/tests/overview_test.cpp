@@ -1,0 +1,127 @@
+// The overview window and the image view's new commands through the real program:
+// the window that opens with each image, picking at zoom, the right-click zoom centre,
+// the arrow keys, hints 103 and 105, Mount Lut, Save As into ".mrz", and mosaic
+// vertices drawn in ADD mode up to the preview.
+#include "tessmark/app/ImgOverview.h"
+#include "tessmark/app/ViewChildFrm.h"
+#include "tessmark/app/tests/TessmarkFixture.h"
+#include "tessmark/gui/MosaicDlg.h"
+
+#include <QMdiArea>
+#include <QPushButton>
+
+namespace {
+
+using namespace tmtest;
+
+class Overview : public TessmarkTest {
+protected:
+    static CImgOverview* OverviewOf(CTessmarkDoc* doc) {
+        for (platform::CView* v : doc->views())
+            if (auto* o = dynamic_cast<CImgOverview*>(v)) return o;
+        return nullptr;
+    }
+};
+
+TEST_F(Overview, OpensWithEachImageAndShowsTheOverview) {
+    CTessmarkDoc* doc = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 40, 50));
+    ASSERT_NE(doc, nullptr);
+    CImgOverview* overview = OverviewOf(doc);
+    ASSERT_NE(overview, nullptr);
+    // The image window stays active.
+    EXPECT_EQ(Frame().MdiArea()->activeSubWindow(), FrameOf(doc));
+    tessmark::IImageFile* image = doc->Image();
+    ASSERT_EQ(overview->Bitmap().width(), image->m_overviewCols);
+    const auto rgb = image->OverviewPixel(3, 4);
+    EXPECT_EQ(qRed(overview->Bitmap().pixel(4, 3)), rgb[0]);
+    EXPECT_EQ(qBlue(overview->Bitmap().pixel(4, 3)), rgb[2]);
+    // Hint 1040 passes the overview through the tables.
+    for (int v = 0; v < 256; ++v) State().lutRed[std::size_t(v)] = std::uint8_t(255 - v);
+    doc->UpdateAllViews(nullptr, tessmark::HINT_LUT_CHANGED);
+    EXPECT_EQ(qRed(overview->Bitmap().pixel(4, 3)), 255 - rgb[0]);
+    // Closing the document closes its overview too.
+    app->CloseDocument(doc);
+    for (QMdiSubWindow* w : Frame().MdiArea()->subWindowList()) EXPECT_EQ(dynamic_cast<CViewChildFrm*>(w), nullptr);
+}
+
+TEST_F(Overview, PicksAtZoomRightClickArrowsAndHints) {
+    CTessmarkDoc* doc = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 40, 50));
+    ASSERT_NE(doc, nullptr);
+    CImgOverview* overview = OverviewOf(doc);
+    tessmark::IImageFile* image = doc->Image();
+    overview->m_zoom.centre = {10, 390};
+    overview->OnZoom(2);
+    EXPECT_EQ(overview->m_zoom.centre, (platform::CPoint{100, 300}));
+    EXPECT_EQ(image->m_overviewOffset, (platform::CRect{0, 200, 200, 400}));
+    image->m_overviewOffset = overview->m_zoom.offset = {4, 2, 204, 202};
+    overview->OnLButtonDown({20, 10});
+    overview->OnLButtonUp();
+    EXPECT_EQ(image->m_overviewCentre,
+              (platform::CPoint{20 / 2 + 4 + image->m_overviewRect.left, 10 / 2 + 2 + image->m_overviewRect.top}));
+    EXPECT_TRUE(State().referencePicked);
+    // Right click: the zoom centre goes to the last pick, wherever the click was.
+    overview->OnRButtonDown();
+    EXPECT_EQ(overview->m_zoom.centre, (platform::CPoint{image->m_overviewCentre.x - image->m_overviewRect.left,
+                                                         image->m_overviewCentre.y - image->m_overviewRect.top}));
+    // Hint 105 only repaints; 103 returns to zoom 1.
+    doc->UpdateAllViews(nullptr, tessmark::HINT_REPAINT);
+    EXPECT_EQ(overview->m_zoom.zoom, 2);
+    doc->UpdateAllViews(nullptr, tessmark::HINT_REBUILD);
+    EXPECT_EQ(overview->m_zoom.zoom, 1);
+    EXPECT_EQ(image->m_overviewOffset, platform::CRect{});
+    // Arrow keys move the document's overview marker inside the overview.
+    doc->m_overviewMarker = {0, 5};
+    overview->OnKeyDown(Qt::Key_Left);
+    EXPECT_EQ(doc->m_overviewMarker, (platform::CPoint{0, 5}));
+    overview->OnKeyDown(Qt::Key_Down);
+    EXPECT_EQ(doc->m_overviewMarker, (platform::CPoint{0, 6}));
+    EXPECT_EQ(doc->m_prevOverviewMarker, (platform::CPoint{0, 5}));
+}
+
+TEST_F(Overview, SaveAsWritesAnMrzOfTheGeoTiff) {
+    CTessmarkDoc* doc = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 12, 15));
+    ASSERT_NE(doc, nullptr);
+    State().askBandMap = [](const tessmark::BandMapRequest&) { return std::vector<std::string>{"", "", ""}; };
+    ui.answerDialogs({dir.file("saved")});
+    Run(ID_FILE_SAVE_AS);
+    const std::string file = sky::testing::readFile(dir.file("saved.mrz"));
+    ASSERT_EQ(file.size(), 5000u + 12 * 3 * 15);
+    auto info = std::make_unique<CImageInfo>();
+    std::string text, error;
+    ASSERT_TRUE(ParseMrzHeader(file.data(), 5000, *info, text, error)) << error;
+    EXPECT_EQ(info->m_rows, 12);
+    EXPECT_EQ(info->m_bands, 3);
+}
+
+TEST_F(Overview, MountLutAndMosaicVerticesInTheView) {
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 50, 50));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 50, 50));
+    ASSERT_TRUE(unc && master);
+    sky::testing::writeFile(dir.file("a.lut"), "9 8 7\n");
+    ui.answerDialogs({dir.file("a.lut")});
+    Frame().ActivateFrame(FrameOf(master));
+    Run(ID_MOUNT_LUT);
+    EXPECT_EQ(master->m_lutMounted, 1);
+    EXPECT_EQ(State().lutBlue[200], 7);
+    // Mosaic needs more than three GCPs; vertices are clicked with ADD on.
+    State().gcpSessionOpen = true;
+    State().fitReady = true;
+    for (int i = 0; i < 4; ++i) State().gcpList.emplace_back();
+    State().inverseCoefX = {0, 1, 0, 0, 0, 0};
+    State().inverseCoefY = {0, 0, 1, 0, 0, 0};
+    State().forwardCoefX = {0, 1, 0, 0, 0, 0};
+    State().forwardCoefY = {0, 0, 1, 0, 0, 0};
+    Run(ID_MOSAIC);
+    CMosaicDlg& dlg = app->MosaicDlg();
+    ASSERT_TRUE(dlg.isVisible());
+    dlg.findChild<QPushButton*>("1101")->click();
+    for (QPoint p : {QPoint{5, 5}, QPoint{40, 5}, QPoint{20, 40}}) Pick(master, p);
+    EXPECT_EQ(State().mosaicLast, 2);
+    EXPECT_FALSE(State().referencePicked);
+    dlg.findChild<QPushButton*>("1024")->click();
+    EXPECT_TRUE(State().mosaicDefined);
+    Run(ID_PRE_REGISTRATION);
+    EXPECT_TRUE(ui.messages.empty() || ui.lastText() != "! No Mosaic Area Selected !");
+}
+
+}  // namespace
