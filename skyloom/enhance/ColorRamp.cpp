@@ -83,18 +83,8 @@ bool CColorRamp::Create() {
     grids->addWidget(m_gridStrip);
     grids->addWidget(m_gridTable, 1);
     layout->addLayout(grids, 1);
-    auto* buttons = new QHBoxLayout;
     // Apply has no operation of its own: every change is shown at once.
-    auto* apply = new QPushButton("Apply", this);
-    apply->setObjectName(QString::number(IDC_APPLY));
-    auto* quit = new QPushButton("Quit", this);
-    quit->setObjectName(QString::number(IDC_QUIT));
-    for (QPushButton* b : {apply, quit}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-    connect(quit, &QPushButton::clicked, this, [this] { hide(); });
+    colour::AddApplyQuit(this, layout, IDC_APPLY);
     connect(m_gridTable, &platform::GridControl::selChange, this, [this] { OnSelChangeTable(); });
     m_created = true;
     OnInitDialog();

@@ -4,6 +4,9 @@
 #include "platform/gui/GridControl.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -35,6 +38,21 @@ QMenuBar* BuildCommandMenu(QWidget* parent, const std::vector<MenuCommand>& menu
 
 QAction* FindCommand(QWidget* dialog, int id) {
     return dialog ? dialog->findChild<QAction*>(QString::number(id)) : nullptr;
+}
+
+QPushButton* AddApplyQuit(QDialog* dialog, QBoxLayout* layout, int applyId) {
+    auto* buttons = new QHBoxLayout;
+    auto* apply = new QPushButton("Apply", dialog);
+    apply->setObjectName(QString::number(applyId));
+    auto* quit = new QPushButton("Quit", dialog);
+    quit->setObjectName("2");
+    for (QPushButton* b : {apply, quit}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    QObject::connect(quit, &QPushButton::clicked, dialog, [dialog] { dialog->hide(); });
+    return apply;
 }
 
 bool SetStripRow(platform::GridControl& strip, int row, platform::COLORREF colour) {

@@ -10,6 +10,9 @@
 #include <vector>
 
 class QAction;
+class QBoxLayout;
+class QDialog;
+class QPushButton;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -30,6 +33,10 @@ struct MenuCommand {
 QMenuBar* BuildCommandMenu(QWidget* parent, const std::vector<MenuCommand>& menus, const std::function<void(int)>& run);
 // The action of a command id in a dialog's menu bar, or null.
 QAction* FindCommand(QWidget* dialog, int id);
+
+// The "Apply" (control applyId) and "Quit" (control 2, hides the dialog) buttons
+// under a dialog's grids; returns Apply.
+QPushButton* AddApplyQuit(QDialog* dialog, QBoxLayout* layout, int applyId);
 
 // A strip grid row i in the colour of entry i, 22 twips high. False when the grid
 // refused.

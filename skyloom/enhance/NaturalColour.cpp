@@ -5,7 +5,6 @@
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStructure.h"
 #include "raster/core/TiffWriting.h"
-#include "raster/formats/FileFormatsTiffCommon.h"
 #include "skyloom/enhance/PaletteTiff.h"
 
 #include <tiffio.h>
@@ -44,27 +43,12 @@ std::optional<raster::TiffLayout> NaturalLayout(TIFF* tif) {
     return layout;
 }
 
-enum class Outcome { Done, ReadFailed, WriteFailed };
-
 Outcome ConvertRows(TIFF* in, const raster::TiffLayout& layout, TIFF* out, platform::IProgress* progress) {
-    raster::detail::ProgressRun run(progress, "Saving to tif format ....", layout.rows);
-    platform::WaitCursor wait;
     std::vector<std::uint8_t> line(std::size_t(layout.cols) * 3);
-    bool writeFailed = false;
-    const raster::RowsResult walked = raster::VisitTiffRows(
-        in, layout, [](std::uint32_t) { return true; },
-        [&](int, std::uint32_t row, const std::uint8_t* samples) {
-            for (std::uint32_t c = 0; c < layout.cols; ++c) NaturalColorPixel(samples, line.data(), int(c), 4);
-            if (TIFFWriteScanline(out, line.data(), row, 0) != 1) {
-                writeFailed = true;
-                return false;
-            }
-            run.Step();
-            return true;
-        },
-        true);
-    if (writeFailed) return Outcome::WriteFailed;
-    return walked == raster::RowsResult::Done ? Outcome::Done : Outcome::ReadFailed;
+    return CopyRows(in, layout, progress, [&](int, std::uint32_t row, const std::uint8_t* samples) {
+        for (std::uint32_t c = 0; c < layout.cols; ++c) NaturalColorPixel(samples, line.data(), int(c), 4);
+        return TIFFWriteScanline(out, line.data(), row, 0) == 1;
+    });
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <exception>
-#include <functional>
 
 namespace colour {
 
@@ -26,31 +25,6 @@ const char* const kMsgNoBand = "The band shown is not in the file";
 
 // TIFF readers take a colour map's levels on 0..65535.
 std::uint16_t Scaled(int entry) { return static_cast<std::uint16_t>(ShownLevel(entry) * 257); }
-
-enum class Outcome { Done, ReadFailed, WriteFailed };
-
-// Every row of the source to the visitor, which writes it; a write that fails stops
-// the walk.
-Outcome CopyRows(TIFF* in, const raster::TiffLayout& layout, platform::IProgress* progress,
-                 const std::function<bool(int plane, std::uint32_t row, const std::uint8_t* samples)>& write) {
-    raster::detail::ProgressRun run(progress, "Saving to tif format ....",
-                                    std::int64_t(layout.rows) * layout.Planes());
-    platform::WaitCursor wait;
-    bool writeFailed = false;
-    const raster::RowsResult walked = raster::VisitTiffRows(
-        in, layout, [](std::uint32_t) { return true; },
-        [&](int plane, std::uint32_t row, const std::uint8_t* samples) {
-            if (!write(plane, row, samples)) {
-                writeFailed = true;
-                return false;
-            }
-            run.Step();
-            return true;
-        },
-        true);
-    if (writeFailed) return Outcome::WriteFailed;
-    return walked == raster::RowsResult::Done ? Outcome::Done : Outcome::ReadFailed;
-}
 
 // The source's samples, or nothing after a message when the walk cannot take them.
 std::optional<raster::TiffLayout> LayoutOf(TIFF* tif) {
@@ -113,6 +87,27 @@ int WriteReplacing(CTiffStructure& source, const std::string& destination, const
 }
 
 }  // namespace
+
+Outcome CopyRows(TIFF* in, const raster::TiffLayout& layout, platform::IProgress* progress,
+                 const std::function<bool(int plane, std::uint32_t row, const std::uint8_t* samples)>& write) {
+    raster::detail::ProgressRun run(progress, "Saving to tif format ....",
+                                    std::int64_t(layout.rows) * layout.Planes());
+    platform::WaitCursor wait;
+    bool writeFailed = false;
+    const raster::RowsResult walked = raster::VisitTiffRows(
+        in, layout, [](std::uint32_t) { return true; },
+        [&](int plane, std::uint32_t row, const std::uint8_t* samples) {
+            if (!write(plane, row, samples)) {
+                writeFailed = true;
+                return false;
+            }
+            run.Step();
+            return true;
+        },
+        true);
+    if (writeFailed) return Outcome::WriteFailed;
+    return walked == raster::RowsResult::Done ? Outcome::Done : Outcome::ReadFailed;
+}
 
 ColourMap MapOf(const ColourTable& table) {
     ColourMap map;

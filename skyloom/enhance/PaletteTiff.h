@@ -3,10 +3,12 @@
 // a palette image ("To Image"), and one band of an image written as a one-band palette
 // GeoTIFF ("Save As", from strips or tiles). Outputs inherit the source's tags and
 // keys and are written beside the destination, replacing it only when complete.
+#include "raster/core/TiffRows.h"
 #include "skyloom/enhance/ColourTable.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +41,12 @@ ColourMap ClassMapOf(const ColourTable& table, int bits, bool isSigned, const Va
 // they are, maps scaled to 0..65535 (x 257, x 256) back to their levels; entries
 // beyond a short map stay. False after a message when the file has no colour map.
 bool ReadColourMap(const std::string& path, ColourTable& table);
+
+// Every row of an open source (plane after plane) to `write`, which writes it, under
+// the progress window "Saving to tif format ...."; a write that fails stops the walk.
+enum class Outcome { Done, ReadFailed, WriteFailed };
+using RowWrite = std::function<bool(int plane, std::uint32_t row, const std::uint8_t* samples)>;
+Outcome CopyRows(TIFF* in, const raster::TiffLayout& layout, platform::IProgress* progress, const RowWrite& write);
 
 // Messages of the writers.
 inline constexpr const char* kMsgTiles = "Not implemented for tiles in this version";

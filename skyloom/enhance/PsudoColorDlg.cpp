@@ -72,18 +72,8 @@ bool CPsudoColorDlg::Create() {
     grids->addWidget(m_gridTable, 1);
     grids->addWidget(m_gridStrip);
     layout->addLayout(grids, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* apply = new QPushButton("Apply", this);
-    apply->setObjectName(QString::number(IDC_APPLY));
-    auto* quit = new QPushButton("Quit", this);
-    quit->setObjectName(QString::number(IDC_QUIT));
-    for (QPushButton* b : {apply, quit}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    QPushButton* apply = colour::AddApplyQuit(this, layout, IDC_APPLY);
     connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
-    connect(quit, &QPushButton::clicked, this, [this] { hide(); });
     connect(m_gridTable, &platform::GridControl::selChange, this, [this] { OnSelChangeTable(); });
     m_created = true;
     OnInitDialog();
