@@ -9,12 +9,12 @@
 #include "skyloom/enhance/LutFile.h"
 #include "skyloom/enhance/PaletteTiff.h"
 
-#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <tuple>
 #include <fstream>
 #include <sstream>
 
@@ -44,9 +44,7 @@ std::string Bound(double v) {
 }  // namespace
 
 CColorRamp::CColorRamp(QWidget* parent) : QDialog(parent) {
-    setObjectName(QString::number(IDD));
-    setWindowTitle("COLOR RAMP");
-    setModal(false);
+    colour::InitColourDialog(this, IDD, "COLOR RAMP");
 }
 
 CColorRamp::~CColorRamp() = default;
@@ -73,16 +71,8 @@ bool CColorRamp::Create() {
            {"Save As", ID_SAVE_AS},
            {"Reset", ID_RESET}}}},
         [this](int id) { OnCommand(id); }));
-    auto* grids = new QHBoxLayout;
-    m_gridTable = new platform::GridControl(this);
-    m_gridTable->setObjectName(QString::number(IDC_TABLE));
-    m_gridTable->setMinimumSize((1150 + 1150 + 800) / 15 + 24, 360);
-    m_gridStrip = new platform::GridControl(this);
-    m_gridStrip->setObjectName(QString::number(IDC_STRIP));
-    m_gridStrip->setFixedWidth(300 / 15 + 24);
-    grids->addWidget(m_gridStrip);
-    grids->addWidget(m_gridTable, 1);
-    layout->addLayout(grids, 1);
+    std::tie(m_gridTable, m_gridStrip) =
+        colour::AddColourGrids(this, layout, IDC_TABLE, IDC_STRIP, (1150 + 1150 + 800) / 15 + 24, true);
     // Apply has no operation of its own: every change is shown at once.
     colour::AddApplyQuit(this, layout, IDC_APPLY);
     connect(m_gridTable, &platform::GridControl::selChange, this, [this] { OnSelChangeTable(); });
@@ -127,17 +117,7 @@ void CColorRamp::SetRampTable(const colour::ColourTable& t) {
 }
 
 void CColorRamp::InitGrids() {
-    platform::GridControl& g = *m_gridTable;
-    g.setRows(257);
-    g.setCols(3);
-    g.setFixedRows(1);
-    g.setFixedCols(0);
-    const std::pair<const char*, int> headings[] = {{"Min Val", 1150}, {"Max Val", 1150}, {"Color", 800}};
-    for (int c = 0; c < 3; ++c) {
-        g.setTextMatrix(0, c, headings[c].first);
-        g.setColWidth(c, headings[c].second);
-        if (c != 1) g.setCellAlignment(0, c, kCentred);
-    }
+    colour::HeadTableGrid(*m_gridTable, {{"Min Val", 1150}, {"Max Val", 1150}, {"Color", 800}});
     platform::GridControl& s = *m_gridStrip;
     s.setRows(257);
     s.setCols(1);
@@ -179,12 +159,7 @@ void CColorRamp::OnSelChangeTable() {
     const auto chosen = platform::ChooseColor(0);
     if (!chosen) return;
     colour::ColourTable table = RampTable();
-    for (int r = std::max(rows->first, 1); r <= rows->second; ++r) {
-        const auto e = std::size_t(r - 1);
-        table.level[0][e] = int(platform::GetRValue(*chosen));
-        table.level[1][e] = int(platform::GetGValue(*chosen));
-        table.level[2][e] = int(platform::GetBValue(*chosen));
-    }
+    colour::PaintRows(table, *rows, *chosen);
     SetRampTable(table);
     FillGrids();
 }

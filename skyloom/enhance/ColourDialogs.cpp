@@ -55,6 +55,52 @@ QPushButton* AddApplyQuit(QDialog* dialog, QBoxLayout* layout, int applyId) {
     return apply;
 }
 
+void InitColourDialog(QDialog* dialog, int idd, const char* title) {
+    dialog->setObjectName(QString::number(idd));
+    dialog->setWindowTitle(title);
+    dialog->setModal(false);
+}
+
+std::pair<platform::GridControl*, platform::GridControl*> AddColourGrids(QDialog* dialog, QBoxLayout* layout,
+                                                                         int tableId, int stripId,
+                                                                         int tableMinWidth, bool stripFirst) {
+    auto* grids = new QHBoxLayout;
+    auto* table = new platform::GridControl(dialog);
+    table->setObjectName(QString::number(tableId));
+    table->setMinimumSize(tableMinWidth, 360);
+    auto* strip = new platform::GridControl(dialog);
+    strip->setObjectName(QString::number(stripId));
+    strip->setFixedWidth(300 / 15 + 24);
+    if (stripFirst) grids->addWidget(strip);
+    grids->addWidget(table, 1);
+    if (!stripFirst) grids->addWidget(strip);
+    layout->addLayout(grids, 1);
+    return {table, strip};
+}
+
+void HeadTableGrid(platform::GridControl& table, const std::vector<GridHeading>& headings) {
+    constexpr int kCentred = 4;
+    const int cols = int(headings.size());
+    table.setRows(kEntries + 1);
+    table.setCols(cols);
+    table.setFixedRows(1);
+    table.setFixedCols(0);
+    for (int c = 0; c < cols; ++c) {
+        table.setTextMatrix(0, c, headings[std::size_t(c)].text);
+        table.setColWidth(c, headings[std::size_t(c)].width);
+        if (c != 1) table.setCellAlignment(0, c, kCentred);
+    }
+}
+
+void PaintRows(ColourTable& table, std::pair<int, int> rows, platform::COLORREF chosen) {
+    for (int r = std::max(rows.first, 1); r <= rows.second; ++r) {
+        const auto e = std::size_t(r - 1);
+        table.level[0][e] = int(platform::GetRValue(chosen));
+        table.level[1][e] = int(platform::GetGValue(chosen));
+        table.level[2][e] = int(platform::GetBValue(chosen));
+    }
+}
+
 bool SetStripRow(platform::GridControl& strip, int row, platform::COLORREF colour) {
     return strip.setRowHeight(row, 22) && strip.setCellBackColor(row, 0, colour);
 }

@@ -2,6 +2,7 @@
 // What the pseudo-colour table and the colour ramp share: their "Tools" menu bar, the
 // table and strip grids filled with colours, and the file questions of their saves.
 #include "platform/core/Geometry.h"
+#include "skyloom/enhance/ColourTable.h"
 
 #include <functional>
 #include <optional>
@@ -37,6 +38,27 @@ QAction* FindCommand(QWidget* dialog, int id);
 // The "Apply" (control applyId) and "Quit" (control 2, hides the dialog) buttons
 // under a dialog's grids; returns Apply.
 QPushButton* AddApplyQuit(QDialog* dialog, QBoxLayout* layout, int applyId);
+
+// Names the dialog by its template id and makes it modeless under `title`.
+void InitColourDialog(QDialog* dialog, int idd, const char* title);
+
+// The table and strip grids side by side in `layout` (the strip on the left when
+// `stripFirst`), named by their control ids; the table stretches from its minimum width.
+std::pair<platform::GridControl*, platform::GridControl*> AddColourGrids(QDialog* dialog, QBoxLayout* layout,
+                                                                         int tableId, int stripId,
+                                                                         int tableMinWidth, bool stripFirst);
+
+// The table grid's 256 entry rows under one heading row, with a column for each
+// heading (width in twips); all headings but column 1's are centred.
+struct GridHeading {
+    const char* text;
+    int width;
+};
+void HeadTableGrid(platform::GridControl& table, const std::vector<GridHeading>& headings);
+
+// Entries of the table rows `rows` (grid rows, row 1 = entry 0; the heading row is
+// skipped) set to `chosen`.
+void PaintRows(ColourTable& table, std::pair<int, int> rows, platform::COLORREF chosen);
 
 // A strip grid row i in the colour of entry i, 22 twips high. False when the grid
 // refused.

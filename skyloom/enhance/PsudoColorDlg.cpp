@@ -9,13 +9,13 @@
 #include "skyloom/enhance/LutFile.h"
 #include "skyloom/enhance/PaletteTiff.h"
 
-#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -32,9 +32,7 @@ bool OneBandShown(const CSkyloomDoc& doc) {
 }  // namespace
 
 CPsudoColorDlg::CPsudoColorDlg(QWidget* parent) : QDialog(parent) {
-    setObjectName(QString::number(IDD));
-    setWindowTitle("Psudo Color Table");
-    setModal(false);
+    colour::InitColourDialog(this, IDD, "Psudo Color Table");
 }
 
 CPsudoColorDlg::~CPsudoColorDlg() = default;
@@ -57,21 +55,13 @@ bool CPsudoColorDlg::Create() {
              {"Load Random Colors", ID_RANDOM_COLORS},
              {"Load Chlorpath Colors 1", ID_CHLOROPHYLL_COLORS}}}}}},
         [this](int id) { OnCommand(id); }));
-    auto* grids = new QHBoxLayout;
-    m_gridTable = new platform::GridControl(this);
-    m_gridTable->setObjectName(QString::number(IDC_TABLE));
-    m_gridTable->setMinimumSize(5 * kColumnTwips / 15 + 24, 360);
-    m_gridStrip = new platform::GridControl(this);
-    m_gridStrip->setObjectName(QString::number(IDC_STRIP));
+    std::tie(m_gridTable, m_gridStrip) =
+        colour::AddColourGrids(this, layout, IDC_TABLE, IDC_STRIP, 5 * kColumnTwips / 15 + 24, false);
     m_gridStrip->setRows(256);
     m_gridStrip->setCols(1);
     m_gridStrip->setFixedRows(0);
     m_gridStrip->setFixedCols(0);
     m_gridStrip->setColWidth(0, 300);
-    m_gridStrip->setFixedWidth(300 / 15 + 24);
-    grids->addWidget(m_gridTable, 1);
-    grids->addWidget(m_gridStrip);
-    layout->addLayout(grids, 1);
     QPushButton* apply = colour::AddApplyQuit(this, layout, IDC_APPLY);
     connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
     connect(m_gridTable, &platform::GridControl::selChange, this, [this] { OnSelChangeTable(); });
@@ -101,17 +91,11 @@ void CPsudoColorDlg::OnCommand(int id) {
 }
 
 void CPsudoColorDlg::InitGrid() {
-    platform::GridControl& g = *m_gridTable;
-    g.setRows(257);
-    g.setCols(5);
-    g.setFixedRows(1);
-    g.setFixedCols(0);
-    const char* headings[] = {"Val", "Color", "R", "G", "B"};
-    for (int c = 0; c < 5; ++c) {
-        g.setTextMatrix(0, c, headings[c]);
-        g.setColWidth(c, kColumnTwips);
-        if (c != 1) g.setCellAlignment(0, c, kCentred);
-    }
+    colour::HeadTableGrid(*m_gridTable, {{"Val", kColumnTwips},
+                                         {"Color", kColumnTwips},
+                                         {"R", kColumnTwips},
+                                         {"G", kColumnTwips},
+                                         {"B", kColumnTwips}});
     m_table = colour::ColourTable::Grey();
     FillGrid();
 }
@@ -147,12 +131,7 @@ void CPsudoColorDlg::OnSelChangeTable() {
     if (!rows) return;
     const auto chosen = platform::ChooseColor(0);
     if (!chosen) return;
-    for (int r = std::max(rows->first, 1); r <= rows->second; ++r) {
-        const auto e = std::size_t(r - 1);
-        m_table.level[0][e] = int(platform::GetRValue(*chosen));
-        m_table.level[1][e] = int(platform::GetGValue(*chosen));
-        m_table.level[2][e] = int(platform::GetBValue(*chosen));
-    }
+    colour::PaintRows(m_table, *rows, *chosen);
     FillGrid();
 }
 
