@@ -1,9 +1,12 @@
 #include "platform/gui/MenuBuilder.h"
 
+#include "platform/core/RecentFileList.h"
 #include "platform/gui/CommandActions.h"
 
 #include <QAction>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -24,6 +27,28 @@ QMenu* BuildMenu(const MenuItem& popup, CommandActions& actions, QWidget* parent
     }
     actions.WatchMenu(menu);
     return menu;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool RefreshRecentFiles(QMenu* fileMenu, CommandActions& actions, const CRecentFileList& list, int firstId,
+                        std::vector<QAction*>& added) {
+    for (QAction* action : added) delete action;
+    added.clear();
+    const auto entries = fileMenu->actions();
+    const auto first =
+        std::find_if(entries.begin(), entries.end(), [&](QAction* a) { return actions.IdOf(a) == firstId; });
+    if (first == entries.end()) return false;
+    (*first)->setText(list.GetCount() ? QString::fromStdString(list.GetDisplayName(0)) : "Recent File");
+    QAction* before = (first + 1) != entries.end() ? *(first + 1) : nullptr;
+    for (int i = 1; i < list.GetCount(); ++i) {
+        QAction* action = actions.CreateAction(firstId + i, QString::fromStdString(list.GetDisplayName(i)), fileMenu);
+        fileMenu->insertAction(before, action);
+        added.push_back(action);
+    }
+    return true;
 }
 
 }  // namespace platform

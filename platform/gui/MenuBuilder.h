@@ -7,12 +7,14 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QWidget;
 
 namespace platform {
 
 class CommandActions;
+class CRecentFileList;
 
 struct MenuItem {
     const char* text = nullptr;   // null: a separator
@@ -26,5 +28,12 @@ using MenuPictureFn = std::function<QPixmap(int picture)>;
 
 // A Qt menu of the popup's entries, titled with its text.
 QMenu* BuildMenu(const MenuItem& popup, CommandActions& actions, QWidget* parent, const MenuPictureFn& picture = {});
+
+// The recent files of a File menu, at each opening: the entry of `firstId` shows the
+// newest name ("Recent File" when there is none) and the others are inserted after it
+// as commands firstId + 1, ...; `added` holds those inserted, deleted again next time.
+// False when the menu has no entry `firstId`.
+bool RefreshRecentFiles(QMenu* fileMenu, CommandActions& actions, const CRecentFileList& list, int firstId,
+                        std::vector<QAction*>& added);
 
 }  // namespace platform

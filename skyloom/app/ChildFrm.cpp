@@ -8,6 +8,7 @@
 #include "SkyloomMenus.h"
 
 #include "platform/gui/CommandActions.h"
+#include "platform/gui/MdiFrames.h"
 #include "platform/gui/ScrollView.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -52,11 +53,8 @@ private:
 CChildFrame::CChildFrame(CSkyloomDoc* doc, platform::CScrollView* view) : m_doc(doc), m_view(view) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(sky::app::AppIcon());
-    m_inner = new QMainWindow(nullptr, Qt::Widget);
+    m_inner = platform::SetMdiFrameClient(this, view);
     m_inner->setObjectName("ChildFrameClient");
-    m_inner->setCentralWidget(view);
-    m_inner->setFocusProxy(view);
-    setWidget(m_inner);
     if (m_doc) m_doc->AddView(view);
     MapCommands();
 }
@@ -150,15 +148,7 @@ void CChildFrame::OnUpdateFrameTitle() {
     if (windowTitle() != title) setWindowTitle(title);
 }
 
-void CChildFrame::DestroyView() {
-    if (m_closing) return;
-    m_closing = true;
-    if (m_view) {
-        m_view->OnDestroy();
-        if (m_doc) m_doc->RemoveView(m_view);
-    }
-    m_doc = nullptr;
-}
+void CChildFrame::DestroyView() { platform::DetachMdiView(m_closing, m_view.data(), m_doc); }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
     if (m_closing) {

@@ -13,6 +13,7 @@
 #include "platform/core/Messages.h"
 #include "platform/gui/CommandActions.h"
 #include "platform/gui/MdiFrames.h"
+#include "platform/gui/MenuBuilder.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/gui/ScrollView.h"
 #include "skyloom/app/Hints.h"
@@ -241,19 +242,11 @@ CChildFrame* CMainFrame::AddChildFrame(CChildFrame* frame) {
 }
 
 void CMainFrame::ActivateFrame(CChildFrame* frame) {
-    frame->show();
-    m_mdiArea->setActiveSubWindow(frame);
-    if (platform::CScrollView* view = frame->GetActiveView()) view->setFocus();
+    platform::ActivateMdiFrame(m_mdiArea, frame);
     OnFramesChanged();
 }
 
-void CMainFrame::RemoveChildFrame(CChildFrame* frame) {
-    if (!frame) return;
-    frame->DestroyView();
-    m_mdiArea->removeSubWindow(frame);
-    frame->hide();
-    frame->deleteLater();
-}
+void CMainFrame::RemoveChildFrame(CChildFrame* frame) { platform::RemoveMdiFrame(m_mdiArea, frame); }
 
 void CMainFrame::OnFramesChanged() {
     ShowMenu(ChildFrames().empty() ? IDR_MAINFRAME : IDR_SKYLOOMTYPE);
@@ -368,21 +361,9 @@ void CMainFrame::TrackPopupMenu(int resource, const QPoint& globalPos) {
 }
 
 void CMainFrame::RefreshRecentFiles(QMenu* fileMenu) {
-    for (QAction* action : m_dynamicEntries[fileMenu]) delete action;
-    m_dynamicEntries[fileMenu].clear();
-    const auto actions = fileMenu->actions();
-    auto first = std::find_if(actions.begin(), actions.end(),
-                              [this](QAction* a) { return m_commands->IdOf(a) == ID_FILE_MRU_FILE1; });
-    if (first == actions.end()) return;
-    const platform::CRecentFileList& list = m_app.m_recentFileList;
-    (*first)->setText(list.GetCount() ? QString::fromStdString(list.GetDisplayName(0)) : "Recent File");
-    QAction* before = (first + 1) != actions.end() ? *(first + 1) : nullptr;
-    for (int i = 1; i < list.GetCount(); ++i) {
-        QAction* action = m_commands->CreateAction(ID_FILE_MRU_FILE1 + i,
-                                                   QString::fromStdString(list.GetDisplayName(i)), fileMenu);
-        fileMenu->insertAction(before, action);
-        m_dynamicEntries[fileMenu].push_back(action);
-    }
+    if (!platform::RefreshRecentFiles(fileMenu, *m_commands, m_app.m_recentFileList, ID_FILE_MRU_FILE1,
+                                      m_dynamicEntries[fileMenu]))
+        return;
     UpdateCommandUI();
 }
 

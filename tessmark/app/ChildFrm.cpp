@@ -9,6 +9,7 @@
 #include "tessmark/app/TessmarkView.h"
 
 #include "platform/gui/CommandActions.h"
+#include "platform/gui/MdiFrames.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -20,10 +21,7 @@ using namespace tessmark::app;
 CChildFrame::CChildFrame(CTessmarkDoc* doc, CTessmarkView* view) : m_doc(doc), m_view(view) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(AppIcon());
-    m_inner = new QMainWindow(nullptr, Qt::Widget);
-    m_inner->setCentralWidget(view);
-    m_inner->setFocusProxy(view);
-    setWidget(m_inner);
+    m_inner = platform::SetMdiFrameClient(this, view);
     if (m_doc) m_doc->AddView(view);
 }
 
@@ -68,15 +66,7 @@ void CChildFrame::OnUpdateFrameTitle() {
     if (windowTitle() != title) setWindowTitle(title);
 }
 
-void CChildFrame::DestroyView() {
-    if (m_closing) return;
-    m_closing = true;
-    if (m_view) {
-        m_view->OnDestroy();
-        if (m_doc) m_doc->RemoveView(m_view);
-    }
-    m_doc = nullptr;
-}
+void CChildFrame::DestroyView() { platform::DetachMdiView(m_closing, m_view.data(), m_doc); }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
     if (m_closing) {

@@ -139,21 +139,9 @@ void CMainFrame::ShowMenu(int resource) {
 }
 
 void CMainFrame::RefreshRecentFiles(QMenu* fileMenu) {
-    for (QAction* action : m_recentEntries[fileMenu]) delete action;
-    m_recentEntries[fileMenu].clear();
-    const auto actions = fileMenu->actions();
-    const auto first =
-        std::find_if(actions.begin(), actions.end(), [this](QAction* a) { return m_commands->IdOf(a) == ID_FILE_MRU_FILE1; });
-    if (first == actions.end()) return;
-    const auto& list = m_app.m_recentFileList;
-    (*first)->setText(list.GetCount() ? QString::fromStdString(list.GetDisplayName(0)) : "Recent File");
-    QAction* before = (first + 1) != actions.end() ? *(first + 1) : nullptr;
-    for (int i = 1; i < list.GetCount(); ++i) {
-        QAction* action =
-            m_commands->CreateAction(ID_FILE_MRU_FILE1 + i, QString::fromStdString(list.GetDisplayName(i)), fileMenu);
-        fileMenu->insertAction(before, action);
-        m_recentEntries[fileMenu].push_back(action);
-    }
+    if (!platform::RefreshRecentFiles(fileMenu, *m_commands, m_app.m_recentFileList, ID_FILE_MRU_FILE1,
+                                      m_recentEntries[fileMenu]))
+        return;
     UpdateCommandUI();
 }
 
@@ -190,19 +178,11 @@ CChildFrame* CMainFrame::AddChildFrame(CChildFrame* frame) {
 }
 
 void CMainFrame::ActivateFrame(CChildFrame* frame) {
-    frame->show();
-    m_mdiArea->setActiveSubWindow(frame);
-    if (CTessmarkView* view = frame->GetActiveView()) view->setFocus();
+    platform::ActivateMdiFrame(m_mdiArea, frame);
     OnFramesChanged();
 }
 
-void CMainFrame::RemoveChildFrame(CChildFrame* frame) {
-    if (!frame) return;
-    frame->DestroyView();
-    m_mdiArea->removeSubWindow(frame);
-    frame->hide();
-    frame->deleteLater();
-}
+void CMainFrame::RemoveChildFrame(CChildFrame* frame) { platform::RemoveMdiFrame(m_mdiArea, frame); }
 
 void CMainFrame::OnFramesChanged() {
     ShowMenu(ChildFrames().empty() ? IDR_MAINFRAME : IDR_TESSMARKTYPE);
