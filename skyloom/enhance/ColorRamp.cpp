@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -79,6 +80,8 @@ bool CColorRamp::Create() {
     m_gridTable->setMinimumSize((1150 + 1150 + 800) / 15 + 24, 360);
     m_gridStrip = new platform::GridControl(this);
     m_gridStrip->setObjectName(QString::number(IDC_STRIP));
+    // Its rows are a pixel or two high: grid lines would hide their colours.
+    m_gridStrip->table()->setShowGrid(false);
     m_gridStrip->setFixedWidth(300 / 15 + 24);
     grids->addWidget(m_gridStrip);
     grids->addWidget(m_gridTable, 1);

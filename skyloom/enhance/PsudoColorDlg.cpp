@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <fstream>
@@ -63,6 +64,8 @@ bool CPsudoColorDlg::Create() {
     m_gridTable->setMinimumSize(5 * kColumnTwips / 15 + 24, 360);
     m_gridStrip = new platform::GridControl(this);
     m_gridStrip->setObjectName(QString::number(IDC_STRIP));
+    // Its rows are a pixel or two high: grid lines would hide their colours.
+    m_gridStrip->table()->setShowGrid(false);
     m_gridStrip->setRows(256);
     m_gridStrip->setCols(1);
     m_gridStrip->setFixedRows(0);
