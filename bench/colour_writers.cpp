@@ -98,6 +98,8 @@ std::vector<std::string> NaturalColourCalcs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Line by line: a step's child must not print the lines buffered before it again.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const double megabytes = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 520.0;
     const auto side = static_cast<std::uint32_t>(std::sqrt(megabytes * 1e6 / kBands));
     std::string pattern = std::string(argc > 2 ? argv[2] : "/tmp") + "/colour_writers_XXXXXX";

@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -70,6 +71,8 @@ std::pair<platform::GridControl*, platform::GridControl*> AddColourGrids(QDialog
     table->setMinimumSize(tableMinWidth, 360);
     auto* strip = new platform::GridControl(dialog);
     strip->setObjectName(QString::number(stripId));
+    // Its rows are a pixel or two high: grid lines would hide their colours.
+    strip->table()->setShowGrid(false);
     strip->setFixedWidth(300 / 15 + 24);
     if (stripFirst) grids->addWidget(strip);
     grids->addWidget(table, 1);

@@ -1,5 +1,6 @@
 #include "tessmark/app/ChildFrm.h"
 
+#include "tessmark/app/FrameParts.h"
 #include "tessmark/app/MainFrm.h"
 #include "tessmark/app/Tessmark.h"
 #include "tessmark/app/TessmarkArt.h"
@@ -9,7 +10,6 @@
 #include "tessmark/app/TessmarkView.h"
 
 #include "platform/gui/CommandActions.h"
-#include "platform/gui/MdiFrames.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -19,10 +19,7 @@
 using namespace tessmark::app;
 
 CChildFrame::CChildFrame(CTessmarkDoc* doc, CTessmarkView* view) : m_doc(doc), m_view(view) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(AppIcon());
-    m_inner = platform::SetMdiFrameClient(this, view);
-    if (m_doc) m_doc->AddView(view);
+    m_inner = HostView(*this, m_doc, view);
 }
 
 CChildFrame::~CChildFrame() { DestroyView(); }
@@ -30,10 +27,7 @@ CChildFrame::~CChildFrame() { DestroyView(); }
 bool CChildFrame::OnCreate() {
     CMainFrame* mainFrame = AfxGetMainWnd();
     if (!mainFrame) return false;
-    m_wndToolBar = new QToolBar(m_inner);
-    m_wndToolBar->setObjectName(QString::number(IDR_CHILD_TOOLBAR));
-    m_wndToolBar->setIconSize(QSize(20, 18));
-    m_inner->addToolBar(Qt::BottomToolBarArea, m_wndToolBar);
+    m_wndToolBar = AddFrameToolBar(m_inner, IDR_CHILD_TOOLBAR, Qt::BottomToolBarArea);
     for (int id : ToolBarButtons(IDR_CHILD_TOOLBAR)) {
         const CommandEntry* entry = FindCommand(id);
         QAction* action = mainFrame->Commands().CreateAction(id, QString::fromUtf8(entry ? entry->text : ""), m_wndToolBar);
@@ -66,7 +60,7 @@ void CChildFrame::OnUpdateFrameTitle() {
     if (windowTitle() != title) setWindowTitle(title);
 }
 
-void CChildFrame::DestroyView() { platform::DetachMdiView(m_closing, m_view.data(), m_doc); }
+void CChildFrame::DestroyView() { LeaveDocument(m_closing, m_doc, m_view.data()); }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
     if (m_closing) {

@@ -6,6 +6,7 @@
 #include "tessmark/app/TessmarkDoc.h"
 #include "tessmark/app/TessmarkIds.h"
 #include "tessmark/app/TessmarkView.h"
+#include "tessmark/app/ViewRender.h"
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
@@ -34,12 +35,6 @@
 using namespace tessmark::app;
 
 namespace {
-
-std::uint8_t Adjust(std::uint8_t v, float contrast, float brightness) {
-    const float scaled = static_cast<float>(v) * contrast + brightness;
-    if (!(scaled > 0.0f)) return 0;
-    return static_cast<std::uint8_t>(std::min(255, static_cast<int>(scaled)));
-}
 
 QString PickText(int role, platform::CPoint full) {
     return QString(role == CTessmarkDoc::kCorrected ? "Corrected image -> Row -> %1, Col -> %2"
@@ -127,10 +122,8 @@ std::array<std::uint8_t, 3> CImgOverview::SourcePixel(int r, int c) const {
         const tessmark::ByteRows* rows = nullptr;
         if (auto* tiff = Tiff(image)) rows = &tiff->m_preRegOverview;
         else if (!m_preview.empty()) rows = &m_preview;
-        if (rows && std::size_t(r) < rows->size() && std::size_t(3 * c + 2) < (*rows)[std::size_t(r)].size()) {
-            const auto& row = (*rows)[std::size_t(r)];
-            return {row[std::size_t(3 * c)], row[std::size_t(3 * c + 1)], row[std::size_t(3 * c + 2)]};
-        }
+        if (rows)
+            if (const auto rgb = RowPixel(*rows, r, c)) return *rgb;
     }
     return image->OverviewPixel(r, c);
 }
@@ -141,24 +134,10 @@ void CImgOverview::BuildOverview() {
     if (!image || !doc) return;
     platform::WaitCursor wait;
     const int cols = std::max(image->m_overviewCols, 0), rows = std::max(image->m_overviewRows, 0);
-    m_bitmap = QImage(std::max(cols, 1), std::max(rows, 1), QImage::Format_RGB32);
-    m_bitmap.fill(palette().color(QPalette::Window));
-    const auto& state = State();
-    const bool lut = doc->m_lutMounted != 0;
-    for (int r = 0; r < rows; ++r) {
-        auto* line = reinterpret_cast<QRgb*>(m_bitmap.scanLine(r));
-        for (int c = 0; c < cols; ++c) {
-            auto rgb = SourcePixel(r, c);
-            if (lut) rgb = {state.lutRed[rgb[0]], state.lutGreen[rgb[1]], state.lutBlue[rgb[2]]};
-            line[c] = qRgb(Adjust(rgb[0], m_contrast, m_brightness), Adjust(rgb[1], m_contrast, m_brightness),
-                           Adjust(rgb[2], m_contrast, m_brightness));
-        }
-        auto& progress = image->m_progress;
-        if (!image->PixelInterleaved() && progress.Exists() && progress.m_percent <= 99) {
-            progress.SetPos(progress.m_percent);
-            ++progress.m_percent;
-        }
-    }
+    const tessmark::DisplayLut tables = tessmark::LutOf(State());
+    m_bitmap = RenderDisplay(*image, rows, cols, palette().color(QPalette::Window),
+                             doc->m_lutMounted != 0 ? &tables : nullptr, m_contrast, m_brightness,
+                             [this](int r, int c) { return SourcePixel(r, c); });
     if (doc->Layers().m_nLayers > 0) {
         QPainter dc(&m_bitmap);
         DrawLayers(dc);
@@ -471,12 +450,7 @@ void CImgOverview::OnMosaic() {
 }
 
 void CImgOverview::OnMountLut() {
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Open;
-    request.defaultExt = "lut";
-    request.filter = "(*.lut)|*.lut|";
-    const auto chosen = platform::GetOpenFileName(request);
-    if (!chosen || chosen->empty() || !tessmark::MountLut(State(), *chosen)) return;
+    if (!ChooseAndMountLut(State())) return;
     if (CTessmarkDoc* doc = GetDocument()) doc->m_lutMounted = 1;
     BuildOverview();
     Invalidate();
@@ -490,29 +464,16 @@ bool CImgOverview::PrepareStretch() {
     const int rows = tiff->m_overviewRows, cols = tiff->m_overviewCols;
     const tessmark::ByteRows& source = PreviewShown() ? tiff->m_preRegOverview : tiff->m_overviewBytes;
     if (int(source.size()) < rows || int(tiff->m_overviewWork.size()) < rows) return false;
-    m_srcRows.clear();
-    m_dstRows.clear();
-    for (int r = 0; r < rows; ++r) {
-        std::copy_n(source[std::size_t(r)].begin(), std::size_t(cols) * 3, tiff->m_overviewWork[std::size_t(r)].begin());
-        m_srcRows.push_back(source[std::size_t(r)].data());
-        m_dstRows.push_back(tiff->m_overviewWork[std::size_t(r)].data());
-    }
-    m_pHisto->m_srcRows = m_srcRows.data();
-    m_pHisto->m_dstRows = m_dstRows.data();
-    m_pHisto->m_rows = rows;
-    m_pHisto->m_cols = cols;
+    LinkStretchRows(*m_pHisto, source, tiff->m_overviewWork, rows, cols, m_srcRows, m_dstRows);
     return true;
 }
 
 void CImgOverview::OpenStretchSheet() {
     CTessmarkDoc* doc = GetDocument();
     if (!doc || !PrepareStretch()) return;
-    m_pHisto->m_pDoc = &m_stretchState;
-    m_pHisto->m_docTitle = doc->GetTitle();
-    m_pHisto->m_strLutFile = tessmark::WorkingFile(State(), doc->m_lutFileName.c_str());
-    m_pHisto->m_onStretched = [this] { PaintStretched(); };
-    m_pHisto->SetSheetFactory(TessmarkSheetFactory(this, this));
-    m_pHisto->OpenStretchSheet();
+    tessmark::app::OpenStretchSheet(*m_pHisto, m_stretchState, doc->GetTitle(),
+                                    tessmark::WorkingFile(State(), doc->m_lutFileName.c_str()),
+                                    [this] { PaintStretched(); }, this, this);
     m_stretchActive = true;
 }
 
@@ -527,12 +488,7 @@ void CImgOverview::PaintStretched() {
     auto* tiff = Tiff(Image());
     if (!m_stretchActive || !tiff) return;
     platform::WaitCursor wait;
-    for (int r = 0; r < m_pHisto->m_rows && r < m_bitmap.height(); ++r) {
-        auto* line = reinterpret_cast<QRgb*>(m_bitmap.scanLine(r));
-        const auto& work = tiff->m_overviewWork[std::size_t(r)];
-        for (int c = 0; c < m_pHisto->m_cols && c < m_bitmap.width(); ++c)
-            line[c] = qRgb(work[std::size_t(3 * c)], work[std::size_t(3 * c + 1)], work[std::size_t(3 * c + 2)]);
-    }
+    PaintWorkRows(m_bitmap, tiff->m_overviewWork, m_pHisto->m_rows, m_pHisto->m_cols);
     Invalidate();
 }
 

@@ -6,6 +6,7 @@
 #include "tessmark/app/Tessmark.h"
 #include "tessmark/app/TessmarkDoc.h"
 #include "tessmark/app/TessmarkIds.h"
+#include "tessmark/app/ViewRender.h"
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
@@ -25,16 +26,6 @@
 #include <cmath>
 
 using namespace tessmark::app;
-
-namespace {
-
-std::uint8_t Adjust(std::uint8_t v, float contrast, float brightness) {
-    const float scaled = static_cast<float>(v) * contrast + brightness;
-    if (!(scaled > 0.0f)) return 0;
-    return static_cast<std::uint8_t>(std::min(255, static_cast<int>(scaled)));
-}
-
-}  // namespace
 
 CTessmarkView::CTessmarkView(CTessmarkApp& app) : m_app(app) {
     auto& state = app.m_state;
@@ -120,24 +111,10 @@ void CTessmarkView::BuildDisplay() {
     if (!image || !doc) return;
     platform::WaitCursor wait;
     const int cols = std::max(image->GetViewCols(), 0), rows = std::max(image->GetViewRows(), 0);
-    m_bitmap = QImage(std::max(cols, 1), std::max(rows, 1), QImage::Format_RGB32);
-    m_bitmap.fill(palette().color(QPalette::Window));
     const tessmark::DisplayLut tables = tessmark::LutOf(State());
-    const bool lut = doc->m_lutMounted != 0;
-    for (int r = 0; r < rows; ++r) {
-        auto* line = reinterpret_cast<QRgb*>(m_bitmap.scanLine(r));
-        for (int c = 0; c < cols; ++c) {
-            auto rgb = DisplayPixel(r, c);
-            if (lut) rgb = {tables[0][rgb[0]], tables[1][rgb[1]], tables[2][rgb[2]]};
-            line[c] = qRgb(Adjust(rgb[0], m_contrast, m_brightness), Adjust(rgb[1], m_contrast, m_brightness),
-                           Adjust(rgb[2], m_contrast, m_brightness));
-        }
-        auto& progress = image->m_progress;
-        if (!image->PixelInterleaved() && progress.Exists() && progress.m_percent <= 99) {
-            progress.SetPos(progress.m_percent);
-            ++progress.m_percent;
-        }
-    }
+    m_bitmap = RenderDisplay(*image, rows, cols, palette().color(QPalette::Window),
+                             doc->m_lutMounted != 0 ? &tables : nullptr, m_contrast, m_brightness,
+                             [this](int r, int c) { return DisplayPixel(r, c); });
     if (doc->Layers().m_nLayers > 0) {
         QPainter dc(&m_bitmap);
         DrawLayers(dc);

@@ -4,6 +4,7 @@
 #include "tessmark/app/TessmarkDoc.h"
 #include "tessmark/app/TessmarkIds.h"
 #include "tessmark/app/TessmarkView.h"
+#include "tessmark/app/ViewRender.h"
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
@@ -64,12 +65,7 @@ void CTessmarkView::OnFileSaveAs() {
 // ---------------------------------------------------------------- look-up tables
 
 void CTessmarkView::OnMountLut() {
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Open;
-    request.defaultExt = "lut";
-    request.filter = "(*.lut)|*.lut|";
-    const auto chosen = platform::GetOpenFileName(request);
-    if (!chosen || chosen->empty() || !tessmark::MountLut(State(), *chosen)) return;
+    if (!ChooseAndMountLut(State())) return;
     GetDocument()->m_lutMounted = 1;
     BuildDisplay();
     Invalidate();
@@ -98,18 +94,8 @@ bool CTessmarkView::PrepareStretch() {
     const bool preview = m_previewShown && State().mosaicDefined && GetDocument()->m_role != CTessmarkDoc::kUncorrected;
     const tessmark::ByteRows& source = preview ? tiff->m_imageMosaic : tiff->m_imageBytes;
     if (rows < 1 || int(source.size()) < rows || int(tiff->m_imageWork.size()) < rows) return false;
-    m_srcRows.clear();
-    m_dstRows.clear();
-    for (int r = 0; r < rows; ++r) {
-        std::copy_n(source[std::size_t(r)].begin(), std::size_t(cols) * 3, tiff->m_imageWork[std::size_t(r)].begin());
-        m_srcRows.push_back(source[std::size_t(r)].data());
-        m_dstRows.push_back(tiff->m_imageWork[std::size_t(r)].data());
-    }
     if (!m_histo) m_histo = std::make_unique<tessmark::CHistoWorking>();
-    m_histo->m_srcRows = m_srcRows.data();
-    m_histo->m_dstRows = m_dstRows.data();
-    m_histo->m_rows = rows;
-    m_histo->m_cols = cols;
+    LinkStretchRows(*m_histo, source, tiff->m_imageWork, rows, cols, m_srcRows, m_dstRows);
     return true;
 }
 
@@ -117,12 +103,7 @@ void CTessmarkView::PaintStretched() {
     auto* tiff = Tiff(Image());
     if (!m_stretchActive || !tiff || !m_histo) return;
     platform::WaitCursor wait;
-    for (int r = 0; r < m_histo->m_rows && r < m_bitmap.height(); ++r) {
-        auto* line = reinterpret_cast<QRgb*>(m_bitmap.scanLine(r));
-        const auto& work = tiff->m_imageWork[std::size_t(r)];
-        for (int c = 0; c < m_histo->m_cols && c < m_bitmap.width(); ++c)
-            line[c] = qRgb(work[std::size_t(3 * c)], work[std::size_t(3 * c + 1)], work[std::size_t(3 * c + 2)]);
-    }
+    PaintWorkRows(m_bitmap, tiff->m_imageWork, m_histo->m_rows, m_histo->m_cols);
     Invalidate();
 }
 
@@ -132,12 +113,9 @@ void CTessmarkView::OnStretch(int mode) {
     if (mode == 0 || !m_stretchActive) {
         if (!PrepareStretch()) return;
         if (!m_stretchState) m_stretchState = std::make_unique<tessmark::StretchDocState>();
-        m_histo->m_pDoc = m_stretchState.get();
-        m_histo->m_docTitle = doc->GetTitle();
-        m_histo->m_strLutFile = tessmark::WorkingFile(State(), doc->m_lutFileName.c_str());
-        m_histo->m_onStretched = [this] { PaintStretched(); };
-        m_histo->SetSheetFactory(TessmarkSheetFactory(this, this));
-        m_histo->OpenStretchSheet();
+        OpenStretchSheet(*m_histo, *m_stretchState, doc->GetTitle(),
+                         tessmark::WorkingFile(State(), doc->m_lutFileName.c_str()), [this] { PaintStretched(); },
+                         this, this);
         m_stretchActive = true;
     }
     if (mode == 0 || !PrepareStretch() || !m_histo->m_pSheet) return;
@@ -221,10 +199,7 @@ std::array<std::uint8_t, 3> CTessmarkView::DisplayPixel(int r, int c) const {
     if (m_previewShown && State().mosaicDefined && doc && doc->m_role == CTessmarkDoc::kCorrected) {
         const tessmark::ByteRows* rows = &m_preview;
         if (auto* tiff = Tiff(image)) rows = &tiff->m_imageMosaic;
-        if (std::size_t(r) < rows->size() && std::size_t(3 * c + 2) < (*rows)[std::size_t(r)].size()) {
-            const auto& row = (*rows)[std::size_t(r)];
-            return {row[std::size_t(3 * c)], row[std::size_t(3 * c + 1)], row[std::size_t(3 * c + 2)]};
-        }
+        if (const auto rgb = RowPixel(*rows, r, c)) return *rgb;
     }
     return image->ImagePixel(r, c);
 }

@@ -1,6 +1,7 @@
 #include "tessmark/app/ViewChildFrm.h"
 
 #include "tessmark/app/ChildFrm.h"
+#include "tessmark/app/FrameParts.h"
 #include "tessmark/app/ImgOverview.h"
 #include "tessmark/app/MainFrm.h"
 #include "tessmark/app/Tessmark.h"
@@ -29,22 +30,13 @@
 using namespace tessmark::app;
 
 CViewChildFrm::CViewChildFrm(CTessmarkDoc* doc, CImgOverview* view) : m_doc(doc), m_view(view) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(AppIcon());
-    m_inner = new QMainWindow(nullptr, Qt::Widget);
-    m_inner->setCentralWidget(view);
-    m_inner->setFocusProxy(view);
-    setWidget(m_inner);
-    if (m_doc) m_doc->AddView(view);
+    m_inner = HostView(*this, m_doc, view);
 }
 
 CViewChildFrm::~CViewChildFrm() { DestroyView(); }
 
 bool CViewChildFrm::OnCreate() {
-    m_wndToolBar = new QToolBar(m_inner);
-    m_wndToolBar->setObjectName(QString::number(IDR_OVERVIEW_TOOLBAR));
-    m_wndToolBar->setIconSize(QSize(20, 18));
-    m_inner->addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    m_wndToolBar = AddFrameToolBar(m_inner, IDR_OVERVIEW_TOOLBAR, Qt::TopToolBarArea);
     for (int id : ToolBarButtons(IDR_OVERVIEW_TOOLBAR)) {
         const CommandEntry* entry = FindCommand(id);
         auto* action = new QAction(ButtonIcon(id, 20, 18), QString::fromUtf8(entry ? entry->text : ""), m_wndToolBar);
@@ -76,15 +68,7 @@ bool CViewChildFrm::OnCreate() {
     return true;
 }
 
-void CViewChildFrm::DestroyView() {
-    if (m_closing) return;
-    m_closing = true;
-    if (m_view) {
-        m_view->OnDestroy();
-        if (m_doc) m_doc->RemoveView(m_view);
-    }
-    m_doc = nullptr;
-}
+void CViewChildFrm::DestroyView() { LeaveDocument(m_closing, m_doc, m_view.data()); }
 
 void CViewChildFrm::closeEvent(QCloseEvent* event) {
     DestroyView();
