@@ -1,6 +1,7 @@
 // What every reader does before it trusts a file: it opens regular files only (a named
 // pipe would block the open for ever), and the display it sizes must fit in memory.
 #include "raster/core/FullResReaders.h"
+#include "raster/core/RegularFile.h"
 #include "raster/formats/FileFormats.h"
 #include "raster/tests/JpegFixtures.h"
 #include "raster/tests/TestSupport.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -153,6 +155,37 @@ TEST_F(ReaderGuards, PicturesTooLargeForTheirFileOrTheDisplayMakeNoRows) {
                                                       std::to_string(bytes.size()) + " bytes";
         EXPECT_EQ(ui.texts(), std::vector<std::string>{expected}) << c.name;
         EXPECT_TRUE(doc->m_ppRgbRows.IsEmpty()) << c.name;
+    }
+}
+
+// Small text files (colour tables, polygon files) are read whole, so what is not a
+// regular file or is larger than such a file can be is never read at all.
+TEST_F(ReaderGuards, SmallFilesAreReadWholeOnlyWhenRegularAndSmall) {
+    const std::string text = "255-0-0\n0-255-0\n";
+    const std::string small = dir.file("table.cmt");
+    std::ofstream(small, std::ios::binary) << text;
+    const std::string pipe = dir.file("table.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir.file("folder.cmt");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::size_t cap;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"regular", small, 1 << 20, text},
+        {"exactly the cap", small, text.size(), text},
+        {"over the cap", small, text.size() - 1, std::nullopt},
+        {"named pipe", pipe, 1 << 20, std::nullopt},
+        {"folder", folder, 1 << 20, std::nullopt},
+        {"missing", dir.file("none.cmt"), 1 << 20, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        PipeRelease release(pipe);
+        EXPECT_EQ(raster::ReadSmallFile(c.path, c.cap), c.expected) << c.name;
     }
 }
 

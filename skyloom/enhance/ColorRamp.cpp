@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/gui/GridControl.h"
+#include "raster/core/RegularFile.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/ColourDialogs.h"
@@ -15,8 +16,6 @@
 
 #include <cstdio>
 #include <tuple>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -167,15 +166,13 @@ void CColorRamp::OnSelChangeTable() {
 void CColorRamp::OnFromFile() {
     const auto path = platform::GetOpenFileName(LutRequest(platform::FileDialogKind::Open));
     if (!path || !m_pDoc) return;
-    std::ifstream file(*path, std::ios::binary);
-    if (!file) {
+    const auto text = raster::ReadSmallFile(*path);
+    if (!text) {
         platform::MessageBox(kMsgLutFile + *path, "");
         return;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
     colour::ColourTable table = RampTable();
-    if (colour::ParseRampLut(text.str(), table))
+    if (colour::ParseRampLut(*text, table))
         SetRampTable(table);
     else
         platform::AfxMessageBox(kMsgShortLut);

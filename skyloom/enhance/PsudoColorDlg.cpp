@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/gui/GridControl.h"
+#include "raster/core/RegularFile.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/ColourDialogs.h"
@@ -13,8 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <fstream>
-#include <sstream>
 #include <tuple>
 
 namespace {
@@ -143,14 +142,12 @@ void CPsudoColorDlg::LoadColorTable() {
     request.filter = "(*.cmt)|*.cmt|";
     const auto path = platform::GetOpenFileName(request);
     if (!path) return;
-    std::ifstream file(*path, std::ios::binary);
-    if (!file) {
+    const auto text = raster::ReadSmallFile(*path);
+    if (!text) {
         platform::AfxMessageBox(kMsgCmtFile);
         return;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    colour::ParseCmt(text.str(), m_table);
+    colour::ParseCmt(*text, m_table);
     FillGrid();
 }
 

@@ -1,6 +1,7 @@
 #include "tessmark/core/DisplayLut.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/RegularFile.h"
 #include "skyloom/enhance/LutFile.h"
 #include "tessmark/core/RectifyFiles.h"
 
@@ -22,6 +23,7 @@ void ReadDisplayLut(std::istream& in, DisplayLut& lut) {
 }
 
 bool LoadDisplayLut(const std::string& path, DisplayLut& lut) {
+    if (!raster::IsRegularFile(path)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     ReadDisplayLut(in, lut);

@@ -1,6 +1,7 @@
 #include "tessmark/core/MosaicPolygon.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/RegularFile.h"
 #include "tessmark/core/Resample.h"
 #include "skyloom/enhance/LutFile.h"
 
@@ -141,15 +142,13 @@ bool SaveMosaicFile(const TessmarkState& state, const std::string& path) {
 }
 
 bool LoadMosaicFile(TessmarkState& state, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto text = raster::ReadSmallFile(path);
+    if (!text) {
         platform::MessageBox(msg::kMosaicFileError, kAppTitle, platform::MB_ICONINFORMATION);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::vector<MosaicRecord> records;
-    switch (ParseMosaicFile(text.str(), records)) {
+    switch (ParseMosaicFile(*text, records)) {
     case MosaicParse::BadCount:
         platform::MessageBox(WithPath(msg::kMosaicBadCount, path), kAppTitle, platform::MB_ICONINFORMATION);
         return false;
