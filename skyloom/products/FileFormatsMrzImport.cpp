@@ -141,18 +141,22 @@ int displayScene(CFileFormats& formats, CSkyloomDoc& doc, const ImportScene& sce
     for (int b : needed) lines[static_cast<std::size_t>(b)].resize(static_cast<std::size_t>(scene.cols));
     const int stepY = std::max<int>(doc.m_display.stepY, 1);
     const int passes = scene.interleaved ? 1 : scene.bands;
+    const int shownRows = ShownRows(doc, scene.rows);
     ProgressRun progress(formats, "Loading Image ....",
-                         static_cast<int>(std::min<std::int64_t>(std::int64_t(scene.rows) * passes, INT_MAX)));
+                         static_cast<int>(std::min<std::int64_t>(std::int64_t(shownRows) * passes, INT_MAX)));
     platform::WaitCursor wait;
     // One pass over the one file; a pass per band over band files.
     for (int pass = 0; pass < passes; ++pass) {
         const int band = scene.interleaved ? -1 : pass;
         const bool shown = band < 0 || std::find(std::begin(chosen), std::end(chosen), band) != std::end(chosen);
-        for (int r = 0, d = 0; r < scene.rows; ++r) {
-            if (shown && r % stepY == 0 && d < doc.m_displayHeight) {
+        const CProductRowReader& reader = readers[scene.interleaved ? 0 : static_cast<std::size_t>(pass)];
+        for (int d = 0; d < shownRows; ++d) {
+            const int r = static_cast<int>(std::int64_t(d) * stepY);
+            // Lines past the end of the file are not read: their rows stay 0.
+            if (shown && reader.Holds(r, 0)) {
                 for (int b : needed)
                     if (band < 0 || b == band) readBandLine(readers, scene, r, b, lines[static_cast<std::size_t>(b)].data());
-                fillDisplayLine(doc, d++, lines, band, scene.cols);
+                fillDisplayLine(doc, d, lines, band, scene.cols);
             }
             progress.Step();
         }

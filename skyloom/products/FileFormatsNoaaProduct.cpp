@@ -144,12 +144,15 @@ int displayOneFile(CFileFormats& formats, CSkyloomDoc& doc, const NoaaScene& sce
     std::vector<std::vector<std::uint8_t>> lines = shownLines(doc, scene);
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     const int stepY = std::max<int>(doc.m_display.stepY, 1);
-    ProgressRun progress(formats, "Loading thermascan file ....", scene.rows);
+    const int shownRows = ShownRows(doc, scene.rows);
+    ProgressRun progress(formats, "Loading thermascan file ....", shownRows);
     platform::WaitCursor wait;
-    for (int r = 0, d = 0; r < scene.rows; ++r) {
-        if (r % stepY == 0 && d < doc.m_displayHeight) {
+    for (int d = 0; d < shownRows; ++d) {
+        const std::int64_t r = std::int64_t(d) * stepY;
+        // Lines past the end of the file are not read: their rows stay 0.
+        if (sources.Of(chosen[0], true).Holds(r, 0)) {
             for (int b : chosen) readRecord(sources.Of(b, true), r, b, lines[static_cast<std::size_t>(b)]);
-            fillDisplayLine(doc, d++, lines, -1, scene.cols, kNoaaOneFileScale);
+            fillDisplayLine(doc, d, lines, -1, scene.cols, kNoaaOneFileScale);
         }
         progress.Step();
     }
@@ -160,14 +163,16 @@ int displayBandFiles(CFileFormats& formats, CSkyloomDoc& doc, const NoaaScene& s
     std::vector<std::vector<std::uint8_t>> lines = shownLines(doc, scene);
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     const int stepY = std::max<int>(doc.m_display.stepY, 1);
-    ProgressRun progress(formats, "Loading avh Data for Display....", progressRange(scene));
+    const int shownRows = ShownRows(doc, scene.rows);
+    ProgressRun progress(formats, "Loading avh Data for Display....",
+                         static_cast<int>(std::min<std::int64_t>(std::int64_t(shownRows) * scene.bands, INT_MAX)));
     platform::WaitCursor wait;
     for (int b = 0; b < scene.bands; ++b) {
         const bool displayed = std::find(std::begin(chosen), std::end(chosen), b) != std::end(chosen);
-        for (int r = 0, d = 0; r < scene.rows; ++r) {
-            if (displayed && r % stepY == 0 && d < doc.m_displayHeight) {
-                readRecord(sources.Of(b, false), r, 0, lines[static_cast<std::size_t>(b)]);
-                fillDisplayLine(doc, d++, lines, b, scene.cols, kNoaaBandFileScale);
+        for (int d = 0; d < shownRows; ++d) {
+            if (displayed && sources.Of(b, false).Holds(std::int64_t(d) * stepY, 0)) {
+                readRecord(sources.Of(b, false), std::int64_t(d) * stepY, 0, lines[static_cast<std::size_t>(b)]);
+                fillDisplayLine(doc, d, lines, b, scene.cols, kNoaaBandFileScale);
             }
             progress.Step();
         }

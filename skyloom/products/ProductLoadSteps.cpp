@@ -159,6 +159,11 @@ bool CheckDisplayBands(const CSkyloomDoc& doc, int bands) {
     return true;
 }
 
+int ShownRows(const CSkyloomDoc& doc, std::int64_t rows) {
+    const std::int64_t stepY = std::max<std::int64_t>(doc.m_display.stepY, 1);
+    return static_cast<int>(std::clamp<std::int64_t>((rows + stepY - 1) / stepY, 0, std::max(doc.m_displayHeight, 0)));
+}
+
 ProgressRun::ProgressRun(CFileFormats& formats, const std::string& status, int range) {
     if (!formats.m_pProgress) formats.m_pProgress = platform::makeProgress();
     m_progress = formats.m_pProgress.get();

@@ -69,6 +69,10 @@ bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area);
 bool BeginConversion(CFileFormats& formats, CSkyloomDoc& doc, CProductTiffWriter& writer, const ReadArea& area,
                      int bands, std::uint16_t planar);
 
+// The display rows a scene of `rows` lines fills: one per stepY lines, at most the
+// display's height. Loads visit only these, so a subsampled scene costs its display.
+int ShownRows(const CSkyloomDoc& doc, std::int64_t rows);
+
 // The red, green and blue bands of the document; false after a message when one of
 // them is not a band of the image.
 bool CheckDisplayBands(const CSkyloomDoc& doc, int bands);

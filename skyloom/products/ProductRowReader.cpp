@@ -44,10 +44,14 @@ bool CProductRowReader::Open(const std::string& path, const RecordLayout& layout
     // No larger than the file: small files (and many readers at once) stay cheap.
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
+    m_fileSize = ec ? -1 : static_cast<std::int64_t>(size);
     m_streamBuffer.resize(ec ? kStreamBuffer : static_cast<std::size_t>(std::clamp<std::uintmax_t>(size, 4096, kStreamBuffer)));
     std::setvbuf(m_fp.get(), m_streamBuffer.data(), _IOFBF, m_streamBuffer.size());
     m_layout = layout;
-    m_record.assign(static_cast<std::size_t>(layout.recordLength), 0);
+    // A record never needs more room than the file has, but always its samples.
+    const std::int64_t wanted = layout.prefix + layout.SampleBytes();
+    const std::int64_t room = m_fileSize < 0 ? layout.recordLength : std::clamp<std::int64_t>(m_fileSize, wanted, layout.recordLength);
+    m_record.assign(static_cast<std::size_t>(room), 0);
     m_position = -1;
     m_short = false;
     return true;
@@ -58,19 +62,33 @@ void CProductRowReader::Close() {
     m_position = -1;
 }
 
+bool CProductRowReader::Holds(std::int64_t line, int record) const {
+    return m_fp && (m_fileSize < 0 || m_layout.RecordOffset(line, record) + m_layout.prefix < m_fileSize);
+}
+
 bool CProductRowReader::ReadRecord(std::int64_t line, int record, std::uint8_t* dst) {
     if (!m_fp) return false;
-    std::int64_t offset = m_layout.RecordOffset(line, record);
+    const std::int64_t offset = m_layout.RecordOffset(line, record);
+    const std::int64_t wanted = m_layout.prefix + m_layout.SampleBytes();
+    // Records past the end of the file cost nothing: a header that claims far more
+    // lines or far longer records than the file holds must not read (or zero) them.
+    std::int64_t length = m_layout.recordLength;
+    if (m_fileSize >= 0) length = std::clamp<std::int64_t>(m_fileSize - offset, 0, length);
+    if (length < wanted) m_short = true;
+    if (length == 0) {
+        std::memset(dst, 0, static_cast<std::size_t>(m_layout.SampleBytes()));
+        return true;
+    }
     if (offset != m_position) {
         if (fseeko(m_fp.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
     }
     // The whole record in one read, so that consecutive records need no seek.
-    std::size_t got = std::fread(m_record.data(), 1, m_record.size(), m_fp.get());
+    const std::size_t got = std::fread(m_record.data(), 1, static_cast<std::size_t>(length), m_fp.get());
     if (std::ferror(m_fp.get())) return false;
     m_position = offset + static_cast<std::int64_t>(got);
-    if (got < m_record.size()) {
-        std::fill(m_record.begin() + static_cast<std::ptrdiff_t>(got), m_record.end(), 0);
-        if (static_cast<std::int64_t>(got) < m_layout.prefix + m_layout.SampleBytes()) m_short = true;
+    if (static_cast<std::int64_t>(got) < wanted) {
+        std::fill(m_record.begin() + static_cast<std::ptrdiff_t>(got), m_record.begin() + static_cast<std::ptrdiff_t>(wanted), 0);
+        m_short = true;
         std::clearerr(m_fp.get());
         m_position = -1;
     }

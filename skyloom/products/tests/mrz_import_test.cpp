@@ -203,6 +203,32 @@ TEST(MrzImport, DisplayShowsTheChosenBandsBytes) {
     }
 }
 
+TEST(MrzImport, DisplayOfAShortFileShowsWhatIsThereOnce) {
+    for (const Product& p : kProducts) {
+        if (p.bandFiles || p.bands < 2) continue;
+        Harness h;
+        const fx::Scene s = productScene(p);
+        const std::string path = writeProduct(h.Folder(), s, p);
+        // Cut two samples into the first record (band 0) of line 3.
+        const std::int64_t line3 = s.header + std::int64_t(s.RecordLength()) * (s.topBorder + 3 * s.bands);
+        fs::resize_file(path, static_cast<std::uintmax_t>(line3 + s.prefix + 2));
+        h.Open(path);
+        const int last = s.bands - 1;
+        h.doc->m_redBand = last, h.doc->m_greenBand = 0, h.doc->m_blueBand = 0;
+        ASSERT_EQ(h.formats.ImportProductToMrz(path, 0), 1) << productName(p) << ": " << h.ui.lastText();
+        ASSERT_EQ(h.ui.messages.size(), 1u) << productName(p);
+        EXPECT_EQ(h.ui.lastText(), "The imagery file ends before its last line; the missing samples are shown as 0");
+        const int bands[3] = {last, 0, 0};
+        for (int r = 0; r < s.lines; ++r)
+            for (int c = 0; c < s.pixels; ++c)
+                for (int k = 0; k < 3; ++k) {
+                    const bool there = r < 3 || (r == 3 && bands[k] == 0 && c < 2);
+                    ASSERT_EQ(h.doc->m_ppRgbRows[r][3 * c + k], there ? s.pixel(bands[k], r, c) : 0)
+                        << productName(p) << " " << r << "," << c << "," << k;
+                }
+    }
+}
+
 // ---- Refusals
 
 TEST(MrzImport, RefusalsSayWhyAndWriteNothing) {

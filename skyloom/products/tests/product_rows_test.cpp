@@ -116,6 +116,32 @@ TEST(ProductRowReader, ShortFileGivesZerosAndSaysSo) {
     EXPECT_FALSE(again.HitEndOfFile());
 }
 
+TEST(ProductRowReader, RecordsFarLongerThanTheFileReadWhatIsThere) {
+    TempDir dir;
+    fx::Scene s;
+    s.pixels = 6, s.lines = 1, s.bands = 1, s.prefix = 2, s.suffix = 2, s.topBorder = 0;
+    const std::string path = dir.file("imagery3.t-3");
+    ASSERT_TRUE(fx::WriteImagery(path, s, 0, 1));
+    // A header claiming records of a gigabyte: the first line's samples are in the
+    // file, every later line lies past its end.
+    RecordLayout l = layoutOf(s, 1);
+    l.recordLength = 1 << 30;
+    CProductRowReader reader;
+    ASSERT_TRUE(reader.Open(path, l));
+    EXPECT_TRUE(reader.Holds(0, 0));
+    EXPECT_FALSE(reader.Holds(1, 0));
+    std::uint8_t line[6];
+    ASSERT_TRUE(reader.ReadRecord(0, 0, line));
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(line[c], s.pixel(0, 0, c)) << c;
+    EXPECT_FALSE(reader.HitEndOfFile());  // only its suffix is cut
+    for (std::int64_t k : {1, 2, 1000, 2000000}) {
+        std::fill_n(line, 6, 0xEE);
+        ASSERT_TRUE(reader.ReadRecord(k, 0, line)) << k;
+        for (int c = 0; c < 6; ++c) EXPECT_EQ(line[c], 0) << k << "," << c;
+    }
+    EXPECT_TRUE(reader.HitEndOfFile());
+}
+
 TEST(ProductFiles, NamesInAnyLetterCase) {
     TempDir dir;
     const std::string f = dir.path().string();
