@@ -1,6 +1,7 @@
 # sky_add_tests(LIBS <targets...> [DIR <folder>])
 # Every *_test.cpp in DIR (default: tests/ below the current folder) becomes its own
-# GoogleTest executable, registered with ctest. GUI tests run on the offscreen platform.
+# GoogleTest executable, registered with ctest as one test: a process per program, not
+# per case, keeps the sanitized suite quick. GUI tests run on the offscreen platform.
 function(sky_add_tests)
   cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
   if(NOT SKY_BUILD_TESTS)
@@ -17,8 +18,8 @@ function(sky_add_tests)
     set(target ${prefix}_${name})
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} sky_testing GTest::gtest GTest::gmock)
-    gtest_discover_tests(${target}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1"
-      DISCOVERY_TIMEOUT 60)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
   endforeach()
 endfunction()

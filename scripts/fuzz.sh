@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 BUILD=${FUZZ_BUILD_DIR:-build/fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-15}
 JOBS=$(nproc)
-PARALLEL=${FUZZ_PARALLEL:-$(( JOBS > 2 ? JOBS / 2 : 1 ))}
+PARALLEL=${FUZZ_PARALLEL:-$JOBS}
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSKY_FUZZ=ON -DSKY_SANITIZE=OFF -DSKY_BUILD_TESTS=OFF -DSKY_BUILD_BENCH=OFF > "$BUILD.configure.log" 2>&1 ||
