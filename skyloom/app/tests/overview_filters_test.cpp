@@ -92,6 +92,30 @@ TEST_F(Filters, PreviewShowsTheFilteredDisplayAndReloadUndoesIt) {
     dlg->grab().save("/tmp/skyloom_filters_in_program.png");
 }
 
+TEST_F(Filters, PreviewOfAGeoTiffShowsTheFilteredDisplay) {
+    Start();
+    Frame().resize(900, 700);
+    fixture::TiffRecipe recipe;
+    recipe.cols = 40;
+    recipe.rows = 30;
+    recipe.value = [](int, std::uint32_t, std::uint32_t c) { return c >= 20 ? 200.0 : 10.0; };
+    const std::string tif = dir.file("step.tif");
+    ASSERT_TRUE(fixture::writeTiff(tif, recipe));
+    CSkyloomDoc* doc = OpenLoaded(tif);
+    ASSERT_NE(doc, nullptr);
+    CFilterDialog* dlg = ShowFilters(doc);
+    ASSERT_NE(dlg, nullptr);
+    const int w = doc->m_displayWidth;
+    ASSERT_GT(w, 20);
+    Preview(dlg, "EdgeDetect");
+    const QImage* bitmap = View(doc)->Bitmap();
+    ASSERT_NE(bitmap, nullptr);
+    int white = 0;
+    for (int x = 0; x < w; ++x) white += qRed(bitmap->pixel(x, 10)) == 255;
+    EXPECT_GE(white, 1);
+    EXPECT_LE(white, 4) << "only the edge is marked";
+}
+
 TEST_F(Filters, ApplyWritesFilesThatOpenAgain) {
     Start();
     CSkyloomDoc* doc = OpenLoaded(WriteMrz("scene.mrz", 40, 30, Step));
