@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QMainWindow>
 #include <QToolBar>
 
@@ -48,10 +49,22 @@ int CChildFrame::PlacedLeft(bool pendingCorrected, bool pendingUncorrected, int 
 
 void CChildFrame::FitToView(QSize display) {
     if (!m_view) return;
+    if (!isVisible()) {
+        m_pendingFit = display;
+        return;
+    }
     // The frame around the view: borders, caption and tool bar.
     const QSize chrome = size() - m_view->viewport()->size();
     const QSize wanted = display + chrome;
     resize(std::min(width(), wanted.width()), std::min(height(), wanted.height()));
+}
+
+void CChildFrame::showEvent(QShowEvent* event) {
+    QMdiSubWindow::showEvent(event);
+    if (!m_pendingFit) return;
+    const QSize display = *m_pendingFit;
+    m_pendingFit.reset();
+    FitToView(display);
 }
 
 void CChildFrame::OnUpdateFrameTitle() {

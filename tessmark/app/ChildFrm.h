@@ -7,6 +7,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include <optional>
+
 class CTessmarkDoc;
 class CTessmarkView;
 class QMainWindow;
@@ -26,7 +28,8 @@ public:
     // Left edge of a new frame: beside the uncorrected image for a pending master, at
     // 0 for a pending uncorrected image, else the given default.
     static int PlacedLeft(bool pendingCorrected, bool pendingUncorrected, int mainViewWidth, int fallback);
-    // Shrinks the frame onto the view's display.
+    // Shrinks the frame onto the view's display; a frame not yet shown does so once it
+    // is laid out, since only then does the view know its size.
     void FitToView(QSize display);
 
     void OnUpdateFrameTitle();
@@ -35,6 +38,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     CTessmarkDoc* m_doc;
@@ -42,4 +46,5 @@ private:
     QMainWindow* m_inner = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     bool m_closing = false;
+    std::optional<QSize> m_pendingFit;
 };

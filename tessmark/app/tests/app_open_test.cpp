@@ -61,6 +61,25 @@ TEST_F(AppOpen, MasterAndUncorrectedTakeTheirRolesAndPlaces) {
     EXPECT_NE(OpenAs(ID_OPEN_CORRECTED, Tiff("master2.tif")), nullptr);
 }
 
+TEST_F(AppOpen, AWindowFitsItsImageOrItsSize) {
+    struct Case {
+        int cols, rows;
+    };
+    for (const Case c : {Case{50, 40}, Case{900, 700}}) {
+        CTessmarkDoc* doc = OpenAs(ID_OPEN_CORRECTED, Tiff("fit.tif", c.rows, c.cols));
+        ASSERT_NE(doc, nullptr);
+        Flush();
+        const QSize shown = ViewOf(doc)->viewport()->size();
+        const QSize display(doc->Image()->GetViewCols(), doc->Image()->GetViewRows());
+        // The whole display when it is smaller than the window size, else the window size.
+        EXPECT_GE(shown.width(), std::min(display.width(), State().mainViewWidth)) << c.cols;
+        EXPECT_GE(shown.height(), std::min(display.height(), State().mainViewHeight)) << c.cols;
+        EXPECT_LE(shown.width(), std::max(display.width(), State().mainViewWidth) + 20) << c.cols;
+        app->CloseDocument(doc);
+        Flush();
+    }
+}
+
 TEST_F(AppOpen, APendingRequestSurvivesACancelledDialog) {
     const std::string path = Tiff("later.tif");
     ui.answerDialogs({""});
