@@ -121,9 +121,10 @@ void InstallOverviewHooks(CTessmarkApp& app) {
         area->addSubWindow(frame);
         const auto& state = app.m_state;
         frame->resize(state.childViewWidth + 40, state.childViewHeight + 80);
-        // Beside the document's image window rather than over it.
+        // Under the document's image window: the image windows of the master and the
+        // uncorrected image sit side by side, so beside one would cover the other.
         const auto images = app.m_pMainWnd->FramesOf(&doc);
-        if (!images.empty()) frame->move(images.front()->geometry().right() + 4, images.front()->geometry().top());
+        if (!images.empty()) frame->move(images.front()->geometry().left(), images.front()->geometry().bottom() + 4);
         frame->show();
         view->OnInitialUpdate();
         // The frame shrinks onto the overview.

@@ -8,6 +8,7 @@
 #include "tessmark/gui/MosaicDlg.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 namespace {
@@ -42,6 +43,21 @@ TEST_F(Overview, OpensWithEachImageAndShowsTheOverview) {
     // Closing the document closes its overview too.
     app->CloseDocument(doc);
     for (QMdiSubWindow* w : Frame().MdiArea()->subWindowList()) EXPECT_EQ(dynamic_cast<CViewChildFrm*>(w), nullptr);
+}
+
+TEST_F(Overview, NoWindowCoversAnother) {
+    Frame().resize(1400, 1000);
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 400, 500));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 400, 500));
+    ASSERT_TRUE(unc && master);
+    Flush();
+    const auto windows = Frame().MdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 4);
+    for (QMdiSubWindow* a : windows)
+        for (QMdiSubWindow* b : windows)
+            if (a != b)
+                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                    << a->windowTitle().toStdString() << " / " << b->windowTitle().toStdString();
 }
 
 TEST_F(Overview, PicksAtZoomRightClickArrowsAndHints) {
