@@ -63,6 +63,15 @@ protected:
         dlg->findChild<QPushButton*>("1052")->click();
         Flush();
     }
+    // Edge detect over a step at column 20: a few white pixels in row 10, no more.
+    static void ExpectOnlyTheEdgeMarked(CSkyloomDoc* doc, int w) {
+        const QImage* bitmap = View(doc)->Bitmap();
+        ASSERT_NE(bitmap, nullptr);
+        int white = 0;
+        for (int x = 0; x < w; ++x) white += qRed(bitmap->pixel(x, 10)) == 255;
+        EXPECT_GE(white, 1);
+        EXPECT_LE(white, 4) << "only the edge is marked";
+    }
 };
 
 int Step(int, int, int x) { return x >= 20 ? 200 : 10; }
@@ -80,12 +89,7 @@ TEST_F(Filters, PreviewShowsTheFilteredDisplayAndReloadUndoesIt) {
     ASSERT_GT(w, 20);
     const int edge = doc->m_ppRgbRows[10][3 * (w / 2)];
     Preview(dlg, "EdgeDetect");
-    const QImage* bitmap = View(doc)->Bitmap();
-    ASSERT_NE(bitmap, nullptr);
-    int white = 0;
-    for (int x = 0; x < w; ++x) white += qRed(bitmap->pixel(x, 10)) == 255;
-    EXPECT_GE(white, 1);
-    EXPECT_LE(white, 4) << "only the edge is marked";
+    ExpectOnlyTheEdgeMarked(doc, w);
     dlg->findChild<QPushButton*>("2")->click();  // Reload
     Flush();
     EXPECT_EQ(doc->m_ppRgbRows[10][3 * (w / 2)], edge);
@@ -108,12 +112,7 @@ TEST_F(Filters, PreviewOfAGeoTiffShowsTheFilteredDisplay) {
     const int w = doc->m_displayWidth;
     ASSERT_GT(w, 20);
     Preview(dlg, "EdgeDetect");
-    const QImage* bitmap = View(doc)->Bitmap();
-    ASSERT_NE(bitmap, nullptr);
-    int white = 0;
-    for (int x = 0; x < w; ++x) white += qRed(bitmap->pixel(x, 10)) == 255;
-    EXPECT_GE(white, 1);
-    EXPECT_LE(white, 4) << "only the edge is marked";
+    ExpectOnlyTheEdgeMarked(doc, w);
 }
 
 TEST_F(Filters, ApplyWritesFilesThatOpenAgain) {
