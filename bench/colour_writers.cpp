@@ -6,12 +6,10 @@
 //   bench_colour_writers [megabytes] [folder]     (default 520 MB under /tmp)
 // links: skyloom_enhance_core
 #include "BenchRun.h"
+#include "BenchScene.h"
 #include "skyloom/enhance/NaturalColour.h"
 #include "skyloom/enhance/PaletteTiff.h"
 
-#include <geotiff.h>
-#include <tiffio.h>
-#include <xtiffio.h>
 
 #include <cmath>
 #include <cstdio>
@@ -29,30 +27,9 @@ constexpr std::uint16_t kBands = 4;
 
 // A square scene of green, red, near and short-wave infrared, 16-row strips.
 void Generate(const std::string& path, std::uint32_t side) {
-    TIFF* tif = XTIFFOpen(path.c_str(), "w8");
-    GTIF* gtif = GTIFNew(tif);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, kBands);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    const std::uint16_t extra[3] = {EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNSPECIFIED};
-    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 3, extra);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
-    double tie[6] = {0, 0, 0, 500000, 4000000, 0}, scale[3] = {30, 30, 0};
-    TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
-    TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
-    GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, 1);
-    GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, 32643);
-    std::vector<std::uint8_t> row(std::size_t(side) * kBands);
-    for (std::uint32_t r = 0; r < side; ++r) {
-        for (std::size_t i = 0; i < row.size(); ++i) row[i] = std::uint8_t((i * 7 + r * 13 + i / 4 * 3) & 0xFF);
-        TIFFWriteScanline(tif, row.data(), r, 0);
-    }
-    GTIFWriteKeys(gtif);
-    GTIFFree(gtif);
-    XTIFFClose(tif);
+    bench::WriteSquareScene<std::uint8_t>(path, side, kBands, true, [](std::size_t i, std::uint32_t r) {
+        return (i * 7 + r * 13 + i / 4 * 3) & 0xFF;
+    });
 }
 
 colour::ColourTable Table() {

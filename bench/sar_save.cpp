@@ -4,12 +4,10 @@
 //
 //   bench_sar_save [megabytes] [folder]     (default 520 MB under /tmp)
 // links: skyloom_enhance_core
+#include "BenchScene.h"
 #include "skyloom/enhance/ProfileRead.h"
 #include "skyloom/enhance/SarSave.h"
 
-#include <geotiff.h>
-#include <tiffio.h>
-#include <xtiffio.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,28 +32,8 @@ constexpr std::uint16_t kBands = 3;
 
 // A square 16-bit scene of about the size asked for, samples together, 16-row strips.
 void Generate(const std::string& path, std::uint32_t side) {
-    TIFF* tif = XTIFFOpen(path.c_str(), "w8");
-    GTIF* gtif = GTIFNew(tif);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, kBands);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
-    double tie[6] = {0, 0, 0, 500000, 4000000, 0}, scale[3] = {30, 30, 0};
-    TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
-    TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
-    GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, 1);
-    GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, 32643);
-    std::vector<std::uint16_t> row(std::size_t(side) * kBands);
-    for (std::uint32_t r = 0; r < side; ++r) {
-        for (std::size_t i = 0; i < row.size(); ++i) row[i] = std::uint16_t(i * 7 + r * 13);
-        TIFFWriteScanline(tif, row.data(), r, 0);
-    }
-    GTIFWriteKeys(gtif);
-    GTIFFree(gtif);
-    XTIFFClose(tif);
+    bench::WriteSquareScene<std::uint16_t>(path, side, kBands, false,
+                                           [](std::size_t i, std::uint32_t r) { return i * 7 + r * 13; });
 }
 
 // Runs a program with its arguments (no shell); false when it cannot run or fails.
