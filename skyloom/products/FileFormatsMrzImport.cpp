@@ -142,6 +142,9 @@ int displayScene(CFileFormats& formats, CSkyloomDoc& doc, const ImportScene& sce
     const int stepY = std::max<int>(doc.m_display.stepY, 1);
     const int passes = scene.interleaved ? 1 : scene.bands;
     const int shownRows = ShownRows(doc, scene.rows);
+    // Lines after the first one a file cuts are not read: their rows stay 0.
+    std::vector<int> readable;
+    for (const std::string& file : scene.files) readable.push_back(LinesToShow(LinesHeld(file, scene.layout), scene.rows));
     ProgressRun progress(formats, "Loading Image ....",
                          static_cast<int>(std::min<std::int64_t>(std::int64_t(shownRows) * passes, INT_MAX)));
     platform::WaitCursor wait;
@@ -149,11 +152,10 @@ int displayScene(CFileFormats& formats, CSkyloomDoc& doc, const ImportScene& sce
     for (int pass = 0; pass < passes; ++pass) {
         const int band = scene.interleaved ? -1 : pass;
         const bool shown = band < 0 || std::find(std::begin(chosen), std::end(chosen), band) != std::end(chosen);
-        const CProductRowReader& reader = readers[scene.interleaved ? 0 : static_cast<std::size_t>(pass)];
+        const int limit = readable[scene.interleaved ? 0 : static_cast<std::size_t>(pass)];
         for (int d = 0; d < shownRows; ++d) {
             const int r = static_cast<int>(std::int64_t(d) * stepY);
-            // Lines past the end of the file are not read: their rows stay 0.
-            if (shown && reader.Holds(r, 0)) {
+            if (shown && r < limit) {
                 for (int b : needed)
                     if (band < 0 || b == band) readBandLine(readers, scene, r, b, lines[static_cast<std::size_t>(b)].data());
                 fillDisplayLine(doc, d, lines, band, scene.cols);

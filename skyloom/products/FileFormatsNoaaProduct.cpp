@@ -34,6 +34,7 @@ struct NoaaScene {
 // The readers of the scene's files, opened before anything is asked or written.
 struct NoaaSources {
     std::vector<CProductRowReader> readers;
+    std::vector<int> readable;  // lines of each file up to the first it cuts; later ones stay 0
     CProductRowReader& Of(int band, bool interleaved) { return readers[interleaved ? 0 : static_cast<std::size_t>(band)]; }
 };
 
@@ -100,6 +101,7 @@ bool openSources(NoaaSources& sources, const NoaaScene& scene) {
             return false;
         }
         shortFile = shortFile || FileEndsEarly(scene.files[i], scene.layout, scene.rows);
+        sources.readable.push_back(LinesToShow(LinesHeld(scene.files[i], scene.layout), scene.rows));
     }
     if (shortFile) platform::AfxMessageBox(kMsgShortFile);
     return true;
@@ -149,8 +151,7 @@ int displayOneFile(CFileFormats& formats, CSkyloomDoc& doc, const NoaaScene& sce
     platform::WaitCursor wait;
     for (int d = 0; d < shownRows; ++d) {
         const std::int64_t r = std::int64_t(d) * stepY;
-        // Lines past the end of the file are not read: their rows stay 0.
-        if (sources.Of(chosen[0], true).Holds(r, 0)) {
+        if (r < sources.readable[0]) {
             for (int b : chosen) readRecord(sources.Of(b, true), r, b, lines[static_cast<std::size_t>(b)]);
             fillDisplayLine(doc, d, lines, -1, scene.cols, kNoaaOneFileScale);
         }
@@ -170,7 +171,7 @@ int displayBandFiles(CFileFormats& formats, CSkyloomDoc& doc, const NoaaScene& s
     for (int b = 0; b < scene.bands; ++b) {
         const bool displayed = std::find(std::begin(chosen), std::end(chosen), b) != std::end(chosen);
         for (int d = 0; d < shownRows; ++d) {
-            if (displayed && sources.Of(b, false).Holds(std::int64_t(d) * stepY, 0)) {
+            if (displayed && std::int64_t(d) * stepY < sources.readable[static_cast<std::size_t>(b)]) {
                 readRecord(sources.Of(b, false), std::int64_t(d) * stepY, 0, lines[static_cast<std::size_t>(b)]);
                 fillDisplayLine(doc, d, lines, b, scene.cols, kNoaaBandFileScale);
             }

@@ -62,10 +62,6 @@ void CProductRowReader::Close() {
     m_position = -1;
 }
 
-bool CProductRowReader::Holds(std::int64_t line, int record) const {
-    return m_fp && (m_fileSize < 0 || m_layout.RecordOffset(line, record) + m_layout.prefix < m_fileSize);
-}
-
 bool CProductRowReader::ReadRecord(std::int64_t line, int record, std::uint8_t* dst) {
     if (!m_fp) return false;
     const std::int64_t offset = m_layout.RecordOffset(line, record);

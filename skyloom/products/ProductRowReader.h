@@ -40,9 +40,6 @@ public:
     // Copies the samples of one record into dst (SampleBytes() bytes). Bytes past the
     // end of the file read as 0 and mark the reader short. False on a read error.
     bool ReadRecord(std::int64_t line, int record, std::uint8_t* dst);
-    // Some sample of the record lies in the file (true when its size is unknown).
-    // Records are in file order, so no later line holds any once one does not.
-    bool Holds(std::int64_t line, int record) const;
     // Some record so far was cut short by the end of the file.
     bool HitEndOfFile() const { return m_short; }
     const RecordLayout& Layout() const { return m_layout; }

@@ -128,8 +128,6 @@ TEST(ProductRowReader, RecordsFarLongerThanTheFileReadWhatIsThere) {
     l.recordLength = 1 << 30;
     CProductRowReader reader;
     ASSERT_TRUE(reader.Open(path, l));
-    EXPECT_TRUE(reader.Holds(0, 0));
-    EXPECT_FALSE(reader.Holds(1, 0));
     std::uint8_t line[6];
     ASSERT_TRUE(reader.ReadRecord(0, 0, line));
     for (int c = 0; c < 6; ++c) EXPECT_EQ(line[c], s.pixel(0, 0, c)) << c;
