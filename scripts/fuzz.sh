@@ -8,6 +8,7 @@
 #   FUZZ_SECONDS=15 bash scripts/fuzz.sh [name...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/ccache-env.sh
 BUILD=${FUZZ_BUILD_DIR:-build/fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-15}
 JOBS=$(nproc)

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+. scripts/ccache-env.sh
 BUILD=${BUILD_DIR:-build/release}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKY_SANITIZE=OFF -DSKY_BUILD_TESTS=OFF
 cmake --build "$BUILD" -j"$(nproc)"
