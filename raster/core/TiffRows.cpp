@@ -25,6 +25,29 @@ std::uint64_t FileBytes(TIFF* tif) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::uint16_t CompressionOf(TIFF* tif) {
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    return compression;
+}
+
+std::uint32_t RowsPerStripOf(TIFF* tif, std::uint32_t rows) {
+    std::uint32_t rowsPerStrip = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    return std::clamp<std::uint32_t>(rowsPerStrip, 1, std::max<std::uint32_t>(rows, 1));
+}
+
+// The first row to decode on the way to `row` of a compressed strip: where the file's
+// last read left it when that lies in the same strip at or before the row, else the
+// strip's start (a compressed strip decodes only from its start, never skipping).
+std::uint32_t FirstToDecode(TIFF* tif, std::uint32_t row, std::uint16_t plane, std::uint32_t rowsPerStrip,
+                            bool restart) {
+    const std::uint32_t start = row - row % rowsPerStrip;
+    if (restart || TIFFCurrentStrip(tif) != TIFFComputeStrip(tif, row, plane)) return start;
+    const std::uint32_t current = TIFFCurrentRow(tif);
+    return current >= start && current <= row ? current : start;
+}
+
 }  // namespace
 
 bool BufferBackedByFile(TIFF* tif, std::uint64_t bytes) {
@@ -95,8 +118,10 @@ struct Walk {
     const RowVisitor& visit;
     bool stopOnReadError;
     std::size_t rowBytes;
+    RowSpan span;
     bool readError = false;
     bool sequential = false;
+    bool restart = false;  // the last read failed: the next one starts its strip afresh
     std::uint32_t rowsPerStrip = 1;
 
     // False when the walk must end; result() tells why.
@@ -105,34 +130,27 @@ struct Walk {
         return !stopOnReadError;
     }
 
-    // Compressed strips decode only from their start: the rows of a strip before a
-    // wanted one are decoded too (into the same buffer), never skipped.
-    bool readRow(std::uint32_t r, int plane, std::uint32_t& nextInStrip, std::vector<std::uint8_t>& row) {
+    bool readRow(std::uint32_t r, int plane, std::vector<std::uint8_t>& row) {
         const auto p = static_cast<std::uint16_t>(plane);
         if (sequential) {
-            const std::uint32_t stripStart = r - r % rowsPerStrip;
-            for (std::uint32_t q = std::max(stripStart, nextInStrip); q < r; ++q)
+            for (std::uint32_t q = FirstToDecode(tif, r, p, rowsPerStrip, restart); q < r; ++q)
                 if (TIFFReadScanline(tif, row.data(), q, p) < 0) return false;
         }
-        nextInStrip = r + 1;
         return TIFFReadScanline(tif, row.data(), r, p) >= 0;
     }
 
     RowsResult strips() {
-        std::uint16_t compression = COMPRESSION_NONE;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, layout.rows);
-        sequential = compression != COMPRESSION_NONE;
+        rowsPerStrip = RowsPerStripOf(tif, layout.rows);
+        sequential = CompressionOf(tif) != COMPRESSION_NONE;
         std::vector<std::uint8_t> row(rowBytes, 0);
+        const std::uint32_t end = std::min(span.end, layout.rows);
         for (int p = 0; p < layout.Planes(); ++p) {
-            std::uint32_t nextInStrip = 0;
-            for (std::uint32_t r = 0; r < layout.rows; ++r) {
+            for (std::uint32_t r = span.first; r < end; ++r) {
                 if (need && !need(r)) continue;
-                if (!readRow(r, p, nextInStrip, row)) {
+                restart = !readRow(r, p, row);
+                if (restart) {
                     if (!failedRead()) return RowsResult::ReadError;
                     std::fill(row.begin(), row.end(), 0);  // never the previous row again
-                    nextInStrip = 0;
                 }
                 if (!visit(p, r, row.data())) return RowsResult::Stopped;
             }
@@ -169,11 +187,13 @@ struct Walk {
         std::vector<std::uint8_t> tile(tileBytes, 0);
         std::vector<std::uint8_t> band(rowBytes * layout.tileLength, 0);
         for (int p = 0; p < layout.Planes(); ++p)
-            for (std::uint32_t y0 = 0; y0 < layout.rows; y0 += layout.tileLength) {
-                const std::uint32_t y1 = std::min(y0 + layout.tileLength, layout.rows);
-                if (!anyNeeded(y0, y1)) continue;
+            for (std::uint32_t y0 = span.first - span.first % layout.tileLength; y0 < std::min(span.end, layout.rows);
+                 y0 += layout.tileLength) {
+                const std::uint32_t y1 = std::min({y0 + layout.tileLength, layout.rows, span.end});
+                const std::uint32_t from = std::max(y0, span.first);
+                if (!anyNeeded(from, y1)) continue;
                 if (!readTileRow(p, y0, tile, band)) return RowsResult::ReadError;
-                for (std::uint32_t r = y0; r < y1; ++r)
+                for (std::uint32_t r = from; r < y1; ++r)
                     if ((!need || need(r)) && !visit(p, r, band.data() + (r - y0) * rowBytes))
                         return RowsResult::Stopped;
             }
@@ -185,9 +205,15 @@ struct Walk {
 
 RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& need, const RowVisitor& visit,
                          bool stopOnReadError) {
+    return VisitTiffRows(tif, layout, RowSpan{}, need, visit, stopOnReadError);
+}
+
+RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, RowSpan span, const RowFilter& need,
+                         const RowVisitor& visit, bool stopOnReadError) {
     if (!tif || !layout.UnitsFit(tif) || !layout.BackedBy(tif)) return RowsResult::Refused;
     const std::size_t rowBytes = layout.SamplesPerRow() * BytesOf(*layout.kind);
-    Walk walk{tif, layout, need, visit, stopOnReadError, rowBytes};
+    Walk walk{tif, layout, need, visit, stopOnReadError, rowBytes, span};
+    if (walk.span.first >= std::min(walk.span.end, layout.rows)) return RowsResult::Done;
     return layout.tiled ? walk.tiles() : walk.strips();
 }
 
@@ -199,23 +225,89 @@ bool FitsFileSize(const TiffLayout& layout, std::uint64_t fileBytes) {
     return rowBytes <= limit && (rowBytes == 0 || layout.rows <= limit / rowBytes);
 }
 
+CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes)
+    : m_tif(tif), m_layout(layout) {
+    m_usable = tif && layout.UnitsFit(tif) && layout.BackedBy(tif);
+    if (!m_usable) return;
+    m_rowBytes = layout.SamplesPerRow() * BytesOf(*layout.kind);
+    m_blocks.resize(std::size_t(layout.Planes()));
+    if (layout.tiled) return;
+    m_compressed = CompressionOf(tif) != COMPRESSION_NONE;
+    m_rowsPerStrip = RowsPerStripOf(tif, layout.rows);
+    m_keepStrips = m_compressed && std::uint64_t(m_rowsPerStrip) * m_rowBytes * layout.Planes() <= keepBytes;
+}
+
+bool CTiffRowReader::Read(std::uint32_t row, std::uint8_t* pixels) {
+    if (!m_usable || row >= m_layout.rows) return false;
+    const int planes = m_layout.Planes();
+    if (planes == 1) return ReadPlaneRow(0, row, pixels);
+    const std::size_t bytes = BytesOf(*m_layout.kind);
+    m_scratch.resize(m_rowBytes);
+    for (int p = 0; p < planes; ++p) {
+        if (!ReadPlaneRow(p, row, m_scratch.data())) return false;
+        for (std::uint32_t c = 0; c < m_layout.cols; ++c)
+            std::memcpy(pixels + (std::size_t(c) * m_layout.bands + p) * bytes, m_scratch.data() + c * bytes, bytes);
+    }
+    return true;
+}
+
+bool CTiffRowReader::ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* out) {
+    const auto p = static_cast<std::uint16_t>(plane);
+    if (!m_layout.tiled && !m_compressed) return TIFFReadScanline(m_tif, out, row, p) >= 0;
+    if (!m_layout.tiled && !m_keepStrips) return ScanForward(plane, row, out);
+    Block& block = m_blocks[std::size_t(plane)];
+    const bool held = block.top != UINT32_MAX && row >= block.top && row - block.top < block.count;
+    if (!held && !(m_layout.tiled ? FillTileRow(plane, row) : FillStrip(plane, row))) {
+        block.top = UINT32_MAX;
+        return false;
+    }
+    std::memcpy(out, block.bytes.data() + std::size_t(row - block.top) * m_rowBytes, m_rowBytes);
+    return true;
+}
+
+bool CTiffRowReader::ScanForward(int plane, std::uint32_t row, std::uint8_t* out) {
+    const auto p = static_cast<std::uint16_t>(plane);
+    bool ok = true;
+    for (std::uint32_t q = FirstToDecode(m_tif, row, p, m_rowsPerStrip, m_restart); ok && q < row; ++q)
+        ok = TIFFReadScanline(m_tif, out, q, p) >= 0;
+    ok = ok && TIFFReadScanline(m_tif, out, row, p) >= 0;
+    m_restart = !ok;  // a failed decode leaves the strip's state unknown
+    return ok;
+}
+
+bool CTiffRowReader::FillStrip(int plane, std::uint32_t row) {
+    const auto p = static_cast<std::uint16_t>(plane);
+    Block& block = m_blocks[std::size_t(plane)];
+    const std::uint32_t top = row - row % m_rowsPerStrip;
+    const std::uint32_t count = std::min(m_rowsPerStrip, m_layout.rows - top);
+    block.bytes.resize(std::size_t(count) * m_rowBytes);
+    block.top = top;
+    block.count = count;
+    for (std::uint32_t j = 0; j < count; ++j)
+        if (TIFFReadScanline(m_tif, block.bytes.data() + std::size_t(j) * m_rowBytes, top + j, p) < 0) return false;
+    return true;
+}
+
+bool CTiffRowReader::FillTileRow(int plane, std::uint32_t row) {
+    Block& block = m_blocks[std::size_t(plane)];
+    const std::uint32_t top = row - row % m_layout.tileLength;
+    const std::size_t pixelBytes = m_rowBytes / m_layout.cols;
+    const std::size_t tileRowBytes = std::size_t(m_layout.tileWidth) * pixelBytes;
+    m_tile.resize(tileRowBytes * m_layout.tileLength);
+    block.count = std::min(m_layout.tileLength, m_layout.rows - top);
+    block.bytes.resize(std::size_t(block.count) * m_rowBytes);
+    block.top = top;
+    for (std::uint32_t x0 = 0; x0 < m_layout.cols; x0 += m_layout.tileWidth) {
+        if (TIFFReadTile(m_tif, m_tile.data(), x0, top, 0, static_cast<std::uint16_t>(plane)) < 0) return false;
+        const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
+        for (std::uint32_t j = 0; j < block.count; ++j)
+            std::memcpy(block.bytes.data() + j * m_rowBytes + x0 * pixelBytes, m_tile.data() + j * tileRowBytes, width);
+    }
+    return true;
+}
+
 bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels) {
-    if (!layout.kind || row >= layout.rows) return false;
-    const std::size_t bytes = BytesOf(*layout.kind);
-    const int planes = layout.Planes();
-    const RowsResult result = VisitTiffRows(
-        tif, layout, [row](std::uint32_t r) { return r == row; },
-        [&](int plane, std::uint32_t, const std::uint8_t* samples) {
-            if (planes == 1) {
-                std::memcpy(pixels, samples, layout.SamplesPerRow() * bytes);
-            } else {
-                for (std::uint32_t c = 0; c < layout.cols; ++c)
-                    std::memcpy(pixels + (std::size_t(c) * layout.bands + plane) * bytes, samples + c * bytes, bytes);
-            }
-            return plane + 1 < planes;  // the last plane's row ends the walk
-        },
-        true);
-    return result == RowsResult::Stopped;
+    return CTiffRowReader(tif, layout, 0).Read(row, pixels);
 }
 
 }  // namespace raster

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 typedef struct tiff TIFF;
 
@@ -63,6 +64,14 @@ enum class RowsResult { Done, Stopped, ReadError, Refused };
 // kind, its sizes do not fit, or the file cannot back the buffers its tags ask for.
 RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& need, const RowVisitor& visit,
                          bool stopOnReadError);
+// The same walk over rows [first, end) only: a caller that wants a few rows pays for
+// those, not for a pass over every row before them.
+struct RowSpan {
+    std::uint32_t first = 0;
+    std::uint32_t end = UINT32_MAX;
+};
+RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, RowSpan span, const RowFilter& need,
+                         const RowVisitor& visit, bool stopOnReadError);
 
 // Whether a file of `fileBytes` can hold the layout's image: its decoded bytes are at
 // most what the strongest compression packs into the file (4096 to 1; at least 1 MB
@@ -70,10 +79,47 @@ RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& n
 // allocating rows for it.
 bool FitsFileSize(const TiffLayout& layout, std::uint64_t fileBytes);
 
-// One image row with the samples of each pixel together (the planes of a band-separate
-// file gathered into `pixels`, which holds cols * bands samples), read by the walk
-// above; rows may be asked for in any order. False when the row cannot be read or the
-// layout is refused.
+// Rows one at a time, in any order, each with the samples of a pixel together (the
+// planes of a band-separate file gathered into `pixels`, which holds cols * bands
+// samples). A row costs the same wherever it lies: a compressed strip decodes forward
+// from where the last read left the file (it only decodes from its start, so going
+// back restarts it), and the decoded rows of the last strip (up to `keepBytes` for all
+// planes) or of the last row of tiles are kept while rows of it are asked for.
+class CTiffRowReader {
+public:
+    static constexpr std::uint64_t kKeepBytes = std::uint64_t(16) << 20;
+    CTiffRowReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes = kKeepBytes);
+    // False when the layout is refused (as VisitTiffRows refuses it).
+    bool Usable() const { return m_usable; }
+    // False when the row is outside the image or cannot be read.
+    bool Read(std::uint32_t row, std::uint8_t* pixels);
+
+private:
+    struct Block {
+        std::uint32_t top = UINT32_MAX;  // first row held; UINT32_MAX: none
+        std::uint32_t count = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    bool ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* out);
+    bool ScanForward(int plane, std::uint32_t row, std::uint8_t* out);
+    bool FillStrip(int plane, std::uint32_t row);
+    bool FillTileRow(int plane, std::uint32_t row);
+
+    TIFF* m_tif;
+    TiffLayout m_layout;
+    bool m_usable = false;
+    bool m_compressed = false;
+    bool m_keepStrips = false;
+    bool m_restart = false;  // the last decode failed: the next one starts its strip afresh
+    std::uint32_t m_rowsPerStrip = 1;
+    std::size_t m_rowBytes = 0;
+    std::vector<Block> m_blocks;  // one a plane
+    std::vector<std::uint8_t> m_scratch, m_tile;
+};
+
+// One row through a reader of its own: sequential reads of a compressed strip still
+// go on from where the previous call left the file, so a loop over the rows is linear;
+// a row of tiles is decoded per call. Loops over many rows keep a CTiffRowReader.
 bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels);
 
 }  // namespace raster

@@ -34,6 +34,106 @@ TEST(TiffRowInAnyOrder, EveryLayoutBottomToTop) {
     }
 }
 
+// Orders a caller may ask rows in: down, up, and jumping back and forth across strips.
+std::vector<std::uint32_t> RowOrder(int order, std::uint32_t rows) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 0; i < rows; ++i) out.push_back(order == 1 ? rows - 1 - i : i);
+    if (order == 2)
+        for (std::uint32_t i = 0; i < rows; ++i) out[i] = (i * 7 + 3) % rows;  // 7 and 41 share no factor
+    return out;
+}
+
+// A kept reader gives the same rows as the file holds in every layout and order,
+// including compressed strips of several rows read backwards and with the strips
+// kept or not.
+TEST(TiffRowReader, EveryLayoutEveryOrder) {
+    sky::testing::TempDir dir;
+    for (const fixture::Layout& l : fixture::kLayouts)
+        for (int order = 0; order < 3; ++order)
+            for (std::uint64_t keep : {std::uint64_t(0), raster::CTiffRowReader::kKeepBytes}) {
+                fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[2]);  // u16
+                fixture::applyLayout(s, l);
+                s.cols = 37;
+                s.rows = 41;
+                s.bands = 3;
+                const std::string path = dir.file("image.tif");
+                ASSERT_TRUE(fixture::writeTiff(path, s)) << l.name;
+                raster::TiffPtr tif = raster::OpenTiff(path, "r");
+                raster::CTiffRowReader reader(tif.get(), raster::TiffLayout::Read(tif.get()), keep);
+                ASSERT_TRUE(reader.Usable()) << l.name;
+                std::vector<std::uint8_t> row(std::size_t(s.cols) * s.bands * 2);
+                for (std::uint32_t r : RowOrder(order, s.rows)) {
+                    ASSERT_TRUE(reader.Read(r, row.data())) << l.name << " order " << order << " row " << r;
+                    for (std::uint32_t c = 0; c < s.cols; ++c)
+                        for (int b = 0; b < s.bands; ++b)
+                            ASSERT_EQ(raster::LoadSample<std::uint16_t>(row.data(), c * s.bands + b), s.value(b, r, c))
+                                << l.name << " order " << order << " keep " << keep << " row " << r;
+                }
+                EXPECT_FALSE(reader.Read(s.rows, row.data())) << l.name;
+            }
+}
+
+// A walk over a span visits exactly the rows of the span (that the filter wants).
+TEST(TiffRowSpan, VisitsOnlyTheSpan) {
+    sky::testing::TempDir dir;
+    struct Case {
+        raster::RowSpan span;
+        std::uint32_t first, end;
+    };
+    const Case cases[] = {{{5, 9}, 5, 9}, {{0, 1}, 0, 1}, {{38, UINT32_MAX}, 38, 41}, {{17, 17}, 17, 17}, {{50, 60}, 0, 0}};
+    for (const fixture::Layout& l : fixture::kLayouts) {
+        fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[0]);
+        fixture::applyLayout(s, l);
+        s.cols = 9;
+        s.rows = 41;
+        s.bands = 2;
+        const std::string path = dir.file("image.tif");
+        ASSERT_TRUE(fixture::writeTiff(path, s)) << l.name;
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+        for (const Case& c : cases) {
+            std::vector<std::uint32_t> seen;
+            const auto result = raster::VisitTiffRows(
+                tif.get(), layout, c.span, nullptr,
+                [&](int plane, std::uint32_t r, const std::uint8_t* samples) {
+                    if (plane == 0) seen.push_back(r);
+                    EXPECT_EQ(double(samples[0]), s.value(plane, r, 0)) << l.name << " row " << r;
+                    return true;
+                },
+                true);
+            EXPECT_EQ(result, raster::RowsResult::Done) << l.name;
+            std::vector<std::uint32_t> want;
+            for (std::uint32_t r = c.first; r < c.end; ++r) want.push_back(r);
+            EXPECT_EQ(seen, want) << l.name << " span " << c.span.first;
+        }
+    }
+}
+
+// Every row of a tall narrow file, one call a row, as the radar stack and the panoramic
+// correction read them: each row costs the same wherever it lies, so 200,000 rows in
+// one strip (plain or deflated) are read in a moment rather than in the square of the
+// row count.
+TEST(TiffRowInAnyOrder, TallSingleStripFilesReadInLinearTime) {
+    sky::testing::TempDir dir;
+    for (std::uint16_t compression : {std::uint16_t(COMPRESSION_NONE), std::uint16_t(COMPRESSION_ADOBE_DEFLATE)}) {
+        fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[0]);  // u8
+        s.cols = 8;
+        s.rows = 200000;
+        s.rowsPerStrip = s.rows;
+        s.compression = compression;
+        s.value = [](int, std::uint32_t r, std::uint32_t c) { return double((r / 3 + c) % 251); };
+        const std::string path = dir.file("tall.tif");
+        ASSERT_TRUE(fixture::writeTiff(path, s));
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+        std::vector<std::uint8_t> row(s.cols);
+        for (std::uint32_t r = 0; r < s.rows; ++r) {
+            ASSERT_TRUE(raster::ReadTiffRow(tif.get(), layout, r, row.data())) << compression << " row " << r;
+            ASSERT_EQ(row[5], (r / 3 + 5) % 251) << compression << " row " << r;
+        }
+    }
+}
+
 TEST(TiffSizeCheck, DecodedImageAgainstTheFile) {
     raster::TiffLayout l;
     l.cols = 1000;

@@ -41,4 +41,14 @@ inline bool HaveProgram(const std::string& program) {
     return !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
 }
 
+// gdalinfo's complaints about a file (its warnings and errors), or "" when it reads the
+// file quietly or is not installed.
+inline std::string GdalComplaints(const std::string& path) {
+    std::string errors;
+    const auto out = RunProgram("gdalinfo", {path}, {}, &errors);
+    if (!HaveProgram("gdalinfo")) return {};
+    if (!out) return errors.empty() ? "gdalinfo failed on " + path : errors;
+    return errors.find("Warning") != std::string::npos || errors.find("ERROR") != std::string::npos ? errors : "";
+}
+
 }  // namespace fixture

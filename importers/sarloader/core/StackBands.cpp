@@ -5,6 +5,7 @@
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffWriting.h"
 
 #include <tiffio.h>
 
@@ -108,7 +109,6 @@ void SetTags(TIFF* first, TIFF* out, const raster::TiffLayout& l, std::size_t co
     TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     CopyText(first, out, TIFFTAG_IMAGEDESCRIPTION, false);
     CopyTag<std::uint16_t>(first, out, TIFFTAG_ORIENTATION);
-    CopyTag<std::uint32_t>(first, out, TIFFTAG_ROWSPERSTRIP);
     CopyTag<std::uint16_t>(first, out, TIFFTAG_MINSAMPLEVALUE);
     CopyTag<std::uint16_t>(first, out, TIFFTAG_MAXSAMPLEVALUE);
     float resolution = 0;
@@ -117,6 +117,12 @@ void SetTags(TIFF* first, TIFF* out, const raster::TiffLayout& l, std::size_t co
     CopyTag<std::uint16_t>(first, out, TIFFTAG_RESOLUTIONUNIT);
     CopyTag<std::uint16_t>(first, out, TIFFTAG_SAMPLEFORMAT);
     TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    raster::SetExtraSamples(out, PHOTOMETRIC_MINISBLACK, std::uint16_t(count));
+    // The first input's strips, but never one strip of the whole stack (a tiled input
+    // has no RowsPerStrip, and libtiff would hold the whole output until it closes).
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetField(first, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    raster::SetBoundedRowsPerStrip(out, TIFFIsTiled(first) ? 0 : rowsPerStrip);
     CopyText(first, out, TIFFTAG_SOFTWARE, true);
     CopyText(first, out, TIFFTAG_DATETIME, false);
     CopyText(first, out, TIFFTAG_ARTIST, true);
@@ -130,15 +136,18 @@ std::string WriteRows(std::vector<Input>& inputs, TIFF* out, const std::string& 
     const raster::TiffLayout& l = inputs.front().layout;
     const std::size_t count = inputs.size(), bytes = l.bits / 8;
     std::vector<std::uint8_t> scan(std::size_t(l.cols) * bytes), line(std::size_t(l.cols) * count * bytes);
+    std::vector<raster::CTiffRowReader> readers;
+    for (Input& in : inputs) readers.emplace_back(in.tif.get(), in.layout);
+    raster::CTiffRowWriter writer(out, count * bytes);
     for (std::uint32_t r = 0; r < l.rows; ++r) {
         for (std::size_t f = 0; f < count; ++f) {
-            if (!raster::ReadTiffRow(inputs[f].tif.get(), inputs[f].layout, r, scan.data()))
+            if (!readers[f].Read(r, scan.data()))
                 return "Error reading row " + std::to_string(r + 1) + " of " + inputs[f].path;
             for (std::uint32_t x = 0; x < l.cols; ++x)
                 std::memcpy(line.data() + (std::size_t(x) * count + f) * bytes, scan.data() + std::size_t(x) * bytes,
                             bytes);
         }
-        if (TIFFWriteScanline(out, line.data(), r, 0) != 1) return "Error writing " + output;
+        if (!writer.Write(r, line.data())) return "Error writing " + output;
         if (progress) progress(int(std::uint64_t(r) * 100 / l.rows));
     }
     return {};

@@ -1,5 +1,6 @@
 #include "importers/sarloader/core/StackBands.h"
 
+#include "classifier/core/tests/Programs.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/tests/TiffFixture.h"
@@ -273,6 +274,55 @@ TEST(Stacking, EqualsGdalSeparateStackInterleavedByPixel) {
     EXPECT_NE(georeference.find("Pixel Size = (30.000000000000000,-30.000000000000000)"), std::string::npos)
         << georeference;
     EXPECT_EQ(georeference, Georeference(dir.file("ref.tif")));
+}
+
+// Whatever strips or tiles the first input has, the stack goes out in strips of
+// bounded size (never one strip that libtiff holds whole until the file closes), says
+// what its samples beyond the first are, and GDAL reads it without a word.
+TEST(Stacking, BoundedStripsAndExtraSamplesWhateverTheFirstInput) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool tiled;
+        std::uint32_t rowsPerStrip, expected;
+        std::uint16_t compression;
+    };
+    // 300 columns of 3 x 16 bits: 1800 bytes a row, so a 1 MB strip holds 582 rows.
+    const Case cases[] = {{"tiled", true, 0, 0, COMPRESSION_NONE},
+                          {"one deflated strip of 2000 rows", false, 2000, 582, COMPRESSION_ADOBE_DEFLATE},
+                          {"plain strips of 5 rows", false, 5, 5, COMPRESSION_NONE}};
+    for (const Case& c : cases) {
+        std::vector<std::string> inputs;
+        for (int f = 0; f < 3; ++f) {
+            fixture::TiffRecipe s = Band(f, 300, 2000, fixture::kKinds[2]);
+            s.tiled = c.tiled && f == 0;
+            s.tileWidth = s.tileLength = 64;
+            s.rowsPerStrip = c.rowsPerStrip;
+            s.compression = c.compression;
+            inputs.push_back(dir.file(std::string("band") + char('0' + f) + ".tif"));
+            ASSERT_TRUE(WriteInput(inputs.back(), s)) << c.name;
+        }
+        const std::string output = dir.file("stack.tif");
+        ASSERT_TRUE(StackBands(inputs, output).ok) << c.name;
+
+        raster::TiffPtr tif = raster::OpenTiff(output, "r");
+        std::uint32_t rowsPerStrip = 0;
+        TIFFGetField(tif.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        EXPECT_FALSE(TIFFIsTiled(tif.get())) << c.name;
+        if (c.expected) EXPECT_EQ(rowsPerStrip, c.expected) << c.name;
+        EXPECT_GE(rowsPerStrip, 1u) << c.name;
+        EXPECT_LE(std::uint64_t(rowsPerStrip) * TIFFScanlineSize64(tif.get()), 1u << 20) << c.name;
+        std::uint16_t count = 0;
+        std::uint16_t* kinds = nullptr;
+        ASSERT_TRUE(TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &count, &kinds)) << c.name;
+        EXPECT_EQ(count, 2) << c.name;
+        const auto image = fixture::readImage(output);
+        ASSERT_TRUE(image) << c.name;
+        for (int f = 0; f < 3; ++f)
+            for (std::uint32_t r : {0u, 999u, 1999u})
+                EXPECT_EQ(image->at(f, r, 299), fixture::valueOf(fixture::kKinds[2], f, r, 299)) << c.name;
+        EXPECT_EQ(fixture::GdalComplaints(output), "") << c.name;
+    }
 }
 
 }  // namespace
