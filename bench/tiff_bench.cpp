@@ -1,7 +1,10 @@
 // GeoTIFF throughput and memory on a generated scene of at least 500 MB: display
 // loading (stripped and tiled), GeoTIFF to ".mrz", ".mrz" to GeoTIFF, the crop and the
 // save with the look-up table burnt in, each beside gdal_translate doing the same job
-// and cp of the same bytes. Every step runs in a process of its own, so its peak
+// and cp of the same bytes. Then single-row reads (one call a row, as the radar stack
+// and the panoramic correction read) of files of 8 columns and 8,000 to 200,000 rows,
+// plain, in one deflated strip and in tiles: the time a row should not grow with the
+// row count. Every step runs in a process of its own, so its peak
 // memory (getrusage) is its own. The scene is generated into a fresh folder under /tmp
 // and removed at the end.
 //
@@ -10,6 +13,8 @@
 
 #include "platform/core/Messages.h"
 #include "raster/formats/FileFormats.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
 #include "raster/formats/FileFormatsCrop.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -17,6 +22,7 @@
 #include <tiffio.h>
 #include <xtiffio.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -178,6 +184,64 @@ void Run(const fs::path& folder, const char* name, bool tiled, std::uint32_t sid
     fs::remove(scene);
 }
 
+// A narrow 8-bit file of `rows` rows: plain strips, one deflated strip, or 16 x 16 tiles.
+bool GenerateTall(const std::string& path, std::uint32_t rows, int kind) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    constexpr std::uint32_t kCols = 8;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kCols);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    std::vector<std::uint8_t> row(kCols);
+    bool ok = true;
+    if (kind < 2) {
+        if (kind == 1) {
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+        }
+        for (std::uint32_t r = 0; r < rows && ok; ++r) {
+            for (std::uint32_t c = 0; c < kCols; ++c) row[c] = std::uint8_t(r / 5 + c);
+            ok = TIFFWriteScanline(tif, row.data(), r, 0) == 1;
+        }
+    } else {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+        std::vector<std::uint8_t> tile(16 * 16);
+        for (std::uint32_t y = 0; y < rows && ok; y += 16) {
+            for (std::size_t i = 0; i < tile.size(); ++i) tile[i] = std::uint8_t((y + i / 16) / 5 + i % 16);
+            ok = TIFFWriteTile(tif, tile.data(), 0, y, 0, 0) >= 0;
+        }
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+// Every row through raster::ReadTiffRow, one call a row, beside gdal_translate reading
+// the same file whole.
+void RowReads(const fs::path& folder) {
+    const char* kinds[] = {"plain strips", "one deflated strip", "16 x 16 tiles"};
+    std::printf("\nsingle-row reads of 8-column 8-bit files (per row: ours, gdal_translate of the file)\n");
+    for (int kind = 0; kind < 3; ++kind)
+        for (std::uint32_t rows : {8000u, 16000u, 32000u, 64000u, 200000u}) {
+            const std::string path = (folder / "tall.tif").string(), peer = (folder / "peer.tif").string();
+            if (!GenerateTall(path, rows, kind)) return;
+            const auto start = std::chrono::steady_clock::now();
+            raster::TiffPtr tif = raster::OpenTiff(path, "r");
+            const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+            std::vector<std::uint8_t> row(8);
+            bool ok = true;
+            for (std::uint32_t r = 0; r < rows && ok; ++r) ok = raster::ReadTiffRow(tif.get(), layout, r, row.data());
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const bench::Run gdal = bench::Command({"gdal_translate", "-q", "-of", "ENVI", path, peer});
+            std::printf("  %-20s %7u rows  %s %8.3f us/row  gdal %8.3f us/row\n", kinds[kind], rows,
+                        ok ? "  " : "!!", seconds * 1e6 / rows, gdal.ok ? gdal.seconds * 1e6 / rows : 0.0);
+            fs::remove(path);
+            fs::remove(peer);
+            fs::remove(fs::path(peer).replace_extension(".hdr"));
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,6 +255,7 @@ int main(int argc, char** argv) {
     const fs::path folder(pattern.c_str());
     Run(folder, "scene_strips.tif", false, side);
     Run(folder, "scene_tiles.tif", true, side);
+    RowReads(folder);
     fs::remove_all(folder);
     return 0;
 }

@@ -75,7 +75,7 @@ ReadStatus ReadOpened(TIFF* tif, int x, int y, Line& line, platform::IProgress& 
     const raster::RowsResult result = raster::WithSampleType(*l.kind, [&](auto tag) {
         using T = decltype(tag);
         return raster::VisitTiffRows(
-            tif, l, [row](std::uint32_t r) { return r == row; },
+            tif, l, raster::RowSpan{row, row + 1}, nullptr,
             [&](int plane, std::uint32_t, const std::uint8_t* samples) {
                 const int inRow = l.Separate() ? 1 : l.bands;
                 for (std::uint32_t c = 0; c < l.cols; ++c)

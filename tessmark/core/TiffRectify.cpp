@@ -10,6 +10,7 @@
 #include <xtiffio.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tessmark {
@@ -41,31 +42,12 @@ bool CTiffImages::CanRectify() const {
            std::uint64_t(m_layout.cols) * m_layout.bands * raster::BytesOf(*m_layout.kind) <= kMaxLineBytes;
 }
 
+// Lines come in the order the resampling needs them: a kept reader makes each cost
+// the same wherever it lies.
 LineCache::Reader CTiffImages::LineReader() {
-    const std::size_t width = raster::BytesOf(*m_layout.kind);
-    const std::size_t bands = m_layout.bands;
-    std::uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_COMPRESSION, &compression);
-    if (!m_layout.tiled && !m_layout.Separate() && compression == COMPRESSION_NONE)
-        return [this](int line, std::uint8_t* out) {
-            return line >= 0 && std::uint32_t(line) < m_layout.rows && TIFFReadScanline(m_tif.get(), out, std::uint32_t(line), 0) >= 0;
-        };
-    return [this, width, bands](int line, std::uint8_t* out) {
-        if (line < 0 || std::uint32_t(line) >= m_layout.rows) return false;
-        const bool separate = m_layout.Separate();
-        const auto result = raster::VisitTiffRows(
-            m_tif.get(), m_layout, [line](std::uint32_t r) { return r == std::uint32_t(line); },
-            [&](int plane, std::uint32_t, const std::uint8_t* samples) {
-                if (!separate) {
-                    std::memcpy(out, samples, std::size_t(m_layout.cols) * bands * width);
-                    return true;
-                }
-                for (std::size_t c = 0; c < m_layout.cols; ++c)
-                    std::memcpy(out + (c * bands + std::size_t(plane)) * width, samples + c * width, width);
-                return true;
-            },
-            true);
-        return result == raster::RowsResult::Done;
+    auto reader = std::make_shared<raster::CTiffRowReader>(m_tif.get(), m_layout);
+    return [this, reader](int line, std::uint8_t* out) {
+        return line >= 0 && std::uint32_t(line) < m_layout.rows && reader->Read(std::uint32_t(line), out);
     };
 }
 

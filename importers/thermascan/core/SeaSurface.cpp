@@ -59,36 +59,71 @@ SstLines::SstLines(SceneKind kind, const SstSettings& settings, std::size_t pixe
     : m_kind(kind), m_settings(settings), m_pixels(pixels), m_lines(lines) {
     for (auto& ring : m_t4) ring.assign(pixels, 0.0f);
     for (auto& ring : m_sst) ring.assign(pixels, 0.0f);
+    m_columnSum.assign(pixels, 0.0);
+    m_columnSquares.assign(pixels, 0.0);
+}
+
+void SstLines::Temperatures(const CalibratedLine& line, std::vector<float>& t4, std::vector<float>& sst) {
+    // A pass's lines share their scan geometry: the cosines are taken once a column.
+    if (m_zenith != line.zenith) {
+        m_zenith = line.zenith;
+        m_secant.resize(m_zenith.size());
+        for (std::size_t p = 0; p < m_zenith.size(); ++p) m_secant[p] = SecantOfZenith(m_zenith[p]);
+    }
+    const float *v1 = line.v[0].data(), *v2 = line.v[1].data(), *t3 = line.v[2].data(), *t4l = line.v[3].data(),
+                *t5 = line.v[4].data();
+    for (std::size_t p = 0; p < m_pixels; ++p) {
+        t4[p] = t4l[p];
+        sst[p] = PassesCloudScreen(m_settings.c, v1[p], v2[p], t4l[p], t5[p])
+                     ? SstValue(m_kind, m_settings, t3[p], t4l[p], t5[p], m_secant[p])
+                     : 0.0f;
+    }
 }
 
 void SstLines::AddLine(std::size_t y, const CalibratedLine& line, float* row) {
-    std::vector<float>& t4 = m_t4[y % 3];
-    std::vector<float>& sst = m_sst[y % 2];
-    for (std::size_t p = 0; p < m_pixels; ++p) {
-        const float v1 = line.v[0][p], v2 = line.v[1][p], t3 = line.v[2][p], t4p = line.v[3][p], t5 = line.v[4][p];
-        t4[p] = t4p;
-        sst[p] = 0;
-        if (PassesCloudScreen(m_settings.c, v1, v2, t4p, t5))
-            sst[p] = SstValue(m_kind, m_settings, t3, t4p, t5, SecantOfZenith(line.zenith[p]));
-    }
+    Temperatures(line, m_t4[y % 3], m_sst[y % 2]);
     std::fill(row, row + m_pixels, 0.0f);
     if (y < 2 || y + 1 >= m_lines || m_pixels <= 2) return;
-    for (std::size_t p = 1; p + 1 < m_pixels; ++p) row[p] = Uniform(y, p);
+    m_block = {m_t4[(y - 2) % 3].data(), m_t4[(y - 1) % 3].data(), m_t4[y % 3].data()};
+    Screen(y, row);
 }
 
-// The temperature of line y - 1 at p, or 0 when the T4 of the 3 x 3 block around
-// it varies by more than 0.2 K.
-float SstLines::Uniform(std::size_t y, std::size_t p) const {
+// Row y takes the temperature of line y - 1 where the T4 of the 3 x 3 block around a
+// pixel varies by no more than 0.2 K (its population deviation).
+void SstLines::Screen(std::size_t y, float* row) {
+    const float *a = m_block[0], *b = m_block[1], *c = m_block[2];
+    for (std::size_t p = 0; p < m_pixels; ++p) {
+        const double x = a[p], u = b[p], w = c[p];
+        m_columnSum[p] = x + u + w;
+        m_columnSquares[p] = x * x + u * u + w * w;
+    }
+    const float* sst = m_sst[(y - 1) % 2].data();
+    constexpr double kLimit = 0.2 * 0.2 * 9.0;  // of nine times the variance
+    for (std::size_t p = 1; p + 1 < m_pixels; ++p) {
+        const double sum = m_columnSum[p - 1] + m_columnSum[p] + m_columnSum[p + 1];
+        const double squares = m_columnSquares[p - 1] + m_columnSquares[p] + m_columnSquares[p + 1];
+        const double spread = squares - sum * sum / 9.0;
+        // The difference of two large sums carries their rounding: near the limit the
+        // block is summed again as a mean and squared deviations.
+        const double doubt = 1e-9 * squares + 1e-12;
+        bool uniform;
+        if (spread > kLimit + doubt) uniform = false;
+        else if (spread < kLimit - doubt) uniform = true;
+        else uniform = UniformExactly(p);
+        row[p] = uniform ? sst[p] : 0.0f;
+    }
+}
+
+bool SstLines::UniformExactly(std::size_t p) const {
     constexpr double kNinth = 0.1111111111111111;
     double sum = 0;
-    for (std::size_t r = y - 2; r <= y; ++r)
-        for (std::size_t q = p - 1; q <= p + 1; ++q) sum += m_t4[r % 3][q];
+    for (const float* line : m_block)
+        for (std::size_t q = p - 1; q <= p + 1; ++q) sum += line[q];
     const double mean = sum * kNinth;
     double squares = 0;
-    for (std::size_t r = y - 2; r <= y; ++r)
-        for (std::size_t q = p - 1; q <= p + 1; ++q) squares += (m_t4[r % 3][q] - mean) * (m_t4[r % 3][q] - mean);
-    if (std::sqrt(squares * kNinth) > 0.2) return 0.0f;
-    return m_sst[(y - 1) % 2][p];
+    for (const float* line : m_block)
+        for (std::size_t q = p - 1; q <= p + 1; ++q) squares += (line[q] - mean) * (line[q] - mean);
+    return !(std::sqrt(squares * kNinth) > 0.2);
 }
 
 }  // namespace thermascan

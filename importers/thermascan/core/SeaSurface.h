@@ -44,7 +44,10 @@ struct CalibratedLine {
 void CalibrateLine(const std::uint16_t* counts, std::size_t stride, std::size_t pixels, const ChannelTables& tables,
                    CalibratedLine& line);
 
-// The rings of the last three lines' T4 and the last two lines' temperatures.
+// The last three lines' T4 and the last two lines' temperatures. The uniformity screen
+// takes each 3 x 3 block's spread from column sums shared by neighbouring blocks; only
+// a block whose spread lies within rounding of the 0.2 K limit is summed again the
+// long way, so every decision is the one the long way takes.
 class SstLines {
 public:
     SstLines(SceneKind kind, const SstSettings& settings, std::size_t pixels, std::size_t lines);
@@ -52,13 +55,19 @@ public:
     void AddLine(std::size_t y, const CalibratedLine& line, float* row);
 
 private:
-    float Uniform(std::size_t y, std::size_t p) const;
+    void Temperatures(const CalibratedLine& line, std::vector<float>& t4, std::vector<float>& sst);
+    void Screen(std::size_t y, float* row);
+    bool UniformExactly(std::size_t p) const;
     SceneKind m_kind;
     SstSettings m_settings;
     std::size_t m_pixels;
     std::size_t m_lines;
     std::array<std::vector<float>, 3> m_t4;
     std::array<std::vector<float>, 2> m_sst;
+    std::array<const float*, 3> m_block{};  // T4 of lines y - 2, y - 1, y
+    std::vector<double> m_columnSum, m_columnSquares;
+    // 1 / cos of each column's zenith angle, kept while the lines' angles repeat.
+    std::vector<float> m_zenith, m_secant;
 };
 
 }  // namespace thermascan

@@ -60,6 +60,7 @@ bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const
     const std::size_t pixelBytes = std::size_t(layout.bands) * (layout.bits / 8);
     std::vector<std::uint8_t> in(layout.cols * pixelBytes), out(std::size_t(width) * pixelBytes);
     std::string failure;
+    raster::CTiffRowReader reader(input.get(), layout);
     {
         auto progress = platform::makeProgress();
         progress->Create();
@@ -67,7 +68,7 @@ bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const
         progress->Show();
         for (std::uint32_t r = 0; r < layout.rows && failure.empty(); ++r) {
             const std::uint32_t source = descending ? r : layout.rows - 1 - r;
-            if (!raster::ReadTiffRow(input.get(), layout, source, in.data())) {
+            if (!reader.Read(source, in.data())) {
                 failure = "Error reading row " + std::to_string(source + 1) + " of " + inputPath;
                 break;
             }

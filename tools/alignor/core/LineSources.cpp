@@ -111,7 +111,8 @@ public:
             });
             return true;
         };
-        return raster::VisitTiffRows(m_tif.get(), m_layout, need, visit, true) == raster::RowsResult::Done;
+        return raster::VisitTiffRows(m_tif.get(), m_layout, raster::RowSpan{from, to}, need, visit, true) ==
+               raster::RowsResult::Done;
     }
 
 private:

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 namespace thermascan {
 namespace {
 
@@ -134,6 +138,69 @@ TEST(SstImageRows, UniformityScreenOfTheThreeByThreeBlock) {
         }
         const float centre = Expected(c.line == 1 && c.pixel == 1 ? 291.0f + c.offset : 291.0f, 0.0f);
         EXPECT_FLOAT_EQ(row[1], c.kept ? centre : 0.0f) << c.name;
+    }
+}
+
+// The screen as the block's own mean and squared deviations, summed afresh for every
+// pixel: what the image must hold, bit for bit.
+std::vector<std::vector<float>> ReferenceRows(const std::vector<CalibratedLine>& scan) {
+    const std::size_t pixels = scan[0].zenith.size(), lines = scan.size();
+    std::vector<std::vector<float>> sst(lines, std::vector<float>(pixels, 0.0f)), rows = sst;
+    for (std::size_t y = 0; y < lines; ++y) {
+        const CalibratedLine& l = scan[y];
+        for (std::size_t p = 0; p < pixels; ++p)
+            if (PassesCloudScreen(kInitialThresholds, l.v[0][p], l.v[1][p], l.v[3][p], l.v[4][p]))
+                sst[y][p] = SstValue(SceneKind::Disc, SetOf(0), l.v[2][p], l.v[3][p], l.v[4][p],
+                                     SecantOfZenith(l.zenith[p]));
+        if (y < 2 || y + 1 >= lines) continue;
+        for (std::size_t p = 1; p + 1 < pixels; ++p) {
+            double sum = 0, squares = 0;
+            for (std::size_t r = y - 2; r <= y; ++r)
+                for (std::size_t q = p - 1; q <= p + 1; ++q) sum += scan[r].v[3][q];
+            const double mean = sum * 0.1111111111111111;
+            for (std::size_t r = y - 2; r <= y; ++r)
+                for (std::size_t q = p - 1; q <= p + 1; ++q) squares += (scan[r].v[3][q] - mean) * (scan[r].v[3][q] - mean);
+            rows[y][p] = std::sqrt(squares * 0.1111111111111111) > 0.2 ? 0.0f : sst[y - 1][p];
+        }
+    }
+    return rows;
+}
+
+// Fields whose blocks sit on either side of the 0.2 K limit by a hair, with odd values
+// among them, and scan geometry that repeats from line to line or changes: the image
+// rows equal the block-by-block sums to the bit.
+TEST(SstImageRows, ScreenEqualsTheBlockByBlockSumsToTheBit) {
+    constexpr std::size_t kPixels = 61, kLines = 40;
+    // One value off by d in a uniform block gives s = d * sqrt(8) / 9: 0.2 K at d = 0.63640.
+    const float offsets[] = {0.6364f, 0.63639f, 0.63641f, 0.636396f, 0.6363961f, 0.5f, 0.7f, 0.0f, 3.0f};
+    struct Case {
+        const char* name;
+        bool sameGeometry;
+        float base;
+    };
+    for (const Case& c : {Case{"repeating geometry", true, 291.0f}, Case{"changing geometry", false, 291.0f},
+                          Case{"cold and small values", true, 0.001f}, Case{"large values", false, 6.0e6f}}) {
+        std::vector<CalibratedLine> scan;
+        unsigned seed = 12345;
+        for (std::size_t y = 0; y < kLines; ++y) {
+            std::vector<float> t4(kPixels);
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                seed = seed * 1103515245u + 12345u;
+                t4[p] = c.base + ((seed >> 16) % 7 == 0 ? offsets[(seed >> 8) % 9] : 0.0f);
+            }
+            if (y == 17) t4[30] = std::numeric_limits<float>::quiet_NaN();
+            if (y == 23) t4[12] = std::numeric_limits<float>::infinity();
+            scan.push_back(ClearLine(kPixels, c.sameGeometry ? 30.0f : float(y % 5) * 7.0f, t4));
+            if (c.base < 1.0f || c.base > 1e6f)  // every pixel passes the cloud screen
+                for (std::size_t p = 0; p < kPixels; ++p) scan.back().v[4][p] = scan.back().v[3][p] - 1.0f;
+        }
+        SstLines lines(SceneKind::Disc, SetOf(0), kPixels, kLines);
+        const auto expected = ReferenceRows(scan);
+        for (std::size_t y = 0; y < kLines; ++y) {
+            std::vector<float> row(kPixels, -1.0f);
+            lines.AddLine(y, scan[y], row.data());
+            ASSERT_EQ(std::memcmp(row.data(), expected[y].data(), kPixels * sizeof(float)), 0) << c.name << " line " << y;
+        }
     }
 }
 
