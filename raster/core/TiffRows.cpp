@@ -227,7 +227,9 @@ bool FitsFileSize(const TiffLayout& layout, std::uint64_t fileBytes) {
 
 CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes)
     : m_tif(tif), m_layout(layout) {
-    m_usable = tif && layout.UnitsFit(tif) && layout.BackedBy(tif);
+    // The buffers must be backed by the file; the whole image need not be, as a row
+    // costs at most its strip or its row of tiles and the caller says how many it reads.
+    m_usable = tif && layout.UnitsFit(tif) && BufferBackedByFile(tif, layout.WalkBytes(tif));
     if (!m_usable) return;
     m_rowBytes = layout.SamplesPerRow() * BytesOf(*layout.kind);
     m_blocks.resize(std::size_t(layout.Planes()));

@@ -89,7 +89,8 @@ class CTiffRowReader {
 public:
     static constexpr std::uint64_t kKeepBytes = std::uint64_t(16) << 20;
     CTiffRowReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes = kKeepBytes);
-    // False when the layout is refused (as VisitTiffRows refuses it).
+    // False when the layout has no sample kind, its sizes do not fit, or the file
+    // cannot back the buffers its tags ask for.
     bool Usable() const { return m_usable; }
     // False when the row is outside the image or cannot be read.
     bool Read(std::uint32_t row, std::uint8_t* pixels);
