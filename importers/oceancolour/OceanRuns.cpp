@@ -5,6 +5,8 @@
 #include "SideFiles.h"
 #include "WindFile.h"
 
+#include "raster/core/TiffWriting.h"
+
 #include <tiffio.h>
 
 #include <filesystem>
@@ -33,17 +35,22 @@ RunOutcome CommitAll(COutputGroup& group, const char* success) {
 std::string InFolder(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
 
 // The float32 tags of every image the programs write: samples of one pixel together,
-// uncompressed, min-is-black, in strips of libtiff's usual size (one strip of the
-// whole image would be held in memory until the file closes).
+// uncompressed, min-is-black, the samples past the first marked as extra, in strips of
+// bounded size (one strip of the whole image would be held in memory until the file
+// closes).
 bool SetFloatTags(TIFF* tif, std::int32_t rows, std::int32_t columns, int samples) {
-    return TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(rows)) &&
-           TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(columns)) &&
-           TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(samples)) &&
-           TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32) && TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) &&
-           TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-           TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
-           TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
-           TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    const bool set = TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(rows)) &&
+                     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(columns)) &&
+                     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(samples)) &&
+                     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32) &&
+                     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) &&
+                     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+                     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    if (!set) return false;
+    raster::SetExtraSamples(tif, PHOTOMETRIC_MINISBLACK, std::uint16_t(samples));
+    raster::SetBoundedRowsPerStrip(tif);
+    return true;
 }
 
 bool WriteBandStack(COceanProduct& product, const ProductIdentity& id, const std::array<bool, 8>& chosen,

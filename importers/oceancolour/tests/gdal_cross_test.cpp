@@ -86,6 +86,7 @@ TEST_P(GdalCrossStack, BandsEqualGdalTranslateOfTheSameDatasets) {
     EXPECT_EQ(theirs.samples, GetParam().size());
     ASSERT_FALSE(ours.values.empty());
     EXPECT_EQ(ours.values, theirs.values);
+    EXPECT_EQ(fixture::GdalComplaints(scene.Out(scene.base + ".tif")), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, GdalCrossStack,

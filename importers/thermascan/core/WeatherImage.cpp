@@ -1,10 +1,13 @@
 #include "WeatherImage.h"
 
+#include "raster/core/TiffWriting.h"
+
 #include <tiffio.h>
 
 namespace thermascan {
 
 bool WeatherImage::Fail(const std::string& what) {
+    m_writer.reset();
     m_tif.reset();
     m_out.reset();  // removes the temporary file
     m_error = what + " " + m_path;
@@ -25,20 +28,23 @@ bool WeatherImage::Create(const ImageShape& s) {
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    // Strips of libtiff's usual size, written as the rows come.
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    raster::SetExtraSamples(tif, PHOTOMETRIC_MINISBLACK, s.samples);
+    // Strips of bounded size, written as the rows come.
+    raster::SetBoundedRowsPerStrip(tif);
+    m_writer = std::make_unique<raster::CTiffRowWriter>(tif, std::size_t(s.samples) * (s.bits / 8));
     return true;
 }
 
 bool WeatherImage::WriteRow(const void* row, std::uint32_t y) {
     if (!m_tif) return false;
-    if (TIFFWriteScanline(m_tif.get(), const_cast<void*>(row), y, 0) != 1) return Fail("Error writing the output file");
+    if (!m_writer->Write(y, static_cast<const std::uint8_t*>(row))) return Fail("Error writing the output file");
     return true;
 }
 
 bool WeatherImage::Close() {
     if (!m_tif) return false;
     if (!TIFFFlush(m_tif.get())) return Fail("Error writing the output file");
+    m_writer.reset();
     m_tif.reset();
     return true;
 }

@@ -5,6 +5,7 @@
 // not finished leaves nothing behind, and an older file of the name stays as it was.
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/core/TiffWriting.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,7 @@ private:
     std::string m_path;
     std::unique_ptr<raster::CSafeOutput> m_out;
     raster::TiffPtr m_tif;
+    std::unique_ptr<raster::CTiffRowWriter> m_writer;
     std::string m_error;
 };
 

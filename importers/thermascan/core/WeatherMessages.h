@@ -15,6 +15,7 @@ inline constexpr const char* kOneFilePerBand =
 inline constexpr const char* kNoBandChosen = "Select at least one band";
 inline constexpr const char* kPanoramicDepth =
     "Only 16-bit and 32-bit images can be corrected for panoramic distortion";
+inline constexpr const char* kPanoramicDone = "Panoramic correction completed; the corrected image is\n";
 inline constexpr const char* kPanoramicWidth = "The panoramic correction needs an image at least %d pixels wide";
 
 // Dialog texts.

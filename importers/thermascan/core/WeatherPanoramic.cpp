@@ -86,6 +86,7 @@ bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const
     }
     if (failure.empty() && (!output.Close() || !output.Commit())) failure = output.Error();
     if (!failure.empty()) return Refuse(failure);
+    platform::AfxMessageBox(msg::kPanoramicDone + outputPath);
     return true;
 }
 

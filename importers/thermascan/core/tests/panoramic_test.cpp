@@ -1,5 +1,6 @@
 #include "importers/thermascan/core/WeatherMessages.h"
 #include "importers/thermascan/core/WeatherScene.h"
+#include "classifier/core/tests/Programs.h"
 
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
@@ -124,7 +125,10 @@ TEST(PanoramicCorrection, DescendingKeepsRowsAscendingTurnsTheImage) {
         const Image in = Input(dir, c.name, c.bits, c.format);
         CWeatherScene scene;
         ASSERT_TRUE(scene.ApplyPanoramicCorrection(in.path, c.name, out)) << c.name << ui.lastText();
-        EXPECT_TRUE(ui.messages.empty()) << c.name;  // no message follows a correction
+        // The end of the run is told, naming the corrected image.
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{std::string(msg::kPanoramicDone) + out + "/PC_" + c.name})
+            << c.name;
+        EXPECT_EQ(fixture::GdalComplaints(out + "/PC_" + c.name), "") << c.name;
         const auto got = fixture::readImage(out + "/PC_" + c.name);
         ASSERT_TRUE(got) << c.name;
         EXPECT_EQ(got->cols, 2659u);

@@ -7,6 +7,8 @@
 #include "platform/testing/TempDir.h"
 #include "raster/tests/TiffFixture.h"
 
+#include "classifier/core/tests/Programs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -217,6 +219,8 @@ TEST(DiscImport, BandAndTemperatureImages) {
             EXPECT_TRUE(GdalReads(w.out + "/N12_27_03_1999_123456.tif", "Size is 8, 5"));
             EXPECT_TRUE(GdalReads(w.out + "/S12_27_03_1999_123456.tif", "Type=Float32"));
         }
+        for (const char* image : {"/N12_27_03_1999_123456.tif", "/S12_27_03_1999_123456.tif"})
+            EXPECT_EQ(fixture::GdalComplaints(w.out + image), "") << c.name << image;
         fs::remove_all(w.out);
         fs::create_directory(w.out);
     }

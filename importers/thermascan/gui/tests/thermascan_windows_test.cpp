@@ -241,7 +241,8 @@ TEST(PanoramicDialog, MessagesThenTheCorrection) {
     Shot(dlg, "panoramic");
     const std::size_t shown = ui.messages.size();
     ButtonOf(dlg, 1)->click();
-    EXPECT_EQ(ui.messages.size(), shown);  // no message after a correction
+    ASSERT_EQ(ui.messages.size(), shown + 1);  // the end is told, naming the image
+    EXPECT_EQ(ui.lastText(), thermascan::msg::kPanoramicDone + dir.file("PC_N12_D.tif"));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(fixture::readImage(dir.file("PC_N12_D.tif"))->cols, 2659u);
 }
@@ -341,7 +342,9 @@ TEST(MainWindow, FourTasksOnGeneratedData) {
     platform::setProgressFactory(nullptr);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"File " + out + "/N12_27_03_1999_123456.DAT contains NOAA "
                                                     "THERMASCAN Header Report",
-                                                    thermascan::msg::kImportDone, thermascan::msg::kImportDone}));
+                                                    thermascan::msg::kImportDone, thermascan::msg::kImportDone,
+                                                    thermascan::msg::kPanoramicDone + out +
+                                                        "/PC_S16_28_02_ 2005_54321A.tif"}));
     const auto corrected = fixture::readImage(out + "/PC_S16_28_02_ 2005_54321A.tif");
     ASSERT_TRUE(corrected);
     EXPECT_EQ(corrected->cols, 2659u);
