@@ -53,9 +53,9 @@ private:
 bool CWeatherScene::MayWrite(const std::string& bandImagePath) const {
     std::error_code ec;
     if (!std::filesystem::exists(bandImagePath, ec)) return true;
-    if (platform::AfxMessageBox(msg::kOverwrite, platform::MB_YESNO) == platform::IDYES) return true;
-    platform::exitProgram(0);
-    return false;
+    // No leaves everything as it was; the program stays for another choice.
+    return platform::AfxMessageBox(std::string(msg::kOverwrite) + "\n" + bandImagePath, platform::MB_YESNO) ==
+           platform::IDYES;
 }
 
 bool CWeatherScene::ApplySstParameterFile(SstSettings& settings) const {
@@ -95,17 +95,9 @@ bool CWeatherScene::ImportDisc() {
 bool CWeatherScene::ImportLevel1b() {
     if (ChosenChannels() == 0) return Refuse(msg::kNoBandChosen);
     const DiscFiles files = FindDiscFiles(Folder());
-    if (!files.level1b) {
-        platform::AfxMessageBox(msg::kNotValidDisc);
-        platform::exitProgram(1);
-        return false;
-    }
+    if (!files.level1b) return Refuse(std::string(msg::kNotValidDisc) + "\n" + Folder());
     const auto lutPath = products::FindFileNoCase(Folder(), "LUT.DAT");
-    if (!lutPath) {
-        platform::AfxMessageBox(msg::kNoLut);
-        platform::exitProgram(1);
-        return false;
-    }
+    if (!lutPath) return Refuse(std::string(msg::kNoLut) + "\n" + Folder());
     const auto lutText = ReadSmallTextFile(*lutPath, kLargestTextFile);
     const auto tables = lutText ? ParseCalibrationLut(*lutText) : std::nullopt;
     if (!tables)

@@ -62,16 +62,14 @@ bool CWeatherScene::CheckDisc(const DiscFiles& files) {
     if (files.IsDisc()) {
         m_level1b = false;
         if (files.leader) return true;
-        platform::AfxMessageBox(msg::kNoLeader);
-        platform::exitProgram(1);
+        platform::AfxMessageBox(std::string(msg::kNoLeader) + "\n" + Folder());
         return false;
     }
     if (files.level1b) {
         m_level1b = true;
         return true;
     }
-    platform::AfxMessageBox(msg::kNotValidDisc);
-    platform::exitProgram(1);
+    platform::AfxMessageBox(std::string(msg::kNotValidDisc) + "\n" + Folder());
     return false;
 }
 
@@ -87,8 +85,7 @@ std::optional<std::string> CWeatherScene::WriteHeaderReport() {
     const DiscFiles files = FindDiscFiles(Folder());
     if (!CheckDisc(files)) return std::nullopt;
     if (!files.leader) {  // a level 1-B folder has no leader to report on
-        platform::AfxMessageBox(msg::kNoLeader);
-        platform::exitProgram(1);
+        platform::AfxMessageBox(std::string(msg::kNoLeader) + "\n" + Folder());
         return std::nullopt;
     }
     const LeaderContents leader = ReadLeaderFile(*files.leader);

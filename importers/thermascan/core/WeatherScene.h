@@ -4,9 +4,9 @@
 // image, or the panoramic correction of an image. A dialog fills the settings, runs
 // one task and discards the object.
 //
-// Messages go through platform::AfxMessageBox, progress through
-// platform::makeProgress(), and the tasks that end the program call
-// platform::exitProgram and return false at once.
+// Messages go through platform::AfxMessageBox and progress through
+// platform::makeProgress(). A task that cannot run says why and returns false; the
+// program stays for another try.
 #include "Panoramic.h"
 #include "SeaSurface.h"
 #include "WeatherFiles.h"

@@ -74,6 +74,5 @@ void CPanoramicDlg::OnOK() {
         return;
     }
     CWeatherScene scene;
-    scene.ApplyPanoramicCorrection(m_inputPath, m_inputName, m_outputFolder);
-    QDialog::accept();
+    if (scene.ApplyPanoramicCorrection(m_inputPath, m_inputName, m_outputFolder)) QDialog::accept();
 }

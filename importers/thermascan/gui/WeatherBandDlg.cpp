@@ -114,6 +114,6 @@ void CWeatherBandDlg::OnOK() {
     scene.m_algorithm = m_algorithm;
     scene.m_a = m_a;
     scene.m_c = m_c;
-    scene.ImportDisc();
-    QDialog::accept();
+    // A wrong pick is told and the dialog stays for another choice.
+    if (scene.ImportDisc()) QDialog::accept();
 }

@@ -8,6 +8,7 @@
 #include "raster/tests/TiffFixture.h"
 
 #include "classifier/core/tests/Programs.h"
+#include "skyloom/products/ProductFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -91,25 +92,26 @@ bool GdalReads(const std::string& path, const std::string& expect) {
     return text.find(expect) != std::string::npos;
 }
 
-TEST(DiscCheck, VariantsAndExitCodes) {
+// A folder that is no disc is told, naming the folder; the program stays for another
+// choice.
+TEST(DiscCheck, VariantsAndMessages) {
     struct Case {
         const char* name;
         std::vector<std::string> files;
         bool ok, level1b;
-        std::vector<std::string> messages;
-        std::vector<int> exits;
+        const char* message;  // nullptr: none
     };
     const Case cases[] = {
-        {"upper-case disc", {"IMAGERY.AVH", "LEADER.AVH"}, true, false, {}, {}},
-        {"lower-case disc", {"imagery.avh", "leader.avh"}, true, false, {}, {}},
-        {"mixed-case disc", {"Imagery.Avh", "Leader.avh"}, true, false, {}, {}},
-        {"band files", {"IMAGERY1.AVH", "IMAGERY2.AVH", "LEADER.AVH"}, true, false, {}, {}},
-        {"level 1-B", {"level1b.avh"}, true, true, {}, {}},
-        {"level 1-B in upper case", {"LEVEL1B.AVH"}, true, true, {}, {}},
-        {"imagery before level 1-B", {"imagery.avh", "leader.avh", "level1b.avh"}, true, false, {}, {}},
-        {"imagery without leader", {"imagery.avh", "level1b.avh"}, false, false, {msg::kNoLeader}, {1}},
-        {"only band 2", {"IMAGERY2.AVH", "LEADER.AVH"}, false, false, {msg::kNotValidDisc}, {1}},
-        {"nothing", {"readme.txt"}, false, false, {msg::kNotValidDisc}, {1}},
+        {"upper-case disc", {"IMAGERY.AVH", "LEADER.AVH"}, true, false, nullptr},
+        {"lower-case disc", {"imagery.avh", "leader.avh"}, true, false, nullptr},
+        {"mixed-case disc", {"Imagery.Avh", "Leader.avh"}, true, false, nullptr},
+        {"band files", {"IMAGERY1.AVH", "IMAGERY2.AVH", "LEADER.AVH"}, true, false, nullptr},
+        {"level 1-B", {"level1b.avh"}, true, true, nullptr},
+        {"level 1-B in upper case", {"LEVEL1B.AVH"}, true, true, nullptr},
+        {"imagery before level 1-B", {"imagery.avh", "leader.avh", "level1b.avh"}, true, false, nullptr},
+        {"imagery without leader", {"imagery.avh", "level1b.avh"}, false, false, msg::kNoLeader},
+        {"only band 2", {"IMAGERY2.AVH", "LEADER.AVH"}, false, false, msg::kNotValidDisc},
+        {"nothing", {"readme.txt"}, false, false, msg::kNotValidDisc},
     };
     for (const Case& c : cases) {
         Workspace w;
@@ -122,8 +124,11 @@ TEST(DiscCheck, VariantsAndExitCodes) {
         if (c.ok) {
             EXPECT_EQ(scene.m_level1b, c.level1b) << c.name;
         }
-        EXPECT_EQ(ui.texts(), c.messages) << c.name;
-        EXPECT_EQ(exits.codes, c.exits) << c.name;
+        const std::vector<std::string> expected =
+            c.message ? std::vector<std::string>{c.message + std::string("\n") + products::ProductFolder(scene.m_inputPath)}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(ui.texts(), expected) << c.name;
+        EXPECT_TRUE(exits.codes.empty()) << c.name;
     }
 }
 
@@ -319,7 +324,7 @@ TEST(ImportCoefficients, FileInTheOutputFolderReplacesTheDialogsValues) {
     }
 }
 
-TEST(ImportOverwrite, NoEndsTheProgramAndKeepsTheFiles) {
+TEST(ImportOverwrite, NoKeepsTheFilesAndTheProgram) {
     Workspace w;
     w.PutDisc(ClearDisc());
     sky::testing::writeFile(w.out + "/N12_27_03_1999_123456.tif", "old band image");
@@ -329,9 +334,10 @@ TEST(ImportOverwrite, NoEndsTheProgramAndKeepsTheFiles) {
         ui.answerMessages({platform::IDNO});
         CWeatherScene scene = w.Scene();
         EXPECT_FALSE(scene.ImportDisc());
-        EXPECT_EQ(ui.texts(), std::vector<std::string>{msg::kOverwrite});
+        EXPECT_EQ(ui.texts(),
+                  std::vector<std::string>{std::string(msg::kOverwrite) + "\n" + w.out + "/N12_27_03_1999_123456.tif"});
         EXPECT_EQ(ui.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO);
-        EXPECT_EQ(exits.codes, std::vector<int>{0});
+        EXPECT_TRUE(exits.codes.empty());
         EXPECT_EQ(w.Outputs(), std::vector<std::string>{"N12_27_03_1999_123456.tif"});
         EXPECT_EQ(sky::testing::readFile(w.out + "/N12_27_03_1999_123456.tif"), "old band image");
     }
@@ -406,7 +412,7 @@ TEST(ImportFailures, MessageAndNothingWritten) {
         {"records too short for the pixels", disc([](fx::DiscRecipe& r) { r.recordLength = 600; }),
          "The imagery file ", {}},
         {"descriptor of no lines", disc([](fx::DiscRecipe& r) { r.lines = 0; }), "The imagery file ", {}},
-        {"no LUT.DAT", level1b([](Workspace& w) { fs::remove(w.disc + "/LUT.DAT"); }), msg::kNoLut, {1}},
+        {"no LUT.DAT", level1b([](Workspace& w) { fs::remove(w.disc + "/LUT.DAT"); }), msg::kNoLut, {}},
         {"LUT.DAT one entry short",
          level1b([lut](Workspace& w) { w.Put("LUT.DAT", lut.substr(0, lut.rfind("1023 "))); }),
          "", {}},

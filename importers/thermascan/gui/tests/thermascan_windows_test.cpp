@@ -198,6 +198,68 @@ TEST(BandDialog, OkWaitsForAFileAndRunsTheImport) {
     EXPECT_EQ(band->bands, 2);
 }
 
+// A wrong pick in any task is told and the dialog stays open, the program running:
+// the same dialog then does the task with the right pick.
+TEST(WrongPick, ToldAndTheDialogStaysForTheRightOne) {
+    Scene s;
+    sky::testing::writeFile(s.dir.file("notes.txt"), "no disc here");
+    sky::testing::writeFile(s.dir.file("picture.tif"), "no TIFF either");
+    sky::testing::writeFile(s.out + "/N12_27_03_1999_123456.tif", "an earlier import");
+    fixture::TiffRecipe wide = fixture::recipeOf(fixture::kKinds[2]);
+    wide.cols = 2048;
+    wide.rows = 3;
+    ASSERT_TRUE(fixture::writeTiff(s.dir.file("N12_D.tif"), wide));
+    struct Case {
+        const char* name;
+        std::function<QDialog*()> make;
+        int fileButton, folderButton;
+        std::string wrong, right, wrongMessage;
+        std::vector<int> answers;  // of the questions asked on the right pick
+        std::string done;
+    };
+    const Case cases[] = {
+        {"header report", [] { return new CHeaderReportDlg; }, 1017, 1015, s.dir.file("notes.txt"),
+         s.disc + "/leader.avh", thermascan::msg::kNotValidDisc, {},
+         "File " + s.out + "/N12_27_03_1999_123456.DAT contains NOAA THERMASCAN Header Report"},
+        {"import, No to replacing the earlier one", [] { return new CWeatherBandDlg; }, 1005, 1015,
+         s.dir.file("notes.txt"), s.disc + "/imagery.avh", thermascan::msg::kNotValidDisc,
+         {platform::IDNO, platform::IDYES}, thermascan::msg::kImportDone},
+        {"panoramic correction", [] { return new CPanoramicDlg; }, 1021, 1016, s.dir.file("picture.tif"),
+         s.dir.file("N12_D.tif"), "Cannot open the input file", {},
+         thermascan::msg::kPanoramicDone + s.out + "/PC_N12_D.tif"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QDialog> dlg(c.make());
+        dlg->show();
+        ScriptedUi ui;
+        sky::testing::ExitRecorder exits;
+        ui.answerDialogs({c.wrong, s.out});
+        ButtonOf(*dlg, c.fileButton)->click();
+        ButtonOf(*dlg, c.folderButton)->click();
+        ButtonOf(*dlg, 1)->click();
+        ASSERT_FALSE(ui.messages.empty()) << c.name;
+        EXPECT_EQ(ui.lastText().rfind(c.wrongMessage, 0), 0u) << c.name << ": " << ui.lastText();
+        EXPECT_TRUE(dlg->isVisible()) << c.name;
+        EXPECT_EQ(dlg->result(), QDialog::Rejected) << c.name;  // not closed by the failure
+        if (!c.answers.empty()) {
+            // The band image is there already: No leaves it, and the dialog stays.
+            ui.answerMessages({c.answers[0]});
+            ui.answerDialogs({c.right});
+            ButtonOf(*dlg, c.fileButton)->click();
+            ButtonOf(*dlg, 1)->click();
+            EXPECT_EQ(sky::testing::readFile(s.out + "/N12_27_03_1999_123456.tif"), "an earlier import") << c.name;
+            EXPECT_TRUE(dlg->isVisible()) << c.name;
+            ui.answerMessages({c.answers[1]});
+        } else {
+            ui.answerDialogs({c.right});
+            ButtonOf(*dlg, c.fileButton)->click();
+        }
+        ButtonOf(*dlg, 1)->click();
+        EXPECT_EQ(ui.lastText(), c.done) << c.name;
+        EXPECT_TRUE(exits.codes.empty()) << c.name;
+    }
+}
+
 TEST(HeaderReportDialog, MessagesThenTheReportInTheList) {
     Scene s;
     CHeaderReportDlg dlg;
