@@ -198,7 +198,14 @@ void CBrinewiseDlg::OnInputFile() {
     if (m_source == 0) {
         m_inputFileName = std::filesystem::path(path).filename().string();
         const oceancolour::StackInfo stack = oceancolour::CheckStackImage(path);
-        if (!stack.outcome.ok) return Finish(false, stack.outcome.message);
+        if (!stack.outcome.ok) {
+            // A wrong pick is told; the window stays for another.
+            platform::AfxMessageBox(stack.outcome.message, platform::MB_OK | platform::MB_ICONSTOP);
+            m_inputPath.clear();
+            m_inputFileName.clear();
+            UpdateData(false);
+            return;
+        }
         m_rows = stack.rows;
         m_columns = stack.columns;
         m_bands = stack.bands;

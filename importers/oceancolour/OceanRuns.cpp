@@ -93,7 +93,8 @@ bool PrepareRetrieval(const std::string& readPath, const std::string& shownPath,
     const AncillaryParse parsed = ParseAncillaryFile(text);
     if (!parsed.file) return message = ExitMessage(shownPath, "is no ancillary file: " + parsed.error), false;
     ancillary = *parsed.file;
-    if (!ReadWindSpeedFile(windFolder, ancillary.windFileName)) return message = kWindFileMissing, false;
+    if (!ReadWindSpeedFile(windFolder, ancillary.windFileName))
+        return message = WindFileMissing(windFolder, ancillary.windFileName), false;
     return true;
 }
 
@@ -165,17 +166,29 @@ RunOutcome ImportProduct(const ImportRequest& request, const RowProgress& progre
     const auto id = product.Open(request.productPath) ? product.ReadIdentity() : std::nullopt;
     if (!id) return Failed(ExitMessage(request.productPath, product.Error()));
     const std::string base = ProductBaseName(*id);
+    const SideFilePaths sides = SideFilePathsFor(request.outputFolder, base);
+    const std::string image = InFolder(request.outputFolder, base + ".tif");
+    if (request.mayReplace)
+        for (const std::string& path : {image, sides.dat, sides.inp, sides.corner}) {
+            std::error_code ec;
+            if (!fs::exists(path, ec)) continue;
+            if (!request.mayReplace(path)) return RunOutcome{false, {}, true};
+            break;
+        }
     COutputGroup group;
     std::string message;
-    if (!WriteSideFiles(product, SideFilePathsFor(request.outputFolder, base), kSeacolorSatellite, group, message))
+    if (!WriteSideFiles(product, sides, kSeacolorSatellite, group, message))
         return Failed(message);
     if (std::none_of(request.bands.begin(), request.bands.end(), [](bool b) { return b; }))
         return CommitAll(group, kSideFilesOnly);
     if (!product.SelectBands(id->lines, id->pixels)) return Failed(ExitMessage(request.productPath, product.Error()));
-    if (!WriteBandStack(product, *id, request.bands, InFolder(request.outputFolder, base + ".tif"), group, progress,
-                        message))
+    if (!WriteBandStack(product, *id, request.bands, image, group, progress, message))
         return Failed(message);
     return CommitAll(group, kImportDone);
+}
+
+std::string WindFileMissing(const std::string& windFolder, const std::string& name) {
+    return std::string(kWindFileMissing) + "\n" + InFolder(windFolder, name);
 }
 
 std::array<std::string, kOutputCount> OutputFileNames(const std::string& suffix) {

@@ -16,6 +16,7 @@ namespace oceancolour {
 struct RunOutcome {
     bool ok = false;
     std::string message;
+    bool declined = false;  // the user chose not to replace an earlier import: nothing to say
 };
 
 // Called after every row with the row and the number of rows.
@@ -25,6 +26,9 @@ struct ImportRequest {
     std::string productPath;
     std::string outputFolder;
     std::array<bool, 8> bands{};  // band 1..8 chosen
+    // Asked, with the first file found, when the import would replace files of an
+    // earlier one; false leaves every file as it is. Unset: replaced without asking.
+    std::function<bool(const std::string& existing)> mayReplace;
 };
 
 // The side files (".DAT", ".INP", ".CORNER") and, when bands are chosen, the TIFF of
@@ -62,5 +66,7 @@ inline constexpr const char* kImportDone = "TQM Data Down loading completed succ
 inline constexpr const char* kSideFilesOnly = "Only Ancillary Files are Prepared";
 inline constexpr const char* kRetrievalDone = "Ocean Parameter Computation Successful";
 inline constexpr const char* kWindFileMissing = "Wind Speed File doesn't Exist; \nCheck for Existanse\nExiting";
+// The text with the wind-speed file that was looked for beside it.
+std::string WindFileMissing(const std::string& windFolder, const std::string& name);
 
 }  // namespace oceancolour

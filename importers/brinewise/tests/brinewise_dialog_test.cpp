@@ -101,13 +101,27 @@ TEST_F(BrinewiseDialogTest, ChoosesAnEightBandImage) {
     EXPECT_EQ(Edit("1003"), stack);
 }
 
-TEST_F(BrinewiseDialogTest, AnImageWithoutEightBandsEndsTheProgram) {
-    const std::string five = scene.dir.file("five.tif");
+// A wrong pick is told and forgotten; the window stays, and the right image then runs.
+TEST_F(BrinewiseDialogTest, AWrongImageIsToldAndTheWindowStays) {
+    const std::string five = scene.dir.file("five.tif"), text = scene.dir.file("notes.tif");
     fixture::WriteImage(five, 4, 6, 5);
-    ui.answerDialogs({five});
-    Press("1002");
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"All 8 Bands are not present in the Image\n" + five + "\nExiting"});
-    EXPECT_EQ(exits.codes, std::vector<int>{1});
+    sky::testing::writeFile(text, "no image");
+    struct Case {
+        std::string path, message;
+    };
+    for (const Case& c : {Case{five, "All 8 Bands are not present in the Image\n" + five + "\nExiting"},
+                          Case{text, text + "\ncannot be opened as a TIFF image\nExiting"}}) {
+        ui.answerDialogs({c.path});
+        Press("1002");
+        EXPECT_EQ(ui.lastText(), c.message);
+        EXPECT_EQ(Edit("1003"), "");
+        EXPECT_TRUE(exits.codes.empty());
+    }
+    const std::string stack = ImportStack();
+    Choose(0, stack, scene.out);
+    Press("1");
+    EXPECT_EQ(ui.lastText(), "Ocean Parameter Computation Successful");
+    EXPECT_EQ(exits.codes, std::vector<int>{0});
 }
 
 TEST_F(BrinewiseDialogTest, TheProductIsChosenByItsPathOnly) {
@@ -245,7 +259,7 @@ TEST_F(BrinewiseDialogTest, AFailedRunSaysWhyAndEndsWithCodeOne) {
     Choose(0, stack, scene.out);
     std::filesystem::remove(scene.wind + "/wspjan");
     Press("1");
-    EXPECT_EQ(ui.lastText(), "Wind Speed File doesn't Exist; \nCheck for Existanse\nExiting");
+    EXPECT_EQ(ui.lastText(), "Wind Speed File doesn't Exist; \nCheck for Existanse\nExiting\n" + scene.wind + "/wspjan");
     EXPECT_EQ(exits.codes, std::vector<int>{1});
     EXPECT_TRUE(fixture::Listing(scene.out).empty());
 }

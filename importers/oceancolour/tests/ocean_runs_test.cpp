@@ -192,7 +192,8 @@ TEST(BrinewiseRun, RefusalsLeaveNoOutput) {
         std::string message;
     } cases[] = {
         {"no ancillary file", stack, [&] { std::filesystem::remove(inp); }, inp + "\ndoesn't Exists\nExiting"},
-        {"no wind file", stack, [&] { std::filesystem::remove(s.wind + "/wspjan"); }, kWindFileMissing},
+        {"no wind file", stack, [&] { std::filesystem::remove(s.wind + "/wspjan"); },
+         std::string(kWindFileMissing) + "\n" + s.wind + "/wspjan"},
         {"other rows", stack,
          [&] {
              std::string t = good;
@@ -228,7 +229,7 @@ TEST(BrinewiseRun, ProductRefusalsLeaveNoOutput) {
     EXPECT_EQ(missingBand.message, s.product + "\nDataset \"L_555\" is missing\nExiting");
     std::filesystem::remove(s.wind + "/wspjan");
     const RunOutcome noWind = ComputeFromProduct({s.product, s.wind, s.out, kAll, {}});
-    EXPECT_EQ(noWind.message, kWindFileMissing);
+    EXPECT_EQ(noWind.message, std::string(kWindFileMissing) + "\n" + s.wind + "/wspjan");
     EXPECT_TRUE(fixture::Listing(s.out).empty());
 }
 
