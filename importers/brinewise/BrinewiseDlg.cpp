@@ -3,24 +3,21 @@
 #include "AlgorithmChooserDlg.h"
 
 #include "importers/oceancolour/OceanRuns.h"
+#include "importers/oceancolour/gui/OceanDialog.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/core/System.h"
 #include "platform/gui/GuiServices.h"
 
-#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -42,34 +39,18 @@ constexpr struct {
                      {1015, "RFL 4"},       {1016, "RFL 5"},            {1017, "Aerosal"}};
 
 // The About box (template 100).
-class CAboutDlg : public QDialog {
+class CAboutDlg : public oceancolour::CProgramAboutDlg {
 public:
-    enum { IDD = 100 };
-    CAboutDlg(QWidget* parent, const QIcon& icon) : QDialog(parent) {
-        setObjectName("100");
-        setWindowTitle("About Brinewise");
-        auto* layout = new QHBoxLayout(this);
-        auto* picture = new QLabel(this);
-        picture->setPixmap(icon.pixmap(32, 32));
-        layout->addWidget(picture);
-        layout->addWidget(new QLabel("Brinewise Version 1.0", this));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
+    CAboutDlg(QWidget* parent, const QIcon& icon)
+        : CProgramAboutDlg(parent, icon, "About Brinewise", "Brinewise Version 1.0") {}
 };
 
-QPushButton* Button(QWidget* parent, const char* id, const char* text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(id);
-    return b;
-}
+using oceancolour::AddButton;
 
 }  // namespace
 
 CBrinewiseDlg::CBrinewiseDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMinimizeButtonHint) {
+    : QDialog(parent, oceancolour::ProgramDialogFlags()) {
     setObjectName("102");
     setWindowTitle("Ocean Parameter Retrieval from QRV - W6 TQM Data");
     CreateControls();
@@ -83,9 +64,9 @@ void CBrinewiseDlg::CreateControls() {
     m_sourceRadios[0]->setObjectName("1000");
     m_sourceRadios[1] = new QRadioButton("From CD", this);
     m_sourceRadios[1]->setObjectName("1001");
-    Button(this, "1002", "Input  File");
-    Button(this, "1004", "Wind Directory");
-    Button(this, "1006", "Output Path");
+    AddButton(this, "1002", "Input  File");
+    AddButton(this, "1004", "Wind Directory");
+    AddButton(this, "1006", "Output Path");
     const char* editIds[3] = {"1003", "1005", "1007"};
     for (int k = 0; k < 3; ++k) {
         m_edits[k] = new QLineEdit(this);
@@ -98,18 +79,12 @@ void CBrinewiseDlg::CreateControls() {
     }
     m_allParameters = new QCheckBox("All Parameters", this);
     m_allParameters->setObjectName("1018");
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName("1009");
-    m_progress->setTextVisible(false);
-    Button(this, "1024", "Algorithm...");
-    Button(this, "1", "OK")->setDefault(true);
-    Button(this, "2", "Cancel");
+    m_progress = oceancolour::AddProgressBar(this, "1009");
+    AddButton(this, "1024", "Algorithm...");
+    AddButton(this, "1", "OK")->setDefault(true);
+    AddButton(this, "2", "Cancel");
     // The system menu's About item: the dialog's own menu.
-    auto* about = new QAction("&About Brinewise...", this);
-    about->setObjectName("101");
-    connect(about, &QAction::triggered, this, &CBrinewiseDlg::OnAbout);
-    addAction(about);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    oceancolour::AddAboutItem(*this, "&About Brinewise...", [this] { OnAbout(); });
 }
 
 void CBrinewiseDlg::LayOut() {
@@ -161,8 +136,7 @@ void CBrinewiseDlg::Connect() {
 }
 
 void CBrinewiseDlg::OnInitDialog() {
-    m_icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
-    setWindowIcon(m_icon);
+    m_icon = oceancolour::SetProgramIcon(*this);
     m_source = 0;
     m_sourceRadios[0]->setChecked(true);
     m_outputBoxes[0]->setChecked(true);
@@ -251,13 +225,9 @@ void CBrinewiseDlg::ComputeFromImage() {
         platform::WaitCursor wait;
         outcome = oceancolour::ComputeFromImage(
             {m_inputPath, m_windFolder, m_outputFolder, m_outputs, {m_algorithm, m_A}},
-            [this](std::int32_t row, std::int32_t rows) {
-                m_progress->setRange(0, rows);
-                m_progress->setValue(row);
-                m_progress->repaint();
-            });
+            oceancolour::FollowRows(m_progress));
     }
-    Finish(outcome.ok, outcome.message);
+    oceancolour::FinishRun(outcome.ok, outcome.message);
 }
 
 void CBrinewiseDlg::ComputeFromProduct() {
@@ -266,18 +236,9 @@ void CBrinewiseDlg::ComputeFromProduct() {
         platform::WaitCursor wait;
         outcome = oceancolour::ComputeFromProduct(
             {m_inputPath, m_windFolder, m_outputFolder, m_outputs, {m_algorithm, m_A}},
-            [this](std::int32_t row, std::int32_t rows) {
-                m_progress->setRange(0, rows);
-                m_progress->setValue(row);
-                m_progress->repaint();
-            });
+            oceancolour::FollowRows(m_progress));
     }
-    Finish(outcome.ok, outcome.message);
-}
-
-void CBrinewiseDlg::Finish(bool ok, const std::string& message) {
-    platform::AfxMessageBox(message, ok ? platform::MB_OK : platform::MB_OK | platform::MB_ICONSTOP);
-    platform::exitProgram(ok ? 0 : 1);
+    oceancolour::FinishRun(outcome.ok, outcome.message);
 }
 
 void CBrinewiseDlg::OnAbout() {

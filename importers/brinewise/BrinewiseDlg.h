@@ -52,8 +52,6 @@ private:
     void CreateControls();
     void LayOut();
     void Connect();
-    // Shows the message and ends the program with code 0 (ok) or 1.
-    void Finish(bool ok, const std::string& message);
 
     QRadioButton* m_sourceRadios[2] = {};
     QLineEdit* m_edits[3] = {};  // input, wind folder, output folder

@@ -1,22 +1,19 @@
 #include "SeacolorDlg.h"
 
 #include "importers/oceancolour/OceanRuns.h"
+#include "importers/oceancolour/gui/OceanDialog.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/core/System.h"
 #include "platform/gui/GuiServices.h"
 
-#include <QAction>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 using platform::qs;
@@ -27,34 +24,18 @@ constexpr const char* kFilter = "HDF Files (*.hdf)|*.hdf|All Files (*.*)|*.*||";
 constexpr const char* kOverwrite = "Output Files Exist, You wantr to Overwrite, ";
 
 // The About box (template 100).
-class CAboutDlg : public QDialog {
+class CAboutDlg : public oceancolour::CProgramAboutDlg {
 public:
-    enum { IDD = 100 };
-    CAboutDlg(QWidget* parent, const QIcon& icon) : QDialog(parent) {
-        setObjectName("100");
-        setWindowTitle("About Seacolor");
-        auto* layout = new QHBoxLayout(this);
-        auto* picture = new QLabel(this);
-        picture->setPixmap(icon.pixmap(32, 32));
-        layout->addWidget(picture);
-        layout->addWidget(new QLabel("Seacolor Version 1.0", this));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
+    CAboutDlg(QWidget* parent, const QIcon& icon)
+        : CProgramAboutDlg(parent, icon, "About Seacolor", "Seacolor Version 1.0") {}
 };
 
-QPushButton* Button(QWidget* parent, const char* id, const char* text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(id);
-    return b;
-}
+using oceancolour::AddButton;
 
 }  // namespace
 
 CSeacolorDlg::CSeacolorDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMinimizeButtonHint) {
+    : QDialog(parent, oceancolour::ProgramDialogFlags()) {
     setObjectName("102");
     setWindowTitle("Read QRV W6 TQM Data");
     CreateControls();
@@ -64,8 +45,8 @@ CSeacolorDlg::CSeacolorDlg(QWidget* parent)
 }
 
 void CSeacolorDlg::CreateControls() {
-    Button(this, "1000", "Input TQM File");
-    Button(this, "1001", "Output Path");
+    AddButton(this, "1000", "Input TQM File");
+    AddButton(this, "1001", "Output Path");
     m_inputEdit = new QLineEdit(this);
     m_inputEdit->setObjectName("1002");
     m_outputEdit = new QLineEdit(this);
@@ -80,17 +61,11 @@ void CSeacolorDlg::CreateControls() {
     }
     m_allBands = new QCheckBox("All Bands", this);
     m_allBands->setObjectName("1012");
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName("1014");
-    m_progress->setTextVisible(false);
-    Button(this, "1", "OK")->setDefault(true);
-    Button(this, "2", "Cancel");
+    m_progress = oceancolour::AddProgressBar(this, "1014");
+    AddButton(this, "1", "OK")->setDefault(true);
+    AddButton(this, "2", "Cancel");
     // The system menu's About item: the dialog's own menu.
-    auto* about = new QAction("&About Seacolor...", this);
-    about->setObjectName("101");
-    connect(about, &QAction::triggered, this, &CSeacolorDlg::OnAbout);
-    addAction(about);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    oceancolour::AddAboutItem(*this, "&About Seacolor...", [this] { OnAbout(); });
 }
 
 void CSeacolorDlg::LayOut() {
@@ -128,8 +103,7 @@ void CSeacolorDlg::Connect() {
 }
 
 void CSeacolorDlg::OnInitDialog() {
-    m_icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
-    setWindowIcon(m_icon);
+    m_icon = oceancolour::SetProgramIcon(*this);
     m_allBands->setChecked(true);
     Refresh();
 }
@@ -171,19 +145,10 @@ void CSeacolorDlg::OnOK() {
     oceancolour::RunOutcome outcome;
     {
         platform::WaitCursor wait;
-        outcome = oceancolour::ImportProduct(request, [this](std::int32_t row, std::int32_t rows) {
-            m_progress->setRange(0, rows);
-            m_progress->setValue(row);
-            m_progress->repaint();
-        });
+        outcome = oceancolour::ImportProduct(request, oceancolour::FollowRows(m_progress));
     }
     if (outcome.declined) return;  // the window stays for another folder
-    Finish(outcome.ok, outcome.message);
-}
-
-void CSeacolorDlg::Finish(bool ok, const std::string& message) {
-    platform::AfxMessageBox(message, ok ? platform::MB_OK : platform::MB_OK | platform::MB_ICONSTOP);
-    platform::exitProgram(ok ? 0 : 1);
+    oceancolour::FinishRun(outcome.ok, outcome.message);
 }
 
 void CSeacolorDlg::OnAbout() {

@@ -36,8 +36,6 @@ private:
     void Connect();
     // Shows the paths in the read-only edits.
     void Refresh();
-    // Shows the message and ends the program with the run's code.
-    void Finish(bool ok, const std::string& message);
 
     QLineEdit* m_inputEdit = nullptr;
     QLineEdit* m_outputEdit = nullptr;

@@ -1,0 +1,43 @@
+#pragma once
+// What Seacolor's and Brinewise's dialogs are made of alike: the About box of
+// template 100, buttons named by their ids, the system menu's About item, the icon,
+// the progress bar that follows a run, and the end of the run (its message, then the
+// program ends with code 0 after success and 1 after a failure).
+#include "importers/oceancolour/OceanRuns.h"
+
+#include <QDialog>
+#include <QIcon>
+
+#include <functional>
+#include <string>
+
+class QProgressBar;
+class QPushButton;
+
+namespace oceancolour {
+
+class CProgramAboutDlg : public QDialog {
+public:
+    enum { IDD = 100 };
+    CProgramAboutDlg(QWidget* parent, const QIcon& icon, const char* title, const char* version);
+};
+
+// A push button whose object name is its id.
+QPushButton* AddButton(QWidget* parent, const char* id, const char* text);
+
+// The dialog's icon, and the system menu's About item (id 101) as its own menu.
+QIcon SetProgramIcon(QDialog& dialog);
+void AddAboutItem(QDialog& dialog, const char* text, const std::function<void()>& onAbout);
+
+// A bar without text, named by its id.
+QProgressBar* AddProgressBar(QWidget* parent, const char* id);
+// Moves the bar with a run's rows; it repaints at once, as the run keeps the loop busy.
+RowProgress FollowRows(QProgressBar* bar);
+
+// The window flags of both programs' main dialogs.
+Qt::WindowFlags ProgramDialogFlags();
+
+// The run's message, then the program ends with its code.
+void FinishRun(bool ok, const std::string& message);
+
+}  // namespace oceancolour
