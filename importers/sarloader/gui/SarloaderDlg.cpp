@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+
+#include <filesystem>
 
 using namespace sarloader;
 
@@ -68,6 +71,7 @@ CSarloaderDlg::CSarloaderDlg(QWidget* parent) : QDialog(parent) {
     m_list->setObjectName("1001");
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setMinimumHeight(180);
+    m_list->installEventFilter(this);  // Delete removes the selected lines
     m_progress = new QProgressBar(this);
     m_progress->setObjectName("1006");
     m_progress->setRange(0, 100);
@@ -75,8 +79,9 @@ CSarloaderDlg::CSarloaderDlg(QWidget* parent) : QDialog(parent) {
     auto* import = Button(this, "Import", 1);
     import->setDefault(true);
     auto* exit = Button(this, "Exit", 2);
+    // Shown, so that a line picked by mistake can be taken out again.
     auto* remove = Button(this, "Remove", 1000);
-    remove->hide();
+    remove->setToolTip("Remove the selected files from the list (Delete)");
     auto* browseData = BrowseButton(this, 1004);
     auto* browseOutput = BrowseButton(this, 1005);
 
@@ -117,7 +122,9 @@ void CSarloaderDlg::OnBrowseData() {
     m_dataPath = *chosen;
     m_folder = FolderOf(m_dataPath);
     Refresh();
-    for (const auto& path : ListTiffFiles(m_folder)) m_list->addItem(platform::qs(path));
+    // A folder browsed again adds only the files not listed yet.
+    for (const auto& path : ListTiffFiles(m_folder))
+        if (m_list->findItems(platform::qs(path), Qt::MatchExactly).isEmpty()) m_list->addItem(platform::qs(path));
 }
 
 void CSarloaderDlg::OnBrowseOutput() {
@@ -142,6 +149,7 @@ void CSarloaderDlg::OnImport() {
         platform::AfxMessageBox("No Of Files Are Not Sufficient");
         return;
     }
+    if (!MayStackTwice(inputs)) return;
     const StackResult result = [&] {
         platform::WaitCursor busy;
         return StackBands(inputs, m_outputPath, [this](int percent) {
@@ -158,7 +166,38 @@ void CSarloaderDlg::OnImport() {
     m_progress->setValue(0);
 }
 
-void CSarloaderDlg::OnRemove() { delete m_list->takeItem(m_list->currentRow()); }
+// The selected lines (the current one when none is selected); select all to clear.
+void CSarloaderDlg::OnRemove() {
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty()) {
+        delete m_list->takeItem(m_list->currentRow());
+        return;
+    }
+    for (QListWidgetItem* item : selected) delete m_list->takeItem(m_list->row(item));
+}
+
+bool CSarloaderDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        OnRemove();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// One file picked twice (under two names, or through a link) would be stacked as two
+// bands: asked first.
+bool CSarloaderDlg::MayStackTwice(const std::vector<std::string>& inputs) {
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        for (std::size_t j = i + 1; j < inputs.size(); ++j) {
+            std::error_code ec;
+            if (!std::filesystem::equivalent(inputs[i], inputs[j], ec) || ec) continue;
+            const std::string text = inputs[j] + "\nis the same file as\n" + inputs[i] +
+                                     "\nStack it twice, as two bands of the output?";
+            return platform::AfxMessageBox(text, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
+        }
+    return true;
+}
 
 void CSarloaderDlg::OnAbout() {
     CSarloaderAboutDlg dlg(this);

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <string>
+#include <vector>
 
 class QLineEdit;
 class QListWidget;
@@ -35,9 +36,11 @@ protected:
     void accept() override { OnImport(); }
     // In place of the window's system menu: "&About Sarloader..." on a right click.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Refresh();
+    bool MayStackTwice(const std::vector<std::string>& inputs);
     QLineEdit* m_dataEdit = nullptr;
     QLineEdit* m_outputEdit = nullptr;
     QListWidget* m_list = nullptr;

@@ -32,7 +32,7 @@ TEST(SarloaderWindow, ListsTheFolderPicksTheOutputAndImports) {
     sky::testing::writeFile(dir.file("product.xml"), "<product/>");
     CSarloaderDlg dlg;
     EXPECT_EQ(dlg.windowTitle(), "RadarsatSat-2 (Tiff)  Import");
-    EXPECT_TRUE(ButtonOf(dlg, 1000)->isHidden());
+    EXPECT_FALSE(ButtonOf(dlg, 1000)->isHidden());
     ScriptedUi ui;
 
     ButtonOf(dlg, 1)->click();
@@ -45,8 +45,8 @@ TEST(SarloaderWindow, ListsTheFolderPicksTheOutputAndImports) {
     ASSERT_EQ(dlg.List()->count(), 3);
     EXPECT_EQ(dlg.List()->item(0)->text().toStdString(), dir.file("imagery_HH.tif"));  // name order
     EXPECT_EQ(dlg.List()->item(2)->text().toStdString(), dir.file("imagery_VV.tif"));
-    ButtonOf(dlg, 1004)->click();  // the same folder again: listed twice
-    EXPECT_EQ(dlg.List()->count(), 6);
+    ButtonOf(dlg, 1004)->click();  // the same folder again: each file still once
+    EXPECT_EQ(dlg.List()->count(), 3);
     ButtonOf(dlg, 1005)->click();
     EXPECT_EQ(ui.dialogs[2].kind, platform::FileDialogKind::Save);
     EXPECT_EQ(dlg.m_outputPath, dir.file("stack.tif"));
@@ -78,7 +78,7 @@ TEST(SarloaderWindow, ListsTheFolderPicksTheOutputAndImports) {
     wide.bits = 16;
     ASSERT_TRUE(fixture::writeTiff(dir.file("wide.tif"), wide));
     dlg.List()->addItem(QString::fromStdString(dir.file("wide.tif")));
-    dlg.List()->item(6)->setSelected(true);
+    dlg.List()->item(3)->setSelected(true);
     ui.answerDialogs({dir.file("other")});
     ButtonOf(dlg, 1005)->click();
     ButtonOf(dlg, 1)->click();
@@ -86,6 +86,69 @@ TEST(SarloaderWindow, ListsTheFolderPicksTheOutputAndImports) {
               std::string::npos)
         << ui.lastText();
     EXPECT_FALSE(std::filesystem::exists(dir.file("other.tif")));
+    dlg.hide();
+}
+
+// Lines picked by mistake come out again (Remove, or Delete in the list; all selected
+// clears it), and one file picked twice is stacked twice only after a Yes.
+TEST(SarloaderWindow, RemoveLinesAndAskBeforeStackingAFileTwice) {
+    TempDir dir;
+    for (const char* name : {"a.tif", "b.tif", "c.tif"}) {
+        fixture::TiffRecipe s;
+        s.cols = 6;
+        s.rows = 4;
+        ASSERT_TRUE(fixture::writeTiff(dir.file(name), s));
+    }
+    std::filesystem::create_symlink(dir.file("a.tif"), dir.file("link.tif"));
+    CSarloaderDlg dlg;
+    dlg.show();
+    ScriptedUi ui;
+    ui.answerDialogs({dir.file("a.tif"), dir.file("out")});
+    ButtonOf(dlg, 1004)->click();
+    ButtonOf(dlg, 1005)->click();
+    ASSERT_EQ(dlg.List()->count(), 4);  // a, b, c and the link to a
+
+    struct Case {
+        const char* what;
+        std::vector<int> selected;
+        int answer;  // 0: no question expected
+        bool written;
+    };
+    const Case cases[] = {
+        {"a and its link, No", {0, 3}, platform::IDNO, false},
+        {"a and its link, Yes", {0, 3}, platform::IDYES, true},
+        {"a and b", {0, 1}, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.file("out.tif"));
+        dlg.List()->clearSelection();
+        for (int row : c.selected) dlg.List()->item(row)->setSelected(true);
+        const std::size_t before = ui.messages.size();
+        if (c.answer) ui.answerMessages({c.answer});
+        ButtonOf(dlg, 1)->click();
+        if (c.answer) {
+            ASSERT_GT(ui.messages.size(), before) << c.what;
+            EXPECT_EQ(ui.messages[before].text, dir.file("link.tif") + "\nis the same file as\n" + dir.file("a.tif") +
+                                                     "\nStack it twice, as two bands of the output?")
+                << c.what;
+        }
+        EXPECT_EQ(std::filesystem::exists(dir.file("out.tif")), c.written) << c.what;
+        EXPECT_EQ(ui.lastText(), c.written ? "Data Imported Succesfully" : ui.messages[before].text) << c.what;
+    }
+
+    dlg.List()->clearSelection();
+    dlg.List()->item(1)->setSelected(true);
+    ButtonOf(dlg, 1000)->click();
+    ASSERT_EQ(dlg.List()->count(), 3);
+    EXPECT_EQ(dlg.List()->item(1)->text().toStdString(), dir.file("c.tif"));
+    dlg.List()->setFocus();
+    dlg.List()->setCurrentRow(0);
+    QTest::keyClick(dlg.List(), Qt::Key_Delete);
+    ASSERT_EQ(dlg.List()->count(), 2);
+    EXPECT_EQ(dlg.List()->item(0)->text().toStdString(), dir.file("c.tif"));
+    dlg.List()->selectAll();
+    ButtonOf(dlg, 1000)->click();
+    EXPECT_EQ(dlg.List()->count(), 0);
     dlg.hide();
 }
 
