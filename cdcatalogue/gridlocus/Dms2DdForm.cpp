@@ -65,6 +65,8 @@ void Dms2DdForm::Compute() {
     const std::string d = m_dg->text().toStdString();
     const std::string m = m_mn->text().toStdString();
     const std::string s = m_sc->text().toStdString();
+    // A minus typed first waits for its digits rather than being wiped.
+    if (d == "-") return;
     const DmsCheck check = checkDms(d, m, s);
     if (!check.ok) {
         // The reset raises a change of its own, which computes from the corrected boxes.

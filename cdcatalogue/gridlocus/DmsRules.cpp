@@ -75,12 +75,15 @@ DmsCheck checkDms(std::string_view degrees, std::string_view minutes, std::strin
     if (!s) return {false, DmsBox::Seconds};
     if (!inRange(*s, 0, 60)) return {false, DmsBox::Seconds};
     if (!inRange(*m, 0, 60)) return {false, DmsBox::Minutes};
-    if (!inRange(*d, 0, 90)) return {false, DmsBox::Degrees};
+    // South and west keep their minus: the size of the degrees is what is checked.
+    if (!inRange(std::fabs(*d), 0, 90)) return {false, DmsBox::Degrees};
     return {true, std::nullopt};
 }
 
 double dmsToDecimal(double degrees, double minutes, double seconds) {
-    const double value = degrees + minutes / 60 + seconds / 3600;
+    // Minutes and seconds add to the size of a negative angle ("-0" included).
+    const double size = std::fabs(degrees) + minutes / 60 + seconds / 3600;
+    const double value = std::signbit(degrees) ? -size : size;
     // Hundredths through their 15-digit decimal text, so that 1.005 counts as the
     // half it is written as rather than the binary value just below it.
     double hundredths = value * 100;

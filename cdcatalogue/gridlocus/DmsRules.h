@@ -20,10 +20,11 @@ struct DmsCheck {
 
 // First failure wins: a box that is not numeric (degrees, minutes, seconds); then
 // seconds and minutes rounded (halves to even) outside 0..60; then degrees rounded
-// outside 0..90.
+// outside -90..90 (a minus marks south or west).
 DmsCheck checkDms(std::string_view degrees, std::string_view minutes, std::string_view seconds);
 
-// degrees + minutes / 60 + seconds / 3600, brought to two decimals (halves away from zero).
+// degrees + minutes / 60 + seconds / 3600, brought to two decimals (halves away from
+// zero); with negative degrees (or "-0") the minutes and seconds add to the minus.
 double dmsToDecimal(double degrees, double minutes, double seconds);
 
 // The shortest decimal text, cut after the second digit behind the point; a whole

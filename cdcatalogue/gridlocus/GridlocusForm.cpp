@@ -73,7 +73,7 @@ void GridlocusForm::buildControls() {
     };
     for (const Box& b : {Box{&m_blLat, "BLLAT", 2760, 405}, Box{&m_trLat, "TRLAT", 6000, 405},
                          Box{&m_blLon, "BLLON", 2760, 1005}, Box{&m_trLon, "TRLON", 6000, 1005}}) {
-        *b.edit = new ExtentEdit(&m_keyNotAllowed, extents);
+        *b.edit = new ExtentEdit(extents);
         (*b.edit)->setObjectName(b.name);
         (*b.edit)->setFont(defaultFormFont());
         (*b.edit)->setGeometry(twipsRect(b.left, b.top, 855, 375));
@@ -120,21 +120,24 @@ void GridlocusForm::GetData_Click() {
     m_query = queryExtent(typed);
     if (!Check(typed)) return;
     for (auto* grid : {m_soi50G, m_soi250G, m_stateG}) clearGrid(grid);
+    // The tables that hold nothing in the extent are told in one message, not one each.
+    m_empty.clear();
     GetStates();
     // A sheet query that cannot be prepared ends the sequence without a word.
-    if (Get250() == Query::NotPrepared) return;
-    Get50();
+    if (Get250() != Query::NotPrepared) Get50();
+    if (!m_empty.empty()) platform::AfxMessageBox(m_empty);
 }
 
 bool GridlocusForm::Check(const TypedExtent& typed) {
     switch (checkExtentOrder(typed)) {
+    // What was typed stays, to be put right rather than typed again.
     case ExtentOrder::LatitudeReversed:
-        m_blLat->setProgramText("0");
         platform::AfxMessageBox(kLatitudeNotProper);
+        m_blLat->setFocus();
         return false;
     case ExtentOrder::LongitudeReversed:
-        m_blLon->setProgramText("0");
         platform::AfxMessageBox(kLongitudeNotProper);
+        m_blLon->setFocus();
         return false;
     case ExtentOrder::Proper: break;
     }
@@ -158,7 +161,7 @@ GridlocusForm::Query GridlocusForm::runQuery(SheetTable table, platform::GridCon
     const cdcatalogue::SheetRows answer = m_db.overlapping(table, m_query.south, m_query.north, m_query.west, m_query.east);
     if (answer.status == cdcatalogue::SheetQueryStatus::NotPrepared) return Query::NotPrepared;
     if (answer.ok() && answer.rows.empty()) {
-        platform::AfxMessageBox(noRowsMessage);
+        m_empty += (m_empty.empty() ? "" : "\n") + std::string(noRowsMessage);
         return Query::Ran;
     }
     // Rows read before a failure are listed, and the failure ends the query silently.

@@ -62,8 +62,8 @@ private:
 
     cdcatalogue::SheetIndex m_db;
     QueryExtent m_query{0, 0, 0, 0};
-    bool m_keyNotAllowed = false;  // the typing filter's flag, shared by the four boxes
 
+    std::string m_empty;  // the no-rows texts of one Get Info
     ExtentEdit* m_blLat = nullptr;
     ExtentEdit* m_trLat = nullptr;
     ExtentEdit* m_blLon = nullptr;

@@ -7,6 +7,8 @@
 namespace gridlocus {
 
 std::optional<double> parseExtentText(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
     int digits = 0, stops = 0;
     for (char c : text) {
         if (c >= '0' && c <= '9') ++digits;
@@ -20,7 +22,7 @@ std::optional<double> parseExtentText(std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc()) return std::nullopt;
     if (end != text.data() + text.size() && !(*end == '.' && end + 1 == text.data() + text.size())) return std::nullopt;
-    return value;
+    return negative ? -value : value;
 }
 
 std::string decimalText(double value) {

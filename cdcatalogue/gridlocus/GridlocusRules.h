@@ -16,8 +16,9 @@ inline constexpr const char* kNoStates = "Lat Long Extents are not available in 
 inline constexpr const char* kNo250Sheets = " Lat Long Extents are not available in DataBase for 250,000 Sheets";
 inline constexpr const char* kNo50Sheets = " Lat Long Extents are not available in DataBase for 50,000 Sheets";
 
-// An extent box's text as a number: digits with at most one full stop and at least
-// one digit. Empty text, a lone or a second full stop, or any other character: nothing.
+// An extent box's text as a number: a leading minus (south, west), digits with at most
+// one full stop and at least one digit. Empty text, a lone sign or full stop, a second
+// full stop, or any other character: nothing.
 std::optional<double> parseExtentText(std::string_view text);
 
 struct TypedExtent {

@@ -47,6 +47,9 @@ TEST(Dms2Dd, EveryChangeRecomputesAndABadBoxFallsBackToZero) {
         {"words reset", "ten", "1", "1", {"0", "1", "1", "0.02"}},
         {"a fraction of a second", "1", "0", "0.5", {"1", "0", "0.5", "1"}},
         {"an empty box reset at once", "10", "", "0", {"10", "0", "0", "10"}},
+        {"south or west keeps its minus", "-12", "30", "0", {"-12", "30", "0", "-12.5"}},
+        {"minus zero degrees", "-0", "30", "0", {"-0", "30", "0", "-0.5"}},
+        {"-91 degrees reset", "-91", "0", "0", {"0", "0", "0", "0"}},
     };
     for (const auto& c : cases) {
         Dms2DdForm form;
@@ -67,6 +70,12 @@ TEST(Dms2Dd, TypedKeysRecomputeAsTheyCome) {
     QTest::keyClick(form.mn(), Qt::Key_Backspace);  // empty: not numeric, back to "0"
     EXPECT_EQ(shown(form), (Boxes{"45", "0", "0", "45"}));
     EXPECT_EQ(form.lastValue(), 45.0);
+    // A minus typed first waits for its digits.
+    form.dg()->selectAll();
+    QTest::keyClicks(form.dg(), "-12");
+    form.mn()->selectAll();
+    QTest::keyClicks(form.mn(), "30");
+    EXPECT_EQ(shown(form), (Boxes{"-12", "30", "0", "-12.5"}));
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(GridlocusWindow, LoadSetsBoxesAndGrids) {
     EXPECT_EQ(f.size(), QSize(505, 537));
     for (auto* box : {f.blLat(), f.trLat(), f.blLon(), f.trLon()}) {
         EXPECT_EQ(box->text(), "0");
-        EXPECT_EQ(box->maxLength(), 5);
+        EXPECT_EQ(box->maxLength(), 10);  // "-180.12345", a degree to five decimals
     }
     EXPECT_EQ(f.stateGrid()->rows(), 3);
     EXPECT_EQ(f.stateGrid()->cols(), 5);
@@ -186,12 +186,13 @@ TEST(GridlocusWindow, ASmallerAnswerLeavesTheGridsAsLarge) {
     EXPECT_EQ(w.ui.texts(), Texts{gridlocus::kNo50Sheets});
 }
 
-TEST(GridlocusWindow, EmptyTablesAreReportedInQueryOrder) {
+// An extent with nothing in any table is one problem: one message names the tables.
+TEST(GridlocusWindow, EmptyTablesAreReportedInQueryOrderInOneMessage) {
     Window w("");
     typeExtent(*w.form, "20", "21", "78", "79");
     w.form->GetData_Click();
-    EXPECT_EQ(w.ui.texts(), (Texts{"Lat Long Extents are not available in DataBase for States",
-                                   " Lat Long Extents are not available in DataBase for 250,000 Sheets",
+    EXPECT_EQ(w.ui.texts(), (Texts{"Lat Long Extents are not available in DataBase for States\n"
+                                   " Lat Long Extents are not available in DataBase for 250,000 Sheets\n"
                                    " Lat Long Extents are not available in DataBase for 50,000 Sheets"}));
     EXPECT_EQ(w.ui.messages[0].caption, platform::applicationCaption());
 }
@@ -240,10 +241,12 @@ TEST(GridlocusWindow, ChecksStopBeforeAnyQuery) {
     const Case cases[] = {
         {"", "21", "78", "79", "Extents Are Not Proper", {"", "78"}},
         {"20", ".", "78", "79", "Extents Are Not Proper", {"20", "78"}},
-        {"20", "21", "7.8.", "79", "Extents Are Not Proper", {"20", "7.8."}},
-        {"21", "20", "79", "78", "Lattitude Extents Are Not Proper", {"0", "79"}},
-        {"20", "20", "78", "79", "Lattitude Extents Are Not Proper", {"0", "78"}},
-        {"20", "21", "79", "78", "Longitude Extents Are Not Proper", {"20", "0"}},
+        {"20", "21", "-", "79", "Extents Are Not Proper", {"20", "-"}},
+        // What was typed stays to be put right.
+        {"21", "20", "79", "78", "Lattitude Extents Are Not Proper", {"21", "79"}},
+        {"20", "20", "78", "79", "Lattitude Extents Are Not Proper", {"20", "78"}},
+        {"20", "21", "79", "78", "Longitude Extents Are Not Proper", {"20", "79"}},
+        {"-12.5", "-13", "77.125", "78", "Lattitude Extents Are Not Proper", {"-12.5", "77.125"}},
     };
     for (const auto& c : cases) {
         Window w(sheetfixtures::gridSql());
@@ -251,7 +254,6 @@ TEST(GridlocusWindow, ChecksStopBeforeAnyQuery) {
         w.form->GetData_Click();
         w.ui.messages.clear();
         typeExtent(*w.form, c.blLat, c.trLat, c.blLon, c.trLon);
-        QTest::keyClick(w.form->trLon(), Qt::Key_Shift);  // the filter's flag is set: resets still hold
         w.form->GetData_Click();
         EXPECT_EQ(w.ui.texts(), Texts{c.message}) << c.message;
         EXPECT_EQ(w.form->blLat()->text().toStdString(), c.bottomLeftAfter[0]) << c.message;

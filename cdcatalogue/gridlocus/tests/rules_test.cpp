@@ -9,7 +9,7 @@ namespace {
 
 using namespace gridlocus;
 
-TEST(ExtentText, OnlyDigitsWithOnePointAreNumbers) {
+TEST(ExtentText, ASignDigitsAndOnePointAreNumbers) {
     struct Case {
         const char* text;
         std::optional<double> value;
@@ -17,7 +17,9 @@ TEST(ExtentText, OnlyDigitsWithOnePointAreNumbers) {
     const Case cases[] = {
         {"0", 0.0},    {"78.55", 78.55}, {"12.", 12.0},       {".5", 0.5},          {"020", 20.0},
         {"", {}},      {".", {}},        {"1.2.3", {}},       {"..5", {}},          {"!2", {}},
-        {"2>", {}},    {"-5", {}},       {" 5", {}},          {"1e3", {}},
+        {"2>", {}},    {"-5", -5.0},     {" 5", {}},          {"1e3", {}},
+        {"-12.5", -12.5}, {"-", {}},     {"-.", {}},          {"--5", {}},          {"5-", {}},
+        {"+5", {}},    {"-77.12345", -77.12345},
     };
     for (const auto& c : cases) EXPECT_EQ(parseExtentText(c.text), c.value) << '"' << c.text << '"';
 }
@@ -131,7 +133,8 @@ TEST(Dms, RangesAndTheBoxToReset) {
         {"10", "0", "61.5", false, DmsBox::Seconds},        // 62
         {"90.5", "0", "0", true, {}},                       // 90
         {"91", "0", "0", false, DmsBox::Degrees},
-        {"-1", "0", "0", false, DmsBox::Degrees},
+        {"-1", "0", "0", true, {}},                         // south or west
+        {"-91", "0", "0", false, DmsBox::Degrees},
         {"10", "-1", "0", false, DmsBox::Minutes},
         {"-0.4", "0", "0", true, {}},                       // rounds to 0
         {"x", "61", "abc", false, DmsBox::Degrees},         // not numeric comes first

@@ -1,5 +1,7 @@
 #include "cdcatalogue/gridlocus/ExtentEdit.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QWidget>
 
@@ -14,19 +16,12 @@ struct Key {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
-// Two boxes sharing one flag, as on the window.
-struct Boxes {
-    bool flag = false;
-    QWidget window;
-    ExtentEdit a{&flag, &window};
-    ExtentEdit b{&flag, &window};
-};
-
-TEST(TypingFilter, KeysThatAreNotDigitsOrPointsAreUndone) {
+// Any key may edit a box; what stands is a text of the shape of a number being typed.
+TEST(TypingFilter, EditingKeysWorkAndOnlyNumbersStand) {
     struct Case {
         const char* what;
         const char* before;
-        int cursor;  // position before the keys
+        int cursor;  // position before the keys; -1 selects all
         std::vector<Key> keys;
         const char* after;
     };
@@ -35,63 +30,71 @@ TEST(TypingFilter, KeysThatAreNotDigitsOrPointsAreUndone) {
         {"keypad digits and point", "", 0,
          {{Qt::Key_7, Qt::KeypadModifier}, {Qt::Key_Period, Qt::KeypadModifier}, {Qt::Key_0, Qt::KeypadModifier}},
          "7.0"},
-        {"shifted digits stay", "1", 1, {{Qt::Key_Exclam, Qt::ShiftModifier}, {Qt::Key_At, Qt::ShiftModifier}}, "1!@"},
-        {"shifted full stop stays", "2", 1, {{Qt::Key_Greater, Qt::ShiftModifier}}, "2>"},
+        {"a minus first: south", "", 0, {{Qt::Key_Minus}, {Qt::Key_1}, {Qt::Key_2}, {Qt::Key_Period}, {Qt::Key_5}},
+         "-12.5"},
+        {"keypad minus before the number", "12", 0, {{Qt::Key_Minus, Qt::KeypadModifier}}, "-12"},
+        {"a minus inside the number", "12", 1, {{Qt::Key_Minus}}, "12"},
+        {"a second minus", "-12", 1, {{Qt::Key_Minus}}, "-12"},
+        {"a second point", "1.5", 3, {{Qt::Key_Period}}, "1.5"},
         {"a letter", "12", 2, {{Qt::Key_A}}, "12"},
-        {"minus", "12", 0, {{Qt::Key_Minus}}, "12"},
-        {"keypad minus", "12", 0, {{Qt::Key_Minus, Qt::KeypadModifier}}, "12"},
-        {"keypad star is no shifted 8", "12", 2, {{Qt::Key_Asterisk, Qt::KeypadModifier}}, "12"},
+        {"shifted digits are not digits", "1", 1, {{Qt::Key_Exclam, Qt::ShiftModifier}}, "1"},
         {"space", "12", 2, {{Qt::Key_Space}}, "12"},
-        {"Backspace empties one character", "5", 1, {{Qt::Key_Backspace}}, ""},
-        {"Backspace cannot shorten two", "12", 2, {{Qt::Key_Backspace}}, "12"},
-        {"Delete cannot shorten either", "12", 0, {{Qt::Key_Delete}}, "12"},
-        {"typing after an emptying Backspace", "5", 1, {{Qt::Key_Backspace}, {Qt::Key_3}}, "3"},
-        {"five characters at most", "", 0,
-         {{Qt::Key_1}, {Qt::Key_2}, {Qt::Key_3}, {Qt::Key_4}, {Qt::Key_5}, {Qt::Key_6}}, "12345"},
+        {"Backspace after 20.5", "20.5", 4, {{Qt::Key_Backspace}}, "20."},
+        {"Backspace twice", "20.5", 4, {{Qt::Key_Backspace}, {Qt::Key_Backspace}}, "20"},
+        {"Delete at the start", "12", 0, {{Qt::Key_Delete}}, "2"},
+        {"Home, then a minus", "45", 2, {{Qt::Key_Home}, {Qt::Key_Minus}}, "-45"},
+        {"a degree with five decimals", "", 0,
+         {{Qt::Key_Minus}, {Qt::Key_1}, {Qt::Key_8}, {Qt::Key_0}, {Qt::Key_Period}, {Qt::Key_1}, {Qt::Key_2},
+          {Qt::Key_3}, {Qt::Key_4}, {Qt::Key_5}},
+         "-180.12345"},
+        {"77.125 whole", "", 0, {{Qt::Key_7}, {Qt::Key_7}, {Qt::Key_Period}, {Qt::Key_1}, {Qt::Key_2}, {Qt::Key_5}},
+         "77.125"},
+        {"no eleventh character", "-180.12345", 10, {{Qt::Key_6}}, "-180.12345"},
         {"an arrow moves, the next digit is typed", "12", 2, {{Qt::Key_Left}, {Qt::Key_9}}, "192"},
         {"a digit replacing a selection", "12", -1, {{Qt::Key_7}}, "7"},
+        {"Backspace empties the selection", "12", -1, {{Qt::Key_Backspace}}, ""},
     };
     for (const auto& c : cases) {
-        Boxes boxes;
-        boxes.a.setProgramText(c.before);
-        if (c.cursor < 0) boxes.a.selectAll();
-        else boxes.a.setCursorPosition(c.cursor);
-        for (const Key& k : c.keys) QTest::keyClick(&boxes.a, k.key, k.modifiers);
-        EXPECT_EQ(boxes.a.text().toStdString(), c.after) << c.what;
-        EXPECT_EQ(boxes.a.lastAccepted().toStdString(), c.after) << c.what;
+        QWidget window;
+        ExtentEdit box(&window);
+        box.setProgramText(c.before);
+        if (c.cursor < 0) box.selectAll();
+        else box.setCursorPosition(c.cursor);
+        for (const Key& k : c.keys) QTest::keyClick(&box, k.key, k.modifiers);
+        EXPECT_EQ(box.text().toStdString(), c.after) << c.what;
+        EXPECT_EQ(box.lastAccepted().toStdString(), c.after) << c.what;
     }
 }
 
-TEST(TypingFilter, OneFlagForAllBoxes) {
-    Boxes boxes;
-    boxes.a.setProgramText("20");
-    boxes.b.setProgramText("30");
-    QTest::keyClick(&boxes.a, Qt::Key_Home);  // not allowed, changes nothing
-    boxes.b.insert("7");                        // a change without a key of its own
-    EXPECT_EQ(boxes.b.text(), "30");
-    EXPECT_FALSE(boxes.flag);
-    boxes.b.insert("7");
-    EXPECT_EQ(boxes.b.text(), "307");
+TEST(TypingFilter, PastedTextStandsOnlyWhenItIsANumber) {
+    struct Case {
+        const char* pasted;
+        const char* after;
+    };
+    for (const Case c : {Case{"-23.75", "-23.75"}, Case{"12 E", "5"}, Case{"1e3", "5"}}) {
+        QWidget window;
+        ExtentEdit box(&window);
+        box.setProgramText("5");
+        box.selectAll();
+        box.insert(c.pasted);
+        EXPECT_EQ(box.text().toStdString(), c.after) << c.pasted;
+    }
 }
 
 TEST(TypingFilter, TextSetByTheProgramIsNeverUndone) {
-    Boxes boxes;
-    boxes.a.setProgramText("25");
-    QTest::keyClick(&boxes.a, Qt::Key_Shift);  // leaves the flag set
-    ASSERT_TRUE(boxes.flag);
-    boxes.a.setProgramText("0");
-    EXPECT_EQ(boxes.a.text(), "0");
-    EXPECT_EQ(boxes.a.lastAccepted(), "0");
+    QWidget window;
+    ExtentEdit box(&window);
+    box.setProgramText("25");
+    box.setProgramText("0");
+    EXPECT_EQ(box.text(), "0");
+    EXPECT_EQ(box.lastAccepted(), "0");
 }
 
-TEST(TypingFilter, KeyCodes) {
-    using gridlocus::filterKeyCode;
-    EXPECT_EQ(filterKeyCode(Qt::Key_0, Qt::NoModifier), 48);
-    EXPECT_EQ(filterKeyCode(Qt::Key_9, Qt::KeypadModifier), 105);
-    EXPECT_EQ(filterKeyCode(Qt::Key_Comma, Qt::KeypadModifier), 110);
-    EXPECT_EQ(filterKeyCode(Qt::Key_ParenLeft, Qt::ShiftModifier), 57);
-    EXPECT_FALSE(gridlocus::isExtentKey(filterKeyCode(Qt::Key_Comma, Qt::NoModifier)));
-    EXPECT_FALSE(gridlocus::isExtentKey(filterKeyCode(Qt::Key_End, Qt::KeypadModifier)));
+TEST(TypingFilter, Shapes) {
+    for (const char* text : {"", "-", "-.", ".", "12.", ".5", "-0.00001", "180.12345"})
+        EXPECT_TRUE(gridlocus::isExtentShape(text)) << text;
+    for (const char* text : {"+1", "1-", "1..", "1.2.3", "a", "-180.123456", "1 "})
+        EXPECT_FALSE(gridlocus::isExtentShape(text)) << text;
 }
 
 }  // namespace
