@@ -19,6 +19,11 @@ bool strictlyInside(const SheetRow& row, LatLon p) {
     return row.bllat < p.lat && p.lat < row.trlat && row.bllon < p.lon && p.lon < row.trlon;
 }
 
+// Touching along an edge or at a corner is not sharing area.
+bool sharesArea(const SceneBounds& s, const SheetRow& row) {
+    return row.bllat < s.top && row.trlat > s.bottom && row.bllon < s.right && row.trlon > s.left;
+}
+
 bool withinScene(const SceneBounds& scene, LatLon p) {
     return scene.bottom <= p.lat && p.lat <= scene.top && scene.left <= p.lon && p.lon <= scene.right;
 }
@@ -59,7 +64,8 @@ bool sheet250Matches(const SceneBounds& s, const SheetRow& row) {
                               {s.bottom + kInward, s.right - kInward},
                               {s.top - kInward, s.right - kInward},
                               {s.top - kInward, s.left + kInward}};
-    return std::any_of(std::begin(corners), std::end(corners), [&](LatLon p) { return strictlyInside(row, p); });
+    return std::any_of(std::begin(corners), std::end(corners), [&](LatLon p) { return strictlyInside(row, p); }) ||
+           sharesArea(s, row);
 }
 
 bool sheet50Matches(const SceneBounds& s, const SheetRow& row) {
@@ -67,7 +73,8 @@ bool sheet50Matches(const SceneBounds& s, const SheetRow& row) {
                               {row.trlat - kInward, row.bllon + kInward},
                               {row.trlat - kInward, row.trlon - kInward},
                               {row.bllat + kInward, row.trlon - kInward}};
-    return std::any_of(std::begin(corners), std::end(corners), [&](LatLon p) { return withinScene(s, p); });
+    return std::any_of(std::begin(corners), std::end(corners), [&](LatLon p) { return withinScene(s, p); }) ||
+           sharesArea(s, row);
 }
 
 void sortListNames(std::vector<std::string>& names) {

@@ -23,10 +23,12 @@ SceneBounds sceneBounds(std::string_view topLeftLat, std::string_view bottomRigh
 // A state overlaps the scene, edges excluded.
 bool stateMatches(const SceneBounds& scene, const SheetRow& row);
 // A 1:250,000 sheet holds, strictly inside, one of the scene's corners moved 0.01
-// degree toward the scene's inside.
+// degree toward the scene's inside, or shares area with the scene (a sheet inside a
+// larger scene, or across its edge between two corners).
 bool sheet250Matches(const SceneBounds& scene, const SheetRow& row);
 // A 1:50,000 sheet has one of its corners, moved 0.01 degree toward the sheet's
-// inside, within the scene, edges included.
+// inside, within the scene, edges included, or shares area with the scene (a sheet
+// larger than the scene). A sheet that only touches the scene matches neither way.
 bool sheet50Matches(const SceneBounds& scene, const SheetRow& row);
 
 // The names as sorted list boxes show them: case folded first, then byte order.

@@ -46,15 +46,17 @@ TEST_F(TopoSheets, StatesOverlapStrictlySheetsByMovedCorners) {
              cdcatalogue::sortListNames(n);
              return n;
          }()},
-        {"larger scene: a sheet inside it touching no corner is out", {22.5, 19.5, 75.5, 78.5},
-         {"Eastmark", "Sliver, \"East\"", "Southmark", "Westmark"}, {"S22-78"}, [] {
+        {"larger scene: the sheets inside it touching no corner are in", {22.5, 19.5, 75.5, 78.5},
+         {"Eastmark", "Sliver, \"East\"", "Southmark", "Westmark"},
+         {"S20-76", "S20-77", "S20-78", "S21-76", "S21-77", "S21-78", "S22-76", "S22-77", "S22-78"}, [] {
              Names n = all50();
              n.push_back("N50");
              cdcatalogue::sortListNames(n);
              return n;
          }()},
         {"scene whose bottom is a state's top edge", {20.5, 20, 80, 81}, {"Eastmark"}, {}, {}},
-        {"small scene inside one 1:50,000 sheet", {20.2, 20.05, 76.05, 76.2}, {"Westmark"}, {"S20-76"}, {}},
+        {"small scene inside one 1:50,000 sheet", {20.2, 20.05, 76.05, 76.2}, {"Westmark"}, {"S20-76"},
+         {"S20-76/1"}},
         {"zero extent", {0, 0, 0, 0}, {}, {}, {}},
     };
     for (const auto& c : cases) {

@@ -44,11 +44,18 @@ void walkSheetGrid(const SheetRect& sheet, WantRow wantRow, Visit visit) {
     }
 }
 
+// Whether the scene's grid at this step is one the checks take on.
+bool gridFits(const CoverageScene& scene, GridStep step) {
+    if (!usable(scene.bottom) || !usable(scene.top) || !usable(scene.left) || !usable(scene.right)) return false;
+    const double rows = std::max(0.0, std::floor((scene.top - scene.bottom) / step.lat) + 2);
+    const double cols = std::max(0.0, std::floor((scene.right - scene.left) / step.lon) + 2);
+    return rows * cols <= kMaxSceneGridPoints;
+}
+
 // Tests the rows of each key in turn, sheets of the same key in the table's order.
 CoverageResult checkKeys(const CoverageScene& scene, GridStep step, const std::vector<std::string>& keys,
                          std::size_t keyLength, const std::vector<SheetRecord>& rows, const CoverageProgress& progress) {
-    const auto grid = sceneGrid(scene, step);
-    if (!grid) return {CoverageStatus::SceneTooLarge, {}};
+    if (!gridFits(scene, step)) return {CoverageStatus::SceneTooLarge, {}};
     CoverageResult result;
     for (const auto& key : keys) {
         const std::string wanted = cdcatalogue::trimmedText(key);
@@ -57,7 +64,7 @@ CoverageResult checkKeys(const CoverageScene& scene, GridStep step, const std::v
             if (!row.sheet || keyOf(*row.sheet, keyLength) != wanted) continue;
             if (progress) progress(static_cast<int>(100 * j / rows.size()));
             const auto rect = coverageRect(row);
-            if (rect && coveredPoints(*rect, scene, *grid) != 0) result.sheets.push_back(*row.sheet);
+            if (rect && sharesArea(*rect, scene)) result.sheets.push_back(*row.sheet);
         }
     }
     return result;
@@ -157,6 +164,12 @@ std::optional<SheetRect> coverageRect(const SheetRecord& row) {
     return SheetRect{*bottom, *left, *top, *right};
 }
 
+bool sharesArea(const SheetRect& sheet, const CoverageScene& scene) {
+    const double south = std::min(scene.bottom, scene.top), north = std::max(scene.bottom, scene.top);
+    const double west = std::min(scene.left, scene.right), east = std::max(scene.left, scene.right);
+    return sheet.bottom < north && sheet.top > south && sheet.left < east && sheet.right > west;
+}
+
 std::vector<std::string> candidatePrefixes(const CoverageScene& scene, const std::vector<SheetRecord>& soi250) {
     const double points[4][2] = {{scene.bottom, scene.left},
                                  {scene.topLeftLat, scene.left},
@@ -166,6 +179,10 @@ std::vector<std::string> candidatePrefixes(const CoverageScene& scene, const std
     for (const auto& p : points)
         for (const auto& row : soi250)
             if (const auto rect = coverageRect(row); rect && holdsPoint(*rect, p[0], p[1])) sheets.push_back(*row.sheet);
+    // A sheet that shares area with the scene but holds none of its corners is tested
+    // too, or its prefix could go untried.
+    for (const auto& row : soi250)
+        if (const auto rect = coverageRect(row); rect && sharesArea(*rect, scene)) sheets.push_back(*row.sheet);
     cdcatalogue::sortListNames(sheets);
     std::vector<std::string> prefixes;
     for (const auto& sheet : sheets) {

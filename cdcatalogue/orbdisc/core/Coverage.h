@@ -1,9 +1,12 @@
 #pragma once
-// Which sheets a scene covers: a sheet counts as covered when a point of a grid laid
-// over the sheet equals, as text rounded to hundredths of a degree, a point of a grid
-// laid over the scene. The 1:250,000 check first collects the two-character prefixes
-// of the sheets that hold a scene corner and tests every sheet of those prefixes; the
-// 1:50,000 check tests the sheets whose first three characters are a 1:250,000 result.
+// Which sheets a scene covers. The checks lay grids over the sheets and the scene
+// whose points meet, as text rounded to hundredths of a degree, where they share
+// ground; but the grids also meet along an edge that a sheet only touches, and can
+// step over a thin overlap, so a sheet counts as covered when its rectangle shares
+// area with the scene's (the sheets the sheet index and the CD component list for the
+// same scene). The 1:250,000 check tests every sheet of the two-character prefixes of
+// the sheets that hold a scene corner or share area with it; the 1:50,000 check tests
+// the sheets whose first three characters are a 1:250,000 result.
 #include "CatalogueDb.h"
 
 #include <functional>
@@ -83,9 +86,13 @@ int coveredPoints(const SheetRect& sheet, const CoverageScene& scene, const std:
 // nothing for a row without a name or with a corner that does not read.
 std::optional<SheetRect> coverageRect(const SheetRecord& row);
 
+// Whether the sheet and the scene (bottom to top, left to right) share area: touching
+// along an edge or at a corner is not sharing.
+bool sharesArea(const SheetRect& sheet, const CoverageScene& scene);
+
 // The sorted, distinct two-character prefixes of the 1:250,000 sheets that hold one of
 // the scene points (bottom, left), (top-left latitude, left), (top-left latitude,
-// right), (bottom, right), bounds included.
+// right), (bottom, right), bounds included, or share area with the scene.
 std::vector<std::string> candidatePrefixes(const CoverageScene& scene, const std::vector<SheetRecord>& soi250);
 
 enum class CoverageStatus { Ok, SceneTooLarge };

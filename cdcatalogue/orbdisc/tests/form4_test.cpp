@@ -35,9 +35,10 @@ TEST(Form4, BothChecksListEachSheetOnceHoweverOftenTheyRun) {
         EXPECT_EQ(items(desk.form4().list5()), (Texts{"43A", "43B", "43D", "43E", "43G", "43H"})) << pass;
         QTest::mouseClick(check50, Qt::LeftButton);
         const Texts found50 = items(desk.form4().list3());
-        ASSERT_EQ(found50.size(), 6u + 16u) << pass;
+        // 43A/10 and 43A/14 only touch the scene's west edge at 77.5: not covered.
+        ASSERT_EQ(found50.size(), 4u + 16u) << pass;
         EXPECT_EQ(Texts(found50.begin(), found50.begin() + 8),
-                  (Texts{"43A/10", "43A/11", "43A/12", "43A/14", "43A/15", "43A/16", "43E/1", "43E/10"}));
+                  (Texts{"43A/11", "43A/12", "43A/15", "43A/16", "43E/1", "43E/10", "43E/11", "43E/12"}));
         EXPECT_EQ(found50.back(), "43E/9");  // sorted as a list box sorts
     }
     EXPECT_TRUE(desk.form4().progressBar()->isHidden());

@@ -119,9 +119,12 @@ TEST(Coverage, CandidatePrefixesAndThe250000Check) {
     EXPECT_EQ(orbdisc::candidatePrefixes(inside43A, rows), (Names{"43"}));
     EXPECT_EQ(orbdisc::check250(inside43A, rows).sheets, (Names{"43A"}));
 
-    // Height 1.05 steps 0.02 from an odd hundredth: no sheet latitude is ever met.
+    // Height 1.05 steps 0.02 from an odd hundredth, where the grids never meet: the
+    // sheets the scene overlaps are found all the same.
     const CoverageScene odd = scene(20.51, 76.5, 21.56, 77.5);
-    EXPECT_TRUE(orbdisc::check250(odd, rows).sheets.empty());
+    EXPECT_EQ(orbdisc::check250(odd, rows).sheets, (Names{"43A", "43B", "43C", "44A"}));
+    // A scene whose edges lie on sheet edges: the neighbours that only touch are out.
+    EXPECT_EQ(orbdisc::check250(scene(20, 76, 21, 77), rows).sheets, (Names{"43A"}));
     const CoverageScene even = scene(20.5, 76.5, 21.55, 77.5);
     EXPECT_EQ(orbdisc::check250(even, rows).sheets, (Names{"43A", "43B", "43C", "44A"}));
 
@@ -140,18 +143,18 @@ TEST(Coverage, The50000CheckByThreeCharacterKeys) {
     rows.push_back({" 43A/9", "20 30 0", "76 30 0", "20 45 0", "76 45 0", {}, {}});  // " 43" is no key
     const CoverageScene s = scene(20.5, 76.5, 21.4, 77.4);  // under 1 degree high: the 0.01 grid
 
-    // 43A/10 only shares the scene's west edge, where the grids meet at 76.50.
-    EXPECT_EQ(orbdisc::check50(s, {"43A"}, rows).sheets,
-              (Names{"43A/10", "43A/11", "43A/12", "43A/14", "43A/15", "43A/16"}));
+    // 43A/10 and 43A/14 only share the scene's west edge, where the grids meet at
+    // 76.50: touching is not covering.
+    EXPECT_EQ(orbdisc::check50(s, {"43A"}, rows).sheets, (Names{"43A/11", "43A/12", "43A/15", "43A/16"}));
     EXPECT_EQ(orbdisc::check50(s, {" 43B "}, rows).sheets, (Names{"43B/9", "43B/10", "43B/13", "43B/14"}));
-    EXPECT_EQ(orbdisc::check50(s, {"43A", "43B"}, rows).sheets.size(), 10u);
+    EXPECT_EQ(orbdisc::check50(s, {"43A", "43B"}, rows).sheets.size(), 8u);
     EXPECT_EQ(orbdisc::check50(s, {"43"}, rows).sheets, (Names{" 43A/9"}));  // " 43" trimmed
 
-    // Taller than 3 degrees the step is 0.05: a bottom of .52 never meets quarter degrees.
-    EXPECT_TRUE(orbdisc::check50(scene(17.52, 76.52, 20.9, 76.9), {"43A"}, rows).sheets.empty());
-    EXPECT_EQ(orbdisc::check50(scene(17.5, 76.5, 20.9, 76.9), {"43A"}, rows).sheets,
-              (Names{"43A/2", "43A/3", "43A/4", "43A/6", "43A/7", "43A/8", "43A/10", "43A/11", "43A/12", "43A/14",
-                     "43A/15", "43A/16"}));
+    // Taller than 3 degrees the step is 0.05: a bottom of .52 never meets quarter
+    // degrees, yet the sheets it overlaps are found.
+    const Names east = {"43A/3", "43A/4", "43A/7", "43A/8", "43A/11", "43A/12", "43A/15", "43A/16"};
+    EXPECT_EQ(orbdisc::check50(scene(17.52, 76.52, 20.9, 76.9), {"43A"}, rows).sheets, east);
+    EXPECT_EQ(orbdisc::check50(scene(17.5, 76.5, 20.9, 76.9), {"43A"}, rows).sheets, east);
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// One scene through the three tools that name the sheets it covers (the sheet index,
+// the CD component's sheet search and the catalogue's coverage checks), each against
+// a direct SQL query for the sheets that share area with it: the three agree with it
+// and so with each other, sheets that only touch the scene being in none of them.
+#include "cdcatalogue/core/SqliteDb.h"
+#include "cdcatalogue/core/TopoSheets.h"
+#include "cdcatalogue/core/tests/SheetFixtures.h"
+#include "cdcatalogue/gridlocus/GridlocusForm.h"
+#include "cdcatalogue/gridlocus/ExtentEdit.h"
+#include "cdcatalogue/orbdisc/core/Coverage.h"
+#include "cdcatalogue/orbdisc/core/tests/OrbdiscFixture.h"
+#include "platform/gui/GridControl.h"
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using Names = std::set<std::string>;
+namespace of = orbdisc::fixture;
+
+// 1:250,000 sheets of one degree over 18..24 N, 73..80 E named "<lon block><letter>"
+// ("43C": block 43 of 76 E, third row from 18 N), each with sixteen quarter-degree
+// 1:50,000 sheets "<name>/1".."/16" west to east from the south.
+struct Sheets {
+    std::vector<sheetfixtures::Row> soi250, soi50;
+    std::vector<orbdisc::SheetRecord> records250, records50;
+    Sheets() {
+        for (int lat = 18; lat < 24; ++lat)
+            for (int lon = 73; lon < 80; ++lon) {
+                const std::string name = std::to_string(40 + lon - 73) + char('A' + lat - 18);
+                soi250.push_back({name, double(lat + 1), double(lon + 1), double(lat), double(lon)});
+                records250.push_back({name, of::Degrees(lat), of::Degrees(lon), of::Degrees(lat + 1),
+                                      of::Degrees(lon + 1), {}, {}});
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j) {
+                        const std::string quarter = name + "/" + std::to_string(i * 4 + j + 1);
+                        soi50.push_back({quarter, lat + (i + 1) / 4.0, lon + (j + 1) / 4.0, lat + i / 4.0,
+                                         lon + j / 4.0});
+                        records50.push_back({quarter, of::DegreesMinutes(lat, i * 15), of::DegreesMinutes(lon, j * 15),
+                                             of::DegreesMinutes(lat + (i + 1) / 4, ((i + 1) % 4) * 15),
+                                             of::DegreesMinutes(lon + (j + 1) / 4, ((j + 1) % 4) * 15), "Corvane",
+                                             "North"});
+                    }
+            }
+    }
+};
+
+struct Scene {
+    const char* what;
+    double bottom, top, left, right;
+};
+
+Names Overlapping(cdcatalogue::Database& db, const char* table, const Scene& s) {
+    cdcatalogue::Statement q =
+        db.prepare(std::string("SELECT NAME FROM ") + table + " WHERE BLLAT < ? AND TRLAT > ? AND BLLON < ? AND TRLON > ?");
+    EXPECT_TRUE(q.bind(1, s.top) && q.bind(2, s.bottom) && q.bind(3, s.right) && q.bind(4, s.left));
+    Names names;
+    while (q.step() == cdcatalogue::Statement::Step::Row) names.insert(q.text(0));
+    return names;
+}
+
+Names GridNames(const platform::GridControl* grid) {
+    Names names;
+    for (int c = 0; c < grid->cols(); ++c)
+        for (int r = 1; r < grid->rows(); ++r)
+            if (!grid->textMatrix(r, c).empty()) names.insert(grid->textMatrix(r, c));
+    return names;
+}
+
+Names AsSet(const std::vector<std::string>& names) { return Names(names.begin(), names.end()); }
+
+TEST(SheetCoverage, TheThreeToolsAgreeWithTheOverlapQuery) {
+    sky::testing::TempDir dir;
+    const Sheets sheets;
+    const std::string path = dir.file("Gridlocus.db");
+    std::string error;
+    ASSERT_TRUE(sheetfixtures::makeSheetDb(path, sheetfixtures::insertSql("states", {{"Wideland", 30, 90, 10, 60}}) +
+                                                     sheetfixtures::insertSql("soi250", sheets.soi250) +
+                                                     sheetfixtures::insertSql("soi50", sheets.soi50),
+                                           &error))
+        << error;
+    cdcatalogue::Database db;
+    ASSERT_TRUE(db.open(path, cdcatalogue::OpenMode::ReadOnly));
+    const Scene scenes[] = {
+        // West edge on 76 E and top edge on 22 N: the sheets beyond only touch it.
+        {"edges on sheet edges", 20.5, 22.0, 76.0, 77.5},
+        // Larger than one sheet: sheets inside it hold none of its corners.
+        {"wide scene", 19.6, 22.4, 74.6, 78.4},
+        // Inside one quarter-degree sheet: the sheets around it hold no corner of it.
+        {"small scene", 20.3, 20.45, 76.3, 76.45},
+        // An odd bottom and a height of 1.05, where the catalogue's grids never meet.
+        {"odd grid", 20.51, 21.56, 76.5, 77.5},
+    };
+    for (const Scene& s : scenes) {
+        const Names want250 = Overlapping(db, "soi250", s), want50 = Overlapping(db, "soi50", s);
+        ASSERT_FALSE(want250.empty()) << s.what;
+
+        // The sheet index: the extent typed into its boxes, then Get Info.
+        sky::testing::ScriptedUi ui;
+        gridlocus::GridlocusForm form(path);
+        auto type = [](gridlocus::ExtentEdit* box, double value) { box->setText(QString::number(value, 'g', 10)); };
+        type(form.blLat(), s.bottom);
+        type(form.trLat(), s.top);
+        type(form.blLon(), s.left);
+        type(form.trLon(), s.right);
+        form.GetData_Click();
+        EXPECT_EQ(GridNames(form.soi250Grid()), want250) << s.what;
+        EXPECT_EQ(GridNames(form.soi50Grid()), want50) << s.what;
+
+        // The CD component's search on the scene's corners.
+        const cdcatalogue::TopoSheetLists found = cdcatalogue::FindTopoSheets(path, {s.top, s.bottom, s.left, s.right});
+        EXPECT_EQ(AsSet(found.sheets250), want250) << s.what;
+        EXPECT_EQ(AsSet(found.sheets50), want50) << s.what;
+
+        // The catalogue's two checks, the second on the first one's results.
+        const orbdisc::CoverageScene scene{s.bottom, s.left, s.top, s.top, s.right};
+        const orbdisc::CoverageResult checked250 = orbdisc::check250(scene, sheets.records250);
+        EXPECT_EQ(AsSet(checked250.sheets), want250) << s.what;
+        EXPECT_EQ(AsSet(orbdisc::check50(scene, checked250.sheets, sheets.records50).sheets), want50) << s.what;
+    }
+}
+
+}  // namespace
