@@ -141,7 +141,9 @@ void Form2::File1_Click(const QString& name) {
         platform::AfxMessageBox(texts::unknownLeader(m_leaderName, leaderNames()));
         return;
     }
+    m_leaderDetails = {std::nullopt, "no leader file has been read"};
     if (!ReadLeaderCorners(m_leaderFolder + "/" + m_leaderName, *kind)) return;
+    m_leaderDetails = detailsOfLeader(m_leaderFolder);
     GetLocation();
     m_form4->show();
     m_form4->raise();
@@ -214,8 +216,15 @@ void Form2::Command2_Click() {
     appendToLibrary(archiveLine(libraryHeader()));
 }
 
+bool Form2::HaveSceneDetails() {
+    if (m_leaderDetails.details) return true;
+    platform::AfxMessageBox(texts::noSceneId(m_leaderDetails.problem));
+    return false;
+}
+
 void Form2::Command1_Click() {
-    appendToLibrary(archiveLine(sceneFields(sceneIdForLibrary(m_main->sceneDetails()), cornerTexts())));
+    if (!HaveSceneDetails()) return;
+    appendToLibrary(archiveLine(sceneFields(sceneIdForLibrary(*m_leaderDetails.details), cornerTexts())));
 }
 
 void Form2::Command3_Click() {
@@ -258,12 +267,13 @@ void Form2::addRecordToTable(bool tellSuccess) {
         platform::AfxMessageBox(texts::kNoTableNamed);
         return;
     }
+    if (!HaveSceneDetails()) return;
     CatalogueDb db;
     if (!db.open(databasePath(), true)) {
         platform::AfxMessageBox(texts::noDatabase(databasePath(), db.error()));
         return;
     }
-    switch (db.addScene(m_tableName, sceneIdForDatabase(m_main->sceneDetails()), cornerTexts())) {
+    switch (db.addScene(m_tableName, sceneIdForDatabase(*m_leaderDetails.details), cornerTexts())) {
     case DbStatus::Ok:
         if (tellSuccess) platform::AfxMessageBox(texts::kRecordAddedToTable);
         return;
@@ -275,6 +285,7 @@ void Form2::addRecordToTable(bool tellSuccess) {
 
 void Form2::Form_Click() {
     for (auto& [number, edit] : m_text) edit->clear();
+    m_leaderDetails = {std::nullopt, "the scene window was emptied; choose a leader file again"};
 }
 
 void Form2::mousePressEvent(QMouseEvent* event) {

@@ -61,11 +61,13 @@ private:
     bool ReadLeaderCorners(const std::string& path, LeaderKind kind);
     CornerTexts cornerTexts() const;
     void addRecordToTable(bool tellSuccess);
+    bool HaveSceneDetails();  // says why not when the identifier cannot be built
     void appendToLibrary(const std::string& line);
 
     QrvDataForm* m_main;
     std::map<int, QLineEdit*> m_text;
     std::string m_leaderName, m_leaderFolder, m_tableName;
+    LeaderDetails m_leaderDetails{std::nullopt, "no leader file has been read"};
     int m_recordBase = 0;
     DriveList* m_drive1 = nullptr;
     FolderList* m_dir1 = nullptr;

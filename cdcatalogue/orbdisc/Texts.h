@@ -73,4 +73,8 @@ inline constexpr const char* kCornersUnknown =
     "The scene corners are not numbers: choose a leader file in the scene window first.";
 inline constexpr const char* kSceneTooLarge = "The scene is too large for a coverage check.";
 
+inline std::string noSceneId(const std::string& problem) {
+    return "No scene identifier can be built, so the record is not added: " + problem + ".";
+}
+
 }  // namespace orbdisc::texts

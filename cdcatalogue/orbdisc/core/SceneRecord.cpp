@@ -1,6 +1,11 @@
 #include "SceneRecord.h"
 
+#include "CdDetails.h"
+
+#include "cdcatalogue/core/CdFiles.h"
 #include "cdcatalogue/core/HeaderFields.h"
+
+#include <filesystem>
 
 namespace orbdisc {
 
@@ -19,6 +24,22 @@ std::string sceneIdForLibrary(const SceneDetails& details) {
 
 std::string sceneIdForDatabase(const SceneDetails& details) {
     return sceneId(details.satellite, details);
+}
+
+LeaderDetails detailsOfLeader(const std::string& leaderFolder) {
+    namespace fs = std::filesystem;
+    const std::string root = fs::path(leaderFolder).lexically_normal().parent_path().string();
+    const auto info = cdcatalogue::findNoCase(root, "CDINFO", cdcatalogue::EntryKind::File);
+    if (!info) return {std::nullopt, "no CD information file CDINFO in " + root};
+    const auto file = cdcatalogue::readCdInfoFile(info->path, rulesOf(Reading::FillDetails));
+    if (file.status != cdcatalogue::CdInfoStatus::Ok) return {std::nullopt, info->path + " cannot be read"};
+    const std::vector<std::string> values = detailsOf(file.values);
+    // Values 2 to 5: satellite, sensor, path-row, date.
+    if (values.size() < 5) return {std::nullopt, info->path + " holds fewer than five details"};
+    const SceneDetails details{values[1], values[2], values[3], values[4]};
+    for (const std::string* v : {&details.satellite, &details.sensor, &details.pathRow, &details.date})
+        if (cdcatalogue::trimmedText(*v).empty()) return {std::nullopt, info->path + " holds an empty detail"};
+    return {details, {}};
 }
 
 std::vector<std::string> sceneFields(const std::string& sceneId, const CornerTexts& corners) {

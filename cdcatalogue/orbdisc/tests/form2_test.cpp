@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace orbdisc::tests;
@@ -126,13 +128,17 @@ TEST(Form2, CentreLookupWithoutItsDatabaseOrTables) {
     EXPECT_EQ(t2aFirst.ui.texts(), Texts{orbdisc::texts::kCentreUnknown});
 }
 
+// A CD whose details carry blanks around the values and a time after the date.
+fx::ProductCd BlankDetailsCd() {
+    fx::ProductCd cd = of::SensorCd("PAN");
+    cd.cdInfo = fx::CdInfoText({"Product Number:0412345", "Satellite ID: 1C", "Sensor:PAN ", "Path-Row:101-057",
+                                "Date of Pass: 12-MAR-97 10:15", "Product Code:STD1"});
+    return cd;
+}
+
 TEST(Form2, SceneLibraryLines) {
     Desk desk(false);
-    readLeader(desk, desk.cd("cd1"), "LEADER.PAN");
-    desk.window().text(2)->setText(" 1C");
-    desk.window().text(3)->setText("PAN ");
-    desk.window().text(4)->setText("101-057");
-    desk.window().text(5)->setText(" 12-MAR-97 10:15");
+    readLeader(desk, desk.cd("cd1", BlankDetailsCd()), "LEADER.PAN");
     desk.form2().Command2_Click();
     desk.form2().Command1_Click();
     desk.form2().Command1_Click();
@@ -143,11 +149,7 @@ TEST(Form2, SceneLibraryLines) {
 
 TEST(Form2, CreateTableAndAddRecords) {
     Desk desk;
-    readLeader(desk, desk.cd("cd1"), "LEADER.PAN");
-    desk.window().text(2)->setText(" 1C");
-    desk.window().text(3)->setText("PAN");
-    desk.window().text(4)->setText("101-057");
-    desk.window().text(5)->setText("12-MAR-97");
+    readLeader(desk, desk.cd("cd1", BlankDetailsCd()), "LEADER.PAN");
     desk.ui.messages.clear();
     desk.ui.answerInputs({std::nullopt, std::string(), std::string("Coast"), std::string("COAST"),
                           std::string("It's; DROP TABLE scene; --")});
@@ -178,6 +180,83 @@ TEST(Form2, CreateTableAndAddRecords) {
               (std::vector<std::string>{"Coast|QRV_ 1C_PAN_101-057_12-MAR-97|18.25|79.",
                                         "Coast|QRV_ 1C_PAN_101-057_12-MAR-97|18.25|79.",
                                         "It's; DROP TABLE scene; --|QRV_ 1C_PAN_101-057_12-MAR-97|18.25|79."}));
+}
+
+// The identifier comes from the CD of the leader in hand, whatever the main window
+// shows by then; a leader without the details of its CD is refused, nothing stored.
+TEST(Form2, SceneIdentifierFromTheLeaderInHand) {
+    struct Case {
+        const char* what;
+        std::function<std::string(Desk&)> prepare;  // returns the CD root whose leader is read
+        const char* leader;
+        std::string id;  // empty: refused
+    };
+    const Case cases[] = {
+        {"main window emptied by Add this Record",
+         [](Desk& d) {
+             const std::string root = d.cd("cd1");
+             d.window().folders()->choose(QString::fromStdString(root));
+             d.window().Command2_Click();
+             d.window().Command3_Click();
+             return root;
+         },
+         "LEADER.PAN", "QRV_1C_PAN_101-057_12-MAR-97"},
+        {"main window showing another CD after Add All Records",
+         [](Desk& d) {
+             const std::string pan = d.cd("a-pan");
+             d.cd("b-yeq", of::SensorCd("YEQ"));
+             d.window().folders()->choose(QString::fromStdString(d.shelf));
+             d.window().Command5_Click();
+             return pan;
+         },
+         "LEADER.PAN", "QRV_1C_PAN_101-057_12-MAR-97"},
+        {"a CD without its CDINFO",
+         [](Desk& d) {
+             fx::ProductCd cd = of::SensorCd("PAN");
+             cd.writeCdInfo = false;
+             return d.cd("bare", cd);
+         },
+         "LEADER.PAN", ""},
+        {"a CDINFO without a date",
+         [](Desk& d) {
+             fx::ProductCd cd = of::SensorCd("PAN");
+             cd.cdInfo = fx::CdInfoText({"Product Number:0412345", "Satellite ID:1C", "Sensor:PAN", "Path-Row:101-057"});
+             return d.cd("short", cd);
+         },
+         "LEADER.PAN", ""},
+    };
+    for (const Case& c : cases) {
+        Desk desk;
+        const std::string root = c.prepare(desk);
+        readLeader(desk, root, c.leader);
+        desk.ui.messages.clear();
+        desk.ui.answerInputs({std::string("Scenes")});
+        desk.form2().Command3_Click();  // names and creates the table
+        desk.ui.messages.clear();
+        desk.form2().Command1_Click();
+        desk.form2().Command4_Click();
+        if (c.id.empty()) {
+            ASSERT_EQ(desk.ui.messages.size(), 2u) << c.what;
+            EXPECT_EQ(desk.ui.lastText().rfind("No scene identifier can be built, so the record is not added: ", 0), 0u)
+                << c.what << ": " << desk.ui.lastText();
+            EXPECT_NE(desk.ui.lastText().find(root), std::string::npos) << c.what << ": " << desk.ui.lastText();
+            EXPECT_FALSE(std::filesystem::exists(desk.archive + "/QRVLIB.txt")) << c.what;
+            EXPECT_TRUE(sceneRows(desk.database).empty()) << c.what;
+        } else {
+            EXPECT_TRUE(desk.ui.messages.empty()) << c.what << ": " << desk.ui.lastText();
+            EXPECT_EQ(desk.read("QRVLIB.txt").rfind(c.id + ",", 0), 0u) << c.what << ": " << desk.read("QRVLIB.txt");
+            ASSERT_EQ(sceneRows(desk.database).size(), 1u) << c.what;
+            EXPECT_EQ(sceneRows(desk.database)[0].rfind("Scenes|" + c.id + "|", 0), 0u) << c.what;
+        }
+    }
+    // Emptied by a click on its background, the window refuses a record too.
+    Desk desk;
+    readLeader(desk, desk.cd("cd1"), "LEADER.PAN");
+    desk.form2().Form_Click();
+    desk.ui.messages.clear();
+    desk.form2().Command1_Click();
+    EXPECT_EQ(desk.ui.messages.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(desk.archive + "/QRVLIB.txt"));
 }
 
 TEST(Form2, CatalogueWithoutItsDatabase) {
