@@ -1,7 +1,13 @@
 #include "FolderViews.h"
 
+#include "Settings.h"
+
+#include "platform/core/System.h"
+
+#include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStorageInfo>
 
 namespace orbdisc {
@@ -24,7 +30,38 @@ FolderList::FolderList(QWidget* parent) : QTreeView(parent), m_model(new QFileSy
     setModel(m_model);
     for (int column = 1; column < m_model->columnCount(); ++column) hideColumn(column);
     header()->hide();
+    // Long names stay readable: the column is as wide as its names, scrolled sideways.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setIndentation(12);
+    setTextElideMode(Qt::ElideNone);
     connect(this, &QTreeView::clicked, this, [this](const QModelIndex& index) { choose(m_model->filePath(index)); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+        if (!m_revealing && index.isValid() && m_model->filePath(index) != m_folder) choose(m_model->filePath(index));
+    });
+}
+
+void FolderList::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        choose(m_model->filePath(currentIndex()));
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void FolderList::reveal(const QString& path) {
+    const QModelIndex index = m_model->index(path);
+    if (!index.isValid()) return;
+    m_revealing = true;
+    setCurrentIndex(index);
+    scrollTo(index);
+    expand(index);
+    m_revealing = false;
+}
+
+void FolderList::openAt(const QString& fallback) {
+    const QString last = QString::fromStdString(platform::Profile(kProfileName).getString("Settings", "LastFolder"));
+    reveal(!last.isEmpty() && QDir(last).exists() ? last : fallback);
 }
 
 void FolderList::setDrive(const QString& root) {
@@ -34,12 +71,9 @@ void FolderList::setDrive(const QString& root) {
 }
 
 void FolderList::choose(const QString& path) {
-    const QModelIndex index = m_model->index(path);
-    if (index.isValid()) {
-        setCurrentIndex(index);
-        scrollTo(index);
-    }
     m_folder = path;
+    reveal(path);
+    platform::Profile(kProfileName).setString("Settings", "LastFolder", path.toStdString());
     emit folderChosen(path);
 }
 
@@ -51,6 +85,14 @@ FileList::FileList(const QStringList& patterns, QWidget* parent) : QListView(par
     setModel(m_model);
     connect(this, &QListView::clicked, this,
             [this](const QModelIndex& index) { emit fileClicked(m_model->fileName(index)); });
+}
+
+void FileList::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        emit fileClicked(m_model->fileName(currentIndex()));
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void FileList::setFolder(const QString& folder) {

@@ -24,6 +24,8 @@ signals:
     void driveChosen(const QString& root);
 };
 
+// A folder is chosen by a click, by moving to it with the keys, or by Return on it;
+// each choice is kept as the program's last folder, where the list opens next time.
 class FolderList : public QTreeView {
     Q_OBJECT
 public:
@@ -32,14 +34,22 @@ public:
     void setDrive(const QString& root);
     // Chooses a folder as a click would.
     void choose(const QString& path);
+    // Opens the list on the last folder chosen, else on the given one, marked but not
+    // chosen: nothing is read until the user chooses.
+    void openAt(const QString& fallback);
     QString folder() const { return m_folder; }
 
 signals:
     void folderChosen(const QString& path);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void reveal(const QString& path);
     QFileSystemModel* m_model;
     QString m_folder;
+    bool m_revealing = false;
 };
 
 class FileList : public QListView {
@@ -53,7 +63,11 @@ public:
     QStringList names() const;
 
 signals:
+    // A click on a name, or Return on the one the keys moved to.
     void fileClicked(const QString& name);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QFileSystemModel* m_model;

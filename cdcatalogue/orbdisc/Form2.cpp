@@ -75,6 +75,7 @@ void Form2::buildControls() {
     connect(m_dir1, &FolderList::folderChosen, m_file1, &FileList::setFolder);
     connect(m_file1, &FileList::fileClicked, this, &Form2::File1_Click);
     if (m_drive1->count() > 0) m_dir1->setDrive(m_drive1->itemText(0));
+    m_dir1->openAt(QString::fromStdString(m_main->archiveFolder()));
 
     buildCentre();
     buildCorners();

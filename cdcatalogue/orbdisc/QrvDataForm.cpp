@@ -80,6 +80,7 @@ void QrvDataForm::buildControls(const QStringList& drives) {
     connect(m_drive1, &DriveList::driveChosen, m_dir1, &FolderList::setDrive);
     connect(m_dir1, &FolderList::folderChosen, this, &QrvDataForm::Dir1_Change);
     if (!drives.isEmpty()) m_dir1->setDrive(drives.front());
+    m_dir1->openAt(QString::fromStdString(m_archiveFolder));
 
     buildDetails();
     connect(button(this, "Command2", "Fill Details", twipsRect(240, 4900, 2400, 495)), &QPushButton::clicked, this,
@@ -192,8 +193,9 @@ void QrvDataForm::Command3_Click() {
 }
 
 void QrvDataForm::CountRecords() {
-    const auto records = countRecords(m_archiveFolder + "/" + kScenesArchive);
-    if (records) statusPanel(3)->setText(QString(texts::kTotalRecordsAdded) + QString::number(*records - 1));
+    // The records themselves: a header line, where the archive has one, is no record.
+    const auto records = countDataRecords(m_archiveFolder + "/" + kScenesArchive);
+    if (records) statusPanel(3)->setText(QString(texts::kTotalRecordsAdded) + QString::number(*records));
 }
 
 void QrvDataForm::showRecord(const RecordFields& fields) {

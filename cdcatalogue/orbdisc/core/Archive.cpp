@@ -1,5 +1,7 @@
 #include "Archive.h"
 
+#include <fstream>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -135,6 +137,18 @@ std::optional<long long> countRecords(const std::string& path) {
         counter.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
     return counter.total();
+}
+
+std::optional<long long> countDataRecords(const std::string& path) {
+    const auto records = countRecords(path);
+    if (!records || *records == 0) return records;
+    std::ifstream in(path, std::ios::binary);
+    std::string first;
+    std::getline(in, first);
+    if (!first.empty() && first.back() == '\r') first.pop_back();
+    for (const auto& header : {catalogueHeader(), libraryHeader()})
+        if (first + "\r\n" == archiveLine(header)) return *records - 1;
+    return records;
 }
 
 }  // namespace orbdisc

@@ -46,5 +46,8 @@ AppendResult appendToArchive(const std::string& folder, const char* name, std::s
 std::optional<long long> countRecords(const std::string& path);
 // The records of a text, by the same rule.
 long long countRecordsIn(std::string_view text);
+// The records of an archive not counting a header line ("ProdNum,..." or
+// "Scene-ID,...") at its start, which only some archives have.
+std::optional<long long> countDataRecords(const std::string& path);
 
 }  // namespace orbdisc

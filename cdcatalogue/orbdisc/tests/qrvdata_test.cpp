@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QFileSystemModel>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +35,38 @@ TEST(QrvData, FolderChoiceTakesTheLastFileInNameOrder) {
     EXPECT_EQ(desk.window().InfoFilePath(), root + "/PRODUCT1/VOLUME.PAN");
     desk.window().folders()->choose(fromPath(desk.shelf));  // no file here: unchanged
     EXPECT_EQ(desk.window().InfoFilePath(), root + "/PRODUCT1/VOLUME.PAN");
+}
+
+// The keys choose a folder as a click does: moving to it, or Return on it. The list
+// opens on the last folder chosen, marked, with nothing read until a choice.
+TEST(QrvData, KeysChooseAFolderAndTheListOpensOnTheLastOne) {
+    Desk desk;
+    const std::string root = desk.cd("cd1");
+    desk.window().show();
+    orbdisc::FolderList* tree = desk.window().folders();
+    tree->choose(fromPath(desk.shelf));
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    ASSERT_TRUE(model);
+    const QModelIndex shelf = model->index(fromPath(desk.shelf));
+    QTRY_VERIFY(model->rowCount(shelf) > 0);
+    tree->expand(shelf);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);  // to cd1
+    EXPECT_EQ(tree->folder(), fromPath(root));
+    EXPECT_EQ(desk.window().InfoFilePath(), root + "/CDINFO");
+    tree->choose(fromPath(desk.shelf));
+    QTest::keyClick(tree, Qt::Key_Down);
+    tree->choose(fromPath(desk.shelf));
+    tree->setCurrentIndex(model->index(fromPath(root)));  // moved to ...
+    QTest::keyClick(tree, Qt::Key_Return);                 // ... and Return: chosen
+    EXPECT_EQ(tree->folder(), fromPath(root));
+
+    // A new window opens on cd1, marked but not chosen.
+    orbdisc::QrvDataForm again(desk.archive, QStringList{QString::fromStdString(desk.dir.path().string())});
+    const QModelIndex current = again.folders()->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(qobject_cast<QFileSystemModel*>(again.folders()->model())->filePath(current), fromPath(root));
+    EXPECT_EQ(again.InfoFilePath(), "");
 }
 
 TEST(QrvData, FillDetailsShowsTheCdAndGoesOnToTheSceneWindow) {
@@ -98,7 +133,7 @@ TEST(QrvData, AddThisRecordAppendsCountsAndEmptiesTheDetails) {
               "0412345,1C,T-4,101-057,12-MAR-97,STD1,Coast,NA\r\n");
     EXPECT_EQ(details(desk), (Texts{"", "", "", "", "", "", "Coast", ""}));
     EXPECT_EQ(desk.window().statusPanel(2)->text(), "Record Added to the File");
-    EXPECT_EQ(desk.window().statusPanel(3)->text(), "Total Records Added =2");  // no header line: one less
+    EXPECT_EQ(desk.window().statusPanel(3)->text(), "Total Records Added =3");  // no header line: all three
 
     desk.window().Command4_Click();
     desk.window().Command4_Click();

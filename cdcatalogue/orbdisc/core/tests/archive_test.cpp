@@ -77,6 +77,17 @@ TEST(Archive, CountsRecordsNotPhysicalLines) {
     EXPECT_EQ(orbdisc::countRecords(dir.file("ZembraSCENES.txt")), 20000);  // read in several pieces
     EXPECT_FALSE(orbdisc::countRecords(dir.file("missing")).has_value());
     EXPECT_FALSE(orbdisc::countRecords(dir.path().string()).has_value());
+    // Records without the header line that only some archives carry.
+    struct Case {
+        const char* text;
+        long long records;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"a,b\r\n", 1}, Case{"ProdNum,SID,Sensor,Path-Row,Date,Pcode,Project-Name,Quadrant\r\n", 0},
+                          Case{"ProdNum,SID,Sensor,Path-Row,Date,Pcode,Project-Name,Quadrant\r\na,b\r\nc\r\n", 2},
+                          Case{"Scene-ID,LULAT,LULONG,RULAT,RULONG,LLLAT,LLLONG,RLLAT,RLLONG\r\nQRV_1C,1\r\n", 1}}) {
+        sky::testing::writeFile(dir.file("counted.txt"), c.text);
+        EXPECT_EQ(orbdisc::countDataRecords(dir.file("counted.txt")), c.records) << c.text;
+    }
 }
 
 }  // namespace
