@@ -86,6 +86,7 @@ TopoSheetLists FindTopoSheets(const std::string& databasePath, const SceneBounds
     TopoSheetLists lists;
     SheetIndex index;
     if (!index.open(databasePath)) return lists;
+    lists.databaseOpened = true;
     lists.complete = collect(index, SheetTable::States, scene, stateMatches, lists.states) &&
                      collect(index, SheetTable::Soi250, scene, sheet250Matches, lists.sheets250) &&
                      collect(index, SheetTable::Soi50, scene, sheet50Matches, lists.sheets50);

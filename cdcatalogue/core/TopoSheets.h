@@ -42,6 +42,7 @@ struct TopoSheetLists {
     // missing, unreadable or empty, or a matching row had no name. The lists hold
     // what was found before.
     bool complete = false;
+    bool databaseOpened = false;  // false: the database could not be opened at all
 };
 
 // States, then 1:250,000 sheets, then 1:50,000 sheets, from the sheet database at the

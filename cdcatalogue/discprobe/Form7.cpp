@@ -112,8 +112,15 @@ bool Form7::ShowProductInfo() {
     paths.leaderPath = LeaderPath;
     paths.volumePath = VolumePath;
     const ProductFill fill = fillProductInfo(paths, m_databasePath);
-    if (!fill.cdInfoOpened) return false;
+    if (!fill.cdInfoOpened) {
+        // Without a path the locating step has already said what the CD lacks.
+        if (!CdInfoPath.empty())
+            platform::MessageBox(noCdInfo(CdInfoPath), kCaption, platform::MB_OK | platform::MB_ICONSTOP);
+        return false;
+    }
     showFill(fill);
+    if (fill.listsReached && !fill.lists.databaseOpened)
+        platform::MessageBox(noSheetDatabase(m_databasePath), kCaption, platform::MB_OK | platform::MB_ICONWARNING);
     if (fill.infoLoaded) InfoLoaded = "True";
     return true;
 }

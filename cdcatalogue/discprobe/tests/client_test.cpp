@@ -67,8 +67,10 @@ TEST(Client, LoadsFromTheProgramsFolderAndHandsBackTheImagery) {
     EXPECT_EQ(lens->filePath(), "");
 
     auto steps = chooseFolder(root);
-    // Without a sheet database beside the library the reading stops and the window
-    // closes itself; with one it waits for LOAD DATA.
+    // Without a sheet database beside the library the window says so (a message to
+    // close), the reading stops and the window closes itself; with one it waits for
+    // LOAD DATA.
+    steps.push_back({"QMessageBox", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); }, true});
     steps.push_back({"Form7", [](QWidget* w) { w->findChild<QPushButton*>("LoadData")->click(); }, true});
     ModalScript script(steps);
     EXPECT_TRUE(lens->showDialog());

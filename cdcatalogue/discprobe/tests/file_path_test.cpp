@@ -1,5 +1,6 @@
 // What the component hands back through filePath() after each way its windows close.
 #include "DiscprobeFixture.h"
+#include "cdcatalogue/discprobe/Texts.h"
 #include "cdcatalogue/discprobe/Form7.h"
 #include "cdcatalogue/discprobe/PlatterlensObject.h"
 #include "platform/testing/ScriptedUi.h"
@@ -73,15 +74,20 @@ TEST(FilePath, AfterEachWayTheWindowCloses) {
          {true, QString::fromStdString(bare + "PRODUCT1/"), true}},
         {"CDINFO missing: the call fails", infoless, database, {}, {false, "", false}},
     };
-    for (const auto& c : cases) {
+    // Each case's messages: the missing database and the missing CDINFO are told.
+    const std::vector<std::vector<std::string>> told = {
+        {}, {}, {}, {discprobe::noSheetDatabase(shelf.dir.file("none.db"))}, {}, {discprobe::noCdInfo(infoless + "CDINFO")}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
         SCOPED_TRACE(c.what);
+        ui.messages.clear();
         auto lens = lensOn({discprobe::tests::driveAt(c.root)}, c.database);
         const Outcome run = showOnce(*lens, c.steps);
         EXPECT_EQ(run.result, c.want.result);
         EXPECT_EQ(run.path, c.want.path);
         EXPECT_EQ(run.formShown, c.want.formShown);
+        EXPECT_EQ(ui.texts(), told[i]);
     }
-    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST(FilePath, EachCallStartsEmpty) {

@@ -2,6 +2,7 @@
 // the rule by which it closes itself.
 #include "DiscprobeFixture.h"
 #include "cdcatalogue/discprobe/Form7.h"
+#include "cdcatalogue/discprobe/Texts.h"
 #include "platform/testing/ScriptedUi.h"
 
 #include <QGuiApplication>
@@ -113,6 +114,27 @@ TEST_F(Form7Test, ReadingFillsTheTabsAndSortedLists) {
     ASSERT_EQ(sheets.size(), 16);
     EXPECT_EQ(sheets.mid(0, 3), (QStringList{"S20-76/1", "S20-76/10", "S20-76/11"}));
     EXPECT_EQ(form->SSTab1->currentIndex(), 2);
+}
+
+// Without the sheet database or the CD information file the window says so, naming
+// the file, rather than staying empty without a word.
+TEST_F(Form7Test, MissingDatabaseOrCdInfoIsToldNamingTheFile) {
+    {
+        const auto form = loaded(discprobe::tests::gridScene(), false);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.lastText(), discprobe::noSheetDatabase(shelf.dir.file("none.db")));
+        EXPECT_EQ(text(*form, "Tllat"), "21.");  // what was read stays shown
+        EXPECT_EQ(form->List2->count(), 0);
+    }
+    ui.messages.clear();
+    fx::ProductCd noInfo = discprobe::tests::gridScene();
+    noInfo.writeCdInfo = false;
+    drives.entries = {discprobe::tests::driveAt(shelf.cd("noinfo", noInfo))};
+    Form7 form(drives, shelf.database());
+    EXPECT_FALSE(form.load());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.lastText().rfind("The CD information file cannot be opened", 0), 0u) << ui.lastText();
+    EXPECT_NE(ui.lastText().find(shelf.dir.file("noinfo")), std::string::npos) << ui.lastText();
 }
 
 TEST_F(Form7Test, ClosesItselfWhenActivatedOnlyIfTheReadingDidNotFinish) {
