@@ -7,10 +7,15 @@
 #include "platform/gui/GuiServices.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QToolBar>
+
+#include <algorithm>
+#include <filesystem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -93,6 +98,13 @@ void CMainForm::closeEvent(QCloseEvent* event) {
     emit closing();
 }
 
+int TitleWidth(const QString& caption) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    constexpr int kFrameButtonsAndMargins = 96;
+    return QFontMetrics(font).horizontalAdvance(caption) + kFrameButtonsAndMargins;
+}
+
 CGroupForm::CGroupForm(const GroupFormDef& def, std::function<void(const Action&, CGroupForm&)> pressed)
     : QWidget(nullptr, def.sizable ? Qt::WindowFlags(Qt::Window) : kNoMinMax), m_def(def) {
     setObjectName(qs(def.name));
@@ -117,7 +129,8 @@ CGroupForm::CGroupForm(const GroupFormDef& def, std::function<void(const Action&
         (frame ? box->layout() : layout)->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, pressed, &b] { pressed(b.action, *this); });
     }
-    const QSize size(twipsToPixels(def.widthTwips), twipsToPixels(def.heightTwips));
+    const QSize size(std::max(twipsToPixels(def.widthTwips), TitleWidth(windowTitle())),
+                     twipsToPixels(def.heightTwips));
     if (def.sizable) resize(size);
     else setFixedSize(size);
 }
@@ -168,10 +181,23 @@ void CLauncher::ShowForm(const std::string& name, CGroupForm* opener) {
     CGroupForm& form = FormToShow(name);
     const QRect from = opener ? opener->frameGeometry() : m_main->frameGeometry();
     if (opener) form.move(from.x() + from.width(), from.y());
-    else form.move(from.x(), from.y() + from.height());
+    else form.move(CascadeSpot(QPoint(from.x(), from.y() + from.height()), form));
     form.show();
     form.raise();
     form.activateWindow();
+}
+
+// Under the strip, or further down and right while another group window stands there,
+// so that windows opened one after the other do not hide each other.
+QPoint CLauncher::CascadeSpot(QPoint under, const CGroupForm& form) const {
+    for (int k = 0;; ++k) {
+        const QPoint spot = under + QPoint(k, k) * kCascadeStep;
+        const bool taken = std::any_of(m_forms.begin(), m_forms.end(), [&](const auto& entry) {
+            const CGroupForm* other = entry.second.get();
+            return other && other != &form && other->isVisible() && other->frameGeometry().topLeft() == spot;
+        });
+        if (!taken) return spot;
+    }
 }
 
 CGroupForm* CLauncher::Form(const std::string& name) const {
@@ -179,7 +205,17 @@ CGroupForm* CLauncher::Form(const std::string& name) const {
     return it == m_forms.end() ? nullptr : it->second.get();
 }
 
-void CLauncher::GetHelp() { platform::openHelpPage(platform::executableDir() + "/help/start.htm"); }
+// Without a browser the page cannot be shown: the launcher says where it is, for the
+// user to open by other means (the desktop's opener would fail without a word).
+void CLauncher::GetHelp() {
+    const std::string page = platform::executableDir() + "/help/start.htm";
+    std::error_code ec;
+    if (!platform::browserAvailable() && std::filesystem::is_regular_file(page, ec)) {
+        platform::AfxMessageBox(std::string(kNoBrowser) + "\nThe help page is " + page);
+        return;
+    }
+    platform::openHelpPage(page);
+}
 
 void CLauncher::Exit() {
     for (auto& [name, form] : m_forms) form->hide();

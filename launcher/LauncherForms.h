@@ -64,6 +64,8 @@ constexpr int kToolBarHeightTwips = 780;
 constexpr int kPictureWidth = 80;
 constexpr int kPictureHeight = 40;
 extern const char* const kStripCaption;
+// The help button on a desktop without a web browser.
+inline constexpr const char* kNoBrowser = "See For IE";
 
 // Toolbar1's buttons from left to right.
 const std::vector<StripButton>& StripButtons();

@@ -147,5 +147,20 @@ TEST_F(LauncherStartTest, HelpOpensTheStartPageOfTheLaunchersFolder) {
     EXPECT_EQ(browser.urls, std::vector<QUrl>({QUrl::fromLocalFile(QString::fromStdString(page))}));
 }
 
+// A desktop without a web browser: the launcher says where the page is, rather than
+// handing it to an opener that fails without a word.
+TEST_F(LauncherStartTest, HelpWithoutABrowserSaysWhereThePageIs) {
+    const std::string page = own() + "/help/start.htm";
+    fs::create_directories(own() + "/help");
+    sky::testing::writeFile(page, "<html><body>Vantorel</body></html>");
+    const QByteArray path = qgetenv("PATH"), browserVariable = qgetenv("BROWSER");
+    qputenv("PATH", QByteArray::fromStdString(own()));  // no browser on it
+    qunsetenv("BROWSER");
+    Launcher().ButtonClick("help");
+    qputenv("PATH", path);
+    if (!browserVariable.isEmpty()) qputenv("BROWSER", browserVariable);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"See For IE\nThe help page is " + page}));
+}
+
 }  // namespace
 }  // namespace launcher::testing

@@ -130,7 +130,11 @@ TEST_F(LauncherWindowsTest, GroupWindowsHoldTheirButtonsAndFrames) {
         CGroupForm& form = Open(c.form);
         EXPECT_EQ(form.objectName().toStdString(), c.form);
         EXPECT_EQ(form.windowTitle().toStdString(), c.caption);
-        EXPECT_EQ(form.size(), c.size);
+        // As wide as the template, or as its whole title needs.
+        EXPECT_EQ(form.size(), QSize(std::max(c.size.width(), launcher::TitleWidth(form.windowTitle())), c.size.height()));
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        EXPECT_GT(form.width(), QFontMetrics(bold).horizontalAdvance(form.windowTitle()) + 60);
         EXPECT_EQ(FixedSize(form), !c.sizable);
         EXPECT_EQ(HasMinMaxBoxes(form), c.sizable);
         const QList<QPushButton*> buttons = form.findChildren<QPushButton*>();
@@ -154,9 +158,11 @@ TEST_F(LauncherWindowsTest, GroupWindowsHoldTheirButtonsAndFrames) {
     }
 }
 
-TEST_F(LauncherWindowsTest, StripButtonsShowTheirWindowUnderTheStrip) {
+// Under the strip; opened one after the other they cascade, so none hides another.
+TEST_F(LauncherWindowsTest, StripButtonsShowTheirWindowUnderTheStripCascaded) {
     CMainForm& strip = Launcher().Main();
     const QPoint under(strip.frameGeometry().left(), strip.frameGeometry().bottom() + 1);
+    int k = 0;
     for (const auto& [key, name] : std::vector<std::pair<std::string, std::string>>{
              {"GCP", "gc"}, {"Enhancer", "enhancer"}, {"classify", "classify"}, {"Tools", "Tools"}}) {
         SCOPED_TRACE(key);
@@ -165,8 +171,13 @@ TEST_F(LauncherWindowsTest, StripButtonsShowTheirWindowUnderTheStrip) {
         CGroupForm* form = Launcher().Form(name);
         ASSERT_NE(form, nullptr);
         EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(form->frameGeometry().topLeft(), under);
+        EXPECT_EQ(form->frameGeometry().topLeft(), under + QPoint(k, k) * launcher::kCascadeStep);
+        ++k;
     }
+    // With the first one closed, the next window takes its place under the strip.
+    Button(*Launcher().Form("gc"), "Exit")->click();
+    Launcher().ButtonClick("GCP");
+    EXPECT_EQ(Launcher().Form("gc")->frameGeometry().topLeft(), under);
 }
 
 TEST_F(LauncherWindowsTest, PressedAgainTheWindowComesBackUnderTheStripInFront) {
@@ -270,7 +281,7 @@ TEST_F(LauncherWindowsTest, StripAndAGroupWindowRender) {
     EXPECT_EQ(strip.size(), QSize(784, 54));
     EXPECT_TRUE(Drawn(strip));
     const QImage tqms = Open("TQMS").grab().toImage();
-    EXPECT_EQ(tqms.size(), QSize(191, 328));
+    EXPECT_EQ(tqms.size(), QSize(std::max(191, launcher::TitleWidth("TQM Data Processing")), 328));
     EXPECT_TRUE(Drawn(tqms));
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -138,13 +139,22 @@ FontChoice fromQFont(const QFont& font) {
     return choice;
 }
 
+bool browserAvailable() {
+    if (!qEnvironmentVariableIsEmpty("BROWSER")) return true;
+    for (const char* name : {"x-www-browser", "firefox", "firefox-esr", "chromium", "chromium-browser", "google-chrome",
+                             "epiphany-browser", "epiphany", "konqueror", "falkon", "qutebrowser", "midori", "opera",
+                             "brave-browser", "microsoft-edge"})
+        if (!QStandardPaths::findExecutable(name).isEmpty()) return true;
+    return false;
+}
+
 bool openHelpPage(const std::string& page) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(page, ec)) {
         AfxMessageBox("The help page " + page + " is missing");
         return false;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(page)))) {
+    if (!browserAvailable() || !QDesktopServices::openUrl(QUrl::fromLocalFile(qs(page)))) {
         AfxMessageBox("The help page " + page + " could not be opened");
         return false;
     }

@@ -26,9 +26,14 @@ QFont toQFont(const FontChoice& choice);
 FontChoice fromQFont(const QFont& font);
 
 // Opens a local help page with the desktop's browser. A page that is not there gives
-// "The help page <page> is missing", a desktop that cannot open it "The help page
+// "The help page <page> is missing", a desktop that cannot open it (or has no web
+// browser: the desktop's opener would fail later without a word) "The help page
 // <page> could not be opened"; false then.
 bool openHelpPage(const std::string& page);
+
+// Whether the desktop has a web browser to open pages with: $BROWSER, or one of the
+// usual browsers on the search path.
+bool browserAvailable();
 
 // Qt forms of the callers' texts.
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }

@@ -18,6 +18,9 @@ public:
 
 public slots:
     void Open(const QUrl& url);
+
+private:
+    QByteArray m_browser;  // $BROWSER before the recorder
 };
 
 }  // namespace sky::testing
