@@ -41,7 +41,9 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, QRect p
 GridlocusForm::GridlocusForm(const std::string& databasePath, QWidget* parent) : QWidget(parent) {
     setObjectName("Gridlocus");
     setWindowTitle("Gridlocus - Topographic Sheet Index of the National Series");
-    setFixedSize(twips(7575), twips(8055));
+    // The buttons' row ends on the template's last twip: a margin below keeps their
+    // frames whole in any window frame.
+    setFixedSize(twips(7575), twips(8055 + kBottomMarginTwips));
     setFont(defaultFormFont());
     buildControls();
     load(databasePath);

@@ -21,6 +21,8 @@ namespace gridlocus {
 
 class ExtentEdit;
 
+inline constexpr int kBottomMarginTwips = 150;
+
 class GridlocusForm : public QWidget {
     Q_OBJECT
 public:

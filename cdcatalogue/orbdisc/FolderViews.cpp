@@ -9,6 +9,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStorageInfo>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace orbdisc {
 
@@ -36,6 +40,11 @@ FolderList::FolderList(QWidget* parent) : QTreeView(parent), m_model(new QFileSy
     setIndentation(12);
     setTextElideMode(Qt::ElideNone);
     connect(this, &QTreeView::clicked, this, [this](const QModelIndex& index) { choose(m_model->filePath(index)); });
+    // The folders on the way to the opening folder are read in the background: it is
+    // brought into view again as they come.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (!m_opening.isEmpty()) reveal(m_opening);
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         if (!m_revealing && index.isValid() && m_model->filePath(index) != m_folder) choose(m_model->filePath(index));
     });
@@ -49,19 +58,30 @@ void FolderList::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+void FolderList::showEvent(QShowEvent* event) {
+    QTreeView::showEvent(event);
+    if (!m_opening.isEmpty()) QTimer::singleShot(0, this, [this] {
+            if (!m_opening.isEmpty()) reveal(m_opening);
+        });
+}
+
 void FolderList::reveal(const QString& path) {
     const QModelIndex index = m_model->index(path);
     if (!index.isValid()) return;
     m_revealing = true;
     setCurrentIndex(index);
-    scrollTo(index);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
     expand(index);
+    // Sideways, the folder's name and its parent's start in view.
+    QScrollBar* across = horizontalScrollBar();
+    across->setValue(std::max(0, across->value() + visualRect(index).left() - 2 * indentation()));
     m_revealing = false;
 }
 
 void FolderList::openAt(const QString& fallback) {
     const QString last = QString::fromStdString(platform::Profile(kProfileName).getString("Settings", "LastFolder"));
-    reveal(!last.isEmpty() && QDir(last).exists() ? last : fallback);
+    m_opening = !last.isEmpty() && QDir(last).exists() ? last : fallback;
+    reveal(m_opening);
 }
 
 void FolderList::setDrive(const QString& root) {
@@ -71,6 +91,7 @@ void FolderList::setDrive(const QString& root) {
 }
 
 void FolderList::choose(const QString& path) {
+    m_opening.clear();
     m_folder = path;
     reveal(path);
     platform::Profile(kProfileName).setString("Settings", "LastFolder", path.toStdString());

@@ -44,11 +44,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void reveal(const QString& path);
     QFileSystemModel* m_model;
     QString m_folder;
+    QString m_opening;  // the folder the list opens on, until the user chooses
     bool m_revealing = false;
 };
 

@@ -82,7 +82,12 @@ TEST(GridlocusWindow, LoadSetsBoxesAndGrids) {
     Window w(sheetfixtures::gridSql());
     const GridlocusForm& f = *w.form;
     EXPECT_TRUE(w.ui.messages.empty());
-    EXPECT_EQ(f.size(), QSize(505, 537));
+    EXPECT_EQ(f.size(), QSize(505, 547));  // 537 and a margin under the buttons
+    for (const char* name : {"Command1", "GetData", "Exit"}) {
+        const QWidget* button = f.findChild<QWidget*>(name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_LE(button->geometry().bottom() + 8, f.height()) << name << " is not cut at the window's bottom";
+    }
     for (auto* box : {f.blLat(), f.trLat(), f.blLon(), f.trLon()}) {
         EXPECT_EQ(box->text(), "0");
         EXPECT_EQ(box->maxLength(), 10);  // "-180.12345", a degree to five decimals
