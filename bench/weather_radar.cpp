@@ -6,6 +6,9 @@
 // 2. Four single-band float GeoTIFFs of `megabytes` in all (default 512) are stacked
 //    by Sarloader and by gdalbuildvrt -separate + gdal_translate -co INTERLEAVE=PIXEL;
 //    the two stacks are checked equal before the times are printed.
+// 3. Three tiled 16-bit bands of 3500 and of 7000 pixels square are stacked, each run in
+//    a process of its own: Sarloader's peak memory beside gdal_translate's, which should
+//    stay flat as the side doubles (the output goes out in bounded strips).
 //
 // Everything is written into a fresh folder under /tmp and removed afterwards.
 //
@@ -14,6 +17,7 @@
 #include "importers/sarloader/core/StackBands.h"
 #include "importers/thermascan/core/WeatherScene.h"
 #include "importers/thermascan/core/tests/WeatherFixture.h"
+#include "BenchRun.h"
 #include "raster/core/TiffHandles.h"
 
 #include <geo_normalize.h>
@@ -232,6 +236,61 @@ void RadarPart(const std::string& dir, std::uint64_t megabytes) {
     Row("gdalbuildvrt -separate + gdal_translate", bytes, vrt + translate);
 }
 
+// A single-band 16-bit GeoTIFF of 256 x 256 tiles.
+bool WriteTiledBand(const std::string& path, std::uint32_t side, int band) {
+    TIFF* tif = XTIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    GTIF* gtif = GTIFNew(tif);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 256);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 256);
+    double tie[6] = {0, 0, 0, 500000.0, 4000000.0, 0}, scale[3] = {12.5, 12.5, 0};
+    TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
+    TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
+    GTIFKeySet(gtif, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
+    GTIFKeySet(gtif, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, 32643);
+    std::vector<std::uint16_t> tile(256 * 256);
+    bool ok = true;
+    for (std::uint32_t y = 0; y < side && ok; y += 256)
+        for (std::uint32_t x = 0; x < side && ok; x += 256) {
+            for (std::size_t i = 0; i < tile.size(); ++i) tile[i] = std::uint16_t(band * 1000 + (x + y + i) % 997);
+            ok = TIFFWriteTile(tif, tile.data(), x, y, 0, 0) >= 0;
+        }
+    GTIFWriteKeys(gtif);
+    GTIFFree(gtif);
+    XTIFFClose(tif);
+    return ok;
+}
+
+void RadarMemoryPart(const std::string& dir) {
+    std::printf("Radar stack of three tiled 16-bit bands: peak memory by side\n");
+    for (std::uint32_t side : {3500u, 7000u}) {
+        std::vector<std::string> inputs;
+        std::string list;
+        for (int b = 0; b < 3; ++b) {
+            inputs.push_back(dir + "/tiled_" + std::to_string(b) + ".tif");
+            if (!WriteTiledBand(inputs.back(), side, b)) return;
+            list += " '" + inputs.back() + "'";
+        }
+        std::uint64_t bytes = 0;
+        for (const auto& in : inputs) bytes += SizeOf(in);
+        const bench::Run ours =
+            bench::InChild([&] { return sarloader::StackBands(inputs, dir + "/stack_tiled.tif").ok; });
+        std::system(("gdalbuildvrt -q -separate '" + dir + "/tiled.vrt'" + list).c_str());
+        const bench::Run gdal = bench::Command(
+            {"gdal_translate", "-q", "-co", "INTERLEAVE=PIXEL", dir + "/tiled.vrt", dir + "/gdal_tiled.tif"});
+        std::printf("  %5u x %-5u %-12s %7.2f s  peak %7.1f MB   gdal_translate %7.2f s  peak %7.1f MB\n", side, side,
+                    ours.ok ? "Sarloader" : "FAILED", ours.seconds, ours.peakMb, gdal.seconds, gdal.peakMb);
+        for (const auto& f : inputs) fs::remove(f);
+        for (const char* f : {"/stack_tiled.tif", "/tiled.vrt", "/gdal_tiled.tif"}) fs::remove(dir + f);
+        (void)bytes;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +300,7 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(pattern.data())) return 1;
     WeatherPart(pattern, std::min(lines, 65535));
     RadarPart(pattern, megabytes);
+    RadarMemoryPart(pattern);
     std::error_code ec;
     fs::remove_all(pattern, ec);
     return 0;

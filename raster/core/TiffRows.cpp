@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -233,8 +234,11 @@ CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, std::uint64_
     if (!m_usable) return;
     m_rowBytes = layout.SamplesPerRow() * BytesOf(*layout.kind);
     m_blocks.resize(std::size_t(layout.Planes()));
-    if (layout.tiled) return;
     m_compressed = CompressionOf(tif) != COMPRESSION_NONE;
+    if (layout.tiled) {
+        m_rawTiles = !m_compressed && TIFFFileno(tif) >= 0;
+        return;
+    }
     m_rowsPerStrip = RowsPerStripOf(tif, layout.rows);
     m_keepStrips = m_compressed && std::uint64_t(m_rowsPerStrip) * m_rowBytes * layout.Planes() <= keepBytes;
 }
@@ -256,6 +260,7 @@ bool CTiffRowReader::Read(std::uint32_t row, std::uint8_t* pixels) {
 bool CTiffRowReader::ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* out) {
     const auto p = static_cast<std::uint16_t>(plane);
     if (!m_layout.tiled && !m_compressed) return TIFFReadScanline(m_tif, out, row, p) >= 0;
+    if (m_rawTiles) return ReadRawTileRow(plane, row, out);
     if (!m_layout.tiled && !m_keepStrips) return ScanForward(plane, row, out);
     Block& block = m_blocks[std::size_t(plane)];
     const bool held = block.top != UINT32_MAX && row >= block.top && row - block.top < block.count;
@@ -287,6 +292,33 @@ bool CTiffRowReader::FillStrip(int plane, std::uint32_t row) {
     block.count = count;
     for (std::uint32_t j = 0; j < count; ++j)
         if (TIFFReadScanline(m_tif, block.bytes.data() + std::size_t(j) * m_rowBytes, top + j, p) < 0) return false;
+    return true;
+}
+
+bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out) {
+    const std::size_t pixelBytes = m_rowBytes / m_layout.cols;
+    const std::uint64_t tileRowBytes = std::uint64_t(m_layout.tileWidth) * pixelBytes;
+    const int fd = TIFFFileno(m_tif);
+    for (std::uint32_t x0 = 0; x0 < m_layout.cols; x0 += m_layout.tileWidth) {
+        const std::uint32_t tile = TIFFComputeTile(m_tif, x0, row, 0, static_cast<std::uint16_t>(plane));
+        const std::uint64_t start = TIFFGetStrileOffset(m_tif, tile);
+        const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, tile);
+        const std::uint64_t within = std::uint64_t(row % m_layout.tileLength) * tileRowBytes;
+        const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
+        // A tile that does not hold this row's piece is damaged.
+        if (start == 0 || within + width > stored) return false;
+        std::uint8_t* piece = out + std::size_t(x0) * pixelBytes;
+        if (::pread(fd, piece, width, off_t(start + within)) != ssize_t(width)) return false;
+    }
+    if (TIFFIsByteSwapped(m_tif)) {
+        const std::size_t samples = m_rowBytes / BytesOf(*m_layout.kind);
+        switch (BytesOf(*m_layout.kind)) {
+        case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(out), tmsize_t(samples)); break;
+        case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(out), tmsize_t(samples)); break;
+        case 8: TIFFSwabArrayOfDouble(reinterpret_cast<double*>(out), tmsize_t(samples)); break;
+        default: break;
+        }
+    }
     return true;
 }
 

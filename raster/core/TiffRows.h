@@ -84,7 +84,9 @@ bool FitsFileSize(const TiffLayout& layout, std::uint64_t fileBytes);
 // samples). A row costs the same wherever it lies: a compressed strip decodes forward
 // from where the last read left the file (it only decodes from its start, so going
 // back restarts it), and the decoded rows of the last strip (up to `keepBytes` for all
-// planes) or of the last row of tiles are kept while rows of it are asked for.
+// planes) or of the last row of tiles are kept while rows of it are asked for; of
+// uncompressed tiles only the row's own pieces are read, so that a reader holds no
+// more than a row whatever the image's width.
 class CTiffRowReader {
 public:
     static constexpr std::uint64_t kKeepBytes = std::uint64_t(16) << 20;
@@ -105,12 +107,14 @@ private:
     bool ScanForward(int plane, std::uint32_t row, std::uint8_t* out);
     bool FillStrip(int plane, std::uint32_t row);
     bool FillTileRow(int plane, std::uint32_t row);
+    bool ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out);
 
     TIFF* m_tif;
     TiffLayout m_layout;
     bool m_usable = false;
     bool m_compressed = false;
     bool m_keepStrips = false;
+    bool m_rawTiles = false;  // uncompressed tiles: a row is read in pieces, no tile kept
     bool m_restart = false;  // the last decode failed: the next one starts its strip afresh
     std::uint32_t m_rowsPerStrip = 1;
     std::size_t m_rowBytes = 0;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
 namespace {
 
 // Rows asked for bottom to top come out with each pixel's samples together, whatever
@@ -71,6 +73,40 @@ TEST(TiffRowReader, EveryLayoutEveryOrder) {
                 }
                 EXPECT_FALSE(reader.Read(s.rows, row.data())) << l.name;
             }
+}
+
+// Uncompressed tiles are read a row's pieces at a time, straight from the file: the
+// samples come out in the host's order whatever the file's, and a tile whose stored
+// bytes do not reach the row is refused.
+TEST(TiffRowReader, PiecesOfUncompressedTilesInEitherByteOrder) {
+    sky::testing::TempDir dir;
+    for (const char* mode : {"wl", "wb"}) {
+        const std::string path = dir.file("tiles.tif");
+        TIFF* out = TIFFOpen(path.c_str(), mode);
+        ASSERT_TRUE(out);
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, 40);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, 20);
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(out, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(out, TIFFTAG_TILELENGTH, 16);
+        std::vector<std::uint16_t> tile(16 * 16);
+        for (std::uint32_t y = 0; y < 20; y += 16)
+            for (std::uint32_t x = 0; x < 40; x += 16) {
+                for (std::uint32_t i = 0; i < tile.size(); ++i) tile[i] = std::uint16_t((y + i / 16) * 1000 + x + i % 16);
+                ASSERT_GE(TIFFWriteTile(out, tile.data(), x, y, 0, 0), 0);
+            }
+        TIFFClose(out);
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        raster::CTiffRowReader reader(tif.get(), raster::TiffLayout::Read(tif.get()));
+        std::vector<std::uint8_t> row(40 * 2);
+        for (std::uint32_t r : {19u, 0u, 17u, 5u}) {
+            ASSERT_TRUE(reader.Read(r, row.data())) << mode << " row " << r;
+            for (std::uint32_t c = 0; c < 40; ++c)
+                ASSERT_EQ(raster::LoadSample<std::uint16_t>(row.data(), c), r * 1000 + c) << mode << " " << r << "," << c;
+        }
+    }
 }
 
 // A walk over a span visits exactly the rows of the span (that the filter wants).
