@@ -11,7 +11,7 @@
 //
 //   bench_noaa_mrz [megabytes] [--bsq]
 // links: skyloom_products skyloom_enhance_core
-#include "raster/formats/FileFormats.h"
+#include "skyloom/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/ClassSignature.h"
 #include "skyloom/products/tests/ProductFixture.h"
