@@ -1,6 +1,6 @@
 #include "importers/sarloader/core/StackBands.h"
 
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/tests/TiffFixture.h"

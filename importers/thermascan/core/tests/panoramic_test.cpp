@@ -1,6 +1,6 @@
 #include "importers/thermascan/core/WeatherMessages.h"
 #include "importers/thermascan/core/WeatherScene.h"
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"

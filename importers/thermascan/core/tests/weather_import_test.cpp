@@ -7,7 +7,7 @@
 #include "platform/testing/TempDir.h"
 #include "raster/tests/TiffFixture.h"
 
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "skyloom/products/ProductFiles.h"
 
 #include <gtest/gtest.h>
