@@ -16,11 +16,15 @@ JOBS=$(nproc)
 PARALLEL=${FUZZ_PARALLEL:-$JOBS}
 
 # -O1 with line tables: quick to build, quick enough to fuzz, readable stack traces.
+# FUZZ_CONFIGURED=1 reuses a build folder configured with -DSKY_FUZZ=ON already (the
+# test build of scripts/test.sh is one): only what is missing is built.
 phase "fuzz build"
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-  -DSKY_FUZZ=ON -DSKY_SANITIZE=OFF -DSKY_BUILD_TESTS=OFF -DSKY_BUILD_BENCH=OFF > "$BUILD.configure.log" 2>&1 ||
-  { cat "$BUILD.configure.log"; exit 1; }
+if [ "${FUZZ_CONFIGURED:-0}" != 1 ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+    -DSKY_FUZZ=ON -DSKY_SANITIZE=OFF -DSKY_BUILD_TESTS=OFF -DSKY_BUILD_BENCH=OFF > "$BUILD.configure.log" 2>&1 ||
+    { cat "$BUILD.configure.log"; exit 1; }
+fi
 cmake --build "$BUILD" --target sky_fuzz -j"$JOBS"
 
 names=("$@")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the suite needs, builds it with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer, runs every test, then fuzzes every reader a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/phase-times.sh
@@ -11,11 +11,14 @@ bash scripts/install-deps.sh
 BUILD=${BUILD_DIR:-build/test}
 JOBS=$(nproc)
 
-# Line tables are enough for the sanitizers' stack traces and make objects and links
-# much lighter than full debug information.
+# One clang build serves the tests and the fuzz programs: the libraries are instrumented
+# for coverage as well as sanitized, and built once. They are optimised a little (the
+# sanitizers and the fuzzer run much faster so), the tests' own code is not; line tables
+# are enough for readable stack traces.
 phase configure
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-  -DSKY_SANITIZE=ON -DSKY_SHARED_LIBS=ON -DSKY_BUILD_TESTS=ON
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+  -DSKY_SANITIZE=ON -DSKY_FUZZ=ON -DSKY_SHARED_LIBS=ON -DSKY_TESTS_UNOPTIMISED=ON -DSKY_BUILD_TESTS=ON
 
 phase build
 cmake --build "$BUILD" -j"$JOBS"
@@ -24,7 +27,7 @@ phase tests
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --timeout 300
 
-# The readers under libFuzzer (clang, its own build folder), a short run each.
+# The readers under libFuzzer, a short run each, from the same build.
 phase fuzz
-bash scripts/fuzz.sh
+FUZZ_BUILD_DIR="$BUILD" FUZZ_CONFIGURED=1 bash scripts/fuzz.sh
 phase_end
