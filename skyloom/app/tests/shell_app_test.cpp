@@ -9,9 +9,9 @@
 #include "skyloom/app/SkyloomView.h"
 
 #include "platform/core/System.h"
+#include "platform/testing/UrlRecorder.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -35,17 +35,6 @@ namespace {
 using namespace shelltest;
 
 // Takes the URLs the program asks the desktop to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler("file", this, "Open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler("file"); }
-    std::vector<QUrl> urls;
-
-public slots:
-    void Open(const QUrl& url) { urls.push_back(url); }
-};
-
 class AppTest : public ShellTest {};
 
 TEST_F(AppTest, StartsMaximisedWithNoDocumentEvenWithAFileName) {
@@ -295,7 +284,7 @@ TEST_F(AppTest, OceanColourProgramStartsFromTheInstallDirectory) {
 }
 
 TEST_F(AppTest, HelpOpensStartPageOfTheInstallDirectory) {
-    UrlCatcher catcher;
+    sky::testing::UrlRecorder catcher;
     Start();
     Frame().Commands().Execute(ID_VANTOREL_HELP);
     EXPECT_EQ(ui.texts(), std::vector<std::string>({"The help page " + dir.file("help/start.htm") + " is missing"}));
@@ -382,4 +371,3 @@ TEST_F(AppTest, MainWindowRendersOffscreen) {
 
 }  // namespace
 
-#include "shell_app_test.moc"
