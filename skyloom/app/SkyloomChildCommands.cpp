@@ -11,6 +11,7 @@
 #include "SkyloomGlobals.h"
 #include "SkyloomIds.h"
 #include "ViewMapping.h"
+#include "ViewPrinting.h"
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
@@ -22,8 +23,6 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include <cmath>
@@ -338,16 +337,10 @@ void CSkyloomChild::PrintImage(QPainter& dc) {
                           false);
 }
 
-bool CSkyloomChild::OnPreparePrinting(QPrinter& printer) {
-    QPrintDialog dialog(&printer, this);
-    return dialog.exec() == QDialog::Accepted;
-}
+bool CSkyloomChild::OnPreparePrinting(QPrinter& printer) { return sky::printing::AskPrinter(this, printer); }
 
 void CSkyloomChild::OnPrint(QPrinter& printer) {
-    QPainter dc;
-    if (!dc.begin(&printer)) return;
-    OnDraw(dc);
-    dc.end();
+    sky::printing::PrintPage(printer, [this](QPainter& dc) { OnDraw(dc); });
 }
 
 void CSkyloomChild::OnFilePrint() {
@@ -361,9 +354,6 @@ void CSkyloomChild::OnFilePrintDirect() {
 }
 
 void CSkyloomChild::OnFilePrintPreview() {
-    CSkyloomApp* app = AfxGetApp();
-    if (!app) return;
-    QPrintPreviewDialog preview(&app->Printer(), this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { OnPrint(*printer); });
-    preview.exec();
+    if (CSkyloomApp* app = AfxGetApp())
+        sky::printing::ShowPreview(this, app->Printer(), [this](QPainter& dc) { OnDraw(dc); });
 }

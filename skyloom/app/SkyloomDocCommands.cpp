@@ -191,17 +191,27 @@ void CSkyloomDocCommands::OnUpdateGeocodedCoords(platform::CCmdUI& ui) const {
     ui.SetCheck(m_doc.m_coordMode == COORDS_GEOCODED ? 1 : 0);
 }
 
-void CSkyloomDocCommands::OnUseTracker() {
+namespace {
+
+// The documents whose area of interest the tracker edits: GeoTIFFs (any case) and
+// product imagery (exact extension).
+bool TrackerApplies(const std::string& ext) {
     static const char* const kProducts[] = {"avh", "t2b", "yeq", "pan", "t-4", "t-3", "zeq",
                                             "tqm", "t-1", "t2a", "ta1", "ta2", "tb1", "tb2"};
-    const std::string& ext = m_doc.m_strExtension;
     const bool product = std::find(std::begin(kProducts), std::end(kProducts), ext) != std::end(kProducts);
-    if (ToLower(ext) == "tif" || product) m_doc.m_bTracker = m_doc.m_bTracker ? 0 : 1;
+    return ToLower(ext) == "tif" || product;
+}
+
+}  // namespace
+
+void CSkyloomDocCommands::OnUseTracker() {
+    if (TrackerApplies(m_doc.m_strExtension)) m_doc.m_bTracker = m_doc.m_bTracker ? 0 : 1;
     m_doc.UpdateAllViews(nullptr, HINT_REPAINT);
 }
 
+// Offered wherever it toggles: Region Statistics of a product needs the tracker on.
 void CSkyloomDocCommands::OnUpdateUseTracker(platform::CCmdUI& ui) const {
-    ui.Enable(ToLower(m_doc.m_strExtension) == "tif");
+    ui.Enable(TrackerApplies(m_doc.m_strExtension));
     ui.SetCheck(m_doc.m_bTracker ? 1 : 0);
 }
 

@@ -7,9 +7,12 @@
 #include "skyloom/app/LayerFrames.h"
 #include "skyloom/app/SkyloomChildServices.h"
 #include "skyloom/app/ViewMapping.h"
+#include "skyloom/app/ViewPrinting.h"
+#include "skyloom/app/Skyloom.h"
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 #include <QRegion>
 
 #include <cmath>
@@ -238,4 +241,27 @@ void CSkyloomView::OnNaturalColor() {
     m_pDoc->m_bNaturalColor = m_pDoc->m_bNaturalColor ? 0 : 1;
     BuildDisplay();
     Invalidate();
+}
+
+// ---- Printing
+
+bool CSkyloomView::OnPreparePrinting(QPrinter& printer) { return sky::printing::AskPrinter(this, printer); }
+
+void CSkyloomView::OnPrint(QPrinter& printer) {
+    sky::printing::PrintPage(printer, [this](QPainter& dc) { OnDraw(dc); });
+}
+
+void CSkyloomView::OnFilePrint() {
+    CSkyloomApp* app = AfxGetApp();
+    if (!app || !OnPreparePrinting(app->Printer())) return;
+    OnPrint(app->Printer());
+}
+
+void CSkyloomView::OnFilePrintDirect() {
+    if (CSkyloomApp* app = AfxGetApp()) OnPrint(app->Printer());
+}
+
+void CSkyloomView::OnFilePrintPreview() {
+    if (CSkyloomApp* app = AfxGetApp())
+        sky::printing::ShowPreview(this, app->Printer(), [this](QPainter& dc) { OnDraw(dc); });
 }

@@ -137,8 +137,9 @@ TEST_F(DocFixture, UseTrackerTogglesForGeoTiffAndProducts) {
         bool toggles;
         bool enabled;
     };
-    const Case cases[] = {{"tif", true, true},  {"TIF", true, true},   {"t-3", true, false},
-                          {"avh", true, false}, {"T-3", false, false}, {"mrz", false, false},
+    // Offered wherever it toggles, so a product's Region Statistics can be reached.
+    const Case cases[] = {{"tif", true, true},  {"TIF", true, true},   {"t-3", true, true},
+                          {"avh", true, true},  {"T-3", false, false}, {"mrz", false, false},
                           {"bmp", false, false}};
     for (const Case& c : cases) {
         doc.m_strExtension = c.ext;
