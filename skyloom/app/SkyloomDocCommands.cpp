@@ -7,6 +7,7 @@
 #include "SkyloomIds.h"
 
 #include "platform/core/Messages.h"
+#include "platform/core/System.h"
 #include "raster/core/TiffStructure.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -104,7 +105,8 @@ bool CSkyloomDocCommands::OnOpenDocument(const std::string& path) {
     }
     m_doc.m_strImageTitle = ToLower(g_strOpenTitle);
     m_doc.m_strExtension = ToLower(m_doc.m_strExtension);
-    m_doc.m_strLutFile = g_strInstallDir + "/temp$lut.sys";
+    // The working table goes where this user may write, not into the program's folder.
+    m_doc.m_strLutFile = platform::Profile(CSkyloomApp::kProfileName).folder() + "/temp$lut.sys";
     m_doc.m_strInstallDir = g_strInstallDir;
     m_doc.m_bNewDocument = 0;
     return true;

@@ -6,6 +6,7 @@
 #include "raster/core/CFormat.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/core/MrzDisplay.h"
+#include "raster/core/RegularFile.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ const char* const kNotMrz = "ERROR : Opening file for Writing";
 // Closes a file descriptor on every path.
 class FileHandle {
 public:
-    explicit FileHandle(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY)) {}
+    explicit FileHandle(const std::string& path) : m_fd(raster::OpenRegularForReading(path)) {}
     ~FileHandle() {
         if (m_fd >= 0) ::close(m_fd);
     }

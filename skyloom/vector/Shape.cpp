@@ -81,6 +81,14 @@ int CShape::GetFieldNames(std::string names[100]) {
     return count;
 }
 
+QString CShape::DecodeText(const std::string& bytes) const {
+    return dbf::DecodeText(bytes, m_pDbf ? m_pDbf->TextCodePage() : dbf::CodePage::Latin1);
+}
+
+std::string CShape::EncodeText(const QString& text) const {
+    return dbf::EncodeText(text, m_pDbf ? m_pDbf->TextCodePage() : dbf::CodePage::Latin1);
+}
+
 int CShape::GetFieldCount() const { return m_pDbf ? m_pDbf->FieldCount() : 0; }
 
 void CShape::SetSteps(int stepX, int stepY) {

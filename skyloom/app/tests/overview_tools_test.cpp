@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "skyloom/app/LoadToolDlg.h"
+#include "skyloom/app/Skyloom.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/SkyloomView.h"
 #include "skyloom/app/ViewMapping.h"
@@ -17,10 +18,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -135,6 +140,50 @@ TEST_F(Tools, CropTakesTheTrackerAtZoomTwoWithItsOrigin) {
     EXPECT_EQ(image->cols, 150u);
     EXPECT_EQ(image->rows, 75u);
     for (int b = 0; b < 3; ++b) EXPECT_EQ(image->at(b, 4, 9), Sample(b, 76, 69));
+}
+
+// The overview prints its whole display: Ctrl+P, the menu's Print and Print Preview
+// are its own commands, and the printed page holds the picture scaled to the printer.
+TEST_F(Tools, PrintsTheWholeDisplayToAPdf) {
+    CSkyloomView* view = OpenFitted();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_ZOOM_IN));  // the print holds the whole bitmap all the same
+    view->grab();
+    for (int id : {ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
+        EXPECT_TRUE(State(id).enabled) << id;
+        EXPECT_EQ(Frame().GetCommandRoute().HandlerOf(id), view) << id;
+    }
+    QPrinter& printer = app->Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(300);
+    const std::string pdf = dir.file("overview.pdf");
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_TRUE(Frame().Commands().Execute(ID_FILE_PRINT_DIRECT));
+    ASSERT_GT(std::filesystem::file_size(pdf), 1000u);
+    ASSERT_FALSE(view->m_screenDpi.isEmpty());
+    const int fx = static_cast<int>(std::ceil(double(view->m_printerDpi.width()) / view->m_screenDpi.width()));
+    const int fy = static_cast<int>(std::ceil(double(view->m_printerDpi.height()) / view->m_screenDpi.height()));
+    EXPECT_EQ(view->m_printSize, QSize(100 * fx, 66 * fy));
+
+    // The page as a picture: the display's pixels, each a block of printer dots.
+    const QString gs = QStandardPaths::findExecutable("gs");
+    if (gs.isEmpty()) GTEST_SKIP() << "ghostscript is not installed";
+    const std::string png = dir.file("page.png");
+    QProcess p;
+    p.start(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-r300",
+                 QString::fromStdString("-sOutputFile=" + png), QString::fromStdString(pdf)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QImage page(QString::fromStdString(png));
+    ASSERT_FALSE(page.isNull());
+    const QPageLayout layout = printer.pageLayout();
+    const QPoint margin = layout.paintRectPixels(300).topLeft();
+    for (const QPoint& d : {QPoint(5, 5), QPoint(50, 30), QPoint(97, 63)}) {
+        const QColor printed = page.pixelColor(margin + QPoint(d.x() * fx + fx / 2, d.y() * fy + fy / 2));
+        const QColor shown = view->Bitmap()->pixelColor(d);
+        EXPECT_NEAR(printed.red(), shown.red(), 3) << d.x() << "," << d.y();
+        EXPECT_NEAR(printed.green(), shown.green(), 3) << d.x() << "," << d.y();
+        EXPECT_NEAR(printed.blue(), shown.blue(), 3) << d.x() << "," << d.y();
+    }
 }
 
 TEST(OverviewCropRectangle, FromTheTracker) {

@@ -184,6 +184,9 @@ public:
         m_records.push_back(r);
     }
 
+    // Header byte 29: the code page of the text.
+    unsigned char languageByte = 0;
+
     int RecordLength() const {
         int n = 1;
         for (const auto& f : m_fields) n += f.width;
@@ -199,7 +202,9 @@ public:
         PutLE32(b, recordCount >= 0 ? recordCount : static_cast<std::int32_t>(m_records.size()));
         PutLE16(b, static_cast<std::uint16_t>(header));
         PutLE16(b, static_cast<std::uint16_t>(recordLength >= 0 ? recordLength : RecordLength()));
-        b += std::string(20, '\0');
+        std::string reserved(20, '\0');
+        reserved[29 - 12] = static_cast<char>(languageByte);
+        b += reserved;
         for (const auto& f : m_fields) {
             std::string d = f.name.substr(0, 11);
             d.resize(11, '\0');
