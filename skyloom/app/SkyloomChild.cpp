@@ -121,9 +121,10 @@ void CSkyloomChild::ComputeWindow() {
     m_window = g.window;
     m_size = g.size;
     doc->m_state.rcFullRes = m_window;
-    m_viewRect = {0, 0, m_size, m_size};
+    // The window may be narrower one way than the square buffers: only its pixels are shown.
+    m_viewRect = {0, 0, m_window.Width(), m_window.Height()};
     doc->m_filterSource = m_size;
-    SetScrollSizes(QSize(m_size, m_size));
+    SetScrollSizes(QSize(m_window.Width(), m_window.Height()));
 }
 
 bool CSkyloomChild::FreeBuffers() {

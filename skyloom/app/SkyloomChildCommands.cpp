@@ -332,7 +332,7 @@ void CSkyloomChild::PrintImage(QPainter& dc) {
     // The print holds the whole bitmap, whatever the zoom: so do its layers.
     if (m_pDoc && fullres::services::LayerCount(*m_pDoc) > 0)
         sky::layers::Draw(*m_pDoc, dc,
-                          sky::layers::FullResPrinted(*m_pDoc, m_size, {m_window.left, m_window.top},
+                          sky::layers::FullResPrinted(*m_pDoc, m_size, m_window,
                                                       m_printSize.width(), m_printSize.height()),
                           false);
 }

@@ -5,6 +5,7 @@
 #include "Skyloom.h"
 #include "SkyloomGlobals.h"
 #include "SkyloomIds.h"
+#include "LayerFrames.h"
 
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
@@ -249,7 +250,11 @@ void CSkyloomDocCommands::OnVectorProperties() {
         if (!props) return;
         props->m_pDoc = &m_doc;
         props->m_pLayers = m_doc.m_pLayers.get();
-        if (m_doc.m_pLayers) m_doc.m_pLayers->m_strImagePath = m_doc.m_strImagePath;
+        if (m_doc.m_pLayers) {
+            m_doc.m_pLayers->m_strImagePath = m_doc.m_strImagePath;
+            // Layers added from here are checked against the image they are to overlay.
+            m_doc.m_pLayers->SetImageExtent(sky::layers::ImageExtent(m_doc));
+        }
         if (!props->HasWindow()) props->Create();
         props->ShowWindow();
         m_doc.UpdateAllViews(nullptr, HINT_VECTOR_PROPS);

@@ -96,7 +96,8 @@ void CShape::SetSteps(int stepX, int stepY) {
     m_nStepY = stepY;
 }
 
-int CShape::ShapeType() const { return m_pShp ? m_pShp->m_nShapeType : 0; }
+// Layers with Z or M values are drawn, queried, searched and extracted by their x and y.
+int CShape::ShapeType() const { return m_pShp ? shp::PlaneType(m_pShp->m_nShapeType) : 0; }
 
 int CShape::RecordCount() const { return m_pShp ? m_pShp->m_nRecords : 0; }
 

@@ -26,6 +26,7 @@ class QPainter;
 
 namespace clip {
 class ClipRegion;
+struct GridMapping;
 }
 
 namespace platform {
@@ -170,6 +171,7 @@ private:
     void Hit(bool hit, int record);
     void ShowQueryText();
     bool CopyClippedRows(CTiffStructure& src, CTiffStructure& dst);
+    bool MeetsGrid(const clip::GridMapping& grid, int cols, int rows) const;
 
     LayerVariant m_variant;
     std::vector<platform::CPoint> m_points;  // display points of the part being drawn

@@ -377,6 +377,32 @@ TEST_F(LegendCommand, RowsFollowTheShorterFileUpTo256) {
     }
 }
 
+// A legend whose files are not there opens blank and says which file it lacks.
+TEST_F(LegendCommand, AMissingFileIsNamed) {
+    ASSERT_NE(OpenScene(256, 40), nullptr);
+    fs::remove(dir.file("ocean.wdg"));
+    ui.messages.clear();
+    myframe* frame = ShowLegend();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(RowsDrawnAfterPaint(frame), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.lastText(), "The legend cannot be drawn: a file it needs is missing.");
+    EXPECT_EQ(ui.messages[0].detail, dir.file("ocean.wdg") + ": the legend's values (\".wdg\") cannot be read");
+    frame->close();
+    QApplication::processEvents();
+
+    fs::remove(dir.file("install/program files/standardlut.sys"));
+    ui.messages.clear();
+    frame = ShowLegend();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].detail, dir.file("ocean.wdg") + ": the legend's values (\".wdg\") cannot be read\n" +
+                                         dir.file("install/program files/standardlut.sys") +
+                                         ": the colour table cannot be read");
+    frame->close();
+    QApplication::processEvents();
+}
+
 TEST_F(LegendCommand, AClickOnASwatchPicksItsRowsColour) {
     ASSERT_NE(OpenScene(256, 40), nullptr);
     myframe* frame = ShowLegend();

@@ -99,6 +99,47 @@ TEST_F(Tools, FitToWindowReloadsAtTheWindowsStep) {
     EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
 
+// Fit to Window sizes the picture to the window's height as well as its width: a tall
+// image is not left running below the window.
+TEST_F(Tools, FitToWindowFitsBothDirections) {
+    Start();
+    Frame().resize(1000, 800);
+    struct Case {
+        const char* name;
+        std::uint32_t cols, rows;
+    } cases[] = {{"wide", 300, 200}, {"tall", 60, 300}, {"tall, narrower than the view", 100, 1000}, {"small", 40, 30}};
+    for (const Case& c : cases) {
+        fixture::TiffRecipe recipe;
+        recipe.cols = c.cols, recipe.rows = c.rows, recipe.bands = 3;
+        recipe.value = [](int b, std::uint32_t r, std::uint32_t col) { return Sample(b, r, col); };
+        const std::string file = dir.file(std::string("fit_") + std::to_string(c.cols) + ".tif");
+        ASSERT_TRUE(fixture::writeTiff(file, recipe));
+        CSkyloomDoc* d = app->OpenDocumentFile(file);
+        Flush();
+        ASSERT_NE(d, nullptr) << c.name;
+        overview_test::Click(d->m_pLoadTool->findChild<QPushButton*>("1030"));
+        Flush();
+        auto* view = dynamic_cast<CSkyloomView*>(d->m_pDisplayWnd);
+        view->setFixedSize(150, 120);
+        Flush();
+        const QSize client = view->GetClientSize();
+        ASSERT_TRUE(Frame().Commands().Execute(ID_FIT_TO_WINDOW)) << c.name;
+        Flush();
+        const int kx = int(c.cols) < client.width() ? 1 : int(c.cols) / client.width() + 1;
+        const int ky = int(c.rows) < client.height() ? 1 : int(c.rows) / client.height() + 1;
+        const int step = std::max(kx, ky);
+        EXPECT_EQ(d->m_display.stepX, step) << c.name;
+        EXPECT_EQ(d->m_displayWidth, int(c.cols) / step) << c.name;
+        EXPECT_EQ(d->m_displayHeight, int(c.rows) / step) << c.name;
+        EXPECT_LE(d->m_displayWidth, client.width()) << c.name;
+        EXPECT_LE(d->m_displayHeight, client.height()) << c.name;
+        ASSERT_EQ(view->Bitmap()->size(), QSize(d->m_displayWidth, d->m_displayHeight)) << c.name;
+        EXPECT_EQ(qGreen(view->Bitmap()->pixel(1, 1)), int(Sample(1, step, step))) << c.name;
+        EXPECT_EQ(d->m_fitHeight, 0) << "a later load sizes by the width again";
+    }
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
 TEST_F(Tools, CopyOfAZoomedViewIsTheWholeDisplay) {
     CSkyloomView* view = OpenFitted();
     ASSERT_NE(view, nullptr);
