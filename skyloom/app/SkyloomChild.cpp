@@ -121,9 +121,9 @@ void CSkyloomChild::ComputeWindow() {
     m_window = g.window;
     m_size = g.size;
     doc->m_state.rcFullRes = m_window;
-    // The window may be narrower one way than the square buffers: only its pixels are shown.
-    m_viewRect = {0, 0, m_window.Width(), m_window.Height()};
+    m_viewRect = {0, 0, m_size, m_size};
     doc->m_filterSource = m_size;
+    // The window may be narrower one way than the square buffers: only its pixels scroll.
     SetScrollSizes(QSize(m_window.Width(), m_window.Height()));
 }
 

@@ -305,7 +305,14 @@ void CHistoWorking::SaveLut() {
         why = "the working table " + m_strLutFile + " is missing";
     } else {
         const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-        why = ::access(folder.c_str(), W_OK) != 0 ? std::strerror(errno) : "it cannot be written";
+        // The folder's own answer: missing, not a folder, or not writable for this user.
+        std::error_code folderState;
+        if (!std::filesystem::exists(folder, folderState))
+            why = std::strerror(folderState ? folderState.value() : ENOENT);
+        else if (!std::filesystem::is_directory(folder, folderState))
+            why = std::strerror(ENOTDIR);
+        else
+            why = ::access(folder.c_str(), W_OK) != 0 ? std::strerror(errno) : "it cannot be written";
     }
     platform::AfxMessageBox("The LUT file could not be saved.", platform::MB_ICONEXCLAMATION, target.string() + ": " + why);
 }

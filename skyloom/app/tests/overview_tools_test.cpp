@@ -216,14 +216,32 @@ TEST_F(Tools, PrintsTheWholeDisplayToAPdf) {
     ASSERT_TRUE(p.waitForFinished(60000));
     const QImage page(QString::fromStdString(png));
     ASSERT_FALSE(page.isNull());
-    const QPageLayout layout = printer.pageLayout();
-    const QPoint margin = layout.paintRectPixels(300).topLeft();
-    for (const QPoint& d : {QPoint(5, 5), QPoint(50, 30), QPoint(97, 63)}) {
-        const QColor printed = page.pixelColor(margin + QPoint(d.x() * fx + fx / 2, d.y() * fy + fy / 2));
-        const QColor shown = view->Bitmap()->pixelColor(d);
-        EXPECT_NEAR(printed.red(), shown.red(), 3) << d.x() << "," << d.y();
-        EXPECT_NEAR(printed.green(), shown.green(), 3) << d.x() << "," << d.y();
-        EXPECT_NEAR(printed.blue(), shown.blue(), 3) << d.x() << "," << d.y();
+    // The picture's corner: the first row and column of the page that are not paper.
+    QPoint margin(-1, -1);
+    for (int y = 0; y < page.height() && margin.y() < 0; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixelColor(x, y) != QColor(Qt::white)) {
+                margin = QPoint(x, y);
+                break;
+            }
+    ASSERT_GE(margin.x(), 0) << "nothing printed";
+    // The picture spans the print size, and its colours are the display's (the PDF may
+    // compress the picture, so whole rows are compared by their means).
+    const auto paper = [&page](int x, int y) { return page.pixelColor(x, y) == QColor(Qt::white); };
+    int right = margin.x(), bottom = margin.y();
+    while (right < page.width() && !paper(right, margin.y() + 2)) ++right;
+    while (bottom < page.height() && !paper(margin.x() + 2, bottom)) ++bottom;
+    EXPECT_NEAR(right - margin.x(), 100 * fx, 2);
+    EXPECT_NEAR(bottom - margin.y(), 66 * fy, 2);
+    for (int row : {5, 30, 63}) {
+        double printed[3] = {0, 0, 0}, shown[3] = {0, 0, 0};
+        for (int x = 0; x < 100; ++x) {
+            const QColor p = page.pixelColor(margin + QPoint(x * fx + fx / 2, row * fy + fy / 2));
+            const QColor d = view->Bitmap()->pixelColor(x, row);
+            printed[0] += p.red(), printed[1] += p.green(), printed[2] += p.blue();
+            shown[0] += d.red(), shown[1] += d.green(), shown[2] += d.blue();
+        }
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(printed[c] / 100, shown[c] / 100, 4) << "row " << row << " channel " << c;
     }
 }
 

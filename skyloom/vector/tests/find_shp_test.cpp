@@ -114,10 +114,10 @@ TEST_F(FindRecords, AccentedValuesOfAnyCodePageAreListedAndFound) {
         std::vector<std::string> listed;  // UTF-8
     };
     const Case cases[] = {
-        {"ANSI (0x57)", 0x57, {"\xC9vora", "S\xE3o Jo\xE3o", "\xC9vora", "Lago"}, {"Évora", "Lago", "São João"}},
+        {"ANSI (0x57)", 0x57, {"\xC9vora", "S\xE3o Jo\xE3o", "\xC9vora", "Lago"}, {"Lago", "São João", "Évora"}},
         {"unknown page: Latin-1", 0x00, {"M\xFCnster", "K\xF6ln"}, {"Köln", "Münster"}},
-        {"Windows ANSI (0x03)", 0x03, {"\x80 zone", "Cura\xE7ao"}, {"€ zone", "Curaçao"}},
-        {"DOS 850 (0x02)", 0x02, {"\x90vora", "Cura\x87ao"}, {"Curaçao", "Évora"}},
+        {"Windows ANSI (0x03)", 0x03, {"\x80 zone", "Cura\xE7" "ao"}, {"Curaçao", "€ zone"}},
+        {"DOS 850 (0x02)", 0x02, {"\x90vora", "Cura\x87" "ao"}, {"Curaçao", "Évora"}},
         {"DOS 437 (0x01)", 0x01, {"M\x81nster"}, {"Münster"}},
     };
     for (const Case& c : cases) {

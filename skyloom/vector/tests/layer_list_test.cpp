@@ -139,11 +139,19 @@ TEST_F(LayerList, ALayerOutsideTheImageIsToldOnce) {
         {"left_of_it", -50, -50, 20, true},
         {"below_it", 10, -300, 20, true},
     };
+    // Squares with their tables, so the only word said is about their place.
+    const auto squareWithTable = [this](const std::string& name, double x0, double y0, double size) {
+        ShpWriter w(5);
+        w.MultiPart(5, {{{x0, y0}, {x0, y0 + size}, {x0 + size, y0 + size}, {x0 + size, y0}, {x0, y0}}});
+        shapefix::DbfWriter table({{"NAME", 'C', 8}});
+        table.Record({name.substr(0, 8)});
+        return shapefix::WriteLayer(dir.file(name), w, &table);
+    };
     for (const auto& c : cases) {
         CLayers list;
         list.SetImageExtent(image);
         ui.messages.clear();
-        const std::string path = Square(c.name, c.x0, c.y0, c.size);
+        const std::string path = squareWithTable(c.name, c.x0, c.y0, c.size);
         ASSERT_TRUE(list.AddLayer(path)) << c.name;
         if (!c.told) {
             EXPECT_TRUE(ui.messages.empty()) << c.name << ": " << ui.lastText();
@@ -162,7 +170,7 @@ TEST_F(LayerList, ALayerOutsideTheImageIsToldOnce) {
     CLayers unknown;
     unknown.SetImageExtent([] { CExtent e; e.xmax = e.xmin; return e; }());
     ui.messages.clear();
-    ASSERT_TRUE(unknown.AddLayer(Square("anywhere", 500000, 4000000, 10)));
+    ASSERT_TRUE(unknown.AddLayer(squareWithTable("anywhere", 500000, 4000000, 10)));
     EXPECT_TRUE(ui.messages.empty());
 }
 
