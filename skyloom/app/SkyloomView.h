@@ -236,7 +236,7 @@ private:
     bool DisplayFitsMemory();
     void ShowBandChoice();
     bool ScaleFromRanges();
-    void ComputeLogStretch();
+    void ComputeLogStretch(bool fromRanges);
     void RenderBitmap();
     bool HasValueRows() const;
     void CopyRawValues();

@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -283,6 +284,21 @@ TEST_F(Values, FloatMrzReadsItsRealValues) {
                            Real(Ndvi(7, 12, 2))),
                   std::string::npos)
             << pgb;
+        // The logarithmic stretch takes its limits from the values shown: the smallest
+        // and largest positive value of each channel.
+        ASSERT_TRUE(Frame().Commands().Execute(ID_STRETCH_LOG));
+        Flush();
+        for (int c = 0; c < 3; ++c) {
+            float lo = 1e15f, hi = -1e15f;
+            for (int r = 0; r < 30; ++r)
+                for (int col = 0; col < 40; ++col) {
+                    const float v = static_cast<float>(Ndvi(r, col, c));
+                    if (v > 0) lo = std::min(lo, v), hi = std::max(hi, v);
+                }
+            EXPECT_FLOAT_EQ(doc->m_logStretch[2 * c], lo) << interleave << " channel " << c;
+            EXPECT_FLOAT_EQ(doc->m_logStretch[2 * c + 1], hi) << interleave << " channel " << c;
+        }
+        EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
         app.reset();
         Flush();
     }
