@@ -54,7 +54,8 @@ void CLayers::TellIfOutside(const CShape& layer) const {
                        shp.m_minBound[1] <= image.ymax && shp.m_maxBound[1] >= image.ymin;
     if (meets) return;
     char detail[512];
-    std::snprintf(detail, sizeof detail, ": the layer spans x %.12g to %.12g, y %.12g to %.12g; the image x %.12g to %.12g, y %.12g to %.12g",
+    std::snprintf(detail, sizeof detail,
+                  ": the layer spans x %.12g to %.12g, y %.12g to %.12g; the image x %.12g to %.12g, y %.12g to %.12g",
                   shp.m_minBound[0], shp.m_maxBound[0], shp.m_minBound[1], shp.m_maxBound[1], image.xmin, image.xmax,
                   image.ymin, image.ymax);
     platform::AfxMessageBox("The layer lies outside the image (another coordinate system?): nothing of it is drawn.",
