@@ -9,7 +9,7 @@ PACKAGES=(
   libgl-dev
   libtiff-dev libgeotiff-dev libjpeg-dev
   libgtest-dev libgmock-dev
-  gdal-bin proj-bin python3-gdal python3-numpy grass-core
+  gdal-bin proj-bin python3-gdal python3-numpy grass-core ghostscript
   libhdf4-alt-dev libsqlite3-dev sqlite3 mdbtools
   clang-14 libclang-rt-14-dev
   xvfb xauth xdg-utils fonts-liberation

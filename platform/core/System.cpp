@@ -185,6 +185,16 @@ void Profile::setInt(const std::string& section, const std::string& key, int val
     s.setValue(settingsKey(section, key), value);
 }
 
+std::string Profile::folder() const {
+    const QSettings s("VANTOREL", QString::fromStdString(m_application));
+    const std::filesystem::path dir = std::filesystem::path(s.fileName().toStdString()).parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!dir.empty() && std::filesystem::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) == 0) return dir.string();
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    return ec ? std::string("/tmp") : temp.string();
+}
+
 std::optional<std::string> environment(const std::string& name) {
     const char* v = std::getenv(name.c_str());
     if (!v || !*v) return std::nullopt;

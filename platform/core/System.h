@@ -74,6 +74,10 @@ public:
     int getInt(const std::string& section, const std::string& key, int fallback = 0) const;
     void setString(const std::string& section, const std::string& key, const std::string& value);
     void setInt(const std::string& section, const std::string& key, int value);
+    // The user's own writable folder beside the profile, made when missing: the place
+    // for working files (never the program's folder, which the user may not write).
+    // The system's temporary folder when it cannot be made or written.
+    std::string folder() const;
 
 private:
     std::string m_application;

@@ -7,22 +7,23 @@ namespace fullres {
 WindowGeometry ComputeWindow(int clientWidth, int clientHeight, CPoint click, int cols, int rows) {
     WindowGeometry g;
     g.centre = click;
-    g.size = std::max(clientWidth, clientHeight);
-    if (g.size > cols || g.size > rows) g.size = std::min(cols, rows);
-    if (g.size < 0) g.size = 0;
+    // Each side as long as the client area allows and the image holds: an image
+    // narrower than the view in one direction keeps its whole length in the other.
+    const int side = std::max({clientWidth, clientHeight, 0});
+    const int width = std::clamp(side, 0, std::max(cols, 0));
+    const int height = std::clamp(side, 0, std::max(rows, 0));
 
     // The whole size on either side of the click: an odd size keeps its last column
     // and row, and a window of one pixel is that pixel.
-    const int h = g.size / 2;
     CRect& w = g.window;
-    w = {click.x - h, click.y - h, click.x - h + g.size, click.y - h + g.size};
+    w = {click.x - width / 2, click.y - height / 2, click.x - width / 2 + width, click.y - height / 2 + height};
     if (w.left < 0) {
         w.left = 0;
-        w.right = g.size;
+        w.right = width;
     }
     if (w.top < 0) {
         w.top = 0;
-        w.bottom = g.size;
+        w.bottom = height;
     }
     if (w.right > cols) {
         w.left -= w.right - cols;
@@ -34,7 +35,8 @@ WindowGeometry ComputeWindow(int clientWidth, int clientHeight, CPoint click, in
         w.bottom = rows;
         if (w.top < 0) w.top = 0;
     }
-    g.size = w.right - w.left;
+    // The buffers stay square, as large as the longer side.
+    g.size = std::max(w.Width(), w.Height());
     return g;
 }
 

@@ -10,15 +10,15 @@ using platform::CPoint;
 using platform::CRect;
 
 struct WindowGeometry {
-    int size = 0;     // side of the square view and of its buffers
+    int size = 0;     // side of the square buffers: the window's longer side
     CRect window;     // image columns left .. right - 1, rows top .. bottom - 1
     CPoint centre;    // image point the window is centred on
 };
 
-// The square window around the click point for a client area of the given size in an
-// image of cols x rows: as large as the client area allows, never larger than the
-// image, shifted so that it lies inside the image. Rows count from the top of the
-// image for every format.
+// The window around the click point for a client area of the given size in an image
+// of cols x rows: each side as long as the client area's longer side allows and never
+// longer than the image, shifted so that it lies inside the image (a 101 x 77 image
+// gives a 101 x 77 window). Rows count from the top of the image for every format.
 WindowGeometry ComputeWindow(int clientWidth, int clientHeight, CPoint click, int cols, int rows);
 
 // Zoom factor (1 .. 16) and zoom origin (the window pixel shown at the view's

@@ -10,6 +10,11 @@ namespace raster {
 // True when the path (symbolic links followed) names a regular file.
 bool IsRegularFile(const std::string& path);
 
+// A descriptor open for reading (blocking reads, closed on exec) on a regular file;
+// -1 for anything else. A named pipe is opened without waiting and refused, with
+// errno EINVAL; a failed open leaves its own errno.
+int OpenRegularForReading(const std::string& path);
+
 // The whole of a small text file (tables, polygon files); nothing when the path is
 // not a regular file, cannot be read, or holds more than maxBytes.
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes = 1 << 20);

@@ -19,16 +19,17 @@ TEST(FullResComputeWindow, CentresOnTheClickAndStaysInsideTheImage) {
     const Case cases[] = {
         {"top-left corner clamps", 600, 400, {10, 10}, 2000, 2000, 600, {0, 0, 600, 600}},
         {"right edge shifts left", 600, 400, {1990, 1000}, 2000, 2000, 600, {1400, 700, 2000, 1300}},
-        {"narrow image limits the size", 600, 400, {10, 500}, 300, 800, 300, {0, 350, 300, 650}},
+        {"narrow image limits its width only", 600, 400, {10, 500}, 300, 800, 600, {0, 200, 300, 800}},
         {"odd client size clamped at an edge", 601, 400, {10, 500}, 2000, 2000, 601, {0, 200, 601, 801}},
         {"odd size keeps its last column and row", 301, 301, {1000, 1000}, 2000, 2000, 301,
          {850, 850, 1151, 1151}},
-        {"image one pixel wide", 400, 400, {0, 700}, 1, 2000, 1, {0, 700, 1, 701}},
-        {"image one pixel high", 400, 400, {900, 0}, 2000, 1, 1, {900, 0, 901, 1}},
+        {"image one pixel wide", 400, 400, {0, 700}, 1, 2000, 400, {0, 500, 1, 900}},
+        {"image one pixel high", 400, 400, {900, 0}, 2000, 1, 400, {700, 0, 1100, 1}},
         {"image of one pixel", 400, 400, {0, 0}, 1, 1, 1, {0, 0, 1, 1}},
         {"three by three image", 400, 400, {1, 1}, 3, 3, 3, {0, 0, 3, 3}},
         {"bottom edge shifts up", 400, 400, {50, 1999}, 1000, 2000, 400, {0, 1600, 400, 2000}},
-        {"image smaller than the client", 800, 800, {5, 5}, 100, 60, 60, {0, 0, 60, 60}},
+        {"image smaller than the client", 800, 800, {5, 5}, 100, 60, 100, {0, 0, 100, 60}},
+        {"a 101 x 77 image shows 101 x 77", 600, 500, {50, 38}, 101, 77, 101, {0, 0, 101, 77}},
         {"click outside the image", 100, 100, {-500, 5000}, 1000, 1000, 100, {0, 900, 100, 1000}},
     };
     for (const Case& c : cases) {

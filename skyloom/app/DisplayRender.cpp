@@ -74,11 +74,12 @@ void RenderDisplayRow(const RenderRow& row, const RenderSettings& settings,
     }
 }
 
-LoaderOutput LoaderOutputFor(const std::string& extension, int mrzDataType, int mrzInterleave) {
+LoaderOutput LoaderOutputFor(const std::string& extension, int, int) {
     CUtilities util;
     if (extension == "tif" || extension == "tiff" || util.IsProductExtension(extension)) return {true, true};
-    // The float ".mrz" loader keeps raw values for band-interleaved-by-line files only.
-    if (extension == "mrz" && mrzDataType == 3 && mrzInterleave == 1) return {true, false};
+    // The ".mrz" loaders keep the shown bands' values beside their display bytes, in
+    // either interleave, so the read-outs show what the file holds.
+    if (extension == "mrz") return {true, false};
     return {false, false};
 }
 

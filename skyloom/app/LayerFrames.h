@@ -4,6 +4,7 @@
 // pixels it covers. Pure functions of the document's display record, then one call
 // that draws the layers with them.
 #include "platform/core/Geometry.h"
+#include "raster/core/Extent.h"
 
 class CSkyloomDoc;
 class QPainter;
@@ -17,6 +18,8 @@ struct LayerFrame {
     double originY = 0.0;
     double spanX = 0.0;
     double spanY = 0.0;
+    // Where the picture lies on the device: outlines are clipped to it (empty: no clip).
+    platform::CRect picture;
 };
 
 // The overview's display bitmap: the whole image on the display.
@@ -25,13 +28,16 @@ LayerFrame OverviewBitmap(const CSkyloomDoc& doc);
 LayerFrame OverviewZoomed(const CSkyloomDoc& doc, int zoom, platform::CPoint zoomOrigin);
 // The overview printed: the whole image on the printed size.
 LayerFrame OverviewPrinted(const CSkyloomDoc& doc, int printWidth, int printHeight);
-// The full-resolution view of `size` pixels showing the image window from
-// (left, top) at its zoom and zoom origin (buffer pixels).
-LayerFrame FullResView(const CSkyloomDoc& doc, int size, platform::CPoint windowTopLeft, int zoom,
+// The full-resolution view of `size` pixels showing the image window (image pixels)
+// at its zoom and zoom origin (buffer pixels).
+LayerFrame FullResView(const CSkyloomDoc& doc, int size, const platform::CRect& window, int zoom,
                        platform::CPoint zoomOrigin);
 // The full-resolution view printed: its whole bitmap on the printed size.
-LayerFrame FullResPrinted(const CSkyloomDoc& doc, int size, platform::CPoint windowTopLeft, int printWidth,
+LayerFrame FullResPrinted(const CSkyloomDoc& doc, int size, const platform::CRect& window, int printWidth,
                           int printHeight);
+
+// The whole image in world coordinates, as the frames map it.
+CExtent ImageExtent(const CSkyloomDoc& doc);
 
 // Writes the frame, the document's pixel sizes and, when asked, its sampling steps
 // into the layer list and draws every layer. Nothing without layers.

@@ -27,6 +27,11 @@ void myview::OnInitialUpdate() {
     m_haveValues = values.has_value();
     m_table = table.value_or(std::string());
     m_values = values.value_or(std::string());
+    // Without either file the legend stays blank: say which one it lacks.
+    std::string missing;
+    if (!m_haveValues) missing = m_strFileName + ": the legend's values (\".wdg\") cannot be read";
+    if (!m_haveTable) missing += (missing.empty() ? "" : "\n") + tablePath + ": the colour table cannot be read";
+    if (!missing.empty()) platform::AfxMessageBox("The legend cannot be drawn: a file it needs is missing.", platform::MB_OK, missing);
     Invalidate();
 }
 

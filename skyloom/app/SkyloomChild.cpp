@@ -123,7 +123,8 @@ void CSkyloomChild::ComputeWindow() {
     doc->m_state.rcFullRes = m_window;
     m_viewRect = {0, 0, m_size, m_size};
     doc->m_filterSource = m_size;
-    SetScrollSizes(QSize(m_size, m_size));
+    // The window may be narrower one way than the square buffers: only its pixels scroll.
+    SetScrollSizes(QSize(m_window.Width(), m_window.Height()));
 }
 
 bool CSkyloomChild::FreeBuffers() {

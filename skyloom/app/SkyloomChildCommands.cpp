@@ -11,6 +11,7 @@
 #include "SkyloomGlobals.h"
 #include "SkyloomIds.h"
 #include "ViewMapping.h"
+#include "ViewPrinting.h"
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
@@ -22,8 +23,6 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include <cmath>
@@ -333,21 +332,15 @@ void CSkyloomChild::PrintImage(QPainter& dc) {
     // The print holds the whole bitmap, whatever the zoom: so do its layers.
     if (m_pDoc && fullres::services::LayerCount(*m_pDoc) > 0)
         sky::layers::Draw(*m_pDoc, dc,
-                          sky::layers::FullResPrinted(*m_pDoc, m_size, {m_window.left, m_window.top},
+                          sky::layers::FullResPrinted(*m_pDoc, m_size, m_window,
                                                       m_printSize.width(), m_printSize.height()),
                           false);
 }
 
-bool CSkyloomChild::OnPreparePrinting(QPrinter& printer) {
-    QPrintDialog dialog(&printer, this);
-    return dialog.exec() == QDialog::Accepted;
-}
+bool CSkyloomChild::OnPreparePrinting(QPrinter& printer) { return sky::printing::AskPrinter(this, printer); }
 
 void CSkyloomChild::OnPrint(QPrinter& printer) {
-    QPainter dc;
-    if (!dc.begin(&printer)) return;
-    OnDraw(dc);
-    dc.end();
+    sky::printing::PrintPage(printer, [this](QPainter& dc) { OnDraw(dc); });
 }
 
 void CSkyloomChild::OnFilePrint() {
@@ -361,9 +354,6 @@ void CSkyloomChild::OnFilePrintDirect() {
 }
 
 void CSkyloomChild::OnFilePrintPreview() {
-    CSkyloomApp* app = AfxGetApp();
-    if (!app) return;
-    QPrintPreviewDialog preview(&app->Printer(), this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { OnPrint(*printer); });
-    preview.exec();
+    if (CSkyloomApp* app = AfxGetApp())
+        sky::printing::ShowPreview(this, app->Printer(), [this](QPainter& dc) { OnDraw(dc); });
 }

@@ -96,7 +96,7 @@ int CSkyloomChild::BuildDisplay() {
     rows.stretched = m_ppStretchedRows.Count() == m_size ? m_ppStretchedRows.data() : nullptr;
     rows.raw = m_ppFloatRows.Count() == m_size ? m_ppFloatRows.data() : nullptr;
     m_pMemDC = fullres::RenderWindow(rows, m_bStretchActive && m_bLoaded, m_bValueRows, settings, tables);
-    SetScrollSizes(QSize(m_size, m_size));
+    SetScrollSizes(QSize(m_window.Width(), m_window.Height()));
     UpdateMarker();
     return 0;
 }
@@ -155,7 +155,7 @@ void CSkyloomChild::OnDraw(QPainter& dc) {
     DrawMarker(dc, m_marker, m_markerHalfSize);
     if (!printing && fullres::services::LayerCount(*m_pDoc) > 0)
         sky::layers::Draw(*m_pDoc, dc,
-                          sky::layers::FullResView(*m_pDoc, m_size, {m_window.left, m_window.top}, m_zoom,
+                          sky::layers::FullResView(*m_pDoc, m_size, m_window, m_zoom,
                                                    {m_zoomRect.left, m_zoomRect.top}),
                           false);
     if (m_pDoc->m_bTracker && !printing) {

@@ -5,8 +5,10 @@
 #include "Skyloom.h"
 #include "SkyloomGlobals.h"
 #include "SkyloomIds.h"
+#include "LayerFrames.h"
 
 #include "platform/core/Messages.h"
+#include "platform/core/System.h"
 #include "raster/core/TiffStructure.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -104,7 +106,8 @@ bool CSkyloomDocCommands::OnOpenDocument(const std::string& path) {
     }
     m_doc.m_strImageTitle = ToLower(g_strOpenTitle);
     m_doc.m_strExtension = ToLower(m_doc.m_strExtension);
-    m_doc.m_strLutFile = g_strInstallDir + "/temp$lut.sys";
+    // The working table goes where this user may write, not into the program's folder.
+    m_doc.m_strLutFile = platform::Profile(CSkyloomApp::kProfileName).folder() + "/temp$lut.sys";
     m_doc.m_strInstallDir = g_strInstallDir;
     m_doc.m_bNewDocument = 0;
     return true;
@@ -191,17 +194,27 @@ void CSkyloomDocCommands::OnUpdateGeocodedCoords(platform::CCmdUI& ui) const {
     ui.SetCheck(m_doc.m_coordMode == COORDS_GEOCODED ? 1 : 0);
 }
 
-void CSkyloomDocCommands::OnUseTracker() {
+namespace {
+
+// The documents whose area of interest the tracker edits: GeoTIFFs (any case) and
+// product imagery (exact extension).
+bool TrackerApplies(const std::string& ext) {
     static const char* const kProducts[] = {"avh", "t2b", "yeq", "pan", "t-4", "t-3", "zeq",
                                             "tqm", "t-1", "t2a", "ta1", "ta2", "tb1", "tb2"};
-    const std::string& ext = m_doc.m_strExtension;
     const bool product = std::find(std::begin(kProducts), std::end(kProducts), ext) != std::end(kProducts);
-    if (ToLower(ext) == "tif" || product) m_doc.m_bTracker = m_doc.m_bTracker ? 0 : 1;
+    return ToLower(ext) == "tif" || product;
+}
+
+}  // namespace
+
+void CSkyloomDocCommands::OnUseTracker() {
+    if (TrackerApplies(m_doc.m_strExtension)) m_doc.m_bTracker = m_doc.m_bTracker ? 0 : 1;
     m_doc.UpdateAllViews(nullptr, HINT_REPAINT);
 }
 
+// Offered wherever it toggles: Region Statistics of a product needs the tracker on.
 void CSkyloomDocCommands::OnUpdateUseTracker(platform::CCmdUI& ui) const {
-    ui.Enable(ToLower(m_doc.m_strExtension) == "tif");
+    ui.Enable(TrackerApplies(m_doc.m_strExtension));
     ui.SetCheck(m_doc.m_bTracker ? 1 : 0);
 }
 
@@ -237,7 +250,11 @@ void CSkyloomDocCommands::OnVectorProperties() {
         if (!props) return;
         props->m_pDoc = &m_doc;
         props->m_pLayers = m_doc.m_pLayers.get();
-        if (m_doc.m_pLayers) m_doc.m_pLayers->m_strImagePath = m_doc.m_strImagePath;
+        if (m_doc.m_pLayers) {
+            m_doc.m_pLayers->m_strImagePath = m_doc.m_strImagePath;
+            // Layers added from here are checked against the image they are to overlay.
+            m_doc.m_pLayers->SetImageExtent(sky::layers::ImageExtent(m_doc));
+        }
         if (!props->HasWindow()) props->Create();
         props->ShowWindow();
         m_doc.UpdateAllViews(nullptr, HINT_VECTOR_PROPS);

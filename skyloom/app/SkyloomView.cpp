@@ -85,6 +85,9 @@ void CSkyloomView::MapCommands() {
     MapUpdate(ID_VIEW_FULL_RES_AOI, [](platform::CCmdUI& ui) { ui.Enable(true); });
     MapCommand(ID_REFRESH_FULL_RES, [this] { OnRefreshFullRes(); });
     MapCommand(ID_NATURAL_COLOR, [this] { OnNaturalColor(); });
+    MapCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
+    MapCommand(ID_FILE_PRINT_DIRECT, [this] { OnFilePrintDirect(); });
+    MapCommand(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
     MapDisplayCommands();
     MapProductCommands();
     MapFilterCommands();

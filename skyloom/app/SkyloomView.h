@@ -29,6 +29,7 @@ class CPsudoColorDlg;
 class CClassSignature;
 class CFilterDialog;
 class CInfoDialog;
+class QPrinter;
 
 class CSkyloomView : public platform::CScrollView, public IDisplayWindow, public platform::IMessageWindow {
     Q_OBJECT
@@ -72,6 +73,13 @@ public:
     void DrawLayersOver(QPainter& dc);
     void PrintImage(QPainter& dc);
     void OnNaturalColor();
+    // Printing: the standard print dialog, a print of the whole display on one page
+    // (marker, layers and area of interest over it) and the print preview.
+    bool OnPreparePrinting(QPrinter& printer);
+    void OnPrint(QPrinter& printer);
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
 
     // ---- Update hints and messages
     void OnUpdate(platform::CView* sender, long hint) override;
@@ -228,7 +236,7 @@ private:
     bool DisplayFitsMemory();
     void ShowBandChoice();
     bool ScaleFromRanges();
-    void ComputeLogStretch();
+    void ComputeLogStretch(bool fromRanges);
     void RenderBitmap();
     bool HasValueRows() const;
     void CopyRawValues();

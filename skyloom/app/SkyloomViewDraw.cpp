@@ -7,9 +7,12 @@
 #include "skyloom/app/LayerFrames.h"
 #include "skyloom/app/SkyloomChildServices.h"
 #include "skyloom/app/ViewMapping.h"
+#include "skyloom/app/ViewPrinting.h"
+#include "skyloom/app/Skyloom.h"
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 #include <QRegion>
 
 #include <cmath>
@@ -100,7 +103,12 @@ bool CSkyloomView::ScaleValuesToDisplay() {
         return false;
     }
     const sky::display::LoaderOutput loaded = RowsLeftByLoader();
-    if (!loaded.ranges) return true;
+    if (!loaded.ranges) {
+        // The loader's own display bytes stay; the logarithmic stretch still needs the
+        // limits of the values it kept.
+        if (loaded.valueRows) ComputeLogStretch(false);
+        return true;
+    }
     return ScaleFromRanges();
 }
 
@@ -123,20 +131,21 @@ bool CSkyloomView::ScaleFromRanges() {
     }
     for (int i = 0; i < doc.m_displayHeight; ++i)
         sky::display::ScaleValueRow(doc.m_ppFloatRows[i], doc.m_displayWidth, lo, span, doc.m_ppRgbRows[i]);
-    ComputeLogStretch();
+    ComputeLogStretch(true);
     return true;
 }
 
 // The six limits of the logarithmic stretch: each channel's band range, with minima of
-// 0 or below replaced by the smallest positive value shown.
-void CSkyloomView::ComputeLogStretch() {
+// 0 or below replaced by the smallest positive value shown. Without gathered ranges
+// (the ".mrz" loaders) the values shown give both limits.
+void CSkyloomView::ComputeLogStretch(bool fromRanges) {
     CSkyloomDoc& doc = *m_pDoc;
     const CDisplayImageInfo& d = doc.m_display;
     const int bands[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     float* limits = doc.m_logStretch;
     for (int c = 0; c < 3; ++c) {
-        limits[2 * c] = static_cast<float>(d.minValue[bands[c]]);
-        limits[2 * c + 1] = static_cast<float>(d.maxValue[bands[c]]);
+        limits[2 * c] = fromRanges ? static_cast<float>(d.minValue[bands[c]]) : 0.0f;
+        limits[2 * c + 1] = fromRanges ? static_cast<float>(d.maxValue[bands[c]]) : 0.0f;
     }
     if (limits[0] > 0 && limits[2] > 0 && limits[4] > 0) return;
     for (int c = 0; c < 3; ++c) {
@@ -238,4 +247,27 @@ void CSkyloomView::OnNaturalColor() {
     m_pDoc->m_bNaturalColor = m_pDoc->m_bNaturalColor ? 0 : 1;
     BuildDisplay();
     Invalidate();
+}
+
+// ---- Printing
+
+bool CSkyloomView::OnPreparePrinting(QPrinter& printer) { return sky::printing::AskPrinter(this, printer); }
+
+void CSkyloomView::OnPrint(QPrinter& printer) {
+    sky::printing::PrintPage(printer, [this](QPainter& dc) { OnDraw(dc); });
+}
+
+void CSkyloomView::OnFilePrint() {
+    CSkyloomApp* app = AfxGetApp();
+    if (!app || !OnPreparePrinting(app->Printer())) return;
+    OnPrint(app->Printer());
+}
+
+void CSkyloomView::OnFilePrintDirect() {
+    if (CSkyloomApp* app = AfxGetApp()) OnPrint(app->Printer());
+}
+
+void CSkyloomView::OnFilePrintPreview() {
+    if (CSkyloomApp* app = AfxGetApp())
+        sky::printing::ShowPreview(this, app->Printer(), [this](QPainter& dc) { OnDraw(dc); });
 }

@@ -261,7 +261,11 @@ void CSkyloomView::OnFitToWindow() {
     const QSize client = GetClientSize();
     doc.m_displayWidth = static_cast<std::int32_t>(std::min<long long>(client.width(), doc.m_display.cols));
     doc.m_displayHeight = static_cast<std::int32_t>(std::min<long long>(client.height(), doc.m_display.rows));
-    if (LoadImage() != 1) return;
+    // The picture must fit the height too, not the width alone.
+    doc.m_fitHeight = std::max(client.height(), 1);
+    const int loaded = LoadImage();
+    doc.m_fitHeight = 0;
+    if (loaded != 1) return;
     const CHistoSheetCore* sheet = m_histoWorking.m_pSheet.get();
     if (m_bStretchActive && sheet && sheet->m_nMode != stretch::STRETCH_RAW) OnStretchOptions();
 }

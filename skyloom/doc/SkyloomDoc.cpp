@@ -59,7 +59,15 @@ void CSkyloomDoc::ComputeDisplaySize() {
     m_displayWidth = std::max(m_displayWidth, 1);
     const std::int64_t cols = m_display.cols;
     const std::int64_t rows = m_display.rows;
-    if (m_state.bFullResolution == 0) {
+    if (m_state.bFullResolution == 0 && m_fitHeight > 0) {
+        // Both directions: the same rule for the rows against the height.
+        const std::int64_t kx = cols < m_displayWidth ? 1 : cols / m_displayWidth + 1;
+        const std::int64_t ky = rows < m_fitHeight ? 1 : rows / m_fitHeight + 1;
+        const auto step = static_cast<std::uint16_t>(std::clamp<std::int64_t>(std::max(kx, ky), 1, 65535));
+        m_display.stepX = m_display.stepY = step;
+        m_displayWidth = static_cast<std::int32_t>(cols / step);
+        m_displayHeight = static_cast<std::int32_t>(rows / step);
+    } else if (m_state.bFullResolution == 0) {
         // Smallest k >= 1 with cols / k < width.
         const std::int64_t k = cols / m_displayWidth + 1;
         if (cols < m_displayWidth || rows < m_displayHeight) {

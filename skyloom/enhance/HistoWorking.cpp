@@ -4,7 +4,11 @@
 #include "platform/core/Progress.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -293,5 +297,22 @@ void CHistoWorking::SaveLut() {
     if (!chosen) return;
     const std::filesystem::path target = std::filesystem::path(*chosen).parent_path() /
                                          (std::filesystem::path(*chosen).stem().string() + ".lut");
-    stretch::CopyRegularFile(m_strLutFile, target.string());
+    if (stretch::CopyRegularFile(m_strLutFile, target.string())) return;
+    // Nothing written must not pass for a saved table.
+    std::string why;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(m_strLutFile, ec)) {
+        why = "the working table " + m_strLutFile + " is missing";
+    } else {
+        const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+        // The folder's own answer: missing, not a folder, or not writable for this user.
+        std::error_code folderState;
+        if (!std::filesystem::exists(folder, folderState))
+            why = std::strerror(folderState ? folderState.value() : ENOENT);
+        else if (!std::filesystem::is_directory(folder, folderState))
+            why = std::strerror(ENOTDIR);
+        else
+            why = ::access(folder.c_str(), W_OK) != 0 ? std::strerror(errno) : "it cannot be written";
+    }
+    platform::AfxMessageBox("The LUT file could not be saved.", platform::MB_ICONEXCLAMATION, target.string() + ": " + why);
 }

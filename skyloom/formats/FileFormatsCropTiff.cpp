@@ -134,7 +134,7 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
     if (!path) return -1;
     raster::CSafeOutput out(*path);  // onto the open source too: it is replaced only when complete
     if (!out.IsOpen()) {
-        platform::AfxMessageBox("Error Opening Geotiff File\n");
+        platform::AfxMessageBox("Error Opening Geotiff File\n", platform::MB_OK, *path + ": " + out.Error());
         return -1;
     }
     if (!OpenOutput(out.WritePath())) return -1;
@@ -212,7 +212,7 @@ std::optional<std::string> GeoTiffCrop::AskOutputPath() const {
 bool GeoTiffCrop::OpenOutput(const std::string& path) {
     m_dst.m_tif = raster::OpenTiff(path, OutputBytes() > 3500000000ull ? "w8" : "w");
     if (!m_dst.m_tif) {
-        platform::AfxMessageBox("Error Opening Geotiff File\n");
+        platform::AfxMessageBox("Error Opening Geotiff File\n", platform::MB_OK, path + ": the TIFF file cannot be created");
         return false;
     }
     m_dst.m_gtif = raster::NewGtif(m_dst.m_tif.get());

@@ -6,6 +6,7 @@
 #include "raster/core/CFormat.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/core/MrzDisplay.h"
+#include "raster/core/RegularFile.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ const char* const kNotMrz = "ERROR : Opening file for Writing";
 // Closes a file descriptor on every path.
 class FileHandle {
 public:
-    explicit FileHandle(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY)) {}
+    explicit FileHandle(const std::string& path) : m_fd(raster::OpenRegularForReading(path)) {}
     ~FileHandle() {
         if (m_fd >= 0) ::close(m_fd);
     }
@@ -259,6 +260,16 @@ std::string ReadClassTable(const FileHandle& file, CImageInfo& info) {
     return read ? std::string() : error;
 }
 
+// The sample depth the read-outs go by: real values are shown with their decimals,
+// integers as integers.
+std::int32_t DisplayBits(const CImageInfo& info) {
+    switch (info.m_dataType) {
+    case MRZ_TYPE_FLOAT32: return 32;
+    case MRZ_TYPE_UINT16: return info.m_bitsPerPixel > 8 && info.m_bitsPerPixel <= 16 ? info.m_bitsPerPixel : 16;
+    default: return 8;
+    }
+}
+
 int Fail(const std::string& message) {
     platform::AfxMessageBox(message);
     return -1;
@@ -289,6 +300,7 @@ std::int32_t CFileFormats::LoadMrzSamples(const std::string& path, int dataType)
         if (refusal.empty() && dataType == MRZ_TYPE_THEMATIC) refusal = ReadClassTable(file, info);
         if (!refusal.empty()) return Fail(refusal);
     }
+    doc.m_display.bits = DisplayBits(info);
     doc.ComputeDisplaySize();
     if (!AllocDisplayRows(kCorrupt)) return -1;
     if (!isMrz) return 1;  // nothing to read; the rows stay blank

@@ -148,9 +148,9 @@ bool RefuseImport(const TiffLayout& l) {
 }
 
 // The key set of a GeoTIFF just opened; null after the message of the step that failed.
-raster::GtifPtr GeoKeysOf(TIFF* tif) {
+raster::GtifPtr GeoKeysOf(TIFF* tif, const std::string& whyNot) {
     if (!tif) {
-        platform::AfxMessageBox("Error Opening Geotiff File\n");
+        platform::AfxMessageBox("Error Opening Geotiff File\n", platform::MB_OK, whyNot);
         return nullptr;
     }
     raster::GtifPtr gtif = raster::NewGtif(tif);
@@ -160,7 +160,7 @@ raster::GtifPtr GeoKeysOf(TIFF* tif) {
 
 std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::string& mrzPath) {
     raster::TiffPtr tif = raster::OpenTiff(tiffPath, "r");
-    raster::GtifPtr gtif = GeoKeysOf(tif.get());
+    raster::GtifPtr gtif = GeoKeysOf(tif.get(), tiffPath + ": it cannot be read as a TIFF file");
     if (!gtif) return -1;
     const TiffLayout layout = TiffLayout::Read(tif.get());
     if (RefuseImport(layout)) return -1;
@@ -168,7 +168,7 @@ std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::st
     FillImportRecord(*ff.m_pDoc, layout, outKind);
     raster::CSafeOutput output(mrzPath);
     if (!output.IsOpen()) {
-        platform::AfxMessageBox(kCannotWrite);
+        platform::AfxMessageBox(kCannotWrite, platform::MB_OK, mrzPath + ": " + output.Error());
         return -1;
     }
     UniqueFd fd = UniqueFd::Open(output.WritePath(), O_WRONLY);
@@ -272,7 +272,8 @@ std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::str
     raster::CSafeOutput output(tiffPath);
     const double bytes = double(info.m_cols) * info.m_rows * info.m_bands * raster::BytesOf(*kind);
     raster::TiffPtr tif = output.IsOpen() ? raster::OpenTiff(output.WritePath(), bytes > 3.5e9 ? "w8" : "w") : nullptr;
-    raster::GtifPtr gtif = GeoKeysOf(tif.get());
+    raster::GtifPtr gtif = GeoKeysOf(tif.get(), tiffPath + ": " + (output.IsOpen() ? "the TIFF file cannot be created"
+                                                                                    : output.Error()));
     if (!gtif) return -1;
     SetExportTags(tif.get(), info, *kind);
     SetExportGeoreference(tif.get(), doc.m_display);
@@ -364,7 +365,8 @@ std::int32_t SaveMrz(CFileFormats& ff, const std::string& sourcePath, const std:
     UniqueFd src = UniqueFd::Open(sourcePath, O_RDONLY);
     raster::CSafeOutput output(destPath);
     if (!src.IsOpen() || !output.IsOpen()) {
-        platform::AfxMessageBox(kCannotWrite);
+        platform::AfxMessageBox(kCannotWrite, platform::MB_OK,
+                                src.IsOpen() ? destPath + ": " + output.Error() : sourcePath + ": it cannot be read");
         return -1;
     }
     if (!WriteSaveHeader(ff, sameFile, src, output.WritePath())) return -1;

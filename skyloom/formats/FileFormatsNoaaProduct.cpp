@@ -195,7 +195,7 @@ std::optional<std::string> chooseOutput(CFileFormats& formats, CSkyloomDoc& doc,
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Save;
     request.filter = "(*.tif)|*.tif|";
-    request.initialName = "*.tif";
+    request.initialName = ConvertedName(doc.m_strImagePath);
     auto chosen = platform::GetSaveFileName(request);
     if (!chosen || chosen->empty()) return std::nullopt;
     const std::string output = NoaaOutputPath(*chosen);

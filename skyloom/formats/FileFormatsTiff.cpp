@@ -11,6 +11,7 @@
 #include "raster/core/RunHelpers.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
+#include <xtiffio.h>
 #include <tiffio.h>
 
 #include <exception>
@@ -142,6 +143,15 @@ std::int32_t LoadTiff(CFileFormats& ff, const std::string& path, bool handTiledO
     return -1;
 }
 
+// A model transformation with rotation or shear terms places the image at an angle:
+// an origin and pixel sizes cannot describe it.
+bool IsRotated(TIFF* tif) {
+    std::uint16_t count = 0;
+    double* m = nullptr;
+    if (!tif || !TIFFGetField(tif, TIFFTAG_GEOTRANSMATRIX, &count, &m) || !m || count < 16) return false;
+    return m[1] != 0.0 || m[4] != 0.0;
+}
+
 }  // namespace
 
 bool CFileFormats::ReadTiffInfo(const std::string& path) {
@@ -158,7 +168,12 @@ bool CFileFormats::ReadTiffInfo(const std::string& path) {
     d.pixelSizeY = tiff.m_pixelSizeY;
     m_pDoc->m_strHeaderText = tiff.m_report;
     m_headerText = tiff.m_report;
+    const bool rotated = IsRotated(tiff.m_tif.get());
     tiff.Close();
+    if (rotated)
+        platform::AfxMessageBox("The image is rotated on its map: its rotation is not supported for coordinates, so "
+                                "map coordinates of its pixels are not shown.",
+                                platform::MB_ICONEXCLAMATION, path + ": the model transformation has rotation terms");
     return true;
 }
 

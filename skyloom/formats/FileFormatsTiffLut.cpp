@@ -108,11 +108,13 @@ CopyResult CopyWithRules(CFileFormats& ff, TIFF* in, TIFF* out, const TiffLayout
 
 // The destination cannot be written: onto the open file the user is told the output
 // could not be created, elsewhere that the file could not be opened.
-void ReportNoOutput(const std::string& source, const std::string& dest) {
+// The detail names the file and the reason beside the old texts.
+void ReportNoOutput(const std::string& source, const std::string& dest, const std::string& reason) {
+    const std::string detail = dest + ": " + reason;
     if (raster::IsSameFile(source, dest))
-        platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION);
+        platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION, detail);
     else
-        platform::AfxMessageBox("failure in opening tif file\n");
+        platform::AfxMessageBox("failure in opening tif file\n", platform::MB_OK, detail);
 }
 
 std::int32_t SaveWithLut(CFileFormats& ff, CTiffStructure& source, const std::string& sourcePath,
@@ -126,7 +128,7 @@ std::int32_t SaveWithLut(CFileFormats& ff, CTiffStructure& source, const std::st
     }
     raster::CSafeOutput output(destPath);
     if (!output.IsOpen()) {
-        ReportNoOutput(sourcePath, destPath);
+        ReportNoOutput(sourcePath, destPath, output.Error());
         return -1;
     }
     CTiffStructure dest;

@@ -319,7 +319,9 @@ std::optional<std::string> chooseOutput(CFileFormats& formats, CSkyloomDoc& doc,
         leader->m_pDoc = &doc;
         name = leader->Open();
     }
-    auto output = ChooseOutputPath(formats.m_utilities, name + ".tif", kOutputFilter);
+    // Without a product name from the leader the imagery file names the output.
+    auto output = ChooseOutputPath(formats.m_utilities, name.empty() ? ConvertedName(doc.m_strImagePath) : name + ".tif",
+                                   kOutputFilter);
     if (!output) return std::nullopt;
     doc.m_strOutputPath = *output;
     if (leader) {

@@ -8,8 +8,9 @@ namespace products {
 
 // Samples are 10-bit values in 16-bit words.
 constexpr int kNoaaBits = 10;
-// Bytes before the top-border records of either file layout.
-constexpr std::int64_t kNoaaImageryHeader = 6120;
+// Bytes before the top-border records of either file layout: the 6120-byte descriptor
+// and 90 bytes after it. Every reader of the scene's files starts its pixels here.
+constexpr int kNoaaImageryHeader = 6210;
 // Band files "imagery1.avh" to "imagery5.avh".
 constexpr int kNoaaBandFiles = 5;
 

@@ -1,5 +1,7 @@
 #include "ProductFamily.h"
 
+#include "NoaaProduct.h"
+
 namespace products {
 
 namespace {
@@ -60,10 +62,9 @@ using W = WindowReader;
 // Two families keep values of their own in one reader:
 // - the band files of tb1 take 2520 bytes of header, like ta1, ta2 and tb2, in both
 //   the loader and the full-resolution reader, so both read the same pixels;
-// - the full-resolution reader of avh reads BIL files after 6120 bytes and band files
-//   after 540, values that reader is bound to;
-// - the ocean-colour and wide-field loader reads avh files of both layouts after 6210
-//   bytes, and sets the band count of tqm and yeq itself.
+// - the ocean-colour and wide-field loader sets the band count of tqm and yeq itself.
+// The avh files of both layouts hold their pixels after kNoaaImageryHeader bytes for
+// every reader: the NOAA loader, the Load Tool's loader and the full-resolution reader.
 constexpr std::array kFamilies = {
     row("t-3", 0, 0, L::Scene6120, 1, 540, 540, numbered({2, 3, 4, 5}),
         W::ProductBands, 540, 540, numbered({2, 3, 4, 5})),
@@ -94,8 +95,8 @@ constexpr std::array kFamilies = {
                        W::Tqm, 540, 540, numbered({2, 3, 4, 5})),
                    540, 4, numbered({2, 3, 4, 5})),
     withWordLoader(row("avh", 0, 0, L::Noaa, 2, 0, 0, none(),
-                       W::Avh, 6120, 540, numbered({1, 2, 3, 4, 5})),
-                   6210, 0, numbered({1, 2, 3, 4, 5})),
+                       W::Avh, kNoaaImageryHeader, kNoaaImageryHeader, numbered({1, 2, 3, 4, 5})),
+                   kNoaaImageryHeader, 0, numbered({1, 2, 3, 4, 5})),
     row("tm", 0, 0, L::Scene6120, 1, 540, 0, none(),
         W::None, 0, 0, none()),
 };

@@ -1,9 +1,12 @@
 #include "ProductFiles.h"
 
+#include "raster/core/RegularFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace products {
 
@@ -37,6 +40,14 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
+std::string ConvertedName(const std::string& imageryPath) {
+    std::string name = imageryPath.substr(imageryPath.find_last_of('/') + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos) name.erase(dot);
+    if (name.empty()) name = "scene";
+    return name + ".tif";
+}
+
 std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name) {
     std::string exact = JoinPath(folder, name);
     if (isRegularFile(exact)) return exact;
@@ -61,11 +72,11 @@ std::optional<std::string> FindPathNoCase(const std::string& path) {
 }
 
 FilePtr OpenForReading(const std::string& path) {
-    FilePtr fp(std::fopen(path.c_str(), "rb"));
-    if (!fp) return nullptr;
-    struct stat st {};
-    // A folder opens for reading on Linux but holds no bytes.
-    if (fstat(fileno(fp.get()), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    // Regular files only: a folder holds no bytes and a named pipe would wait for a writer.
+    const int fd = raster::OpenRegularForReading(path);
+    if (fd < 0) return nullptr;
+    FilePtr fp(::fdopen(fd, "rb"));
+    if (!fp) ::close(fd);
     return fp;
 }
 

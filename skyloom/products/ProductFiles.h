@@ -20,6 +20,9 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // Folder of a path: the text before its last '/', "." for a bare name.
 std::string ProductFolder(const std::string& path);
 std::string JoinPath(const std::string& folder, const std::string& name);
+// The name a conversion of the imagery file proposes: the file's own name with ".tif"
+// in place of its extension ("imagery.avh" gives "imagery.tif").
+std::string ConvertedName(const std::string& imageryPath);
 
 // The path of the file `name` in `folder` whatever its letter case on disk; an exact
 // match wins. Nothing when the folder holds no such regular file.

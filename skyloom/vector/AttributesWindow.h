@@ -10,6 +10,7 @@ public:
     virtual bool HasWindow() const = 0;
     // Creates the window, with no parent.
     virtual void CreateWindow() = 0;
+    // UTF-8 text: the layer has decoded its table's values.
     virtual void SetText(const std::string& text) = 0;
     virtual std::string Text() const = 0;
     // Shows the window in its normal state, updated.

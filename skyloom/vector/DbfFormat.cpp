@@ -12,6 +12,7 @@ TableHeader ParseTableHeader(const unsigned char* bytes) {
     h.recordCount = vector_io::ReadLEU32(bytes + 4);
     h.headerLength = vector_io::ReadLEU16(bytes + 8);
     h.recordLength = vector_io::ReadLEU16(bytes + 10);
+    h.languageByte = bytes[29];
     return h;
 }
 

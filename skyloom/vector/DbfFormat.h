@@ -15,6 +15,7 @@ struct TableHeader {
     std::int64_t recordCount = 0;
     int headerLength = 0;
     int recordLength = 0;
+    unsigned char languageByte = 0;  // the code page of the table's text
     // Descriptors the header length makes room for; 0 below 32 bytes.
     int DescriptorCount() const {
         return headerLength < static_cast<int>(kHeaderBytes) ? 0 : (headerLength - 32) / 32;

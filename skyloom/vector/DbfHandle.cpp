@@ -14,30 +14,32 @@ std::unique_ptr<CDbfHandle> CDbfHandle::Open(const std::string& path, const std:
     std::unique_ptr<CDbfHandle> h(new CDbfHandle);
     h->m_file = vector_io::OpenRegularFile(name);
     if (!h->m_file.fp) {
-        platform::AfxMessageBox("exiting filehandle null ");
+        // The old text stays; the detail says which table and why.
+        platform::AfxMessageBox("exiting filehandle null ", platform::MB_OK, h->m_file.failure);
         return nullptr;
     }
-    if (!h->ReadHeader()) return nullptr;
+    if (!h->ReadHeader(name)) return nullptr;
     return h;
 }
 
 // The header and the descriptors, each checked against the file before it is kept.
 // Records past the end of the file are not counted: the table holds what the file holds.
-bool CDbfHandle::ReadHeader() {
+bool CDbfHandle::ReadHeader(const std::string& path) {
     unsigned char header[dbf::kHeaderBytes];
     if (!vector_io::ReadAt(m_file.fp.get(), 0, header, sizeof header)) {
-        platform::AfxMessageBox("dbf file read failed");
+        platform::AfxMessageBox("dbf file read failed", platform::MB_OK, path + ": shorter than its 32-byte header");
         return false;
     }
     const dbf::TableHeader h = dbf::ParseTableHeader(header);
     m_nHeaderLength = h.headerLength;
     m_nRecordLength = h.recordLength;
+    m_codePage = dbf::CodePageOf(h.languageByte);
     const std::int64_t blockSize = std::max(0, h.headerLength - static_cast<int>(dbf::kHeaderBytes));
     std::vector<unsigned char> block;
     if (static_cast<std::int64_t>(dbf::kHeaderBytes) + blockSize <= m_file.size) block.resize(blockSize);
     if (block.size() != static_cast<std::size_t>(blockSize) ||
         !vector_io::ReadAt(m_file.fp.get(), dbf::kHeaderBytes, block.data(), block.size())) {
-        platform::AfxMessageBox("exiting");
+        platform::AfxMessageBox("exiting", platform::MB_OK, path + ": shorter than its field descriptors");
         return false;
     }
     m_fields = dbf::ParseFields(block.data(), block.size(), h.DescriptorCount(), h.recordLength);

@@ -3,6 +3,7 @@
 // shape i. Values come back as the stored characters (blanks kept) or as numbers.
 // It never writes; a table that cannot be opened gives its message and no handle.
 #include "skyloom/vector/DbfFormat.h"
+#include "skyloom/vector/DbfText.h"
 #include "skyloom/vector/VectorFiles.h"
 
 #include <cstdint>
@@ -26,6 +27,8 @@ public:
 
     int FieldCount() const { return static_cast<int>(m_fields.size()); }
     int RecordCount() const { return m_nRecords; }
+    // The code page its language byte names; every reader of its text decodes by it.
+    dbf::CodePage TextCodePage() const { return m_codePage; }
 
     // Kind of the field; its name, width and decimals go to the outputs given.
     // kInvalid, writing nothing, for a field outside the table.
@@ -52,13 +55,14 @@ public:
 
 private:
     CDbfHandle() = default;
-    bool ReadHeader();
+    bool ReadHeader(const std::string& path);
     bool LoadRecord(int record);
 
     vector_io::OpenFile m_file;
     int m_nRecords = 0;
     int m_nHeaderLength = 0;
     int m_nRecordLength = 0;
+    dbf::CodePage m_codePage = dbf::CodePage::Latin1;
     std::vector<dbf::Field> m_fields;
     int m_nCurrentRecord = -1;
     std::vector<char> m_record;

@@ -1,11 +1,14 @@
 #include "Layers.h"
 
+#include "ShpHandle.h"
+
 #include "platform/core/Messages.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace {
 
@@ -38,6 +41,27 @@ CExtent CLayers::ViewExtent() const {
     return e;
 }
 
+void CLayers::SetImageExtent(const CExtent& extent) {
+    const bool usable = extent.xmax > extent.xmin && extent.ymax > extent.ymin;
+    m_imageExtent = usable ? std::optional<CExtent>(extent) : std::nullopt;
+}
+
+void CLayers::TellIfOutside(const CShape& layer) const {
+    if (!m_imageExtent || !layer.m_pShp || layer.RecordCount() <= 0) return;
+    const CShpHandle& shp = *layer.m_pShp;
+    const CExtent& image = *m_imageExtent;
+    const bool meets = shp.m_minBound[0] <= image.xmax && shp.m_maxBound[0] >= image.xmin &&
+                       shp.m_minBound[1] <= image.ymax && shp.m_maxBound[1] >= image.ymin;
+    if (meets) return;
+    char detail[512];
+    std::snprintf(detail, sizeof detail,
+                  ": the layer spans x %.12g to %.12g, y %.12g to %.12g; the image x %.12g to %.12g, y %.12g to %.12g",
+                  shp.m_minBound[0], shp.m_maxBound[0], shp.m_minBound[1], shp.m_maxBound[1], image.xmin, image.xmax,
+                  image.ymin, image.ymax);
+    platform::AfxMessageBox("The layer lies outside the image (another coordinate system?): nothing of it is drawn.",
+                            platform::MB_ICONEXCLAMATION, layer.m_strPath + detail);
+}
+
 bool CLayers::AddLayer(const std::string& path) {
     for (int i = 0; i < m_nLayers; ++i) {
         if (SamePathNoCase(m_pLayers[i]->m_strPath, path)) {
@@ -57,6 +81,7 @@ bool CLayers::AddLayer(const std::string& path) {
     layer->m_areaStyle.m_crOutline = m_layerColors[m_nLayers % 10];
     layer->m_bQueryMode = 0;
     if (m_variant.keepsImagePath) layer->m_strImagePath = m_strImagePath;
+    TellIfOutside(*layer);
     m_pLayers[m_nLayers++] = std::move(layer);
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QPainter;
@@ -33,6 +34,9 @@ public:
 
     // The world window the current display parameters show.
     CExtent ViewExtent() const;
+    // The whole image in world coordinates; a layer added afterwards that does not
+    // meet it is told about once (another coordinate system draws nothing).
+    void SetImageExtent(const CExtent& extent);
 
     std::string m_strImagePath;
     platform::COLORREF m_layerColors[10] = {0xFF0000, 0x0000FF, 0x00FF00, 0xFF00FF, 0xFFFF00,
@@ -53,5 +57,8 @@ public:
     const LayerVariant& Variant() const { return m_variant; }
 
 private:
+    void TellIfOutside(const CShape& layer) const;
+
     LayerVariant m_variant;
+    std::optional<CExtent> m_imageExtent;
 };

@@ -81,6 +81,14 @@ int CShape::GetFieldNames(std::string names[100]) {
     return count;
 }
 
+QString CShape::DecodeText(const std::string& bytes) const {
+    return dbf::DecodeText(bytes, m_pDbf ? m_pDbf->TextCodePage() : dbf::CodePage::Latin1);
+}
+
+std::string CShape::EncodeText(const QString& text) const {
+    return dbf::EncodeText(text, m_pDbf ? m_pDbf->TextCodePage() : dbf::CodePage::Latin1);
+}
+
 int CShape::GetFieldCount() const { return m_pDbf ? m_pDbf->FieldCount() : 0; }
 
 void CShape::SetSteps(int stepX, int stepY) {
@@ -88,7 +96,8 @@ void CShape::SetSteps(int stepX, int stepY) {
     m_nStepY = stepY;
 }
 
-int CShape::ShapeType() const { return m_pShp ? m_pShp->m_nShapeType : 0; }
+// Layers with Z or M values are drawn, queried, searched and extracted by their x and y.
+int CShape::ShapeType() const { return m_pShp ? shp::PlaneType(m_pShp->m_nShapeType) : 0; }
 
 int CShape::RecordCount() const { return m_pShp ? m_pShp->m_nRecords : 0; }
 

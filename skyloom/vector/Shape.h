@@ -11,6 +11,7 @@
 #include "raster/core/Extent.h"
 
 #include <QFont>
+#include <QString>
 #include <QImage>
 
 #include <cstdint>
@@ -25,6 +26,7 @@ class QPainter;
 
 namespace clip {
 class ClipRegion;
+struct GridMapping;
 }
 
 namespace platform {
@@ -86,6 +88,10 @@ public:
     // Attribute access; a layer without a table answers empty texts and no fields.
     std::string GetAttribute(const std::string& field, int record);
     int GetFieldNames(std::string names[100]);
+    // The table's text as characters and back, by the table's code page (Latin-1
+    // without a table): every window that shows or searches values goes through these.
+    QString DecodeText(const std::string& bytes) const;
+    std::string EncodeText(const QString& text) const;
     int GetFieldCount() const;
     void SetSteps(int stepX, int stepY);
     int ShapeType() const;
@@ -165,6 +171,7 @@ private:
     void Hit(bool hit, int record);
     void ShowQueryText();
     bool CopyClippedRows(CTiffStructure& src, CTiffStructure& dst);
+    bool MeetsGrid(const clip::GridMapping& grid, int cols, int rows) const;
 
     LayerVariant m_variant;
     std::vector<platform::CPoint> m_points;  // display points of the part being drawn

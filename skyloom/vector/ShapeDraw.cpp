@@ -246,7 +246,7 @@ void CShape::WriteLabel(QPainter& dc, int record) {
     const std::string text = GetAttribute(m_areaStyle.m_strField, record);
     if (text.empty()) return;
     dc.save();
-    vector_style::WriteText(dc, QPoint(m_ptLabel.x, m_ptLabel.y), QString::fromLatin1(text.data(), text.size()),
+    vector_style::WriteText(dc, QPoint(m_ptLabel.x, m_ptLabel.y), DecodeText(text),
                             m_labelStyle.m_font, m_labelStyle.m_crText, m_labelStyle.m_nTextAlign,
                             m_labelStyle.m_nBkMode);
     dc.restore();

@@ -17,6 +17,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +55,11 @@ bool Copyable(const CTiffStructure& src) {
 void CShape::ExtractImage() {
     if (ShapeType() != shp::kPolygon) {
         platform::AfxMessageBox("Operation is applicable only for polygons");
+        return;
+    }
+    // A hidden layer extracts nothing: say so before a file name is asked for.
+    if (m_bVisible == 0) {
+        platform::AfxMessageBox("The layer is hidden: show it (Visible) to extract the image under it.");
         return;
     }
     platform::FileDialogRequest request;
@@ -115,6 +121,11 @@ bool CShape::WriteClippedImage(const std::string& source, const std::string& out
         platform::AfxMessageBox("Unable to Initialize Clip Bounds");
         return false;
     }
+    if (!MeetsGrid(*grid, static_cast<int>(src.m_cols), static_cast<int>(src.m_rows))) {
+        platform::AfxMessageBox("The layer lies outside the image: there is nothing to extract.", platform::MB_OK,
+                                m_strPath + " does not meet " + source);
+        return false;
+    }
     raster::CSafeOutput out(output);
     if (!out.IsOpen()) {
         platform::AfxMessageBox(kWriteFailed);
@@ -134,6 +145,16 @@ bool CShape::WriteClippedImage(const std::string& source, const std::string& out
         return false;
     }
     return true;
+}
+
+// Whether the layer's bounds reach the image's pixels at all.
+bool CShape::MeetsGrid(const clip::GridMapping& grid, int cols, int rows) const {
+    if (!m_pShp) return false;
+    const double c0 = grid.tieI + (m_pShp->m_minBound[0] - grid.tieX) / grid.scaleX;
+    const double c1 = grid.tieI + (m_pShp->m_maxBound[0] - grid.tieX) / grid.scaleX;
+    const double r0 = grid.tieJ + (grid.tieY - m_pShp->m_maxBound[1]) / grid.scaleY;
+    const double r1 = grid.tieJ + (grid.tieY - m_pShp->m_minBound[1]) / grid.scaleY;
+    return std::max(c0, c1) >= 0 && std::min(c0, c1) <= cols && std::max(r0, r1) >= 0 && std::min(r0, r1) <= rows;
 }
 
 bool CShape::CopyClippedRows(CTiffStructure& src, CTiffStructure& dst) {

@@ -18,7 +18,7 @@ std::string CShape::BuildQueryText(int record) {
         std::string name;
         m_pDbf->FieldInfo(j, &name);
         const std::string value = m_pDbf->ReadString(record, j).value_or(std::string());
-        text += name + "  =   " + value + "   \r\n";
+        text += (DecodeText(name) + "  =   " + DecodeText(value)).toStdString() + "   \r\n";
     }
     m_strQueryText = text;
     if (m_pAttributesWnd && m_pAttributesWnd->HasWindow()) ShowQueryText();

@@ -27,6 +27,9 @@ enum class Family { Point, MultiPoint, MultiPart, Other };
 
 Family FamilyOf(int shapeType);
 // Codes whose records carry a z block.
+// The plane type of a point, polyline or polygon layer with Z or M values (x and y
+// come first in their records); any other type as it is.
+int PlaneType(int shapeType);
 bool HasZ(int shapeType);
 
 // Every part of a polygon or polyline is a ring; multipatch records store their own.

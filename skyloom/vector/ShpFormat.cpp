@@ -27,6 +27,18 @@ Family FamilyOf(int shapeType) {
     }
 }
 
+int PlaneType(int shapeType) {
+    switch (shapeType) {
+    case kPointZ:
+    case kPointM: return kPoint;
+    case kPolylineZ:
+    case kPolylineM: return kPolyline;
+    case kPolygonZ:
+    case kPolygonM: return kPolygon;
+    default: return shapeType;
+    }
+}
+
 bool HasZ(int shapeType) {
     return shapeType == kPointZ || shapeType == kMultiPointZ || shapeType == kPolylineZ || shapeType == kPolygonZ ||
            shapeType == kMultiPatch;

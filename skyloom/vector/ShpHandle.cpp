@@ -15,31 +15,35 @@ CShpHandle::~CShpHandle() = default;
 
 std::unique_ptr<CShpHandle> CShpHandle::Open(const std::string& path, const std::string&) {
     const std::string base = vector_io::BaseName(path);
+    const std::string shpPath = vector_io::FindCompanion(base, ".shp");
+    const std::string shxPath = vector_io::FindCompanion(base, ".shx");
     std::unique_ptr<CShpHandle> h(new CShpHandle);
-    h->m_shp = vector_io::OpenRegularFile(vector_io::FindCompanion(base, ".shp"));
+    // The old texts stay; the detail says which file and why.
+    h->m_shp = vector_io::OpenRegularFile(shpPath);
     if (!h->m_shp.fp) {
-        platform::AfxMessageBox(kOpenFailed);
+        platform::AfxMessageBox(kOpenFailed, platform::MB_OK, h->m_shp.failure);
         return nullptr;
     }
-    vector_io::OpenFile index = vector_io::OpenRegularFile(vector_io::FindCompanion(base, ".shx"));
+    vector_io::OpenFile index = vector_io::OpenRegularFile(shxPath);
     if (!index.fp) {
-        platform::AfxMessageBox(kOpenFailed);
+        platform::AfxMessageBox(kOpenFailed, platform::MB_OK, index.failure);
         return nullptr;
     }
-    if (!h->ReadHeaders(index)) return nullptr;
+    if (!h->ReadHeaders(index, shpPath, shxPath)) return nullptr;
     return h;
 }
 
 // Both headers, then the whole index in one read. The index file must hold every
 // entry its length field claims before the tables are sized for them.
-bool CShpHandle::ReadHeaders(vector_io::OpenFile& index) {
+bool CShpHandle::ReadHeaders(vector_io::OpenFile& index, const std::string& shpPath, const std::string& shxPath) {
     unsigned char header[shp::kHeaderBytes];
+    const std::string shortFile = ": shorter than its 100-byte header";
     if (!vector_io::ReadAt(m_shp.fp.get(), 0, header, sizeof header)) {
-        platform::AfxMessageBox("exiting");
+        platform::AfxMessageBox("exiting", platform::MB_OK, shpPath + shortFile);
         return false;
     }
     if (!vector_io::ReadAt(index.fp.get(), 0, header, sizeof header)) {
-        platform::AfxMessageBox(kOpenFailed);
+        platform::AfxMessageBox(kOpenFailed, platform::MB_OK, shxPath + shortFile);
         return false;
     }
     const shp::IndexHeader h = shp::ParseIndexHeader(header);
@@ -57,7 +61,7 @@ bool CShpHandle::ReadHeaders(vector_io::OpenFile& index) {
     }
     std::vector<unsigned char> entries(static_cast<std::size_t>(entryBytes));
     if (!vector_io::ReadAt(index.fp.get(), shp::kHeaderBytes, entries.data(), entries.size())) {
-        platform::AfxMessageBox(kOpenFailed);
+        platform::AfxMessageBox(kOpenFailed, platform::MB_OK, shxPath + ": its index cannot be read");
         return false;
     }
     m_offsets.resize(m_nRecords);

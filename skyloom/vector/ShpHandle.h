@@ -40,7 +40,7 @@ public:
 
 private:
     CShpHandle() = default;
-    bool ReadHeaders(vector_io::OpenFile& index);
+    bool ReadHeaders(vector_io::OpenFile& index, const std::string& shpPath, const std::string& shxPath);
 
     vector_io::OpenFile m_shp;
     std::vector<std::int64_t> m_offsets;

@@ -1,11 +1,14 @@
 #include "VectorFiles.h"
 
+#include "raster/core/RegularFile.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cctype>
 #include <filesystem>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,17 +58,17 @@ std::string FindCompanion(const std::string& base, const std::string& ext) {
 
 OpenFile OpenRegularFile(const std::string& path) {
     OpenFile out;
-    // Opening a pipe for reading waits for a writer; without blocking it opens at once
-    // and is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return out;
+    const int fd = raster::OpenRegularForReading(path);
+    if (fd < 0) {
+        const int error = errno;
+        out.failure = path + ": " + (error == EINVAL ? std::string("not a regular file") : std::strerror(error));
+        return out;
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return out;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     out.fp.reset(::fdopen(fd, "rb"));
     if (!out.fp) {
         ::close(fd);

@@ -19,6 +19,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 struct OpenFile {
     FilePtr fp;
     std::int64_t size = 0;
+    // Without a file: the path and why it could not be opened, for the message's detail.
+    std::string failure;
 };
 
 // The path without its extension: the text before the last '.' of the file name;

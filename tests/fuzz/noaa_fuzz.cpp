@@ -22,7 +22,7 @@ fx::Scene noaaScene() {
     fx::Scene s;
     s.ext = "avh";
     s.sampleBytes = 2, s.bits = 10;
-    s.header = 6120;
+    s.header = 6210;
     s.bands = 5;
     s.prefix = 16, s.suffix = 10, s.topBorder = 2;
     s.pixels = 6, s.lines = 4;

@@ -203,6 +203,31 @@ TEST_F(FullResView, PaintWithTheFocusReadsTheWindowAroundTheClick) {
     EXPECT_TRUE(ui.texts().empty());
 }
 
+// An image smaller than the view one way keeps its whole length the other way: a
+// 101 x 77 image is shown 101 x 77, not as a square of its shorter side.
+TEST_F(FullResView, AnImageSmallerThanTheViewIsShownWhole) {
+    const std::string path = dir.file("small.mrz");
+    WriteMrz(path, 101, 77, 3, MRZ_TYPE_UINT8, Ramp);
+    CSkyloomChild& v = Attach(path, "mrz", 101, 77, 3, 8, {50, 38}, 300);
+    Paint();
+    ASSERT_EQ(v.m_bLoaded, 1) << (ui.texts().empty() ? "" : ui.texts().front());
+    EXPECT_EQ(v.m_window, (platform::CRect{0, 0, 101, 77}));
+    EXPECT_EQ(v.m_size, 101);
+    EXPECT_EQ(v.GetTotalSize(), QSize(101, 77));
+    for (const QPoint& p : {QPoint(0, 0), QPoint(100, 0), QPoint(100, 76), QPoint(60, 40)}) {
+        const QRgb px = v.m_pMemDC.pixel(p);
+        EXPECT_EQ(qRed(px), int(Ramp(p.y(), p.x(), 0))) << p.x() << "," << p.y();
+        EXPECT_EQ(qBlue(px), int(Ramp(p.y(), p.x(), 2))) << p.x() << "," << p.y();
+    }
+    // Below the image's last row nothing is shown, and a click there is not taken.
+    const QImage shown = Repaint();
+    EXPECT_EQ(shown.pixelColor(50, 90), QColor(Qt::black));
+    const platform::CPoint before = doc->m_state.ptClick;
+    v.OnLButtonDown(QPoint(50, 90));
+    EXPECT_EQ(doc->m_state.ptClick, before);
+    EXPECT_TRUE(ui.texts().empty());
+}
+
 TEST_F(FullResView, AtStepOneEveryReaderShowsTheOverviewsPixels) {
     TempDir files;
     struct Case {

@@ -42,12 +42,23 @@ TEST(LayerFrames, WhatEachDrawingHandsTheLayers) {
         const char* what;
         sky::layers::LayerFrame got, want;
     } cases[] = {
-        {"bitmap", sky::layers::OverviewBitmap(*doc), {300, 200, 500000, 4000000, 1200, 801}},
-        {"zoom 2", sky::layers::OverviewZoomed(*doc, 2, {75, 50}), {300, 200, 509000, 3997000, 600, 400}},
-        {"printed", sky::layers::OverviewPrinted(*doc, 2100, 1400), {2100, 1400, 500000, 4000000, 1200, 801}},
-        {"full res", sky::layers::FullResView(*doc, 500, {100, 40}, 4, {20, 10}), {500, 500, 503600, 3999250, 125, 125}},
-        {"full res printed", sky::layers::FullResPrinted(*doc, 500, {100, 40}, 3500, 3500),
-         {3500, 3500, 503000, 3999400, 500, 500}},
+        {"bitmap", sky::layers::OverviewBitmap(*doc), {300, 200, 500000, 4000000, 1200, 801, {0, 0, 300, 200}}},
+        {"zoom 2", sky::layers::OverviewZoomed(*doc, 2, {75, 50}),
+         {300, 200, 509000, 3997000, 600, 400, {0, 0, 300, 200}}},
+        {"printed", sky::layers::OverviewPrinted(*doc, 2100, 1400),
+         {2100, 1400, 500000, 4000000, 1200, 801, {0, 0, 2100, 1400}}},
+        {"full res", sky::layers::FullResView(*doc, 500, {100, 40, 600, 540}, 4, {20, 10}),
+         {500, 500, 503600, 3999250, 125, 125, {0, 0, 500, 500}}},
+        // A window narrower than the view (an image of 101 x 77 pixels): the picture ends
+        // where the image does.
+        {"full res of a small image", sky::layers::FullResView(*doc, 101, {0, 0, 101, 77}, 2, {30, 10}),
+         {101, 101, 500900, 3999850, 50, 50, {0, 0, 101, 101}}},
+        {"full res at zoom 4 past its rows", sky::layers::FullResView(*doc, 101, {0, 0, 101, 77}, 4, {60, 60}),
+         {101, 101, 501800, 3999100, 25, 25, {0, 0, 101, 68}}},
+        {"full res printed", sky::layers::FullResPrinted(*doc, 500, {100, 40, 600, 540}, 3500, 3500),
+         {3500, 3500, 503000, 3999400, 500, 500, {0, 0, 3500, 3500}}},
+        {"full res of a small image printed", sky::layers::FullResPrinted(*doc, 101, {0, 0, 101, 77}, 404, 404),
+         {404, 404, 500000, 4000000, 101, 101, {0, 0, 404, 308}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.got.width, c.want.width) << c.what;
@@ -56,6 +67,7 @@ TEST(LayerFrames, WhatEachDrawingHandsTheLayers) {
         EXPECT_DOUBLE_EQ(c.got.originY, c.want.originY) << c.what;
         EXPECT_DOUBLE_EQ(c.got.spanX, c.want.spanX) << c.what;
         EXPECT_DOUBLE_EQ(c.got.spanY, c.want.spanY) << c.what;
+        EXPECT_EQ(c.got.picture, c.want.picture) << c.what;
     }
 }
 

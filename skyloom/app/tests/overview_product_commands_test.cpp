@@ -27,9 +27,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -42,7 +44,7 @@ fx::Scene NoaaScene() {
     fx::Scene s;
     s.ext = "avh";
     s.sampleBytes = 2, s.bits = 10;
-    s.header = 6120;
+    s.header = 6210;
     s.bands = 5;
     s.prefix = 16, s.suffix = 10, s.topBorder = 2;
     s.pixels = 60, s.lines = 40;
@@ -248,7 +250,11 @@ TEST_F(ProductCommands, RegionStatisticsOfTheAreaOfInterestFromEitherView) {
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->m_state.bImageLoaded, 1) << MessageTexts();
     EXPECT_FALSE(Enabled(ID_REGION_STATISTICS)) << "no area of interest is shown";
-    doc->m_bTracker = 1;
+    // The "use tracker" button is offered for the product and shows the area.
+    ASSERT_TRUE(Enabled(ID_USE_TRACKER));
+    ASSERT_TRUE(Run(ID_USE_TRACKER));
+    EXPECT_EQ(doc->m_bTracker, 1);
+    EXPECT_EQ(Route().Update(ID_USE_TRACKER).check, 1);
     ASSERT_TRUE(Enabled(ID_REGION_STATISTICS));
     CSkyloomView* view = ViewOf(doc);
     view->m_aoiRect = QRect(5, 5, 10, 10);
@@ -267,12 +273,48 @@ TEST_F(ProductCommands, RegionStatisticsOfTheAreaOfInterestFromEitherView) {
     QApplication::processEvents();
     auto* child = dynamic_cast<CSkyloomChild*>(Route().targets().front());
     ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(Enabled(ID_USE_TRACKER));
     ASSERT_TRUE(Enabled(ID_REGION_STATISTICS));
     ui.messages.clear();
     ASSERT_TRUE(Run(ID_REGION_STATISTICS));
     ASSERT_EQ(ui.messages.size(), 1u) << MessageTexts();
     EXPECT_EQ(ui.lastText(), " 60.000000 ");
     EXPECT_FALSE(doc->m_productRect.IsRectEmpty());
+}
+
+// The same area through the menus and through numpy over the raw imagery file.
+TEST_F(ProductCommands, RegionStatisticsAgreeWithNumpyOverTheRawFile) {
+    if (std::system("/usr/bin/python3 -c 'import numpy' > /dev/null 2>&1") != 0) GTEST_SKIP() << "numpy is not installed";
+    fx::Scene s = ByteScene("t-3", 4);
+    s.pixels = 53, s.lines = 41;
+    s.pixel = [](int b, int r, int c) { return static_cast<std::uint8_t>((b * 7919 + r * 613 + c * 97 + r * c) & 0xFF); };
+    const std::string path = fx::WriteInterleavedProduct(dir.path().string(), s);
+    CSkyloomDoc* doc = OpenAndLoad(path, 4, 2, 3);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->m_state.bImageLoaded, 1) << MessageTexts();
+    ASSERT_TRUE(Run(ID_USE_TRACKER));
+    CSkyloomView* view = ViewOf(doc);
+    view->m_aoiRect = QRect(7, 5, 29, 23);
+    const platform::CRect area = view->AoiImageRect();
+    ui.messages.clear();
+    ASSERT_TRUE(Run(ID_REGION_STATISTICS));
+    ASSERT_EQ(ui.messages.size(), 1u) << MessageTexts();
+
+    const std::string script = dir.file("mean.py");
+    std::ofstream(script) << "import numpy as np\n"
+                          << "d = np.fromfile('" << path << "', dtype=np.uint8, offset=" << s.header + s.topBorder * s.RecordLength()
+                          << ").reshape(" << s.lines << ", " << s.bands << ", " << s.RecordLength() << ")[:, :, "
+                          << s.prefix << ":" << s.prefix + s.pixels << "]\n"
+                          << "a = d[" << area.top << ":" << area.bottom << ", :, " << area.left << ":" << area.right
+                          << "].astype(np.float64)\n"
+                          << "print(' %f ' % ((a[:, 3].mean() + a[:, 1].mean() + a[:, 2].mean()) / 3.0))\n";
+    std::string numpy;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("/usr/bin/python3 '" + script + "'").c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    char buf[256];
+    while (fgets(buf, sizeof buf, pipe.get())) numpy += buf;
+    while (!numpy.empty() && numpy.back() == '\n') numpy.pop_back();
+    EXPECT_EQ(ui.lastText(), numpy);
 }
 
 // ---- Ocean-colour legend
@@ -333,6 +375,32 @@ TEST_F(LegendCommand, RowsFollowTheShorterFileUpTo256) {
         frame->close();
         QApplication::processEvents();
     }
+}
+
+// A legend whose files are not there opens blank and says which file it lacks.
+TEST_F(LegendCommand, AMissingFileIsNamed) {
+    ASSERT_NE(OpenScene(256, 40), nullptr);
+    fs::remove(dir.file("ocean.wdg"));
+    ui.messages.clear();
+    myframe* frame = ShowLegend();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(RowsDrawnAfterPaint(frame), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.lastText(), "The legend cannot be drawn: a file it needs is missing.");
+    EXPECT_EQ(ui.messages[0].detail, dir.file("ocean.wdg") + ": the legend's values (\".wdg\") cannot be read");
+    frame->close();
+    QApplication::processEvents();
+
+    fs::remove(dir.file("install/program files/standardlut.sys"));
+    ui.messages.clear();
+    frame = ShowLegend();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].detail, dir.file("ocean.wdg") + ": the legend's values (\".wdg\") cannot be read\n" +
+                                         dir.file("install/program files/standardlut.sys") +
+                                         ": the colour table cannot be read");
+    frame->close();
+    QApplication::processEvents();
 }
 
 TEST_F(LegendCommand, AClickOnASwatchPicksItsRowsColour) {

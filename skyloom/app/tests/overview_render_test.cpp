@@ -146,8 +146,8 @@ TEST(OverviewLoaderOutput, WhichLoadersLeaveValuesAndRanges) {
     struct Case { const char* ext; int type, interleave; bool values, ranges; };
     const Case cases[] = {
         {"tif", 0, 0, true, true},  {"tiff", 0, 0, true, true}, {"t-3", 0, 0, true, true},
-        {"tqm", 0, 0, true, true},  {"mrz", 3, 1, true, false}, {"mrz", 3, 0, false, false},
-        {"mrz", 1, 1, false, false}, {"mrz", 2, 1, false, false}, {"mrz", 5, 1, false, false},
+        {"tqm", 0, 0, true, true},  {"mrz", 3, 1, true, false}, {"mrz", 3, 0, true, false},
+        {"mrz", 1, 1, true, false}, {"mrz", 2, 1, true, false}, {"mrz", 5, 1, true, false},
         {"bmp", 0, 0, false, false}, {"jpg", 0, 0, false, false},
     };
     for (const auto& c : cases) {

@@ -21,6 +21,7 @@
 #include <QSlider>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -125,6 +126,24 @@ TEST_F(Stretch, EachStretchCommandShowsItsTable) {
     ASSERT_TRUE(Frame().Commands().Execute(ID_STRETCH_RAW_VALUES));
     ExpectBitmap(*view->Bitmap(), identity, identity, identity, "Raw Values");
     EXPECT_EQ(view->m_histoWorking.m_pSheet->m_nMode, 10108);
+}
+
+// An installed suite: the program's folder cannot be written (here it lies under a plain
+// file, which not even root can write into). The stretch keeps its working table and
+// its trace in the user's profile folder and works.
+TEST_F(Stretch, StretchesWorkWhenTheProgramFolderCannotBeWritten) {
+    sky::testing::writeFile(dir.file("readonly"), "a file, not a folder");
+    setenv("VANTOREL", dir.file("readonly/vantorel").c_str(), 1);
+    CSkyloomView* view = OpenScene();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(doc->m_strLutFile, dir.file("profile/VANTOREL/temp$lut.sys"));
+    ASSERT_TRUE(Frame().Commands().Execute(ID_STRETCH_LINEAR));
+    Flush();
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+    const Rule linear = [](int v) { return v < 2 ? 0 : v >= 253 ? 255 : int((v - 2) * 255.0 / 251 + 0.5); };
+    ExpectBitmap(*view->Bitmap(), linear, linear, linear, "Linear");
+    EXPECT_EQ(sky::testing::readFile(doc->m_strLutFile).substr(0, 6), "0 0 0\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("profile/VANTOREL/luttest.txt")));
 }
 
 TEST_F(Stretch, TheSheetSteersTheOverview) {

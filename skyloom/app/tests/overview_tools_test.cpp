@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "skyloom/app/LoadToolDlg.h"
+#include "skyloom/app/Skyloom.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/SkyloomView.h"
 #include "skyloom/app/ViewMapping.h"
@@ -17,10 +18,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -94,6 +99,47 @@ TEST_F(Tools, FitToWindowReloadsAtTheWindowsStep) {
     EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
 
+// Fit to Window sizes the picture to the window's height as well as its width: a tall
+// image is not left running below the window.
+TEST_F(Tools, FitToWindowFitsBothDirections) {
+    Start();
+    Frame().resize(1000, 800);
+    struct Case {
+        const char* name;
+        std::uint32_t cols, rows;
+    } cases[] = {{"wide", 300, 200}, {"tall", 60, 300}, {"tall, narrower than the view", 100, 1000}, {"small", 40, 30}};
+    for (const Case& c : cases) {
+        fixture::TiffRecipe recipe;
+        recipe.cols = c.cols, recipe.rows = c.rows, recipe.bands = 3;
+        recipe.value = [](int b, std::uint32_t r, std::uint32_t col) { return Sample(b, r, col); };
+        const std::string file = dir.file(std::string("fit_") + std::to_string(c.cols) + ".tif");
+        ASSERT_TRUE(fixture::writeTiff(file, recipe));
+        CSkyloomDoc* d = app->OpenDocumentFile(file);
+        Flush();
+        ASSERT_NE(d, nullptr) << c.name;
+        overview_test::Click(d->m_pLoadTool->findChild<QPushButton*>("1030"));
+        Flush();
+        auto* view = dynamic_cast<CSkyloomView*>(d->m_pDisplayWnd);
+        view->setFixedSize(150, 120);
+        Flush();
+        const QSize client = view->GetClientSize();
+        ASSERT_TRUE(Frame().Commands().Execute(ID_FIT_TO_WINDOW)) << c.name;
+        Flush();
+        const int kx = int(c.cols) < client.width() ? 1 : int(c.cols) / client.width() + 1;
+        const int ky = int(c.rows) < client.height() ? 1 : int(c.rows) / client.height() + 1;
+        const int step = std::max(kx, ky);
+        EXPECT_EQ(d->m_display.stepX, step) << c.name;
+        EXPECT_EQ(d->m_displayWidth, int(c.cols) / step) << c.name;
+        EXPECT_EQ(d->m_displayHeight, int(c.rows) / step) << c.name;
+        EXPECT_LE(d->m_displayWidth, client.width()) << c.name;
+        EXPECT_LE(d->m_displayHeight, client.height()) << c.name;
+        ASSERT_EQ(view->Bitmap()->size(), QSize(d->m_displayWidth, d->m_displayHeight)) << c.name;
+        EXPECT_EQ(qGreen(view->Bitmap()->pixel(1, 1)), int(Sample(1, step, step))) << c.name;
+        EXPECT_EQ(d->m_fitHeight, 0) << "a later load sizes by the width again";
+    }
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
 TEST_F(Tools, CopyOfAZoomedViewIsTheWholeDisplay) {
     CSkyloomView* view = OpenFitted();
     ASSERT_NE(view, nullptr);
@@ -135,6 +181,68 @@ TEST_F(Tools, CropTakesTheTrackerAtZoomTwoWithItsOrigin) {
     EXPECT_EQ(image->cols, 150u);
     EXPECT_EQ(image->rows, 75u);
     for (int b = 0; b < 3; ++b) EXPECT_EQ(image->at(b, 4, 9), Sample(b, 76, 69));
+}
+
+// The overview prints its whole display: Ctrl+P, the menu's Print and Print Preview
+// are its own commands, and the printed page holds the picture scaled to the printer.
+TEST_F(Tools, PrintsTheWholeDisplayToAPdf) {
+    CSkyloomView* view = OpenFitted();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_ZOOM_IN));  // the print holds the whole bitmap all the same
+    view->grab();
+    for (int id : {ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
+        EXPECT_TRUE(State(id).enabled) << id;
+        EXPECT_EQ(Frame().GetCommandRoute().HandlerOf(id), view) << id;
+    }
+    QPrinter& printer = app->Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(300);
+    const std::string pdf = dir.file("overview.pdf");
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_TRUE(Frame().Commands().Execute(ID_FILE_PRINT_DIRECT));
+    ASSERT_GT(std::filesystem::file_size(pdf), 1000u);
+    ASSERT_FALSE(view->m_screenDpi.isEmpty());
+    const int fx = static_cast<int>(std::ceil(double(view->m_printerDpi.width()) / view->m_screenDpi.width()));
+    const int fy = static_cast<int>(std::ceil(double(view->m_printerDpi.height()) / view->m_screenDpi.height()));
+    EXPECT_EQ(view->m_printSize, QSize(100 * fx, 66 * fy));
+
+    // The page as a picture: the display's pixels, each a block of printer dots.
+    const QString gs = QStandardPaths::findExecutable("gs");
+    if (gs.isEmpty()) GTEST_SKIP() << "ghostscript is not installed";
+    const std::string png = dir.file("page.png");
+    QProcess p;
+    p.start(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=png16m", "-r300",
+                 QString::fromStdString("-sOutputFile=" + png), QString::fromStdString(pdf)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QImage page(QString::fromStdString(png));
+    ASSERT_FALSE(page.isNull());
+    // The picture's corner: the first row and column of the page that are not paper.
+    QPoint margin(-1, -1);
+    for (int y = 0; y < page.height() && margin.y() < 0; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixelColor(x, y) != QColor(Qt::white)) {
+                margin = QPoint(x, y);
+                break;
+            }
+    ASSERT_GE(margin.x(), 0) << "nothing printed";
+    // The picture spans the print size, and its colours are the display's (the PDF may
+    // compress the picture, so whole rows are compared by their means).
+    const auto paper = [&page](int x, int y) { return page.pixelColor(x, y) == QColor(Qt::white); };
+    int right = margin.x(), bottom = margin.y();
+    while (right < page.width() && !paper(right, margin.y() + 2)) ++right;
+    while (bottom < page.height() && !paper(margin.x() + 2, bottom)) ++bottom;
+    EXPECT_NEAR(right - margin.x(), 100 * fx, 2);
+    EXPECT_NEAR(bottom - margin.y(), 66 * fy, 2);
+    for (int row : {5, 30, 63}) {
+        double printed[3] = {0, 0, 0}, shown[3] = {0, 0, 0};
+        for (int x = 0; x < 100; ++x) {
+            const QColor p = page.pixelColor(margin + QPoint(x * fx + fx / 2, row * fy + fy / 2));
+            const QColor d = view->Bitmap()->pixelColor(x, row);
+            printed[0] += p.red(), printed[1] += p.green(), printed[2] += p.blue();
+            shown[0] += d.red(), shown[1] += d.green(), shown[2] += d.blue();
+        }
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(printed[c] / 100, shown[c] / 100, 4) << "row " << row << " channel " << c;
+    }
 }
 
 TEST(OverviewCropRectangle, FromTheTracker) {

@@ -15,7 +15,9 @@
 
 #include "platform/gui/ChartControl.h"
 #include "platform/gui/GridControl.h"
+#include "raster/core/ImageInfo.h"
 #include "raster/tests/TiffFixture.h"
+#include "skyloom/formats/tests/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +31,8 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -209,6 +213,95 @@ TEST_F(Values, PixelGrabberSavesTheGridAsPgb) {
     ui.answerDialogs({dir.file("no/folder/x.pgb")});
     grabber.m_btnSave->click();
     EXPECT_EQ(ui.lastText(), "Could not save:Check disk space / write permission");
+}
+
+// A real-valued ".mrz" (as Band Ratio writes an NDVI) reads its values, not their
+// integer parts, in the status bar, Numeric Values, the Pixel Grabber and its file.
+double Ndvi(int r, int c, int b) { return (r * 40 + c * 3 + b * 11) % 1000 / 1000.0 - 0.25; }
+
+std::string WriteFloatMrz(const std::string& path, int interleave) {
+    auto info = std::make_unique<CImageInfo>();
+    info->m_rows = 30, info->m_cols = 40, info->m_bands = 3;
+    info->m_dataType = MRZ_TYPE_FLOAT32;
+    info->m_interleave = interleave;
+    info->m_bitsPerPixel = 32;
+    info->m_stats[0] = 1.0, info->m_stats[1] = -1.0;
+    std::strcpy(info->m_sensor, "ndvi");
+    MrzHeaderBytes header;
+    FormatMrzHeader(*info, header);
+    std::string bytes(header.data(), header.size());
+    for (int r = 0; r < info->m_rows; ++r)
+        for (int i = 0; i < info->m_bands * info->m_cols; ++i) {
+            const int b = interleave == 1 ? i / info->m_cols : i % info->m_bands;
+            const int c = interleave == 1 ? i % info->m_cols : i / info->m_bands;
+            fixture::AppendMrzSample(bytes, Ndvi(r, c, b), MRZ_TYPE_FLOAT32);
+        }
+    sky::testing::writeFile(path, bytes);
+    return path;
+}
+
+std::string Real(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(static_cast<float>(v)));
+    return text;
+}
+
+TEST_F(Values, FloatMrzReadsItsRealValues) {
+    for (int interleave : {1, 0}) {
+        Start();
+        Frame().resize(1000, 800);
+        path = WriteFloatMrz(dir.file(interleave == 1 ? "ndvi.mrz" : "ndvi_bip.mrz"), interleave);
+        doc = app->OpenDocumentFile(path);
+        Flush();
+        ASSERT_NE(doc, nullptr) << ui.lastText();
+        overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
+        Flush();
+        ASSERT_EQ(doc->m_state.bImageLoaded, 1) << ui.lastText();
+        auto* view = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+        ASSERT_TRUE(Frame().Commands().Execute(ID_PIXEL_GRABBER));
+        CPixelGrabber& grabber = *doc->m_pPixelGrabber;
+        grabber.m_btnGrab->click();
+        ClickPixel(view, 12, 7);
+        ASSERT_TRUE(Frame().Commands().Execute(ID_NUMERIC_VALUES));
+        CNumericValues& dlg = *doc->m_pNumericValues;
+        for (int g = 0; g < 3; ++g) {
+            EXPECT_EQ(Cell(dlg, g, 2, 1), "(" + Real(Ndvi(7, 12, g)) + ")") << interleave;
+            EXPECT_EQ(Cell(dlg, g, 0, 0), Real(Ndvi(5, 11, g))) << interleave;
+        }
+        // The raw switch is on: the status bar reads the values under the cursor.
+        view->m_bHasFocus = true;
+        const QPoint origin(doc->m_state.rcImage.left, doc->m_state.rcImage.top);
+        view->OnMouseMove(0, view->LogicalToDevice(origin + QPoint(20, 9)));
+        EXPECT_EQ(Frame().PaneText(2).toStdString(), "1: " + Real(Ndvi(9, 20, 0)) + "  2: " + Real(Ndvi(9, 20, 1)) +
+                                                         "  3: " + Real(Ndvi(9, 20, 2)))
+            << interleave;
+        EXPECT_EQ(grabber.m_grid->textMatrix(1, 4), Real(Ndvi(7, 12, 0))) << interleave;
+        const std::string out = dir.file("grab.pgb");
+        ui.answerDialogs({out});
+        grabber.m_btnSave->click();
+        const std::string pgb = sky::testing::readFile(out);
+        EXPECT_NE(pgb.find("1 12 7 DN " + Real(Ndvi(7, 12, 0)) + " " + Real(Ndvi(7, 12, 1)) + " " +
+                           Real(Ndvi(7, 12, 2))),
+                  std::string::npos)
+            << pgb;
+        // The logarithmic stretch takes its limits from the values shown: the smallest
+        // and largest positive value of each channel.
+        ASSERT_TRUE(Frame().Commands().Execute(ID_STRETCH_LOG));
+        Flush();
+        for (int c = 0; c < 3; ++c) {
+            float lo = 1e15f, hi = -1e15f;
+            for (int r = 0; r < 30; ++r)
+                for (int col = 0; col < 40; ++col) {
+                    const float v = static_cast<float>(Ndvi(r, col, c));
+                    if (v > 0) lo = std::min(lo, v), hi = std::max(hi, v);
+                }
+            EXPECT_FLOAT_EQ(doc->m_logStretch[2 * c], lo) << interleave << " channel " << c;
+            EXPECT_FLOAT_EQ(doc->m_logStretch[2 * c + 1], hi) << interleave << " channel " << c;
+        }
+        EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+        app.reset();
+        Flush();
+    }
 }
 
 TEST_F(Values, DataProfileChartsAndPreviewRestoreHints) {

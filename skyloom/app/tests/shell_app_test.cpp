@@ -96,7 +96,7 @@ TEST_F(AppTest, FileOpenMakesADocumentWindow) {
     EXPECT_EQ(doc->m_strImagePath, path);
     EXPECT_EQ(doc->m_strExtension, "mrz");
     EXPECT_EQ(doc->m_strImageTitle, "scene");
-    EXPECT_EQ(doc->m_strLutFile, dir.file("temp$lut.sys"));
+    EXPECT_EQ(doc->m_strLutFile, dir.file("profile/VANTOREL/temp$lut.sys"));
     CChildFrame* child = Frame().MDIGetActive();
     ASSERT_NE(child, nullptr);
     EXPECT_NE(dynamic_cast<CSkyloomView*>(child->GetActiveView()), nullptr);

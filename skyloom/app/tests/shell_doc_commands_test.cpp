@@ -26,6 +26,7 @@ struct ObjectsInstalled {
 // A document with its commands, outside a running program.
 struct DocFixture : ::testing::Test {
     DocFixture() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.file("profile")));
         doc.AddView(&views);
         g_strInstallDir = "/opt/vantorel";
         g_strOpenPath.clear();
@@ -34,6 +35,7 @@ struct DocFixture : ::testing::Test {
     }
     ~DocFixture() override { commands.OnCloseDocument(); }
 
+    sky::testing::TempDir dir;
     sky::testing::ScriptedUi ui;
     ObjectsInstalled installed;
     CSkyloomDoc doc;
@@ -67,7 +69,8 @@ TEST_F(DocFixture, OpeningRecordsTheFileFromThePendingStrings) {
         EXPECT_EQ(doc.m_state.strPath, c.path);
         EXPECT_EQ(doc.m_strExtension, c.ext) << c.path;
         EXPECT_EQ(doc.m_strImageTitle, c.title) << c.path;
-        EXPECT_EQ(doc.m_strLutFile, "/opt/vantorel/temp$lut.sys");
+        // The working table lives in the user's profile folder, never the program's.
+        EXPECT_EQ(doc.m_strLutFile, dir.file("profile/VANTOREL/temp$lut.sys"));
         EXPECT_EQ(doc.m_strInstallDir, "/opt/vantorel");
         EXPECT_EQ(doc.m_bNewDocument, 0);
     }
@@ -137,8 +140,9 @@ TEST_F(DocFixture, UseTrackerTogglesForGeoTiffAndProducts) {
         bool toggles;
         bool enabled;
     };
-    const Case cases[] = {{"tif", true, true},  {"TIF", true, true},   {"t-3", true, false},
-                          {"avh", true, false}, {"T-3", false, false}, {"mrz", false, false},
+    // Offered wherever it toggles, so a product's Region Statistics can be reached.
+    const Case cases[] = {{"tif", true, true},  {"TIF", true, true},   {"t-3", true, true},
+                          {"avh", true, true},  {"T-3", false, false}, {"mrz", false, false},
                           {"bmp", false, false}};
     for (const Case& c : cases) {
         doc.m_strExtension = c.ext;

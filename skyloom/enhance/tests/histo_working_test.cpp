@@ -323,6 +323,37 @@ TEST_F(Engine, SavingCopiesTheWorkingFileUnderTheChosenName) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("luts/bright.txt")));
     engine.SaveLut();  // cancelled
     EXPECT_EQ(std::filesystem::directory_iterator(dir.file("luts"))->path().filename(), "bright.lut");
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
+// A table that cannot be saved is never taken for saved: the message names the file
+// and the reason (here a folder that cannot hold files, which not even root can write).
+TEST_F(Engine, SavingWhereNothingCanBeWrittenSaysSo) {
+    Image image(16, 16, Ramp);
+    Attach(image);
+    engine.OpenStretchSheet();
+    sky::testing::writeFile(dir.file("plain"), "a file, not a folder");
+    struct Case {
+        const char* chosen;
+        std::string detail;
+    } cases[] = {
+        {"plain/bright.lut", dir.file("plain/bright.lut") + ": Not a directory"},
+        {"missing/bright.lut", dir.file("missing/bright.lut") + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        ui.answerDialogs({dir.file(c.chosen)});
+        engine.SaveLut();
+        ASSERT_EQ(ui.messages.size(), 1u) << c.chosen;
+        EXPECT_EQ(ui.lastText(), "The LUT file could not be saved.");
+        EXPECT_EQ(ui.messages[0].detail, c.detail);
+    }
+    std::filesystem::remove(engine.m_strLutFile);
+    ui.messages.clear();
+    ui.answerDialogs({dir.file("bright.lut")});
+    engine.SaveLut();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].detail, dir.file("bright.lut") + ": the working table " + engine.m_strLutFile + " is missing");
 }
 
 TEST_F(Engine, TheTrailsTraceLiesBesideTheLutFileAndNeverStopsTheStretch) {

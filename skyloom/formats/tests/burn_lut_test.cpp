@@ -303,6 +303,13 @@ TEST_F(BurnLut, SourcesThatCannotBeTakenAreRefused) {
     ASSERT_TRUE(fixture::writeTiff(src, TiffRecipe{}));
     EXPECT_EQ(ff->SaveGeoTiffWithLut(src, dir.file("no/folder/out.tif")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"});
+    // Beside the old text: the file and the reason (a folder nobody can write into).
+    EXPECT_EQ(ui.messages.back().detail, dir.file("no/folder/out.tif") + ": No such file or directory");
+    sky::testing::writeFile(dir.file("plain"), "a file, not a folder");
+    ui.messages.clear();
+    EXPECT_EQ(ff->SaveGeoTiffWithLut(src, dir.file("plain/out.tif")), -1);
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"});
+    EXPECT_EQ(ui.messages.back().detail, dir.file("plain/out.tif") + ": Not a directory");
 }
 
 }  // namespace

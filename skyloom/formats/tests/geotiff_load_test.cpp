@@ -329,4 +329,35 @@ TEST_F(GeoTiffLoad, ReadTiffInfoCopiesSizeGeoreferenceAndReport) {
     EXPECT_EQ(ui.lastText(), "failure in opening tif file\n");
 }
 
+// An image placed on its map by a rotating transformation gets coordinates no origin
+// and pixel size can give: the user is told so when it is opened.
+TEST_F(GeoTiffLoad, ARotatedImageSaysItsCoordinatesAreNotSupported) {
+    struct Case {
+        const char* name;
+        std::vector<double> transformation;
+        bool told;
+    } cases[] = {
+        {"rotated", {10, 2, 0, 300000, 1, -10, 0, 2000000, 0, 0, 0, 0, 0, 0, 0, 1}, true},
+        {"sheared in x only", {10, 0.5, 0, 300000, 0, -10, 0, 2000000, 0, 0, 0, 0, 0, 0, 0, 1}, true},
+        {"north up", {10, 0, 0, 300000, 0, -10, 0, 2000000, 0, 0, 0, 0, 0, 0, 0, 1}, false},
+        {"tie point and scale", {}, false},
+    };
+    for (const Case& c : cases) {
+        TiffRecipe s;
+        s.cols = 8, s.rows = 6, s.bands = 1;
+        s.transformation = c.transformation;
+        if (!c.transformation.empty()) s.tiePoints.clear(), s.pixelScale.clear();
+        ASSERT_TRUE(fixture::writeTiff(path, s)) << c.name;
+        ui.messages.clear();
+        ASSERT_TRUE(ff->ReadTiffInfo(path)) << c.name;
+        if (!c.told) {
+            EXPECT_TRUE(ui.messages.empty()) << c.name << ": " << ui.lastText();
+            continue;
+        }
+        ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+        EXPECT_NE(ui.lastText().find("rotation is not supported for coordinates"), std::string::npos);
+        EXPECT_EQ(ui.messages[0].detail, path + ": the model transformation has rotation terms");
+    }
+}
+
 }  // namespace

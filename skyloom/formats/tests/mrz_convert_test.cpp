@@ -173,6 +173,7 @@ TEST_F(MrzConvert, ImportRefusesWhatItCannotReadAndLeavesNoFile) {
     ASSERT_TRUE(fixture::writeTiff(tif, TiffRecipe{}));
     EXPECT_EQ(ff->ImportGeoTiffToMrz(tif, dir.file("no/folder/x.mrz")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"ERROR: Opening file for Writing \n Check Write Permission "});
+    EXPECT_EQ(ui.messages.back().detail, dir.file("no/folder/x.mrz") + ": No such file or directory");
 }
 
 TEST_F(MrzConvert, AFailedImportWriteLeavesNoPartialFile) {
@@ -280,6 +281,11 @@ TEST_F(MrzConvert, ExportFailuresSayWhyAndLeaveNoFile) {
     }
     EXPECT_EQ(ui.lastText(), "Unable to Write to Disk");
     EXPECT_EQ(Entries(), 1u);
+    // Save As into a folder that cannot be written: the old text, the file and the reason.
+    ui.messages.clear();
+    EXPECT_EQ(ff->ExportMrzToGeoTiff(mrz, dir.file("no/folder/x.tif")), -1);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Error Opening Geotiff File\n"});
+    EXPECT_EQ(ui.messages.back().detail, dir.file("no/folder/x.tif") + ": No such file or directory");
 }
 
 // ---- ".mrz" to ".mrz"

@@ -189,6 +189,31 @@ TEST_F(MrzLoader, BipGivesTheSameDisplayRowsAsBilForEverySampleType) {
     }
 }
 
+// The read-outs go by the display's sample depth: a real-valued file is told as one,
+// so 0.314 is not shown as 0.
+TEST_F(MrzLoader, EachLoaderSetsTheDisplaysSampleDepth) {
+    struct Case { int type; int headerBits; int bands; int displayBits; };
+    const Case cases[] = {
+        {MRZ_TYPE_FLOAT32, 32, 3, 32}, {MRZ_TYPE_FLOAT32, 0, 3, 32},   {MRZ_TYPE_UINT16, 12, 3, 12},
+        {MRZ_TYPE_UINT16, 16, 3, 16},  {MRZ_TYPE_UINT16, 40, 3, 16},   {MRZ_TYPE_UINT8, 8, 3, 8},
+        {MRZ_TYPE_THEMATIC, 8, 1, 8},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dataType = c.type;
+        f.bits = c.headerBits;
+        f.bands = c.bands;
+        f.maximum = 255;
+        f.value = [](int r, int col, int b) { return r + col * 0.25 + b; };
+        if (c.type == MRZ_TYPE_THEMATIC) f.classTable = Record("1\n", 10) + Record("0\n", 10) + Record("a 1 255\n", 100);
+        doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 0;
+        doc->m_display.bits = c.type == MRZ_TYPE_FLOAT32 ? 8 : 32;  // left by an earlier image
+        WriteMrz(dir.file("depth.mrz"), f);
+        ASSERT_EQ(Load(c.type, dir.file("depth.mrz")), 1) << c.type << ui.lastText();
+        EXPECT_EQ(doc->m_display.bits, c.displayBits) << c.type << " " << c.headerBits;
+    }
+}
+
 TEST_F(MrzLoader, SixteenBitValuesScaleByTheirBitsAndClamp) {
     Fixture f;
     f.dataType = MRZ_TYPE_UINT16;

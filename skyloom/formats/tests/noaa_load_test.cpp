@@ -4,6 +4,8 @@
 #include "ProductTestSupport.h"
 
 #include "skyloom/products/NoaaProduct.h"
+#include "skyloom/products/ProductFiles.h"
+#include "skyloom/products/ProductWindowReaders.h"
 
 #include <tiffio.h>
 
@@ -38,7 +40,7 @@ fx::Scene noaaScene(int pixels, int lines, int bands) {
     s.ext = "avh";
     s.sampleBytes = 2;
     s.bits = 10;
-    s.header = 6120;
+    s.header = 6210;
     s.bands = bands;
     s.prefix = 16, s.suffix = 10, s.topBorder = 2;
     s.pixels = pixels, s.lines = lines;
@@ -105,6 +107,16 @@ TEST(NoaaRules, DisplayBytesAtBothScales) {
         EXPECT_EQ(products::NoaaDisplayByte(c.sample, products::kNoaaOneFileScale), c.oneFile) << c.sample;
         EXPECT_EQ(products::NoaaDisplayByte(c.sample, products::kNoaaBandFileScale), c.bandFiles) << c.sample;
     }
+}
+
+// A conversion proposes the imagery file's name, never a bare ".tif" (a hidden file).
+TEST(NoaaRules, ProposedNameIsTheImageryFilesOwn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/cd/PRODUCT1/imagery.avh", "imagery.tif"}, {"/cd/p/IMAGERY2.YEQ", "IMAGERY2.tif"},
+        {"/cd/x.y/imagery", "imagery.tif"},          {"/cd/p/.avh", "scene.tif"},
+        {"scene.a.avh", "scene.a.tif"},              {"/cd/p/", "scene.tif"},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(products::ConvertedName(path), expected) << path;
 }
 
 TEST(NoaaRules, OutputNameChangesOnlyTheFileNamesExtension) {
@@ -197,7 +209,7 @@ TEST_P(NoaaConversion, EveryBandAsSixteenBitPixelsUnclamped) {
     const std::string out = h.Folder() + "/scene.tif";
     EXPECT_EQ(h.doc->m_strOutputPath, out);
     ASSERT_EQ(h.ui.dialogs.size(), 1u);
-    EXPECT_EQ(h.ui.dialogs[0].initialName, "*.tif");
+    EXPECT_EQ(h.ui.dialogs[0].initialName, layout == Layout::OneFile ? "imagery.tif" : "imagery1.tif");
     EXPECT_EQ(h.ui.dialogs[0].filter, "(*.tif)|*.tif|");
     EXPECT_FALSE(fs::exists(h.Folder() + "/scene.img"));
     const Tiff16 t = readTiff16(out);
@@ -214,6 +226,69 @@ TEST_P(NoaaConversion, EveryBandAsSixteenBitPixelsUnclamped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, NoaaConversion, ::testing::Values(Layout::OneFile, Layout::BandFiles),
+                         [](const auto& info) { return info.param == Layout::OneFile ? "OneFile" : "BandFiles"; });
+
+// ---- One layout for every road
+
+// The same file through the NOAA Loader, the Load Tool's loader (display and
+// conversion both) and the full-resolution reader: each reads the file's own samples,
+// none starts inside the header.
+class NoaaRoads : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(NoaaRoads, EveryReaderTakesTheSameSamples) {
+    const Layout layout = GetParam();
+    fx::Scene s = noaaScene(13, 9, 5);
+    s.word = [](int b, int r, int c) { return static_cast<std::uint16_t>((b * 211 + r * 37 + c * 5) % 1024); };
+    Harness h;
+    const std::string path = writeScene(h.Folder(), s, layout);
+    h.Open(path);
+    const int shown[3] = {4, 0, 2};
+    h.doc->m_redBand = shown[0], h.doc->m_greenBand = shown[1], h.doc->m_blueBand = shown[2];
+    const auto expectValueRows = [&](const std::string& road) {
+        ASSERT_EQ(h.doc->m_displayWidth, s.pixels) << road;
+        ASSERT_EQ(h.doc->m_displayHeight, s.lines) << road;
+        for (int r = 0; r < s.lines; ++r)
+            for (int c = 0; c < s.pixels; ++c)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(h.doc->m_ppFloatRows[r][3 * c + k], s.word(shown[k], r, c)) << road << " " << r << "," << c;
+    };
+    ASSERT_EQ(h.formats.LoadNoaaProduct(path, 0), 1) << h.ui.lastText();
+    expectValueRows("NOAA Loader");
+    ASSERT_EQ(h.formats.LoadTqmProduct(path, 0), 1) << h.ui.lastText();
+    expectValueRows("Load Tool");
+
+    for (const bool noaa : {true, false}) {
+        const std::string out = h.Folder() + (noaa ? "/noaa.tif" : "/tool.tif");
+        h.ui.answerDialogs({out});
+        ASSERT_EQ(noaa ? h.formats.LoadNoaaProduct(path, 1) : h.formats.LoadTqmProduct(path, 1), 1) << h.ui.lastText();
+        const Tiff16 t = readTiff16(out);
+        ASSERT_EQ(t.bands, s.bands) << out;
+        ASSERT_EQ(t.width, static_cast<std::uint32_t>(s.pixels)) << out;
+        for (int b = 0; b < s.bands; ++b)
+            for (int r = 0; r < s.lines; ++r)
+                for (int c = 0; c < s.pixels; ++c) ASSERT_EQ(t.at(b, r, c), s.word(b, r, c)) << out << " " << b << "," << r << "," << c;
+    }
+
+    // The full-resolution window shows the same samples at its own scale.
+    const int size = s.pixels;
+    std::vector<std::vector<float>> rows(static_cast<std::size_t>(size), std::vector<float>(3u * size));
+    std::vector<float*> pointers;
+    for (auto& row : rows) pointers.push_back(row.data());
+    std::vector<double> low(DOC_MAX_BANDS, 1e30), high(DOC_MAX_BANDS, -1e30);
+    products::ProductWindowRequest q =
+        products::ProductWindowRequest::FromDocument(*h.doc, "avh", {0, 0, s.pixels, s.lines}, size);
+    q.bits = 10;
+    ASSERT_EQ(products::ReadProductWindow(q, {pointers.data(), low.data(), high.data()}), 1) << h.ui.lastText();
+    for (int r = 0; r < s.lines; ++r)
+        for (int c = 0; c < s.pixels; ++c)
+            for (int k = 0; k < 3; ++k) {
+                const double scaled = s.word(shown[k], r, c) * 255.0 / 1024.0;
+                const double expected = layout == Layout::OneFile ? scaled : double(static_cast<long long>(scaled) & 0xFF);
+                ASSERT_FLOAT_EQ(rows[r][3 * c + k], static_cast<float>(expected)) << "full resolution " << r << "," << c;
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NoaaRoads, ::testing::Values(Layout::OneFile, Layout::BandFiles),
                          [](const auto& info) { return info.param == Layout::OneFile ? "OneFile" : "BandFiles"; });
 
 // ---- Refusals and faults

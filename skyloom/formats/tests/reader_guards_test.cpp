@@ -5,6 +5,7 @@
 #include "skyloom/formats/FileFormats.h"
 #include "raster/tests/JpegFixtures.h"
 #include "skyloom/formats/tests/TestSupport.h"
+#include "skyloom/products/tests/ProductFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,51 @@ TEST_F(ReaderGuards, NamedPipesAreRefusedWithoutWaiting) {
         EXPECT_TRUE(refused) << c.name;
         EXPECT_LT(took, std::chrono::milliseconds(900)) << c.name << " waited in open()";
         EXPECT_EQ(ui.lastText(), c.message) << c.name;
+    }
+}
+
+// Product imagery whose file is a named pipe: the header readers and the loaders of
+// every road say so at once.
+TEST_F(ReaderGuards, ProductImageryPipesAreRefusedWithoutWaiting) {
+    namespace fx = products::fixture;
+    struct Case {
+        const char* ext;
+        int header;
+        std::function<int(CFileFormats&, const std::string&)> run;
+    };
+    const Case cases[] = {
+        {"avh", 6210, [](CFileFormats& f, const std::string& p) { return f.LoadNoaaProduct(p, 0); }},
+        {"avh", 6210, [](CFileFormats& f, const std::string& p) { return f.LoadTqmProduct(p, 0); }},
+        {"tqm", 540, [](CFileFormats& f, const std::string& p) { return f.LoadTqmProduct(p, 0); }},
+        {"t-3", 540, [](CFileFormats& f, const std::string& p) { return f.ReadProductHeader(p); }},
+        {"t-3", 540, [](CFileFormats& f, const std::string& p) { return f.LoadProduct(p, 0); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = dir.file("scene" + std::to_string(n++));
+        std::filesystem::create_directories(folder);
+        fx::Scene s;
+        s.ext = c.ext;
+        s.header = c.header;
+        s.bands = std::string(c.ext) == "t-3" ? 4 : 5;
+        if (std::string(c.ext) != "t-3") s.sampleBytes = 2, s.bits = 10;
+        const std::string path = fx::WriteInterleavedProduct(folder, s);
+        ASSERT_FALSE(path.empty()) << c.ext;
+        std::filesystem::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << c.ext;
+        doc->m_strImagePath = doc->m_state.strPath = path;
+        doc->m_strExtension = c.ext;
+        doc->m_redBand = 0, doc->m_greenBand = 1, doc->m_blueBand = 2;
+        ui.messages.clear();
+        const auto start = std::chrono::steady_clock::now();
+        int result = 0;
+        {
+            PipeRelease release(path);
+            result = c.run(*ff, path);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << c.ext << " waited in open()";
+        EXPECT_NE(result, 1) << c.ext;
+        EXPECT_FALSE(ui.messages.empty()) << c.ext << ": refused without a word";
     }
 }
 

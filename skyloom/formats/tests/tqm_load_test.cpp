@@ -521,9 +521,10 @@ TEST(TqmConversion, ProposedNameAndSideFiles) {
     };
     const Case cases[] = {
         {"tqm", kTqm, true, "TQM_10_12_5_JAN_2005.tif", {}},
-        {"tqm without leader", kTqm, false, ".tif", {"Unable to open file for reading"}},
-        {"yeq", kYeq, true, ".tif", {}},
-        {"avh", kAvh, true, ".tif", {}},
+        // Without a product name the imagery file names the output, never a bare ".tif".
+        {"tqm without leader", kTqm, false, "imagery.tif", {"Unable to open file for reading"}},
+        {"yeq", kYeq, true, "imagery.tif", {}},
+        {"avh", kAvh, true, "imagery.tif", {}},
     };
     for (const Case& c : cases) {
         Harness h;

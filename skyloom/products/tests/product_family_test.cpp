@@ -58,7 +58,7 @@ TEST(ProductFamilyTable, LayoutValuesOfEveryFamily) {
         {"tb2", 1, 4, 1, L::Scene6120, 540, 2520, W::ProductBands, 540, 2520},
         {"tqm", 0, 0, 2, L::Scene6120, 0, 0, W::Tqm, 540, 540},
         {"yeq", 0, 0, 2, L::Scene6120, 0, 0, W::Tqm, 540, 540},
-        {"avh", 0, 0, 2, L::Noaa, 0, 0, W::Avh, 6120, 540},
+        {"avh", 0, 0, 2, L::Noaa, 0, 0, W::Avh, 6210, 6210},
         {"tm", 0, 0, 1, L::Scene6120, 540, 0, W::None, 0, 0},
     };
     for (const Row& r : rows) {
@@ -108,7 +108,7 @@ TEST(ProductFamilyTable, BandFilesOfTheLoader) {
 }
 
 // The 16-bit loader's own columns: where its pixels start, which bands it sets and
-// which band files it opens. Its avh header differs from the full-resolution reader's.
+// which band files it opens.
 TEST(ProductFamilyTable, ColumnsOfTheSixteenBitLoader) {
     using V = std::vector<std::string>;
     struct Case {
@@ -129,7 +129,10 @@ TEST(ProductFamilyTable, ColumnsOfTheSixteenBitLoader) {
         EXPECT_EQ(f->wordLoaderBands, c.bands) << c.ext;
         EXPECT_EQ(names(f->wordLoaderBandFiles, c.ext, 3), c.files) << c.ext;
     }
-    EXPECT_EQ(FindFamily("avh")->windowBilHeader, 6120);
+    // One avh layout for every reader of the same file.
+    const ProductFamily* avh = FindFamily("avh");
+    EXPECT_EQ(avh->windowBilHeader, avh->wordLoaderHeader);
+    EXPECT_EQ(avh->windowBsqHeader, avh->wordLoaderHeader);
     for (const char* ext : {"t-3", "pan", "t-1", "tb1", "tm"}) EXPECT_EQ(FindFamily(ext)->wordLoaderHeader, 0) << ext;
 }
 

@@ -263,7 +263,7 @@ TEST(ProductWindow, OceanColourBandFileMissingIsLeftOutSilently) {
 TEST(ProductWindow, NoaaInterleavedScalesByTheBits) {
     TempDir dir;
     fx::Scene s = wordScene("avh");
-    s.bands = 5, s.header = 6120;
+    s.bands = 5, s.header = 6210;
     std::string path = fx::WriteInterleavedProduct(dir.path().string(), s);
     View v(3);
     ProductWindowRequest q = requestFor(path, s, 5, {2, 2, 5, 5}, 3);
@@ -275,7 +275,7 @@ TEST(ProductWindow, NoaaInterleavedScalesByTheBits) {
 TEST(ProductWindow, NoaaBandFiles) {
     TempDir dir;
     fx::Scene s = wordScene("avh");
-    s.bands = 5;
+    s.bands = 5, s.header = 6210;
     std::string path = fx::WriteBandProduct(dir.path().string(), s, {1, 2, 3, 4, 5});
     View v(3);
     ProductWindowRequest q = requestFor(path, s, 5, {1, 0, 4, 3}, 3);

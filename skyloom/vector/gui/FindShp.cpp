@@ -33,9 +33,7 @@ QLabel* Label(QWidget* parent, const char* text, QRect at) {
 }
 
 // The order of a sorted list box: letter case aside.
-bool ListOrder(const std::string& a, const std::string& b) {
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
-}
+bool ListOrder(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
 
 }  // namespace
 
@@ -164,7 +162,7 @@ void CFindShp::OnInitDialog() {
         const int count = m_pLayer->GetFieldNames(m_fieldNames);
         const int entries = std::min(m_pLayer->GetFieldCount(), int(kMaxFields));
         for (int i = 0; i < entries; ++i)
-            m_cbField->addItem(i < count ? QString::fromStdString(m_fieldNames[i]) : QString());
+            m_cbField->addItem(i < count ? m_pLayer->DecodeText(m_fieldNames[i]) : QString());
     }
     m_cbField->setCurrentIndex(m_cbField->count() > 0 ? 0 : -1);
     m_bFilling = false;
@@ -182,7 +180,7 @@ void CFindShp::CollectValues() {
     m_cbValue->clear();
     if (!m_pLayer) return;
     m_lblTotal->setText(QString::number(m_pLayer->RecordCount()));
-    const std::string field = m_cbField->currentText().toStdString();
+    const std::string field = m_pLayer->EncodeText(m_cbField->currentText());
     if (field.empty()) {
         platform::AfxMessageBox("Field is Invalid");
         return;
@@ -196,16 +194,19 @@ void CFindShp::CollectValues() {
         return platform::AfxMessageBox("No of unique values is very high \n do you want to continue ?",
                                        platform::MB_YESNO) != platform::IDNO;
     });
-    std::stable_sort(values.begin(), values.end(), ListOrder);
-    for (const std::string& v : values) m_cbValue->addItem(QString::fromStdString(v));
+    QStringList shown;
+    for (const std::string& v : values) shown.push_back(m_pLayer->DecodeText(v));
+    std::stable_sort(shown.begin(), shown.end(), ListOrder);
+    m_cbValue->addItems(shown);
     m_cbValue->setCurrentIndex(m_cbValue->count() > 0 ? 0 : -1);
 }
 
 void CFindShp::OnFind() {
-    m_strValue = m_cbValue->currentText().toStdString();
-    m_strField = m_cbField->currentText().toStdString();
     m_nCurrent = 0;
     if (!m_pLayer) return;
+    // The typed or chosen text in the table's own bytes, as the records hold it.
+    m_strValue = m_pLayer->EncodeText(m_cbValue->currentText());
+    m_strField = m_pLayer->EncodeText(m_cbField->currentText());
     {
         platform::WaitCursor wait;
         const std::vector<std::int32_t> found = shape_find::FindRecords(*m_pLayer, m_strField, m_strValue, kMaxFound);

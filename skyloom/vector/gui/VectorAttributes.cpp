@@ -33,7 +33,7 @@ void CVectorAttributes::CreateWindow() { m_bCreated = true; }
 
 void CVectorAttributes::SetText(const std::string& text) {
     // The text's lines end in "\r\n"; the box shows one break for each.
-    QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     shown.replace("\r\n", "\n");
     m_editText->setPlainText(shown);
 }
@@ -41,7 +41,7 @@ void CVectorAttributes::SetText(const std::string& text) {
 std::string CVectorAttributes::Text() const {
     QString text = m_editText->toPlainText();
     text.replace("\n", "\r\n");
-    return text.toLatin1().toStdString();
+    return text.toStdString();
 }
 
 void CVectorAttributes::ShowWindow() {

@@ -335,7 +335,7 @@ void CVectorProps::FillFieldList() {
     for (int i = 0; i < count; ++i) {
         if (names[i].empty()) continue;
         if (names[i] == m_strLabelField) selected = m_cbField->count();
-        m_cbField->addItem(QString::fromStdString(names[i]));
+        m_cbField->addItem(layer->DecodeText(names[i]));
     }
     m_cbField->setCurrentIndex(m_cbField->count() > 0 ? selected : -1);
 }
@@ -460,7 +460,8 @@ void CVectorProps::OnHatchChanged() {
 
 void CVectorProps::OnFieldChanged() {
     if (!HasLayers()) return;
-    m_strLabelField = m_cbField->currentText().toStdString();
+    CShape* layer = ActiveLayer();
+    m_strLabelField = layer ? layer->EncodeText(m_cbField->currentText()) : m_cbField->currentText().toStdString();
 }
 
 void CVectorProps::OnSchemeChanged() {

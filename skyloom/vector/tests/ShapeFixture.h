@@ -4,6 +4,7 @@
 // cut short or lying about their counts.
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <fstream>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,7 @@ public:
     void Point(double x, double y) { Point(1, x, y, 0, false, 0); }
     // Codes 1, 11, 21; the m value only when hasM.
     void Point(int code, double x, double y, double z, bool hasM, double m) {
+        Extend({{x, y}});
         std::string c;
         PutLE32(c, code);
         PutDouble(c, x);
@@ -124,7 +126,8 @@ public:
     double bounds[8] = {0, 0, 0, 0, 0, 0, 0, 0};  // x min, y min, x max, y max, z min, z max, m min, m max
 
 private:
-    static void Box(std::string& c, const Points& pts) {
+    void Box(std::string& c, const Points& pts) {
+        Extend(pts);
         double b[4] = {0, 0, 0, 0};
         for (std::size_t i = 0; i < pts.size(); ++i) {
             const auto [x, y] = pts[i];
@@ -145,6 +148,16 @@ private:
         for (const auto& r : m_records) n += 8 + static_cast<std::int64_t>(r.size());
         return n;
     }
+    // The layer's box of every vertex written, as real files carry it in their headers.
+    void Extend(const Points& pts) {
+        for (const auto& [x, y] : pts) {
+            m_box[0] = m_hasBox ? std::min(m_box[0], x) : x;
+            m_box[1] = m_hasBox ? std::min(m_box[1], y) : y;
+            m_box[2] = m_hasBox ? std::max(m_box[2], x) : x;
+            m_box[3] = m_hasBox ? std::max(m_box[3], y) : y;
+            m_hasBox = true;
+        }
+    }
     std::string Header(std::int32_t words) const {
         std::string b;
         PutBE32(b, 9994);
@@ -152,9 +165,13 @@ private:
         PutBE32(b, words);
         PutLE32(b, 1000);
         PutLE32(b, m_type);
-        for (double v : bounds) PutDouble(b, v);
+        // Bounds given by a test are written as given; else the records' own box.
+        const bool given = std::any_of(std::begin(bounds), std::end(bounds), [](double v) { return v != 0.0; });
+        for (int i = 0; i < 8; ++i) PutDouble(b, given || i >= 4 || !m_hasBox ? bounds[i] : m_box[i]);
         return b;
     }
+    double m_box[4] = {0, 0, 0, 0};
+    bool m_hasBox = false;
 
     int m_type;
     std::vector<std::string> m_records;
@@ -184,6 +201,9 @@ public:
         m_records.push_back(r);
     }
 
+    // Header byte 29: the code page of the text.
+    unsigned char languageByte = 0;
+
     int RecordLength() const {
         int n = 1;
         for (const auto& f : m_fields) n += f.width;
@@ -199,7 +219,9 @@ public:
         PutLE32(b, recordCount >= 0 ? recordCount : static_cast<std::int32_t>(m_records.size()));
         PutLE16(b, static_cast<std::uint16_t>(header));
         PutLE16(b, static_cast<std::uint16_t>(recordLength >= 0 ? recordLength : RecordLength()));
-        b += std::string(20, '\0');
+        std::string reserved(20, '\0');
+        reserved[29 - 12] = static_cast<char>(languageByte);
+        b += reserved;
         for (const auto& f : m_fields) {
             std::string d = f.name.substr(0, 11);
             d.resize(11, '\0');

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 
 namespace {
 
@@ -33,6 +35,47 @@ DbfWriter SampleTable() {
     t.Record({"Old Town", "*", "abc", "00000000", "?"}, true);
     t.Record({"", "  7", "-3.25", "", "F"});
     return t;
+}
+
+// The language byte names the code page; one byte in, one character out, and back.
+TEST(DbfText, CodePageOfTheLanguageByteDecodesAndEncodes) {
+    struct Case {
+        unsigned char languageByte;
+        dbf::CodePage page;
+        std::string bytes;
+        const char* text;  // UTF-8
+    };
+    const Case cases[] = {
+        {0x57, dbf::CodePage::Windows1252, "\xC9vora \x80 \x9C \xFF", "Évora € œ ÿ"},
+        {0x03, dbf::CodePage::Windows1252, "\x81\xE3", "\u0081ã"},
+        {0x00, dbf::CodePage::Latin1, "\xC9\x80\xFC", "É\u0080ü"},
+        {0xC9, dbf::CodePage::Latin1, "\xE9", "é"},
+        {0x01, dbf::CodePage::Dos437, "\x82\x9B\xE1\xFE", "é¢ß■"},
+        {0x1B, dbf::CodePage::Dos437, "\xA4", "ñ"},
+        {0x02, dbf::CodePage::Dos850, "\x90\x9B\xB7\xE9", "ÉøÀÚ"},
+        {0x37, dbf::CodePage::Dos850, "\xA4", "ñ"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dbf::CodePageOf(c.languageByte), c.page) << int(c.languageByte);
+        EXPECT_EQ(dbf::DecodeText(c.bytes, c.page).toStdString(), c.text) << int(c.languageByte);
+        EXPECT_EQ(dbf::EncodeText(QString::fromUtf8(c.text), c.page), c.bytes) << int(c.languageByte);
+    }
+    // Every byte of every page comes back as itself.
+    for (auto page : {dbf::CodePage::Latin1, dbf::CodePage::Windows1252, dbf::CodePage::Dos437, dbf::CodePage::Dos850}) {
+        std::string all;
+        for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+        EXPECT_EQ(dbf::EncodeText(dbf::DecodeText(all, page), page), all) << int(page);
+    }
+    EXPECT_EQ(dbf::EncodeText(QString::fromUtf8("Ж€"), dbf::CodePage::Latin1), "??");
+}
+
+TEST_F(DbfReader, TheLanguageByteChoosesTheTablesCodePage) {
+    DbfWriter t = SampleTable();
+    t.languageByte = 0x57;
+    auto table = Open(t.Bytes());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->TextCodePage(), dbf::CodePage::Windows1252);
+    EXPECT_EQ(Open(SampleTable().Bytes(), "plain")->TextCodePage(), dbf::CodePage::Latin1);
 }
 
 TEST_F(DbfReader, FieldsFromTheDescriptors) {
@@ -163,10 +206,12 @@ TEST_F(DbfReader, TablesThatCannotBeOpenedOrRead) {
         const char* what;
         std::string bytes;  // empty: no file
         const char* message;
+        std::string detail;  // the table and why, beside the old text
     } cases[] = {
-        {"missing", "", "exiting filehandle null "},
-        {"shorter than its header", good.substr(0, 20), "dbf file read failed"},
-        {"descriptors cut short", good.substr(0, 100), "exiting"},
+        {"missing", "", "exiting filehandle null ", dir.file("missing.dbf") + ": No such file or directory"},
+        {"shorter than its header", good.substr(0, 20), "dbf file read failed",
+         dir.file("bad.dbf") + ": shorter than its 32-byte header"},
+        {"descriptors cut short", good.substr(0, 100), "exiting", dir.file("bad.dbf") + ": shorter than its field descriptors"},
     };
     for (const auto& c : cases) {
         ui.messages.clear();
@@ -177,7 +222,15 @@ TEST_F(DbfReader, TablesThatCannotBeOpenedOrRead) {
             h = Open(c.bytes, "bad");
         EXPECT_FALSE(h) << c.what;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back().detail, c.detail) << c.what;
     }
+    // A folder in the table's place is no table.
+    std::filesystem::create_directory(dir.file("folder.dbf"));
+    ui.messages.clear();
+    EXPECT_FALSE(CDbfHandle::Open(dir.file("folder.shp"), "rb"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].detail, dir.file("folder.dbf") + ": not a regular file");
 }
 
 TEST_F(DbfReader, RecordsPastTheEndOfTheFileAreNotCounted) {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using shapefix::DbfWriter;
@@ -29,9 +31,10 @@ constexpr const char* kManyValues = "No of unique values is very high \n do you 
 class FindRecords : public ::testing::Test {
 protected:
     // A layer of one point per value, of the given shape type, with a NAME field.
-    CShape& Layer(const std::vector<std::string>& values, int type = 1) {
+    CShape& Layer(const std::vector<std::string>& values, int type = 1, unsigned char languageByte = 0) {
         ShpWriter w(type);
         DbfWriter t({{"NAME", 'C', 8}, {"CODE", 'N', 4}});
+        t.languageByte = languageByte;
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (type == 8)
                 w.MultiPoint(8, {{double(i), 1.0}});
@@ -98,6 +101,45 @@ TEST_F(FindRecords, SearchIsExactAndCaseSensitive) {
         EXPECT_EQ(std::vector<std::int32_t>(f->m_found.begin(), f->m_found.begin() + f->m_nFound), c.records)
             << c.value;
         EXPECT_EQ(f->m_lblFound->text().toInt(), int(c.records.size()));
+    }
+}
+
+// Values with accents are listed as the table's code page spells them and found again
+// from the list or typed: the table's bytes, never a round trip through UTF-8.
+TEST_F(FindRecords, AccentedValuesOfAnyCodePageAreListedAndFound) {
+    struct Case {
+        const char* name;
+        unsigned char languageByte;
+        std::vector<std::string> stored;  // bytes as the table holds them
+        std::vector<std::string> listed;  // UTF-8
+    };
+    const Case cases[] = {
+        {"ANSI (0x57)", 0x57, {"\xC9vora", "S\xE3o Jo\xE3o", "\xC9vora", "Lago"}, {"Lago", "São João", "Évora"}},
+        {"unknown page: Latin-1", 0x00, {"M\xFCnster", "K\xF6ln"}, {"Köln", "Münster"}},
+        {"Windows ANSI (0x03)", 0x03, {"\x80 zone", "Cura\xE7" "ao"}, {"Curaçao", "€ zone"}},
+        {"DOS 850 (0x02)", 0x02, {"\x90vora", "Cura\x87" "ao"}, {"Curaçao", "Évora"}},
+        {"DOS 437 (0x01)", 0x01, {"M\x81nster"}, {"Münster"}},
+    };
+    for (const Case& c : cases) {
+        Layer(c.stored, 1, c.languageByte);
+        auto f = Open();
+        EXPECT_EQ(Values(*f), c.listed) << c.name;
+        for (std::size_t i = 0; i < c.stored.size(); ++i) {
+            std::vector<std::int32_t> expected;
+            for (std::size_t j = 0; j < c.stored.size(); ++j)
+                if (c.stored[j] == c.stored[i]) expected.push_back(static_cast<std::int32_t>(j));
+            const QString shown = layer->DecodeText(c.stored[i]);
+            ASSERT_NE(f->m_cbValue->findText(shown), -1) << c.name << " " << shown.toStdString();
+            f->m_cbValue->setCurrentIndex(f->m_cbValue->findText(shown));
+            f->OnFind();
+            EXPECT_EQ(std::vector<std::int32_t>(f->m_found.begin(), f->m_found.begin() + f->m_nFound), expected)
+                << c.name << " " << shown.toStdString();
+        }
+        // Typed with its accent, the value is found as well.
+        const std::string typed = c.listed.front();
+        const auto same = std::count_if(c.stored.begin(), c.stored.end(),
+                                        [&](const std::string& v) { return layer->DecodeText(v).toStdString() == typed; });
+        EXPECT_EQ(Find(*f, typed), int(same)) << c.name;
     }
 }
 

@@ -122,6 +122,58 @@ TEST_F(LayerList, RefusesWhatItCannotAdd) {
     }
 }
 
+// A layer that does not meet the image (another coordinate system) is still added,
+// and the user is told once, at adding; one that meets it anywhere is added quietly.
+TEST_F(LayerList, ALayerOutsideTheImageIsToldOnce) {
+    CExtent image;
+    image.xmin = 0, image.xmax = 100, image.ymin = -100, image.ymax = 0;
+    struct Case {
+        const char* name;
+        double x0, y0, size;
+        bool told;
+    } cases[] = {
+        {"inside", 10, -90, 20, false},
+        {"over_an_edge", 90, -10, 50, false},
+        {"touching_a_corner", 100, 0, 5, false},
+        {"utm", 500000, 4000000, 1000, true},
+        {"left_of_it", -50, -50, 20, true},
+        {"below_it", 10, -300, 20, true},
+    };
+    // Squares with their tables, so the only word said is about their place.
+    const auto squareWithTable = [this](const std::string& name, double x0, double y0, double size) {
+        ShpWriter w(5);
+        w.MultiPart(5, {{{x0, y0}, {x0, y0 + size}, {x0 + size, y0 + size}, {x0 + size, y0}, {x0, y0}}});
+        shapefix::DbfWriter table({{"NAME", 'C', 8}});
+        table.Record({name.substr(0, 8)});
+        return shapefix::WriteLayer(dir.file(name), w, &table);
+    };
+    for (const auto& c : cases) {
+        CLayers list;
+        list.SetImageExtent(image);
+        ui.messages.clear();
+        const std::string path = squareWithTable(c.name, c.x0, c.y0, c.size);
+        ASSERT_TRUE(list.AddLayer(path)) << c.name;
+        if (!c.told) {
+            EXPECT_TRUE(ui.messages.empty()) << c.name << ": " << ui.lastText();
+            continue;
+        }
+        ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+        EXPECT_EQ(ui.lastText(), "The layer lies outside the image (another coordinate system?): nothing of it is drawn.");
+        EXPECT_EQ(ui.messages[0].detail.rfind(path + ": the layer spans x ", 0), 0u) << ui.messages[0].detail;
+        // Drawing it says nothing more.
+        QImage canvas(50, 50, QImage::Format_RGB32);
+        QPainter dc(&canvas);
+        list.DrawLayers(dc);
+        EXPECT_EQ(ui.messages.size(), 1u) << c.name;
+    }
+    // Without a known image (or an empty one) nothing is checked.
+    CLayers unknown;
+    unknown.SetImageExtent([] { CExtent e; e.xmax = e.xmin; return e; }());
+    ui.messages.clear();
+    ASSERT_TRUE(unknown.AddLayer(squareWithTable("anywhere", 500000, 4000000, 10)));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(LayerList, PathsOfAnyLength) {
     std::string folder;
     for (int i = 0; i < 6; ++i) folder += std::string(50, char('a' + i)) + "/";

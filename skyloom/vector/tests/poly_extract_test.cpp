@@ -238,7 +238,7 @@ TEST_F(PolyExtract, RefusalsWriteNothing) {
         EXPECT_FALSE(fs::exists(dir.file("out.tif"))) << c.name;
     }
 
-    // A line layer cannot cut; a hidden layer does nothing.
+    // A line layer cannot cut; a hidden layer says so before any name is asked.
     const std::string source = Image(Source());
     ShpWriter lines(3);
     lines.MultiPart(3, {Rect(2, 3, 12, 13)});
@@ -248,9 +248,28 @@ TEST_F(PolyExtract, RefusalsWriteNothing) {
     EXPECT_EQ(ui.texts(), std::vector<std::string>({"Operation is applicable only for polygons"}));
     EXPECT_EQ(ui.dialogs.size(), asked);
     Layer(Polygons(), source).m_bVisible = 0;
-    Extract(dir.file("out.tif"));
-    EXPECT_TRUE(ui.messages.empty());
+    const std::size_t before = ui.dialogs.size();
+    layer->ExtractImage();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"The layer is hidden: show it (Visible) to extract the image under it."}));
+    EXPECT_EQ(ui.dialogs.size(), before) << "no file name is asked for";
     EXPECT_FALSE(fs::exists(dir.file("out.tif")));
+    // A layer in another coordinate system meets no pixel: told, nothing written.
+    ShpWriter far(5);
+    far.MultiPart(5, {{{500000, 4000000}, {500100, 4000000}, {500100, 3999900}, {500000, 3999900}, {500000, 4000000}}});
+    Layer(far, source);
+    Extract(dir.file("out.tif"));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"The layer lies outside the image: there is nothing to extract."}));
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().detail, layer->m_strPath + " does not meet " + source);
+    EXPECT_FALSE(fs::exists(dir.file("out.tif")));
+    // One pixel of the image inside the layer's box is enough to extract.
+    ShpWriter corner(5);
+    corner.MultiPart(5, {Rect(-5, -5, 1, 1)});
+    Layer(corner, source);
+    Extract(dir.file("out.tif"));
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+    EXPECT_TRUE(fs::exists(dir.file("out.tif")));
+    fs::remove(dir.file("out.tif"));
     // Cancel stops before anything is built.
     layer->m_bVisible = 1;
     layer->m_pClipRegion.reset();

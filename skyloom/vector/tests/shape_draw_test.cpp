@@ -241,20 +241,31 @@ TEST_F(LayerDrawing, LabelPoints) {
     }
 }
 
+// Lines and polygons with Z or M values are drawn by their x and y like their plane
+// kinds; multipoints and multipatches are not drawn.
 TEST_F(LayerDrawing, OnlyPointLineAndPolygonLayersAreDrawn) {
-    for (int type : {8, 13, 15, 25, 31}) {
-        ShpWriter w(type);
-        if (type == 8)
+    struct Case {
+        int type;
+        bool withM;
+        bool edge, inside;  // painted at (10, 30) on the ring and (30, 30) within it
+    } cases[] = {
+        {3, false, true, false},  {13, false, true, false}, {23, true, true, false},
+        {5, false, true, true},   {15, false, true, true},  {25, true, true, true},
+        {8, false, false, false}, {31, false, false, false},
+    };
+    for (const Case& c : cases) {
+        ShpWriter w(c.type);
+        if (c.type == 8)
             w.MultiPoint(8, Px({{50, 50}}));
         else
-            w.MultiPart(type, {SquareRing(10, 10, 50)});
+            w.MultiPart(c.type, {SquareRing(10, 10, 50)}, c.withM);
         auto layer = Load(w);
         layer->m_areaStyle.m_nFillStyle = 7;
         int result = 0;
         const QImage image = Render(*layer, &result);
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(image.pixel(30, 30), kBlack) << type;
-        EXPECT_EQ(image.pixel(10, 30), kBlack) << type;
+        EXPECT_EQ(image.pixel(30, 30) != kBlack, c.inside) << c.type;
+        EXPECT_EQ(image.pixel(10, 30) != kBlack, c.edge) << c.type;
     }
 }
 

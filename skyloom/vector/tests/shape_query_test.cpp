@@ -154,6 +154,13 @@ TEST_F(LayerQuery, QueryTextBytes) {
     EXPECT_EQ(noFields->BuildQueryText(0), "Layer : layer2\r\n\r\n");
     auto noTable = Load(polygons);
     EXPECT_EQ(noTable->BuildQueryText(0), "Layer : layer3\r\n\r\n");
+
+    // The window is given characters: the table's bytes decoded by its code page.
+    DbfWriter accented({{"NAME", 'C', 6}});
+    accented.languageByte = 0x57;
+    accented.Record({"\xC9vora"});
+    auto latin = Load(polygons, &accented);
+    EXPECT_EQ(latin->BuildQueryText(0), "Layer : layer4\r\n\r\nNAME  =   Évora    \r\n");
 }
 
 TEST_F(LayerQuery, TheWindowComesWithTheFirstClickInQueryMode) {

@@ -214,14 +214,17 @@ TEST_F(ShpReader, FilesThatCannotBeOpenedOrReadGiveTheirMessage) {
     const std::string good = Write(w, "good");
     struct Case {
         std::string name, shp, shx, message;
+        std::string detail;  // which file and why, beside the old text
     } cases[] = {
-        {"no_shp", "", w.Shx(), "Exiting"},
-        {"no_shx", w.Shp(), "", "Exiting"},
-        {"short_main_header", w.Shp().substr(0, 60), w.Shx(), "exiting"},
-        {"short_index_header", w.Shp(), w.Shx().substr(0, 99), "Exiting"},
-        {"negative_count", w.Shp(), IndexHeaderWithLength(46, 1), "Shape file appears to be corrupt"},
-        {"index_cut_short", w.Shp(), w.Shx().substr(0, 104), "Shape file appears to be corrupt"},
-        {"count_beyond_file", w.Shp(), IndexHeaderWithLength(1024000050, 1), "Shape file appears to be corrupt"},
+        {"no_shp", "", w.Shx(), "Exiting", dir.file("no_shp.shp") + ": No such file or directory"},
+        {"no_shx", w.Shp(), "", "Exiting", dir.file("no_shx.shx") + ": No such file or directory"},
+        {"short_main_header", w.Shp().substr(0, 60), w.Shx(), "exiting",
+         dir.file("short_main_header.shp") + ": shorter than its 100-byte header"},
+        {"short_index_header", w.Shp(), w.Shx().substr(0, 99), "Exiting",
+         dir.file("short_index_header.shx") + ": shorter than its 100-byte header"},
+        {"negative_count", w.Shp(), IndexHeaderWithLength(46, 1), "Shape file appears to be corrupt", ""},
+        {"index_cut_short", w.Shp(), w.Shx().substr(0, 104), "Shape file appears to be corrupt", ""},
+        {"count_beyond_file", w.Shp(), IndexHeaderWithLength(1024000050, 1), "Shape file appears to be corrupt", ""},
     };
     for (const auto& c : cases) {
         if (!c.shp.empty()) sky::testing::writeFile(dir.file(c.name + ".shp"), c.shp);
@@ -229,6 +232,7 @@ TEST_F(ShpReader, FilesThatCannotBeOpenedOrReadGiveTheirMessage) {
         ui.messages.clear();
         EXPECT_FALSE(Open(dir.file(c.name + ".shp"))) << c.name;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.name;
+        if (!ui.messages.empty()) EXPECT_EQ(ui.messages.back().detail, c.detail) << c.name;
     }
 }
 
@@ -243,6 +247,7 @@ TEST_F(ShpReader, RefusesWhatIsNotARegularFile) {
         ui.messages.clear();
         EXPECT_FALSE(Open(dir.file(name))) << name;
         EXPECT_EQ(ui.lastText(), "Exiting");
+        EXPECT_EQ(ui.messages.back().detail, dir.file(name) + ": not a regular file");
     }
 }
 
