@@ -4,6 +4,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/gui/DataExchange.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -255,7 +256,13 @@ int CFilterDialog::SetKernel() {
     settings.engineThreshold = m_engine.m_nThreshold;
     settings.userKernel = &m_engine.m_userKernel;
     const filefilter::KernelChoice choice = filefilter::ChooseKernel(settings);
-    if (choice.incorrectDimensions) platform::AfxMessageBox("Incorrect Dimensions");
+    if (choice.incorrectDimensions) {
+        // The same message as Preview's; but where Preview goes on with 3, a file is
+        // not written at a size other than the one shown and asked for.
+        platform::AfxMessageBox("Incorrect Dimensions");
+        m_fileKernel = filefilter::FileKernel();
+        return 0;
+    }
     m_fileKernel = choice.kernel;
     m_nWindow = m_fileKernel.window;
     m_nDivisor = m_fileKernel.divisor;
@@ -275,14 +282,15 @@ void CFilterDialog::OnApply() {
 
 std::string CFilterDialog::ReadableSource(const char* ext) {
     UpdateData(false);
-    SetKernel();
+    const int window = SetKernel();
     UpdateData(false);
+    if (window == 0) return {};
     if (m_fileKernel.rule == filefilter::Rule::None) {
         platform::AfxMessageBox("No filter to apply: choose a filter and Preview it first");
         return {};
     }
     const std::string& path = m_pDoc->m_strImagePath;
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
+    std::FILE* probe = raster::OpenRegularStream(path, "rb");
     if (!probe) {
         platform::AfxMessageBox("Could not open file for reading");
         return {};

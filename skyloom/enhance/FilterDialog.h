@@ -54,7 +54,8 @@ public:
     void OnReload();
     void OnOK();
 
-    // The file filter of the last preview: window size.
+    // The file filter of the last preview: window size; 0 after "Incorrect
+    // Dimensions" for a dimension other than 3 or 5, when nothing may be written.
     int SetKernel();
     void ApplyToMrz();
     void ApplyToGeoTiff();
