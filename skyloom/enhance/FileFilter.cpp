@@ -200,9 +200,10 @@ bool CopyRest(std::FILE* in, std::FILE* out) {
 
 bool Usable(const FileKernel& k) { return k.rule != Rule::None && k.window >= 1 && k.window <= 10; }
 
-// The n window rows and the output row a run holds, for the longest rows of real
-// images (100,000 columns of 500 bands) with room to spare; a header that claims more
-// is not believed however large its file.
+// What a run holds: the n window rows, the output row and the row filter's work
+// (column sums of four bytes a sample, three sorted columns), about n + 5 rows. This
+// bound takes the longest rows of real images (100,000 columns of 500 bands) with
+// room to spare; a header that claims more is not believed however large its file.
 constexpr std::uint64_t kMostHeld = std::uint64_t(1) << 30;
 
 // The message of a step with the file and the reason beside it.
@@ -212,10 +213,10 @@ int FailWith(const char* text, const std::string& path, const std::string& reaso
 }
 
 std::string HeldRefusal(const FileKernel& k, std::uint64_t rowBytes) {
-    const std::uint64_t held = (std::uint64_t(k.window) + 1) * rowBytes;
+    const std::uint64_t held = (std::uint64_t(k.window) + 5) * rowBytes;
     if (held <= kMostHeld) return {};
-    return "a row of " + std::to_string(rowBytes) + " bytes is longer than the filter can hold (" +
-           std::to_string(k.window + 1) + " rows of it)";
+    return "a row of " + std::to_string(rowBytes) + " bytes is longer than the filter can work with (it holds " +
+           std::to_string(k.window + 5) + " such rows at once)";
 }
 
 std::uint64_t FileBytes(std::FILE* fp) {

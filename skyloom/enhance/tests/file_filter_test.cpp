@@ -521,7 +521,7 @@ TEST_F(FileFilterTest, SizesTheFileCannotHoldAreRefusedBeforeAllocating) {
                                      ": the header claims 1 rows of 2000000000 columns and 1 bands of 1-byte samples "
                                      "(2000005000 bytes with the header); the file holds 5010 bytes");
     }
-    // A row the (sparse) file does hold, but of which the filter would keep 4 x 300 MB.
+    // A row the (sparse) file does hold, but of which the filter would keep 8 x 300 MB.
     info->m_cols = 50000000;
     info->m_bands = 6;
     FormatMrzHeader(*info, header);
@@ -529,7 +529,8 @@ TEST_F(FileFilterTest, SizesTheFileCannotHoldAreRefusedBeforeAllocating) {
     std::filesystem::resize_file(mrz, MRZ_HEADER_LENGTH + 300000000);
     EXPECT_EQ(filefilter::FilterMrzFile(mrz, dir.file("out.mrz"), *info, KernelFor("Median"), &progress), -1);
     EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + mrz +
-                                 ": a row of 300000000 bytes is longer than the filter can hold (4 rows of it)");
+                                 ": a row of 300000000 bytes is longer than the filter can work with (it holds 8 such "
+                                 "rows at once)");
     // One strip of 20 bytes whose tags claim a row of 1 GB.
     using fixture::TiffEntry;
     const std::string tif = dir.file("wide.tif");
