@@ -285,19 +285,26 @@ int FilterMrzRows(std::FILE* in, std::FILE* out, const CImageInfo& info, const F
     return ring.Finish() ? 1 : -1;
 }
 
-int FilterMrzSteps(const std::string& source, const std::string& destination, const CImageInfo& info,
-                   const FileKernel& k, platform::IProgress* progress) {
-    if (info.m_dataType != MRZ_TYPE_UINT8 || (info.m_interleave != 0 && info.m_interleave != 1))
-        return Fail("Cannot Support data type");
-    if (info.m_rows < 1 || info.m_cols < 1 || info.m_bands < 1 || info.m_bands > MRZ_MAX_BANDS)
-        return Fail("Cannot Support data type");
+// The source's stream after the checks of the ".mrz" road, or nothing after the
+// message of the first that fails.
+FilePtr CheckedMrz(const std::string& source, const CImageInfo& info, const FileKernel& k) {
+    if (info.m_dataType != MRZ_TYPE_UINT8 || (info.m_interleave != 0 && info.m_interleave != 1) ||
+        info.m_rows < 1 || info.m_cols < 1 || info.m_bands < 1 || info.m_bands > MRZ_MAX_BANDS)
+        return Fail("Cannot Support data type"), nullptr;
     FilePtr in(raster::OpenRegularStream(source, "rb"));
-    if (!in) return Fail("Could not open file for reading");
-    if (!Usable(k) || k.window % 2 == 0) return Fail("Corrupt Filter dimension");
+    if (!in) return Fail("Could not open file for reading"), nullptr;
+    if (!Usable(k) || k.window % 2 == 0) return Fail("Corrupt Filter dimension"), nullptr;
     // The header's sizes are believed only as far as the file bears them out.
     std::string refusal = MrzSizeRefusal(info, FileBytes(in.get()));
     if (refusal.empty()) refusal = HeldRefusal(k, std::uint64_t(info.m_cols) * std::uint64_t(info.m_bands));
-    if (!refusal.empty()) return FailWith("Could not open file for reading", source, refusal);
+    if (!refusal.empty()) return FailWith("Could not open file for reading", source, refusal), nullptr;
+    return in;
+}
+
+int FilterMrzSteps(const std::string& source, const std::string& destination, const CImageInfo& info,
+                   const FileKernel& k, platform::IProgress* progress) {
+    FilePtr in = CheckedMrz(source, info, k);
+    if (!in) return -1;
     raster::CSafeOutput output(destination);
     FilePtr out(output.IsOpen() ? raster::OpenRegularStream(output.WritePath(), "wb") : nullptr);
     if (!out) return Fail("Could not open file for writing");
@@ -328,6 +335,10 @@ int Guarded(const std::string& source, Steps steps) {
 }
 
 }  // namespace
+
+int CheckMrzSource(const std::string& source, const CImageInfo& info, const FileKernel& k) {
+    return Guarded(source, [&] { return CheckedMrz(source, info, k) ? 1 : -1; });
+}
 
 int FilterMrzFile(const std::string& source, const std::string& destination, const CImageInfo& info,
                   const FileKernel& k, platform::IProgress* progress) {
@@ -376,11 +387,11 @@ int RefusedLayout(const raster::TiffLayout& l, const FileKernel& k) {
     return 0;
 }
 
-int FilterGeoTiffSteps(const std::string& source, const std::string& destination, const FileKernel& k,
-                       platform::IProgress* progress) {
+// The checks of the GeoTIFF road, with the source left open in `in`: 1, or -1 after
+// the message of the first that fails.
+int CheckGeoTiff(const std::string& source, const FileKernel& k, CTiffStructure& in) {
     if (FilePtr probe(raster::OpenRegularStream(source, "rb")); !probe)
         return Fail("Could not open file for reading");
-    CTiffStructure in;
     if (!in.OpenForRead(source)) return -1;
     const raster::TiffLayout layout = raster::TiffLayout::Read(in.m_tif.get());
     if (RefusedLayout(layout, k) != 0) return -1;
@@ -389,6 +400,14 @@ int FilterGeoTiffSteps(const std::string& source, const std::string& destination
     if (refusal.empty())
         refusal = HeldRefusal(k, std::uint64_t(layout.cols) * layout.bands * raster::BytesOf(*layout.kind));
     if (!refusal.empty()) return FailWith("Cannot Support data type", source, refusal);
+    return 1;
+}
+
+int FilterGeoTiffSteps(const std::string& source, const std::string& destination, const FileKernel& k,
+                       platform::IProgress* progress) {
+    CTiffStructure in;
+    if (CheckGeoTiff(source, k, in) != 1) return -1;
+    const raster::TiffLayout layout = raster::TiffLayout::Read(in.m_tif.get());
     raster::CSafeOutput output(destination);
     if (!output.IsOpen()) return Fail("Could not open file for writing");
     CTiffStructure out;
@@ -407,6 +426,11 @@ int FilterGeoTiffSteps(const std::string& source, const std::string& destination
 }
 
 }  // namespace
+
+int CheckGeoTiffSource(const std::string& source, const FileKernel& k) {
+    CTiffStructure in;
+    return Guarded(source, [&] { return CheckGeoTiff(source, k, in); });
+}
 
 int FilterGeoTiffFile(const std::string& source, const std::string& destination, const FileKernel& k,
                       platform::IProgress* progress) {

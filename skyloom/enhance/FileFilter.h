@@ -78,6 +78,8 @@ private:
     };
     long Finish(long sum) const;
     void Box(const T* const* window, T* out);
+    template <class Level>
+    void Slide(const std::int32_t* columns, T* out, Level level);
     void Taps(const T* const* window, T* out);
     void Rank3(const T* const* window, T* out);
     void Sorted(const T* const* window, T* out);
@@ -97,6 +99,12 @@ private:
     std::vector<long> m_values;
     bool m_primed = false;
 };
+
+// What each road checks of its source before it writes (the data type and layout, the
+// window, the sizes against the file): 1, or -1 after the message of the first check
+// that fails. The dialog asks before it asks for an output name.
+int CheckMrzSource(const std::string& source, const CImageInfo& info, const FileKernel& k);
+int CheckGeoTiffSource(const std::string& source, const FileKernel& k);
 
 // 1 written, -1 after the message of the step that failed. The source is opened for
 // reading only; the destination may be the source itself.

@@ -4,7 +4,6 @@
 
 #include "platform/core/Messages.h"
 #include "platform/gui/DataExchange.h"
-#include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -289,13 +288,11 @@ std::string CFilterDialog::ReadableSource(const char* ext) {
         platform::AfxMessageBox("No filter to apply: choose a filter and Preview it first");
         return {};
     }
+    // A source the road would refuse is refused before a name is asked for.
     const std::string& path = m_pDoc->m_strImagePath;
-    std::FILE* probe = raster::OpenRegularStream(path, "rb");
-    if (!probe) {
-        platform::AfxMessageBox("Could not open file for reading");
-        return {};
-    }
-    std::fclose(probe);
+    const int usable = std::string(ext) == "mrz" ? filefilter::CheckMrzSource(path, m_pDoc->m_image[0], m_fileKernel)
+                                                 : filefilter::CheckGeoTiffSource(path, m_fileKernel);
+    if (usable != 1) return {};
     return AskOutput(ext);
 }
 

@@ -122,24 +122,42 @@ void CRowFilter<T>::Box(const T* const* window, T* out) {
         const T* added = window[n - 1];
         for (std::size_t i = 0; i < m_length; ++i) columns[i] += added[i];
     }
-    const int stride = m_stride, last = m_width - m_h;
+    if (!m_levels.empty())
+        Slide(columns, out, [levels = m_levels.data()](std::int32_t sum) { return levels[sum]; });
+    else
+        Slide(columns, out, [this](std::int32_t sum) { return T(std::clamp(Finish(sum), 0L, m_maxval)); });
+    // The row leaving the window goes now, while it is still there to subtract.
+    const T* dropped = window[0];
+    for (std::size_t i = 0; i < m_length; ++i) columns[i] -= dropped[i];
+}
+
+// The sums of n columns along the row, one running sum per sample of a pixel.
+template <class T>
+template <class Level>
+void CRowFilter<T>::Slide(const std::int32_t* columns, T* out, Level level) {
+    const int n = m_k.window, stride = m_stride, last = m_width - m_h;
+    if (stride == 1) {  // one band: a single sum, kept in a register
+        std::int32_t run = 0;
+        for (int c = 0; c < n; ++c) run += columns[c];
+        for (int x = m_h;; ++x) {
+            out[x] = level(run);
+            if (x + 1 == last) break;
+            run += columns[x + m_h + 1] - columns[x - m_h];
+        }
+        return;
+    }
     std::int32_t* run = m_run.data();
     std::fill(m_run.begin(), m_run.end(), 0);
     for (int c = 0; c < n; ++c)
         for (int s = 0; s < stride; ++s) run[s] += columns[std::size_t(c) * stride + s];
-    const bool table = !m_levels.empty();
-    for (int x = m_h; x < last; ++x) {
+    for (int x = m_h;; ++x) {
         const std::size_t i = std::size_t(x) * stride;
-        for (int s = 0; s < stride; ++s)
-            out[i + s] = table ? m_levels[std::size_t(run[s])] : T(std::clamp(Finish(run[s]), 0L, m_maxval));
+        for (int s = 0; s < stride; ++s) out[i + s] = level(run[s]);
         if (x + 1 == last) break;
         const std::int32_t* in = columns + i + std::size_t(m_h + 1) * stride;
         const std::int32_t* gone = columns + i - std::size_t(m_h) * stride;
         for (int s = 0; s < stride; ++s) run[s] += in[s] - gone[s];
     }
-    // The row leaving the window goes now, while it is still there to subtract.
-    const T* dropped = window[0];
-    for (std::size_t i = 0; i < m_length; ++i) columns[i] -= dropped[i];
 }
 
 // Median, largest and smallest of nine from the sorted columns of three: the median of

@@ -7,6 +7,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/ImageInfo.h"
+#include "raster/tests/TiffFixture.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -237,6 +238,54 @@ TEST_F(FilterDialogTest, AUserKernelOfAnotherDimensionIsRefusedOnApply) {
         EXPECT_TRUE(ui.dialogs.empty()) << dimension;
         EXPECT_FALSE(std::filesystem::exists(dir.file("user.mrz"))) << dimension;
         ui.messages.clear();
+    }
+}
+
+// A source the road would refuse is refused before the save dialog; a tiled GeoTIFF is
+// filtered like any other.
+TEST_F(FilterDialogTest, ApplyRefusesASourceBeforeAskingForAName) {
+    QComboBox* combo = dlg.findChild<QComboBox*>("1066");
+    combo->setEditText("Median");
+    Button(1052)->click();
+    const std::string bytes = MrzDocument(*doc, dir.file("scene.mrz"), 9, 9, [](int x, int y) { return x * y; });
+    doc->m_image[0].m_rows = 90;  // the file holds 9
+    Button(1053)->click();
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + dir.file("scene.mrz") +
+                                 ": the header claims 90 rows of 9 columns and 1 bands of 1-byte samples (5810 bytes "
+                                 "with the header); the file holds 5081 bytes");
+    EXPECT_TRUE(ui.dialogs.empty());
+    struct Case {
+        const char* name;
+        bool tiled;
+        std::uint16_t planar;
+        const char* refusal;  // null: written
+    } cases[] = {{"planes.tif", false, PLANARCONFIG_SEPARATE, "Not Implemented for this version"},
+                 {"tiles.tif", true, PLANARCONFIG_CONTIG, nullptr}};
+    for (const Case& c : cases) {
+        fixture::TiffRecipe recipe;
+        recipe.cols = 40;
+        recipe.rows = 30;
+        recipe.bands = 3;
+        recipe.tiled = c.tiled;
+        recipe.planar = c.planar;
+        doc->m_strImagePath = dir.file(c.name);
+        doc->m_strImageTitle = c.name;
+        doc->m_strExtension = "tif";
+        ASSERT_TRUE(fixture::writeTiff(doc->m_strImagePath, recipe));
+        ui.messages.clear();
+        ui.dialogs.clear();
+        const std::string out = dir.file(std::string("out-") + c.name);
+        if (!c.refusal) ui.answerDialogs({out});
+        Button(1053)->click();
+        if (c.refusal) {
+            EXPECT_EQ(ui.texts(), std::vector<std::string>{c.refusal}) << c.name;
+            EXPECT_TRUE(ui.dialogs.empty()) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(ui.messages.empty()) << c.name << ": " << ui.lastText();
+        const auto image = fixture::readImage(out);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_TRUE(image->tiled) << c.name;
     }
 }
 
