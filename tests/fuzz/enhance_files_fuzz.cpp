@@ -58,7 +58,7 @@ void MakeSeeds(fuzz::Seeds& seeds) {
         }
 }
 
-// A polygon over part of the seeds' grid (pixel (c, r) at world (10 c, 190 - 10 r)).
+// A polygon over a corner of the seeds' grid (pixel (c, r) at world (10 c, 190 - 10 r)).
 CShape& Layer() {
     static std::unique_ptr<CShape> layer;
     if (!layer) {
