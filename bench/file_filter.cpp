@@ -5,10 +5,11 @@
 // child process with its time and peak memory, beside the peers on the same files.
 //
 // First a 7000 x 7000 scene: the 7 x 7 mean and the 3 x 3 median, ours beside numpy
-// doing the same on the same samples (an integral image for the mean, the median of
-// the nine shifted planes) and beside the plain rule (every window summed or sorted
-// sample by sample, as the filters did before they slid their sums); the outputs are
-// compared byte for byte with the plain rule's and sample for sample with numpy's.
+// doing the same on the same samples (sums of the seven shifted planes down and then
+// across for the mean, the median of the nine shifted planes) and beside the plain
+// rule (every window summed or sorted sample by sample, as the filters did before
+// they slid their sums); the outputs are compared byte for byte with the plain rule's
+// and sample for sample with numpy's.
 // Then a scene of about 504 MB: Gaussian and median beside gdal_translate of a VRT
 // KernelFilteredSource (one thread), a plain gdal_translate copy, NDVI beside
 // gdal_calc.py, and cp of the file.
@@ -166,10 +167,12 @@ bench::Run Numpy(const Scene& s, const std::string& op, const std::string& out) 
         "for b in range(bands):\n"
         "    x = a[:, b, :]\n"
         "    if sys.argv[2] == 'mean7':\n"
-        "        s = np.zeros((rows + 1, cols + 1), dtype=np.int32)\n"
-        "        np.cumsum(np.cumsum(x, axis=0, dtype=np.int32), axis=1, out=s[1:, 1:])\n"
-        "        box = s[7:, 7:] - s[:-7, 7:] - s[7:, :-7] + s[:-7, :-7]\n"
-        "        res.append((box // 49).astype(np.uint8))\n"
+        "        x = x.astype(np.uint16)\n"
+        "        v = x[0:rows - 6].copy()\n"
+        "        for i in range(1, 7): v += x[i:rows - 6 + i]\n"
+        "        h = v[:, 0:cols - 6].copy()\n"
+        "        for j in range(1, 7): h += v[:, j:cols - 6 + j]\n"
+        "        res.append((h // 49).astype(np.uint8))\n"
         "    else:\n"
         "        planes = np.stack([x[i:rows - 2 + i, j:cols - 2 + j] for i in range(3) for j in range(3)])\n"
         "        res.append(np.median(planes, axis=0).astype(np.uint8))\n"
