@@ -373,3 +373,19 @@ bool ReadMrzClassTable(std::FILE* fp, std::int64_t offset, CClassTable& table, s
     table = std::move(*read);
     return true;
 }
+
+std::string MrzSizeRefusal(const CImageInfo& info, std::uint64_t fileBytes) {
+    const auto sample = static_cast<std::uint64_t>(MrzSampleSize(info.m_dataType));
+    const std::uint64_t rows = static_cast<std::uint64_t>(std::max(info.m_rows, 0));
+    const std::uint64_t cols = static_cast<std::uint64_t>(std::max(info.m_cols, 0));
+    const std::uint64_t bands = static_cast<std::uint64_t>(std::max(info.m_bands, 0));
+    std::uint64_t bytes = 0;
+    const bool overflow = __builtin_mul_overflow(rows, cols, &bytes) || __builtin_mul_overflow(bytes, bands, &bytes) ||
+                          __builtin_mul_overflow(bytes, sample, &bytes) ||
+                          __builtin_add_overflow(bytes, std::uint64_t(MRZ_HEADER_LENGTH), &bytes);
+    if (!overflow && bytes <= fileBytes) return {};
+    const std::string need = overflow ? std::string("more than 2^64") : CFormat("%lu", {static_cast<unsigned long>(bytes)});
+    return CFormat("the header claims %d rows of %d columns and %d bands of %d-byte samples (%s bytes with the header); "
+                   "the file holds %lu bytes",
+                   {info.m_rows, info.m_cols, info.m_bands, int(sample), need, static_cast<unsigned long>(fileBytes)});
+}

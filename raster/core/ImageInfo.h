@@ -115,6 +115,11 @@ void FormatMrzHeader(CImageInfo& info, MrzHeaderBytes& header);
 bool ParseMrzHeader(const char* bytes, std::size_t size, CImageInfo& info, std::string& headerText,
                     std::string& error);
 
+// Why a file of fileBytes cannot hold the samples its header promises (rows x columns
+// x bands of its data type after the 5000-byte header), or "" when it can. Readers
+// ask before they size a row by the header.
+std::string MrzSizeRefusal(const CImageInfo& info, std::uint64_t fileBytes);
+
 // Reads the class table of a thematic file (at rows x columns + 5100) into the table.
 // Refuses counts above 255 classes or 500 items and tables cut short; the table is
 // replaced only on success.

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace raster {
 
@@ -39,6 +41,25 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t ma
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     return text;
+}
+
+std::FILE* OpenRegularStream(const std::string& path, const char* mode) {
+    const bool writing = mode && std::strchr(mode, 'w');
+    // Without O_NONBLOCK opening a pipe waits for its other end; with it the open
+    // returns at once (or fails for a pipe nobody reads) and fstat refuses it.
+    const int fd = ::open(path.c_str(), (writing ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (!regular || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        (writing && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* fp = ::fdopen(fd, writing ? "wb" : "rb");
+    if (!fp) ::close(fd);
+    return fp;
 }
 
 }  // namespace raster

@@ -2,6 +2,7 @@
 // Readers open regular files only: opening a named pipe for reading waits for a
 // writer that never comes, and a folder or a device holds no image.
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -18,5 +19,12 @@ int OpenRegularForReading(const std::string& path);
 // The whole of a small text file (tables, polygon files); nothing when the path is
 // not a regular file, cannot be read, or holds more than maxBytes.
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes = 1 << 20);
+
+// A stdio stream on a regular file, opened without ever waiting: "rb" reads, "wb"
+// empties the file or creates it and writes. A named pipe or anything else that is
+// not a regular file is refused at once (null), also when it took the place of a
+// file a moment before (a temporary file swapped after it was made). Close it with
+// fclose.
+std::FILE* OpenRegularStream(const std::string& path, const char* mode);
 
 }  // namespace raster

@@ -51,9 +51,10 @@ bool isReadOnly(const std::string& path) {
     return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
-// Flushes a file or folder to the disk; errno is kept when it fails.
+// Flushes a file or folder to the disk; errno is kept when it fails. Never waits: a
+// named pipe put in the file's place opens at once and cannot be flushed.
 bool flushToDisk(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), flags | O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     const int saved = errno;

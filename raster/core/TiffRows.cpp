@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace raster {
@@ -108,6 +109,17 @@ std::uint64_t TiffLayout::WalkBytes(TIFF* tif) const {
     if (!tiled) return rowBytes;
     const auto tile = static_cast<std::uint64_t>(TIFFTileSize64(tif));
     return std::max(tile, rowBytes * tileLength);
+}
+
+std::string WalkRefusal(TIFF* tif, const TiffLayout& l) {
+    if (!tif) return "it is not a TIFF file";
+    if (!l.kind) return "its samples are not 8, 16 or 32-bit numbers (" + std::to_string(l.bits) + " bits)";
+    if (!l.UnitsFit(tif)) return "its rows or tiles do not hold whole samples";
+    if (l.BackedBy(tif)) return {};
+    return "its tags claim " + std::to_string(l.rows) + " rows of " + std::to_string(l.cols) + " columns and " +
+           std::to_string(l.bands) + " bands (" + std::to_string(l.WalkBytes(tif)) + " bytes to hold at once, " +
+           std::to_string(l.WalkCost()) + " to read), more than its " + std::to_string(FileBytes(tif)) +
+           " bytes can hold";
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 typedef struct tiff TIFF;
@@ -51,6 +52,10 @@ struct TiffLayout {
 // any codec achieves. Small buffers always pass, so a damaged file still shows what it
 // holds; a few hundred bytes of tags never make the reader allocate gigabytes.
 bool BufferBackedByFile(TIFF* tif, std::uint64_t bytes);
+
+// Why a walk of the file would be refused (no sample kind, sizes that do not fit, more
+// than the file can back), in words for the user; "" when it can be walked.
+std::string WalkRefusal(TIFF* tif, const TiffLayout& layout);
 
 // Called with the plane, the image row and its samples (SamplesPerRow() of them, of
 // the layout's kind); returns false to stop.

@@ -54,10 +54,12 @@ TEST(SafeReplace, AnyFailureLeavesTheOldFileAndNoTemporaryFile) {
         bool readOnly;
         bool commit;
         bool writtenFileGone;
+        bool pipeInItsPlace = false;  // the commit must not wait for the pipe's writer
     };
     const Case cases[] = {{"abandoned", false, false, false},
                           {"read-only destination", true, true, false},
-                          {"written file removed before commit", false, true, true}};
+                          {"written file removed before commit", false, true, true},
+                          {"written file swapped for a named pipe", false, true, true, true}};
     for (const auto& c : cases) {
         TempDir dir;
         std::string target = dir.file("scene.tif");
@@ -68,6 +70,7 @@ TEST(SafeReplace, AnyFailureLeavesTheOldFileAndNoTemporaryFile) {
             ASSERT_TRUE(out.IsOpen()) << c.name;
             writeFile(out.WritePath(), "half a file");
             if (c.writtenFileGone) std::filesystem::remove(out.WritePath());
+            if (c.pipeInItsPlace) ASSERT_EQ(::mkfifo(out.WritePath().c_str(), 0600), 0);
             if (c.commit) {
                 EXPECT_FALSE(out.Commit()) << c.name;
                 EXPECT_FALSE(out.Error().empty()) << c.name;

@@ -1,6 +1,7 @@
 #include "SkyloomView.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/ImageInfo.h"
 #include "raster/core/SafeReplace.h"
 #include "skyloom/app/DisplayRender.h"
 #include "skyloom/app/Hints.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace {
 
@@ -34,6 +36,18 @@ std::string Lower(std::string s) {
 bool IsOneOf(const std::string& s, std::initializer_list<const char*> list) {
     for (const char* item : list)
         if (s == item) return true;
+    return false;
+}
+
+// A header whose samples the file cannot hold is refused at the opening, with the
+// message its load would give: the display could never show it, and the tools that
+// size rows by the header are not to be offered it.
+bool MrzHeldByFile(const CSkyloomDoc& doc) {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(doc.m_strImagePath, ec);
+    const std::string refusal = MrzSizeRefusal(doc.m_image[0], ec ? 0 : std::uint64_t(bytes));
+    if (refusal.empty()) return true;
+    platform::AfxMessageBox("Error : Corrupt File / Memory Allocation\n" + doc.m_strImagePath + ": " + refusal);
     return false;
 }
 
@@ -140,7 +154,7 @@ int CSkyloomView::OpenImage() {
         BuildDisplay();
         Invalidate();
     } else if (ext == "mrz") {
-        if (!m_fileFormats.ReadMRZHeader(doc.m_strImagePath)) return 0;
+        if (!m_fileFormats.ReadMRZHeader(doc.m_strImagePath) || !MrzHeldByFile(doc)) return 0;
         ShowBandChoice();
     } else if (m_utilities.IsProductExtension(ext)) {
         if (doc.m_strImageTitle.rfind("imagery", 0) != 0) {

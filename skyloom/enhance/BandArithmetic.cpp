@@ -4,7 +4,10 @@
 
 #include "platform/core/Messages.h"
 #include "raster/core/ImageInfo.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 // ".mrz" samples are little-endian and are written as they lie in memory.
@@ -23,9 +27,23 @@ namespace {
 
 using enhance::FilePtr;
 
-int Fail(const char* text) {
+int Fail(const std::string& text) {
     platform::AfxMessageBox(text);
     return -1;
+}
+
+// A row of every band and a result row are held at once: beyond this, a header is not
+// believed however large its file (real rows are a few tens of megabytes).
+constexpr std::uint64_t kMostHeld = std::uint64_t(1) << 30;
+
+std::string SizeRefusal(const CImageInfo& info, std::FILE* fp) {
+    struct stat st {};
+    const std::uint64_t file = ::fstat(::fileno(fp), &st) == 0 && st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
+    if (std::string refusal = MrzSizeRefusal(info, file); !refusal.empty()) return refusal;
+    const std::uint64_t held = std::uint64_t(info.m_cols) * (std::uint64_t(info.m_bands) + sizeof(float));
+    if (held <= kMostHeld) return {};
+    return "a row of " + std::to_string(std::uint64_t(info.m_cols) * info.m_bands) +
+           " bytes is longer than the band arithmetic can hold";
 }
 
 float Quotient(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
@@ -73,10 +91,13 @@ int WriteBandArithmetic(const std::string& source, const std::string& destinatio
         cols < 1 || bands < 2 || bands > MRZ_MAX_BANDS)
         return Fail("Cannot Support data type");
     if (first < 0 || second < 0 || first >= bands || second >= bands) return Fail("Band out of range");
-    FilePtr in(std::fopen(source.c_str(), "rb"));
+    FilePtr in(raster::OpenRegularStream(source, "rb"));
     if (!in) return Fail("Could not open file for reading");
+    // The header's sizes are believed only as far as the file bears them out.
+    if (const std::string refusal = SizeRefusal(info, in.get()); !refusal.empty())
+        return Fail("Could not open file for reading\n" + source + ": " + refusal);
     raster::CSafeOutput output(destination);
-    FilePtr out(output.IsOpen() ? std::fopen(output.WritePath().c_str(), "wb") : nullptr);
+    FilePtr out(output.IsOpen() ? raster::OpenRegularStream(output.WritePath(), "wb") : nullptr);
     if (!out) return Fail("Could not open file for writing");
     const std::size_t length = std::size_t(cols) * bands;
     // Band b of column x: band-interleaved by line or by pixel.

@@ -4,9 +4,13 @@
 
 #include "platform/core/Messages.h"
 #include "raster/core/ImageInfo.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStructure.h"
+#include "raster/core/TiffWriting.h"
+
+#include <sys/stat.h>
 
 #include <tiffio.h>
 
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace filefilter {
@@ -55,9 +60,10 @@ KernelChoice ChooseKernel(const KernelSettings& in) {
     if (in.dimension != 3 && in.dimension != 5) out.incorrectDimensions = true;
     const std::string name = in.name, lower = Lower(in.name);
     if (lower == "mean") {
-        k = {Rule::Mean, RankKind::Median, 5, {}, {}, {}, 25, 0.0f, k.threshold};
-        for (int r = 0; r < 5; ++r)
-            for (int c = 0; c < 5; ++c) k.kernel[r][c] = 1;
+        const int n = in.dimension;
+        k = {Rule::Mean, RankKind::Median, n, {}, {}, {}, n * n, 0.0f, k.threshold};
+        for (int r = 0; r < n && r < 10; ++r)
+            for (int c = 0; c < n && c < 10; ++c) k.kernel[r][c] = 1;
     } else if (lower == "median" || lower == "range" || lower == "minimum" || lower == "maximum") {
         k.rule = Rule::Rank;
         k.rank = lower == "median"  ? RankKind::Median
@@ -116,92 +122,6 @@ KernelChoice ChooseKernel(const KernelSettings& in) {
     out.dimension = k.window;
     return out;
 }
-
-// ---- one output row
-
-namespace {
-
-template <class T>
-long SampleValue(const FileKernel& k, const T* const* win, int x, int s, int stride, long maxval, int bits,
-                 std::vector<long>& values) {
-    const int n = k.window, h = (n - 1) / 2;
-    auto at = [&](int r, int c) { return long(win[r][std::size_t(x + c - h) * stride + s]); };
-    switch (k.rule) {
-    case Rule::Mean: {
-        long sum = 0;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c) sum += at(r, c);
-        return long(k.offset + sum) / std::max(k.divisor, 1);
-    }
-    case Rule::Kernel: {
-        long sum = 0;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c) sum += k.kernel[r][c] * at(r, c);
-        return long(std::fabs(double(k.offset) + double(sum))) / std::max(k.divisor, 1);
-    }
-    case Rule::EdgeDetect: {
-        double gx = 0, gy = 0;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c) {
-                gx += k.edgeX[r][c] * at(r, c);
-                gy += k.edgeY[r][c] * at(r, c);
-            }
-        const long m = long(std::sqrt(gx * gx + gy * gy) + 0.5);
-        return m >= (1L << bits) / 2 ? maxval : 0;
-    }
-    case Rule::Gradient: {
-        long a = 0, b = 0;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c) {
-                a += k.kernel[r][c] * at(r, c);
-                b += k.kernel[c][r] * at(r, c);
-            }
-        const long v = (a + b) / std::max(k.divisor, 1);
-        return v > k.threshold ? v : 0;
-    }
-    case Rule::Rank: {
-        values.resize(std::size_t(n) * n);
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c) values[std::size_t(r) * n + c] = at(r, c);
-        std::sort(values.begin(), values.end(), std::greater<long>());
-        switch (k.rank) {
-        case RankKind::Median: return values[values.size() / 2];
-        case RankKind::Range: return values.front() - values.back();
-        case RankKind::Maximum: return values.front();
-        case RankKind::Minimum: return values.back();
-        }
-        return 0;
-    }
-    case Rule::None: break;
-    }
-    return at(h, h);
-}
-
-}  // namespace
-
-template <class T>
-void FilterRows(const FileKernel& k, const T* const* window, T* out, int stride, int width, int bits,
-                bool zeroBorders) {
-    const int h = (k.window - 1) / 2;
-    const long maxval = (1L << bits) - 1;
-    const T* centre = window[h];
-    const bool zero = zeroBorders && (k.rule == Rule::EdgeDetect || k.rule == Rule::Gradient);
-    std::vector<long> values;
-    for (int x = 0; x < width; ++x)
-        for (int s = 0; s < stride; ++s) {
-            const std::size_t i = std::size_t(x) * stride + s;
-            if (x < h || x >= width - h) {
-                out[i] = zero ? T(0) : centre[i];
-                continue;
-            }
-            out[i] = T(std::clamp(SampleValue(k, window, x, s, stride, maxval, bits, values), 0L, maxval));
-        }
-}
-
-template void FilterRows<std::uint8_t>(const FileKernel&, const std::uint8_t* const*, std::uint8_t*, int, int, int,
-                                       bool);
-template void FilterRows<std::uint16_t>(const FileKernel&, const std::uint16_t* const*, std::uint16_t*, int, int,
-                                        int, bool);
 
 // ---- streaming rows through a window of n
 
@@ -280,26 +200,78 @@ bool CopyRest(std::FILE* in, std::FILE* out) {
 
 bool Usable(const FileKernel& k) { return k.rule != Rule::None && k.window >= 1 && k.window <= 10; }
 
+// What a run holds: the n window rows, the output row and the row filter's work
+// (column sums of four bytes a sample, three sorted columns), about n + 5 rows. This
+// bound takes the longest rows of real images (100,000 columns of 500 bands) with
+// room to spare; a header that claims more is not believed however large its file.
+constexpr std::uint64_t kMostHeld = std::uint64_t(1) << 30;
+
+// The message of a step with the file and the reason beside it.
+int FailWith(const char* text, const std::string& path, const std::string& reason) {
+    platform::AfxMessageBox(std::string(text) + "\n" + path + ": " + reason);
+    return -1;
+}
+
+std::string HeldRefusal(const FileKernel& k, std::uint64_t rowBytes) {
+    const std::uint64_t held = (std::uint64_t(k.window) + 5) * rowBytes;
+    if (held <= kMostHeld) return {};
+    return "a row of " + std::to_string(rowBytes) + " bytes is longer than the filter can work with (it holds " +
+           std::to_string(k.window + 5) + " such rows at once)";
+}
+
+std::uint64_t FileBytes(std::FILE* fp) {
+    struct stat st {};
+    return ::fstat(::fileno(fp), &st) == 0 && st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
+}
+
+// One filter per band of a band-interleaved-by-line row, or one for the whole
+// pixel-interleaved row; rows y < h and y >= rows - h are copied.
+class MrzRows {
+public:
+    MrzRows(const CImageInfo& info, const FileKernel& k)
+        : m_k(k), m_rows(info.m_rows), m_cols(info.m_cols), m_bands(info.m_bands), m_h((k.window - 1) / 2),
+          m_bil(info.m_interleave != 0), m_length(std::size_t(m_cols) * m_bands), m_bandWindow(std::size_t(k.window)) {
+        if (m_bil)
+            for (int b = 0; b < m_bands; ++b) m_filters.emplace_back(k, 1, m_cols, 8, true);
+        else
+            m_filters.emplace_back(k, m_bands, m_cols, 8, true);
+    }
+
+    void Row(int y, const std::uint8_t* const* window, std::uint8_t* out) {
+        if (y < m_h || y >= m_rows - m_h) {
+            std::memcpy(out, window[m_h], m_length);
+            return;
+        }
+        if (!m_bil) {
+            m_filters[0].Filter(window, out);
+            return;
+        }
+        for (int b = 0; b < m_bands; ++b) {
+            const std::size_t at = std::size_t(b) * m_cols;
+            for (int i = 0; i < m_k.window; ++i) m_bandWindow[std::size_t(i)] = window[i] + at;
+            m_filters[std::size_t(b)].Filter(m_bandWindow.data(), out + at);
+        }
+    }
+
+private:
+    const FileKernel& m_k;
+    int m_rows, m_cols, m_bands, m_h;
+    bool m_bil;
+    std::size_t m_length;
+    std::vector<const std::uint8_t*> m_bandWindow;
+    std::vector<CRowFilter<std::uint8_t>> m_filters;
+};
+
 int FilterMrzRows(std::FILE* in, std::FILE* out, const CImageInfo& info, const FileKernel& k,
                   platform::IProgress* progress, bool& readFailed) {
-    const int rows = info.m_rows, cols = info.m_cols, bands = info.m_bands, h = (k.window - 1) / 2;
-    const std::size_t length = std::size_t(cols) * bands;
-    const bool bip = info.m_interleave == 0;
+    const int rows = info.m_rows;
+    const std::size_t length = std::size_t(info.m_cols) * info.m_bands;
     std::vector<std::uint8_t> row(length);
-    std::vector<const std::uint8_t*> bandWindow(std::size_t(k.window));
+    MrzRows filter(info, k);
     ProgressRun run(progress, rows);
     platform::WaitCursor wait;
     WindowRing<std::uint8_t> ring(k.window, rows, length, [&](int y, const std::uint8_t* const* window) {
-        if (y < h || y >= rows - h) {
-            std::memcpy(row.data(), window[h], length);
-        } else if (bip) {
-            FilterRows(k, window, row.data(), bands, cols, 8, true);
-        } else {
-            for (int b = 0; b < bands; ++b) {
-                for (int i = 0; i < k.window; ++i) bandWindow[i] = window[i] + std::size_t(b) * cols;
-                FilterRows(k, bandWindow.data(), row.data() + std::size_t(b) * cols, 1, cols, 8, true);
-            }
-        }
+        filter.Row(y, window, row.data());
         run.Step();
         return std::fwrite(row.data(), 1, length, out) == length;
     });
@@ -313,19 +285,28 @@ int FilterMrzRows(std::FILE* in, std::FILE* out, const CImageInfo& info, const F
     return ring.Finish() ? 1 : -1;
 }
 
-}  // namespace
+// The source's stream after the checks of the ".mrz" road, or nothing after the
+// message of the first that fails.
+FilePtr CheckedMrz(const std::string& source, const CImageInfo& info, const FileKernel& k) {
+    if (info.m_dataType != MRZ_TYPE_UINT8 || (info.m_interleave != 0 && info.m_interleave != 1) ||
+        info.m_rows < 1 || info.m_cols < 1 || info.m_bands < 1 || info.m_bands > MRZ_MAX_BANDS)
+        return Fail("Cannot Support data type"), nullptr;
+    FilePtr in(raster::OpenRegularStream(source, "rb"));
+    if (!in) return Fail("Could not open file for reading"), nullptr;
+    if (!Usable(k) || k.window % 2 == 0) return Fail("Corrupt Filter dimension"), nullptr;
+    // The header's sizes are believed only as far as the file bears them out.
+    std::string refusal = MrzSizeRefusal(info, FileBytes(in.get()));
+    if (refusal.empty()) refusal = HeldRefusal(k, std::uint64_t(info.m_cols) * std::uint64_t(info.m_bands));
+    if (!refusal.empty()) return FailWith("Could not open file for reading", source, refusal), nullptr;
+    return in;
+}
 
-int FilterMrzFile(const std::string& source, const std::string& destination, const CImageInfo& info,
-                  const FileKernel& k, platform::IProgress* progress) {
-    if (info.m_dataType != MRZ_TYPE_UINT8 || (info.m_interleave != 0 && info.m_interleave != 1))
-        return Fail("Cannot Support data type");
-    if (info.m_rows < 1 || info.m_cols < 1 || info.m_bands < 1 || info.m_bands > MRZ_MAX_BANDS)
-        return Fail("Cannot Support data type");
-    FilePtr in(std::fopen(source.c_str(), "rb"));
-    if (!in) return Fail("Could not open file for reading");
-    if (!Usable(k) || k.window % 2 == 0) return Fail("Corrupt Filter dimension");
+int FilterMrzSteps(const std::string& source, const std::string& destination, const CImageInfo& info,
+                   const FileKernel& k, platform::IProgress* progress) {
+    FilePtr in = CheckedMrz(source, info, k);
+    if (!in) return -1;
     raster::CSafeOutput output(destination);
-    FilePtr out(output.IsOpen() ? std::fopen(output.WritePath().c_str(), "wb") : nullptr);
+    FilePtr out(output.IsOpen() ? raster::OpenRegularStream(output.WritePath(), "wb") : nullptr);
     if (!out) return Fail("Could not open file for writing");
     std::vector<char> header(MRZ_HEADER_LENGTH);
     bool readFailed = std::fread(header.data(), 1, header.size(), in.get()) != header.size();
@@ -342,22 +323,48 @@ int FilterMrzFile(const std::string& source, const std::string& destination, con
     return 1;
 }
 
+// The sizes are checked before anything is allocated; should memory run out all the
+// same, the run ends with a message rather than the program.
+template <class Steps>
+int Guarded(const std::string& source, Steps steps) {
+    try {
+        return steps();
+    } catch (const std::bad_alloc&) {
+        return FailWith("Unable to Write to Disk", source, "not enough memory for the rows of the filter");
+    }
+}
+
+}  // namespace
+
+int CheckMrzSource(const std::string& source, const CImageInfo& info, const FileKernel& k) {
+    return Guarded(source, [&] { return CheckedMrz(source, info, k) ? 1 : -1; });
+}
+
+int FilterMrzFile(const std::string& source, const std::string& destination, const CImageInfo& info,
+                  const FileKernel& k, platform::IProgress* progress) {
+    return Guarded(source, [&] { return FilterMrzSteps(source, destination, info, k, progress); });
+}
+
 // ---- GeoTIFF
 
 namespace {
 
+// Rows in their order from strips or tiles, filtered as their windows fill, and
+// written through the row writer, which gathers tiles when the output has them.
 template <class T>
 raster::RowsResult FilterTiffRows(TIFF* in, TIFF* out, const raster::TiffLayout& layout, const FileKernel& k,
                                   platform::IProgress* progress, bool& writeFailed) {
     const int rows = int(layout.rows), cols = int(layout.cols), bands = layout.bands;
     const std::size_t length = std::size_t(cols) * bands;
     std::vector<T> row(length);
+    CRowFilter<T> filter(k, bands, cols, layout.bits, false);
+    raster::CTiffRowWriter writer(out, std::size_t(bands) * sizeof(T));
     ProgressRun run(progress, rows);
     platform::WaitCursor wait;
     WindowRing<T> ring(k.window, rows, length, [&](int y, const T* const* window) {
-        FilterRows(k, window, row.data(), bands, cols, layout.bits, false);
+        filter.Filter(window, row.data());
         run.Step();
-        if (TIFFWriteScanline(out, row.data(), std::uint32_t(y), 0) >= 0) return true;
+        if (writer.Write(std::uint32_t(y), reinterpret_cast<const std::uint8_t*>(row.data()))) return true;
         writeFailed = true;
         return false;
     });
@@ -373,23 +380,34 @@ raster::RowsResult FilterTiffRows(TIFF* in, TIFF* out, const raster::TiffLayout&
 }
 
 int RefusedLayout(const raster::TiffLayout& l, const FileKernel& k) {
-    if (l.Separate() || l.tiled) return Fail("Not Implemented for this version");
+    if (l.Separate()) return Fail("Not Implemented for this version");
     if (!l.kind || (*l.kind != raster::SampleKind::UInt8 && *l.kind != raster::SampleKind::UInt16) || l.bits > 16)
         return Fail("Cannot Support data type");
     if (!Usable(k) || k.window % 2 == 0) return Fail("Corrupt Filter dimension");
     return 0;
 }
 
-}  // namespace
-
-int FilterGeoTiffFile(const std::string& source, const std::string& destination, const FileKernel& k,
-                      platform::IProgress* progress) {
-    if (FilePtr probe(std::fopen(source.c_str(), "rb")); !probe) return Fail("Could not open file for reading");
-    CTiffStructure in;
+// The checks of the GeoTIFF road, with the source left open in `in`: 1, or -1 after
+// the message of the first that fails.
+int CheckGeoTiff(const std::string& source, const FileKernel& k, CTiffStructure& in) {
+    if (FilePtr probe(raster::OpenRegularStream(source, "rb")); !probe)
+        return Fail("Could not open file for reading");
     if (!in.OpenForRead(source)) return -1;
     const raster::TiffLayout layout = raster::TiffLayout::Read(in.m_tif.get());
     if (RefusedLayout(layout, k) != 0) return -1;
-    if (!layout.UnitsFit(in.m_tif.get()) || !layout.BackedBy(in.m_tif.get())) return Fail("Cannot Support data type");
+    // The tags' sizes are believed only as far as the file bears them out.
+    std::string refusal = raster::WalkRefusal(in.m_tif.get(), layout);
+    if (refusal.empty())
+        refusal = HeldRefusal(k, std::uint64_t(layout.cols) * layout.bands * raster::BytesOf(*layout.kind));
+    if (!refusal.empty()) return FailWith("Cannot Support data type", source, refusal);
+    return 1;
+}
+
+int FilterGeoTiffSteps(const std::string& source, const std::string& destination, const FileKernel& k,
+                       platform::IProgress* progress) {
+    CTiffStructure in;
+    if (CheckGeoTiff(source, k, in) != 1) return -1;
+    const raster::TiffLayout layout = raster::TiffLayout::Read(in.m_tif.get());
     raster::CSafeOutput output(destination);
     if (!output.IsOpen()) return Fail("Could not open file for writing");
     CTiffStructure out;
@@ -405,6 +423,18 @@ int FilterGeoTiffFile(const std::string& source, const std::string& destination,
     in.Close();
     if (!output.Commit()) return Fail("Error in creating outputfile : 1014");
     return 1;
+}
+
+}  // namespace
+
+int CheckGeoTiffSource(const std::string& source, const FileKernel& k) {
+    CTiffStructure in;
+    return Guarded(source, [&] { return CheckGeoTiff(source, k, in); });
+}
+
+int FilterGeoTiffFile(const std::string& source, const std::string& destination, const FileKernel& k,
+                      platform::IProgress* progress) {
+    return Guarded(source, [&] { return FilterGeoTiffSteps(source, destination, k, progress); });
 }
 
 std::string OutputName(const std::string& chosen, const std::string& title, const std::string& ext) {

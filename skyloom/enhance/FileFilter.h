@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CImageInfo;
 
@@ -58,6 +59,52 @@ KernelChoice ChooseKernel(const KernelSettings& settings);
 template <class T>
 void FilterRows(const FileKernel& k, const T* const* window, T* out, int stride, int width, int bits,
                 bool zeroBorders);
+
+// The same rows one after another. Each window after the first is the one before moved
+// down by one image row (its first row dropped, a row added below; edge rows may
+// repeat), which lets box kernels carry their column sums from row to row: a 7 x 7
+// mean costs a few additions a sample instead of 49. Restart before a window that does
+// not follow on. The results are those of FilterRows, sample for sample.
+template <class T>
+class CRowFilter {
+public:
+    CRowFilter(const FileKernel& k, int stride, int width, int bits, bool zeroBorders);
+    void Filter(const T* const* window, T* out);
+    void Restart() { m_primed = false; }
+
+private:
+    struct Tap {
+        int row, offset, weight;  // offset in samples from the centre column
+    };
+    long Finish(long sum) const;
+    void Box(const T* const* window, T* out);
+    template <class Level>
+    void Slide(const std::int32_t* columns, T* out, Level level);
+    void Taps(const T* const* window, T* out);
+    void Rank3(const T* const* window, T* out);
+    void Sorted(const T* const* window, T* out);
+    void Borders(const T* const* window, T* out) const;
+
+    FileKernel m_k;
+    int m_stride, m_width, m_h;
+    std::size_t m_length;  // samples of a row
+    int m_bits;
+    long m_maxval;
+    bool m_zero;
+    int m_boxWeight = 0;           // kernels whose weights are all this: sums of the box
+    std::vector<Tap> m_taps, m_tapsY;  // the non-zero weights; the second kernel of edge detect
+    std::vector<std::int32_t> m_columns, m_run;  // column sums kept between windows
+    std::vector<T> m_levels;       // the results of every box sum, when they are few
+    std::vector<T> m_low, m_mid, m_high;  // each column of a 3-row window in order
+    std::vector<long> m_values;
+    bool m_primed = false;
+};
+
+// What each road checks of its source before it writes (the data type and layout, the
+// window, the sizes against the file): 1, or -1 after the message of the first check
+// that fails. The dialog asks before it asks for an output name.
+int CheckMrzSource(const std::string& source, const CImageInfo& info, const FileKernel& k);
+int CheckGeoTiffSource(const std::string& source, const FileKernel& k);
 
 // 1 written, -1 after the message of the step that failed. The source is opened for
 // reading only; the destination may be the source itself.

@@ -255,7 +255,13 @@ int CFilterDialog::SetKernel() {
     settings.engineThreshold = m_engine.m_nThreshold;
     settings.userKernel = &m_engine.m_userKernel;
     const filefilter::KernelChoice choice = filefilter::ChooseKernel(settings);
-    if (choice.incorrectDimensions) platform::AfxMessageBox("Incorrect Dimensions");
+    if (choice.incorrectDimensions) {
+        // The same message as Preview's; but where Preview goes on with 3, a file is
+        // not written at a size other than the one shown and asked for.
+        platform::AfxMessageBox("Incorrect Dimensions");
+        m_fileKernel = filefilter::FileKernel();
+        return 0;
+    }
     m_fileKernel = choice.kernel;
     m_nWindow = m_fileKernel.window;
     m_nDivisor = m_fileKernel.divisor;
@@ -275,19 +281,18 @@ void CFilterDialog::OnApply() {
 
 std::string CFilterDialog::ReadableSource(const char* ext) {
     UpdateData(false);
-    SetKernel();
+    const int window = SetKernel();
     UpdateData(false);
+    if (window == 0) return {};
     if (m_fileKernel.rule == filefilter::Rule::None) {
         platform::AfxMessageBox("No filter to apply: choose a filter and Preview it first");
         return {};
     }
+    // A source the road would refuse is refused before a name is asked for.
     const std::string& path = m_pDoc->m_strImagePath;
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe) {
-        platform::AfxMessageBox("Could not open file for reading");
-        return {};
-    }
-    std::fclose(probe);
+    const int usable = std::string(ext) == "mrz" ? filefilter::CheckMrzSource(path, m_pDoc->m_image[0], m_fileKernel)
+                                                 : filefilter::CheckGeoTiffSource(path, m_fileKernel);
+    if (usable != 1) return {};
     return AskOutput(ext);
 }
 

@@ -54,7 +54,8 @@ public:
     void OnReload();
     void OnOK();
 
-    // The file filter of the last preview: window size.
+    // The file filter of the last preview: window size; 0 after "Incorrect
+    // Dimensions" for a dimension other than 3 or 5, when nothing may be written.
     int SetKernel();
     void ApplyToMrz();
     void ApplyToGeoTiff();
@@ -93,7 +94,8 @@ protected:
     void reject() override { OnOK(); }
 
 private:
-    // The document's image path when Apply may write from it; empty after a message.
+    // The output's path when Apply may write from the document's image; empty after a
+    // message (the source refused) or when the user cancels.
     std::string ReadableSource(const char* ext);
     std::string AskOutput(const char* ext);
     void Finished(int result, const std::string& output);

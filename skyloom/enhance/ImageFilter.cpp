@@ -211,21 +211,23 @@ void CImageFilter::Gaussian() {
     EachResultPixel([&](int x, int y, int c) { return long(WindowSum(x, y, c, kernel, 5) / 20.0 + 0.5); });
 }
 
-// Vertical pass into the result, then a horizontal pass in place, left to right.
+// n points of the window's size: a vertical pass into the result, then a horizontal
+// pass in place, left to right.
 void CImageFilter::Mean() {
-    if (!PrepareWorkImages(2)) return;
+    const int n = m_nWindow, h = n / 2;
+    if (n < 1 || n % 2 == 0 || !PrepareWorkImages(h)) return;
     EachResultPixel([&](int x, int y, int c) {
         int s = 0;
-        for (int k = -2; k <= 2; ++k) s += m_filterSource.GetMirrored(x, y + k).c[c];
-        return long(s / 5.0 + 0.5);
+        for (int k = -h; k <= h; ++k) s += m_filterSource.GetMirrored(x, y + k).c[c];
+        return long(s / double(n) + 0.5);
     });
     for (int y = 0; y < m_nRows; ++y)
         for (int x = 0; x < m_nCols; ++x) {
             CRgbPixel p = m_filterResult.GetAt(x, y);
             for (int c = 0; c < 3; ++c) {
                 int s = 0;
-                for (int k = -2; k <= 2; ++k) s += m_filterResult.GetMirrored(x + k, y).c[c];
-                p.c[c] = Clip(long(s / 5.0 + 0.5));
+                for (int k = -h; k <= h; ++k) s += m_filterResult.GetMirrored(x + k, y).c[c];
+                p.c[c] = Clip(long(s / double(n) + 0.5));
             }
             m_filterResult.SetAt(x, y, p);
         }

@@ -25,7 +25,7 @@ const char* const kMsgReadError = "Error : Corrupt File / Memory Allocation";
 std::uint8_t Level(double v) { return static_cast<std::uint8_t>(std::clamp(std::trunc(v), 0.0, 255.0)); }
 
 // The input's layout, or nothing after the message that refuses it.
-std::optional<raster::TiffLayout> NaturalLayout(TIFF* tif) {
+std::optional<raster::TiffLayout> NaturalLayout(TIFF* tif, const std::string& path) {
     const raster::TiffLayout layout = raster::TiffLayout::Read(tif);
     if (layout.bands != 4) {
         platform::AfxMessageBox(kMsgFourBands);
@@ -40,14 +40,20 @@ std::optional<raster::TiffLayout> NaturalLayout(TIFF* tif) {
         platform::AfxMessageBox(kMsgTiles);
         return std::nullopt;
     }
+    // Sizes its file cannot back are refused before a row is allocated for them.
+    if (const std::string why = raster::WalkRefusal(tif, layout); !why.empty()) {
+        platform::AfxMessageBox(std::string(kMsgReadError) + "\n" + path + ": " + why);
+        return std::nullopt;
+    }
     return layout;
 }
 
 Outcome ConvertRows(TIFF* in, const raster::TiffLayout& layout, TIFF* out, platform::IProgress* progress) {
     std::vector<std::uint8_t> line(std::size_t(layout.cols) * 3);
+    raster::CTiffRowWriter writer(out, 3);
     return CopyRows(in, layout, progress, [&](int, std::uint32_t row, const std::uint8_t* samples) {
         for (std::uint32_t c = 0; c < layout.cols; ++c) NaturalColorPixel(samples, line.data(), int(c), 4);
-        return TIFFWriteScanline(out, line.data(), row, 0) == 1;
+        return writer.Write(row, line.data());
     });
 }
 
@@ -89,7 +95,7 @@ void NaturalColorPixel(const std::uint8_t* input, std::uint8_t* output, int colu
 bool ProcessNaturalColour(const std::string& input, const std::string& output, platform::IProgress* progress) {
     CTiffStructure source;
     if (!source.OpenForRead(input)) return false;
-    const auto layout = NaturalLayout(source.m_tif.get());
+    const auto layout = NaturalLayout(source.m_tif.get(), input);
     if (!layout) return false;
     raster::CSafeOutput target(output);
     if (!target.IsOpen()) {

@@ -1,9 +1,9 @@
 // Polygon image extraction: a copy of the layer's source GeoTIFF in which every pixel
 // outside the layer's polygons is 0. The region lies on the source's own pixel grid
 // (its tie point and pixel scale), so the cut does not depend on any drawing; rows
-// are streamed one scanline at a time and zeroed span by span; the output goes
-// through a temporary file beside the destination, so the source survives every
-// failure, also when it is the destination.
+// are streamed one at a time from strips or tiles and zeroed span by span; the
+// output goes through a temporary file beside the destination, so the source
+// survives every failure, also when it is the destination.
 #include "Shape.h"
 
 #include "ClipRegion.h"
@@ -14,6 +14,7 @@
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStructure.h"
+#include "raster/core/TiffWriting.h"
 
 #include <tiffio.h>
 
@@ -44,11 +45,6 @@ void ZeroOutside(std::uint8_t* row, int cols, std::size_t pixelBytes, const std:
     if (cols > from) std::memset(row + from * pixelBytes, 0, (cols - from) * pixelBytes);
 }
 
-// Sources the cut can copy sample for sample: stripped, whole 8, 16 or 32-bit samples.
-bool Copyable(const CTiffStructure& src) {
-    const raster::TiffLayout layout = raster::TiffLayout::Read(src.m_tif.get());
-    return layout.kind.has_value() && layout.UnitsFit(src.m_tif.get());
-}
 
 }  // namespace
 
@@ -112,8 +108,10 @@ bool CShape::WriteClippedImage(const std::string& source, const std::string& out
         return false;
     CTiffStructure src;
     if (!src.OpenForRead(source)) return false;
-    if (src.m_tiled || !Copyable(src)) {
-        platform::AfxMessageBox("Unsupported in this version");
+    // Strips or tiles of whole 8, 16 or 32-bit samples, as far as the file backs them.
+    const raster::TiffLayout layout = raster::TiffLayout::Read(src.m_tif.get());
+    if (const std::string why = raster::WalkRefusal(src.m_tif.get(), layout); !why.empty()) {
+        platform::AfxMessageBox("Unsupported in this version\n" + source + ": " + why);
         return false;
     }
     const auto grid = GridOf(src);
@@ -159,15 +157,12 @@ bool CShape::MeetsGrid(const clip::GridMapping& grid, int cols, int rows) const 
 
 bool CShape::CopyClippedRows(CTiffStructure& src, CTiffStructure& dst) {
     TIFF* in = src.m_tif.get();
-    TIFF* outTif = dst.m_tif.get();
-    const int rows = static_cast<int>(src.m_rows), cols = static_cast<int>(src.m_cols);
-    const int n = src.m_samplesPerPixel;
-    const bool planes = src.m_planarConfig == PLANARCONFIG_SEPARATE && n > 1;
-    const std::size_t sampleBytes = src.m_bitsPerSample / 8;
-    const std::size_t pixelBytes = planes ? sampleBytes : sampleBytes * n;
-    const tmsize_t lineBytes = TIFFScanlineSize(in);
-    if (lineBytes <= 0 || std::size_t(lineBytes) < pixelBytes * cols) return false;
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(lineBytes));
+    const raster::TiffLayout layout = raster::TiffLayout::Read(in);
+    if (!layout.kind) return false;
+    const int cols = static_cast<int>(layout.cols);
+    const std::size_t pixelBytes = std::size_t(raster::BytesOf(*layout.kind)) * (layout.Separate() ? 1 : layout.bands);
+    std::vector<std::uint8_t> line(pixelBytes * layout.cols);
+    raster::CTiffRowWriter writer(dst.m_tif.get(), pixelBytes);
 
     m_pProgress = platform::makeProgress();
     m_pProgress->SetCaption("Progress Monitor");
@@ -175,20 +170,21 @@ bool CShape::CopyClippedRows(CTiffStructure& src, CTiffStructure& dst) {
     m_pProgress->SetStatus("Saving to tif format ....");
     m_pProgress->SetStep(1);
     platform::WaitCursor wait;
-    const int planeCount = planes ? n : 1;
-    m_pProgress->SetRange(0, rows * planeCount);
-    bool ok = true;
-    for (int k = 0; ok && k < planeCount; ++k) {
-        for (int y = 0; ok && y < rows; ++y) {
-            ok = TIFFReadScanline(in, line.data(), y, static_cast<std::uint16_t>(k)) >= 0;
-            if (!ok) break;
-            ZeroOutside(line.data(), cols, pixelBytes, m_pClipRegion->Spans(y));
-            ok = TIFFWriteScanline(outTif, line.data(), y, static_cast<std::uint16_t>(k)) >= 0;
+    m_pProgress->SetRange(0, static_cast<int>(layout.rows) * layout.Planes());
+    // Rows come plane after plane, top to bottom, from strips or tiles alike.
+    bool written = true;
+    const raster::RowsResult walked = raster::VisitTiffRows(
+        in, layout, nullptr,
+        [&](int plane, std::uint32_t y, const std::uint8_t* samples) {
+            std::memcpy(line.data(), samples, line.size());
+            ZeroOutside(line.data(), cols, pixelBytes, m_pClipRegion->Spans(static_cast<int>(y)));
+            written = writer.Write(y, line.data(), static_cast<std::uint16_t>(plane));
             m_pProgress->StepIt();
-        }
-    }
+            return written;
+        },
+        true);
     m_pProgress->Hide();
     m_pProgress->DestroyWindow();
     m_pProgress.reset();
-    return ok;
+    return written && walked == raster::RowsResult::Done;
 }

@@ -193,4 +193,26 @@ TEST_F(Filters, BandRatioWritesANdviThatOpens) {
     Flush();
 }
 
+// A header whose rows the file cannot hold (2,000,000,000 columns in 5,010 bytes) is
+// refused when it opens, so Band Ratio and the filters never size a row by it.
+TEST_F(Filters, AFileTooShortForItsHeaderIsNotLeftOpenForTheTools) {
+    Start();
+    auto info = std::make_unique<CImageInfo>();
+    info->m_rows = 1;
+    info->m_cols = 2000000000;
+    info->m_bands = 2;
+    MrzHeaderBytes header;
+    FormatMrzHeader(*info, header);
+    const std::string path = MakeFile("wide.mrz", std::string(header.data(), header.size()) + std::string(10, '\1'));
+    EXPECT_EQ(app->OpenDocumentFile(path), nullptr);
+    Flush();
+    EXPECT_EQ(ui.lastText(), "Error : Corrupt File / Memory Allocation\n" + path +
+                                 ": the header claims 1 rows of 2000000000 columns and 2 bands of 1-byte samples "
+                                 "(4000005000 bytes with the header); the file holds 5010 bytes");
+    EXPECT_TRUE(app->Documents().empty());
+    EXPECT_FALSE(State(ID_BAND_RATIO).enabled);
+    Frame().Commands().Execute(ID_BAND_RATIO);
+    EXPECT_TRUE(ui.dialogs.empty());
+}
+
 }  // namespace

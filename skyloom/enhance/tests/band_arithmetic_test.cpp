@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -109,10 +112,37 @@ TEST_F(BandFile, WritesOneRealBandWithTheSourcesGeoreferenceAndRange) {
 TEST_F(BandFile, RefusesWhatItCannotCompute) {
     const std::string src = WriteMrz(), out = dir.file("out.mrz");
     EXPECT_EQ(bandmath::WriteBandArithmetic(src, out, *info, 0, 4, Operation::Add, &progress), -1);
-    info->m_rows = 50;  // the file is shorter
+    // Sizes the file cannot hold are refused with the file and the reason before a row
+    // is allocated: rows beyond the end, and the 5,010-byte file that claims rows of
+    // 2,000,000,000 columns (4 GB a row of its two bands).
+    info->m_rows = 50;
     EXPECT_EQ(bandmath::WriteBandArithmetic(src, out, *info, 0, 1, Operation::Add, &progress), -1);
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + src +
+                                 ": the header claims 50 rows of 7 columns and 4 bands of 1-byte samples (6400 bytes "
+                                 "with the header); the file holds 5140 bytes");
+    info->m_rows = 1;
+    info->m_cols = 2000000000;
+    info->m_bands = 2;
+    MrzHeaderBytes header;
+    FormatMrzHeader(*info, header);
+    const std::string wide = dir.file("wide.mrz");
+    sky::testing::writeFile(wide, std::string(header.data(), header.size()) + std::string(10, '\1'));
+    EXPECT_EQ(bandmath::WriteBandArithmetic(wide, out, *info, 0, 1, Operation::Ndvi, &progress), -1);
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + wide +
+                                 ": the header claims 1 rows of 2000000000 columns and 2 bands of 1-byte samples "
+                                 "(4000005000 bytes with the header); the file holds 5010 bytes");
+    // A file that does hold such rows (sparse here) is still more than is held at once.
+    std::filesystem::resize_file(wide, 4000005000ULL);
+    EXPECT_EQ(bandmath::WriteBandArithmetic(wide, out, *info, 0, 1, Operation::Ndvi, &progress), -1);
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + wide +
+                                 ": a row of 4000000000 bytes is longer than the band arithmetic can hold");
+    // A named pipe answers at once.
+    const std::string pipe = dir.file("pipe.mrz");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(bandmath::WriteBandArithmetic(pipe, out, *info, 0, 1, Operation::Ndvi, &progress), -1);
     EXPECT_EQ(ui.lastText(), "Could not open file for reading");
-    info->m_rows = kRows;
+    *info = CImageInfo();
+    WriteMrz();
     info->m_dataType = MRZ_TYPE_UINT16;
     EXPECT_EQ(bandmath::WriteBandArithmetic(src, out, *info, 0, 1, Operation::Add, &progress), -1);
     EXPECT_FALSE(std::filesystem::exists(out));

@@ -5,15 +5,23 @@
 #include "platform/testing/TempDir.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/core/TiffStructure.h"
+#include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +31,7 @@ namespace {
 using filefilter::ChooseKernel;
 using filefilter::FileKernel;
 using filefilter::KernelSettings;
+using filefilter::RankKind;
 using filefilter::Rule;
 
 FileKernel KernelFor(const std::string& name, int dimension = 3, int engineDivisor = 9, int threshold = 20) {
@@ -44,7 +53,7 @@ struct KernelCase {
 
 TEST(ChooseKernel, NamesGiveTheirWindowDivisorAndOffset) {
     const KernelCase cases[] = {
-        {"Mean", 3, Rule::Mean, 5, 25, 0},          {"MEAN", 5, Rule::Mean, 5, 25, 0},
+        {"Mean", 3, Rule::Mean, 3, 9, 0},           {"MEAN", 5, Rule::Mean, 5, 25, 0},
         {"Median", 5, Rule::Rank, 3, 1, 0},         {"range", 3, Rule::Rank, 3, 1, 0},
         {"sobel", 3, Rule::Gradient, 3, 9, 0},      {"SobelEdge", 5, Rule::Gradient, 3, 9, 0},
         {"perwitt", 3, Rule::Gradient, 3, 9, 0},    {"SimpleEdge", 5, Rule::Kernel, 3, 1, 0},
@@ -142,7 +151,7 @@ TEST(FilterRows, MeanAndGaussianUseFiveRowsAndInterleavedSamples) {
     Row r;
     for (int x = 0; x < 6; ++x) r.insert(r.end(), {50, std::uint8_t(x >= 3 ? 100 : 0)});
     const std::vector<Row> rows(5, r);
-    const Row mean = OneRow(KernelFor("Mean"), rows, 2, 8, true);
+    const Row mean = OneRow(KernelFor("Mean", 5), rows, 2, 8, true);
     // Columns 2 and 3 only have a full 5 x 5 window: 25 x 50 / 25; 10 x 100 / 25 and 15 x 100 / 25.
     EXPECT_EQ(mean, (Row{50, 0, 50, 0, 50, 40, 50, 60, 50, 100, 50, 100}));
     const Row gauss = OneRow(KernelFor("Guassian"), rows, 2, 8, true);
@@ -159,6 +168,122 @@ TEST(FilterRows, SixteenBitSamplesClipAtTheirTopAndMarkHalfRange) {
     EXPECT_EQ(OneRow(KernelFor("EdgeDetect"), low, 1, 16, false), (Row{0, 0, 0, 0, 0, 8000}));
     const std::vector<Row> high(3, Row{0, 0, 0, 8192, 8192, 8192});  // 32768 reaches it
     EXPECT_EQ(OneRow(KernelFor("EdgeDetect"), high, 1, 16, false), (Row{0, 0, 65535, 65535, 0, 8192}));
+}
+
+// ---- rows one after another: every sample as its window's sums and sorts give it
+
+// Each sample computed from its own n x n window, products summed and values sorted
+// one by one: the rules as they read, against which the row filter's shortcuts
+// (sliding box sums, sorted columns, skipped zero weights) must give the same bytes.
+template <class T>
+long WindowRule(const FileKernel& k, const std::vector<const T*>& win, std::size_t i, int stride, int bits) {
+    const int n = k.window, h = (n - 1) / 2;
+    const long maxval = (1L << bits) - 1;
+    auto at = [&](int r, int c) { return long(win[std::size_t(r)][i + std::ptrdiff_t(c - h) * stride]); };
+    long a = 0, b = 0;
+    double gx = 0, gy = 0;
+    std::vector<long> values;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            a += (k.rule == Rule::Mean ? 1 : k.kernel[r][c]) * at(r, c);
+            b += k.kernel[c][r] * at(r, c);
+            gx += k.edgeX[r][c] * at(r, c);
+            gy += k.edgeY[r][c] * at(r, c);
+            values.push_back(at(r, c));
+        }
+    std::sort(values.begin(), values.end(), std::greater<long>());
+    long v = at(h, h);
+    switch (k.rule) {
+    case Rule::Mean: v = long(k.offset + a) / std::max(k.divisor, 1); break;
+    case Rule::Kernel: v = long(std::fabs(double(k.offset) + double(a))) / std::max(k.divisor, 1); break;
+    case Rule::EdgeDetect: v = long(std::sqrt(gx * gx + gy * gy) + 0.5) >= (1L << bits) / 2 ? maxval : 0; break;
+    case Rule::Gradient: v = (a + b) / std::max(k.divisor, 1), v = v > k.threshold ? v : 0; break;
+    case Rule::Rank:
+        v = k.rank == RankKind::Median    ? values[values.size() / 2]
+            : k.rank == RankKind::Range   ? values.front() - values.back()
+            : k.rank == RankKind::Maximum ? values.front()
+                                          : values.back();
+        break;
+    case Rule::None: break;
+    }
+    return std::clamp(v, 0L, maxval);
+}
+
+FileKernel Rank(RankKind kind, int window) {
+    FileKernel k;
+    k.rule = Rule::Rank;
+    k.rank = kind;
+    k.window = window;
+    return k;
+}
+
+FileKernel User(int window, const std::function<int(int r, int c)>& weight, int divisor, float offset = 0) {
+    FileKernel k;
+    k.rule = Rule::Kernel;
+    k.window = window;
+    k.divisor = divisor;
+    k.offset = offset;
+    for (int r = 0; r < window; ++r)
+        for (int c = 0; c < window; ++c) k.kernel[r][c] = weight(r, c);
+    return k;
+}
+
+template <class T>
+void ExpectRowsAsTheirWindows(const FileKernel& k, const std::string& what, int bits) {
+    std::mt19937 random(7);
+    const long top = (1L << bits) - 1;
+    for (int stride : {1, 3})
+        for (int width : {1, 2, 3, 6, 9, 41}) {
+            const int rows = 12, n = k.window, h = (n - 1) / 2;
+            std::vector<std::vector<T>> image(rows, std::vector<T>(std::size_t(width) * stride));
+            for (auto& row : image)
+                for (T& v : row)  // runs of equal values as well as noise, the extremes among them
+                    v = T(random() % 4 == 0 ? (random() % 2 ? top : 0) : long(random() % (top + 1)));
+            filefilter::CRowFilter<T> filter(k, stride, width, bits, true);
+            std::vector<T> out(image[0].size());
+            // Windows sliding down one row at a time, the edge rows repeated beyond the image.
+            for (int y = 0; y < rows; ++y) {
+                std::vector<const T*> win;
+                for (int i = 0; i < n; ++i) win.push_back(image[std::size_t(std::clamp(y - h + i, 0, rows - 1))].data());
+                filter.Filter(win.data(), out.data());
+                for (int x = h; x < width - h; ++x)
+                    for (int s = 0; s < stride; ++s) {
+                        const std::size_t i = std::size_t(x) * stride + s;
+                        ASSERT_EQ(long(out[i]), WindowRule<T>(k, win, i, stride, bits))
+                            << what << ", " << bits << " bits, stride " << stride << ", width " << width << ", row "
+                            << y << ", column " << x;
+                    }
+            }
+        }
+}
+
+TEST(RowFilter, SlidingRowsGiveWhatEachWindowGivesOnItsOwn) {
+    const std::pair<std::string, FileKernel> kernels[] = {
+        {"Mean 3", KernelFor("Mean", 3)},
+        {"Mean 5", KernelFor("Mean", 5)},
+        {"Mean 7", KernelFor("Mean", 7)},
+        {"Mean 9", KernelFor("Mean", 9)},
+        {"box of ones", User(3, [](int, int) { return 1; }, 9)},
+        {"box of -2, offset 50", User(7, [](int, int) { return -2; }, 30, 50.0f)},
+        {"5 x 5 of mixed weights", User(5, [](int r, int c) { return (r * 7 + c * 3) % 9 - 4; }, 3)},
+        {"Guassian", KernelFor("Guassian")},
+        {"EdgeSharpen", KernelFor("EdgeSharpen")},
+        {"emboss", KernelFor("emboss")},
+        {"SimpleEdge", KernelFor("SimpleEdge")},
+        {"EdgeDetect", KernelFor("EdgeDetect")},
+        {"SobelEdge", KernelFor("SobelEdge", 3, 2, 30)},
+        {"perwitt", KernelFor("perwitt", 3, 1)},
+        {"Median", KernelFor("Median")},
+        {"Range", KernelFor("Range")},
+        {"Maximum", KernelFor("Maximum")},
+        {"Minimum", KernelFor("Minimum")},
+        {"median of 5 x 5", Rank(RankKind::Median, 5)},
+        {"range of 7 x 7", Rank(RankKind::Range, 7)},
+    };
+    for (const auto& [what, k] : kernels) {
+        ExpectRowsAsTheirWindows<std::uint8_t>(k, what, 8);
+        ExpectRowsAsTheirWindows<std::uint16_t>(k, what, 16);
+    }
 }
 
 // ---- files
@@ -239,7 +364,9 @@ TEST_F(FileFilterTest, MrzRefusalsLeaveNoFile) {
     info->m_dataType = MRZ_TYPE_UINT8;
     info->m_rows = 40;  // the file holds 4 rows
     EXPECT_EQ(filefilter::FilterMrzFile(src, out, *info, KernelFor("Mean"), &progress), -1);
-    EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + src +
+                                 ": the header claims 40 rows of 6 columns and 1 bands of 1-byte samples (5240 bytes "
+                                 "with the header); the file holds 5024 bytes");
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
@@ -314,7 +441,6 @@ TEST_F(FileFilterTest, GeoTiffSixteenBitsClipAndOtherLayoutsAreRefused) {
         {[](fixture::TiffRecipe& r) { r.bands = 3; r.planar = PLANARCONFIG_SEPARATE; }, "Not Implemented for this version"},
         {[](fixture::TiffRecipe& r) { r.bits = 32; }, "Cannot Support data type"},
         {[](fixture::TiffRecipe& r) { r.bits = 32; r.format = SAMPLEFORMAT_IEEEFP; }, "Cannot Support data type"},
-        {[](fixture::TiffRecipe& r) { r.tiled = true; }, "Not Implemented for this version"},
     };
     for (const Refusal& r : refusals) {
         fixture::TiffRecipe bad;
@@ -327,6 +453,111 @@ TEST_F(FileFilterTest, GeoTiffSixteenBitsClipAndOtherLayoutsAreRefused) {
     }
     EXPECT_EQ(filefilter::FilterGeoTiffFile(src, out, KernelFor("userdef", 4), &progress), -1);
     EXPECT_EQ(ui.lastText(), "Corrupt Filter dimension");
+}
+
+TEST_F(FileFilterTest, TilesAndStripsFilterAlikeAndPlanesAreRefused) {
+    for (std::uint16_t bits : {8, 16})
+        for (const char* name : {"Mean", "Median", "Guassian"}) {
+            const FileKernel k = KernelFor(name, 5);
+            std::optional<fixture::Image> stripped;
+            for (const fixture::Layout& layout : fixture::kLayouts) {
+                fixture::TiffRecipe recipe;
+                recipe.cols = 75;  // three tiles across, the last one cut
+                recipe.rows = 37;
+                recipe.bands = 3;
+                recipe.bits = bits;
+                recipe.value = [bits](int b, std::uint32_t r, std::uint32_t c) {
+                    return double((b * 91 + r * r * 7 + c * 13 + r * c) % (bits == 8 ? 256 : 60000));
+                };
+                fixture::applyLayout(recipe, layout);
+                const std::string what = std::string(layout.name) + ", " + name + ", " + std::to_string(bits) + " bits";
+                const std::string src = WriteTiff("layout.tif", recipe), out = dir.file("layout-out.tif");
+                if (layout.planar == PLANARCONFIG_SEPARATE) {
+                    EXPECT_EQ(filefilter::FilterGeoTiffFile(src, out, k, &progress), -1) << what;
+                    EXPECT_EQ(ui.lastText(), "Not Implemented for this version") << what;
+                    continue;
+                }
+                ASSERT_EQ(filefilter::FilterGeoTiffFile(src, out, k, &progress), 1) << what << ": " << ui.lastText();
+                const auto image = fixture::readImage(out);
+                ASSERT_TRUE(image) << what;
+                EXPECT_EQ(image->tiled, layout.tiled) << what;
+                if (!stripped) stripped = image;  // the first layout: strips, samples together
+                EXPECT_EQ(image->samples, stripped->samples) << what;
+            }
+        }
+}
+
+// Writers stream their rows: a source kept in one strip gives strips of about 1 MB.
+TEST_F(FileFilterTest, OutputsAreWrittenInBoundedStrips) {
+    fixture::TiffRecipe recipe;
+    recipe.cols = 1500;
+    recipe.rows = 1200;
+    recipe.rowsPerStrip = 1200;
+    const std::string src = WriteTiff("one-strip.tif", recipe), out = dir.file("strips.tif");
+    ASSERT_EQ(filefilter::FilterGeoTiffFile(src, out, KernelFor("Median"), &progress), 1);
+    TIFF* tif = XTIFFOpen(out.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    XTIFFClose(tif);
+    EXPECT_GT(rowsPerStrip, 0u);
+    EXPECT_LE(rowsPerStrip * 1500u, 1u << 20);
+}
+
+// Headers and tags that claim rows far longer than their file: refused with the file
+// and the reason before a row is allocated (the sanitizer's allocator would end the
+// test at the first attempt of gigabytes).
+TEST_F(FileFilterTest, SizesTheFileCannotHoldAreRefusedBeforeAllocating) {
+    info->m_cols = 2000000000;
+    info->m_rows = 1;
+    info->m_bands = 1;
+    MrzHeaderBytes header;
+    FormatMrzHeader(*info, header);
+    const std::string mrz = dir.file("wide.mrz");
+    sky::testing::writeFile(mrz, std::string(header.data(), header.size()) + std::string(10, '\7'));
+    for (const char* name : {"Mean", "Median", "EdgeDetect"}) {
+        EXPECT_EQ(filefilter::FilterMrzFile(mrz, dir.file("out.mrz"), *info, KernelFor(name), &progress), -1);
+        EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + mrz +
+                                     ": the header claims 1 rows of 2000000000 columns and 1 bands of 1-byte samples "
+                                     "(2000005000 bytes with the header); the file holds 5010 bytes");
+    }
+    // A row the (sparse) file does hold, but of which the filter would keep 8 x 300 MB.
+    info->m_cols = 50000000;
+    info->m_bands = 6;
+    FormatMrzHeader(*info, header);
+    sky::testing::writeFile(mrz, std::string(header.data(), header.size()));
+    std::filesystem::resize_file(mrz, MRZ_HEADER_LENGTH + 300000000);
+    EXPECT_EQ(filefilter::FilterMrzFile(mrz, dir.file("out.mrz"), *info, KernelFor("Median"), &progress), -1);
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + mrz +
+                                 ": a row of 300000000 bytes is longer than the filter can work with (it holds 8 such "
+                                 "rows at once)");
+    // One strip of 20 bytes whose tags claim a row of 1 GB.
+    using fixture::TiffEntry;
+    const std::string tif = dir.file("wide.tif");
+    sky::testing::writeFile(tif, fixture::BuildTiff({{256, 4, {1u << 30}}, {257, 4, {1}}, {258, 3, {8}},
+                                                     {259, 3, {1}}, {262, 3, {1}}, {273, 4, {0}}, {277, 3, {1}},
+                                                     {278, 4, {1}}, {279, 4, {20}}},
+                                                    std::string(20, '\5')));
+    EXPECT_EQ(filefilter::FilterGeoTiffFile(tif, dir.file("out.tif"), KernelFor("Median"), &progress), -1);
+    EXPECT_EQ(ui.lastText().rfind("Cannot Support data type\n" + tif + ": its tags claim 1 rows of 1073741824 columns", 0),
+              0u)
+        << ui.lastText();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.mrz")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.tif")));
+}
+
+// A named pipe in place of the image answers at once: reading it would wait for a
+// writer that never comes.
+TEST_F(FileFilterTest, NamedPipesAreRefusedWithoutWaiting) {
+    const std::string pipe = dir.file("pipe.mrz");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    info->m_rows = info->m_cols = info->m_bands = 2;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(filefilter::FilterMrzFile(pipe, dir.file("out.mrz"), *info, KernelFor("Mean"), &progress), -1);
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+    EXPECT_EQ(filefilter::FilterGeoTiffFile(pipe, dir.file("out.tif"), KernelFor("Mean"), &progress), -1);
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(OutputName, EmptyAnswersTakeTheTitleAndTheExtensionIsReplaced) {

@@ -7,6 +7,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/ImageInfo.h"
+#include "raster/tests/TiffFixture.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -154,6 +156,137 @@ TEST_F(FilterDialogTest, AFiveByFiveUserKernelAtDimensionThreeUsesItsTopLeftBloc
     Button(1052)->click();
     EXPECT_EQ(Grey(3, 3), 22) << "the pixel up and to the left";
     EXPECT_EQ(Grey(0, 0), 11) << "mirrored: (1, 1)";
+}
+
+// A one-band 8-bit ".mrz" document of w x h pixels.
+std::string MrzDocument(CSkyloomDoc& doc, const std::string& path, int w, int h,
+                        const std::function<int(int x, int y)>& value) {
+    CImageInfo& info = doc.m_image[0];
+    info.m_rows = h;
+    info.m_cols = w;
+    info.m_bands = 1;
+    MrzHeaderBytes header;
+    FormatMrzHeader(info, header);
+    std::string bytes(header.data(), header.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) bytes += char(std::uint8_t(value(x, y)));
+    sky::testing::writeFile(path, bytes);
+    doc.m_strImagePath = path;
+    doc.m_strImageTitle = "scene.mrz";
+    doc.m_strExtension = "mrz";
+    return bytes;
+}
+
+TEST_F(FilterDialogTest, TheMeanTakesTheDimensionChosenInPreviewAndApply) {
+    const auto value = [](int x, int y) { return (x * x * 7 + y * y * 11 + x * y) % 97; };
+    MrzDocument(*doc, dir.file("scene.mrz"), 9, 9, value);
+    auto mean = [&](int n, int x, int y) {
+        int s = 0;
+        for (int r = y - n / 2; r <= y + n / 2; ++r)
+            for (int c = x - n / 2; c <= x + n / 2; ++c) s += value(c, r);
+        return s / (n * n);
+    };
+    QComboBox* combo = dlg.findChild<QComboBox*>("1066");
+    for (int n : {3, 5}) {
+        Display(7, 7);
+        combo->setEditText("Mean");
+        Type(2002, QString::number(n));
+        Button(1052)->click();
+        EXPECT_EQ(dlg.m_engine.m_nWindow, n);
+        const std::string out = dir.file("mean" + std::to_string(n));
+        ui.answerDialogs({out});
+        Button(1053)->click();
+        const std::string bytes = sky::testing::readFile(out + ".mrz");
+        ASSERT_EQ(bytes.size(), std::size_t(MRZ_HEADER_LENGTH + 81)) << n;
+        for (int y = 2; y < 7; ++y)
+            for (int x = 2; x < 7; ++x)
+                EXPECT_EQ(std::uint8_t(bytes[MRZ_HEADER_LENGTH + y * 9 + x]), mean(n, x, y)) << n << " at " << x << y;
+        EXPECT_EQ(Edit(2002)->text(), QString::number(n));
+    }
+    EXPECT_TRUE(ui.texts().empty());
+    // The preview's points follow the dimension too: three and five points differ here.
+    Display(7, 7);
+    Type(2002, "3");
+    Button(1052)->click();
+    const int three = Grey(3, 3);
+    Display(7, 7);
+    Type(2002, "5");
+    Button(1052)->click();
+    EXPECT_NE(Grey(3, 3), three);
+}
+
+// Opening the filter list takes Dimension as it stands, without Preview's check; a
+// user kernel of a size it cannot have is then refused on Apply with the message
+// alone: no save dialog, no file.
+TEST_F(FilterDialogTest, AUserKernelOfAnotherDimensionIsRefusedOnApply) {
+    MrzDocument(*doc, dir.file("scene.mrz"), 9, 9, [](int x, int y) { return x + y; });
+    for (const char* dimension : {"7", "4"}) {
+        QTimer::singleShot(0, [] {
+            auto* user = dynamic_cast<CUserFilter*>(QApplication::activeModalWidget());
+            ASSERT_NE(user, nullptr);
+            user->findChild<QRadioButton*>("1103")->click();
+            user->findChild<QPushButton*>("1")->click();
+        });
+        dlg.OnUserDefined();
+        Type(2002, dimension);
+        dlg.OnDropDownFilter();
+        ASSERT_EQ(dlg.m_nDimension, std::atoi(dimension));
+        ASSERT_EQ(dlg.m_strFilter, "userdef");
+        ui.answerDialogs({dir.file("user")});
+        Button(1053)->click();
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"Incorrect Dimensions"}) << dimension;
+        EXPECT_TRUE(ui.dialogs.empty()) << dimension;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("user.mrz"))) << dimension;
+        ui.messages.clear();
+    }
+}
+
+// A source the road would refuse is refused before the save dialog; a tiled GeoTIFF is
+// filtered like any other.
+TEST_F(FilterDialogTest, ApplyRefusesASourceBeforeAskingForAName) {
+    QComboBox* combo = dlg.findChild<QComboBox*>("1066");
+    combo->setEditText("Median");
+    Button(1052)->click();
+    const std::string bytes = MrzDocument(*doc, dir.file("scene.mrz"), 9, 9, [](int x, int y) { return x * y; });
+    doc->m_image[0].m_rows = 90;  // the file holds 9
+    Button(1053)->click();
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + dir.file("scene.mrz") +
+                                 ": the header claims 90 rows of 9 columns and 1 bands of 1-byte samples (5810 bytes "
+                                 "with the header); the file holds 5081 bytes");
+    EXPECT_TRUE(ui.dialogs.empty());
+    struct Case {
+        const char* name;
+        bool tiled;
+        std::uint16_t planar;
+        const char* refusal;  // null: written
+    } cases[] = {{"planes.tif", false, PLANARCONFIG_SEPARATE, "Not Implemented for this version"},
+                 {"tiles.tif", true, PLANARCONFIG_CONTIG, nullptr}};
+    for (const Case& c : cases) {
+        fixture::TiffRecipe recipe;
+        recipe.cols = 40;
+        recipe.rows = 30;
+        recipe.bands = 3;
+        recipe.tiled = c.tiled;
+        recipe.planar = c.planar;
+        doc->m_strImagePath = dir.file(c.name);
+        doc->m_strImageTitle = c.name;
+        doc->m_strExtension = "tif";
+        ASSERT_TRUE(fixture::writeTiff(doc->m_strImagePath, recipe));
+        ui.messages.clear();
+        ui.dialogs.clear();
+        const std::string out = dir.file(std::string("out-") + c.name);
+        if (!c.refusal) ui.answerDialogs({out});
+        Button(1053)->click();
+        if (c.refusal) {
+            EXPECT_EQ(ui.texts(), std::vector<std::string>{c.refusal}) << c.name;
+            EXPECT_TRUE(ui.dialogs.empty()) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(ui.messages.empty()) << c.name << ": " << ui.lastText();
+        const auto image = fixture::readImage(out);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_TRUE(image->tiled) << c.name;
+    }
 }
 
 TEST_F(FilterDialogTest, ReloadSendsItsHint) {

@@ -82,7 +82,8 @@ TEST(ImageFilter, StepEdgeRowsMatchHandComputedValues) {
         {{"Range", 9, 20}, 90, {0, 0, 255, 255, 0, 90}},
         {{"Range", 9, 90}, 90, {0, 0, 0, 0, 0, 90}},         // 90 is not above 90
         {{"Guassian"}, 90, {0, 5, 23, 68, 86, 90}},
-        {{"Mean"}, 90, {0, 18, 40, 66, 75, 74}},             // the second pass reads its own results
+        {{"Mean", 9, 20, 5}, 90, {0, 18, 40, 66, 75, 74}},   // the second pass reads its own results
+        {{"Mean", 9, 20, 3}, 90, {0, 0, 30, 70, 83, 85}},    // three points at dimension 3
         {{"Emboss"}, 90, {128, 128, 218, 218, 128, 128}},
         {{"EdgeDetect"}, 90, {0, 0, 255, 255, 0, 0}},        // magnitude 360
         {{"EdgeDetect"}, 30, {0, 0, 0, 0, 0, 0}},            // magnitude 120 stays below 128
@@ -144,7 +145,7 @@ TEST(ImageFilter, TwoRowAndTwoColumnImagesStayInside) {
     for (const char* name : {"Guassian", "Mean"}) {
         Rows rows = Rows(2, 4, [](int x, int y) { return 10 * x + 40 * y; });
         const Grey before = rows.Channel();
-        EXPECT_EQ(Filter(rows, {name}), before) << name;
+        EXPECT_EQ(Filter(rows, {name, 9, 20, 5}), before) << name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/testing/Programs.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+#include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/enhance/PaletteTiff.h"
 
@@ -133,6 +134,46 @@ TEST_F(NaturalColour, InputsRefused) {
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.name;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
     }
+}
+
+// A four-band TIFF of a few bytes whose one row claims 1 GB or 16 GB: refused with the
+// file and the reason before its row is allocated, nothing written.
+TEST_F(NaturalColour, RowsTheFileCannotHoldAreRefusedFirst) {
+    for (std::uint32_t cols : {1u << 28, 0xFFFFFFFFu}) {
+        const std::string in = dir.file("claims.tif"), out = dir.file("out.tif");
+        sky::testing::writeFile(in, fixture::BuildTiff({{256, 4, {cols}}, {257, 4, {1}}, {258, 3, {8, 8, 8, 8}},
+                                                        {259, 3, {1}}, {262, 3, {2}}, {273, 4, {0}}, {277, 3, {4}},
+                                                        {278, 4, {1}}, {279, 4, {8}}, {284, 3, {1}}},
+                                                       std::string(8, '\x40')));
+        ui.messages.clear();
+        EXPECT_FALSE(colour::ProcessNaturalColour(in, out, nullptr)) << cols;
+        ASSERT_EQ(ui.texts().size(), 1u) << cols;
+        EXPECT_EQ(ui.lastText().rfind("Error : Corrupt File / Memory Allocation\n" + in + ": its tags claim 1 rows of " +
+                                          std::to_string(cols) + " columns and 4 bands",
+                                      0),
+                  0u)
+            << ui.lastText();
+        EXPECT_FALSE(std::filesystem::exists(out)) << cols;
+    }
+}
+
+// The output streams: a source kept in one strip gives strips of about 1 MB.
+TEST_F(NaturalColour, WritesBoundedStrips) {
+    fixture::TiffRecipe s = FourBands();
+    s.cols = 1000;
+    s.rows = 400;
+    s.rowsPerStrip = 400;
+    const std::string in = dir.file("in.tif"), out = dir.file("out.tif");
+    ASSERT_TRUE(fixture::writeTiff(in, s));
+    ASSERT_TRUE(colour::ProcessNaturalColour(in, out, nullptr));
+    TIFF* tif = XTIFFOpen(out.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    XTIFFClose(tif);
+    EXPECT_GT(rowsPerStrip, 0u);
+    EXPECT_LT(rowsPerStrip, 400u);
+    EXPECT_LE(rowsPerStrip * 1000u * 3u, 1u << 20);
 }
 
 TEST_F(NaturalColour, EqualsGdalCalc) {

@@ -9,6 +9,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/TiffStructure.h"
+#include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <QProcess>
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -154,6 +156,48 @@ TEST_F(PolyExtract, InsideKeptOutsideAndHolesZeroInEveryLayout) {
     EXPECT_EQ(out.m_pixelScale[0], kScale);
 }
 
+// Strips or tiles, samples together or in planes, plain or compressed: the same cut
+// as the stripped copy, written in the source's organisation.
+TEST_F(PolyExtract, EveryLayoutCutsAsItsStrippedCopy) {
+    for (std::uint16_t bits : {8, 16}) {
+        std::optional<fixture::Image> stripped;
+        for (const fixture::Layout& l : fixture::kLayouts) {
+            TiffRecipe s = Source(3, bits);
+            fixture::applyLayout(s, l);
+            const std::string name = std::string(l.name) + " " + std::to_string(bits);
+            const std::string source = Image(s, "layout.tif"), output = dir.file("layout-out.tif");
+            Layer(Polygons(), source);
+            Extract(output);
+            EXPECT_TRUE(ui.messages.empty()) << name << ": " << ui.lastText();
+            ExpectCut(source, output, name);
+            const auto out = fixture::readImage(output);
+            ASSERT_TRUE(out) << name;
+            EXPECT_EQ(out->tiled, l.tiled) << name;
+            if (!stripped) stripped = out;
+            EXPECT_EQ(out->samples, stripped->samples) << name;
+        }
+    }
+}
+
+// Written through the streamed writer: a source of one strip gives strips of ~1 MB.
+TEST_F(PolyExtract, OutputsAreWrittenInBoundedStrips) {
+    TiffRecipe s = Source();
+    s.cols = 1500;
+    s.rows = 1200;
+    s.rowsPerStrip = 1200;
+    const std::string output = dir.file("strips.tif");
+    Layer(Polygons(), Image(s));
+    Extract(output);
+    ASSERT_TRUE(ui.messages.empty()) << ui.lastText();
+    TIFF* tif = XTIFFOpen(output.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    XTIFFClose(tif);
+    EXPECT_GT(rowsPerStrip, 0u);
+    EXPECT_LE(rowsPerStrip * 1500u, 1u << 20);
+}
+
 TEST_F(PolyExtract, PlanesAreCopiedOneAfterTheOtherWithTheirProgress) {
     TiffRecipe s = Source(3);
     s.planar = PLANARCONFIG_SEPARATE;
@@ -216,8 +260,6 @@ TEST_F(PolyExtract, RefusalsWriteNothing) {
         TiffRecipe recipe;
         const char* message;
     };
-    TiffRecipe tiled = Source();
-    tiled.tiled = true;
     TiffRecipe bilevel = Source(1, 1);
     bilevel.value = [](int, std::uint32_t r, std::uint32_t c) { return double((r + c) % 2); };
     TiffRecipe wide = Source(1, 64, SAMPLEFORMAT_IEEEFP);
@@ -225,18 +267,32 @@ TEST_F(PolyExtract, RefusalsWriteNothing) {
     TiffRecipe ungeoreferenced = Source();
     ungeoreferenced.pixelScale.clear();
     const Case cases[] = {
-        {"tiled", tiled, "Unsupported in this version"},
-        {"1 bit", bilevel, "Unsupported in this version"},
-        {"64 bits", wide, "Unsupported in this version"},
+        {"1 bit", bilevel, "Unsupported in this version\n#: its samples are not 8, 16 or 32-bit numbers (1 bits)"},
+        {"64 bits", wide, "Unsupported in this version\n#: its samples are not 8, 16 or 32-bit numbers (64 bits)"},
         {"no pixel scale", ungeoreferenced, "Unable to Initialize Clip Bounds"},
     };
     for (const Case& c : cases) {
         const std::string source = Image(c.recipe, std::string(c.name) + ".tif");
         Layer(Polygons(), source);
         Extract(dir.file("out.tif"));
-        EXPECT_EQ(ui.texts(), std::vector<std::string>({c.message})) << c.name;
+        std::string message = c.message;
+        if (const auto at = message.find('#'); at != std::string::npos) message.replace(at, 1, source);
+        EXPECT_EQ(ui.texts(), std::vector<std::string>({message})) << c.name;
         EXPECT_FALSE(fs::exists(dir.file("out.tif"))) << c.name;
     }
+    // Tags that claim a row of 1 GB in a file of a few bytes: refused before a row is
+    // allocated for them.
+    const std::string claims = dir.file("claims.tif");
+    sky::testing::writeFile(claims, fixture::BuildTiff({{256, 4, {1u << 30}}, {257, 4, {1}}, {258, 3, {8}},
+                                                        {259, 3, {1}}, {262, 3, {1}}, {273, 4, {0}}, {277, 3, {1}},
+                                                        {278, 4, {1}}, {279, 4, {8}}},
+                                                       std::string(8, '\1')));
+    Layer(Polygons(), claims);
+    Extract(dir.file("out.tif"));
+    EXPECT_EQ(ui.lastText().rfind("Unsupported in this version\n" + claims + ": its tags claim 1 rows of 1073741824", 0),
+              0u)
+        << ui.lastText();
+    EXPECT_FALSE(fs::exists(dir.file("out.tif")));
 
     // A line layer cannot cut; a hidden layer says so before any name is asked.
     const std::string source = Image(Source());
