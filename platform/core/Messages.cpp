@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include "DialogFolders.h"
+
 #include <cstdio>
 
 namespace platform {
@@ -44,8 +46,11 @@ int AfxMessageBox(const std::string& text, unsigned flags) {
 static std::optional<std::string> runDialog(FileDialogRequest request, FileDialogKind kind) {
     request.kind = kind;
     if (!g_ui) return std::nullopt;
+    const bool namedInFull = !request.initialName.empty() && request.initialName[0] == '/';
+    if (request.initialDir.empty() && !namedInFull) request.initialDir = dialogStartFolder();
     auto path = g_ui->fileDialog(request);
     if (path && kind == FileDialogKind::Save) *path = appendDefaultExtension(*path, request.defaultExt);
+    if (path) rememberChosenPath(*path, kind == FileDialogKind::Folder);
     return path;
 }
 
@@ -96,9 +101,17 @@ std::vector<std::string> convertFilter(const std::string& filter) {
     std::vector<std::string> out;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].empty() && parts[i + 1].empty()) break;
-        std::string patterns = parts[i + 1];
-        for (char& c : patterns)
-            if (c == ';') c = ' ';
+        // "*.*" means every file where it comes from; here names need no dot.
+        std::string patterns;
+        std::string::size_type start = 0;
+        const std::string& list = parts[i + 1];
+        while (start <= list.size()) {
+            auto end = list.find(';', start);
+            if (end == std::string::npos) end = list.size();
+            const std::string pattern = list.substr(start, end - start);
+            if (!pattern.empty()) patterns += (patterns.empty() ? "" : " ") + (pattern == "*.*" ? "*" : pattern);
+            start = end + 1;
+        }
         out.push_back(parts[i] + " (" + patterns + ")");
     }
     return out;

@@ -37,6 +37,9 @@ TEST(FileDialogs, FiltersBecomeQtNameFilters) {
     EXPECT_EQ(convertFilter("Images (*.tif)|*.tif;*.tiff|MRZ|*.mrz||"),
               std::vector<std::string>({"Images (*.tif) (*.tif *.tiff)", "MRZ (*.mrz)"}));
     EXPECT_TRUE(convertFilter("").empty());
+    // Every file, names without a dot included.
+    EXPECT_EQ(convertFilter("Images|*.tif;*.tiff|All Files (*.*)|*.*||"),
+              std::vector<std::string>({"Images (*.tif *.tiff)", "All Files (*.*) (*)"}));
 }
 
 TEST(FileDialogs, SaveAppendsTheDefaultExtensionToABareName) {

@@ -1,0 +1,124 @@
+#include "Desktop.h"
+
+#include "GuiServices.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QStringList>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// Room the window manager's frame takes around a window not yet shown.
+constexpr QSize kAssumedFrame(10, 40);
+
+bool ownable(const QWidget* window) {
+    switch (window->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Tool: return true;
+    default: return false;  // menus, tool tips, splash screens look after themselves
+    }
+}
+
+// Every window shown gets its owner at its show event, which comes before the
+// native window is mapped: the window manager sees the owner from the first map.
+class OwnershipFilter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) ownByMainWindow(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+QSize frameExtra(const QWidget* window) {
+    if (!window->isVisible()) return kAssumedFrame;
+    const QSize extra = window->frameGeometry().size() - window->size();
+    return extra.expandedTo(QSize(0, 0));
+}
+
+}  // namespace
+
+void ownByMainWindow(QWidget* window) {
+    if (!window || !window->isWindow() || window->parentWidget() || !ownable(window)) return;
+    QWidget* main = mainWindow();
+    if (!main || main == window || !main->isWindow()) return;
+    QWindow* owner = main->windowHandle();
+    if (!owner) return;  // the main window is not on screen yet
+    if (!window->windowHandle()) window->winId();
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->transientParent()) return;
+    for (QWindow* w = owner; w; w = w->transientParent())
+        if (w == handle) return;  // the main window belongs to this one
+    handle->setTransientParent(owner);
+}
+
+void showToolWindow(QWidget* window) {
+    if (!window) return;
+    ownByMainWindow(window);
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QRect availableArea(const QWidget* window) {
+    QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QSize sizeWithin(const QSize& wanted, const QRect& area) { return wanted.boundedTo(area.size()); }
+
+QRect keptInside(QRect frame, const QRect& area) {
+    frame.setSize(frame.size().boundedTo(area.size()));
+    if (frame.right() > area.right()) frame.moveRight(area.right());
+    if (frame.bottom() > area.bottom()) frame.moveBottom(area.bottom());
+    if (frame.left() < area.left()) frame.moveLeft(area.left());
+    if (frame.top() < area.top()) frame.moveTop(area.top());
+    return frame;
+}
+
+void fitToContent(QWidget* window) {
+    if (!window) return;
+    window->ensurePolished();
+    if (QLayout* layout = window->layout()) layout->activate();
+    const QSize extra = frameExtra(window);
+    const QRect area = availableArea(window);
+    QSize wanted = window->sizeHint().expandedTo(window->size()).expandedTo(window->minimumSize());
+    wanted = sizeWithin(wanted, area.adjusted(0, 0, -extra.width(), -extra.height()));
+    window->resize(wanted.expandedTo(window->minimumSize().boundedTo(area.size())));
+    keepOnScreen(window);
+}
+
+void keepOnScreen(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    const QSize extra = frameExtra(window);
+    const QRect frame(window->pos(), window->size() + extra);
+    const QRect inside = keptInside(frame, availableArea(window));
+    if (inside.topLeft() != frame.topLeft()) window->move(inside.topLeft());
+}
+
+void fitPaneTo(QLabel* pane, const QString& longest) {
+    if (!pane) return;
+    const QMargins m = pane->contentsMargins();
+    const int text = QFontMetrics(pane->font()).horizontalAdvance(longest);
+    pane->setMinimumWidth(text + m.left() + m.right() + 2 * pane->margin() + 2 * pane->frameWidth() + 4);
+}
+
+void installWindowOwnership() {
+    static OwnershipFilter filter;
+    if (auto* app = QCoreApplication::instance()) app->installEventFilter(&filter);
+}
+
+}  // namespace platform
