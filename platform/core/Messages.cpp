@@ -2,6 +2,8 @@
 
 #include "DialogFolders.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace platform {
@@ -86,6 +88,35 @@ std::optional<std::string> InputBox(const std::string& prompt, const std::string
     return g_ui->inputBox(InputRequest{prompt, title.empty() ? applicationCaption() : title, initial});
 }
 
+// The patterns were written for a file system that ignores case, and "*.*" meant
+// every file: here each pattern also matches its upper-case form ("*.tif", "*.TIF")
+// and "*.*" becomes "*", names without a dot included.
+static std::string qtPatterns(const std::string& list) {
+    std::vector<std::string> patterns;
+    auto add = [&patterns](const std::string& p) {
+        if (!p.empty() && std::find(patterns.begin(), patterns.end(), p) == patterns.end()) patterns.push_back(p);
+    };
+    std::string::size_type start = 0;
+    while (start <= list.size()) {
+        auto end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string pattern = list.substr(start, end - start);
+        start = end + 1;
+        if (pattern == "*.*") {
+            add("*");
+            continue;
+        }
+        std::string lower = pattern, upper = pattern;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        add(lower);
+        add(upper);
+    }
+    std::string joined;
+    for (const auto& p : patterns) joined += (joined.empty() ? "" : " ") + p;
+    return joined;
+}
+
 std::vector<std::string> convertFilter(const std::string& filter) {
     std::vector<std::string> parts;
     std::string cur;
@@ -101,18 +132,7 @@ std::vector<std::string> convertFilter(const std::string& filter) {
     std::vector<std::string> out;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].empty() && parts[i + 1].empty()) break;
-        // "*.*" means every file where it comes from; here names need no dot.
-        std::string patterns;
-        std::string::size_type start = 0;
-        const std::string& list = parts[i + 1];
-        while (start <= list.size()) {
-            auto end = list.find(';', start);
-            if (end == std::string::npos) end = list.size();
-            const std::string pattern = list.substr(start, end - start);
-            if (!pattern.empty()) patterns += (patterns.empty() ? "" : " ") + (pattern == "*.*" ? "*" : pattern);
-            start = end + 1;
-        }
-        out.push_back(parts[i] + " (" + patterns + ")");
+        out.push_back(parts[i] + " (" + qtPatterns(parts[i + 1]) + ")");
     }
     return out;
 }

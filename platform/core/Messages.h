@@ -138,8 +138,8 @@ std::optional<std::string> InputBox(const std::string& prompt, const std::string
 // The answer a box gives without a user: its first button.
 int defaultAnswer(unsigned flags);
 
-// "(*.tif)|*.tif|(*.mrz)|*.mrz||" -> {"(*.tif) (*.tif)", "(*.mrz) (*.mrz)"}: name filters for Qt;
-// "*.*", every file, becomes "*".
+// "(*.tif)|*.tif|(*.mrz)|*.mrz||" -> {"(*.tif) (*.tif *.TIF)", "(*.mrz) (*.mrz *.MRZ)"}: name
+// filters for Qt that ignore case as the callers expect; "*.*", every file, becomes "*".
 std::vector<std::string> convertFilter(const std::string& filter);
 // Appends "." + defaultExt to a path whose file name has no extension.
 std::string appendDefaultExtension(const std::string& path, const std::string& defaultExt);

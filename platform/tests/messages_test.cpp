@@ -32,14 +32,16 @@ TEST(Messages, DefaultAnswerIsTheFirstButton) {
     for (const auto& c : cases) EXPECT_EQ(defaultAnswer(c.flags), c.answer) << c.flags;
 }
 
-TEST(FileDialogs, FiltersBecomeQtNameFilters) {
-    EXPECT_EQ(convertFilter("(*.tif)|*.tif|"), std::vector<std::string>({"(*.tif) (*.tif)"}));
-    EXPECT_EQ(convertFilter("Images (*.tif)|*.tif;*.tiff|MRZ|*.mrz||"),
-              std::vector<std::string>({"Images (*.tif) (*.tif *.tiff)", "MRZ (*.mrz)"}));
-    EXPECT_TRUE(convertFilter("").empty());
-    // Every file, names without a dot included.
-    EXPECT_EQ(convertFilter("Images|*.tif;*.tiff|All Files (*.*)|*.*||"),
-              std::vector<std::string>({"Images (*.tif *.tiff)", "All Files (*.*) (*)"}));
+TEST(FileDialogs, FiltersBecomeQtNameFiltersThatIgnoreCase) {
+    struct Case { const char* filter; std::vector<std::string> qt; };
+    const Case cases[] = {
+        {"(*.tif)|*.tif|", {"(*.tif) (*.tif *.TIF)"}},
+        {"Images (*.tif)|*.tif;*.tiff|MRZ|*.MRZ||", {"Images (*.tif) (*.tif *.TIF *.tiff *.TIFF)", "MRZ (*.mrz *.MRZ)"}},
+        {"(QRV)|*.t-3;*.T-3;*.tqm|", {"(QRV) (*.t-3 *.T-3 *.tqm *.TQM)"}},  // written twice, listed once
+        {"All Files (*.*)|*.*||", {"All Files (*.*) (*)"}},  // every file, names without a dot too
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(convertFilter(c.filter), c.qt) << c.filter;
 }
 
 TEST(FileDialogs, SaveAppendsTheDefaultExtensionToABareName) {
