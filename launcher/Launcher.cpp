@@ -5,6 +5,7 @@
 #include "platform/core/Geometry.h"
 #include "platform/core/System.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/gui/Desktop.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -169,9 +170,7 @@ void CLauncher::ShowForm(const std::string& name, CGroupForm* opener) {
     const QRect from = opener ? opener->frameGeometry() : m_main->frameGeometry();
     if (opener) form.move(from.x() + from.width(), from.y());
     else form.move(from.x(), from.y() + from.height());
-    form.show();
-    form.raise();
-    form.activateWindow();
+    platform::showToolWindow(&form);
 }
 
 CGroupForm* CLauncher::Form(const std::string& name) const {

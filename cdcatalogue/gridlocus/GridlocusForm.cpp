@@ -8,6 +8,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
 #include "platform/gui/GridControl.h"
+#include "platform/gui/Desktop.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -170,9 +171,7 @@ GridlocusForm::Query GridlocusForm::runQuery(SheetTable table, platform::GridCon
 
 void GridlocusForm::Command1_Click() {
     if (!m_dms) m_dms = new Dms2DdForm(this);
-    m_dms->show();
-    m_dms->raise();
-    m_dms->activateWindow();
+    platform::showToolWindow(m_dms);
 }
 
 void GridlocusForm::Exit_Click() {

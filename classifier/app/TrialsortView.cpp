@@ -15,6 +15,7 @@
 #include "classifier/gui/PreviewDlg.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/gui/Desktop.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -335,8 +336,7 @@ void CTrialsortView::OnShowValues() {
     if (!Ready()) return;
     for (int c = 0; c < 3; ++c)
         m_scene->m_numericDlg->Label(c)->setText(QString("%1 %2").arg("Band ").arg(m_scene->m_displayBands[c] + 1));
-    m_scene->m_numericDlg->show();
-    m_scene->m_numericDlg->raise();
+    platform::showToolWindow(m_scene->m_numericDlg.get());
 }
 
 void CTrialsortView::OnDadovidedMatrix() {

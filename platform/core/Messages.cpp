@@ -100,8 +100,10 @@ static std::string qtPatterns(const std::string& list) {
     while (start <= list.size()) {
         auto end = list.find(';', start);
         if (end == std::string::npos) end = list.size();
-        const std::string pattern = list.substr(start, end - start);
+        std::string pattern = list.substr(start, end - start);
         start = end + 1;
+        pattern.erase(0, pattern.find_first_not_of(' '));
+        pattern.erase(pattern.find_last_not_of(' ') + 1);
         if (pattern == "*.*") {
             add("*");
             continue;
@@ -131,7 +133,7 @@ std::vector<std::string> convertFilter(const std::string& filter) {
     if (!cur.empty()) parts.push_back(cur);
     std::vector<std::string> out;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].empty() && parts[i + 1].empty()) break;
+        if (parts[i].empty()) break;  // "||" ends the list, whatever follows
         out.push_back(parts[i] + " (" + qtPatterns(parts[i + 1]) + ")");
     }
     return out;
@@ -144,6 +146,19 @@ std::string appendDefaultExtension(const std::string& path, const std::string& d
     if (name.find('.') != std::string::npos) return path;
     std::string ext = defaultExt[0] == '.' ? defaultExt.substr(1) : defaultExt;
     return path + "." + ext;
+}
+
+std::vector<std::string> openDialogFilters(const std::string& filter) {
+    std::vector<std::string> filters = convertFilter(filter);
+    // A Qt filter's patterns are the blank-separated words of its last parentheses.
+    const bool everyFile = std::any_of(filters.begin(), filters.end(), [](const std::string& f) {
+        const auto open = f.rfind('(');
+        std::string words = open == std::string::npos ? std::string() : f.substr(open + 1);
+        if (!words.empty()) words.pop_back();
+        return (" " + words + " ").find(" * ") != std::string::npos;
+    });
+    if (!everyFile) filters.push_back("All Files (*)");
+    return filters;
 }
 
 }  // namespace platform

@@ -141,6 +141,9 @@ int defaultAnswer(unsigned flags);
 // "(*.tif)|*.tif|(*.mrz)|*.mrz||" -> {"(*.tif) (*.tif *.TIF)", "(*.mrz) (*.mrz *.MRZ)"}: name
 // filters for Qt that ignore case as the callers expect; "*.*", every file, becomes "*".
 std::vector<std::string> convertFilter(const std::string& filter);
+// The filters an Open dialog offers: the caller's, then "All Files (*)" unless one of
+// them already takes every file.
+std::vector<std::string> openDialogFilters(const std::string& filter);
 // Appends "." + defaultExt to a path whose file name has no extension.
 std::string appendDefaultExtension(const std::string& path, const std::string& defaultExt);
 

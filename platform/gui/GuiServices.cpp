@@ -70,7 +70,8 @@ public:
 
     std::optional<std::string> fileDialog(const FileDialogRequest& request) override {
         QStringList filters;
-        for (const auto& f : convertFilter(request.filter)) filters << qs(f);
+        const bool open = request.kind == FileDialogKind::Open;
+        for (const auto& f : open ? openDialogFilters(request.filter) : convertFilter(request.filter)) filters << qs(f);
         QString dir = qs(request.initialDir);
         const QString name = qs(request.initialName);
         if (!name.isEmpty()) dir = dir.isEmpty() || name.startsWith('/') ? name : dir + "/" + name;

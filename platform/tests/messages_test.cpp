@@ -38,10 +38,22 @@ TEST(FileDialogs, FiltersBecomeQtNameFiltersThatIgnoreCase) {
         {"(*.tif)|*.tif|", {"(*.tif) (*.tif *.TIF)"}},
         {"Images (*.tif)|*.tif;*.tiff|MRZ|*.MRZ||", {"Images (*.tif) (*.tif *.TIF *.tiff *.TIFF)", "MRZ (*.mrz *.MRZ)"}},
         {"(QRV)|*.t-3;*.T-3;*.tqm|", {"(QRV) (*.t-3 *.T-3 *.tqm *.TQM)"}},  // written twice, listed once
+        {"Data Files|*.tif; *.TIF|", {"Data Files (*.tif *.TIF)"}},
+        {"Data Files|*.tif; *.TIF||Data Files|*.kpl; *.KPL|", {"Data Files (*.tif *.TIF)"}},
         {"All Files (*.*)|*.*||", {"All Files (*.*) (*)"}},  // every file, names without a dot too
         {"", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(convertFilter(c.filter), c.qt) << c.filter;
+}
+
+TEST(FileDialogs, OpenDialogsAlsoOfferEveryFile) {
+    struct Case { const char* filter; std::vector<std::string> qt; };
+    const Case cases[] = {
+        {"(*.mos)|*.mos|", {"(*.mos) (*.mos *.MOS)", "All Files (*)"}},
+        {"TIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||", {"TIFF Files (*.tif) (*.tif *.TIF)", "All Files (*.*) (*)"}},
+        {"", {"All Files (*)"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(openDialogFilters(c.filter), c.qt) << c.filter;
 }
 
 TEST(FileDialogs, SaveAppendsTheDefaultExtensionToABareName) {

@@ -11,6 +11,7 @@
 #include "skyloom/enhance/PixelGrabber.h"
 #include "skyloom/vector/Layers.h"
 #include "skyloom/vector/gui/VectorProps.h"
+#include "platform/gui/Desktop.h"
 
 namespace fullres::services {
 
@@ -62,8 +63,7 @@ bool ShowBrightContrast(CSkyloomChild& view) {
     dlg.m_nBrightness = view.m_brightness;
     dlg.m_nContrast = view.m_contrast;
     dlg.OnInitDialog();
-    dlg.show();
-    dlg.raise();
+    platform::showToolWindow(&dlg);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/gui/CommandActions.h"
 #include "platform/gui/GridControl.h"
 #include "platform/gui/MenuBuilder.h"
+#include "platform/gui/Desktop.h"
 #include "tessmark/core/PolyFit.h"
 #include "tessmark/core/TessmarkConstants.h"
 
@@ -169,8 +170,7 @@ QRadioButton* CPointInfoDlg::Radio(int id) const { return findChild<QRadioButton
 QPushButton* CPointInfoDlg::Button(int id) const { return findChild<QPushButton*>(QString::number(id)); }
 
 void CPointInfoDlg::ShowWindow() {
-    show();
-    raise();
+    platform::showToolWindow(this);
     RefreshGrid();
 }
 
