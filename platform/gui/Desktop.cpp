@@ -2,12 +2,15 @@
 
 #include "GuiServices.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
@@ -89,16 +92,62 @@ QRect keptInside(QRect frame, const QRect& area) {
     return frame;
 }
 
+QRect placeClear(const QRect& preferred, const QRect& avoid, const QRect& area) {
+    const QRect first = keptInside(preferred, area);
+    if (!first.intersects(avoid)) return first;
+    QRect candidates[4] = {first, first, first, first};
+    candidates[0].moveTop(avoid.bottom() + 1);
+    candidates[1].moveRight(avoid.left() - 1);
+    candidates[2].moveBottom(avoid.top() - 1);
+    candidates[3].moveLeft(avoid.right() + 1);
+    QRect best = first;
+    qint64 leastCovered = qint64(first.intersected(avoid).width()) * first.intersected(avoid).height();
+    for (QRect& c : candidates) {
+        c = keptInside(c, area);
+        const QRect covered = c.intersected(avoid);
+        const qint64 amount = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+        if (amount == 0) return c;
+        if (amount < leastCovered) best = c, leastCovered = amount;
+    }
+    return best;
+}
+
 void fitToContent(QWidget* window) {
     if (!window) return;
     window->ensurePolished();
     if (QLayout* layout = window->layout()) layout->activate();
+    fitToSize(window, window->sizeHint().expandedTo(window->size()));
+}
+
+void fitToSize(QWidget* window, const QSize& wanted) {
+    if (!window) return;
     const QSize extra = frameExtra(window);
     const QRect area = availableArea(window);
-    QSize wanted = window->sizeHint().expandedTo(window->size()).expandedTo(window->minimumSize());
-    wanted = sizeWithin(wanted, area.adjusted(0, 0, -extra.width(), -extra.height()));
-    window->resize(wanted.expandedTo(window->minimumSize().boundedTo(area.size())));
+    QSize size = wanted.expandedTo(window->minimumSize());
+    size = sizeWithin(size, area.adjusted(0, 0, -extra.width(), -extra.height()));
+    window->resize(size);
     keepOnScreen(window);
+}
+
+QSize textExtent(const QFont& font, const QString& text) { return QFontMetrics(font).size(0, text); }
+
+void fitDocumentWindow(QWidget* view, const QSize& content, const QSize& least) {
+    QMdiSubWindow* frame = nullptr;
+    for (QWidget* w = view; w && !frame; w = w->parentWidget()) frame = qobject_cast<QMdiSubWindow*>(w);
+    if (!frame || !frame->mdiArea() || frame->isMaximized() || frame->isMinimized()) return;
+    const QSize extra = frame->size() - viewClientSize(view);
+    const QRect area = frame->mdiArea()->viewport()->rect();
+    const QSize room(area.width() - std::max(frame->x(), 0), area.height() - std::max(frame->y(), 0));
+    const QSize wanted = (content.expandedTo(least) + extra).boundedTo(room);
+    if (wanted != frame->size()) frame->resize(wanted);
+}
+
+// A scroll view's room inside its frame, scroll bars included: they show and hide
+// later (queued) and go once the content fits.
+QSize viewClientSize(const QWidget* view) {
+    if (!view) return {};
+    const auto* scroll = qobject_cast<const QAbstractScrollArea*>(view);
+    return scroll ? scroll->contentsRect().size() : view->size();
 }
 
 void keepOnScreen(QWidget* window) {

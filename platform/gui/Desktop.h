@@ -20,6 +20,7 @@
 #include <QSize>
 #include <QString>
 
+class QFont;
 class QLabel;
 class QWidget;
 
@@ -45,9 +46,29 @@ QSize sizeWithin(const QSize& wanted, const QRect& area);
 // the area, its top-left corner kept visible first.
 QRect keptInside(QRect frame, const QRect& area);
 
+// Where to put a window that should not cover `avoid` (another window the user works
+// in): `preferred` kept inside the area when that leaves `avoid` clear, else beside
+// `avoid` (below, left, above, right: the first that fits), else wherever it covers
+// the least of it.
+QRect placeClear(const QRect& preferred, const QRect& avoid, const QRect& area);
+
 // Resizes a top-level window to what its layout asks for, never smaller than it is
 // now nor than its minimum, within the screen, and moves it onto the screen.
 void fitToContent(QWidget* window);
+// The same for a size the caller worked out (of what the window shows).
+void fitToSize(QWidget* window, const QSize& wanted);
+
+// The room a block of text takes in a font: its widest line by its lines.
+QSize textExtent(const QFont& font, const QString& text);
+
+// Sizes the document window (QMdiSubWindow) that holds `view` so that the view shows
+// `content` whole, but never less than `least`, within the free part of its main
+// window's client area. Sizes are those of the view's client: a scroll view's room
+// inside its frame, where no scroll bar is needed. A maximised or minimised window
+// is left alone.
+void fitDocumentWindow(QWidget* view, const QSize& content, const QSize& least);
+// The view's client size, as fitDocumentWindow counts it.
+QSize viewClientSize(const QWidget* view);
 
 // Moves a top-level window so that it lies on the screen.
 void keepOnScreen(QWidget* window);

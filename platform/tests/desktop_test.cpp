@@ -131,6 +131,27 @@ TEST(Fitting, AWindowGrowsToItsContentButNotBeyondTheScreen) {
     }
 }
 
+TEST(Fitting, AWindowIsPlacedClearOfTheOneTheUserWorksIn) {
+    const QRect screen(0, 0, 1024, 768);
+    const QRect fullRes(560, 0, 464, 460);  // top right, as tall as its image and strip
+    struct Case { const char* name; QRect preferred; QRect placed; };
+    const Case cases[] = {
+        {"clear already", {0, 500, 400, 200}, {0, 500, 400, 200}},
+        {"off the screen, moved in and below", {700, 760, 500, 250}, {524, 518, 500, 250}},
+        {"over it, moved below", {600, 100, 300, 200}, {600, 460, 300, 200}},
+        {"too tall for below: to the left", {600, 100, 300, 400}, {260, 100, 300, 400}},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = placeClear(c.preferred, fullRes, screen);
+        EXPECT_EQ(placed, c.placed) << c.name;
+        EXPECT_TRUE(screen.contains(placed)) << c.name;
+    }
+    // Nowhere clear: the least covered place, still on the screen.
+    const QRect big = placeClear({0, 0, 900, 700}, fullRes, screen);
+    EXPECT_TRUE(screen.contains(big));
+    EXPECT_LT(big.intersected(fullRes).width() * big.intersected(fullRes).height(), 464 * 460);
+}
+
 TEST(Fitting, APaneShowsItsLongestValueWhole) {
     QLabel pane;
     const QString longest = "X : 123456789.123  Y : 9876543.210";
