@@ -2,8 +2,8 @@
 
 #include "platform/core/Messages.h"
 #include "platform/gui/DataExchange.h"
-#include "platform/gui/GuiServices.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/GuiServices.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
 

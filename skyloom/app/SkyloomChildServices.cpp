@@ -5,13 +5,13 @@
 #include "SkyloomChild.h"
 #include "SkyloomGlobals.h"
 
+#include "platform/gui/Desktop.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/BrightContrast.h"
 #include "skyloom/enhance/NumericValues.h"
 #include "skyloom/enhance/PixelGrabber.h"
 #include "skyloom/vector/Layers.h"
 #include "skyloom/vector/gui/VectorProps.h"
-#include "platform/gui/Desktop.h"
 
 namespace fullres::services {
 

@@ -1,8 +1,8 @@
 #include "PixelGrabber.h"
 
 #include "platform/core/Messages.h"
-#include "platform/gui/GridControl.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/GridControl.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/ClassNameDlg.h"
 
