@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMargins>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -22,8 +23,9 @@ namespace platform {
 
 namespace {
 
-// Room the window manager's frame takes around a window not yet shown.
-constexpr QSize kAssumedFrame(10, 40);
+// The window manager's frame around a window it has not framed yet: a title bar
+// above, thin borders elsewhere.
+constexpr QMargins kAssumedFrame(5, 30, 5, 5);
 
 bool ownable(const QWidget* window) {
     switch (window->windowType()) {
@@ -44,13 +46,21 @@ protected:
     }
 };
 
-QSize frameExtra(const QWidget* window) {
-    if (!window->isVisible()) return kAssumedFrame;
-    const QSize extra = window->frameGeometry().size() - window->size();
-    return extra.expandedTo(QSize(0, 0));
+QRect& areaOverride() {
+    static QRect area;
+    return area;
 }
 
+QSize frameExtra(const QWidget* window) { return frameRect(window).size() - window->size(); }
+
 }  // namespace
+
+QRect frameRect(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    if (window->isVisible() && frame != inner) return frame;
+    return inner.marginsAdded(kAssumedFrame);
+}
 
 void ownByMainWindow(QWidget* window) {
     if (!window || !window->isWindow() || window->parentWidget() || !ownable(window)) return;
@@ -75,7 +85,10 @@ void showToolWindow(QWidget* window) {
     window->activateWindow();
 }
 
+void overrideAvailableArea(const QRect& area) { areaOverride() = area; }
+
 QRect availableArea(const QWidget* window) {
+    if (!areaOverride().isEmpty()) return areaOverride();
     QScreen* screen = window ? window->screen() : nullptr;
     if (!screen) screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -152,10 +165,9 @@ QSize viewClientSize(const QWidget* view) {
 
 void keepOnScreen(QWidget* window) {
     if (!window || !window->isWindow()) return;
-    const QSize extra = frameExtra(window);
-    const QRect frame(window->pos(), window->size() + extra);
+    const QRect frame = frameRect(window);
     const QRect inside = keptInside(frame, availableArea(window));
-    if (inside.topLeft() != frame.topLeft()) window->move(inside.topLeft());
+    if (inside.topLeft() != frame.topLeft()) window->move(window->pos() + (inside.topLeft() - frame.topLeft()));
 }
 
 void fitPaneTo(QLabel* pane, const QString& longest) {

@@ -38,6 +38,9 @@ void showToolWindow(QWidget* window);
 // The part of the screen windows may take (without panels) on the screen that shows
 // the window, else the primary screen's.
 QRect availableArea(const QWidget* window = nullptr);
+// Makes availableArea answer this rectangle whatever the screen (tests of a small
+// screen); an empty rectangle restores the screens' own.
+void overrideAvailableArea(const QRect& area);
 
 // `wanted` cut to the area's size.
 QSize sizeWithin(const QSize& wanted, const QRect& area);
@@ -45,6 +48,10 @@ QSize sizeWithin(const QSize& wanted, const QRect& area);
 // `frame` moved (not resized, unless larger than the area) so that it lies inside
 // the area, its top-left corner kept visible first.
 QRect keptInside(QRect frame, const QRect& area);
+
+// The rectangle a top-level window takes on screen with its frame; one the window
+// manager has not framed yet (not shown, or just shown) is given a usual frame.
+QRect frameRect(const QWidget* window);
 
 // Where to put a window that should not cover `avoid` (another window the user works
 // in): `preferred` kept inside the area when that leaves `avoid` clear, else beside
