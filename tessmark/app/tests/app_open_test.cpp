@@ -110,8 +110,10 @@ TEST_F(AppOpen, TheDialogStartsInTheDataFolderThenBesideTheImageOrWhereTheUserCh
     EXPECT_EQ(ui.dialogs[0].title, "Open Image File");
     // Every format the program opens, and every file.
     const std::string filter = ui.dialogs[0].filter;
-    for (const char* ext : {"*.tif", "*.tiff", "*.mrz", "*.z9", "*.pct", "*.grd", "*.*"})
-        EXPECT_NE(filter.find(std::string(ext) + "|"), std::string::npos) << ext;
+    for (const std::string ext : {"*.tif", "*.tiff", "*.mrz", "*.z9", "*.pct", "*.grd", "*.*"})
+        EXPECT_TRUE(filter.find("|" + ext + "|") != std::string::npos || filter.find("|" + ext + ";") != std::string::npos ||
+                    filter.find(";" + ext + "|") != std::string::npos || filter.find(";" + ext + ";") != std::string::npos)
+            << ext;
     EXPECT_EQ(ui.dialogs[1].initialDir, dir.path());  // nothing chosen yet
     EXPECT_TRUE(ui.messages.empty());
     // An image open elsewhere: the next dialog starts beside it.
