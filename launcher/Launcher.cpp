@@ -4,8 +4,8 @@
 
 #include "platform/core/Geometry.h"
 #include "platform/core/System.h"
-#include "platform/gui/GuiServices.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/GuiServices.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -7,8 +7,8 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
-#include "platform/gui/GridControl.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/GridControl.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
