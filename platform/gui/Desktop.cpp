@@ -41,7 +41,7 @@ bool ownable(const QWidget* window) {
 class OwnershipFilter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) ownByMainWindow(static_cast<QWidget*>(watched));
+        if (event->type() == QEvent::Show && watched->isWidgetType()) assignOwner(static_cast<QWidget*>(watched));
         return false;
     }
 };
@@ -62,23 +62,25 @@ QRect frameRect(const QWidget* window) {
     return inner.marginsAdded(kAssumedFrame);
 }
 
-void ownByMainWindow(QWidget* window) {
-    if (!window || !window->isWindow() || window->parentWidget() || !ownable(window)) return;
-    QWidget* main = mainWindow();
-    if (!main || main == window || !main->isWindow()) return;
-    QWindow* owner = main->windowHandle();
-    if (!owner) return;  // the main window is not on screen yet
+// Qt itself makes a dialog created on a parent belong to the parent's window, but not
+// a plain window created on one.
+void assignOwner(QWidget* window) {
+    if (!window || !window->isWindow() || !ownable(window)) return;
+    QWidget* ownerWidget = window->parentWidget() ? window->parentWidget()->window() : mainWindow();
+    if (!ownerWidget || ownerWidget == window || !ownerWidget->isWindow()) return;
+    QWindow* owner = ownerWidget->windowHandle();
+    if (!owner) return;  // the owner is not on screen yet
     if (!window->windowHandle()) window->winId();
     QWindow* handle = window->windowHandle();
     if (!handle || handle->transientParent()) return;
     for (QWindow* w = owner; w; w = w->transientParent())
-        if (w == handle) return;  // the main window belongs to this one
+        if (w == handle) return;  // the owner belongs to this one
     handle->setTransientParent(owner);
 }
 
 void showToolWindow(QWidget* window) {
     if (!window) return;
-    ownByMainWindow(window);
+    assignOwner(window);
     if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();

@@ -26,10 +26,11 @@ class QWidget;
 
 namespace platform {
 
-// Gives a top-level window without an owner the main window as owner. Runs by itself
-// for every window shown once installGuiServices() ran; callers need it only for a
-// window whose native window they create before showing it.
-void ownByMainWindow(QWidget* window);
+// Gives a top-level window without an owner its owner: the window of the widget it
+// was created on, else the main window. Runs by itself for every window shown once
+// installGuiServices() ran; callers need it only for a window whose native window
+// they create before showing it.
+void assignOwner(QWidget* window);
 
 // The command that opens a tool window: shown, restored when minimised, raised and
 // made the active window.

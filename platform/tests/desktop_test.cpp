@@ -59,6 +59,10 @@ TEST_F(Ownership, AWindowOnAParentStaysWithThatParentAndPopupsAreLeftAlone) {
     QDialog second(&first);  // a tool window of a tool window
     second.show();
     EXPECT_EQ(ownerOf(second), first.windowHandle());
+    QWidget inner(&first);
+    QWidget plain(&inner, Qt::Window);  // a plain window on a widget: its window's
+    plain.show();
+    EXPECT_EQ(ownerOf(plain), first.windowHandle());
     QMenu menu;
     menu.popup(QPoint(10, 10));
     EXPECT_NE(ownerOf(menu), owner());
