@@ -76,6 +76,10 @@ void assignOwner(QWidget* window) {
     for (QWindow* w = owner; w; w = w->transientParent())
         if (w == handle) return;  // the owner belongs to this one
     handle->setTransientParent(owner);
+    // X11 keeps an owned window above its owner only when it is of a dialog's kind:
+    // a plain window's native window becomes one (the widget keeps its own flags).
+    if ((handle->flags() & Qt::WindowType_Mask) == Qt::Window)
+        handle->setFlags((handle->flags() & ~Qt::WindowType_Mask) | Qt::Dialog);
 }
 
 void showToolWindow(QWidget* window) {

@@ -45,12 +45,15 @@ TEST_F(Ownership, EveryWindowShownWithoutAParentBelongsToTheMainWindow) {
     for (QWidget* w : {static_cast<QWidget*>(&dialog), &window, &tool}) {
         w->show();
         EXPECT_EQ(ownerOf(*w), owner()) << w->windowType();
+        // Of a kind the window manager keeps above its owner.
+        EXPECT_NE(w->windowHandle()->type(), Qt::Window) << w->windowType();
         // Hidden and shown again (Quit, then the command), it still belongs there.
         w->hide();
         w->show();
         EXPECT_EQ(ownerOf(*w), owner()) << w->windowType();
     }
     EXPECT_EQ(ownerOf(main), nullptr);
+    EXPECT_EQ(main.windowHandle()->type(), Qt::Window);
 }
 
 TEST_F(Ownership, AWindowOnAParentStaysWithThatParentAndPopupsAreLeftAlone) {
