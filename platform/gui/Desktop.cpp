@@ -62,8 +62,9 @@ QRect frameRect(const QWidget* window) {
     return inner.marginsAdded(kAssumedFrame);
 }
 
-// Qt itself makes a dialog created on a parent belong to the parent's window, but not
-// a plain window created on one.
+// Qt gives a window created on a parent the parent's window as owner; X11, though,
+// keeps an owned window above its owner only when it is of a dialog's kind, so an
+// owned plain window's native window becomes one (the widget keeps its own flags).
 void assignOwner(QWidget* window) {
     if (!window || !window->isWindow() || !ownable(window)) return;
     QWidget* ownerWidget = window->parentWidget() ? window->parentWidget()->window() : mainWindow();
@@ -72,12 +73,12 @@ void assignOwner(QWidget* window) {
     if (!owner) return;  // the owner is not on screen yet
     if (!window->windowHandle()) window->winId();
     QWindow* handle = window->windowHandle();
-    if (!handle || handle->transientParent()) return;
-    for (QWindow* w = owner; w; w = w->transientParent())
-        if (w == handle) return;  // the owner belongs to this one
-    handle->setTransientParent(owner);
-    // X11 keeps an owned window above its owner only when it is of a dialog's kind:
-    // a plain window's native window becomes one (the widget keeps its own flags).
+    if (!handle) return;
+    if (!handle->transientParent()) {
+        for (QWindow* w = owner; w; w = w->transientParent())
+            if (w == handle) return;  // the owner belongs to this one
+        handle->setTransientParent(owner);
+    }
     if ((handle->flags() & Qt::WindowType_Mask) == Qt::Window)
         handle->setFlags((handle->flags() & ~Qt::WindowType_Mask) | Qt::Dialog);
 }

@@ -66,6 +66,7 @@ TEST_F(Ownership, AWindowOnAParentStaysWithThatParentAndPopupsAreLeftAlone) {
     QWidget plain(&inner, Qt::Window);  // a plain window on a widget: its window's
     plain.show();
     EXPECT_EQ(ownerOf(plain), first.windowHandle());
+    EXPECT_EQ(plain.windowHandle()->type(), Qt::Dialog);
     QMenu menu;
     menu.popup(QPoint(10, 10));
     EXPECT_NE(ownerOf(menu), owner());
