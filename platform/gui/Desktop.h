@@ -63,7 +63,8 @@ QRect placeClear(const QRect& preferred, const QRect& avoid, const QRect& area);
 // Resizes a top-level window to what its layout asks for, never smaller than it is
 // now nor than its minimum, within the screen, and moves it onto the screen.
 void fitToContent(QWidget* window);
-// The same for a size the caller worked out (of what the window shows).
+// Resizes a top-level window to a size the caller worked out from what it shows (not
+// below its minimum), within the screen, and moves it onto the screen.
 void fitToSize(QWidget* window, const QSize& wanted);
 
 // The room a block of text takes in a font: its widest line by its lines.
