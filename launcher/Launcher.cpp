@@ -4,6 +4,7 @@
 
 #include "platform/core/Geometry.h"
 #include "platform/core/System.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GuiServices.h"
 
 #include <QAction>
@@ -182,9 +183,7 @@ void CLauncher::ShowForm(const std::string& name, CGroupForm* opener) {
     const QRect from = opener ? opener->frameGeometry() : m_main->frameGeometry();
     if (opener) form.move(from.x() + from.width(), from.y());
     else form.move(CascadeSpot(QPoint(from.x(), from.y() + from.height()), form));
-    form.show();
-    form.raise();
-    form.activateWindow();
+    platform::showToolWindow(&form);
 }
 
 // Under the strip, or further down and right while another group window stands there,

@@ -7,6 +7,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 
 #include <QCloseEvent>
@@ -175,9 +176,7 @@ GridlocusForm::Query GridlocusForm::runQuery(SheetTable table, platform::GridCon
 
 void GridlocusForm::Command1_Click() {
     if (!m_dms) m_dms = new Dms2DdForm(this);
-    m_dms->show();
-    m_dms->raise();
-    m_dms->activateWindow();
+    platform::showToolWindow(m_dms);
 }
 
 void GridlocusForm::Exit_Click() {

@@ -10,6 +10,7 @@
 #include "cdcatalogue/orbdisc/core/CatalogueDb.h"
 
 #include "platform/core/Messages.h"
+#include "platform/gui/Desktop.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -146,8 +147,7 @@ void Form2::File1_Click(const QString& name) {
     if (!ReadLeaderCorners(m_leaderFolder + "/" + m_leaderName, *kind)) return;
     m_leaderDetails = detailsOfLeader(m_leaderFolder);
     GetLocation();
-    m_form4->show();
-    m_form4->raise();
+    platform::showToolWindow(m_form4);
 }
 
 bool Form2::ReadLeaderCorners(const std::string& path, LeaderKind kind) {

@@ -8,6 +8,7 @@
 #include "cdcatalogue/orbdisc/core/Archive.h"
 
 #include "platform/core/Messages.h"
+#include "platform/gui/Desktop.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -161,8 +162,7 @@ void QrvDataForm::Command2_Click() {
 }
 
 void QrvDataForm::showForm2() {
-    m_form2->show();
-    m_form2->raise();
+    platform::showToolWindow(m_form2);
 }
 
 bool QrvDataForm::append(const char* archive, const std::string& text) {

@@ -44,12 +44,21 @@ CFullResWnd::CFullResWnd(QWidget* view) : QWidget(view, Qt::Window), m_view(view
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_tool = new CFullResToolDlg(this);
     m_tool->setObjectName("CFullResToolDlg");
+    // The strip keeps all its buttons, whatever the width of the image above it.
+    setMinimumWidth(m_tool->minimumSizeHint().width() + 2 * m_margin);
     resize(m_width, m_height);
     LayOutToolStrip();
     m_tool->show();
 }
 
-int CFullResWnd::BlockWidth() const { return width(); }
+int CFullResWnd::BlockWidth() const { return BlockWidthFor(width()); }
+
+int CFullResWnd::BlockWidthFor(int windowWidth) const {
+    if (!m_scene) return windowWidth;
+    const int s = std::max<int>(g_displayStep, 1);
+    const int room = (int(m_scene->m_columns / s) - g_boxLeft) * s;
+    return room > 0 ? std::min(windowWidth, room) : windowWidth;
+}
 
 int CFullResWnd::BlockHeight() const { return std::max(height() - CFullResToolDlg::kHeight, 0); }
 
@@ -75,7 +84,8 @@ bool CFullResWnd::Tracing() const { return m_dlg && (m_dlg->m_tracePolygon || m_
 // ---------------------------------------------------------------- mouse
 
 void CFullResWnd::OnLButtonDown(QPoint point) {
-    if (!m_scene) return;
+    // Right of a narrow scene lies only the window's background.
+    if (!m_scene || point.x() >= BlockWidth()) return;
     const platform::CPoint block = BlockPoint(point);
     const platform::CPoint scene = ScenePixel(block);
     m_scene->m_sampleFile.m_pointX = static_cast<std::uint32_t>(std::max(scene.x, 0));
@@ -234,7 +244,8 @@ void CFullResWnd::OnSize(int width, int height) {
     const int s = std::max<int>(g_displayStep, 1);
     // The block is the client area above the strip.
     const int blockHeight = std::max(height - CFullResToolDlg::kHeight, 0);
-    if (int(m_scene->m_columns / s) < width / s + g_boxLeft || int(m_scene->m_rows / s) < blockHeight / s + g_boxTop) {
+    if (int(m_scene->m_columns / s) < BlockWidthFor(width) / s + g_boxLeft ||
+        int(m_scene->m_rows / s) < blockHeight / s + g_boxTop) {
         setGeometry(m_left, m_top, m_width, m_height);
         return;
     }

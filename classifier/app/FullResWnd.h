@@ -40,8 +40,10 @@ public:
 
     // Places the tool strip along the bottom, m_margin pixels in from the edges.
     void LayOutToolStrip();
-    // Size of the block: the client area above the tool strip.
+    // Size of the block: the client area above the tool strip, no wider than the
+    // scene right of the box (a narrow scene's window stays as wide as its strip).
     int BlockWidth() const;
+    int BlockWidthFor(int windowWidth) const;
     int BlockHeight() const;
     platform::CPoint BlockPoint(QPoint window) const;
     platform::CPoint ScenePixel(platform::CPoint block) const;

@@ -7,6 +7,7 @@
 #include "SortwellServices.h"
 #include "TrialsortView.h"
 
+#include "platform/core/DialogFolders.h"
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
 #include "platform/gui/CommandActions.h"
@@ -179,7 +180,10 @@ CTrialsortApp::CTrialsortApp() {
 }
 
 CTrialsortApp::~CTrialsortApp() {
-    if (m_mainFrame) platform::setMainWindow(nullptr);
+    if (m_mainFrame) {
+        platform::setDocumentPathSource(nullptr);
+        platform::setMainWindow(nullptr);
+    }
     m_mainFrame.reset();
     m_document.reset();
     if (g_theApp == this) g_theApp = nullptr;
@@ -200,6 +204,7 @@ bool CTrialsortApp::InitInstance(const std::vector<std::string>& args) {
     m_document->AddView(view);
     if (!m_mainFrame->LoadFrame(view)) return false;
     platform::setMainWindow(m_pMainWnd);
+    platform::setDocumentPathSource([view] { return view->Scene() ? view->Scene()->GetFilePath() : std::string(); });
     // The standard command line: a file name opens it as the (empty) document.
     if (!args.empty()) {
         const QFileInfo file(QString::fromStdString(args.front()));

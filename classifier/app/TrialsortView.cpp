@@ -14,6 +14,7 @@
 #include "classifier/gui/BandsSelectionDlg.h"
 #include "classifier/gui/PreviewDlg.h"
 #include "platform/core/Messages.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GuiServices.h"
 
 #include <QGuiApplication>
@@ -335,8 +336,7 @@ void CTrialsortView::OnShowValues() {
     if (!Ready()) return;
     for (int c = 0; c < 3; ++c)
         m_scene->m_numericDlg->Label(c)->setText(QString("%1 %2").arg("Band ").arg(m_scene->m_displayBands[c] + 1));
-    m_scene->m_numericDlg->show();
-    m_scene->m_numericDlg->raise();
+    platform::showToolWindow(m_scene->m_numericDlg.get());
 }
 
 void CTrialsortView::OnDadovidedMatrix() {
@@ -386,6 +386,7 @@ void CTrialsortView::LayOutTaskWindows(int gap) {
     window.m_shown = false;
     window.setEnabled(true);
     window.setGeometry(view.right() + 1 + gap, 0, tool.m_width, tool.m_height + CFullResToolDlg::kHeight);
+    platform::keepOnScreen(&window);
     window.show();
     window.LayOutToolStrip();
     tool.show();
@@ -394,13 +395,23 @@ void CTrialsortView::LayOutTaskWindows(int gap) {
     window.m_width = static_cast<std::uint16_t>(window.width());
     window.m_height = static_cast<std::uint16_t>(window.height());
     m_trainingDlg->SetPreviewSize(tool.m_width, tool.m_height);
-    const QSize own = m_trainingDlg->size();
-    m_trainingDlg->move(view.right() + 1 - own.width(), view.bottom() + 1 + kTrainingGap);
+    PlaceTrainingTools(view);
     m_trainingDlg->setEnabled(true);
     m_trainingDlg->show();
     m_tasksLaidOut = true;
     window.m_shown = true;
     g_fullResolutionOn = true;
+}
+
+// Below the view's right end when that leaves the full-resolution window and its
+// strip clear, else beside that window: a small screen must show both whole.
+void CTrialsortView::PlaceTrainingTools(const QRect& view) {
+    // A window never shown takes its layout's size when it first shows: take it now.
+    if (!m_trainingDlg->testAttribute(Qt::WA_Resized)) m_trainingDlg->adjustSize();
+    const QSize own = platform::frameRect(m_trainingDlg).size();
+    const QRect preferred(QPoint(view.right() + 1 - own.width(), view.bottom() + 1 + kTrainingGap), own);
+    const QRect avoid = platform::frameRect(m_fullResWindow);
+    m_trainingDlg->move(platform::placeClear(preferred, avoid, platform::availableArea(this)).topLeft());
 }
 
 void CTrialsortView::OnShowTaskWindows() {
@@ -414,11 +425,12 @@ void CTrialsortView::OnShowTaskWindows() {
     CFullResWnd& window = *m_fullResWindow;
     window.m_shown = false;
     window.move(view.right() + 3, 0);
-    window.show();
+    platform::keepOnScreen(&window);
+    platform::showToolWindow(&window);
     window.LayOutToolStrip();
     window.m_tool->show();
-    m_trainingDlg->move(view.right() + 1 - own.width(), view.bottom() + 1 + kTrainingGap);
-    m_trainingDlg->show();
+    PlaceTrainingTools(view);
+    platform::showToolWindow(m_trainingDlg);
     if (m_trainingDlg->m_previewOn) {
         m_previewDlg->Place();
         m_previewDlg->show();

@@ -115,6 +115,7 @@ private:
     void Stretch(void (CGeoTiffScene::*draw)(QWidget*));
     // Hands the scene to every window and hides and resets them.
     void AttachScene();
+    void PlaceTrainingTools(const QRect& view);
     void UpdateBoxSize();
     bool InsideBox(QPoint point) const;
     void PrintImage(QPainter& dc);

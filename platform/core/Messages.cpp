@@ -1,5 +1,9 @@
 #include "Messages.h"
 
+#include "DialogFolders.h"
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace platform {
@@ -45,8 +49,11 @@ int AfxMessageBox(const std::string& text, unsigned flags, const std::string& de
 static std::optional<std::string> runDialog(FileDialogRequest request, FileDialogKind kind) {
     request.kind = kind;
     if (!g_ui) return std::nullopt;
+    const bool namedInFull = !request.initialName.empty() && request.initialName[0] == '/';
+    if (request.initialDir.empty() && !namedInFull) request.initialDir = dialogStartFolder();
     auto path = g_ui->fileDialog(request);
     if (path && kind == FileDialogKind::Save) *path = appendDefaultExtension(*path, request.defaultExt);
+    if (path) rememberChosenPath(*path, kind == FileDialogKind::Folder);
     return path;
 }
 
@@ -82,6 +89,37 @@ std::optional<std::string> InputBox(const std::string& prompt, const std::string
     return g_ui->inputBox(InputRequest{prompt, title.empty() ? applicationCaption() : title, initial});
 }
 
+// The patterns were written for a file system that ignores case, and "*.*" meant
+// every file: here each pattern also matches its upper-case form ("*.tif", "*.TIF")
+// and "*.*" becomes "*", names without a dot included.
+static std::string qtPatterns(const std::string& list) {
+    std::vector<std::string> patterns;
+    auto add = [&patterns](const std::string& p) {
+        if (!p.empty() && std::find(patterns.begin(), patterns.end(), p) == patterns.end()) patterns.push_back(p);
+    };
+    std::string::size_type start = 0;
+    while (start <= list.size()) {
+        auto end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        std::string pattern = list.substr(start, end - start);
+        start = end + 1;
+        pattern.erase(0, pattern.find_first_not_of(' '));
+        pattern.erase(pattern.find_last_not_of(' ') + 1);
+        if (pattern == "*.*") {
+            add("*");
+            continue;
+        }
+        std::string lower = pattern, upper = pattern;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        add(lower);
+        add(upper);
+    }
+    std::string joined;
+    for (const auto& p : patterns) joined += (joined.empty() ? "" : " ") + p;
+    return joined;
+}
+
 std::vector<std::string> convertFilter(const std::string& filter) {
     std::vector<std::string> parts;
     std::string cur;
@@ -96,11 +134,8 @@ std::vector<std::string> convertFilter(const std::string& filter) {
     if (!cur.empty()) parts.push_back(cur);
     std::vector<std::string> out;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].empty() && parts[i + 1].empty()) break;
-        std::string patterns = parts[i + 1];
-        for (char& c : patterns)
-            if (c == ';') c = ' ';
-        out.push_back(parts[i] + " (" + patterns + ")");
+        if (parts[i].empty()) break;  // "||" ends the list, whatever follows
+        out.push_back(parts[i] + " (" + qtPatterns(parts[i + 1]) + ")");
     }
     return out;
 }
@@ -112,6 +147,19 @@ std::string appendDefaultExtension(const std::string& path, const std::string& d
     if (name.find('.') != std::string::npos) return path;
     std::string ext = defaultExt[0] == '.' ? defaultExt.substr(1) : defaultExt;
     return path + "." + ext;
+}
+
+std::vector<std::string> openDialogFilters(const std::string& filter) {
+    std::vector<std::string> filters = convertFilter(filter);
+    // A Qt filter's patterns are the blank-separated words of its last parentheses.
+    const bool everyFile = std::any_of(filters.begin(), filters.end(), [](const std::string& f) {
+        const auto open = f.rfind('(');
+        std::string words = open == std::string::npos ? std::string() : f.substr(open + 1);
+        if (!words.empty()) words.pop_back();
+        return (" " + words + " ").find(" * ") != std::string::npos;
+    });
+    if (!everyFile) filters.push_back("All Files (*)");
+    return filters;
 }
 
 }  // namespace platform

@@ -56,8 +56,8 @@ struct FileDialogRequest {
     std::string title;        // window title; empty gives the default ("Open", "Save As")
     std::string filter;       // "(*.tif)|*.tif|(*.mrz)|*.mrz||" as the callers write it
     std::string defaultExt;   // appended (after a dot) to a name chosen without extension
-    std::string initialName;  // file name proposed in the dialog
-    std::string initialDir;
+    std::string initialName;  // file name proposed in the dialog, in initialDir unless a full path
+    std::string initialDir;   // empty: where DialogFolders.h says (the document's folder ...)
     // Save: the caller asks itself before it replaces an existing file (after the
     // default extension is appended), so the dialog does not ask as well.
     bool callerConfirmsOverwrite = false;
@@ -142,8 +142,12 @@ std::optional<std::string> InputBox(const std::string& prompt, const std::string
 // The answer a box gives without a user: its first button.
 int defaultAnswer(unsigned flags);
 
-// "(*.tif)|*.tif|(*.mrz)|*.mrz||" -> {"(*.tif) (*.tif)", "(*.mrz) (*.mrz)"}: name filters for Qt.
+// "(*.tif)|*.tif|(*.mrz)|*.mrz||" -> {"(*.tif) (*.tif *.TIF)", "(*.mrz) (*.mrz *.MRZ)"}: name
+// filters for Qt that ignore case as the callers expect; "*.*", every file, becomes "*".
 std::vector<std::string> convertFilter(const std::string& filter);
+// The filters an Open dialog offers: the caller's, then "All Files (*)" unless one of
+// them already takes every file.
+std::vector<std::string> openDialogFilters(const std::string& filter);
 // Appends "." + defaultExt to a path whose file name has no extension.
 std::string appendDefaultExtension(const std::string& path, const std::string& defaultExt);
 

@@ -29,6 +29,9 @@ Qt::Alignment qtAlignment(int alignment, const QString& text) {
     return horizontal[alignment / 3] | vertical[alignment % 3];
 }
 
+// Room a cell keeps around its text.
+constexpr int kTextPadding = 10;
+
 bool isArrow(int key) { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
 
 bool isNavigation(int key) {
@@ -94,6 +97,7 @@ bool GridControl::setCols(int cols) {
     const int old = this->cols();
     m_table->setColumnCount(cols);
     m_colTwips.resize(cols, kDefaultColWidth);
+    m_headingPixels.resize(cols, 0);
     m_colAlignment.resize(cols, AlignGeneral);
     m_fixedCols = std::min(m_fixedCols, cols);
     resizeStates();
@@ -109,6 +113,7 @@ bool GridControl::setFixedRows(int n) {
     if (n < 0 || n > rows()) return false;
     m_fixedRows = n;
     applyLookAll();
+    fitAllHeadings();
     return true;
 }
 
@@ -116,7 +121,30 @@ bool GridControl::setFixedCols(int n) {
     if (n < 0 || n > cols()) return false;
     m_fixedCols = n;
     applyLookAll();
+    fitAllHeadings();
     return true;
+}
+
+// Headings only widen a column: a later shorter heading leaves it as wide, so the
+// grid does not jump while it is filled.
+void GridControl::fitHeading(int row, int col, const QString& text) {
+    if (!isFixed(row, col) || text.isEmpty()) return;
+    const int pixels = QFontMetrics(m_table->font()).horizontalAdvance(text) + kTextPadding;
+    if (pixels <= m_headingPixels[col]) return;
+    m_headingPixels[col] = pixels;
+    showColWidth(col);
+}
+
+void GridControl::fitAllHeadings() {
+    for (int r = 0; r < rows(); ++r)
+        for (int c = 0; c < cols(); ++c)
+            if (isFixed(r, c))
+                if (const QTableWidgetItem* it = m_table->item(r, c)) fitHeading(r, c, it->text());
+}
+
+void GridControl::showColWidth(int col) {
+    const int set = twipsToPixels(m_colTwips[col]);
+    m_table->setColumnWidth(col, set > 0 ? std::max(set, m_headingPixels[col]) : 0);
 }
 
 void GridControl::resizeStates() {
@@ -172,6 +200,7 @@ bool GridControl::setTextMatrix(int row, int col, const std::string& text) {
     QTableWidgetItem* it = item(row, col);
     it->setText(QString::fromStdString(text));
     if (cellAlignment(row, col) == AlignGeneral) it->setTextAlignment(qtAlignment(AlignGeneral, it->text()));
+    fitHeading(row, col, it->text());
     return true;
 }
 
@@ -180,7 +209,7 @@ int GridControl::colWidth(int col) const { return col >= 0 && col < cols() ? m_c
 bool GridControl::setColWidth(int col, int twips) {
     if (col < 0 || col >= cols()) return false;
     m_colTwips[col] = std::max(0, twips);
-    m_table->setColumnWidth(col, twipsToPixels(m_colTwips[col]));
+    showColWidth(col);
     return true;
 }
 
@@ -241,6 +270,8 @@ bool GridControl::setColAlignment(int col, int alignment) {
 
 void GridControl::clearCells() {
     for (auto& row : m_cells) std::fill(row.begin(), row.end(), Cell{});
+    std::fill(m_headingPixels.begin(), m_headingPixels.end(), 0);
+    for (int c = 0; c < cols(); ++c) showColWidth(c);
     for (int r = 0; r < rows(); ++r)
         for (int c = 0; c < cols(); ++c) item(r, c)->setText(QString());
     applyLookAll();

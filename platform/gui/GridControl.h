@@ -7,6 +7,9 @@
 //   not selectable with the mouse, but ordinary cells holding text.
 // - Column widths and row heights are in twips (15 to a pixel). What was set is
 //   what reads back, also below a pixel (a width of 7 reads 7 and shows 0 pixels).
+//   A column shown at all is shown at least as wide as its headings: the texts of
+//   its fixed-row cells and, in a fixed column, of all its cells, so no heading or
+//   row label is cut.
 // - The current cell (row(), col()) is where the selection starts; rowSel() and
 //   colSel() are its other corner. A press on a cell moves all four there, a drag
 //   or a Shift press or Shift+arrow moves only the other corner.
@@ -147,10 +150,14 @@ private:
     void onCellPressed(int row, int col);
     void setAnchor(int row, int col);
     void extendTo(int row, int col);
+    void showColWidth(int col);
+    void fitHeading(int row, int col, const QString& text);
+    void fitAllHeadings();
 
     QTableWidget* m_table = nullptr;
     std::vector<std::vector<Cell>> m_cells;  // [row][col]
     std::vector<int> m_colTwips;
+    std::vector<int> m_headingPixels;  // widest heading text of each column
     std::vector<int> m_rowTwips;
     std::vector<int> m_colAlignment;
     int m_fixedRows = 1;

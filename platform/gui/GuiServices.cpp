@@ -1,5 +1,7 @@
 #include "GuiServices.h"
 
+#include "Desktop.h"
+
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 
@@ -70,10 +72,11 @@ public:
 
     std::optional<std::string> fileDialog(const FileDialogRequest& request) override {
         QStringList filters;
-        for (const auto& f : convertFilter(request.filter)) filters << qs(f);
+        const bool open = request.kind == FileDialogKind::Open;
+        for (const auto& f : open ? openDialogFilters(request.filter) : convertFilter(request.filter)) filters << qs(f);
         QString dir = qs(request.initialDir);
-        if (!request.initialName.empty())
-            dir = dir.isEmpty() ? qs(request.initialName) : dir + "/" + qs(request.initialName);
+        const QString name = qs(request.initialName);
+        if (!name.isEmpty()) dir = dir.isEmpty() || name.startsWith('/') ? name : dir + "/" + name;
         QString path;
         switch (request.kind) {
         case FileDialogKind::Open:
@@ -164,6 +167,8 @@ bool openHelpPage(const std::string& page) {
 
 void setMainWindow(QWidget* window) { g_mainWindow = window; }
 
+QWidget* mainWindow() { return g_mainWindow.data(); }
+
 QWidget* ownerWindow() {
     if (QWidget* active = QApplication::activeWindow()) return active;
     return g_mainWindow.data();
@@ -172,6 +177,7 @@ QWidget* ownerWindow() {
 void installGuiServices() {
     static QtUserInterface ui;
     setUserInterface(&ui);
+    installWindowOwnership();
     WaitCursor::setHooks([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
                          [] { QApplication::restoreOverrideCursor(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Installs the Qt Widgets answers to the platform's message, dialog, progress and
-// wait-cursor seams. Programs call it once after creating their QApplication.
+// wait-cursor seams, and the ownership of the program's windows by its main window
+// (Desktop.h). Programs call it once after creating their QApplication.
 #include "platform/core/Messages.h"
 
 #include <QFont>
@@ -19,6 +20,9 @@ void installGuiServices();
 // the main window registered here.
 void setMainWindow(QWidget* window);
 QWidget* ownerWindow();
+// The window registered with setMainWindow, or null. Every other window of the
+// program belongs to it (Desktop.h).
+QWidget* mainWindow();
 
 // The picker's font as a Qt font and back (face, points, weight, italic, underline,
 // strike-out); labels and samples draw with toQFont.

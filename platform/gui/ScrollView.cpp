@@ -56,7 +56,11 @@ void CScrollView::resizeEvent(QResizeEvent* event) {
 void CScrollView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void CScrollView::UpdateBars() {
-    const QSize client = viewport()->size();
+    // Content that fits the room without scroll bars gets none, even while bars shown
+    // for a larger content still take their share of the room.
+    const QSize room = maximumViewportSize();
+    const bool fits = m_total.width() <= room.width() && m_total.height() <= room.height();
+    const QSize client = fits ? room : viewport()->size();
     // Without a page size a page is the client area, which also sizes the thumb.
     QSize page = m_page.isEmpty() ? client : m_page;
     QSize line = m_line.isEmpty() ? QSize(m_total.width() / 100, m_total.height() / 100) : m_line;

@@ -126,6 +126,45 @@ TEST(GridControl, SizesInTwips) {
     EXPECT_EQ(grid.colWidth(3), 0);
 }
 
+TEST(GridControl, ColumnsShowTheirHeadingsWhole) {
+    GridControl grid;
+    grid.setRows(4);
+    grid.setCols(4);
+    grid.setFixedRows(1);
+    grid.setFixedCols(1);
+    const QFontMetrics fm(grid.table()->font());
+    struct Case { int row, col, twips; const char* text; bool widens; };
+    const Case cases[] = {
+        {0, 1, 600, "THRESHHOLD", true},   // a heading wider than the column
+        {0, 2, 600, "SS ACCURACY", true},
+        {2, 0, 150, "12", true},           // a row label in a fixed column
+        {2, 3, 150, "1234567", false},     // an ordinary cell keeps the width set
+    };
+    for (const auto& c : cases) {
+        grid.setColWidth(c.col, c.twips);
+        grid.setTextMatrix(c.row, c.col, c.text);
+        EXPECT_EQ(grid.colWidth(c.col), c.twips) << c.text;  // what was set reads back
+        const int shown = grid.table()->columnWidth(c.col);
+        if (c.widens)
+            EXPECT_GT(shown, fm.horizontalAdvance(c.text)) << c.text;
+        else
+            EXPECT_EQ(shown, platform::twipsToPixels(c.twips)) << c.text;
+    }
+    // A hidden column stays hidden; a wide one is not narrowed.
+    grid.setColWidth(1, 0);
+    EXPECT_EQ(grid.table()->columnWidth(1), 0);
+    grid.setColWidth(2, 6000);
+    EXPECT_EQ(grid.table()->columnWidth(2), platform::twipsToPixels(6000));
+    // Headings given before the rows are fixed count once they are.
+    GridControl later;
+    later.setFixedRows(0);
+    later.setColWidth(1, 300);
+    later.setTextMatrix(0, 1, "THRESHHOLD");
+    EXPECT_EQ(later.table()->columnWidth(1), platform::twipsToPixels(300));
+    later.setFixedRows(1);
+    EXPECT_GT(later.table()->columnWidth(1), fm.horizontalAdvance("THRESHHOLD"));
+}
+
 TEST(GridControl, ColoursShowAsSet) {
     GridControl grid;
     grid.setRows(4);

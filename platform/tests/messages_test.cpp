@@ -32,11 +32,28 @@ TEST(Messages, DefaultAnswerIsTheFirstButton) {
     for (const auto& c : cases) EXPECT_EQ(defaultAnswer(c.flags), c.answer) << c.flags;
 }
 
-TEST(FileDialogs, FiltersBecomeQtNameFilters) {
-    EXPECT_EQ(convertFilter("(*.tif)|*.tif|"), std::vector<std::string>({"(*.tif) (*.tif)"}));
-    EXPECT_EQ(convertFilter("Images (*.tif)|*.tif;*.tiff|MRZ|*.mrz||"),
-              std::vector<std::string>({"Images (*.tif) (*.tif *.tiff)", "MRZ (*.mrz)"}));
-    EXPECT_TRUE(convertFilter("").empty());
+TEST(FileDialogs, FiltersBecomeQtNameFiltersThatIgnoreCase) {
+    struct Case { const char* filter; std::vector<std::string> qt; };
+    const Case cases[] = {
+        {"(*.tif)|*.tif|", {"(*.tif) (*.tif *.TIF)"}},
+        {"Images (*.tif)|*.tif;*.tiff|MRZ|*.MRZ||", {"Images (*.tif) (*.tif *.TIF *.tiff *.TIFF)", "MRZ (*.mrz *.MRZ)"}},
+        {"(QRV)|*.t-3;*.T-3;*.tqm|", {"(QRV) (*.t-3 *.T-3 *.tqm *.TQM)"}},  // written twice, listed once
+        {"Data Files|*.tif; *.TIF|", {"Data Files (*.tif *.TIF)"}},
+        {"Data Files|*.tif; *.TIF||Data Files|*.kpl; *.KPL|", {"Data Files (*.tif *.TIF)"}},
+        {"All Files (*.*)|*.*||", {"All Files (*.*) (*)"}},  // every file, names without a dot too
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(convertFilter(c.filter), c.qt) << c.filter;
+}
+
+TEST(FileDialogs, OpenDialogsAlsoOfferEveryFile) {
+    struct Case { const char* filter; std::vector<std::string> qt; };
+    const Case cases[] = {
+        {"(*.mos)|*.mos|", {"(*.mos) (*.mos *.MOS)", "All Files (*)"}},
+        {"TIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||", {"TIFF Files (*.tif) (*.tif *.TIF)", "All Files (*.*) (*)"}},
+        {"", {"All Files (*)"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(openDialogFilters(c.filter), c.qt) << c.filter;
 }
 
 TEST(FileDialogs, SaveAppendsTheDefaultExtensionToABareName) {

@@ -2,12 +2,15 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
+#include "platform/gui/Desktop.h"
 #include "skyloom/products/LegendTable.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -67,6 +70,24 @@ void myview::OnDraw(QPainter& dc) {
     if (GetTotalSize() != QSize(0, y)) SetScrollSizes(QSize(0, y));
 }
 
+QSize myview::ContentSize() const {
+    const QFontMetrics fm(font());
+    int width = fm.horizontalAdvance(kHeading) + 2;
+    int height = products::kLegendFirstRowY;
+    if (m_haveValues && m_haveTable) {
+        const auto colours = products::ParseStandardLut(m_table);
+        const auto values = products::ParseLegendValues(m_values);
+        const std::size_t rows = std::min({colours.size(), values.size(), products::kLegendRows});
+        for (std::size_t r = 0; r < rows; ++r) {
+            const QString text = QString::fromStdString(products::FormatLegendRow(values[r].value, values[r].frequency));
+            width = std::max(width, 70 + fm.horizontalAdvance(text));
+        }
+        height += static_cast<int>(rows) * products::kLegendRowHeight;
+    }
+    const int frame = 2 * frameWidth();
+    return {width + frame + verticalScrollBar()->sizeHint().width() + 4, height + frame};
+}
+
 void myview::OnLButtonDown(unsigned, QPoint point) {
     const QPoint logical = point + GetScrollPosition();
     const int row = products::LegendRowAt(logical.x(), logical.y(), m_rowsDrawn);
@@ -98,6 +119,8 @@ myframe::myframe(const std::string& valueFile, QWidget* parent)
     setWindowTitle("Widget");
     setGeometry(10, 10, 270, 140);
     CreateLegendView();
+    // As large as its rows, within the screen.
+    platform::fitToSize(this, m_view->ContentSize());
     show();
 }
 

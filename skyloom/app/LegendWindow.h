@@ -28,6 +28,8 @@ public:
 
     // Rows the last drawing showed.
     int RowsDrawn() const { return m_rowsDrawn; }
+    // The size that shows the heading and every row whole.
+    QSize ContentSize() const;
 
     std::string m_strFileName;
     std::array<platform::COLORREF, 256> m_customColors{};

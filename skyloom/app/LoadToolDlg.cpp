@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/gui/DataExchange.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GuiServices.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -52,8 +53,7 @@ void CLoadToolDlg::DestroyWindow() {
 
 void CLoadToolDlg::ShowWindow(bool show) {
     if (show && m_bCreated) {
-        QDialog::show();
-        raise();
+        platform::showToolWindow(this);
     } else {
         hide();
     }

@@ -12,6 +12,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/gui/CommandActions.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/MdiFrames.h"
 #include "platform/gui/MenuBuilder.h"
 #include "platform/gui/GuiServices.h"
@@ -41,19 +42,22 @@
 
 namespace {
 
-// Status-bar panes after the message pane: indicator id and the text that sizes it.
+// Status-bar panes after the message pane: indicator id, the text that sizes it and
+// the longest value it must show whole (the values pane stretches into the room left).
 struct PaneDef {
     int id;
     const char* text;
     bool shown;  // the lock-key panes stay blank: their key states are not readable
+    const char* longest;
 };
 const PaneDef kPanes[] = {
-    {ID_INDICATOR_POSITION, "X:                       Y:                                 ", true},
-    {ID_INDICATOR_VALUES, "R:            G:                B:         ", true},
-    {ID_INDICATOR_EXTRA, "                                                               ", true},
-    {ID_INDICATOR_CAPS, "CAP", false},
-    {ID_INDICATOR_NUM, "NUM", false},
-    {ID_INDICATOR_SCRL, "SCRL", false},
+    {ID_INDICATOR_POSITION, "X:                       Y:                                 ", true,
+     "X : -9999999.999999  Y : -9999999.999999"},
+    {ID_INDICATOR_VALUES, "R:            G:                B:         ", true, ""},
+    {ID_INDICATOR_EXTRA, "                                                               ", true, ""},
+    {ID_INDICATOR_CAPS, "CAP", false, ""},
+    {ID_INDICATOR_NUM, "NUM", false, ""},
+    {ID_INDICATOR_SCRL, "SCRL", false, ""},
 };
 
 constexpr int kWindowListSize = 9;
@@ -154,7 +158,9 @@ bool CMainFrame::CreateStatusBar() {
         auto* pane = new QLabel(m_wndStatusBar);
         pane->setObjectName(QString::number(paneDef.id));
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        const int width = pane->fontMetrics().horizontalAdvance(QString::fromUtf8(paneDef.text)) + 8;
+        platform::fitPaneTo(pane, QString::fromUtf8(paneDef.longest));
+        const int width = std::max(pane->fontMetrics().horizontalAdvance(QString::fromUtf8(paneDef.text)) + 8,
+                                   pane->minimumWidth());
         if (paneDef.shown) pane->setText(QString::fromUtf8(paneDef.text));
         // Pane 2 stretches with the window; the others keep the width of their text.
         if (paneDef.id == ID_INDICATOR_VALUES) {

@@ -11,6 +11,7 @@
 #include "SkyloomView.h"
 #include "Splash.h"
 
+#include "platform/core/DialogFolders.h"
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
 #include "platform/gui/GuiServices.h"
@@ -84,6 +85,7 @@ CSkyloomApp::~CSkyloomApp() {
     CSplashWnd::HideSplashScreen();
     CloseAllDocuments();
     if (m_mainFrame) {
+        platform::setDocumentPathSource(nullptr);
         platform::setMainWindow(nullptr);
         m_mainFrame.reset();
     }
@@ -124,6 +126,11 @@ CSkyloomApp::StartResult CSkyloomApp::InitInstance(const std::vector<std::string
         return StartResult::Failed;
     }
     platform::setMainWindow(m_pMainWnd);
+    platform::setDocumentPathSource([this] {
+        const CChildFrame* frame = m_mainFrame ? m_mainFrame->MDIGetActive() : nullptr;
+        const CSkyloomDoc* doc = frame ? frame->GetActiveDocument() : nullptr;
+        return doc ? doc->m_strImagePath : std::string();
+    });
 
     // A file name alone opens nothing: only explicit switches select a command.
     CCommandLineInfo shellInfo(CCommandLineInfo::FileNothing);
@@ -275,9 +282,8 @@ void CSkyloomApp::OnFileOpen() {
     request.title = "Open Image File";
     request.defaultExt = "tif";
     request.filter =
-        "(QRV FORMATS;*.tif)|*.t2a;*.ta1;*.ta2;*.tb1;*.tb2;*.t2b;*.avh;*.t-3;*.t-1;t-4;*.zeq;*.yeq;*.tqm;*.pan;"
-        "*.tif;*.T2B;*.AVH;*.T-3;*.T-1;T-4;*.ZEQ;*.YEQ;*.TQM;*.PAN;*.TIF;*.T-4;*.TM|(*.bmp;*.jpg)|*.tif;*.bmp;"
-        "*.jpg|(*.*)|*.*|";
+        "(QRV FORMATS;*.tif)|*.t2a;*.ta1;*.ta2;*.tb1;*.tb2;*.t2b;*.avh;*.t-3;*.t-1;*.t-4;*.zeq;*.yeq;*.tqm;*.pan;"
+        "*.tm;*.tif|(*.mrz)|*.mrz|(*.bmp;*.jpg)|*.tif;*.bmp;*.jpg|(*.*)|*.*|";
     const auto path = platform::GetOpenFileName(request);
     if (!path) return;
     g_strOpenPath = *path;

@@ -16,7 +16,9 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/core/System.h"
+#include "platform/gui/Desktop.h"
 #include "skyloom/enhance/FilterDialog.h"
+#include "skyloom/enhance/NumericValues.h"
 #include "skyloom/products/ImageRegion.h"
 
 #include <QClipboard>
@@ -86,7 +88,10 @@ void CSkyloomChild::OnFitToWindow() {
     Invalidate();
 }
 
-void CSkyloomChild::OnNumericValues() { ShowNumericValues(); }
+// The command brings the window to the front; clicks only refresh it.
+void CSkyloomChild::OnNumericValues() {
+    if (ShowNumericValues() == 0) platform::showToolWindow(m_pDoc->m_pNumericValues.get());
+}
 
 void CSkyloomChild::OnColorTools() {
     if (CSkyloomDoc* doc = GetDocument()) doc->UpdateAllViews(this, HINT_COLOR_TOOLS);
@@ -111,7 +116,7 @@ void CSkyloomChild::OnFilters() {
         return aoi;
     };
     m_pFilterDlg->Create();
-    m_pFilterDlg->show();
+    platform::showToolWindow(m_pFilterDlg.get());
 }
 
 // Windows whose display bytes come from their values keep the filtered bytes here.

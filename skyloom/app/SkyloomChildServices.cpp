@@ -5,6 +5,7 @@
 #include "SkyloomChild.h"
 #include "SkyloomGlobals.h"
 
+#include "platform/gui/Desktop.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/BrightContrast.h"
 #include "skyloom/enhance/NumericValues.h"
@@ -62,8 +63,7 @@ bool ShowBrightContrast(CSkyloomChild& view) {
     dlg.m_nBrightness = view.m_brightness;
     dlg.m_nContrast = view.m_contrast;
     dlg.OnInitDialog();
-    dlg.show();
-    dlg.raise();
+    platform::showToolWindow(&dlg);
     return true;
 }
 

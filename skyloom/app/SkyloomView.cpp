@@ -1,6 +1,7 @@
 #include "SkyloomView.h"
 
 #include "platform/core/Messages.h"
+#include "platform/gui/Desktop.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/core/SafeReplace.h"
 #include "skyloom/app/DisplayRender.h"
@@ -281,7 +282,17 @@ long CSkyloomView::OnLoadChosenBands(unsigned long, long) {
     // New bands are shown unstretched: a shown sheet closes.
     m_histoWorking.DestroyWindow();
     m_bStretchActive = false;
-    LoadImage();
+    if (m_bWindowFitted) {
+        LoadImage();
+        return 0;
+    }
+    // The first load: the window takes the image's width as far as the main window
+    // allows (the display's sampling step follows that width), then the display's size.
+    m_bWindowFitted = true;
+    const QSize opened = platform::viewClientSize(this);
+    const int wide = int(std::min<std::int64_t>(std::int64_t{doc.m_display.cols} + 1, 1 << 16));
+    platform::fitDocumentWindow(this, QSize(wide, 1), opened);
+    if (LoadImage() == 1) platform::fitDocumentWindow(this, QSize(doc.m_displayWidth, doc.m_displayHeight), opened);
     return 0;
 }
 

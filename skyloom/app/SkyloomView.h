@@ -253,6 +253,7 @@ private:
     std::unique_ptr<CClassSignature> m_pClassSignatures;
     std::unique_ptr<CFilterDialog> m_pFilterDlg;
     bool m_destroyed = false;
+    bool m_bWindowFitted = false;  // the first load sized the window to the image
     bool m_openRefused = false;
     QPoint m_trackPoint;  // logical point of the click whose tracking is under way
 };

@@ -2,6 +2,7 @@
 #include "SkyloomView.h"
 
 #include "platform/core/Messages.h"
+#include "platform/gui/Desktop.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/enhance/FilterDialog.h"
@@ -32,8 +33,7 @@ void CSkyloomView::OnFilters() {
         m_pFilterDlg->m_pDoc = m_pDoc;
         m_pFilterDlg->Create();
     }
-    m_pFilterDlg->show();
-    m_pFilterDlg->raise();
+    platform::showToolWindow(m_pFilterDlg.get());
 }
 
 // The shown image from the display rows as they stand; a shown stretch is applied

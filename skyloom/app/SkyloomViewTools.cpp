@@ -6,6 +6,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/core/System.h"
+#include "platform/gui/Desktop.h"
 #include "raster/gui/CropDlg.h"
 #include "raster/gui/InfoDialog.h"
 #include "skyloom/app/Hints.h"
@@ -217,8 +218,7 @@ void CSkyloomView::OnBrightContrast() {
     dlg.m_nBrightness = m_brightness;
     dlg.m_nContrast = m_contrast;
     dlg.OnInitDialog();
-    dlg.show();
-    dlg.raise();
+    platform::showToolWindow(&dlg);
 }
 
 long CSkyloomView::OnBrightContrastChanged(unsigned long, long) {
@@ -241,8 +241,7 @@ void CSkyloomView::OnHeaderDump() {
     if (!m_pDoc) return;
     if (!m_pInfoDialog->HasWindow()) m_pInfoDialog->Create();
     m_pInfoDialog->m_pDocText = &m_pDoc->m_strHeaderText;
-    m_pInfoDialog->show();
-    m_pInfoDialog->raise();
+    platform::showToolWindow(m_pInfoDialog.get());
     m_pInfoDialog->SetText(m_pDoc->m_strHeaderText);
 }
 
@@ -337,7 +336,10 @@ void CSkyloomView::OnCursorColor() {
 
 // ---------------------------------------------------------------- numeric values and profiles
 
-void CSkyloomView::OnNumericValues() { ShowNumericValues(); }
+// The command brings the window to the front; clicks only refresh it.
+void CSkyloomView::OnNumericValues() {
+    if (ShowNumericValues() == 0) platform::showToolWindow(m_pDoc->m_pNumericValues.get());
+}
 
 // The cells are read around the display pixel under the marker, whatever the zoom.
 int CSkyloomView::ShowNumericValues() {
@@ -386,15 +388,13 @@ void CSkyloomView::OnColorTools() {
         // The document first: creating the window applies the grey ramp to it.
         m_pPsudoColorDlg->m_pDoc = &doc;
         m_pPsudoColorDlg->Create();
-        m_pPsudoColorDlg->show();
-        m_pPsudoColorDlg->raise();
+        platform::showToolWindow(m_pPsudoColorDlg.get());
         return;
     }
     m_pColorRamp->m_bStretchSheetCreated = m_bStretchActive;
     m_pColorRamp->m_pDoc = &doc;
     m_pColorRamp->Create();
-    m_pColorRamp->show();
-    m_pColorRamp->raise();
+    platform::showToolWindow(m_pColorRamp.get());
 }
 
 void CSkyloomView::OnDataProfile() {
@@ -404,8 +404,7 @@ void CSkyloomView::OnDataProfile() {
         platform::AfxMessageBox("Required component/dll is not present");
         return;
     }
-    m_pChartDlg->show();
-    m_pChartDlg->raise();
+    platform::showToolWindow(m_pChartDlg.get());
 }
 
 int CSkyloomView::RefreshDepthProfile() {

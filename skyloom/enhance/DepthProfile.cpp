@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/gui/ChartControl.h"
+#include "platform/gui/Desktop.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/NumericCells.h"
 
@@ -149,8 +150,7 @@ bool ShowProfiler(CSkyloomDoc& doc) {
     CDepthProfile* profiler = WindowOf(doc);
     if (!profiler) return false;
     profiler->m_bActive = 1;
-    profiler->show();
-    profiler->raise();
+    platform::showToolWindow(profiler);
     return true;
 }
 

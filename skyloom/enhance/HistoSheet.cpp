@@ -1,6 +1,7 @@
 #include "HistoSheet.h"
 
 #include "platform/gui/DataExchange.h"
+#include "platform/gui/Desktop.h"
 #include "skyloom/app/Hints.h"
 
 #include <QButtonGroup>
@@ -344,8 +345,7 @@ CChannelPageState& CHistoSheet::Page(int channel) {
 
 bool CHistoSheet::Create() {
     m_hasWindow = true;
-    show();
-    raise();
+    platform::showToolWindow(this);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "PixelGrabber.h"
 
 #include "platform/core/Messages.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/ClassNameDlg.h"
@@ -202,6 +203,5 @@ void ShowPixelGrabber(CSkyloomDoc& doc) {
         grabber->m_bGrabbing = 0;
     }
     grabber->m_strImagePath = doc.m_strImagePath;
-    grabber->show();
-    grabber->raise();
+    platform::showToolWindow(grabber);
 }

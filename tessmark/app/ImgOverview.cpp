@@ -10,6 +10,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "platform/gui/Desktop.h"
 #include "skyloom/enhance/BrightContrast.h"
 #include "skyloom/vector/Layers.h"
 #include "tessmark/core/DisplayLut.h"
@@ -414,8 +415,7 @@ void CImgOverview::OnCursorColour() {
 void CImgOverview::OnBrightContrastCommand() {
     if (!m_pBrightContrast) m_pBrightContrast = std::make_unique<CBrightContrast>(this);
     m_pBrightContrast->Create();
-    m_pBrightContrast->show();
-    m_pBrightContrast->raise();
+    platform::showToolWindow(m_pBrightContrast.get());
 }
 
 void CImgOverview::OnBrightContrast(int brightnessValue, int contrastValue) {

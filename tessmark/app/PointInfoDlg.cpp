@@ -7,6 +7,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/gui/CommandActions.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 #include "platform/gui/MenuBuilder.h"
 #include "tessmark/core/PolyFit.h"
@@ -169,8 +170,7 @@ QRadioButton* CPointInfoDlg::Radio(int id) const { return findChild<QRadioButton
 QPushButton* CPointInfoDlg::Button(int id) const { return findChild<QPushButton*>(QString::number(id)); }
 
 void CPointInfoDlg::ShowWindow() {
-    show();
-    raise();
+    platform::showToolWindow(this);
     RefreshGrid();
 }
 
@@ -185,7 +185,9 @@ void CPointInfoDlg::SetupGrid() {
         m_grid->setTextMatrix(0, c, headers[c]);
         m_grid->setCellAlignment(0, c, platform::AlignCenterCenter);
     }
-    m_grid->setColWidth(0, 220);
+    // Wide enough for the IDs of a long session, never narrower than the template's.
+    const int idPixels = m_grid->fontMetrics().horizontalAdvance("9999") + 10;
+    m_grid->setColWidth(0, std::max(220, platform::pixelsToTwips(idPixels)));
 }
 
 void CPointInfoDlg::FillGrid(const std::vector<const tessmark::CGcpData*>& rows) {

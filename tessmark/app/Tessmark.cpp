@@ -12,6 +12,7 @@
 #include "tessmark/app/ViewChildFrm.h"
 #include "tessmark/gui/MosaicDlg.h"
 
+#include "platform/core/DialogFolders.h"
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
 #include "platform/gui/GuiServices.h"
@@ -84,6 +85,7 @@ CTessmarkApp::~CTessmarkApp() {
     m_pointInfoDlg.reset();
     m_mosaicDlg.reset();
     if (m_mainFrame) {
+        platform::setDocumentPathSource(nullptr);
         platform::setMainWindow(nullptr);
         m_mainFrame.reset();
     }
@@ -122,6 +124,11 @@ bool CTessmarkApp::InitInstance(const std::vector<std::string>& args) {
         return false;
     }
     platform::setMainWindow(m_pMainWnd);
+    platform::setDocumentPathSource([this] {
+        const CChildFrame* frame = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr;
+        const CTessmarkDoc* doc = frame ? frame->GetActiveDocument() : nullptr;
+        return doc ? doc->GetPathName() : std::string();
+    });
     InstallOverviewHooks(*this);
     m_pMainWnd->ShowMaximized();
     // A plain start opens nothing; a file named on the command line opens as it is.
@@ -264,15 +271,17 @@ void CTessmarkApp::OnFileOpen() {
     request.kind = platform::FileDialogKind::Open;
     request.title = "Open Image File";
     request.defaultExt = "tif";
-    request.filter = tessmark::msg::kTifFilter;
-    // The first dialog starts in the suite's data folder; later ones where the last
-    // one ended.
-    if (m_initialFolder.size() <= 1) {
-        if (const auto folder = platform::environment("VANTOREL")) {
-            m_initialFolder = *folder;
-        } else {
-            platform::AfxMessageBox(kNoEnvironment);
-            m_initialFolder = platform::environment("HOME").value_or("/");
+    request.filter = tessmark::msg::kOpenFilter;
+    // Beside the image in hand or where the user last chose; with neither, in the
+    // suite's data folder.
+    if (platform::dialogStartFolder().empty()) {
+        if (m_initialFolder.size() <= 1) {
+            if (const auto folder = platform::environment("VANTOREL")) {
+                m_initialFolder = *folder;
+            } else {
+                platform::AfxMessageBox(kNoEnvironment);
+                m_initialFolder = platform::environment("HOME").value_or("/");
+            }
         }
         request.initialDir = m_initialFolder;
     }

@@ -12,6 +12,7 @@
 #include "tessmark/app/TessmarkView.h"
 
 #include "platform/core/MessageWindow.h"
+#include "platform/gui/Desktop.h"
 #include "skyloom/enhance/BrightContrast.h"
 
 #include <QAction>
@@ -140,8 +141,7 @@ void InstallOverviewHooks(CTessmarkApp& app) {
         if (!holder) holder = new BrightContrastHolder(view);
         CBrightContrast& dialog = holder->owner.Dialog();
         dialog.Create();
-        dialog.show();
-        dialog.raise();
+        platform::showToolWindow(&dialog);
     };
 }
 

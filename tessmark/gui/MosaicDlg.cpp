@@ -1,6 +1,7 @@
 #include "tessmark/gui/MosaicDlg.h"
 
 #include "platform/core/Messages.h"
+#include "platform/gui/Desktop.h"
 #include "tessmark/core/MosaicPolygon.h"
 
 #include <QHBoxLayout>
@@ -75,8 +76,7 @@ void CMosaicDlg::ShowFor(platform::CDocument* doc) {
         Create();
         m_pDoc = doc;
     }
-    show();
-    raise();
+    platform::showToolWindow(this);
 }
 
 void CMosaicDlg::OnInitDialog() {

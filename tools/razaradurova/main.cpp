@@ -3,6 +3,7 @@
 
 #include "tools/common/SampleReader.h"
 
+#include "platform/core/DialogFolders.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/GuiServices.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
 
     CStatisticsDlg dialog(path);
     platform::setMainWindow(&dialog);
+    platform::setDocumentPathSource([&dialog] { return dialog.m_path; });
     dialog.exec();
+    platform::setDocumentPathSource(nullptr);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "classifier/gui/PreviewDlg.h"
 #include "classifier/gui/ProgressBarDlg.h"
 #include "platform/gui/CommandActions.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 
 #include <QLabel>
@@ -148,7 +149,12 @@ TEST_F(ViewTest, TheBoxOfASmallSceneAndItsDrag) {
     EXPECT_EQ(tool->m_height, 200);
     EXPECT_TRUE(View().FullResWindow()->isVisible());
     EXPECT_TRUE(View().TrainingDialog()->isVisible());
-    EXPECT_EQ(View().FullResWindow()->geometry().left(), View().ScreenRect().right() + 3);
+    // Right of the view where the screen has room for it, on the screen in any case.
+    const QRect area = platform::availableArea();
+    const QRect full = platform::frameRect(View().FullResWindow());
+    EXPECT_TRUE(area.contains(full));
+    if (View().ScreenRect().right() + 3 + full.width() <= area.right())
+        EXPECT_EQ(View().FullResWindow()->geometry().left(), View().ScreenRect().right() + 3);
 
     // A 100 x 80 block on the same scene: shrink the training window's block.
     tool->m_width = 100;
@@ -178,6 +184,36 @@ TEST_F(ViewTest, TheBoxOfASmallSceneAndItsDrag) {
     EXPECT_EQ(tool->BlockRow(), 119u);
     View().OnDisableFullResolution();
     EXPECT_FALSE(g_boxShown);
+}
+
+TEST_F(ViewTest, TaskWindowsStayWholeAndClearOfEachOtherOnASmallScreen) {
+    // The smallest screen the program is made for.
+    platform::overrideAvailableArea(QRect(0, 0, 1024, 768));
+    struct Restore {
+        ~Restore() { platform::overrideAvailableArea({}); }
+    } restore;
+    struct Case { const char* name; std::uint32_t cols, rows; };
+    const Case cases[] = {{"narrow scene", 60, 300}, {"wide scene", 900, 700}};
+    for (const auto& c : cases) {
+        OpenScene(WriteScene(std::string(c.name) + ".tif", StripedScene(c.cols, c.rows)));
+        View().OnEnableFullResolution();
+        Flush();
+        CFullResWnd* window = View().FullResWindow();
+        CTrainingToolsDlg* dlg = View().TrainingDialog();
+        CFullResToolDlg* strip = View().ToolStrip();
+        ASSERT_TRUE(window->isVisible() && dlg->isVisible()) << c.name;
+        // Every button of the strip shows, whatever the image's width; the block
+        // stays inside the scene.
+        EXPECT_GE(strip->width(), strip->minimumSizeHint().width()) << c.name;
+        EXPECT_LE(strip->m_width, int(c.cols)) << c.name;
+        // Neither window covers the other, and both lie on the screen.
+        const QRect screen = platform::availableArea();
+        const QRect full = platform::frameRect(window), tools = platform::frameRect(dlg);
+        EXPECT_FALSE(tools.intersects(full)) << c.name;
+        EXPECT_TRUE(screen.contains(full)) << c.name;
+        EXPECT_TRUE(screen.contains(tools)) << c.name;
+        View().OnDisableFullResolution();
+    }
 }
 
 TEST_F(ViewTest, ClicksReadOutPositionAndValues) {

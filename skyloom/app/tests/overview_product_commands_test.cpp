@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -372,6 +373,11 @@ TEST_F(LegendCommand, RowsFollowTheShorterFileUpTo256) {
         EXPECT_EQ(frame->m_strFileName, dir.file("ocean.wdg"));
         EXPECT_EQ(RowsDrawnAfterPaint(frame), c.rows) << c.tableLines << " " << c.valueLines;
         EXPECT_EQ(frame->View()->GetTotalSize().height(), 30 + 20 * c.rows);
+        // Every row shows while they fit on the screen; the window never leaves it.
+        const QRect screen = frame->screen()->availableGeometry();
+        EXPECT_LE(frame->height(), screen.height());
+        if (30 + 20 * c.rows < screen.height() / 2)
+            EXPECT_GE(frame->View()->viewport()->height(), 30 + 20 * c.rows) << c.rows;
         frame->close();
         QApplication::processEvents();
     }

@@ -27,6 +27,8 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -228,6 +230,39 @@ TEST_F(Overview, GeoTiffScaledByItsBandMaxima) {
     const Sample shown = [&](int b, int r, int c) { return s(b, r, c) * 255 / 200; };
     ExpectSameImage(*view->Bitmap(), ExpectedImage(40, 30, shown, 0, 1, 2), "GeoTIFF");
     EXPECT_DOUBLE_EQ(doc->m_display.range[0], 200.0);
+}
+
+TEST_F(Overview, TheFirstLoadSizesTheWindowToTheImageWithinTheMainWindow) {
+    struct Case { const char* name; int cols, rows; };
+    const Case cases[] = {{"small", 40, 30}, {"wider than the window", 700, 500}, {"wider than the main window", 3000, 400}};
+    for (const auto& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + ".mrz");
+        WriteMrz8(path, c.cols, c.rows, 3, DefaultSample);
+        CSkyloomDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr) << c.name;
+        CSkyloomView* view = ViewOf(doc);
+        const QSize opened = view->viewport()->size();
+        Load(doc, 1, 2, 3);
+        ASSERT_EQ(doc->m_state.bImageLoaded, 1) << c.name;
+        const QSize shown = view->viewport()->size();
+        QMdiSubWindow* frame = AfxGetMainWnd()->MDIGetActive();
+        ASSERT_NE(frame, nullptr) << c.name;
+        const QRect area = frame->mdiArea()->viewport()->rect();
+        // Never smaller than it opened, never beyond the main window's client area.
+        EXPECT_GE(shown.width(), opened.width()) << c.name;
+        EXPECT_GE(shown.height(), opened.height()) << c.name;
+        EXPECT_TRUE(area.contains(frame->geometry())) << c.name;
+        // The whole display shows where the main window has room for it; a wider image
+        // is sampled to the room there is, not to the window it opened in.
+        if (doc->m_displayWidth + 40 < area.width()) {
+            EXPECT_GE(shown.width(), doc->m_displayWidth) << c.name;
+            EXPECT_GE(shown.height(), std::min(doc->m_displayHeight, area.height() - 100)) << c.name;
+        }
+        if (c.cols > area.width()) EXPECT_GT(doc->m_displayWidth, opened.width()) << c.name;
+        if (c.cols < area.width() - 40) EXPECT_EQ(doc->m_display.stepX, 1) << c.name;
+        app.CloseAllDocuments();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(Overview, PicturesRenderAsSoonAsOpened) {

@@ -4,6 +4,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "platform/gui/Desktop.h"
 #include "skyloom/vector/Shape.h"
 #include "skyloom/vector/ShapeFind.h"
 
@@ -123,8 +124,7 @@ bool CFindShp::Create() {
 
 void CFindShp::ShowWindow() {
     if (!m_bCreated) return;
-    show();
-    raise();
+    platform::showToolWindow(this);
 }
 
 void CFindShp::DestroyWindow() {

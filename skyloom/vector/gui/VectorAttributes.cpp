@@ -1,6 +1,11 @@
 #include "VectorAttributes.h"
 
+#include "platform/gui/Desktop.h"
+
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -13,18 +18,36 @@ QRect dlu(int x, int y, int w, int h) {
 
 }  // namespace
 
+// The template's size is the least; the window grows to its text within the screen.
 CVectorAttributes::CVectorAttributes(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Vector Attributes  :");
     setModal(false);
     const QRect frame = dlu(400, 300, 124, 114);
     setGeometry(frame);
-    setFixedSize(frame.size());
+    setMinimumSize(frame.size());
     m_editText = new QPlainTextEdit(this);
     m_editText->setObjectName(QString::number(IDC_TEXT));
     m_editText->setReadOnly(true);
     m_editText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_editText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_editText->setGeometry(dlu(3, 1, 116, 110));
+    const QRect edit = dlu(3, 1, 116, 110);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(edit.left(), edit.top(), frame.width() - edit.right() - 1,
+                               frame.height() - edit.bottom() - 1);
+    layout->addWidget(m_editText);
+}
+
+// The whole text, its widest line and every line, with the edit's frame, margins
+// and scroll bar around it.
+QSize CVectorAttributes::WantedSize() const {
+    const QSize text = platform::textExtent(m_editText->font(), m_editText->toPlainText());
+    const int margin = 2 * (m_editText->frameWidth() + int(m_editText->document()->documentMargin()));
+    const int scrollBar = m_editText->verticalScrollBar()->sizeHint().width();
+    const QMargins around = layout()->contentsMargins();
+    // A little room past the widest line: the edit keeps one for its cursor.
+    constexpr int kSlack = 12;
+    return {text.width() + margin + scrollBar + around.left() + around.right() + kSlack,
+            text.height() + margin + around.top() + around.bottom() + kSlack};
 }
 
 CVectorAttributes::~CVectorAttributes() = default;
@@ -36,6 +59,7 @@ void CVectorAttributes::SetText(const std::string& text) {
     QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     shown.replace("\r\n", "\n");
     m_editText->setPlainText(shown);
+    platform::fitToSize(this, WantedSize());
 }
 
 std::string CVectorAttributes::Text() const {

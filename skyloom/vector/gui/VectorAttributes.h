@@ -25,5 +25,7 @@ public:
     QPlainTextEdit* m_editText = nullptr;
 
 private:
+    QSize WantedSize() const;
+
     bool m_bCreated = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/core/Document.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GuiServices.h"
 #include "skyloom/vector/Layers.h"
 #include "skyloom/vector/Shape.h"
@@ -236,8 +237,7 @@ bool CVectorProps::Create() {
 
 void CVectorProps::ShowWindow() {
     if (!m_bCreated) return;
-    show();
-    raise();
+    platform::showToolWindow(this);
 }
 
 void CVectorProps::OnInitDialog() {

@@ -4,6 +4,7 @@
 #include "tessmark/app/TessmarkCommands.h"
 #include "tessmark/app/tests/TessmarkFixture.h"
 
+#include "platform/core/DialogFolders.h"
 #include "platform/core/System.h"
 
 #include <QLineEdit>
@@ -99,16 +100,38 @@ TEST_F(AppOpen, APendingRequestSurvivesACancelledDialog) {
     EXPECT_TRUE(State().correctedOpen);
 }
 
-TEST_F(AppOpen, TheFirstDialogStartsInTheDataFolder) {
+TEST_F(AppOpen, TheDialogStartsInTheDataFolderThenBesideTheImageOrWhereTheUserChose) {
+    ASSERT_EQ(platform::rememberedFolder(), "");  // earlier tests' folders are gone
     ui.answerDialogs({"", ""});
     Run(ID_FILE_OPEN);
     Run(ID_FILE_OPEN);
     ASSERT_EQ(ui.dialogs.size(), 2u);
     EXPECT_EQ(ui.dialogs[0].initialDir, dir.path());
     EXPECT_EQ(ui.dialogs[0].title, "Open Image File");
-    EXPECT_EQ(ui.dialogs[0].filter, "Tif Files(*.tif)|*.tif|");
-    EXPECT_EQ(ui.dialogs[1].initialDir, "");
+    // Every format the program opens, and every file.
+    const std::string filter = ui.dialogs[0].filter;
+    for (const std::string ext : {"*.tif", "*.tiff", "*.mrz", "*.z9", "*.pct", "*.grd", "*.*"})
+        EXPECT_TRUE(filter.find("|" + ext + "|") != std::string::npos || filter.find("|" + ext + ";") != std::string::npos ||
+                    filter.find(";" + ext + "|") != std::string::npos || filter.find(";" + ext + ";") != std::string::npos)
+            << ext;
+    EXPECT_EQ(ui.dialogs[1].initialDir, dir.path());  // nothing chosen yet
     EXPECT_TRUE(ui.messages.empty());
+    // An image open elsewhere: the next dialog starts beside it.
+    std::filesystem::create_directories(dir.file("scenes"));
+    const std::string image = Tiff("scenes/a.tif");
+    ASSERT_TRUE(app->OpenDocumentFile(image));
+    Flush();
+    ui.answerDialogs({""});
+    Run(ID_FILE_OPEN);
+    EXPECT_EQ(ui.dialogs.back().initialDir, dir.file("scenes"));
+    // Closed, the folder the user chose last counts.
+    app->CloseDocument(DocOf(image));
+    Flush();
+    std::filesystem::create_directories(dir.file("chosen"));
+    ui.answerDialogs({dir.file("chosen/none.tif"), ""});
+    Run(ID_FILE_OPEN);
+    Run(ID_FILE_OPEN);
+    EXPECT_EQ(ui.dialogs.back().initialDir, dir.file("chosen"));
 }
 
 TEST_F(AppOpen, WithoutTheDataFolderTheHomeFolder) {

@@ -10,6 +10,7 @@
 #include "tessmark/core/TessmarkConstants.h"
 
 #include <QLineEdit>
+#include <QTableWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -147,6 +148,9 @@ TEST_F(ViewCommands, LoadGcpDataContinuesTheIds) {
     EXPECT_TRUE(State().fitReady);
     EXPECT_EQ(app->PointInfoDlg().Grid().rows(), 4);
     EXPECT_EQ(app->PointInfoDlg().Edit(CPointInfoDlg::IDC_GCP_ID)->text(), "10");
+    // IDs of several digits show whole in their column.
+    const QTableWidget* table = app->PointInfoDlg().Grid().table();
+    EXPECT_GT(table->columnWidth(0), table->fontMetrics().horizontalAdvance("999") + 6);
     EXPECT_FALSE(app->PointInfoDlg().Edit(CPointInfoDlg::IDC_RMS)->text().isEmpty());
     Pick(master, {20, 20});
     Pick(unc, {25, 23});

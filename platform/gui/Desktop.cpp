@@ -1,0 +1,192 @@
+#include "Desktop.h"
+
+#include "GuiServices.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMargins>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStringList>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// The window manager's frame around a window it has not framed yet: a title bar
+// above, thin borders elsewhere.
+constexpr QMargins kAssumedFrame(5, 30, 5, 5);
+
+bool ownable(const QWidget* window) {
+    switch (window->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Tool: return true;
+    default: return false;  // menus, tool tips, splash screens look after themselves
+    }
+}
+
+// Every window shown gets its owner at its show event, which comes before the
+// native window is mapped: the window manager sees the owner from the first map.
+class OwnershipFilter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) assignOwner(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+QRect& areaOverride() {
+    static QRect area;
+    return area;
+}
+
+QSize frameExtra(const QWidget* window) { return frameRect(window).size() - window->size(); }
+
+}  // namespace
+
+QRect frameRect(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    if (window->isVisible() && frame != inner) return frame;
+    return inner.marginsAdded(kAssumedFrame);
+}
+
+// Qt gives a window created on a parent the parent's window as owner; X11, though,
+// keeps an owned window above its owner only when it is of a dialog's kind, so an
+// owned plain window's native window becomes one (the widget keeps its own flags).
+void assignOwner(QWidget* window) {
+    if (!window || !window->isWindow() || !ownable(window)) return;
+    QWidget* ownerWidget = window->parentWidget() ? window->parentWidget()->window() : mainWindow();
+    if (!ownerWidget || ownerWidget == window || !ownerWidget->isWindow()) return;
+    QWindow* owner = ownerWidget->windowHandle();
+    if (!owner) return;  // the owner is not on screen yet
+    if (!window->windowHandle()) window->winId();
+    QWindow* handle = window->windowHandle();
+    if (!handle) return;
+    if (!handle->transientParent()) {
+        for (QWindow* w = owner; w; w = w->transientParent())
+            if (w == handle) return;  // the owner belongs to this one
+        handle->setTransientParent(owner);
+    }
+    if ((handle->flags() & Qt::WindowType_Mask) == Qt::Window)
+        handle->setFlags((handle->flags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+}
+
+void showToolWindow(QWidget* window) {
+    if (!window) return;
+    assignOwner(window);
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void overrideAvailableArea(const QRect& area) { areaOverride() = area; }
+
+QRect availableArea(const QWidget* window) {
+    if (!areaOverride().isEmpty()) return areaOverride();
+    QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QSize sizeWithin(const QSize& wanted, const QRect& area) { return wanted.boundedTo(area.size()); }
+
+QRect keptInside(QRect frame, const QRect& area) {
+    frame.setSize(frame.size().boundedTo(area.size()));
+    if (frame.right() > area.right()) frame.moveRight(area.right());
+    if (frame.bottom() > area.bottom()) frame.moveBottom(area.bottom());
+    if (frame.left() < area.left()) frame.moveLeft(area.left());
+    if (frame.top() < area.top()) frame.moveTop(area.top());
+    return frame;
+}
+
+QRect placeClear(const QRect& preferred, const QRect& avoid, const QRect& area) {
+    const QRect first = keptInside(preferred, area);
+    if (!first.intersects(avoid)) return first;
+    QRect candidates[4] = {first, first, first, first};
+    candidates[0].moveTop(avoid.bottom() + 1);
+    candidates[1].moveRight(avoid.left() - 1);
+    candidates[2].moveBottom(avoid.top() - 1);
+    candidates[3].moveLeft(avoid.right() + 1);
+    QRect best = first;
+    qint64 leastCovered = qint64(first.intersected(avoid).width()) * first.intersected(avoid).height();
+    for (QRect& c : candidates) {
+        c = keptInside(c, area);
+        const QRect covered = c.intersected(avoid);
+        const qint64 amount = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+        if (amount == 0) return c;
+        if (amount < leastCovered) best = c, leastCovered = amount;
+    }
+    return best;
+}
+
+void fitToContent(QWidget* window) {
+    if (!window) return;
+    window->ensurePolished();
+    if (QLayout* layout = window->layout()) layout->activate();
+    fitToSize(window, window->sizeHint().expandedTo(window->size()));
+}
+
+void fitToSize(QWidget* window, const QSize& wanted) {
+    if (!window) return;
+    const QSize extra = frameExtra(window);
+    const QRect area = availableArea(window);
+    QSize size = wanted.expandedTo(window->minimumSize());
+    size = sizeWithin(size, area.adjusted(0, 0, -extra.width(), -extra.height()));
+    window->resize(size);
+    keepOnScreen(window);
+}
+
+QSize textExtent(const QFont& font, const QString& text) { return QFontMetrics(font).size(0, text); }
+
+void fitDocumentWindow(QWidget* view, const QSize& content, const QSize& least) {
+    QMdiSubWindow* frame = nullptr;
+    for (QWidget* w = view; w && !frame; w = w->parentWidget()) frame = qobject_cast<QMdiSubWindow*>(w);
+    if (!frame || !frame->mdiArea() || frame->isMaximized() || frame->isMinimized()) return;
+    const QSize extra = frame->size() - viewClientSize(view);
+    const QRect area = frame->mdiArea()->viewport()->rect();
+    const QSize room(area.width() - std::max(frame->x(), 0), area.height() - std::max(frame->y(), 0));
+    const QSize wanted = (content.expandedTo(least) + extra).boundedTo(room);
+    if (wanted != frame->size()) frame->resize(wanted);
+}
+
+// A scroll view's room inside its frame, scroll bars included: they show and hide
+// later (queued) and go once the content fits.
+QSize viewClientSize(const QWidget* view) {
+    if (!view) return {};
+    const auto* scroll = qobject_cast<const QAbstractScrollArea*>(view);
+    return scroll ? scroll->contentsRect().size() : view->size();
+}
+
+void keepOnScreen(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    const QRect frame = frameRect(window);
+    const QRect inside = keptInside(frame, availableArea(window));
+    if (inside.topLeft() != frame.topLeft()) window->move(window->pos() + (inside.topLeft() - frame.topLeft()));
+}
+
+void fitPaneTo(QLabel* pane, const QString& longest) {
+    if (!pane) return;
+    const QMargins m = pane->contentsMargins();
+    const int text = QFontMetrics(pane->font()).horizontalAdvance(longest);
+    pane->setMinimumWidth(text + m.left() + m.right() + 2 * pane->margin() + 2 * pane->frameWidth() + 4);
+}
+
+void installWindowOwnership() {
+    static OwnershipFilter filter;
+    if (auto* app = QCoreApplication::instance()) app->installEventFilter(&filter);
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+// How a program's windows sit on the desktop.
+//
+// Ownership: every window a program shows besides its main window (setMainWindow)
+// belongs to the main window: it stays above it and is minimised with it, however it
+// was created. installGuiServices() sets this up for the whole program; a window
+// created on a parent belongs to that parent's window instead.
+//
+// Bringing back: the command that opens a tool window calls showToolWindow, which
+// also brings an open, hidden-behind or minimised one to the front.
+//
+// Fitting: windows take the size of what they show, within the screen.
+//
+//     platform::showToolWindow(m_pNumericValues);       // Ctrl+N
+//     platform::fitToContent(attributes);               // after filling it
+//     platform::fitPaneTo(label, "Y : -99999999.999");  // status-bar pane
+#include "platform/gui/GuiServices.h"
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QFont;
+class QLabel;
+class QWidget;
+
+namespace platform {
+
+// Gives a top-level window without an owner its owner: the window of the widget it
+// was created on, else the main window. Runs by itself for every window shown once
+// installGuiServices() ran; callers need it only for a window whose native window
+// they create before showing it.
+void assignOwner(QWidget* window);
+
+// The command that opens a tool window: shown, restored when minimised, raised and
+// made the active window.
+void showToolWindow(QWidget* window);
+
+// The part of the screen windows may take (without panels) on the screen that shows
+// the window, else the primary screen's.
+QRect availableArea(const QWidget* window = nullptr);
+// Makes availableArea answer this rectangle whatever the screen (tests of a small
+// screen); an empty rectangle restores the screens' own.
+void overrideAvailableArea(const QRect& area);
+
+// `wanted` cut to the area's size.
+QSize sizeWithin(const QSize& wanted, const QRect& area);
+
+// `frame` moved (not resized, unless larger than the area) so that it lies inside
+// the area, its top-left corner kept visible first.
+QRect keptInside(QRect frame, const QRect& area);
+
+// The rectangle a top-level window takes on screen with its frame; one the window
+// manager has not framed yet (not shown, or just shown) is given a usual frame.
+QRect frameRect(const QWidget* window);
+
+// Where to put a window that should not cover `avoid` (another window the user works
+// in): `preferred` kept inside the area when that leaves `avoid` clear, else beside
+// `avoid` (below, left, above, right: the first that fits), else wherever it covers
+// the least of it.
+QRect placeClear(const QRect& preferred, const QRect& avoid, const QRect& area);
+
+// Resizes a top-level window to what its layout asks for, never smaller than it is
+// now nor than its minimum, within the screen, and moves it onto the screen.
+void fitToContent(QWidget* window);
+// Resizes a top-level window to a size the caller worked out from what it shows (not
+// below its minimum), within the screen, and moves it onto the screen.
+void fitToSize(QWidget* window, const QSize& wanted);
+
+// The room a block of text takes in a font: its widest line by its lines.
+QSize textExtent(const QFont& font, const QString& text);
+
+// Sizes the document window (QMdiSubWindow) that holds `view` so that the view shows
+// `content` whole, but never less than `least`, within the free part of its main
+// window's client area. Sizes are those of the view's client: a scroll view's room
+// inside its frame, where no scroll bar is needed. A maximised or minimised window
+// is left alone.
+void fitDocumentWindow(QWidget* view, const QSize& content, const QSize& least);
+// The view's client size, as fitDocumentWindow counts it.
+QSize viewClientSize(const QWidget* view);
+
+// Moves a top-level window so that it lies on the screen.
+void keepOnScreen(QWidget* window);
+
+// A pane of a status bar that must show a value whole: at least as wide as the
+// widest text it shows (give the longest one), so the text is never cut.
+void fitPaneTo(QLabel* pane, const QString& longest);
+
+// Installs the program-wide ownership rule (called by installGuiServices()).
+void installWindowOwnership();
+
+}  // namespace platform

@@ -1,0 +1,250 @@
+#include "platform/core/DialogFolders.h"
+#include "platform/core/Messages.h"
+#include "platform/core/System.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/GuiServices.h"
+#include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace platform;
+
+// A shown main window registered as the program's, with the ownership rule on.
+struct MainWindowFixture : ::testing::Test {
+    QWidget main;
+    void SetUp() override {
+        main.resize(300, 200);
+        main.show();
+        setMainWindow(&main);
+        installWindowOwnership();
+    }
+    void TearDown() override { setMainWindow(nullptr); }
+    QWindow* owner() { return main.windowHandle(); }
+};
+
+QWindow* ownerOf(QWidget& w) { return w.windowHandle() ? w.windowHandle()->transientParent() : nullptr; }
+
+using Ownership = MainWindowFixture;
+
+TEST_F(Ownership, EveryWindowShownWithoutAParentBelongsToTheMainWindow) {
+    QDialog dialog;
+    QWidget window(nullptr, Qt::Window);
+    QWidget tool(nullptr, Qt::Tool);
+    for (QWidget* w : {static_cast<QWidget*>(&dialog), &window, &tool}) {
+        w->show();
+        EXPECT_EQ(ownerOf(*w), owner()) << w->windowType();
+        // Of a kind the window manager keeps above its owner.
+        EXPECT_NE(w->windowHandle()->type(), Qt::Window) << w->windowType();
+        // Hidden and shown again (Quit, then the command), it still belongs there.
+        w->hide();
+        w->show();
+        EXPECT_EQ(ownerOf(*w), owner()) << w->windowType();
+    }
+    EXPECT_EQ(ownerOf(main), nullptr);
+    EXPECT_EQ(main.windowHandle()->type(), Qt::Window);
+}
+
+TEST_F(Ownership, AWindowOnAParentStaysWithThatParentAndPopupsAreLeftAlone) {
+    QDialog first;
+    first.show();
+    QDialog second(&first);  // a tool window of a tool window
+    second.show();
+    EXPECT_EQ(ownerOf(second), first.windowHandle());
+    QWidget inner(&first);
+    QWidget plain(&inner, Qt::Window);  // a plain window on a widget: its window's
+    plain.show();
+    EXPECT_EQ(ownerOf(plain), first.windowHandle());
+    EXPECT_EQ(plain.windowHandle()->type(), Qt::Dialog);
+    QMenu menu;
+    menu.popup(QPoint(10, 10));
+    EXPECT_NE(ownerOf(menu), owner());
+    menu.close();
+}
+
+TEST_F(Ownership, WithoutAMainWindowNothingIsOwned) {
+    setMainWindow(nullptr);
+    QDialog dialog;
+    dialog.show();
+    EXPECT_EQ(ownerOf(dialog), nullptr);
+}
+
+TEST_F(Ownership, TheOpeningCommandBringsAHiddenOrMinimisedWindowBack) {
+    QDialog tool;
+    showToolWindow(&tool);
+    EXPECT_TRUE(tool.isVisible());
+    EXPECT_EQ(ownerOf(tool), owner());
+    tool.showMinimized();
+    showToolWindow(&tool);
+    EXPECT_TRUE(tool.isVisible());
+    EXPECT_FALSE(tool.isMinimized());
+    tool.hide();
+    showToolWindow(&tool);
+    EXPECT_TRUE(tool.isVisible());
+}
+
+TEST(Fitting, SizesAndFramesStayInsideTheArea) {
+    const QRect area(0, 0, 1024, 768);
+    struct Case { QRect frame; QRect inside; };
+    const Case cases[] = {
+        {{10, 10, 200, 100}, {10, 10, 200, 100}},        // already inside
+        {{900, 700, 200, 100}, {824, 668, 200, 100}},    // off the bottom right
+        {{-50, -20, 200, 100}, {0, 0, 200, 100}},        // off the top left
+        {{100, 100, 2000, 1000}, {0, 0, 1024, 768}},     // larger than the screen
+    };
+    for (const auto& c : cases) EXPECT_EQ(keptInside(c.frame, area), c.inside) << c.frame.x();
+    EXPECT_EQ(sizeWithin(QSize(2000, 300), area), QSize(1024, 300));
+    EXPECT_EQ(sizeWithin(QSize(186, 185), area), QSize(186, 185));
+}
+
+// Content that asks for a size and can make do with less, as a text or a grid does.
+class Content : public QWidget {
+public:
+    explicit Content(QSize wanted) : m_wanted(wanted) {}
+    QSize sizeHint() const override { return m_wanted; }
+    QSize minimumSizeHint() const override { return {50, 50}; }
+
+private:
+    QSize m_wanted;
+};
+
+TEST(Fitting, AWindowGrowsToItsContentButNotBeyondTheScreen) {
+    const QRect area = availableArea();
+    struct Case { QSize content; bool fits; };
+    for (const Case c : {Case{{400, 300}, true}, Case{{area.width() * 2, area.height() * 2}, false}}) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new Content(c.content));
+        window.resize(186, 185);
+        window.move(area.right() - 100, area.bottom() - 100);
+        fitToContent(&window);
+        EXPECT_LE(window.width(), area.width());
+        EXPECT_LE(window.height(), area.height());
+        if (c.fits) {
+            EXPECT_GE(window.width(), c.content.width());
+            EXPECT_GE(window.height(), c.content.height());
+        }
+        EXPECT_TRUE(area.contains(QRect(window.pos(), window.size()))) << c.content.width();
+    }
+}
+
+TEST(Fitting, AWindowIsPlacedClearOfTheOneTheUserWorksIn) {
+    const QRect screen(0, 0, 1024, 768);
+    const QRect fullRes(560, 0, 464, 460);  // top right, as tall as its image and strip
+    struct Case { const char* name; QRect preferred; QRect placed; };
+    const Case cases[] = {
+        {"clear already", {0, 500, 400, 200}, {0, 500, 400, 200}},
+        {"off the screen, moved in and below", {700, 760, 500, 250}, {524, 518, 500, 250}},
+        {"over it, moved below", {600, 100, 300, 200}, {600, 460, 300, 200}},
+        {"too tall for below: to the left", {600, 100, 300, 400}, {260, 100, 300, 400}},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = placeClear(c.preferred, fullRes, screen);
+        EXPECT_EQ(placed, c.placed) << c.name;
+        EXPECT_TRUE(screen.contains(placed)) << c.name;
+    }
+    // Nowhere clear: the least covered place, still on the screen.
+    const QRect big = placeClear({0, 0, 900, 700}, fullRes, screen);
+    EXPECT_TRUE(screen.contains(big));
+    EXPECT_LT(big.intersected(fullRes).width() * big.intersected(fullRes).height(), 464 * 460);
+}
+
+TEST(Fitting, APaneShowsItsLongestValueWhole) {
+    QLabel pane;
+    const QString longest = "X : 123456789.123  Y : 9876543.210";
+    fitPaneTo(&pane, longest);
+    pane.setText(longest);
+    pane.resize(pane.minimumWidth(), pane.sizeHint().height());
+    EXPECT_GE(pane.contentsRect().width(), QFontMetrics(pane.font()).horizontalAdvance(longest));
+}
+
+// ---------------------------------------------------------------- dialog folders
+
+struct Folders : ::testing::Test {
+    sky::testing::TempDir dir;
+    std::string docs = dir.file("docs");
+    std::string last = dir.file("last");
+    void SetUp() override {
+        std::filesystem::create_directories(docs);
+        std::filesystem::create_directories(last);
+        setDocumentPathSource(nullptr);
+        Profile(QCoreApplication::applicationName().toStdString()).setString("Settings", "Last Folder", "");
+    }
+    void TearDown() override { setDocumentPathSource(nullptr); }
+};
+
+TEST_F(Folders, ADialogStartsBesideTheDocumentElseWhereTheUserLastWas) {
+    struct Case { const char* name; std::string document; std::string remembered; std::string starts; };
+    const Case cases[] = {
+        {"nothing known", "", "", ""},
+        {"only remembered", "", last, last},
+        {"document wins", docs + "/a.tif", last, docs},
+        {"document folder gone", dir.file("gone/a.tif"), last, last},
+        {"remembered folder gone", "", dir.file("gone"), ""},
+    };
+    for (const auto& c : cases) {
+        const std::string document = c.document;
+        setDocumentPathSource([document] { return document; });
+        Profile(QCoreApplication::applicationName().toStdString()).setString("Settings", "Last Folder", c.remembered);
+        EXPECT_EQ(dialogStartFolder(), c.starts) << c.name;
+    }
+}
+
+TEST_F(Folders, TheChosenFolderIsRememberedInTheProgramsSettings) {
+    sky::testing::ScriptedUi ui;
+    ui.answerDialogs({docs + "/b.tif", "", last, dir.file("out")});
+    FileDialogRequest request;
+    ASSERT_TRUE(GetOpenFileName(request).has_value());
+    EXPECT_EQ(rememberedFolder(), docs);
+    EXPECT_FALSE(GetOpenFileName(request).has_value());  // Cancel keeps it
+    EXPECT_EQ(rememberedFolder(), docs);
+    ASSERT_TRUE(BrowseForFolder("Select").has_value());  // a folder is remembered itself
+    EXPECT_EQ(rememberedFolder(), last);
+    // The next run reads it from the settings, as a fresh profile does.
+    const std::string app = QCoreApplication::applicationName().toStdString();
+    EXPECT_EQ(Profile(app).getString("Settings", "Last Folder"), last);
+    ASSERT_EQ(ui.dialogs.size(), 3u);
+    EXPECT_EQ(ui.dialogs[0].initialDir, "");
+    EXPECT_EQ(ui.dialogs[1].initialDir, docs);
+    EXPECT_EQ(ui.dialogs[2].initialDir, docs);
+    ASSERT_TRUE(GetSaveFileName(request).has_value());  // a file not yet there: its folder counts
+    EXPECT_EQ(rememberedFolder(), dir.path().string());
+}
+
+TEST_F(Folders, ACallersFolderOrFullNameIsKept) {
+    sky::testing::ScriptedUi ui;
+    ui.answerDialogs({"", "", ""});
+    setDocumentPathSource([this] { return docs + "/a.tif"; });
+    FileDialogRequest named;
+    named.initialDir = last;
+    GetOpenFileName(named);
+    FileDialogRequest full;
+    full.initialName = docs + "/a.tif";  // proposing the source itself, where asked to
+    GetSaveFileName(full);
+    FileDialogRequest beside;
+    beside.initialName = "output.tif";
+    GetSaveFileName(beside);
+    ASSERT_EQ(ui.dialogs.size(), 3u);
+    EXPECT_EQ(ui.dialogs[0].initialDir, last);
+    EXPECT_EQ(ui.dialogs[1].initialDir, "");
+    EXPECT_EQ(ui.dialogs[2].initialDir, docs);  // "output.tif" beside the document
+}
+
+TEST(FolderOf, PathsAndBareNames) {
+    struct Case { const char* path; const char* folder; };
+    const Case cases[] = {{"/a/b/c.tif", "/a/b"}, {"/c.tif", "/"}, {"c.tif", ""}, {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
+}
+
+}  // namespace
