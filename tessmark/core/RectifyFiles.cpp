@@ -38,8 +38,14 @@ bool Exists(const std::string& path) {
 
 // Copies the whole of `from` into the open descriptor.
 bool CopyInto(const std::string& from, int fd) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: the file may have been swapped for a named pipe since it was read.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
     std::vector<char> buffer(1 << 20);
     bool ok = true;
     for (;;) {
@@ -364,7 +370,7 @@ bool RunForwardMapping(IImageFile& image, const Polynomial& forward, platform::C
             return false;
         for (int c = 0; c < image.GetCols(); ++c) {
             const auto [fx, fy] = forward.Map(c, r);
-            const auto X = ToIndex(fx, Rounding::Floor), Y = ToIndex(fy, Rounding::Floor);
+            const auto X = ToIndex(fx, Rounding::Truncate), Y = ToIndex(fy, Rounding::Truncate);
             if (!X || !Y) continue;
             const std::int64_t x = std::int64_t(*X) - shift.x, y = std::int64_t(*Y) - shift.y;
             if (x < 0 || x >= output.cols || y < 0 || y >= output.rows) continue;

@@ -114,7 +114,7 @@ struct RegisterSource {
     LineLayout in;
     std::size_t lineBytes = 0;
     LineCache::Reader reader;
-    Rounding rounding = Rounding::Floor;
+    Rounding rounding = Rounding::Truncate;
     bool askBands = true;
     const char* failure = "";
 };

@@ -22,7 +22,7 @@ std::pair<float, float> Polynomial::Map(double px, double py) const {
 }
 
 std::optional<int> ToIndex(float value, Rounding rounding) {
-    const double v = rounding == Rounding::Nearest ? std::floor(double(value) + 0.5) : std::floor(double(value));
+    const double v = rounding == Rounding::Nearest ? std::floor(double(value) + 0.5) : std::trunc(double(value));
     // No image reaches this far; a value beyond it (or no number) is outside.
     constexpr double kFar = 1e9;
     if (!(v > -kFar && v < kFar)) return std::nullopt;

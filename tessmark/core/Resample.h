@@ -21,9 +21,10 @@
 
 namespace tessmark {
 
-// How a mapped value becomes an index: Floor (the raw formats), or Nearest, floor
-// after adding 0.5 (GeoTIFF).
-enum class Rounding { Floor, Nearest };
+// How a mapped value becomes an index: Truncate toward zero (the raw formats, so an
+// exact fit whose noise leaves -1e-7 still reaches column 0), or Nearest, floor after
+// adding 0.5 (GeoTIFF, as gdalwarp samples).
+enum class Rounding { Truncate, Nearest };
 
 struct Polynomial {
     Coefficients x{};

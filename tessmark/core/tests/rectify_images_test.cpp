@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(Rectification, MrzAndZ9OutputsEqualThePerPixelReference) {
             ui.answerDialogs({dir.file("out")});
             const std::string out = RunCreateBlank(*image, c);
             EXPECT_EQ(image->m_outputPath, dir.file("out.mrz"));
-            const SourceMapping map(Polynomial::Inverse(state), Rounding::Floor, kRows, kCols);
+            const SourceMapping map(Polynomial::Inverse(state), Rounding::Truncate, kRows, kCols);
             ASSERT_EQ(out.size(), 5000 + std::size_t(c.Height()) * c.Width() * 3 * bytes);
             EXPECT_TRUE(out.substr(5000) == ReferenceBil(map, c, 3, bytes, bytes == 2 ? Sample16 : Sample));
         }
@@ -104,7 +105,7 @@ TEST_F(Rectification, MrzAndZ9OutputsEqualThePerPixelReference) {
         const CornerRecord c = Corners(*image);
         ui.answerDialogs({dir.file("z9out.z9")});
         const std::string out = RunCreateBlank(*image, c);
-        const SourceMapping map(Polynomial::Inverse(state), Rounding::Floor, kRows, kCols);
+        const SourceMapping map(Polynomial::Inverse(state), Rounding::Truncate, kRows, kCols);
         EXPECT_TRUE(out.substr(5000) == ReferenceBil(map, c, 8, 2, Sample16));
     }
 }
@@ -118,6 +119,38 @@ TEST_F(Rectification, AnIdentityCopiesTheImageUnchanged) {
     EXPECT_EQ(c.Height(), kRows);
     ui.answerDialogs({dir.file("same.mrz")});
     EXPECT_TRUE(RunCreateBlank(*image, c).substr(5000) == raster);
+}
+
+// An exact fit is never exact in floating point: its constant terms come out as
+// -2.2e-16 or so. Column and line 0 must still map to themselves.
+TEST_F(Rectification, AnIdentityWithTheFitsNoiseKeepsTheFirstRowAndColumn) {
+    const Polynomial noisy = Affine(-2.2e-16f, 1, 0, -2.2e-16f, 0, 1);
+    state.inverseCoefX = state.forwardCoefX = noisy.x;
+    state.inverseCoefY = state.forwardCoefY = noisy.y;
+    state.firstOrder = true;
+    state.workingFolder = dir.path().string();
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<IImageFile>()> open;
+        std::string raster;
+    };
+    const std::string z9 = BilRaster(kRows, kCols, 8, 2, Sample16), pct = BilRaster(kRows, kCols, 3, 1, Sample);
+    const Case cases[] = {
+        {"mrz", [&] { return Open<tessmark::CMrzImages>(Mrz("scene.mrz", 3, 1)); }, pct},
+        {"z9", [&] { return Open<tessmark::CZ9Images>(Write("scene.z9", fixture::SizeHeader(kRows, kCols) + z9)); }, z9},
+        {"pct", [&] { return Open<tessmark::CPctImages>(Write("scene.pct", fixture::SizeHeader(kRows, kCols) + pct)); },
+         pct},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = c.open();
+        const CornerRecord corners = Corners(*image);
+        EXPECT_EQ(corners.Width(), kCols);
+        EXPECT_EQ(corners.Height(), kRows);
+        ui.answerDialogs({dir.file(std::string("same.") + c.name)});
+        ui.answerMessages({platform::IDYES});
+        EXPECT_TRUE(RunCreateBlank(*image, corners).substr(5000) == c.raster);
+    }
 }
 
 TEST_F(Rectification, MrzHeaderTakesTheMastersGrid) {
@@ -209,8 +242,8 @@ TEST_F(Rectification, PctMapsForwardIntoRectfileInTheWorkingFolder) {
         for (int r = 0; r < kRows; ++r)
             for (int col = 0; col < kCols; ++col) {
                 const auto [fx, fy] = f.Map(col, r);
-                const int x = *tessmark::ToIndex(fx, Rounding::Floor) - c.Origin().x;
-                const int y = *tessmark::ToIndex(fy, Rounding::Floor) - c.Origin().y;
+                const int x = *tessmark::ToIndex(fx, Rounding::Truncate) - c.Origin().x;
+                const int y = *tessmark::ToIndex(fy, Rounding::Truncate) - c.Origin().y;
                 if (x < 0 || y < 0 || x >= c.Width() || y >= c.Height()) continue;
                 for (int b = 0; b < 3; ++b)
                     expected[std::size_t((y * 3 + b) * c.Width() + x)] = char(Sample(b, r, col));
