@@ -124,7 +124,8 @@ bool CTiffImages::PreviewMosaic(int target, IImageFile& other, bool, ByteRows&) 
     auto* tiff = dynamic_cast<CTiffImages*>(&other);
     RegisterSource s;
     if (!tiff || !tiff->RegistrationSource(s)) {
-        platform::MessageBox(msg::kTiffOpen, kAppTitle);
+        platform::MessageBox(msg::kTiffOpen, kAppTitle, platform::MB_OK,
+                             other.m_file.Path() + ": the uncorrected image cannot be read for the preview");
         return false;
     }
     const bool overview = target == PREVIEW_OVERVIEW;

@@ -72,14 +72,17 @@ LineCache::Reader CTiffImages::LineReader() {
 bool CTiffImages::Rectify(int rows, int cols) {
     if (m_outputPath.empty()) return false;
     if (!CanRectify()) {
-        platform::MessageBox(m_tif ? msg::kTiffDataType : msg::kTiffOpen, kAppTitle);
+        RefuseSource();
         m_progress.DestroyWindow();
         return false;
     }
     raster::CSafeOutput safe(m_outputPath);
+    const unsigned openErrors = raster::TiffErrorCount();
     raster::TiffPtr out = safe.IsOpen() ? raster::OpenTiff(safe.WritePath(), "w") : nullptr;
     if (!out) {
-        platform::MessageBox(msg::kTiffOpen, kAppTitle);
+        const std::string why = safe.IsOpen() ? "the file cannot be written" : safe.Error();
+        platform::MessageBox(msg::kTiffOpen, kAppTitle, platform::MB_OK,
+                             TiffFailureDetail(m_outputPath, openErrors, why.empty() ? "the folder cannot be written" : why));
         m_progress.DestroyWindow();
         return false;
     }
@@ -126,9 +129,14 @@ bool CTiffImages::Rectify(int rows, int cols) {
     return ok;
 }
 
+void CTiffImages::RefuseSource() const {
+    if (m_tif) platform::MessageBox(msg::kTiffDataType, kAppTitle);
+    else NotOpen(msg::kTiffOpen);
+}
+
 bool CTiffImages::RegisterImage(int rows, int cols, int x0, int y0) {
     if (!CanRectify()) {
-        platform::MessageBox(m_tif ? msg::kTiffDataType : msg::kTiffOpen, kAppTitle);
+        RefuseSource();
         m_progress.DestroyWindow();
         return false;
     }
