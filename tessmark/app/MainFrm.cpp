@@ -229,6 +229,8 @@ long CMainFrame::OnOpenOverview(std::intptr_t, std::intptr_t) {
         return 1;
     }
     if (m_app.m_openOverview) m_app.m_openOverview(*doc);
+    // Whatever became of the overview, the opening is over: its loading window goes.
+    if (doc->Image()) doc->Image()->m_progress.DestroyWindow();
     return 0;
 }
 
