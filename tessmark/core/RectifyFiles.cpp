@@ -286,6 +286,12 @@ bool RunRegistration(IImageFile& image, const RegisterJob& job, const MasterFile
     return true;
 }
 
+LineCache SourceCache(const RegisterSource& s) {
+    if (s.blockReader && s.blockLines > 0)
+        return LineCache(s.lineBytes, kLineCacheBytes, s.lines, s.blockLines, s.blockReader);
+    return LineCache(s.lineBytes, kLineCacheBytes, s.reader);
+}
+
 bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols, int x0, int y0) {
     TessmarkState& state = image.State();
     const auto master = OpenMaster(state.correctedPath, s.sampleBytes);
@@ -314,7 +320,7 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
     }
     image.m_outputPath = master->path;
     const SourceMapping map(Polynomial::Inverse(state), s.rounding, image.GetRows(), image.GetCols());
-    LineCache cache(s.lineBytes, kLineCacheBytes, s.reader);
+    LineCache cache = SourceCache(s);
     const RegisterJob job{map, cache, s.in, s.sampleBytes, *pairs, rows, cols, x0, y0};
     const bool ok = RunRegistration(image, job, *master, s.failure);
     image.m_progress.DestroyWindow();

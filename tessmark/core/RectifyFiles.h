@@ -117,7 +117,14 @@ struct RegisterSource {
     Rounding rounding = Rounding::Truncate;
     bool askBands = true;
     const char* failure = "";
+    // A source that decodes in blocks of lines (rows of tiles, compressed strips):
+    // read `blockLines` of its `lines` lines at a time through blockReader instead.
+    LineCache::BlockReader blockReader;
+    int blockLines = 0;
+    int lines = 0;
 };
+// The line cache over a source, by blocks where it decodes in blocks.
+LineCache SourceCache(const RegisterSource& source);
 bool RegisterInto(IImageFile& image, const RegisterSource& source, int rows, int cols, int x0, int y0);
 
 // The forward mapping of the ".pct" class: every source pixel (3 bands of 8 bits)

@@ -114,28 +114,41 @@ std::vector<std::pair<int, int>> RegisterArea::Spans(int line, int x0, int x1) c
 LineCache::LineCache(std::size_t lineBytes, std::size_t budgetBytes, Reader reader)
     : m_lineBytes(lineBytes),
       m_capacity(std::max<std::size_t>(2, lineBytes ? budgetBytes / lineBytes : 2)),
+      m_reader([read = std::move(reader)](int first, int, std::uint8_t* out) { return read(first, out); }) {}
+
+LineCache::LineCache(std::size_t lineBytes, std::size_t budgetBytes, int lines, int blockLines, BlockReader reader)
+    : m_lineBytes(lineBytes),
+      m_lines(std::max(lines, 0)),
+      m_blockLines(std::max(blockLines, 1)),
+      m_capacity(std::max<std::size_t>(2, lineBytes ? budgetBytes / (lineBytes * std::size_t(m_blockLines)) : 2)),
       m_reader(std::move(reader)) {}
 
 const std::uint8_t* LineCache::Line(int line) {
-    if (const auto it = m_index.find(line); it != m_index.end()) {
+    if (m_lines >= 0 && (line < 0 || line >= m_lines)) return nullptr;
+    // Blocks are numbered from line 0 (single lines keep their own number).
+    const int block = m_blockLines == 1 ? line : line / m_blockLines;
+    const std::size_t offset = std::size_t(line - block * m_blockLines) * m_lineBytes;
+    if (const auto it = m_index.find(block); it != m_index.end()) {
         m_lru.splice(m_lru.begin(), m_lru, it->second);
-        return it->second->bytes.data();
+        return it->second->bytes.data() + offset;
     }
     if (m_lru.size() >= m_capacity) {
-        // The least recently used line's buffer is read into again.
-        m_index.erase(m_lru.back().line);
+        // The least recently used block's buffer is read into again.
+        m_index.erase(m_lru.back().block);
         m_lru.splice(m_lru.begin(), m_lru, std::prev(m_lru.end()));
-        m_lru.front().line = line;
+        m_lru.front().block = block;
     } else {
-        m_lru.push_front(Entry{line, std::vector<std::uint8_t>(m_lineBytes)});
+        m_lru.push_front(Entry{block, std::vector<std::uint8_t>(m_lineBytes * std::size_t(m_blockLines))});
     }
     ++m_reads;
-    if (!m_reader(line, m_lru.front().bytes.data())) {
+    const int first = block * m_blockLines;
+    const int count = m_lines >= 0 ? std::min(m_blockLines, m_lines - first) : m_blockLines;
+    if (!m_reader(first, count, m_lru.front().bytes.data())) {
         m_lru.pop_front();
         return nullptr;
     }
-    m_index[line] = m_lru.begin();
-    return m_lru.front().bytes.data();
+    m_index[block] = m_lru.begin();
+    return m_lru.front().bytes.data() + offset;
 }
 
 bool ResampleLine(const LineResample& r, int y, int x0, int first, int last, std::uint8_t* outLine) {

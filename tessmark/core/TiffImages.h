@@ -94,8 +94,15 @@ private:
     bool CanRectify() const;
     // The message of a source CanRectify refuses.
     void RefuseSource() const;
-    // Whole source lines, the samples of a pixel together.
+    // Uncompressed strips with the samples of a pixel together: whole lines are
+    // read by scanline.
+    bool ReadsByScanline() const;
+    // Whole source lines, the samples of a pixel together: one scanline at a time, or
+    // a block of lines at a time for the other layouts.
     LineCache::Reader LineReader();
+    LineCache::BlockReader BlockReader();
+    // The lines of one block: a row of tiles, or a strip (in parts when tall).
+    int BlockLines(std::size_t lineBytes) const;
 
     raster::TiffLayout m_layout;
     std::string m_path;  // the file m_tif has open, for messages

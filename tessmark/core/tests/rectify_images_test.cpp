@@ -1,6 +1,7 @@
 // Rectification of every class onto the master's grid, checked byte for byte against
 // a per-pixel reference of the one mapping; output names, headers, cancel and
 // overwrite; the forward mapping of ".pct".
+#include "raster/core/TiffWriting.h"
 #include "raster/tests/TiffFixture.h"
 #include "tessmark/core/AsciiImages.h"
 #include "tessmark/core/MrzImages.h"
@@ -10,6 +11,7 @@
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -333,6 +335,80 @@ TEST_F(Rectification, GeoTiffOutputsEqualThePerPixelReferenceAndKeepTheSampleFor
                 }
             }
         }
+}
+
+// Tiles, planes and compressed strips are read a block of lines at a time: the output
+// of every layout equals the output of plain strips, byte for byte, over a rotation
+// that crosses many rows of tiles back and forth.
+TEST_F(Rectification, EveryLayoutGivesTheSameOutputAsPlainStrips) {
+    const float a = 0.9848f, b = 0.1736f;  // 10 degrees
+    state.inverseCoefX = {-10.0f, a, -b, 0, 0, 0};
+    state.inverseCoefY = {30.0f, b, a, 0, 0, 0};
+    state.forwardCoefX = {20.0f, a, b, 0, 0, 0};
+    state.forwardCoefY = {-28.0f, -b, a, 0, 0, 0};
+    state.firstOrder = true;
+    const struct {
+        const char* name;
+        bool tiled;
+        std::uint16_t planar, compression;
+        std::uint32_t rowsPerStrip;
+    } layouts[] = {
+        {"strips", false, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 4},
+        {"tiles", true, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 0},
+        {"tiled planes", true, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, 0},
+        {"packbits strips", false, PLANARCONFIG_CONTIG, COMPRESSION_PACKBITS, 7},
+        {"strip planes", false, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, 5},
+    };
+    std::string expected;
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.name);
+        fixture::TiffRecipe recipe;
+        recipe.cols = 90;
+        recipe.rows = 120;
+        recipe.bands = 4;
+        recipe.tiled = l.tiled;
+        recipe.planar = l.planar;
+        recipe.compression = l.compression;
+        recipe.rowsPerStrip = l.rowsPerStrip;
+        ASSERT_TRUE(fixture::writeTiff(dir.file("layout.tif"), recipe));
+        auto image = Open<tessmark::CTiffImages>(dir.file("layout.tif"));
+        ui.answerDialogs({dir.file("layout_out.tif")});
+        ui.answerMessages({platform::IDYES});
+        RunCreateBlank(*image, Corners(*image));
+        raster::TiffPtr out = raster::OpenTiff(dir.file("layout_out.tif"), "r");
+        ASSERT_TRUE(out);
+        std::string pixels;
+        std::vector<std::uint8_t> row(TIFFScanlineSize(out.get()));
+        for (std::uint32_t r = 0; r < raster::TiffLayout::Read(out.get()).rows; ++r) {
+            ASSERT_GE(TIFFReadScanline(out.get(), row.data(), r, 0), 0);
+            pixels.append(row.begin(), row.end());
+        }
+        if (expected.empty()) expected = pixels;
+        EXPECT_TRUE(pixels == expected);
+        EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](char c) { return c != 0; }), 20000);
+    }
+}
+
+// The rectified GeoTIFF streams to disk in strips of bounded size, never as one strip
+// that libtiff would hold until the file closes.
+TEST_F(Rectification, GeoTiffOutputIsWrittenInBoundedStrips) {
+    Use(kMaps[0]);
+    fixture::TiffRecipe recipe;
+    recipe.cols = 400;
+    recipe.rows = 300;
+    recipe.bands = 6;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("wide.tif"), recipe));
+    auto image = Open<tessmark::CTiffImages>(dir.file("wide.tif"));
+    ui.answerDialogs({dir.file("strips.tif")});
+    RunCreateBlank(*image, Corners(*image));
+    raster::TiffPtr out = raster::OpenTiff(dir.file("strips.tif"), "r");
+    ASSERT_TRUE(out);
+    std::uint32_t rowsPerStrip = 0;
+    ASSERT_TRUE(TIFFGetField(out.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip));
+    EXPECT_GE(rowsPerStrip, 1u);
+    EXPECT_LE(std::uint64_t(rowsPerStrip) * 400 * 6, 1u << 20);
+    EXPECT_LT(rowsPerStrip, 300u);
+    EXPECT_EQ(raster::ReadExtraSamples(out.get()).size(), 5u);
 }
 
 TEST_F(Rectification, GeoTiffWithoutMasterGridHasNoTiePoint) {

@@ -185,6 +185,35 @@ TEST(LineCache, ReadsEachLineOnceWhileItFits) {
     EXPECT_EQ(cache.Line(3)[0], 30);
 }
 
+// A source that decodes in blocks (rows of tiles) is read a block at a time: a pass
+// over its lines, in any order within the budget, decodes each block once.
+TEST(LineCache, ReadsEachBlockOnceWhileItFits) {
+    const int lines = 10, blockLines = 4;  // blocks 0-3, 4-7 and the short 8-9
+    std::map<int, int> reads;              // first line of a block, reads
+    std::vector<int> counts;
+    LineCache cache(3, 3 * blockLines * 2, lines, blockLines, [&](int first, int count, std::uint8_t* out) {
+        ++reads[first];
+        counts.push_back(count);
+        for (int l = 0; l < count; ++l)
+            for (int i = 0; i < 3; ++i) out[l * 3 + i] = static_cast<std::uint8_t>((first + l) * 10 + i);
+        return true;
+    });
+    for (int line : {0, 1, 5, 2, 3, 7, 4, 6}) {
+        const std::uint8_t* l = cache.Line(line);
+        ASSERT_NE(l, nullptr) << line;
+        EXPECT_EQ(l[1], line * 10 + 1) << line;
+    }
+    EXPECT_EQ(reads, (std::map<int, int>{{0, 1}, {4, 1}}));
+    EXPECT_EQ(cache.Reads(), 2u);
+    EXPECT_EQ(cache.Line(9)[2], 92);  // the short last block; two blocks fit: 0-3 goes
+    EXPECT_EQ(counts.back(), 2);
+    EXPECT_EQ(cache.Line(5)[0], 50);
+    EXPECT_EQ(cache.Line(0)[0], 0);
+    EXPECT_EQ(reads[0], 2);
+    EXPECT_EQ(cache.Line(-1), nullptr);
+    EXPECT_EQ(cache.Line(10), nullptr);
+}
+
 TEST(ResampleLine, EqualsAPerPixelReference) {
     const int rows = 9, cols = 11, bands = 3;
     auto sample = [](int b, int l, int c) { return static_cast<std::uint8_t>(b * 80 + l * 11 + c); };
