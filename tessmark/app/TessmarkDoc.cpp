@@ -147,7 +147,7 @@ bool CTessmarkDoc::OnOpenDocument(const std::string& path) {
         if (!m_image->StoreImage()) return false;
     }
     TakeRole(path);
-    if (m_app.m_pMainWnd) m_app.m_pMainWnd->PostMessage(tessmark::WM_OPEN_OVERVIEW);
+    if (m_app.m_pMainWnd) m_app.m_pMainWnd->PostMessage(tessmark::WM_OPEN_OVERVIEW, reinterpret_cast<std::intptr_t>(this));
     return true;
 }
 

@@ -214,13 +214,23 @@ TEST_F(ViewCommands, NoLoadingWindowOutlivesItsOperation) {
     const std::string z9 = dir.file("scene.z9");
     sky::testing::writeFile(z9, fixture::SizeHeader(30, 30) + fixture::BilRaster(30, 30, 8, 2, fixture::Ramp));
     const std::string images[] = {Mrz("scene.mrz", 30, 30), z9, Pct("scene.pct", 30, 30), Tiff("scene.tif", 30, 30)};
+    // Another image is open, and its window is the active one when the next opens.
+    CTessmarkDoc* first = OpenAs(ID_FILE_OPEN, Pct("first.pct", 20, 20));
+    ASSERT_NE(first, nullptr);
+    Flush();
     for (const std::string& path : images) {
         SCOPED_TRACE(path);
+        Frame().ActivateFrame(FrameOf(first));
         CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, path);
         ASSERT_NE(doc, nullptr);
         Flush();
         EXPECT_TRUE(Frame().isEnabled());
         EXPECT_EQ(loadingWindows(), 0);
+        // The overview window opened on the new image, not on the one active before.
+        int overviews = 0;
+        for (QMdiSubWindow* w : Frame().MdiArea()->subWindowList())
+            if (auto* o = dynamic_cast<CViewChildFrm*>(w); o && o->isVisible()) overviews += o->GetActiveDocument() == doc;
+        EXPECT_EQ(overviews, 1);
         Frame().ActivateFrame(FrameOf(doc));
         // ".pct" shows fixed bands: the band combination is not offered.
         EXPECT_EQ(Command(ID_CHOOSE_BANDS).enabled, path.find(".pct") == std::string::npos);
