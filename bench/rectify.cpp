@@ -254,56 +254,72 @@ std::vector<std::string> GdalWarp(const std::string& vrt, const std::string& out
     return warp;
 }
 
-// The same scene in strips and in tiles, 6 bands, order 1: ours beside gdalwarp.
+// The same scene in strips and in tiles, 6 bands, order 1: ours beside gdalwarp, the
+// four steps taking turns round after round so that the machine's load falls on each
+// alike; medians of the rounds.
 void CompareLayouts(const fs::path& dir, BenchUi& ui, const std::vector<int>& sizes) {
-    constexpr int kBands = 6;
+    constexpr int kBands = 6, kRounds = 5;
     std::printf("rectify size x size x %d, 8-bit, strips of 16 rows and tiles of 256 x 256, affine from 12 GCPs; "
-                "median of 3 warm runs\n",
-                kBands);
+                "medians of %d interleaved rounds\n",
+                kBands, kRounds);
     std::printf("%-6s %-7s %-22s %10s %12s %10s\n", "size", "layout", "tool", "seconds", "peak MB", "differ %");
     for (const int size : sizes) {
         const Truth affine{"affine", 1, [](double x, double y) {
-                               return std::pair{25 + 0.97 * x + 0.06 * y, 12 - 0.05 * x + 1.02 * y};
-                           }};
+                               return std::pair{25 + 0.97 * x + 0.06 * y, 12 - 0.05 * x + 1.02 * y}; }};
         const auto gcps = Gcps(affine, size);
         tessmark::TessmarkState state;
         Fit(state, gcps, 1);
         const auto corners = tessmark::MapCorners(tessmark::Polynomial::Forward(state), size, size);
-        double stripped = 0;
+        struct Step {
+            std::string layout, tool;
+            std::function<bool()> run;
+            std::vector<Run> runs;
+            std::string output;
+        };
+        std::vector<Step> steps;
         for (const bool tiled : {false, true}) {
             const std::string layout = tiled ? "tiles" : "strips";
             const std::string scene = (dir / ("scene6_" + layout + ".tif")).string();
-            if (!WriteTiff(scene, size, kBands, tiled)) {
-                std::fprintf(stderr, "cannot write %s\n", scene.c_str());
-                return;
-            }
-            const std::string ours = (dir / "ours6.tif").string();
-            ui.output = ours;
-            const Run r = Five(
-                [&] {
-                    tessmark::CTiffImages image(state);
-                    return image.OpenImageFile(scene) && image.ReadHeader() && tessmark::RunRectify(state, image, nullptr);
-                },
-                3);
-            std::printf("%-6d %-7s %-22s %10.3f %12.1f\n", size, layout.c_str(), "Tessmark", r.seconds, r.peakKb / 1024.0);
-            if (!tiled) stripped = r.seconds;
-            else std::printf("%-6d %-7s %-22s %10.2f\n", size, "", "tiles / strips", r.seconds / stripped);
-            const std::string vrt = (dir / "gcp6.vrt").string(), warped = (dir / "gdal6.tif").string();
+            const std::string vrt = (dir / ("gcp6_" + layout + ".vrt")).string();
+            const std::string ours = (dir / ("ours6_" + layout + ".tif")).string();
+            const std::string warped = (dir / ("gdal6_" + layout + ".tif")).string();
             std::vector<std::string> translate = {"gdal_translate", "-q", "-of", "VRT"};
             for (auto& a : GcpArgs(gcps)) translate.push_back(a);
             translate.push_back(scene);
             translate.push_back(vrt);
-            if (!Exec(translate)) {
-                std::printf("gdal_translate is not available\n");
-                continue;
+            if (!WriteTiff(scene, size, kBands, tiled) || !Exec(translate)) {
+                std::fprintf(stderr, "cannot write %s or its VRT (gdal_translate)\n", scene.c_str());
+                return;
             }
-            for (const bool exact : {false, true}) {
-                const Run g = Five([&] { return ExecInPlace(GdalWarp(vrt, warped, 1, corners, exact)); }, 3);
-                std::printf("%-6d %-7s %-22s %10.3f %12.1f %10.3f\n", size, layout.c_str(),
-                            exact ? "gdalwarp -et 0" : "gdalwarp", g.seconds, g.peakKb / 1024.0,
-                            100.0 * DifferingShare(ours, warped, kBands));
-            }
-            fs::remove(scene);
+            steps.push_back({layout, "Tessmark", [&state, &ui, scene, ours] {
+                                 ui.output = ours;
+                                 tessmark::CTiffImages image(state);
+                                 return image.OpenImageFile(scene) && image.ReadHeader() &&
+                                        tessmark::RunRectify(state, image, nullptr);
+                             }, {}, ours});
+            steps.push_back({layout, "gdalwarp", [vrt, warped, corners] {
+                                 return ExecInPlace(GdalWarp(vrt, warped, 1, corners, false));
+                             }, {}, warped});
+        }
+        for (auto& step : steps) InChild(step.run);  // warm
+        for (int round = 0; round < kRounds; ++round)
+            for (auto& step : steps) step.runs.push_back(InChild(step.run));
+        std::vector<Run> medians;
+        for (auto& step : steps) medians.push_back(Median(step.runs));
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const bool gdal = steps[i].tool != "Tessmark";
+            std::printf("%-6d %-7s %-22s %10.3f %12.1f", size, steps[i].layout.c_str(), steps[i].tool.c_str(),
+                        medians[i].seconds, medians[i].peakKb / 1024.0);
+            if (gdal) std::printf(" %10.3f", 100.0 * DifferingShare(steps[i - 1].output, steps[i].output, kBands));
+            std::printf("\n");
+        }
+        std::printf("%-6d Tessmark tiles / strips %.2f; Tessmark / gdalwarp: strips %.2f, tiles %.2f\n", size,
+                    medians[2].seconds / medians[0].seconds, medians[0].seconds / medians[1].seconds,
+                    medians[2].seconds / medians[3].seconds);
+        for (const auto& step : steps) fs::remove(step.output);
+        for (const char* layout : {"strips", "tiles"}) {
+            fs::remove(dir / (std::string("scene6_") + layout + ".tif"));
+            fs::remove(dir / (std::string("gcp6_") + layout + ".vrt"));
         }
     }
 }

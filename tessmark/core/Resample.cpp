@@ -151,8 +151,33 @@ const std::uint8_t* LineCache::Line(int line) {
     return m_lru.front().bytes.data() + offset;
 }
 
+namespace {
+
+// Copies one sample of a fixed width (a call of memcpy per sample would cost more
+// than the mapping itself).
+template <std::size_t W>
+void CopySamples(const std::vector<std::pair<std::size_t, std::size_t>>& offsets, std::uint8_t* dst,
+                 const std::uint8_t* src) {
+    for (const auto& [out, in] : offsets) std::memcpy(dst + out, src + in, W);
+}
+
+}  // namespace
+
 bool ResampleLine(const LineResample& r, int y, int x0, int first, int last, std::uint8_t* outLine) {
     const auto w = static_cast<std::size_t>(r.sampleBytes);
+    // Byte offsets of each (output band, source band) pair within a pixel's column,
+    // and the bytes from one column to the next.
+    std::vector<std::pair<std::size_t, std::size_t>> offsets;
+    bool together = r.in.bandStride == 1 && r.out.bandStride == 1 && r.in.colStride == r.out.colStride &&
+                    r.bands.size() == r.in.colStride;
+    for (std::size_t i = 0; i < r.bands.size(); ++i) {
+        const auto [outBand, inBand] = r.bands[i];
+        offsets.emplace_back(r.out.At(outBand, 0) * w, r.in.At(inBand, 0) * w);
+        together = together && outBand == int(i) && inBand == int(i);
+    }
+    const std::size_t outStep = r.out.colStride * w, inStep = r.in.colStride * w;
+    // All the bands of a pixel, side by side in both lines: one copy per pixel.
+    const std::size_t pixelBytes = together ? offsets.size() * w : 0;
     int cachedLine = -1;
     const std::uint8_t* src = nullptr;
     for (int k = first; k < last; ++k) {
@@ -163,8 +188,19 @@ bool ResampleLine(const LineResample& r, int y, int x0, int first, int last, std
             if (!src) return false;
             cachedLine = p->line;
         }
-        for (const auto& [outBand, inBand] : r.bands)
-            std::memcpy(outLine + r.out.At(outBand, k - x0) * w, src + r.in.At(inBand, p->pixel) * w, w);
+        std::uint8_t* dst = outLine + std::size_t(k - x0) * outStep;
+        const std::uint8_t* from = src + std::size_t(p->pixel) * inStep;
+        if (pixelBytes) {
+            std::memcpy(dst, from, pixelBytes);
+            continue;
+        }
+        switch (w) {
+        case 1: CopySamples<1>(offsets, dst, from); break;
+        case 2: CopySamples<2>(offsets, dst, from); break;
+        case 4: CopySamples<4>(offsets, dst, from); break;
+        default:
+            for (const auto& [out, in] : offsets) std::memcpy(dst + out, from + in, w);
+        }
     }
     return true;
 }
