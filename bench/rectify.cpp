@@ -1,14 +1,19 @@
 // links: tessmark_core
 //
-// Rectifies a generated size x size x 3 8-bit scene, as GeoTIFF and as ".mrz", from 12
-// GCPs on a known affine and on a known quadratic, through Tessmark's rectify core and
-// through gdalwarp on the same grid (GCPs at pixel centres, master line negated,
-// -r near, one thread, no compression). Prints the median of 5 warm runs in seconds,
-// the peak memory of each run and the share of output pixels that differ. Then
-// registers the scene into an existing master inside a polygon, beside gdalwarp
-// -cutline into an existing GeoTIFF master.
+// Rectification through Tessmark's core beside gdalwarp on the same files and GCPs
+// (GCPs at pixel centres, master line negated, -r near, one thread, no compression),
+// printing the median of the warm runs in seconds, the peak memory of each run and the
+// share of output pixels that differ.
 //
-//   bench_rectify [size]      (default 4000; the files go to a folder under /tmp)
+// First, for each size, a size x size x 6 8-bit scene stored in strips and the same
+// scene stored in 256 x 256 tiles, rectified from 12 GCPs on a known affine: the tiled
+// file must be as fast as the stripped one, and both ahead of gdalwarp (which reads
+// the very same file through a VRT that carries the GCPs). Then, at the first size, a
+// 3-band scene as GeoTIFF and as ".mrz" on a known affine and on a known quadratic;
+// and registration into an existing master inside a polygon, beside gdalwarp -cutline
+// into an existing GeoTIFF master.
+//
+//   bench_rectify [size...]      (default 3500 7000; the files go to a folder under /tmp)
 #include "platform/core/Messages.h"
 #include "raster/core/ImageInfo.h"
 #include "tessmark/core/MrzImages.h"
@@ -50,24 +55,46 @@ public:
 
 std::uint8_t Pattern(int b, int r, int c) { return std::uint8_t((r * 3 + c * 5 + b * 71 + (r / 37) * (c / 41)) & 0xFF); }
 
-bool WriteTiff(const std::string& path, int size) {
+// A size x size scene of `bands` 8-bit bands, samples of a pixel together, in strips
+// of 16 rows or in tiles of 256 x 256.
+bool WriteTiff(const std::string& path, int size, int bands = 3, bool tiled = false) {
     TIFF* tif = XTIFFOpen(path.c_str(), "w");
     if (!tif) return false;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(size));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(size));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, bands);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
-    std::vector<std::uint8_t> row(std::size_t(size) * 3);
-    for (int r = 0; r < size; ++r) {
-        for (int c = 0; c < size; ++c)
-            for (int b = 0; b < 3; ++b) row[std::size_t(c) * 3 + b] = Pattern(b, r, c);
-        if (TIFFWriteScanline(tif, row.data(), std::uint32_t(r), 0) < 0) return false;
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, bands == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    if (bands > 3 || bands == 2) {
+        const std::vector<std::uint16_t> extra(std::size_t(bands - 1), EXTRASAMPLE_UNSPECIFIED);
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(extra.size()), extra.data());
+    }
+    bool ok = true;
+    if (!tiled) {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+        std::vector<std::uint8_t> row(std::size_t(size) * bands);
+        for (int r = 0; r < size && ok; ++r) {
+            for (int c = 0; c < size; ++c)
+                for (int b = 0; b < bands; ++b) row[std::size_t(c) * bands + b] = Pattern(b, r, c);
+            ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(r), 0) >= 0;
+        }
+    } else {
+        constexpr int kTile = 256;
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
+        std::vector<std::uint8_t> tile(std::size_t(kTile) * kTile * bands);
+        for (int y0 = 0; y0 < size && ok; y0 += kTile)
+            for (int x0 = 0; x0 < size && ok; x0 += kTile) {
+                for (int j = 0; j < kTile; ++j)
+                    for (int i = 0; i < kTile; ++i)
+                        for (int b = 0; b < bands; ++b)
+                            tile[(std::size_t(j) * kTile + i) * bands + b] = Pattern(b, y0 + j, x0 + i);
+                ok = TIFFWriteTile(tif, tile.data(), std::uint32_t(x0), std::uint32_t(y0), 0, 0) >= 0;
+            }
     }
     XTIFFClose(tif);
-    return true;
+    return ok;
 }
 
 bool WriteMrz(const std::string& path, int rows, int cols, bool pattern) {
@@ -154,15 +181,15 @@ Run Median(std::vector<Run> runs) {
     return m;
 }
 
-Run Five(const std::function<bool()>& f) {
+Run Five(const std::function<bool()>& f, int count = 5) {
     InChild(f);  // warm
     std::vector<Run> runs;
-    for (int i = 0; i < 5; ++i) runs.push_back(InChild(f));
+    for (int i = 0; i < count; ++i) runs.push_back(InChild(f));
     return Median(runs);
 }
 
-// Pixels (all three bands equal) of two GeoTIFFs of one size; -1 when they differ in size.
-double DifferingShare(const std::string& a, const std::string& b) {
+// Pixels (all bands equal) of two GeoTIFFs of one size; -1 when they differ in size.
+double DifferingShare(const std::string& a, const std::string& b, int bands = 3) {
     TIFF* ta = XTIFFOpen(a.c_str(), "r");
     TIFF* tb = XTIFFOpen(b.c_str(), "r");
     double share = -1;
@@ -179,7 +206,8 @@ double DifferingShare(const std::string& a, const std::string& b) {
         for (std::uint32_t r = 0; r < ha; ++r) {
             TIFFReadScanline(ta, ra.data(), r, 0);
             TIFFReadScanline(tb, rb.data(), r, 0);
-            for (std::uint32_t c = 0; c < wa; ++c) differ += std::memcmp(&ra[c * 3], &rb[c * 3], 3) != 0;
+            for (std::uint32_t c = 0; c < wa; ++c)
+                differ += std::memcmp(&ra[std::size_t(c) * bands], &rb[std::size_t(c) * bands], std::size_t(bands)) != 0;
         }
         share = double(differ) / (double(wa) * ha);
     }
@@ -213,19 +241,107 @@ void Fit(tessmark::TessmarkState& state, const std::vector<std::pair<platform::C
     tessmark::RefitChosenOrder(state);
 }
 
+// gdalwarp of `source` (GCPs carried by a VRT over the very file) onto our output
+// rectangle; with `exact` without the approximating transformer.
+std::vector<std::string> GdalWarp(const std::string& vrt, const std::string& out, int order,
+                                  const tessmark::CornerRecord& corners, bool exact) {
+    const auto o = corners.Origin();
+    std::vector<std::string> warp = {
+        "gdalwarp", "-q", "-overwrite", "-order", std::to_string(order), "-r", "near", "-wo", "NUM_THREADS=1",
+        "-co", "COMPRESS=NONE", "-tr", "1", "1", "-te", std::to_string(o.x), std::to_string(-(o.y + corners.Height())),
+        std::to_string(o.x + corners.Width()), std::to_string(-o.y), vrt, out};
+    if (exact) warp.insert(warp.begin() + 1, {"-et", "0"});
+    return warp;
+}
+
+// The same scene in strips and in tiles, 6 bands, order 1: ours beside gdalwarp, the
+// four steps taking turns round after round so that the machine's load falls on each
+// alike; medians of the rounds.
+void CompareLayouts(const fs::path& dir, BenchUi& ui, const std::vector<int>& sizes) {
+    constexpr int kBands = 6, kRounds = 5;
+    std::printf("rectify size x size x %d, 8-bit, strips of 16 rows and tiles of 256 x 256, affine from 12 GCPs; "
+                "medians of %d interleaved rounds\n",
+                kBands, kRounds);
+    std::printf("%-6s %-7s %-22s %10s %12s %10s\n", "size", "layout", "tool", "seconds", "peak MB", "differ %");
+    for (const int size : sizes) {
+        const Truth affine{"affine", 1, [](double x, double y) {
+                               return std::pair{25 + 0.97 * x + 0.06 * y, 12 - 0.05 * x + 1.02 * y}; }};
+        const auto gcps = Gcps(affine, size);
+        tessmark::TessmarkState state;
+        Fit(state, gcps, 1);
+        const auto corners = tessmark::MapCorners(tessmark::Polynomial::Forward(state), size, size);
+        struct Step {
+            std::string layout, tool;
+            std::function<bool()> run;
+            std::vector<Run> runs;
+            std::string output;
+        };
+        std::vector<Step> steps;
+        for (const bool tiled : {false, true}) {
+            const std::string layout = tiled ? "tiles" : "strips";
+            const std::string scene = (dir / ("scene6_" + layout + ".tif")).string();
+            const std::string vrt = (dir / ("gcp6_" + layout + ".vrt")).string();
+            const std::string ours = (dir / ("ours6_" + layout + ".tif")).string();
+            const std::string warped = (dir / ("gdal6_" + layout + ".tif")).string();
+            std::vector<std::string> translate = {"gdal_translate", "-q", "-of", "VRT"};
+            for (auto& a : GcpArgs(gcps)) translate.push_back(a);
+            translate.push_back(scene);
+            translate.push_back(vrt);
+            if (!WriteTiff(scene, size, kBands, tiled) || !Exec(translate)) {
+                std::fprintf(stderr, "cannot write %s or its VRT (gdal_translate)\n", scene.c_str());
+                return;
+            }
+            steps.push_back({layout, "Tessmark", [&state, &ui, scene, ours] {
+                                 ui.output = ours;
+                                 tessmark::CTiffImages image(state);
+                                 return image.OpenImageFile(scene) && image.ReadHeader() &&
+                                        tessmark::RunRectify(state, image, nullptr);
+                             }, {}, ours});
+            steps.push_back({layout, "gdalwarp", [vrt, warped, corners] {
+                                 return ExecInPlace(GdalWarp(vrt, warped, 1, corners, false));
+                             }, {}, warped});
+        }
+        for (auto& step : steps) InChild(step.run);  // warm
+        for (int round = 0; round < kRounds; ++round)
+            for (auto& step : steps) step.runs.push_back(InChild(step.run));
+        std::vector<Run> medians;
+        for (auto& step : steps) medians.push_back(Median(step.runs));
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const bool gdal = steps[i].tool != "Tessmark";
+            std::printf("%-6d %-7s %-22s %10.3f %12.1f", size, steps[i].layout.c_str(), steps[i].tool.c_str(),
+                        medians[i].seconds, medians[i].peakKb / 1024.0);
+            if (gdal) std::printf(" %10.3f", 100.0 * DifferingShare(steps[i - 1].output, steps[i].output, kBands));
+            std::printf("\n");
+        }
+        std::printf("%-6d Tessmark tiles / strips %.2f; Tessmark / gdalwarp: strips %.2f, tiles %.2f\n", size,
+                    medians[2].seconds / medians[0].seconds, medians[0].seconds / medians[1].seconds,
+                    medians[2].seconds / medians[3].seconds);
+        for (const auto& step : steps) fs::remove(step.output);
+        for (const char* layout : {"strips", "tiles"}) {
+            fs::remove(dir / (std::string("scene6_") + layout + ".tif"));
+            fs::remove(dir / (std::string("gcp6_") + layout + ".vrt"));
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int size = argc > 1 ? std::max(64, std::atoi(argv[1])) : 4000;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::max(64, std::atoi(argv[i])));
+    if (sizes.empty()) sizes = {3500, 7000};
+    const int size = sizes.front();
     const fs::path dir = fs::temp_directory_path() / ("bench_rectify_" + std::to_string(getpid()));
     fs::create_directories(dir);
+    BenchUi ui;
+    platform::setUserInterface(&ui);
+    CompareLayouts(dir, ui, sizes);
+    std::printf("\n");
     const std::string tif = (dir / "scene.tif").string(), mrz = (dir / "scene.mrz").string();
     if (!WriteTiff(tif, size) || !WriteMrz(mrz, size, size, true)) {
         std::fprintf(stderr, "cannot write the scene in %s\n", dir.c_str());
         return 1;
     }
-    BenchUi ui;
-    platform::setUserInterface(&ui);
     const double s = size;
     const Truth truths[] = {
         {"affine", 1, [](double x, double y) { return std::pair{25 + 0.97 * x + 0.06 * y, 12 - 0.05 * x + 1.02 * y}; }},

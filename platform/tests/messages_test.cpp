@@ -25,6 +25,16 @@ TEST(Messages, ScriptedAnswersAndRecordedTexts) {
     EXPECT_EQ(ui.lastText(), "Unable to Write to Disk");
 }
 
+TEST(Messages, DetailGoesWithTheText) {
+    sky::testing::ScriptedUi ui;
+    MessageBox("failure in makegeo\n", "Tessmark", MB_OK, "/data/scene.tif: not a TIFF file");
+    MessageBox("TIFF for main ", "Tessmark");
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text, "failure in makegeo\n");
+    EXPECT_EQ(ui.messages[0].detail, "/data/scene.tif: not a TIFF file");
+    EXPECT_EQ(ui.messages[1].detail, "");
+}
+
 TEST(Messages, DefaultAnswerIsTheFirstButton) {
     struct Case { unsigned flags; int answer; };
     const Case cases[] = {{MB_OK, IDOK}, {MB_OKCANCEL, IDOK}, {MB_YESNO, IDYES},

@@ -60,6 +60,14 @@ bool CBrightContrast::Create() {
     layout->addLayout(buttons);
     connect(m_sliderBrightness, &QSlider::sliderReleased, this, [this] { OnReleasedBrightness(); });
     connect(m_sliderContrast, &QSlider::sliderReleased, this, [this] { OnReleasedContrast(); });
+    // Keys, the wheel and clicks beside the handle move a slider without a drag: they
+    // count as soon as the value changes. A drag counts once, when it is released.
+    connect(m_sliderBrightness, &QSlider::valueChanged, this, [this](int v) {
+        if (!m_sliderBrightness->isSliderDown() && v != m_nBrightness) OnReleasedBrightness();
+    });
+    connect(m_sliderContrast, &QSlider::valueChanged, this, [this](int v) {
+        if (!m_sliderContrast->isSliderDown() && v != m_nContrast) OnReleasedContrast();
+    });
     connect(reset, &QPushButton::clicked, this, [this] { OnReset(); });
     // CLOSE and OK end the dialog the framework's way: it is hidden, the values stay.
     connect(close, &QPushButton::clicked, this, [this] { reject(); });

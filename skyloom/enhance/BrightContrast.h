@@ -1,8 +1,9 @@
 #pragma once
 // "Brightness and Contrast Dialog": a modeless window with a brightness slider
 // (0..255, neutral 127) and a contrast slider in percent (0..200, neutral 100). Every
-// slider release and RESET post 1087 to the owner view, which reads the two values and
-// renders with them; the dialog itself computes nothing. CLOSE hides it.
+// slider release, every move by key, wheel or click beside the handle, and RESET post
+// 1087 to the owner view, which reads the two values and renders with them; the dialog
+// itself computes nothing. CLOSE hides it.
 #include "platform/core/MessageWindow.h"
 
 #include <QDialog>

@@ -45,8 +45,10 @@ CBands::CBands(QWidget* parent) : QDialog(parent) {
         connect(m_edits[i], &QLineEdit::textEdited, this, [this] { TakeEdits(); });
     }
     layout->addWidget(OkCancel(this), 6, 0, 1, 3);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) OnSelectBand(row);
+    // Clicks only: the current row also moves when the list merely takes the focus,
+    // and clicking the same band twice must count twice.
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (const int row = m_list->row(item); row >= 0) OnSelectBand(row);
     });
 }
 

@@ -57,9 +57,7 @@ CImgOverview::CImgOverview(CTessmarkApp& app) : m_pHisto(std::make_unique<tessma
     MapCommands();
 }
 
-CImgOverview::~CImgOverview() {
-    State().gcpSessionOpen = false;
-}
+CImgOverview::~CImgOverview() = default;
 
 CTessmarkDoc* CImgOverview::GetDocument() const { return dynamic_cast<CTessmarkDoc*>(platform::CView::GetDocument()); }
 
@@ -101,6 +99,8 @@ void CImgOverview::OnInitialUpdate() {
     image->StoreView();
     BuildOverview();
     DrawMarker();
+    // The loading window the image's store opened ends with its last display.
+    image->m_progress.DestroyWindow();
 }
 
 void CImgOverview::OnDestroy() {
@@ -108,8 +108,9 @@ void CImgOverview::OnDestroy() {
     if (m_pHisto) m_pHisto->DestroyWindow();
     m_pHisto.reset();
     m_pBrightContrast.reset();
+    // The GCP session ends with the master's or the uncorrected image's document, not
+    // with one of its windows.
     if (tessmark::IImageFile* image = Image()) image->DeleteOverview();
-    State().gcpSessionOpen = false;
 }
 
 bool CImgOverview::PreviewShown() const {

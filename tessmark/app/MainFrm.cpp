@@ -221,14 +221,23 @@ void CMainFrame::PostMessage(unsigned message, std::intptr_t wParam, std::intptr
         Qt::QueuedConnection);
 }
 
-long CMainFrame::OnOpenOverview(std::intptr_t, std::intptr_t) {
-    CChildFrame* active = MDIGetActive();
-    CTessmarkDoc* doc = active ? active->GetActiveDocument() : nullptr;
+long CMainFrame::OnOpenOverview(std::intptr_t wParam, std::intptr_t) {
+    // An opening names its document: while its loading window counts, the message can
+    // arrive before the new window is the active one.
+    CTessmarkDoc* doc = nullptr;
+    for (CTessmarkDoc* open : m_app.Documents())
+        if (wParam != 0 && reinterpret_cast<std::intptr_t>(open) == wParam) doc = open;
+    if (!doc) {
+        CChildFrame* active = MDIGetActive();
+        doc = active ? active->GetActiveDocument() : nullptr;
+    }
     if (!doc) {
         platform::AfxMessageBox(kCommandFailed);
         return 1;
     }
     if (m_app.m_openOverview) m_app.m_openOverview(*doc);
+    // Whatever became of the overview, the opening is over: its loading window goes.
+    if (doc->Image()) doc->Image()->m_progress.DestroyWindow();
     return 0;
 }
 

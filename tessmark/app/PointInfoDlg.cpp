@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,6 +33,9 @@ namespace {
 
 constexpr const char* kNothingToDelete = "No GCP Point to delete";
 constexpr const char* kNothingSelected = "No Item is currently selected";
+// The id column's width, in twips, and the pixels its text needs beside the digits.
+constexpr int kIdColumnTwips = 220;
+constexpr int kIdColumnMargin = 12;
 
 QString Number(const char* format, double v) { return QString::asprintf(format, v); }
 
@@ -187,7 +191,7 @@ void CPointInfoDlg::SetupGrid() {
     }
     // Wide enough for the IDs of a long session, never narrower than the template's.
     const int idPixels = m_grid->fontMetrics().horizontalAdvance("9999") + 10;
-    m_grid->setColWidth(0, std::max(220, platform::pixelsToTwips(idPixels)));
+    m_grid->setColWidth(0, std::max(kIdColumnTwips, platform::pixelsToTwips(idPixels)));
 }
 
 void CPointInfoDlg::FillGrid(const std::vector<const tessmark::CGcpData*>& rows) {
@@ -195,16 +199,23 @@ void CPointInfoDlg::FillGrid(const std::vector<const tessmark::CGcpData*>& rows)
     int n = 0;
     for (const auto* g : rows) n += g->m_checkPoint != 1 ? 1 : 0;
     m_grid->setRows(n + 1);
+    // The field shows the id the next accepted GCP gets: after the last one in list
+    // order, whatever order the grid shows.
+    const auto& list = m_app.m_state.gcpList;
+    if (!list.empty()) Edit(IDC_GCP_ID)->setText(QString::number(list.back().m_id + 1));
     int row = 1;
+    int widest = m_grid->table()->fontMetrics().horizontalAdvance("ID");
     for (const auto* g : rows) {
-        Edit(IDC_GCP_ID)->setText(QString::number(g->m_id + 1));
         if (g->m_checkPoint == 1) continue;
+        widest = std::max(widest, m_grid->table()->fontMetrics().horizontalAdvance(QString::number(g->m_id)));
         const QString cells[] = {QString::number(g->m_id),          QString::asprintf("%3d", g->m_reference.x),
                                  QString::asprintf("%3d", g->m_reference.y), QString::asprintf("%3d", g->m_uncorrected.x),
                                  QString::asprintf("%3d", g->m_uncorrected.y), Number("%f", g->m_error)};
         for (int c = 0; c < 6; ++c) m_grid->setTextMatrix(row, c, cells[c].toStdString());
         ++row;
     }
+    // Wide enough for the longest id with the cell's margins.
+    m_grid->setColWidth(0, std::max(kIdColumnTwips, platform::pixelsToTwips(widest + kIdColumnMargin)));
 }
 
 void CPointInfoDlg::RefreshGrid() {

@@ -27,6 +27,12 @@ namespace {
 constexpr const char* kCouldNotOpen = "Could not open file ";
 constexpr const char* kBandOutside = "Band %1 is not in this image: it has %2 bands.";
 
+// Why a path of this extension is refused, under "Could not open file ".
+std::string UnknownKind(const std::string& extension) {
+    const std::string opened = "Tessmark opens images ending in .tif, .mrz, .z9, .pct and .grd";
+    return extension.empty() ? opened + "; this name has no extension." : opened + ", not " + extension + ".";
+}
+
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
@@ -122,12 +128,12 @@ bool CTessmarkDoc::OnOpenDocument(const std::string& path) {
     const Format format = FormatOf(m_extension);
     m_format = format;
     if (format == Format::None) {
-        platform::AfxMessageBox(kCouldNotOpen + path);
+        platform::MessageBox(kCouldNotOpen + path, tessmark::kAppTitle, platform::MB_OK, UnknownKind(m_extension));
         return false;
     }
     m_image = MakeImage(format);
     if (!m_image->OpenImageFile(path)) {
-        platform::AfxMessageBox(kCouldNotOpen + path);
+        platform::MessageBox(kCouldNotOpen + path, tessmark::kAppTitle, platform::MB_OK, m_image->m_file.Error());
         return false;
     }
     if (!m_image->ReadHeader()) {
@@ -141,7 +147,7 @@ bool CTessmarkDoc::OnOpenDocument(const std::string& path) {
         if (!m_image->StoreImage()) return false;
     }
     TakeRole(path);
-    if (m_app.m_pMainWnd) m_app.m_pMainWnd->PostMessage(tessmark::WM_OPEN_OVERVIEW);
+    if (m_app.m_pMainWnd) m_app.m_pMainWnd->PostMessage(tessmark::WM_OPEN_OVERVIEW, reinterpret_cast<std::intptr_t>(this));
     return true;
 }
 
@@ -195,11 +201,16 @@ void CTessmarkDoc::OnCloseDocument() {
     if (m_closed) return;
     m_closed = true;
     const bool uncorrected = m_role == kUncorrected;
+    // The GCP session and the mosaic belong to the master and the uncorrected image;
+    // closing an image opened for viewing leaves them alone.
+    const bool inSession = m_role == kCorrected || uncorrected;
     ClearRole();
     auto& state = m_app.m_state;
-    state.gcpSessionOpen = false;
-    state.mosaicEditing = false;
-    state.mosaicDefined = false;
+    if (inSession) {
+        state.gcpSessionOpen = false;
+        state.mosaicEditing = false;
+        state.mosaicDefined = false;
+    }
     if (m_vectorProps->HasWindow()) m_vectorProps->DestroyWindow();
     m_image.reset();
     if (uncorrected) RefreshGcpGrid();

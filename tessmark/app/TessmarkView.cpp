@@ -65,6 +65,8 @@ void CTessmarkView::MapCommands() {
     MapCommand(ID_RECTIFY, [this] { OnRectify(); });
     MapCommand(ID_REGISTER, [this] { OnRegister(); });
     MapCommand(ID_CHOOSE_BANDS, [this] { OnChooseBands(); });
+    // ".pct" and ".grd" images show fixed bands: there is nothing to choose.
+    MapUpdate(ID_CHOOSE_BANDS, [this](platform::CCmdUI& ui) { ui.Enable(HasBandChoice()); });
     MapCommand(ID_LOAD_GCP_DATA, [this] { OnLoadGcpData(); });
     MapCommand(ID_FILE_PRINT, [this] { Print(false); });
     MapCommand(ID_FILE_PRINT_DIRECT, [this] { Print(false); });
@@ -94,10 +96,13 @@ void CTessmarkView::OnDestroy() {
     // a document leaves the session to the first.
     CTessmarkDoc* doc = GetDocument();
     if (!m_initialized || (doc && doc->views().size() > 1)) return;
-    auto& state = State();
-    state.gcpSessionOpen = false;
-    state.fitReady = false;
-    if (m_app.PointInfoShown()) m_app.PointInfoDlg().hide();
+    // Only the master and the uncorrected image take part in the GCP session.
+    if (doc && (doc->m_role == CTessmarkDoc::kCorrected || doc->m_role == CTessmarkDoc::kUncorrected)) {
+        auto& state = State();
+        state.gcpSessionOpen = false;
+        state.fitReady = false;
+        if (m_app.PointInfoShown()) m_app.PointInfoDlg().hide();
+    }
     if (tessmark::IImageFile* image = Image()) {
         image->m_file.Close();
         image->DeleteImage();

@@ -62,6 +62,8 @@ public:
     void OnRectify();
     void OnRegister();
     void OnChooseBands();
+    // The image has bands to choose from (".z9", ".mrz", GeoTIFF).
+    bool HasBandChoice() const;
     void OnLoadGcpData();
     // Message 0x44E of the vector properties window: hint 1101 to every view of the
     // document. Answers 0.

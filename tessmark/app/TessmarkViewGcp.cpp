@@ -246,10 +246,17 @@ void CTessmarkView::OnRegister() {
     }
 }
 
+bool CTessmarkView::HasBandChoice() const {
+    const CTessmarkDoc* doc = GetDocument();
+    if (!doc) return false;
+    const auto f = doc->m_format;
+    return f == CTessmarkDoc::Format::Z9 || f == CTessmarkDoc::Format::Mrz || f == CTessmarkDoc::Format::Tiff;
+}
+
 void CTessmarkView::OnChooseBands() {
     CTessmarkDoc* doc = GetDocument();
     tessmark::IImageFile* image = Image();
-    if (!doc || !image || m_app.IsBusy()) return;
+    if (!doc || !image || m_app.IsBusy() || !HasBandChoice()) return;
     if (!image->OpenImageFile(doc->GetPathName()) || !image->ReadHeader()) return;
     if (!doc->AskDisplayBands()) return;
     CTessmarkApp::Busy busy(m_app);
@@ -258,4 +265,6 @@ void CTessmarkView::OnChooseBands() {
     image->StoreView();
     doc->m_lutMounted = 0;
     doc->UpdateAllViews(nullptr, tessmark::HINT_REBUILD);
+    // The raw classes' store opened the loading window; the views are rebuilt now.
+    image->m_progress.DestroyWindow();
 }

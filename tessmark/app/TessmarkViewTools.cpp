@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace tessmark::app;
 
@@ -79,6 +80,9 @@ void CTessmarkView::OnUnmountLut() {
 
 void CTessmarkView::OnCreateLut() {
     CLut dialog(State());
+    // The table goes beside the image it was made for, not where the program started.
+    if (const CTessmarkDoc* doc = GetDocument(); doc && !doc->GetPathName().empty())
+        dialog.m_lutPath = (std::filesystem::path(doc->GetPathName()).parent_path() / tessmark::kTessmarkLutName).string();
     dialog.m_onLutChanged = [this] {
         if (m_app.m_pMainWnd) m_app.m_pMainWnd->PostMessage(tessmark::WM_LUT_CHANGED);
     };

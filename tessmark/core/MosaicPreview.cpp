@@ -56,7 +56,7 @@ bool PaintPreview(const IImageFile& master, int target, IImageFile& other, const
     // Registration writes within the forward-mapped corners of the uncorrected image.
     const CornerRecord box = MapCorners(Polynomial::Forward(state), other.GetRows(), other.GetCols());
     const platform::CPoint lo = box.points[4], hi = box.points[5];
-    LineCache cache(s.lineBytes, kLineCacheBytes, s.reader);
+    LineCache cache = SourceCache(s);
     for (int r = 0; r < g.rows; ++r) {
         std::uint8_t* row = out[std::size_t(r)].data();
         const int y = g.origin.y + r * g.stepY;
@@ -124,7 +124,8 @@ bool CTiffImages::PreviewMosaic(int target, IImageFile& other, bool, ByteRows&) 
     auto* tiff = dynamic_cast<CTiffImages*>(&other);
     RegisterSource s;
     if (!tiff || !tiff->RegistrationSource(s)) {
-        platform::MessageBox(msg::kTiffOpen, kAppTitle);
+        platform::MessageBox(msg::kTiffOpen, kAppTitle, platform::MB_OK,
+                             other.m_file.Path() + ": the uncorrected image cannot be read for the preview");
         return false;
     }
     const bool overview = target == PREVIEW_OVERVIEW;

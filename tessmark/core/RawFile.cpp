@@ -13,13 +13,23 @@ namespace tessmark {
 
 bool RawFile::Open(const std::string& path) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    m_error.clear();
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that never comes; the
+    // kind of file is checked on the open descriptor, so nothing can be swapped in
+    // between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        m_error = std::strerror(errno);
+        return false;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_error = "not a regular file";
         ::close(fd);
         return false;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_fd = fd;
     m_path = path;
     m_size = static_cast<std::uint64_t>(st.st_size);

@@ -14,9 +14,11 @@ public:
     RawFile(const RawFile&) = delete;
     RawFile& operator=(const RawFile&) = delete;
 
-    // Opens a regular file for reading; anything else is refused.
+    // Opens a regular file for reading; anything else is refused at once (a named
+    // pipe is never waited on). After a refusal Error() tells why.
     bool Open(const std::string& path);
     void Close();
+    const std::string& Error() const { return m_error; }
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& Path() const { return m_path; }
     std::uint64_t Size() const { return m_size; }
@@ -29,6 +31,7 @@ private:
     int m_fd = -1;
     std::string m_path;
     std::uint64_t m_size = 0;
+    std::string m_error;
 };
 
 struct BilLayout {

@@ -52,7 +52,11 @@ bool RunRegister(TessmarkState& state, IImageFile& uncorrected, IImageFile* mast
     if (!state.fitReady) return false;
     OpenProgress(uncorrected, msg::kRegisteringCaption);
     const auto corners = FitAndMapCorners(state, uncorrected);
-    if (!corners || !master) return false;
+    if (!corners || !master) {
+        // Nothing to write into: the window must not stay and keep the program disabled.
+        uncorrected.m_progress.DestroyWindow();
+        return false;
+    }
     if (!AreaUsable(*corners)) {
         uncorrected.m_progress.DestroyWindow();
         return false;
@@ -64,6 +68,9 @@ bool RunRegister(TessmarkState& state, IImageFile& uncorrected, IImageFile* mast
     master->OpenImageFile(state.correctedPath);
     master->StoreImage();
     master->StoreView();
+    // The raw classes open their loading window to store; the master's display is
+    // rebuilt by now.
+    master->m_progress.DestroyWindow();
     return true;
 }
 

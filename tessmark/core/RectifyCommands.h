@@ -19,10 +19,10 @@ std::optional<CornerRecord> FitAndMapCorners(TessmarkState& state, const IImageF
 // lends its map grid to the output. True when an output was written.
 bool RunRectify(TessmarkState& state, IImageFile& uncorrected, const IImageFile* master);
 
-// Register: without a fit does nothing. With no master open only the progress window
-// shows. True when the master file was written; its image object has then read its
-// file again and rebuilt its image and overview, and the program sends update hint
-// 103 to the master's views.
+// Register: without a fit does nothing. With no master open nothing is written and no
+// window stays. True when the master file was written; its image object has then read
+// its file again and rebuilt its image and overview (no loading window left open), and
+// the program sends update hint 103 to the master's views.
 bool RunRegister(TessmarkState& state, IImageFile& uncorrected, IImageFile* master);
 
 }  // namespace tessmark

@@ -38,8 +38,14 @@ bool Exists(const std::string& path) {
 
 // Copies the whole of `from` into the open descriptor.
 bool CopyInto(const std::string& from, int fd) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: the file may have been swapped for a named pipe since it was read.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
     std::vector<char> buffer(1 << 20);
     bool ok = true;
     for (;;) {
@@ -280,6 +286,12 @@ bool RunRegistration(IImageFile& image, const RegisterJob& job, const MasterFile
     return true;
 }
 
+LineCache SourceCache(const RegisterSource& s) {
+    if (s.blockReader && s.blockLines > 0)
+        return LineCache(s.lineBytes, kLineCacheBytes, s.lines, s.blockLines, s.blockReader);
+    return LineCache(s.lineBytes, kLineCacheBytes, s.reader);
+}
+
 bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols, int x0, int y0) {
     TessmarkState& state = image.State();
     const auto master = OpenMaster(state.correctedPath, s.sampleBytes);
@@ -308,7 +320,7 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
     }
     image.m_outputPath = master->path;
     const SourceMapping map(Polynomial::Inverse(state), s.rounding, image.GetRows(), image.GetCols());
-    LineCache cache(s.lineBytes, kLineCacheBytes, s.reader);
+    LineCache cache = SourceCache(s);
     const RegisterJob job{map, cache, s.in, s.sampleBytes, *pairs, rows, cols, x0, y0};
     const bool ok = RunRegistration(image, job, *master, s.failure);
     image.m_progress.DestroyWindow();
@@ -364,7 +376,7 @@ bool RunForwardMapping(IImageFile& image, const Polynomial& forward, platform::C
             return false;
         for (int c = 0; c < image.GetCols(); ++c) {
             const auto [fx, fy] = forward.Map(c, r);
-            const auto X = ToIndex(fx, Rounding::Floor), Y = ToIndex(fy, Rounding::Floor);
+            const auto X = ToIndex(fx, Rounding::Truncate), Y = ToIndex(fy, Rounding::Truncate);
             if (!X || !Y) continue;
             const std::int64_t x = std::int64_t(*X) - shift.x, y = std::int64_t(*Y) - shift.y;
             if (x < 0 || x >= output.cols || y < 0 || y >= output.rows) continue;

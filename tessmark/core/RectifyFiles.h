@@ -114,10 +114,17 @@ struct RegisterSource {
     LineLayout in;
     std::size_t lineBytes = 0;
     LineCache::Reader reader;
-    Rounding rounding = Rounding::Floor;
+    Rounding rounding = Rounding::Truncate;
     bool askBands = true;
     const char* failure = "";
+    // A source that decodes in blocks of lines (rows of tiles, compressed strips):
+    // read `blockLines` of its `lines` lines at a time through blockReader instead.
+    LineCache::BlockReader blockReader;
+    int blockLines = 0;
+    int lines = 0;
 };
+// The line cache over a source, by blocks where it decodes in blocks.
+LineCache SourceCache(const RegisterSource& source);
 bool RegisterInto(IImageFile& image, const RegisterSource& source, int rows, int cols, int x0, int y0);
 
 // The forward mapping of the ".pct" class: every source pixel (3 bands of 8 bits)

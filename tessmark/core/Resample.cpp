@@ -22,7 +22,7 @@ std::pair<float, float> Polynomial::Map(double px, double py) const {
 }
 
 std::optional<int> ToIndex(float value, Rounding rounding) {
-    const double v = rounding == Rounding::Nearest ? std::floor(double(value) + 0.5) : std::floor(double(value));
+    const double v = rounding == Rounding::Nearest ? std::floor(double(value) + 0.5) : std::trunc(double(value));
     // No image reaches this far; a value beyond it (or no number) is outside.
     constexpr double kFar = 1e9;
     if (!(v > -kFar && v < kFar)) return std::nullopt;
@@ -114,32 +114,70 @@ std::vector<std::pair<int, int>> RegisterArea::Spans(int line, int x0, int x1) c
 LineCache::LineCache(std::size_t lineBytes, std::size_t budgetBytes, Reader reader)
     : m_lineBytes(lineBytes),
       m_capacity(std::max<std::size_t>(2, lineBytes ? budgetBytes / lineBytes : 2)),
+      m_reader([read = std::move(reader)](int first, int, std::uint8_t* out) { return read(first, out); }) {}
+
+LineCache::LineCache(std::size_t lineBytes, std::size_t budgetBytes, int lines, int blockLines, BlockReader reader)
+    : m_lineBytes(lineBytes),
+      m_lines(std::max(lines, 0)),
+      m_blockLines(std::max(blockLines, 1)),
+      m_capacity(std::max<std::size_t>(2, lineBytes ? budgetBytes / (lineBytes * std::size_t(m_blockLines)) : 2)),
       m_reader(std::move(reader)) {}
 
 const std::uint8_t* LineCache::Line(int line) {
-    if (const auto it = m_index.find(line); it != m_index.end()) {
+    if (m_lines >= 0 && (line < 0 || line >= m_lines)) return nullptr;
+    // Blocks are numbered from line 0 (single lines keep their own number).
+    const int block = m_blockLines == 1 ? line : line / m_blockLines;
+    const std::size_t offset = std::size_t(line - block * m_blockLines) * m_lineBytes;
+    if (const auto it = m_index.find(block); it != m_index.end()) {
         m_lru.splice(m_lru.begin(), m_lru, it->second);
-        return it->second->bytes.data();
+        return it->second->bytes.data() + offset;
     }
     if (m_lru.size() >= m_capacity) {
-        // The least recently used line's buffer is read into again.
-        m_index.erase(m_lru.back().line);
+        // The least recently used block's buffer is read into again.
+        m_index.erase(m_lru.back().block);
         m_lru.splice(m_lru.begin(), m_lru, std::prev(m_lru.end()));
-        m_lru.front().line = line;
+        m_lru.front().block = block;
     } else {
-        m_lru.push_front(Entry{line, std::vector<std::uint8_t>(m_lineBytes)});
+        m_lru.push_front(Entry{block, std::vector<std::uint8_t>(m_lineBytes * std::size_t(m_blockLines))});
     }
     ++m_reads;
-    if (!m_reader(line, m_lru.front().bytes.data())) {
+    const int first = block * m_blockLines;
+    const int count = m_lines >= 0 ? std::min(m_blockLines, m_lines - first) : m_blockLines;
+    if (!m_reader(first, count, m_lru.front().bytes.data())) {
         m_lru.pop_front();
         return nullptr;
     }
-    m_index[line] = m_lru.begin();
-    return m_lru.front().bytes.data();
+    m_index[block] = m_lru.begin();
+    return m_lru.front().bytes.data() + offset;
 }
+
+namespace {
+
+// Copies one sample of a fixed width (a call of memcpy per sample would cost more
+// than the mapping itself).
+template <std::size_t W>
+void CopySamples(const std::vector<std::pair<std::size_t, std::size_t>>& offsets, std::uint8_t* dst,
+                 const std::uint8_t* src) {
+    for (const auto& [out, in] : offsets) std::memcpy(dst + out, src + in, W);
+}
+
+}  // namespace
 
 bool ResampleLine(const LineResample& r, int y, int x0, int first, int last, std::uint8_t* outLine) {
     const auto w = static_cast<std::size_t>(r.sampleBytes);
+    // Byte offsets of each (output band, source band) pair within a pixel's column,
+    // and the bytes from one column to the next.
+    std::vector<std::pair<std::size_t, std::size_t>> offsets;
+    bool together = r.in.bandStride == 1 && r.out.bandStride == 1 && r.in.colStride == r.out.colStride &&
+                    r.bands.size() == r.in.colStride;
+    for (std::size_t i = 0; i < r.bands.size(); ++i) {
+        const auto [outBand, inBand] = r.bands[i];
+        offsets.emplace_back(r.out.At(outBand, 0) * w, r.in.At(inBand, 0) * w);
+        together = together && outBand == int(i) && inBand == int(i);
+    }
+    const std::size_t outStep = r.out.colStride * w, inStep = r.in.colStride * w;
+    // All the bands of a pixel, side by side in both lines: one copy per pixel.
+    const std::size_t pixelBytes = together ? offsets.size() * w : 0;
     int cachedLine = -1;
     const std::uint8_t* src = nullptr;
     for (int k = first; k < last; ++k) {
@@ -150,8 +188,19 @@ bool ResampleLine(const LineResample& r, int y, int x0, int first, int last, std
             if (!src) return false;
             cachedLine = p->line;
         }
-        for (const auto& [outBand, inBand] : r.bands)
-            std::memcpy(outLine + r.out.At(outBand, k - x0) * w, src + r.in.At(inBand, p->pixel) * w, w);
+        std::uint8_t* dst = outLine + std::size_t(k - x0) * outStep;
+        const std::uint8_t* from = src + std::size_t(p->pixel) * inStep;
+        if (pixelBytes) {
+            std::memcpy(dst, from, pixelBytes);
+            continue;
+        }
+        switch (w) {
+        case 1: CopySamples<1>(offsets, dst, from); break;
+        case 2: CopySamples<2>(offsets, dst, from); break;
+        case 4: CopySamples<4>(offsets, dst, from); break;
+        default:
+            for (const auto& [out, in] : offsets) std::memcpy(dst + out, from + in, w);
+        }
     }
     return true;
 }

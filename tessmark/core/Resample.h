@@ -21,9 +21,10 @@
 
 namespace tessmark {
 
-// How a mapped value becomes an index: Floor (the raw formats), or Nearest, floor
-// after adding 0.5 (GeoTIFF).
-enum class Rounding { Floor, Nearest };
+// How a mapped value becomes an index: Truncate toward zero (the raw formats, so an
+// exact fit whose noise leaves -1e-7 still reaches column 0), or Nearest, floor after
+// adding 0.5 (GeoTIFF, as gdalwarp samples).
+enum class Rounding { Truncate, Nearest };
 
 struct Polynomial {
     Coefficients x{};
@@ -94,24 +95,34 @@ private:
 };
 
 // Whole lines of a source by number: each is read once and kept while it is among
-// the most recently used ones that fit in the budget.
+// the most recently used ones that fit in the budget. A source whose lines decode in
+// blocks (a row of tiles, a compressed strip) is read a block at a time, so that no
+// block is decoded again for each of its lines.
 class LineCache {
 public:
     using Reader = std::function<bool(int line, std::uint8_t* out)>;
+    // Reads `count` whole lines from `first` into `out`, one after the other.
+    using BlockReader = std::function<bool(int first, int count, std::uint8_t* out)>;
     LineCache(std::size_t lineBytes, std::size_t budgetBytes, Reader reader);
+    // Blocks of `blockLines` lines from line 0 of a source of `lines` lines (the last
+    // block may be shorter); lines outside the source are not read.
+    LineCache(std::size_t lineBytes, std::size_t budgetBytes, int lines, int blockLines, BlockReader reader);
     // The line's bytes, or null when it could not be read.
     const std::uint8_t* Line(int line);
     std::size_t LineBytes() const { return m_lineBytes; }
+    // Calls of the reader: lines, or blocks.
     std::size_t Reads() const { return m_reads; }
 
 private:
     struct Entry {
-        int line;
+        int block;
         std::vector<std::uint8_t> bytes;
     };
     std::size_t m_lineBytes;
-    std::size_t m_capacity;  // lines
-    Reader m_reader;
+    int m_lines = -1;  // -1: the reader decides which lines exist
+    int m_blockLines = 1;
+    std::size_t m_capacity;  // blocks
+    BlockReader m_reader;
     std::list<Entry> m_lru;  // most recent first
     std::unordered_map<int, std::list<Entry>::iterator> m_index;
     std::size_t m_reads = 0;

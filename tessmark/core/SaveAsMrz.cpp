@@ -2,12 +2,18 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "tessmark/core/RawImages.h"
 #include "tessmark/core/RectifyFiles.h"
+#include "tessmark/core/TiffImages.h"
+
+#include <tiffio.h>
+#include <xtiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -52,21 +58,51 @@ std::optional<std::vector<int>> AskTargets(const TessmarkState& state, int bands
     return targets;
 }
 
+// The tie point's model position and the pixel scale, when the file has both.
+std::optional<SaveAsGeoref> GeorefOf(TIFF* tif) {
+    std::uint16_t tieCount = 0, scaleCount = 0;
+    double* tie = nullptr;
+    double* scale = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_GEOTIEPOINTS, &tieCount, &tie) || !tie || tieCount < 6) return std::nullopt;
+    if (!TIFFGetField(tif, TIFFTAG_GEOPIXELSCALE, &scaleCount, &scale) || !scale || scaleCount < 2) return std::nullopt;
+    // The tie point may name another raster position than the corner.
+    SaveAsGeoref g{tie[3] - tie[0] * scale[0], tie[4] + tie[1] * scale[1], scale[0], scale[1]};
+    if (!std::isfinite(g.upperLeftX) || !std::isfinite(g.upperLeftY) || !(g.pixelSizeX > 0) || !(g.pixelSizeY > 0))
+        return std::nullopt;
+    return g;
+}
+
 }  // namespace
 
-SaveAsHeaderBytes SaveAsHeader(int rows, int cols, int bands, int dataType) {
+SaveAsHeaderBytes SaveAsHeader(int rows, int cols, int bands, int dataType, const std::optional<SaveAsGeoref>& georef) {
     SaveAsHeaderBytes h{};
-    std::snprintf(h.data(), 101, "%d %d %d %d %d %d %d %-4s %-6s ", rows, cols, bands, 1, dataType, 0, 0, " ", "ve 1");
-    std::snprintf(h.data() + 101, 100, "%-10s %-10ld %-10ld %-10ld %-10ld %-10ld %-10ld ", "METER", 0L, 0L, 0L, 0L, 0L,
-                  0L);
+    std::snprintf(h.data(), 101, "%d %d %d %d %d %d %d %-4s %-6s %d ", rows, cols, bands, 1, dataType, 0, 0, " ", "ve 1",
+                  dataType == 2 ? 16 : 8);
     std::snprintf(h.data() + 201, 100, "%-4.6lf %-4.6lf %-4.6lf %-4.6lf %-4.6lf ", 0.0, 0.0, 0.0, 0.0, 0.0);
+    if (!georef) {
+        std::snprintf(h.data() + 101, 100, "%-10s %-10ld %-10ld %-10ld %-10ld %-10ld %-10ld ", "METER", 0L, 0L, 0L, 0L,
+                      0L, 0L);
+        return h;
+    }
+    // The reader's geometry block: units 1, corners and centre, their pixel and line
+    // positions, pixel sizes, no latitudes and longitudes.
+    const SaveAsGeoref& g = *georef;
+    const double right = g.upperLeftX + cols * g.pixelSizeX, bottom = g.upperLeftY - rows * g.pixelSizeY;
+    std::fill(h.begin() + 101, h.begin() + 301, '\0');
+    std::snprintf(h.data() + 101, 800, "%u %lf %lf %lf %lf %lf %lf %ld %ld %ld %ld %ld %ld %lf %lf %lf %lf %lf %lf", 1u,
+                  g.upperLeftX, g.upperLeftY, right, bottom, (g.upperLeftX + right) / 2, (g.upperLeftY + bottom) / 2, 0L,
+                  0L, long(cols), long(rows), long(cols / 2), long(rows / 2), g.pixelSizeX, g.pixelSizeY, 0.0, 0.0, 0.0,
+                  0.0);
     return h;
 }
 
 int SaveTiffAsMrz(const TessmarkState& state, const std::string& source, const std::string& target) {
+    const unsigned openErrors = raster::TiffErrorCount();
     raster::TiffPtr tif = raster::OpenTiff(source, "r");
     if (!tif) {
-        platform::MessageBox(msg::kTiffOpen, kAppTitle);
+        platform::MessageBox(msg::kTiffOpen, kAppTitle, platform::MB_OK,
+                             TiffFailureDetail(source, openErrors, raster::IsRegularFile(source) ? "not a TIFF file"
+                                                                                             : "not a regular file"));
         return 0;
     }
     const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
@@ -75,14 +111,16 @@ int SaveTiffAsMrz(const TessmarkState& state, const std::string& source, const s
         return 0;
     }
     const int rows = int(layout.rows), cols = int(layout.cols);
-    const auto targets = AskTargets(state, layout.bands);
+    auto targets = AskTargets(state, layout.bands);
     if (!targets) return 0;
+    // Bands after the third keep their own numbers.
+    for (int b = 4; b <= layout.bands; ++b) targets->push_back(b);
     // Three bands at least, so every target band has its place in the line.
     const int bands = std::max<int>(layout.bands, 3);
     const std::uint64_t lineBytes = std::uint64_t(bands) * cols;
     platform::WaitCursor wait;
     OutputFile out(target);
-    const SaveAsHeaderBytes header = SaveAsHeader(rows, cols, bands, 1);
+    const SaveAsHeaderBytes header = SaveAsHeader(rows, cols, bands, 1, GeorefOf(tif.get()));
     const std::uint8_t zero = 0;
     bool ok = out.IsOpen() && out.WriteAt(0, header.data(), header.size()) &&
               out.WriteAt(kHeader + std::uint64_t(rows) * lineBytes - 1, &zero, 1);

@@ -6,6 +6,7 @@
 #include "tessmark/core/TessmarkState.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace tessmark {
@@ -20,13 +21,27 @@ inline constexpr const char* kSaveBandTarget = "Band %1 is mapped to band %2; th
 }  // namespace msg
 
 using SaveAsHeaderBytes = std::array<char, 5000>;
+
+// Where a georeferenced source lies: its upper-left corner and pixel sizes in map units.
+struct SaveAsGeoref {
+    double upperLeftX = 0.0, upperLeftY = 0.0;
+    double pixelSizeX = 1.0, pixelSizeY = 1.0;
+};
+
 // The header: rows, columns, bands, interleave 1, the data type (1: bytes, 2: 16-bit
-// samples), two integers 0, the extension and version texts; "METER" and six zeros at
-// 101; five zeros at 201. Every other byte is 0.
-SaveAsHeaderBytes SaveAsHeader(int rows, int cols, int bands, int dataType);
+// samples), two integers 0, the extension and version texts, and the bits per sample
+// (so the suite's reader scales the samples right); "METER" and six zeros at 101; five
+// zeros at 201. Every other byte is 0. With a georeference the block at 101 holds the
+// map geometry as the suite's reader reads it instead (units, corners, centre, pixel
+// and line positions, pixel sizes), which runs past byte 200.
+SaveAsHeaderBytes SaveAsHeader(int rows, int cols, int bands, int dataType,
+                               const std::optional<SaveAsGeoref>& georef = std::nullopt);
 
 // 1 when the file was written; 0 when the band map was cancelled or the copy failed
-// (the failure was shown, nothing was left behind).
+// (the failure was shown, nothing was left behind). The GeoTIFF's first three bands go
+// where the band map sends them; its further bands follow as bands 4, 5, ... so that
+// every band the header names holds its samples; a tie point with a pixel scale
+// becomes the header's map geometry.
 int SaveTiffAsMrz(const TessmarkState& state, const std::string& source, const std::string& target);
 int SaveZ9AsMrz(const std::string& source, const std::string& target);
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "raster/core/RegularFile.h"
 
 #include <tiffio.h>
 #include <xtiffio.h>
@@ -61,6 +62,11 @@ bool WalkFits(const raster::TiffLayout& l) {
 
 }  // namespace
 
+std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, const std::string& otherwise) {
+    const std::string said = raster::TiffErrorCount() != errorsBefore ? raster::LastTiffMessage() : std::string();
+    return path + ": " + (said.empty() ? otherwise : said);
+}
+
 CTiffImages::CTiffImages(TessmarkState& state)
     : IImageFile(state),
       m_imageMax(kStatBands, kNoMaximum),
@@ -77,9 +83,12 @@ CTiffImages::~CTiffImages() {
 
 bool CTiffImages::ReadHeader() {
     m_tif.reset();
+    const unsigned errors = raster::TiffErrorCount();
     raster::TiffPtr tif = raster::OpenTiff(m_file.Path(), "r");
     if (!tif) {
-        platform::MessageBox(msg::kTiffOpen, kAppTitle);
+        const bool regular = raster::IsRegularFile(m_file.Path());
+        platform::MessageBox(msg::kTiffOpen, kAppTitle, platform::MB_OK,
+                             TiffFailureDetail(m_file.Path(), errors, regular ? "not a TIFF file" : "not a regular file"));
         return false;
     }
     if (!raster::NewGtif(tif.get())) {
@@ -112,18 +121,27 @@ bool CTiffImages::ReadHeader() {
         m_state.tiffOriginY = m_upperLeftY;
     }
     m_tif = std::move(tif);
+    m_path = m_file.Path();
     return m_tiffRows >= 1 && m_tiffCols >= 1 && m_bands >= 1;
 }
 
-bool CTiffImages::BandsShown() const {
-    for (int b : {m_redBand, m_greenBand, m_blueBand})
-        if (b < 1 || b > m_bands) return false;
-    return true;
+void CTiffImages::FailRead(const char* message, unsigned errorsBefore) {
+    platform::MessageBox(message, kAppTitle, platform::MB_OK, TiffFailureDetail(m_path, errorsBefore, "a row could not be read"));
+    m_tif.reset();
 }
 
-void CTiffImages::FailRead(const char* message) {
-    platform::MessageBox(message, kAppTitle);
-    m_tif.reset();
+std::string CTiffImages::BandsProblem() const {
+    for (int b : {m_redBand, m_greenBand, m_blueBand})
+        if (b < 1 || b > m_bands)
+            return m_path + ": band " + std::to_string(b) + " is not in this image of " + std::to_string(m_bands) +
+                   " bands";
+    return {};
+}
+
+void CTiffImages::NotOpen(const char* message) const {
+    platform::MessageBox(message, kAppTitle, platform::MB_OK,
+                         (m_path.empty() ? std::string("no file") : m_path) +
+                             ": the file is no longer open (a read failed before, or it was rectified)");
 }
 
 raster::RowsResult CTiffImages::ReadValues(FloatRows& values, const Window& w, Stats stats) {
@@ -194,7 +212,7 @@ void CTiffImages::ScaleToBytes(const FloatRows& values, ByteRows& bytes, int row
 
 bool CTiffImages::StoreImage() {
     if (!m_tif) {
-        platform::MessageBox(msg::kTiffOpen, kAppTitle);
+        NotOpen(msg::kTiffOpen);
         return false;
     }
     platform::WaitCursor wait;
@@ -228,14 +246,15 @@ bool CTiffImages::StoreImage() {
         platform::MessageBox(msg::kTiffIrregular, kAppTitle);
         return false;
     }
-    if (!BandsShown()) {
-        platform::MessageBox(msg::kTiffMain, kAppTitle);
+    if (const std::string problem = BandsProblem(); !problem.empty()) {
+        platform::MessageBox(msg::kTiffMain, kAppTitle, platform::MB_OK, problem);
         return false;
     }
     const Window w{0, 0, m_rowStep, SampledCount(m_tiffRows, m_rowStep, m_viewRows),
                    SampledCount(m_tiffCols, m_colStep, m_viewCols)};
+    const unsigned errors = raster::TiffErrorCount();
     if (ReadValues(m_imageValues, w, {m_imageMax, m_imageMin, m_imageRange}) != raster::RowsResult::Done) {
-        FailRead(msg::kTiffMain);
+        FailRead(msg::kTiffMain, errors);
         return false;
     }
     m_storedRows = w.rows;
@@ -246,7 +265,7 @@ bool CTiffImages::StoreImage() {
 
 bool CTiffImages::StoreView() {
     if (!m_tif) {
-        platform::MessageBox(msg::kTiffOpenView, kAppTitle);
+        NotOpen(msg::kTiffOpenView);
         return false;
     }
     PlaceOverviewWindow(true);
@@ -261,14 +280,15 @@ bool CTiffImages::StoreView() {
         platform::MessageBox(msg::kTiffAlloc, kAppTitle);
         return false;
     }
-    if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get()) || !WalkFits(m_layout) || !BandsShown()) {
-        FailRead(msg::kTiffChild);
+    const unsigned errors = raster::TiffErrorCount();
+    if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get()) || !WalkFits(m_layout) || !BandsProblem().empty()) {
+        FailRead(msg::kTiffChild, errors);
         return false;
     }
     platform::WaitCursor wait;
     const Window w{m_overviewRect.top, m_overviewRect.left, 1, m_overviewRows, m_overviewCols};
     if (ReadValues(m_overviewValues, w, {m_overviewMax, m_overviewMin, m_overviewRange}) != raster::RowsResult::Done) {
-        FailRead(msg::kTiffChild);
+        FailRead(msg::kTiffChild, errors);
         return false;
     }
     ScaleToBytes(m_overviewValues, m_overviewBytes, w.rows, w.cols, {m_overviewMax, m_overviewMin, m_overviewRange});

@@ -16,6 +16,10 @@ namespace tessmark {
 
 using FloatRows = std::vector<std::vector<float>>;
 
+// The file and why an operation on it failed, shown under the message: libtiff's own
+// word when it said something since `errorsBefore`, else `otherwise`.
+std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, const std::string& otherwise);
+
 class CTiffImages : public IImageFile {
 public:
     explicit CTiffImages(TessmarkState& state);
@@ -81,13 +85,27 @@ private:
     raster::RowsResult ReadValues(FloatRows& values, const Window& window, Stats stats);
     raster::RowsResult Walk(FloatRows& values, const Window& window, Stats stats);
     void ScaleToBytes(const FloatRows& values, ByteRows& bytes, int rows, int cols, Stats stats);
-    bool BandsShown() const;
-    void FailRead(const char* message);
+    // Why the display bands cannot be shown, or empty.
+    std::string BandsProblem() const;
+    // The message with the file and libtiff's reason under it; the file is closed.
+    void FailRead(const char* message, unsigned errorsBefore);
+    // The message for a file that is no longer open.
+    void NotOpen(const char* message) const;
     bool CanRectify() const;
-    // Whole source lines, the samples of a pixel together.
+    // The message of a source CanRectify refuses.
+    void RefuseSource() const;
+    // Uncompressed strips with the samples of a pixel together: whole lines are
+    // read by scanline.
+    bool ReadsByScanline() const;
+    // Whole source lines, the samples of a pixel together: one scanline at a time, or
+    // a block of lines at a time for the other layouts.
     LineCache::Reader LineReader();
+    LineCache::BlockReader BlockReader();
+    // The lines of one block: a row of tiles, or a strip (in parts when tall).
+    int BlockLines(std::size_t lineBytes) const;
 
     raster::TiffLayout m_layout;
+    std::string m_path;  // the file m_tif has open, for messages
 };
 
 }  // namespace tessmark

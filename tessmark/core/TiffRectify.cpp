@@ -3,12 +3,14 @@
 // samples of a pixel together; the output a new GeoTIFF written line by line.
 #include "platform/core/Messages.h"
 #include "raster/core/GeoKeyCopy.h"
+#include "raster/core/TiffWriting.h"
 #include "tessmark/core/RectifyFiles.h"
 #include "tessmark/core/TiffImages.h"
 
 #include <tiffio.h>
 #include <xtiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -42,26 +44,72 @@ bool CTiffImages::CanRectify() const {
            std::uint64_t(m_layout.cols) * m_layout.bands * raster::BytesOf(*m_layout.kind) <= kMaxLineBytes;
 }
 
-// Lines come in the order the resampling needs them: a kept reader makes each cost
-// the same wherever it lies.
+bool CTiffImages::ReadsByScanline() const {
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_COMPRESSION, &compression);
+    return !m_layout.tiled && !m_layout.Separate() && compression == COMPRESSION_NONE;
+}
+
 LineCache::Reader CTiffImages::LineReader() {
-    auto reader = std::make_shared<raster::CTiffRowReader>(m_tif.get(), m_layout);
-    return [this, reader](int line, std::uint8_t* out) {
-        return line >= 0 && std::uint32_t(line) < m_layout.rows && reader->Read(std::uint32_t(line), out);
+    return [this](int line, std::uint8_t* out) {
+        return line >= 0 && std::uint32_t(line) < m_layout.rows && TIFFReadScanline(m_tif.get(), out, std::uint32_t(line), 0) >= 0;
+    };
+}
+
+int CTiffImages::BlockLines(std::size_t lineBytes) const {
+    // A row of tiles decodes whole, and so does a compressed strip up to the line
+    // asked for: read one such block at a time. Strips too tall to hold are read in
+    // parts that still leave the cache room for several.
+    std::uint32_t lines = m_layout.tileLength;
+    if (!m_layout.tiled) {
+        lines = 1;
+        TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_ROWSPERSTRIP, &lines);
+    }
+    lines = std::clamp<std::uint32_t>(lines, 1, std::max<std::uint32_t>(m_layout.rows, 1));
+    const std::size_t most = std::max<std::size_t>(1, kLineCacheBytes / 4 / std::max<std::size_t>(lineBytes, 1));
+    return int(m_layout.tiled ? lines : std::min<std::size_t>(lines, most));
+}
+
+LineCache::BlockReader CTiffImages::BlockReader() {
+    const std::size_t width = raster::BytesOf(*m_layout.kind);
+    const std::size_t bands = m_layout.bands;
+    return [this, width, bands](int first, int count, std::uint8_t* out) {
+        if (first < 0 || count < 1 || std::uint32_t(first) >= m_layout.rows) return false;
+        const std::uint32_t from = std::uint32_t(first);
+        const std::uint32_t to = std::min<std::uint32_t>(from + std::uint32_t(count), m_layout.rows);
+        const std::size_t lineBytes = std::size_t(m_layout.cols) * bands * width;
+        const bool separate = m_layout.Separate();
+        const auto result = raster::VisitTiffRows(
+            m_tif.get(), m_layout, [from, to](std::uint32_t r) { return r >= from && r < to; },
+            [&](int plane, std::uint32_t r, const std::uint8_t* samples) {
+                std::uint8_t* line = out + std::size_t(r - from) * lineBytes;
+                if (!separate) {
+                    std::memcpy(line, samples, lineBytes);
+                    return true;
+                }
+                for (std::size_t c = 0; c < m_layout.cols; ++c)
+                    std::memcpy(line + (c * bands + std::size_t(plane)) * width, samples + c * width, width);
+                return true;
+            },
+            true);
+        return result == raster::RowsResult::Done;
     };
 }
 
 bool CTiffImages::Rectify(int rows, int cols) {
     if (m_outputPath.empty()) return false;
     if (!CanRectify()) {
-        platform::MessageBox(m_tif ? msg::kTiffDataType : msg::kTiffOpen, kAppTitle);
+        RefuseSource();
         m_progress.DestroyWindow();
         return false;
     }
     raster::CSafeOutput safe(m_outputPath);
+    const unsigned openErrors = raster::TiffErrorCount();
     raster::TiffPtr out = safe.IsOpen() ? raster::OpenTiff(safe.WritePath(), "w") : nullptr;
     if (!out) {
-        platform::MessageBox(msg::kTiffOpen, kAppTitle);
+        const std::string why = safe.IsOpen() ? "the file cannot be written" : safe.Error();
+        platform::MessageBox(msg::kTiffOpen, kAppTitle, platform::MB_OK,
+                             TiffFailureDetail(m_outputPath, openErrors, why.empty() ? "the folder cannot be written" : why));
         m_progress.DestroyWindow();
         return false;
     }
@@ -80,25 +128,23 @@ bool CTiffImages::Rectify(int rows, int cols) {
     TIFFSetField(out.get(), TIFFTAG_SAMPLEFORMAT, m_layout.format);
     TIFFSetField(out.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(out.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    if (m_layout.bands > 1) {
-        // The bands after the first are plain extra samples of a grey image.
-        const std::vector<std::uint16_t> extra(m_layout.bands - 1u, EXTRASAMPLE_UNSPECIFIED);
-        TIFFSetField(out.get(), TIFFTAG_EXTRASAMPLES, std::uint16_t(extra.size()), extra.data());
-    }
+    // The bands after the first are plain extra samples of a grey image.
+    raster::SetExtraSamples(out.get(), PHOTOMETRIC_MINISBLACK, m_layout.bands);
     TIFFSetField(out.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(out.get(), TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(out.get(), 0));
+    raster::SetBoundedRowsPerStrip(out.get());
     if (m_masterGrid.known) {
         SetGeoreference(out.get(), m_masterGrid, m_outputOrigin);
         CopyMasterKeys(m_masterGrid.geoTiffPath, keys.get());
     }
     const SourceMapping map(Polynomial::Inverse(m_state), Rounding::Nearest, m_tiffRows, m_tiffCols);
-    LineCache cache(std::size_t(m_tiffCols) * m_layout.bands * width, kLineCacheBytes, LineReader());
+    RegisterSource source;
+    RegistrationSource(source);
+    LineCache cache = SourceCache(source);
     const RectifyJob job{map, cache, LineLayout::ByPixel(m_layout.bands), LineLayout::ByPixel(m_layout.bands), width,
                          m_layout.bands, rows, cols, m_outputOrigin, std::size_t(cols) * m_layout.bands * width};
     const unsigned errors = raster::TiffErrorCount();
-    bool ok = RunInverseMapping(*this, job, [&](int i, const std::uint8_t* bytes) {
-        return TIFFWriteScanline(out.get(), const_cast<std::uint8_t*>(bytes), std::uint32_t(i), 0) >= 0;
-    });
+    raster::CTiffRowWriter writer(out.get(), std::size_t(m_layout.bands) * width);
+    bool ok = RunInverseMapping(*this, job, [&](int i, const std::uint8_t* bytes) { return writer.Write(std::uint32_t(i), bytes); });
     ok = raster::FlushGeoTiff(out.get(), keys.get()) && ok;
     keys.reset();
     out.reset();
@@ -108,9 +154,14 @@ bool CTiffImages::Rectify(int rows, int cols) {
     return ok;
 }
 
+void CTiffImages::RefuseSource() const {
+    if (m_tif) platform::MessageBox(msg::kTiffDataType, kAppTitle);
+    else NotOpen(msg::kTiffOpen);
+}
+
 bool CTiffImages::RegisterImage(int rows, int cols, int x0, int y0) {
     if (!CanRectify()) {
-        platform::MessageBox(m_tif ? msg::kTiffDataType : msg::kTiffOpen, kAppTitle);
+        RefuseSource();
         m_progress.DestroyWindow();
         return false;
     }
@@ -126,7 +177,13 @@ bool CTiffImages::RegistrationSource(RegisterSource& s) {
     s.sampleBytes = width;
     s.in = LineLayout::ByPixel(m_layout.bands);
     s.lineBytes = std::size_t(m_tiffCols) * m_layout.bands * width;
-    s.reader = LineReader();
+    if (ReadsByScanline()) {
+        s.reader = LineReader();
+    } else {
+        s.blockReader = BlockReader();
+        s.blockLines = BlockLines(s.lineBytes);
+        s.lines = m_tiffRows;
+    }
     s.rounding = Rounding::Nearest;
     s.askBands = true;
     s.failure = msg::kTiffRectifyError;

@@ -11,6 +11,9 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QPushButton* Button(const char* text, int id, QWidget* parent) {
@@ -38,10 +41,10 @@ CLut::CLut(tessmark::TessmarkState& state, QWidget* parent) : QDialog(parent), m
         auto* grid = new QGridLayout(box);
         int row = 0;
         for (auto [label, id] : {std::pair{"Initial", c.initial}, std::pair{"Final", c.final}}) {
-            // The sliders keep the control's own range (0 to 100) and start at 0.
+            // The levels the labels show, 0 to 255; each starts at 0.
             auto* s = new QSlider(Qt::Horizontal, box);
             s->setObjectName(QString::number(id));
-            s->setRange(0, 100);
+            s->setRange(0, 255);
             s->setMinimumWidth(220);
             auto* empty = new QLabel(box);
             empty->setObjectName(QString::number(text++));
@@ -68,15 +71,18 @@ CLut::CLut(tessmark::TessmarkState& state, QWidget* parent) : QDialog(parent), m
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
+std::string CLut::LutPath() const { return m_lutPath.empty() ? tessmark::TessmarkLutPath(m_state) : m_lutPath; }
+
 void CLut::OnCalculate() {
     const tessmark::DisplayLut lut = tessmark::LutRamp({m_slider[0]->value(), m_slider[2]->value(), m_slider[4]->value()},
                                                        {m_slider[1]->value(), m_slider[3]->value(), m_slider[5]->value()});
     tessmark::SetLut(m_state, lut);
-    if (!tessmark::WriteDisplayLut(tessmark::TessmarkLutPath(m_state), lut))
-        platform::MessageBox(tessmark::msg::kLutCreateError, tessmark::kAppTitle);
+    if (!tessmark::WriteDisplayLut(LutPath(), lut))
+        platform::MessageBox(tessmark::msg::kLutCreateError, tessmark::kAppTitle, platform::MB_OK,
+                             LutPath() + ": " + std::strerror(errno));
 }
 
 void CLut::OnApply() {
-    if (!tessmark::MountLut(m_state, tessmark::TessmarkLutPath(m_state))) return;
+    if (!tessmark::MountLut(m_state, LutPath())) return;
     if (m_onLutChanged) m_onLutChanged();
 }

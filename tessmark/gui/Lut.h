@@ -1,12 +1,14 @@
 #pragma once
-// The LUT dialog (Create Lut): six sliders give each channel an initial and a final
-// level; Calculate builds the program's display tables as ramps between them and
-// writes "Tessmark.lut"; Apply mounts that file and tells the main window.
+// The LUT dialog (Create Lut): six sliders (0 to 255) give each channel an initial and
+// a final level; Calculate builds the program's display tables as ramps between them
+// and writes them to m_lutPath ("Tessmark.lut"); Apply mounts that file and tells the
+// main window.
 #include "tessmark/core/TessmarkState.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <string>
 
 class QSlider;
 
@@ -31,6 +33,10 @@ public:
 
     // Posts WM_LUT_CHANGED to the main window after Apply read the tables.
     std::function<void()> m_onLutChanged;
+    // Where Calculate writes the table and Apply reads it; the caller puts it beside
+    // the image (empty: "Tessmark.lut" in the state's working folder).
+    std::string m_lutPath;
+    std::string LutPath() const;
     QSlider* m_slider[6] = {};  // red, green, blue: initial, final
 
 private:

@@ -1,11 +1,16 @@
 // Tessmark's ".z9" and ".pct" images: the size header, the reduced image and the
-// overview. The input's first byte picks the format, the next ones the display bands
-// and the overview point; the rest is the file.
+// overview, and Save As of a ".z9". The input's first byte picks the format (bit 0)
+// and whether the image is a named pipe instead of a file (bit 1: it must be refused
+// at once, never waited on), the next ones the display bands and the overview point;
+// the rest is the file.
 // links: tessmark_core
 #include "FuzzSupport.h"
 
 #include "tessmark/core/RawImages.h"
+#include "tessmark/core/SaveAsMrz.h"
 #include "tessmark/core/tests/RawFixtures.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,8 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.mainViewWidth = 32;
     state.childViewWidth = 16;
     const bool z9 = data[0] % 2 == 0;
-    const std::string path = fuzz::WriteInput(z9 ? "input.z9" : "input.pct", data + 6, size - 6);
+    std::string path;
+    if (data[0] & 2) {
+        path = fuzz::Folder() + (z9 ? "/pipe.z9" : "/pipe.pct");
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) ::mkfifo(path.c_str(), 0600);
+    } else {
+        path = fuzz::WriteInput(z9 ? "input.z9" : "input.pct", data + 6, size - 6);
+    }
     if (z9) Run<tessmark::CZ9Images>(state, path, data + 1);
     else Run<tessmark::CPctImages>(state, path, data + 1);
+    if (z9) tessmark::SaveZ9AsMrz(path, fuzz::Folder() + "/saved.mrz");
     return 0;
 }

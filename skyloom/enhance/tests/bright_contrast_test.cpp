@@ -6,6 +6,8 @@
 
 #include <QPushButton>
 #include <QSlider>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -59,6 +61,37 @@ TEST(BrightContrast, SlidersAndResetPostToTheOwner) {
     EXPECT_TRUE(dlg.HasWindow());
     EXPECT_EQ(dlg.m_nBrightness, 10);
     EXPECT_FALSE(dlg.findChild<QPushButton*>("1")->isVisible());
+}
+
+// The keyboard moves a slider as well as the mouse: each key posts the new value.
+TEST(BrightContrast, KeysMoveTheSliders) {
+    Owner owner;
+    CBrightContrast dlg(&owner);
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    const struct {
+        QSlider* slider;
+        int key;
+        int* value;
+        int expected;
+    } cases[] = {
+        {dlg.m_sliderBrightness, Qt::Key_Right, &dlg.m_nBrightness, 128},
+        {dlg.m_sliderBrightness, Qt::Key_PageDown, &dlg.m_nBrightness, 128 - dlg.m_sliderBrightness->pageStep()},
+        {dlg.m_sliderContrast, Qt::Key_Left, &dlg.m_nContrast, 99},
+        {dlg.m_sliderContrast, Qt::Key_End, &dlg.m_nContrast, 200},
+    };
+    for (const auto& c : cases) {
+        owner.posted.clear();
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.slider, &press);
+        EXPECT_EQ(*c.value, c.expected) << c.key;
+        EXPECT_EQ(owner.posted, std::vector<unsigned>{WM_BRIGHT_CONTRAST}) << c.key;
+    }
+    // Setting the values from the owner posts nothing back.
+    owner.posted.clear();
+    dlg.m_nBrightness = 50;
+    dlg.OnInitDialog();
+    EXPECT_TRUE(owner.posted.empty());
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include "platform/core/DialogFolders.h"
 #include "platform/core/System.h"
+#include "tessmark/core/tests/ImageFixtures.h"
 
 #include <QLineEdit>
 
+#include <chrono>
 #include <set>
 
 using namespace tmtest;
@@ -165,6 +167,60 @@ TEST_F(AppOpen, ExtensionsByTheLastPointInAnyCase) {
     EXPECT_EQ(CTessmarkDoc::FormatOf(".MRZ"), CTessmarkDoc::Format::Mrz);
     // A refused file leaves no window behind.
     EXPECT_EQ(Frame().ChildFrames().size(), app->Documents().size());
+}
+
+// A named pipe chosen as an image is refused at once, with the path and the reason,
+// whichever road it comes by: File > Open, the recent-file list or the command line.
+TEST_F(AppOpen, ANamedPipeIsRefusedAtOnceOnEveryRoad) {
+    for (const char* name : {"pipe.mrz", "pipe.z9", "pipe.pct", "pipe.tif", "pipe.grd"}) {
+        SCOPED_TRACE(name);
+        fixture::NamedPipe pipe(dir.file(name));
+        const auto start = std::chrono::steady_clock::now();
+        ui.messages.clear();
+        EXPECT_EQ(OpenAs(ID_FILE_OPEN, pipe.Path()), nullptr);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Could not open file " + pipe.Path());
+        EXPECT_EQ(ui.messages[0].detail, "not a regular file");
+
+        app->m_recentFileList.Add(pipe.Path());
+        ui.messages.clear();
+        Run(ID_FILE_MRU_FILE1);
+        Flush();
+        EXPECT_EQ(ui.lastText(), "Could not open file " + pipe.Path());
+        EXPECT_EQ(app->m_recentFileList.GetCount(), 0);  // the entry that no longer opens goes
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(app->Documents().empty());
+    EXPECT_TRUE(Frame().ChildFrames().empty());
+    fixture::NamedPipe pipe(dir.file("named.mrz"));
+    app.reset();
+    app = std::make_unique<CTessmarkApp>();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(app->InitInstance({pipe.Path()}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(ui.lastText(), "Could not open file " + pipe.Path());
+}
+
+// A file whose kind Tessmark does not open says so, beside the path.
+TEST_F(AppOpen, AnUnknownKindSaysWhy) {
+    const struct {
+        const char* name;
+        const char* detail;
+    } cases[] = {
+        {"scene.tiff", "Tessmark opens images ending in .tif, .mrz, .z9, .pct and .grd, not .tiff."},
+        {"scene", "Tessmark opens images ending in .tif, .mrz, .z9, .pct and .grd; this name has no extension."},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Tiff(c.name);
+        ui.messages.clear();
+        EXPECT_EQ(OpenAs(ID_FILE_OPEN, path), nullptr);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Could not open file " + path);
+        EXPECT_EQ(ui.messages[0].detail, c.detail);
+    }
+    ui.messages.clear();
+    EXPECT_EQ(OpenAs(ID_FILE_OPEN, dir.file("missing.tif")), nullptr);
+    EXPECT_EQ(ui.messages.at(0).detail, "No such file or directory");
 }
 
 TEST_F(AppOpen, BandDefaultsFollowTheBandCountAndChoicesStayInside) {

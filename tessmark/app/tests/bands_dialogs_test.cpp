@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,30 @@ std::vector<std::string> Edits(const CBands& dlg) {
             dlg.Edit(CBands::IDC_BLUE)->text().toStdString()};
 }
 
+// A click with the mouse on a line of the band list.
+void ClickRow(CBands& dlg, int row) {
+    QListWidget* list = dlg.List();
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
 TEST(BandsDialog, ListClicksSetRedGreenBlueInTurn) {
     struct Case {
         std::vector<int> rows;
         int red, green, blue;
-    } cases[] = {{{}, 1, 2, 3}, {{2, 1, 0}, 3, 2, 1}, {{3}, 4, 1, 1}, {{0, 1, 2, 3}, 4, 2, 3}};
+    } cases[] = {{{}, 1, 2, 3},          {{2, 1, 0}, 3, 2, 1},    {{3}, 4, 1, 1},
+                 {{0, 1, 2, 3}, 4, 2, 3}, {{3, 2, 1}, 4, 3, 2},    {{3, 3}, 4, 4, 1},
+                 {{0, 0, 0}, 1, 1, 1}};
     for (const Case& c : cases) {
         CBands dlg;
         Prepare(dlg, 4);
+        dlg.show();
+        // The list takes the focus (and Qt makes its first line current): no click.
+        dlg.List()->setFocus();
+        QCoreApplication::processEvents();
         EXPECT_EQ(Edits(dlg), std::vector<std::string>({"1", "2", "3"}));
         EXPECT_EQ(dlg.List()->count(), 4);
-        for (int row : c.rows) dlg.List()->setCurrentRow(row);
+        for (int row : c.rows) ClickRow(dlg, row);
         ASSERT_TRUE(dlg.TakeEdits());
         EXPECT_EQ(dlg.m_red, c.red);
         EXPECT_EQ(dlg.m_green, c.green);

@@ -1,8 +1,12 @@
 // Rendering through the look-up tables, brightness and contrast, vector layers in the
 // bitmap, the band combination, Load Gcp Data, Rectify and Register.
+#include "tessmark/app/ImgOverview.h"
+#include "tessmark/app/ViewChildFrm.h"
 #include "tessmark/app/tests/TessmarkFixture.h"
 
 #include "platform/gui/GridControl.h"
+#include "raster/gui/ProgDlg.h"
+#include "tessmark/gui/Lut.h"
 #include "skyloom/vector/Layers.h"
 #include "skyloom/vector/gui/VectorProps.h"
 #include "skyloom/vector/tests/ShapeFixture.h"
@@ -10,6 +14,10 @@
 #include "tessmark/core/TessmarkConstants.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSlider>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -191,6 +199,131 @@ TEST_F(ViewCommands, RegisterBurnsIntoTheMasterAndRebuildsIt) {
     Run(ID_REGISTER);
     EXPECT_NE(Bytes(master->GetPathName()), before) << ui.lastText();
     EXPECT_NE(ViewOf(master)->Bitmap().pixel(20, 20), shownBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// With the real progress window: every road that stores an image ends with no
+// "Loading Image..." window left and the main window usable.
+TEST_F(ViewCommands, NoLoadingWindowOutlivesItsOperation) {
+    installProgressDialogs();
+    auto loadingWindows = [] {
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown += w->isVisible() && w->windowTitle().startsWith("Loading Image") ? 1 : 0;
+        return shown;
+    };
+    const std::string z9 = dir.file("scene.z9");
+    sky::testing::writeFile(z9, fixture::SizeHeader(30, 30) + fixture::BilRaster(30, 30, 8, 2, fixture::Ramp));
+    const std::string images[] = {Mrz("scene.mrz", 30, 30), z9, Pct("scene.pct", 30, 30), Tiff("scene.tif", 30, 30)};
+    // Another image is open, and its window is the active one when the next opens.
+    CTessmarkDoc* first = OpenAs(ID_FILE_OPEN, Pct("first.pct", 20, 20));
+    ASSERT_NE(first, nullptr);
+    Flush();
+    for (const std::string& path : images) {
+        SCOPED_TRACE(path);
+        Frame().ActivateFrame(FrameOf(first));
+        CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, path);
+        ASSERT_NE(doc, nullptr);
+        Flush();
+        EXPECT_TRUE(Frame().isEnabled());
+        EXPECT_EQ(loadingWindows(), 0);
+        // The overview window opened on the new image, not on the one active before.
+        int overviews = 0;
+        for (QMdiSubWindow* w : Frame().MdiArea()->subWindowList())
+            if (auto* o = dynamic_cast<CViewChildFrm*>(w); o && o->isVisible()) overviews += o->GetActiveDocument() == doc;
+        EXPECT_EQ(overviews, 1);
+        Frame().ActivateFrame(FrameOf(doc));
+        // ".pct" shows fixed bands: the band combination is not offered.
+        EXPECT_EQ(Command(ID_CHOOSE_BANDS).enabled, path.find(".pct") == std::string::npos);
+        Run(ID_CHOOSE_BANDS);
+        Flush();
+        EXPECT_TRUE(Frame().isEnabled());
+        EXPECT_EQ(loadingWindows(), 0);
+        app->CloseDocument(doc);
+        Flush();
+    }
+    // Register into a ".mrz" master, and Register with no master open.
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Mrz("unc.mrz", 50, 50));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Mrz("master.mrz", 50, 50));
+    ASSERT_TRUE(unc && master);
+    CollectThree(master, unc);
+    State().askBandMap = [](const tessmark::BandMapRequest& r) {
+        return std::optional<std::vector<std::string>>(std::vector<std::string>(r.labels.size()));
+    };
+    Run(ID_REGISTER);
+    Flush();
+    EXPECT_TRUE(Frame().isEnabled());
+    EXPECT_EQ(loadingWindows(), 0);
+    State().correctedOpen = false;
+    master->m_role = CTessmarkDoc::kNoRole;
+    Frame().ActivateFrame(FrameOf(unc));
+    Run(ID_REGISTER);
+    Flush();
+    EXPECT_TRUE(Frame().isEnabled());
+    EXPECT_EQ(loadingWindows(), 0);
+    platform::setProgressFactory(nullptr);
+}
+
+// The GCP session belongs to the master and the uncorrected image: closing an image
+// opened for viewing, or an overview window, leaves it standing.
+TEST_F(ViewCommands, ClosingAnotherImageKeepsTheGcpSession) {
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 50, 50));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 50, 50));
+    ASSERT_TRUE(unc && master);
+    Run(ID_GCP_COLLECTION);
+    CollectThree(master, unc);
+    for (const std::string& path : {Tiff("view.tif", 20, 20), Pct("view.pct", 20, 20)}) {
+        CTessmarkDoc* other = OpenAs(ID_FILE_OPEN, path);
+        ASSERT_NE(other, nullptr);
+        Flush();
+        FrameOf(other)->close();
+        Flush();
+        EXPECT_EQ(DocOf(path), nullptr);
+        EXPECT_TRUE(State().gcpSessionOpen);
+        EXPECT_TRUE(State().fitReady);
+        EXPECT_EQ(State().gcpList.size(), 3u);
+        EXPECT_TRUE(app->PointInfoShown());
+    }
+    for (QMdiSubWindow* w : Frame().MdiArea()->subWindowList())
+        if (dynamic_cast<CViewChildFrm*>(w)) w->close();
+    Flush();
+    EXPECT_TRUE(State().gcpSessionOpen);
+    // The commands of the session still work.
+    app->PointInfoDlg().hide();
+    Frame().ActivateFrame(FrameOf(master));
+    Run(ID_GCP_COLLECTION);
+    EXPECT_TRUE(app->PointInfoShown());
+    const std::string out = dir.file("out.tif");
+    ui.answerDialogs({out});
+    Run(ID_RECTIFY);
+    EXPECT_TRUE(std::filesystem::exists(out)) << ui.lastText();
+    // Closing the uncorrected image ends it.
+    app->CloseDocument(unc);
+    Flush();
+    EXPECT_FALSE(State().gcpSessionOpen);
+}
+
+}  // namespace
+
+namespace {
+
+// Create Lut writes "Tessmark.lut" beside the image, not in the program's folder.
+TEST_F(ViewCommands, CreateLutWritesBesideTheImage) {
+    std::filesystem::create_directories(dir.file("scenes"));
+    CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, Pct("scenes/small.pct", 4, 4));
+    ASSERT_NE(doc, nullptr);
+    WhenModal<CLut>([](CLut& lut) {
+        lut.m_slider[0]->setValue(200);
+        lut.m_slider[1]->setValue(250);
+        lut.findChild<QPushButton*>("1023")->click();
+        lut.accept();
+    });
+    Run(ID_CREATE_LUT);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("scenes/Tessmark.lut")));
+    EXPECT_EQ(State().lutRed[225], 128);
 }
 
 }  // namespace

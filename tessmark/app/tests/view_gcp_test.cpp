@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTableWidget>
 
 using namespace tmtest;
 
@@ -189,13 +190,35 @@ TEST_F(ViewGcp, OrderingRadiosSortTheGridOnly) {
     Dialog().Radio(CPointInfoDlg::IDC_ORDER_WORST)->click();
     EXPECT_EQ(GridIds(), std::vector<int>({2, 3, 1}));
     EXPECT_EQ(ListIds(), std::vector<int>({1, 2, 3}));
+    // The GCP ID field keeps the id the next GCP gets, whatever the grid's order.
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_GCP_ID), "4");
     Dialog().Radio(CPointInfoDlg::IDC_ORDER_BY_ID)->click();
     EXPECT_EQ(GridIds(), std::vector<int>({1, 2, 3}));
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_GCP_ID), "4");
     // With two GCPs "1st" leaves neither order chosen.
     State().gcpList.resize(2);
     Dialog().Radio(CPointInfoDlg::IDC_FIRST_ORDER)->click();
     EXPECT_FALSE(Dialog().Radio(CPointInfoDlg::IDC_FIRST_ORDER)->isChecked());
     EXPECT_FALSE(Dialog().Radio(CPointInfoDlg::IDC_SECOND_ORDER)->isChecked());
+}
+
+// Ids of one, two and three digits are shown whole in the grid's id column.
+TEST_F(ViewGcp, TheIdColumnHoldsItsLongestId) {
+    Run(ID_GCP_COLLECTION);
+    for (int last : {9, 12, 123}) {
+        SCOPED_TRACE(last);
+        State().gcpList.clear();
+        for (int id = 1; id <= last; ++id) {
+            tessmark::CGcpData g;
+            g.m_id = id;
+            State().gcpList.push_back(g);
+        }
+        Dialog().RefreshGrid();
+        QTableWidget* table = Dialog().Grid().table();
+        const int needed = table->fontMetrics().horizontalAdvance(QString::number(last));
+        EXPECT_GE(table->columnWidth(0), needed + 6);
+        EXPECT_EQ(Field(CPointInfoDlg::IDC_GCP_ID), std::to_string(last + 1));
+    }
 }
 
 TEST_F(ViewGcp, PicksInAReducedViewAreFullResolution) {

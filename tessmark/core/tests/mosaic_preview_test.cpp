@@ -80,6 +80,21 @@ TEST_F(Preview, MrzPreviewShowsWhatRegistrationWrites) {
     EXPECT_GT(inside, 50);
 }
 
+TEST_F(Preview, AnIdentityWithTheFitsNoiseShowsLineAndColumnZero) {
+    state.inverseCoefX = state.forwardCoefX = {-2.2e-16f, 1, 0, 0, 0, 0};
+    state.inverseCoefY = state.forwardCoefY = {-2.2e-16f, 0, 1, 0, 0, 0};
+    Polygon({{0, 0}, {kMasterCols, 0}, {kMasterCols, kMasterRows}, {0, kMasterRows}});
+    auto master = Master<tessmark::CMrzImages>(fixture::MrzHeader(kMasterRows, kMasterCols, 3, 1, 8), 3, 1, "master.mrz");
+    auto scene = Open<tessmark::CMrzImages>(
+        Write("scene.mrz", fixture::MrzHeader(kRows, kCols, 3, 1, 8) + BilRaster(kRows, kCols, 3, 1, Sample)));
+    ByteRows canvas;
+    ASSERT_TRUE(master->PreviewMosaic(tessmark::PREVIEW_IMAGE, *scene, false, canvas));
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kCols; ++x)
+            for (int b = 0; b < 3; ++b)
+                ASSERT_EQ(canvas[std::size_t(y)][std::size_t(3 * x + b)], Sample(b, y, x)) << x << "," << y;
+}
+
 TEST_F(Preview, Z9PreviewShowsTheMastersBandsByTheirHighByte) {
     const std::string header = fixture::SizeHeader(kMasterRows, kMasterCols);
     auto master = Master<tessmark::CZ9Images>(header, 8, 2, "master.z9");

@@ -1,9 +1,14 @@
 // ".z9" and ".pct" images: their size headers, the reduced image and the overview of
 // ramps, the band choice, overview edges and files shorter than their header says.
+#include "tessmark/core/MrzImages.h"
 #include "tessmark/core/RawImages.h"
+#include "tessmark/core/RectifyFiles.h"
+#include "tessmark/core/SaveAsMrz.h"
+#include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -72,6 +77,41 @@ TEST_F(RawImages, FilesShorterThanTheirRasterAreRefused) {
     Open<CPctImages>(Write("a.pct", pct), true);
     Open<CPctImages>(Write("b.pct", pct.substr(0, pct.size() - 1)), false);
     Open<CZ9Images>(Write("c.z9", "00004"), false);
+}
+
+// A named pipe is refused at once wherever the raw reader opens a file: the image
+// itself, the master registration writes into, the ".z9" that Save As copies and the
+// "file.pct" the forward registration fills.
+TEST_F(RawImages, NamedPipesAreRefusedWithoutWaiting) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& pipe)> refused;
+    };
+    const Case cases[] = {
+        {"image.z9", [&](const std::string& p) { return !CZ9Images(state).OpenImageFile(p); }},
+        {"image.mrz", [&](const std::string& p) { return !tessmark::CMrzImages(state).OpenImageFile(p); }},
+        {"image.tif", [&](const std::string& p) { return !tessmark::CTiffImages(state).OpenImageFile(p); }},
+        {"master.mrz", [&](const std::string& p) { return !tessmark::OpenMaster(p, 1); }},
+        {"source.z9", [&](const std::string& p) { return tessmark::SaveZ9AsMrz(p, dir.file("copy.mrz")) == 0; }},
+        {"file.pct", [&](const std::string&) {
+             auto image = Open<CPctImages>(Pct(4, 5));
+             state.workingFolder = dir.path().string();
+             return !image->RegisterImage(4, 5, 0, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::NamedPipe pipe(dir.file(c.name));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(c.refused(pipe.Path()));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    tessmark::RawFile file;
+    fixture::NamedPipe pipe(dir.file("why.mrz"));
+    EXPECT_FALSE(file.Open(pipe.Path()));
+    EXPECT_EQ(file.Error(), "not a regular file");
+    EXPECT_FALSE(file.Open(dir.file("missing.mrz")));
+    EXPECT_EQ(file.Error(), "No such file or directory");
 }
 
 TEST_F(RawImages, Z9ImageShowsTheHighBytesOfTheChosenBands) {

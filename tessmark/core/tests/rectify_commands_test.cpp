@@ -139,12 +139,15 @@ TEST_F(RectifyCommands, RegisterBurnsTheAreaAndRebuildsTheMaster) {
     EXPECT_EQ(master.stores, 1);
 }
 
-TEST_F(RectifyCommands, RegisterWithoutMasterOnlyShowsTheProgress) {
+// Nothing to write into: no window may stay open (it disables the program).
+TEST_F(RectifyCommands, RegisterWithoutMasterLeavesNoWindow) {
     Gcps(state, 12, 5, 1, 4);
     RecordingImage image(state, 30, 40);
     EXPECT_FALSE(tessmark::RunRegister(state, image, nullptr));
     EXPECT_TRUE(image.registered.empty());
-    EXPECT_TRUE(image.m_progress.Exists());
+    EXPECT_FALSE(image.m_progress.Exists());
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "Caption:Registering Image..."),
+              progress.calls.end());
 }
 
 }  // namespace

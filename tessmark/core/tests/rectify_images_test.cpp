@@ -1,6 +1,7 @@
 // Rectification of every class onto the master's grid, checked byte for byte against
 // a per-pixel reference of the one mapping; output names, headers, cancel and
 // overwrite; the forward mapping of ".pct".
+#include "raster/core/TiffWriting.h"
 #include "raster/tests/TiffFixture.h"
 #include "tessmark/core/AsciiImages.h"
 #include "tessmark/core/MrzImages.h"
@@ -10,8 +11,10 @@
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -92,7 +95,7 @@ TEST_F(Rectification, MrzAndZ9OutputsEqualThePerPixelReference) {
             ui.answerDialogs({dir.file("out")});
             const std::string out = RunCreateBlank(*image, c);
             EXPECT_EQ(image->m_outputPath, dir.file("out.mrz"));
-            const SourceMapping map(Polynomial::Inverse(state), Rounding::Floor, kRows, kCols);
+            const SourceMapping map(Polynomial::Inverse(state), Rounding::Truncate, kRows, kCols);
             ASSERT_EQ(out.size(), 5000 + std::size_t(c.Height()) * c.Width() * 3 * bytes);
             EXPECT_TRUE(out.substr(5000) == ReferenceBil(map, c, 3, bytes, bytes == 2 ? Sample16 : Sample));
         }
@@ -104,7 +107,7 @@ TEST_F(Rectification, MrzAndZ9OutputsEqualThePerPixelReference) {
         const CornerRecord c = Corners(*image);
         ui.answerDialogs({dir.file("z9out.z9")});
         const std::string out = RunCreateBlank(*image, c);
-        const SourceMapping map(Polynomial::Inverse(state), Rounding::Floor, kRows, kCols);
+        const SourceMapping map(Polynomial::Inverse(state), Rounding::Truncate, kRows, kCols);
         EXPECT_TRUE(out.substr(5000) == ReferenceBil(map, c, 8, 2, Sample16));
     }
 }
@@ -118,6 +121,38 @@ TEST_F(Rectification, AnIdentityCopiesTheImageUnchanged) {
     EXPECT_EQ(c.Height(), kRows);
     ui.answerDialogs({dir.file("same.mrz")});
     EXPECT_TRUE(RunCreateBlank(*image, c).substr(5000) == raster);
+}
+
+// An exact fit is never exact in floating point: its constant terms come out as
+// -2.2e-16 or so. Column and line 0 must still map to themselves.
+TEST_F(Rectification, AnIdentityWithTheFitsNoiseKeepsTheFirstRowAndColumn) {
+    const Polynomial noisy = Affine(-2.2e-16f, 1, 0, -2.2e-16f, 0, 1);
+    state.inverseCoefX = state.forwardCoefX = noisy.x;
+    state.inverseCoefY = state.forwardCoefY = noisy.y;
+    state.firstOrder = true;
+    state.workingFolder = dir.path().string();
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<IImageFile>()> open;
+        std::string raster;
+    };
+    const std::string z9 = BilRaster(kRows, kCols, 8, 2, Sample16), pct = BilRaster(kRows, kCols, 3, 1, Sample);
+    const Case cases[] = {
+        {"mrz", [&] { return Open<tessmark::CMrzImages>(Mrz("scene.mrz", 3, 1)); }, pct},
+        {"z9", [&] { return Open<tessmark::CZ9Images>(Write("scene.z9", fixture::SizeHeader(kRows, kCols) + z9)); }, z9},
+        {"pct", [&] { return Open<tessmark::CPctImages>(Write("scene.pct", fixture::SizeHeader(kRows, kCols) + pct)); },
+         pct},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = c.open();
+        const CornerRecord corners = Corners(*image);
+        EXPECT_EQ(corners.Width(), kCols);
+        EXPECT_EQ(corners.Height(), kRows);
+        ui.answerDialogs({dir.file(std::string("same.") + c.name)});
+        ui.answerMessages({platform::IDYES});
+        EXPECT_TRUE(RunCreateBlank(*image, corners).substr(5000) == c.raster);
+    }
 }
 
 TEST_F(Rectification, MrzHeaderTakesTheMastersGrid) {
@@ -209,8 +244,8 @@ TEST_F(Rectification, PctMapsForwardIntoRectfileInTheWorkingFolder) {
         for (int r = 0; r < kRows; ++r)
             for (int col = 0; col < kCols; ++col) {
                 const auto [fx, fy] = f.Map(col, r);
-                const int x = *tessmark::ToIndex(fx, Rounding::Floor) - c.Origin().x;
-                const int y = *tessmark::ToIndex(fy, Rounding::Floor) - c.Origin().y;
+                const int x = *tessmark::ToIndex(fx, Rounding::Truncate) - c.Origin().x;
+                const int y = *tessmark::ToIndex(fy, Rounding::Truncate) - c.Origin().y;
                 if (x < 0 || y < 0 || x >= c.Width() || y >= c.Height()) continue;
                 for (int b = 0; b < 3; ++b)
                     expected[std::size_t((y * 3 + b) * c.Width() + x)] = char(Sample(b, r, col));
@@ -300,6 +335,80 @@ TEST_F(Rectification, GeoTiffOutputsEqualThePerPixelReferenceAndKeepTheSampleFor
                 }
             }
         }
+}
+
+// Tiles, planes and compressed strips are read a block of lines at a time: the output
+// of every layout equals the output of plain strips, byte for byte, over a rotation
+// that crosses many rows of tiles back and forth.
+TEST_F(Rectification, EveryLayoutGivesTheSameOutputAsPlainStrips) {
+    const float a = 0.9848f, b = 0.1736f;  // 10 degrees
+    state.inverseCoefX = {-10.0f, a, -b, 0, 0, 0};
+    state.inverseCoefY = {30.0f, b, a, 0, 0, 0};
+    state.forwardCoefX = {20.0f, a, b, 0, 0, 0};
+    state.forwardCoefY = {-28.0f, -b, a, 0, 0, 0};
+    state.firstOrder = true;
+    const struct {
+        const char* name;
+        bool tiled;
+        std::uint16_t planar, compression;
+        std::uint32_t rowsPerStrip;
+    } layouts[] = {
+        {"strips", false, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 4},
+        {"tiles", true, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 0},
+        {"tiled planes", true, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, 0},
+        {"packbits strips", false, PLANARCONFIG_CONTIG, COMPRESSION_PACKBITS, 7},
+        {"strip planes", false, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, 5},
+    };
+    std::string expected;
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.name);
+        fixture::TiffRecipe recipe;
+        recipe.cols = 90;
+        recipe.rows = 120;
+        recipe.bands = 4;
+        recipe.tiled = l.tiled;
+        recipe.planar = l.planar;
+        recipe.compression = l.compression;
+        recipe.rowsPerStrip = l.rowsPerStrip;
+        ASSERT_TRUE(fixture::writeTiff(dir.file("layout.tif"), recipe));
+        auto image = Open<tessmark::CTiffImages>(dir.file("layout.tif"));
+        ui.answerDialogs({dir.file("layout_out.tif")});
+        ui.answerMessages({platform::IDYES});
+        RunCreateBlank(*image, Corners(*image));
+        raster::TiffPtr out = raster::OpenTiff(dir.file("layout_out.tif"), "r");
+        ASSERT_TRUE(out);
+        std::string pixels;
+        std::vector<std::uint8_t> row(TIFFScanlineSize(out.get()));
+        for (std::uint32_t r = 0; r < raster::TiffLayout::Read(out.get()).rows; ++r) {
+            ASSERT_GE(TIFFReadScanline(out.get(), row.data(), r, 0), 0);
+            pixels.append(row.begin(), row.end());
+        }
+        if (expected.empty()) expected = pixels;
+        EXPECT_TRUE(pixels == expected);
+        EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](char c) { return c != 0; }), 20000);
+    }
+}
+
+// The rectified GeoTIFF streams to disk in strips of bounded size, never as one strip
+// that libtiff would hold until the file closes.
+TEST_F(Rectification, GeoTiffOutputIsWrittenInBoundedStrips) {
+    Use(kMaps[0]);
+    fixture::TiffRecipe recipe;
+    recipe.cols = 400;
+    recipe.rows = 300;
+    recipe.bands = 6;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("wide.tif"), recipe));
+    auto image = Open<tessmark::CTiffImages>(dir.file("wide.tif"));
+    ui.answerDialogs({dir.file("strips.tif")});
+    RunCreateBlank(*image, Corners(*image));
+    raster::TiffPtr out = raster::OpenTiff(dir.file("strips.tif"), "r");
+    ASSERT_TRUE(out);
+    std::uint32_t rowsPerStrip = 0;
+    ASSERT_TRUE(TIFFGetField(out.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip));
+    EXPECT_GE(rowsPerStrip, 1u);
+    EXPECT_LE(std::uint64_t(rowsPerStrip) * 400 * 6, 1u << 20);
+    EXPECT_LT(rowsPerStrip, 300u);
+    EXPECT_EQ(raster::ReadExtraSamples(out.get()).size(), 5u);
 }
 
 TEST_F(Rectification, GeoTiffWithoutMasterGridHasNoTiePoint) {

@@ -86,7 +86,7 @@ TEST_F(Registration, WritesTheMappedPixelsInsideTheAreaOnly) {
         EXPECT_FALSE(image->m_progress.Exists());
         EXPECT_EQ(image->m_outputPath, state.correctedPath);
         const tessmark::RegisterArea area(state, kRows, kCols);
-        const SourceMapping map(Polynomial::Inverse(state), Rounding::Floor, kRows, kCols);
+        const SourceMapping map(Polynomial::Inverse(state), Rounding::Truncate, kRows, kCols);
         for (int y = 0; y < kMasterRows; ++y)
             for (int x = 0; x < kMasterCols; ++x) {
                 const bool inBox = x >= c.dx && x < c.dx + kCols && y >= c.dy && y < c.dy + kRows;
@@ -95,6 +95,22 @@ TEST_F(Registration, WritesTheMappedPixelsInsideTheAreaOnly) {
                     ASSERT_EQ(MasterSample(3, b, y, x), p ? Sample(b, p->line, p->pixel) : kBlank) << x << "," << y;
             }
     }
+}
+
+// The fit's noise (-2.2e-16 where 0 is meant) must not lose the image's first line and
+// column in the master.
+TEST_F(Registration, AnIdentityWithTheFitsNoiseFillsLineAndColumnZero) {
+    Master(3, 1);
+    state.inverseCoefX = {-2.2e-16f, 1, 0, 0, 0, 0};
+    state.inverseCoefY = {-2.2e-16f, 0, 1, 0, 0, 0};
+    state.firstOrder = true;
+    AnswerBands({"", "", ""});
+    auto image = Uncorrected(3);
+    ASSERT_TRUE(image->RegisterImage(kRows, kCols, 0, 0));
+    for (int y = 0; y < kMasterRows; ++y)
+        for (int x = 0; x < kMasterCols; ++x)
+            for (int b = 0; b < 3; ++b)
+                ASSERT_EQ(MasterSample(3, b, y, x), x < kCols && y < kRows ? Sample(b, y, x) : kBlank) << x << "," << y;
 }
 
 TEST_F(Registration, BandsGoWhereTheBandQuestionSendsThem) {

@@ -26,17 +26,18 @@ Polynomial Affine(float c0, float cx, float cy, float d0, float dx, float dy) {
 }
 const Polynomial kIdentity = Affine(0, 1, 0, 0, 0, 1);
 
-TEST(ToIndex, FloorOrNearestAndNothingFarAway) {
+TEST(ToIndex, TruncateOrNearestAndNothingFarAway) {
     const struct {
         float value;
         Rounding rounding;
         std::optional<int> index;
     } cases[] = {
-        {0.0f, Rounding::Floor, 0},         {0.99f, Rounding::Floor, 0},     {-0.5f, Rounding::Floor, -1},
-        {-0.0001f, Rounding::Floor, -1},    {1.99f, Rounding::Floor, 1},     {0.49f, Rounding::Nearest, 0},
+        {0.0f, Rounding::Truncate, 0},         {0.99f, Rounding::Truncate, 0},     {-0.5f, Rounding::Truncate, 0},
+        {-0.0001f, Rounding::Truncate, 0},     {-1.0f, Rounding::Truncate, -1},    {-1.5f, Rounding::Truncate, -1},
+        {1.99f, Rounding::Truncate, 1},        {0.49f, Rounding::Nearest, 0},
         {0.5f, Rounding::Nearest, 1},       {-0.5f, Rounding::Nearest, 0},   {-0.51f, Rounding::Nearest, -1},
-        {3e9f, Rounding::Floor, std::nullopt}, {-3e9f, Rounding::Nearest, std::nullopt},
-        {NAN, Rounding::Floor, std::nullopt}, {INFINITY, Rounding::Floor, std::nullopt},
+        {3e9f, Rounding::Truncate, std::nullopt}, {-3e9f, Rounding::Nearest, std::nullopt},
+        {NAN, Rounding::Truncate, std::nullopt}, {INFINITY, Rounding::Truncate, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ToIndex(c.value, c.rounding), c.index) << c.value;
 }
@@ -49,25 +50,26 @@ TEST(SourceMapping, AcceptsEveryPixelOfTheImageAndNothingElse) {
         int x, y;
         std::optional<SourcePixel> source;
     } cases[] = {
-        {"identity origin", kIdentity, Rounding::Floor, 0, 0, SourcePixel{0, 0}},
-        {"identity last pixel", kIdentity, Rounding::Floor, 9, 4, SourcePixel{4, 9}},
-        {"identity column at size", kIdentity, Rounding::Floor, 10, 0, std::nullopt},
-        {"identity line at size", kIdentity, Rounding::Floor, 0, 5, std::nullopt},
-        {"identity before the start", kIdentity, Rounding::Floor, -1, 0, std::nullopt},
-        {"shift +3, -2", Affine(-3, 1, 0, 2, 0, 1), Rounding::Floor, 3, 0, SourcePixel{2, 0}},
-        {"shift leaves the image", Affine(-3, 1, 0, 2, 0, 1), Rounding::Floor, 2, 0, std::nullopt},
-        {"just below 0 is outside", Affine(-0.01f, 1, 0, 0, 0, 1), Rounding::Floor, 0, 0, std::nullopt},
+        {"identity origin", kIdentity, Rounding::Truncate, 0, 0, SourcePixel{0, 0}},
+        {"identity last pixel", kIdentity, Rounding::Truncate, 9, 4, SourcePixel{4, 9}},
+        {"identity column at size", kIdentity, Rounding::Truncate, 10, 0, std::nullopt},
+        {"identity line at size", kIdentity, Rounding::Truncate, 0, 5, std::nullopt},
+        {"identity before the start", kIdentity, Rounding::Truncate, -1, 0, std::nullopt},
+        {"shift +3, -2", Affine(-3, 1, 0, 2, 0, 1), Rounding::Truncate, 3, 0, SourcePixel{2, 0}},
+        {"shift leaves the image", Affine(-3, 1, 0, 2, 0, 1), Rounding::Truncate, 2, 0, std::nullopt},
+        {"just below 0 truncates to 0", Affine(-0.01f, 1, 0, 0, 0, 1), Rounding::Truncate, 0, 0, SourcePixel{0, 0}},
+        {"a whole pixel before 0 is outside", Affine(-1.0f, 1, 0, 0, 0, 1), Rounding::Truncate, 0, 0, std::nullopt},
         {"just below 0 rounds in", Affine(-0.01f, 1, 0, 0, 0, 1), Rounding::Nearest, 0, 0, SourcePixel{0, 0}},
-        {"just below the size", Affine(-0.01f, 1, 0, -0.01f, 0, 1), Rounding::Floor, 10, 5, SourcePixel{4, 9}},
+        {"just below the size", Affine(-0.01f, 1, 0, -0.01f, 0, 1), Rounding::Truncate, 10, 5, SourcePixel{4, 9}},
         {"just below the size rounds out", Affine(-0.01f, 1, 0, 0, 0, 1), Rounding::Nearest, 10, 0, std::nullopt},
-        {"half scale", Affine(0, 0.5f, 0, 0, 0, 0.5f), Rounding::Floor, 19, 9, SourcePixel{4, 9}},
+        {"half scale", Affine(0, 0.5f, 0, 0, 0, 0.5f), Rounding::Truncate, 19, 9, SourcePixel{4, 9}},
         {"half scale rounds up", Affine(0, 0.5f, 0, 0, 0, 0.5f), Rounding::Nearest, 19, 9, std::nullopt},
-        {"swap axes", Affine(0, 0, 1, 0, 1, 0), Rounding::Floor, 3, 7, SourcePixel{3, 7}},
+        {"swap axes", Affine(0, 0, 1, 0, 1, 0), Rounding::Truncate, 3, 7, SourcePixel{3, 7}},
         // Second order: 1, x, x², y, xy, y².
-        {"x squared", {{0, 0, 1, 0, 0, 0}, {0, 0, 0, 1, 0, 0}, 2}, Rounding::Floor, 3, 2, SourcePixel{2, 9}},
-        {"xy into the line", {{0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 0}, 2}, Rounding::Floor, 2, 2, SourcePixel{4, 2}},
-        {"y squared", {{0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 1}, 2}, Rounding::Floor, 1, 3, std::nullopt},
-        {"first order ignores c3..c5", {{0, 1, 0, 5, 5, 5}, {0, 0, 1, 5, 5, 5}, 1}, Rounding::Floor, 1, 1,
+        {"x squared", {{0, 0, 1, 0, 0, 0}, {0, 0, 0, 1, 0, 0}, 2}, Rounding::Truncate, 3, 2, SourcePixel{2, 9}},
+        {"xy into the line", {{0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 0}, 2}, Rounding::Truncate, 2, 2, SourcePixel{4, 2}},
+        {"y squared", {{0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 1}, 2}, Rounding::Truncate, 1, 3, std::nullopt},
+        {"first order ignores c3..c5", {{0, 1, 0, 5, 5, 5}, {0, 0, 1, 5, 5, 5}, 1}, Rounding::Truncate, 1, 1,
          SourcePixel{1, 1}},
     };
     for (const auto& c : cases) {
@@ -183,6 +185,35 @@ TEST(LineCache, ReadsEachLineOnceWhileItFits) {
     EXPECT_EQ(cache.Line(3)[0], 30);
 }
 
+// A source that decodes in blocks (rows of tiles) is read a block at a time: a pass
+// over its lines, in any order within the budget, decodes each block once.
+TEST(LineCache, ReadsEachBlockOnceWhileItFits) {
+    const int lines = 10, blockLines = 4;  // blocks 0-3, 4-7 and the short 8-9
+    std::map<int, int> reads;              // first line of a block, reads
+    std::vector<int> counts;
+    LineCache cache(3, 3 * blockLines * 2, lines, blockLines, [&](int first, int count, std::uint8_t* out) {
+        ++reads[first];
+        counts.push_back(count);
+        for (int l = 0; l < count; ++l)
+            for (int i = 0; i < 3; ++i) out[l * 3 + i] = static_cast<std::uint8_t>((first + l) * 10 + i);
+        return true;
+    });
+    for (int line : {0, 1, 5, 2, 3, 7, 4, 6}) {
+        const std::uint8_t* l = cache.Line(line);
+        ASSERT_NE(l, nullptr) << line;
+        EXPECT_EQ(l[1], line * 10 + 1) << line;
+    }
+    EXPECT_EQ(reads, (std::map<int, int>{{0, 1}, {4, 1}}));
+    EXPECT_EQ(cache.Reads(), 2u);
+    EXPECT_EQ(cache.Line(9)[2], 92);  // the short last block; two blocks fit: 0-3 goes
+    EXPECT_EQ(counts.back(), 2);
+    EXPECT_EQ(cache.Line(5)[0], 50);
+    EXPECT_EQ(cache.Line(0)[0], 0);
+    EXPECT_EQ(reads[0], 2);
+    EXPECT_EQ(cache.Line(-1), nullptr);
+    EXPECT_EQ(cache.Line(10), nullptr);
+}
+
 TEST(ResampleLine, EqualsAPerPixelReference) {
     const int rows = 9, cols = 11, bands = 3;
     auto sample = [](int b, int l, int c) { return static_cast<std::uint8_t>(b * 80 + l * 11 + c); };
@@ -195,7 +226,7 @@ TEST(ResampleLine, EqualsAPerPixelReference) {
         kIdentity, Affine(-2.3f, 0.9f, 0.2f, 1.7f, -0.15f, 1.1f),
         {{0.5f, 1.0f, 0.01f, 0.1f, 0.002f, 0.0f}, {-1.0f, 0.05f, 0.0f, 0.95f, 0.0f, 0.01f}, 2}};
     for (const auto& poly : polys)
-        for (const Rounding rounding : {Rounding::Floor, Rounding::Nearest}) {
+        for (const Rounding rounding : {Rounding::Truncate, Rounding::Nearest}) {
             const SourceMapping map(poly, rounding, rows, cols);
             const int x0 = -2, outCols = 15;
             // Output bands 0 and 2 from source bands 2 and 0; band 1 keeps its bytes.

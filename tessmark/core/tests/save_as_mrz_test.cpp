@@ -41,7 +41,7 @@ protected:
 
 TEST_F(SaveAs, HeaderIsZeroFilledAndReadsBack) {
     const auto h = tessmark::SaveAsHeader(512, 1024, 3, 1);
-    EXPECT_EQ(std::string(h.data()), "512 1024 3 1 1 0 0      ve 1   ");
+    EXPECT_EQ(std::string(h.data()), "512 1024 3 1 1 0 0      ve 1   8 ");
     EXPECT_EQ(std::string(h.data() + 101).substr(0, 17), "METER      0     ");
     EXPECT_EQ(std::string(h.data() + 201), "0.000000 0.000000 0.000000 0.000000 0.000000 ");
     EXPECT_TRUE(std::all_of(h.begin() + 301, h.end(), [](char c) { return c == 0; }));
@@ -53,6 +53,67 @@ TEST_F(SaveAs, HeaderIsZeroFilledAndReadsBack) {
     EXPECT_EQ(info->m_bands, 3);
     EXPECT_EQ(info->m_dataType, 1);
     EXPECT_EQ(info->m_interleave, 1);
+    EXPECT_EQ(info->m_bitsPerPixel, 8);
+}
+
+// A georeferenced source keeps its map geometry where the suite's reader finds it,
+// and 16-bit samples say 16 bits.
+TEST_F(SaveAs, HeaderKeepsTheMapGeometry) {
+    const auto h = tessmark::SaveAsHeader(400, 600, 6, 2, tessmark::SaveAsGeoref{500000.0, 4000000.0, 30.0, 28.5});
+    auto info = std::make_unique<CImageInfo>();
+    std::string text, error;
+    ASSERT_TRUE(ParseMrzHeader(h.data(), h.size(), *info, text, error)) << error;
+    EXPECT_EQ(info->m_bands, 6);
+    EXPECT_EQ(info->m_dataType, 2);
+    EXPECT_EQ(info->m_bitsPerPixel, 16);
+    EXPECT_DOUBLE_EQ(info->m_topLeftX, 500000.0);
+    EXPECT_DOUBLE_EQ(info->m_topLeftY, 4000000.0);
+    EXPECT_DOUBLE_EQ(info->m_bottomRightX, 500000.0 + 600 * 30.0);
+    EXPECT_DOUBLE_EQ(info->m_bottomRightY, 4000000.0 - 400 * 28.5);
+    EXPECT_DOUBLE_EQ(info->m_pixelSizeX, 30.0);
+    EXPECT_DOUBLE_EQ(info->m_pixelSizeY, 28.5);
+    EXPECT_EQ(info->m_bottomRightPixel, 600);
+    EXPECT_EQ(info->m_bottomRightLine, 400);
+}
+
+// A master of more than three bands: every band the header names holds its samples
+// (the band map places the first three), and the georeference comes along.
+TEST_F(SaveAs, EveryBandOfAMultiBandMasterIsWritten) {
+    const struct {
+        const char* name;
+        std::uint16_t planar;
+        std::vector<std::string> texts;
+        std::vector<int> sourceOfTarget;
+    } cases[] = {
+        {"six bands", PLANARCONFIG_CONTIG, {"", "", "", "", "", ""}, {0, 1, 2, 3, 4, 5}},
+        {"six planes", PLANARCONFIG_SEPARATE, {"", "", "", "", "", ""}, {0, 1, 2, 3, 4, 5}},
+        {"six bands, first three crossed", PLANARCONFIG_CONTIG, {"1 -> 3", "2 -> 1", "3 -> 2", "", "", ""},
+         {1, 2, 0, 3, 4, 5}},
+        {"four planes", PLANARCONFIG_SEPARATE, {"", "", "", ""}, {0, 1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int bands = int(c.sourceOfTarget.size());
+        Answer(c.texts);
+        const std::string out = dir.file("six.mrz");
+        ASSERT_EQ(tessmark::SaveTiffAsMrz(state, Tiff(std::uint16_t(bands), 8, c.planar), out), 1);
+        const std::string file = sky::testing::readFile(out);
+        ASSERT_EQ(file.size(), 5000u + std::size_t(kRows) * bands * kCols);
+        for (int t = 0; t < bands; ++t)
+            for (int l = 0; l < kRows; ++l)
+                for (int col = 0; col < kCols; ++col)
+                    ASSERT_EQ(At(file, bands, t, l, col),
+                              unsigned(c.sourceOfTarget[std::size_t(t)] * 70 + l * 9 + col) & 0xFFu)
+                        << t << " " << l << " " << col;
+        auto info = std::make_unique<CImageInfo>();
+        std::string text, error;
+        ASSERT_TRUE(ParseMrzHeader(file.data(), 5000, *info, text, error)) << error;
+        EXPECT_EQ(info->m_bands, bands);
+        EXPECT_DOUBLE_EQ(info->m_topLeftX, 500000.0);
+        EXPECT_DOUBLE_EQ(info->m_topLeftY, 4000000.0);
+        EXPECT_DOUBLE_EQ(info->m_pixelSizeX, 30.0);
+        EXPECT_DOUBLE_EQ(info->m_bottomRightY, 4000000.0 - kRows * 30.0);
+    }
 }
 
 TEST_F(SaveAs, GeoTiffBandsGoWhereTheBandMapSendsThem) {
@@ -124,7 +185,7 @@ TEST_F(SaveAs, Z9IsCopiedByteForByteAndSavedIsShownAfter) {
     ASSERT_EQ(tessmark::SaveZ9AsMrz(source, dir.file("z.mrz")), 1);
     const std::string file = sky::testing::readFile(dir.file("z.mrz"));
     EXPECT_EQ(file.substr(5000), raster);
-    EXPECT_EQ(std::string(file.data()), "5 7 8 1 2 0 0      ve 1   ");
+    EXPECT_EQ(std::string(file.data()), "5 7 8 1 2 0 0      ve 1   16 ");
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Saved"}));
     // A source shorter than its size fields: nothing saved.
     ui.messages.clear();

@@ -6,6 +6,8 @@
 
 #include "raster/tests/TiffFixture.h"
 
+#include <functional>
+
 namespace {
 
 using fixture::TiffRecipe;
@@ -211,6 +213,37 @@ TEST_F(TiffImages, RefusedFilesAndOperations) {
     ui.messages.clear();
     auto text = Open<CTiffImages>(Write("text.tif", "II*\0not a tiff at all"), false);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"failure in makegeo\n"});
+}
+
+// The texts name neither the file nor the reason: both go under them.
+TEST_F(TiffImages, FailuresNameTheFileAndTheReason) {
+    const std::string twoBands = Tiff(Ramp(4, 5, 2, 8, SAMPLEFORMAT_UINT), "two.tif");
+    const std::string text = Write("text.tif", "II*\0not a tiff at all");
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string message, detailStart, detailHas;
+    };
+    const Case cases[] = {
+        {"not a TIFF", [&] { Open<CTiffImages>(text, false); }, "failure in makegeo\n", text + ": ", ""},
+        {"a band the file lacks",
+         [&] {
+             auto two = Open<CTiffImages>(twoBands);
+             two->StoreImage();
+         },
+         "TIFF for main ", twoBands + ": ", "band 3 is not in this image of 2 bands"},
+        {"no file open", [&] { CTiffImages(state).StoreImage(); }, "failure in makegeo\n", "no file: ",
+         "no longer open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        c.run();
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back().text, c.message);
+        EXPECT_EQ(ui.messages.back().detail.rfind(c.detailStart, 0), 0u) << ui.messages.back().detail;
+        EXPECT_NE(ui.messages.back().detail.find(c.detailHas), std::string::npos) << ui.messages.back().detail;
+    }
 }
 
 TEST_F(TiffImages, DamagedStripsFailTheStoreAndCloseTheFile) {
