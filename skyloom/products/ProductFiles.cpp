@@ -1,9 +1,10 @@
 #include "ProductFiles.h"
 
+#include "raster/core/RegularFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace products {
 
@@ -61,12 +62,9 @@ std::optional<std::string> FindPathNoCase(const std::string& path) {
 }
 
 FilePtr OpenForReading(const std::string& path) {
-    FilePtr fp(std::fopen(path.c_str(), "rb"));
-    if (!fp) return nullptr;
-    struct stat st {};
-    // A folder opens for reading on Linux but holds no bytes.
-    if (fstat(fileno(fp.get()), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    return fp;
+    // Opened without waiting: fopen of a named pipe would wait for a writer for good.
+    raster::OpenedFile opened = raster::OpenRegularFile(path);
+    return FilePtr(opened.fp.release());
 }
 
 std::optional<std::vector<char>> ReadFileBytes(const std::string& path, std::uint64_t offset,

@@ -1,13 +1,11 @@
 #include "VectorFiles.h"
 
+#include "raster/core/RegularFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vector_io {
 
@@ -54,24 +52,10 @@ std::string FindCompanion(const std::string& base, const std::string& ext) {
 }
 
 OpenFile OpenRegularFile(const std::string& path) {
+    raster::OpenedFile opened = raster::OpenRegularFile(path);
     OpenFile out;
-    // Opening a pipe for reading waits for a writer; without blocking it opens at once
-    // and is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return out;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return out;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    out.fp.reset(::fdopen(fd, "rb"));
-    if (!out.fp) {
-        ::close(fd);
-        return out;
-    }
-    out.size = static_cast<std::int64_t>(st.st_size);
+    out.fp.reset(opened.fp.release());
+    out.size = static_cast<std::int64_t>(opened.size);
     return out;
 }
 
