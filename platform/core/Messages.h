@@ -45,6 +45,9 @@ struct MessageRequest {
     std::string text;
     std::string caption;
     unsigned flags = MB_OK;
+    // Shown under the text: the file and the reason of a failure, where the text
+    // itself names neither.
+    std::string detail;
 };
 
 enum class FileDialogKind { Open, Save, Folder };
@@ -116,6 +119,8 @@ void setApplicationCaption(const std::string& caption);
 const std::string& applicationCaption();
 
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags = MB_OK);
+// The same with a detail under the text.
+int MessageBox(const std::string& text, const std::string& caption, unsigned flags, const std::string& detail);
 // Caption: the application's name.
 int AfxMessageBox(const std::string& text, unsigned flags = MB_OK);
 

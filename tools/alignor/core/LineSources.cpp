@@ -1,5 +1,6 @@
 #include "tools/alignor/core/LineSources.h"
 
+#include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "skyloom/products/ProductFiles.h"
@@ -129,15 +130,17 @@ std::string LayoutProblem(const InputImage& in) {
 }
 
 // Opens a product file whose image data must reach `dataBytes` past the descriptor.
-products::FilePtr OpenLongEnough(const std::string& path, std::optional<std::uint64_t> dataBytes, std::string* message) {
-    products::FilePtr fp = IsRegularFile(path) ? products::OpenForReading(path) : nullptr;
+template <class T>
+products::FilePtr OpenLongEnough(const std::string& path, std::optional<std::uint64_t> dataBytes, OpenedSource<T>& o) {
+    products::FilePtr fp = products::OpenForReading(path);
     const auto size = RegularFileSize(fp.get());
     if (!size) {
-        *message = "Input File " + path + " Doesnt Exist";
+        o.message = "Input File " + path + " Doesnt Exist";
+        o.detail = path + ": " + raster::FileProblem(path);
         return nullptr;
     }
     if (!dataBytes || *size < kHeader || *size - kHeader < *dataBytes) {
-        *message = "Input File " + path + " is shorter than its descriptor says";
+        o.message = "Input File " + path + " is shorter than its descriptor says";
         return nullptr;
     }
     return fp;
@@ -166,7 +169,7 @@ OpenedSource<T> OpenProductSource(const InputImage& in) {
     o.image = in;
     if (o.message = LayoutProblem(in); !o.message.empty()) return o;
     if (in.interleave != "BSQ") {
-        auto fp = OpenLongEnough(in.path, Product3(in.rows, in.bands, in.recordLength), &o.message);
+        auto fp = OpenLongEnough(in.path, Product3(in.rows, in.bands, in.recordLength), o);
         if (fp) o.source = std::make_unique<BilSource<T>>(std::move(fp), in);
         return o;
     }
@@ -182,7 +185,7 @@ OpenedSource<T> OpenProductSource(const InputImage& in) {
     }
     std::vector<products::FilePtr> files;
     for (const std::string& path : names.paths) {
-        auto fp = OpenLongEnough(path, Product3(in.rows, 1, in.recordLength), &o.message);
+        auto fp = OpenLongEnough(path, Product3(in.rows, 1, in.recordLength), o);
         if (!fp) return o;
         files.push_back(std::move(fp));
     }
@@ -193,9 +196,10 @@ OpenedSource<T> OpenProductSource(const InputImage& in) {
 template <class T>
 OpenedSource<T> OpenTiffSource(const InputImage& in) {
     OpenedSource<T> o;
-    raster::TiffPtr tif = IsRegularFile(in.path) ? raster::OpenTiff(in.path, "r") : nullptr;
+    raster::TiffPtr tif = raster::IsRegularFile(in.path) ? raster::OpenTiff(in.path, "r") : nullptr;
     if (!tif) {
         o.message = "Input File " + in.path + " Doesnt Exist";
+        o.detail = TiffOpenProblem(in.path);
         return o;
     }
     const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());

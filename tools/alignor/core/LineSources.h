@@ -18,6 +18,7 @@ struct OpenedSource {
     std::unique_ptr<LineSource<T>> source;
     InputImage image;     // the layout the source reads
     std::string message;  // why it could not be opened
+    std::string detail;   // the file's path and problem, where the message tells neither
 };
 
 // The product layout and files as the engines read them: a descriptor that describes

@@ -1,6 +1,7 @@
 #include "tools/alignor/core/RegistrationEngine.h"
 
 #include "raster/core/GeoKeyCopy.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
 #include "tools/alignor/core/LineSources.h"
@@ -199,7 +200,7 @@ private:
     const LineWindow<T>& m_window;
 };
 
-EngineResult Failed(std::string message) { return {false, std::move(message)}; }
+EngineResult Failed(std::string message, std::string detail = {}) { return {false, std::move(message), std::move(detail)}; }
 
 bool WriteKeys(const RegistrationJob& job, GTIF* keys) {
     switch (job.keys) {
@@ -232,13 +233,13 @@ public:
 
     EngineResult Run() {
         OpenedSource<T> opened = OpenSource<T>(m_job);
-        if (!opened.source) return Failed(opened.message);
+        if (!opened.source) return Failed(opened.message, opened.detail);
         m_in = opened.image;
         const WindowPlan plan = PlanWindow(m_job.inverse, m_job.grid, m_in.rows);
         LineWindow<T> window(m_in.bands, m_in.recordLength);
         if (auto m = Reserve(plan, window); !m.empty()) return Failed(m);
-        if (m_job.keys == KeyChoice::Copied && (!IsRegularFile(m_job.referencePath) || !raster::OpenTiff(m_job.referencePath, "r")))
-            return Failed("Reference File " + m_job.referencePath + " Doesnt Exist");
+        if (m_job.keys == KeyChoice::Copied && (!raster::IsRegularFile(m_job.referencePath) || !raster::OpenTiff(m_job.referencePath, "r")))
+            return Failed("Reference File " + m_job.referencePath + " Doesnt Exist", TiffOpenProblem(m_job.referencePath));
         raster::CSafeOutput out(m_job.outputPath);
         RegisteredTiff tiff;
         if (!out.IsOpen() || !tiff.Open(out.WritePath(), m_job, m_in.bands, int(sizeof(O) * 8), std::is_same_v<O, float>) ||
