@@ -34,6 +34,7 @@ inline Run Wait(pid_t pid, std::chrono::steady_clock::time_point start) {
 
 // Dirty pages of the step before are written out first, so no step pays for another.
 inline Run InChild(const std::function<bool()>& step) {
+    std::fflush(nullptr);  // else the child prints what the parent has not yet written
     ::sync();
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
@@ -46,6 +47,7 @@ inline Run InChild(const std::function<bool()>& step) {
 }
 
 inline Run Command(const std::vector<std::string>& argv) {
+    std::fflush(nullptr);
     ::sync();
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();

@@ -246,7 +246,7 @@ public:
         if (!opened.source) return Failed(opened.message, opened.detail);
         m_in = opened.image;
         const WindowPlan plan =
-            PlanWindow(m_job.inverse, m_job.grid, {m_in.rows, m_in.recordLength}, m_in.prefix, m_in.cols);
+            PlanWindow({m_job.inverse, m_job.grid, {m_in.rows, m_in.recordLength}, m_in.prefix, m_in.cols, m_job.method});
         TileWindow<T> window(plan, m_in.bands, KeepBytes());
         if (auto m = Reserve(plan, window); !m.empty()) return Failed(m);
         if (m_job.keys == KeyChoice::Copied && (!raster::IsRegularFile(m_job.referencePath) || !raster::OpenTiff(m_job.referencePath, "r")))
@@ -269,7 +269,7 @@ private:
     // The most the window holds at once, its tables and the output row must fit.
     std::string Reserve(const WindowPlan& plan, TileWindow<T>& window) {
         const auto tileBytes = Bytes(plan.peakTiles, TileWindow<T>::TileBytes(m_in.bands), 1);
-        const auto tableBytes = Bytes(plan.grid.Count(), 2 * sizeof(void*) + 2 * sizeof(std::int32_t), 1);
+        const auto tableBytes = Bytes(plan.geometry.grid.Count(), sizeof(std::uint16_t), 1);
         const auto rowBytes = Bytes(std::uint64_t(m_job.grid.pixels), std::uint64_t(m_in.bands), sizeof(O));
         const bool fits = tileBytes && tableBytes && rowBytes && *tileBytes <= Limit() && *tableBytes <= Limit() &&
                           *rowBytes <= Limit();

@@ -1,8 +1,8 @@
 #pragma once
 // The part of the input a registration engine samples: the tiles of the window plan
 // that the current block of output rows needs, each read when a block first needs it
-// and let go after the last. Samples are found by shifts: tile (line >> 4, column >> 8)
-// holds lines of `bands` records of kTileColumns samples.
+// and let go after the last. Samples are found by shifts: a tile holds kTileLines lines
+// of `bands` records of kTileColumns samples.
 #include "tools/alignor/core/WindowPlan.h"
 
 #include <algorithm>
@@ -27,17 +27,20 @@ public:
 
 template <class T>
 class TileWindow {
+    // Tiles read in one go at most: the lines read hold no more.
+    static constexpr std::size_t kRunTiles = 16;
+
 public:
     TileWindow(const WindowPlan& plan, int bands, std::uint64_t keepBytes)
-        : m_plan(plan), m_bands(bands), m_keepBytes(keepBytes) {}
+        : m_plan(plan), m_grid(plan.geometry.grid), m_bands(bands), m_keepBytes(keepBytes) {}
 
     static std::uint64_t TileBytes(int bands) { return std::uint64_t(kTileLines) * bands * kTileColumns * sizeof(T); }
 
-    // The tile table; false when the memory cannot be had.
+    // The table of tile rows; false when the memory cannot be had.
     bool Allocate() {
         try {
-            m_tiles.assign(m_plan.grid.Count(), nullptr);
-            m_storage.resize(m_plan.grid.Count());
+            m_rows.resize(std::size_t(m_grid.Rows()));
+            m_rowHeld.assign(std::size_t(m_grid.Rows()), 0);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -46,31 +49,49 @@ public:
 
     // Every tile the block needs is held afterwards; false on a read error.
     bool Load(int block, BlockSource<T>& source) {
-        for (const TileRange& t : m_plan.blocks[std::size_t(block)])
-            for (int r = t.row0; r < t.row1; ++r) {
-                bool missing = false;
-                for (int c = t.col0; c < t.col1 && !missing; ++c) missing = !m_tiles[Index(r, c)];
-                if (!missing) continue;
-                if (source.PartsCheap()) {
-                    for (int c = t.col0; c < t.col1; ++c)
-                        if (!m_tiles[Index(r, c)] && !ReadTile(r, c, source)) return false;
-                } else if (!ReadTileRow(block, r, source)) {
-                    return false;
-                }
+        // The tiles missing, in tile order, so that neighbours are read together.
+        m_missing.clear();
+        for (const TileRange& t : m_plan.geometry.BlockTiles(block))
+            for (int r = t.row0; r < t.row1; ++r)
+                for (int c = t.col0; c < t.col1; ++c)
+                    if (!Held(r, c)) m_missing.push_back(Index(r, c));
+        std::sort(m_missing.begin(), m_missing.end());
+        m_missing.erase(std::unique(m_missing.begin(), m_missing.end()), m_missing.end());
+        const std::size_t columns = std::size_t(m_grid.Columns());
+        for (std::size_t k = 0; k < m_missing.size();) {
+            const int r = int(m_missing[k] / columns), c0 = int(m_missing[k] % columns);
+            std::size_t end = k + 1;
+            while (end < m_missing.size() && m_missing[end] / columns == std::size_t(r)) ++end;
+            if (!source.PartsCheap()) {
+                if (!ReadTileRow(block, r, source)) return false;
+                k = end;
+                continue;
             }
+            // Runs of neighbours, a bounded number at a time.
+            end = k + 1;
+            while (end < m_missing.size() && end - k < kRunTiles && m_missing[end] == m_missing[end - 1] + 1 &&
+                   m_missing[end] / columns == std::size_t(r))
+                ++end;
+            if (!ReadRun(r, c0, c0 + int(end - k), source)) return false;
+            k = end;
+        }
         return true;
     }
 
     // Lets go of the tiles no block after this one needs.
     void Release(int block) {
+        const std::size_t columns = std::size_t(m_grid.Columns());
         std::size_t kept = 0;
         for (std::size_t i : m_held) {
-            if (m_plan.lastUse[i] <= block) {
-                m_free.push_back(std::move(m_storage[i]));
-                m_tiles[i] = nullptr;
-            } else {
+            if (!m_plan.Done(i, block + 1)) {
                 m_held[kept++] = i;
+                continue;
             }
+            const std::size_t r = i / columns;
+            T*& tile = m_rows[r][i % columns];
+            m_free.push_back(tile);
+            tile = nullptr;
+            if (--m_rowHeld[r] == 0) m_rows[r].reset();
         }
         m_held.resize(kept);
     }
@@ -78,7 +99,9 @@ public:
     // Band 0 of the sample at (line, record column); the next band lies kTileColumns
     // further. Null when the window does not hold it.
     const T* Sample(int line, int col) const {
-        const T* tile = m_tiles[Index(line >> kTileLineShift, col >> kTileColumnShift)];
+        T* const* row = m_rows[std::size_t(line >> kTileLineShift)].get();
+        if (!row) return nullptr;
+        const T* tile = row[col >> kTileColumnShift];
         if (!tile) return nullptr;
         return tile + std::size_t((line & (kTileLines - 1)) * m_bands) * kTileColumns + (col & (kTileColumns - 1));
     }
@@ -90,68 +113,81 @@ public:
     std::uint64_t HeldBytes() const { return m_held.size() * TileBytes(m_bands); }
 
 private:
-    std::size_t Index(int r, int c) const { return std::size_t(r) * std::size_t(m_plan.grid.Columns()) + std::size_t(c); }
+    std::size_t Index(int r, int c) const { return std::size_t(r) * std::size_t(m_grid.Columns()) + std::size_t(c); }
 
-    T* Take(std::size_t i) {
-        std::unique_ptr<T[]> tile;
-        if (!m_free.empty()) {
-            tile = std::move(m_free.back());
-            m_free.pop_back();
-        } else {
-            tile = std::make_unique<T[]>(std::size_t(TileBytes(m_bands) / sizeof(T)));
-        }
-        m_tiles[i] = tile.get();
-        m_storage[i] = std::move(tile);
-        m_held.push_back(i);
-        return m_tiles[i];
+    bool Held(int r, int c) const {
+        const auto& row = m_rows[std::size_t(r)];
+        return row && row[std::size_t(c)];
     }
 
-    int LinesOf(int r) const { return std::min(kTileLines, m_plan.grid.lines - r * kTileLines); }
-    int ColumnsOf(int c) const { return std::min(kTileColumns, m_plan.grid.recordLength - c * kTileColumns); }
+    // A tile for index i, from those let go or a new one.
+    T* Take(std::size_t i) {
+        T* tile = nullptr;
+        if (!m_free.empty()) {
+            tile = m_free.back();
+            m_free.pop_back();
+        } else {
+            m_pool.push_back(std::make_unique<T[]>(std::size_t(TileBytes(m_bands) / sizeof(T))));
+            tile = m_pool.back().get();
+        }
+        const std::size_t columns = std::size_t(m_grid.Columns()), r = i / columns;
+        if (!m_rows[r]) m_rows[r] = std::make_unique<T*[]>(columns);  // all null
+        m_rows[r][i % columns] = tile;
+        ++m_rowHeld[r];
+        m_held.push_back(i);
+        return tile;
+    }
 
-    bool ReadTile(int r, int c, BlockSource<T>& source) {
-        const std::size_t i = Index(r, c);
-        T* tile = Take(i);
-        if (source.Read(r * kTileLines, LinesOf(r), c * kTileColumns, ColumnsOf(c), tile, kTileColumns)) return true;
-        m_free.push_back(std::move(m_storage[i]));
-        m_tiles[i] = nullptr;
-        m_held.pop_back();
-        return false;
+    int LinesOf(int r) const { return std::min(kTileLines, m_grid.lines - r * kTileLines); }
+    int ColumnsOf(int c) const { return std::min(kTileColumns, m_grid.recordLength - c * kTileColumns); }
+
+    // Tiles [c0, c1) of tile row r, read in one go.
+    bool ReadRun(int r, int c0, int c1, BlockSource<T>& source) {
+        const int lines = LinesOf(r);
+        const int first = c0 * kTileColumns, width = std::min(c1 * kTileColumns, m_grid.recordLength) - first;
+        m_line.resize(std::size_t(lines) * m_bands * width);
+        if (!source.Read(r * kTileLines, lines, first, width, m_line.data(), std::size_t(width))) return false;
+        for (int c = c0; c < c1; ++c) Fill(Take(Index(r, c)), lines, c, first, width);
+        return true;
     }
 
     // Whole lines of a tile row: the tiles this block needs, and those later blocks
     // need while the budget allows.
     bool ReadTileRow(int block, int r, BlockSource<T>& source) {
-        const int lines = LinesOf(r), length = m_plan.grid.recordLength;
+        const int lines = LinesOf(r), length = m_grid.recordLength;
         m_line.resize(std::size_t(lines) * m_bands * length);
         if (!source.Read(r * kTileLines, lines, 0, length, m_line.data(), std::size_t(length))) return false;
-        for (int c = 0; c < m_plan.grid.Columns(); ++c) {
+        for (int c = 0; c < m_grid.Columns(); ++c) {
             const std::size_t i = Index(r, c);
-            if (m_tiles[i] || m_plan.lastUse[i] < block || m_plan.firstUse[i] < 0) continue;
-            const bool now = m_plan.firstUse[i] <= block && NeededBy(block, r, c);
+            if (Held(r, c) || m_plan.Done(i, block)) continue;
+            const bool now = std::binary_search(m_missing.begin(), m_missing.end(), i);
             if (!now && HeldBytes() + TileBytes(m_bands) > m_keepBytes) continue;
-            T* tile = Take(i);
-            for (int l = 0; l < lines; ++l)
-                for (int b = 0; b < m_bands; ++b)
-                    std::copy_n(m_line.data() + (std::size_t(l) * m_bands + b) * length + std::size_t(c) * kTileColumns,
-                                ColumnsOf(c), tile + (std::size_t(l) * m_bands + b) * kTileColumns);
+            Fill(Take(i), lines, c, 0, length);
         }
         return true;
     }
 
-    bool NeededBy(int block, int r, int c) const {
-        for (const TileRange& t : m_plan.blocks[std::size_t(block)])
-            if (r >= t.row0 && r < t.row1 && c >= t.col0 && c < t.col1) return true;
-        return false;
+    // A tile from lines read into m_line, whose records start at record sample `first`
+    // and hold `width` samples.
+    void Fill(T* tile, int lines, int c, int first, int width) const {
+        for (int l = 0; l < lines; ++l)
+            for (int b = 0; b < m_bands; ++b)
+                std::copy_n(m_line.data() + (std::size_t(l) * m_bands + b) * width + std::size_t(c * kTileColumns - first),
+                            ColumnsOf(c), tile + (std::size_t(l) * m_bands + b) * kTileColumns);
     }
 
     const WindowPlan& m_plan;
+    const TileGrid& m_grid;
     int m_bands;
     std::uint64_t m_keepBytes;
-    std::vector<T*> m_tiles;                      // by tile index; null when not held
-    std::vector<std::unique_ptr<T[]>> m_storage;  // owners of the held tiles
-    std::vector<std::unique_ptr<T[]>> m_free;     // tiles let go, for reuse
+    // Tiles by row and column; a row's table exists while it holds a tile, so the
+    // tables follow the band held, not the image.
+    std::vector<std::unique_ptr<T*[]>> m_rows;
+    std::vector<std::uint32_t> m_rowHeld;       // tiles each row holds
+    std::vector<std::unique_ptr<T[]>> m_pool;   // every tile ever taken
+    std::vector<T*> m_free;                     // tiles let go, for reuse
     std::vector<std::size_t> m_held;
+    std::vector<std::size_t> m_missing;
     std::vector<T> m_line;
 };
 

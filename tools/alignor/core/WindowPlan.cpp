@@ -31,14 +31,16 @@ void TurningPoints(const std::array<double, 6>& c, double x0, double x1, double 
 }
 
 // Tiles of the lines and record columns a rule may read around the points of the box:
-// two lines and columns of margin each way cover every rule and the rounding.
-TileRange TilesUnder(const ModelBounds& b, const TileGrid& grid, int prefix, int cols) {
-    constexpr double kMargin = 2.0;
+// nearest rounds, bilinear reads the next line and column, cubic one before and two
+// after; a thousandth of a pixel covers the rounding of the bounds.
+TileRange TilesUnder(const ModelBounds& b, const TileGrid& grid, int prefix, int cols, int method) {
+    constexpr double kPad = 1e-3;
+    const double before = method == 3 ? 1.0 : 0.0, after = method == 3 ? 2.0 : 1.0;
     if (!(b.uMax >= b.uMin) || !(b.vMax >= b.vMin)) return {};  // NaN: nothing is sampled
-    const double lineLo = std::max(std::floor(b.vMin) - kMargin, 0.0);
-    const double lineHi = std::min(std::floor(b.vMax) + kMargin + 1.0, double(grid.lines - 1));
-    const double colLo = std::max(std::floor(b.uMin) - kMargin, 0.0);
-    const double colHi = std::min(std::floor(b.uMax) + kMargin + 1.0, double(cols - 1));
+    const double lineLo = std::max(std::floor(b.vMin - kPad) - before, 0.0);
+    const double lineHi = std::min(std::floor(b.vMax + kPad) + after, double(grid.lines - 1));
+    const double colLo = std::max(std::floor(b.uMin - kPad) - before, 0.0);
+    const double colHi = std::min(std::floor(b.uMax + kPad) + after, double(cols - 1));
     if (lineLo > lineHi || colLo > colHi) return {};
     TileRange t;
     t.row0 = int(lineLo) >> kTileLineShift;
@@ -73,34 +75,40 @@ ModelBounds BoundModel(const PolyModel& m, double x0, double x1, double y0, doub
     return b;
 }
 
-WindowPlan PlanWindow(const PolyModel& m, const OutputGrid& out, const TileGrid& grid, int prefix, int cols) {
+std::vector<TileRange> WindowGeometry::BlockTiles(int block) const {
+    std::vector<TileRange> tiles;
+    if (out.pixels <= 0 || grid.lines <= 0 || grid.recordLength <= 0 || cols <= 0) return tiles;
+    const double y0 = out.RowY(block * kBlockRows), y1 = out.RowY(std::min((block + 1) * kBlockRows, out.lines) - 1);
+    for (int c0 = 0; c0 < out.pixels; c0 += kChunkColumns) {
+        const double x0 = out.ColumnX(c0), x1 = out.ColumnX(std::min(c0 + kChunkColumns, out.pixels) - 1);
+        const TileRange t = TilesUnder(BoundModel(inverse, x0, x1, y0, y1), grid, prefix, cols, method);
+        if (!t.Empty()) tiles.push_back(t);
+    }
+    return tiles;
+}
+
+WindowPlan PlanWindow(const WindowGeometry& geometry) {
     WindowPlan plan;
-    plan.grid = grid;
-    if (out.lines <= 0 || out.pixels <= 0 || grid.lines <= 0 || grid.recordLength <= 0 || cols <= 0) return plan;
-    plan.firstUse.assign(grid.Count(), -1);
-    plan.lastUse.assign(grid.Count(), -1);
-    const int blocks = (out.lines + kBlockRows - 1) / kBlockRows;
-    plan.blocks.resize(std::size_t(blocks));
-    for (int b = 0; b < blocks; ++b) {
-        const double y0 = out.RowY(b * kBlockRows), y1 = out.RowY(std::min((b + 1) * kBlockRows, out.lines) - 1);
-        for (int c0 = 0; c0 < out.pixels; c0 += kChunkColumns) {
-            const double x0 = out.ColumnX(c0), x1 = out.ColumnX(std::min(c0 + kChunkColumns, out.pixels) - 1);
-            const TileRange t = TilesUnder(BoundModel(m, x0, x1, y0, y1), grid, prefix, cols);
-            if (t.Empty()) continue;
-            plan.blocks[std::size_t(b)].push_back(t);
+    plan.geometry = geometry;
+    const int blocks = geometry.Blocks();
+    if (blocks == 0) return plan;
+    while (((blocks - 1) >> plan.shift) >= WindowPlan::kNever) ++plan.shift;
+    const TileGrid& grid = geometry.grid;
+    plan.lastUse.assign(grid.Count(), WindowPlan::kNever);
+    // Tiles held while each block is resampled: those first used so far less those
+    // let go after the blocks before.
+    std::vector<std::int64_t> opened(std::size_t(blocks), 0), closed(std::size_t(blocks), 0);
+    for (int b = 0; b < blocks; ++b)
+        for (const TileRange& t : geometry.BlockTiles(b))
             for (int r = t.row0; r < t.row1; ++r)
                 for (int c = t.col0; c < t.col1; ++c) {
-                    const std::size_t i = std::size_t(r) * std::size_t(grid.Columns()) + std::size_t(c);
-                    if (plan.firstUse[i] < 0) plan.firstUse[i] = b;
-                    plan.lastUse[i] = b;
+                    std::uint16_t& last = plan.lastUse[std::size_t(r) * std::size_t(grid.Columns()) + std::size_t(c)];
+                    if (last == WindowPlan::kNever) ++opened[std::size_t(b)];
+                    last = std::uint16_t(b >> plan.shift);
                 }
-        }
-    }
-    // Tiles held while each block is resampled: those first used so far less those
-    // whose last use has passed.
-    std::vector<std::int64_t> opened(std::size_t(blocks) + 1, 0), closed(std::size_t(blocks) + 1, 0);
-    for (std::size_t i = 0; i < plan.firstUse.size(); ++i)
-        if (plan.firstUse[i] >= 0) ++opened[std::size_t(plan.firstUse[i])], ++closed[std::size_t(plan.lastUse[i])];
+    for (std::uint16_t last : plan.lastUse)
+        if (last != WindowPlan::kNever)
+            ++closed[std::size_t(std::min<std::int64_t>(((std::int64_t(last) + 1) << plan.shift) - 1, blocks - 1))];
     std::int64_t held = 0;
     for (int b = 0; b < blocks; ++b) {
         held += opened[std::size_t(b)];

@@ -12,12 +12,14 @@
 
 namespace alignor {
 
-constexpr int kTileLines = 16;      // powers of two: a sample's tile is found by shifts
-constexpr int kTileColumns = 256;
-constexpr int kTileLineShift = 4;
-constexpr int kTileColumnShift = 8;
-constexpr int kBlockRows = 16;
-constexpr int kChunkColumns = 128;
+// Small tiles keep the band held narrow on a turned image: what a tile spans beyond
+// the rows in hand is held for nothing.
+constexpr int kTileLines = 8;  // powers of two: a sample's tile is found by shifts
+constexpr int kTileColumns = 64;
+constexpr int kTileLineShift = 3;
+constexpr int kTileColumnShift = 6;
+constexpr int kBlockRows = 4;
+constexpr int kChunkColumns = 32;
 
 // The output grid as the engines walk it.
 struct OutputGrid {
@@ -46,11 +48,35 @@ struct TileRange {
     bool Empty() const { return row0 >= row1 || col0 >= col1; }
 };
 
-struct WindowPlan {
+// Where the tiles of each block of output rows come from: the model over the output
+// grid, the input's tiles and where its pixels lie in them.
+struct WindowGeometry {
+    PolyModel inverse;
+    OutputGrid out;
     TileGrid grid;
-    std::vector<std::vector<TileRange>> blocks;  // per block of output rows, its chunks' tiles
-    std::vector<std::int32_t> firstUse, lastUse;  // per tile: blocks that need it first and last; -1 never
-    std::uint64_t peakTiles = 0;  // most tiles held at once: each from its first use to its last
+    int prefix = 0, cols = 0;  // pixels start `prefix` samples into each record; `cols` of them
+    int method = 1;            // the rule's reach: nearest and bilinear one line on, cubic one before and two on
+
+    int Blocks() const { return out.lines > 0 ? (out.lines + kBlockRows - 1) / kBlockRows : 0; }
+    // The tiles under each chunk of the block's rows.
+    std::vector<TileRange> BlockTiles(int block) const;
+};
+
+// Only the last use of each tile is kept, in 16 bits: a table that grows with the
+// image's area stays small beside it (two bytes a tile of 512 samples). Past 65,534
+// blocks the last use counts in groups of blocks, and a tile may be held a little longer.
+struct WindowPlan {
+    static constexpr std::uint16_t kNever = 0xFFFF;
+
+    WindowGeometry geometry;
+    std::vector<std::uint16_t> lastUse;  // per tile: the last block (group) that needs it; kNever never
+    int shift = 0;                       // blocks per group: 1 << shift
+    std::uint64_t peakTiles = 0;         // most tiles held at once: each from its first use to its last
+
+    // No block from `block` on needs tile i.
+    bool Done(std::size_t i, int block) const {
+        return lastUse[i] == kNever || (std::int64_t(lastUse[i]) + 1) << shift <= block;
+    }
 };
 
 // The input (u, v) an inverse model gives anywhere in the rectangle [x0, x1] x [y0, y1]
@@ -61,8 +87,8 @@ struct ModelBounds {
 };
 ModelBounds BoundModel(const PolyModel& inverse, double x0, double x1, double y0, double y1);
 
-// Tiles under every block and chunk, for a rule's margin around each input point: the
-// image pixels, `prefix` samples into each record, are `cols` wide and `grid.lines` high.
-WindowPlan PlanWindow(const PolyModel& inverse, const OutputGrid& out, const TileGrid& grid, int prefix, int cols);
+// The last use of every tile and the most tiles held at once, from the tiles under
+// every block and chunk (with a rule's margin around each input point).
+WindowPlan PlanWindow(const WindowGeometry& geometry);
 
 }  // namespace alignor
