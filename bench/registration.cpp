@@ -1,12 +1,17 @@
 // links: alignor_core Qt6::Core
 //
-// Registers a generated scene (size x size pixels, 3 bands of 8 bits; about 500 MB at
-// the default size) from 30 GCPs and prints the seconds of each run beside gdalwarp
-// on the same GCPs and grid: orders 1 and 2 by nearest and bilinear, GDAL with one
-// thread and with all cores, each pair compared first. Then cubic alone, and a
-// band-sequential product of four band files registered onto a projection.
+// Registers generated scenes (6 bands of 8 bits) from 30 GCPs of a turn of 12 degrees,
+// at two sizes and from a stripped and a tiled file, and prints the seconds and the
+// peak memory of each run beside gdalwarp on the same GCPs and grid: orders 1 and 2 by
+// nearest, order 1 by bilinear, GDAL with one thread (and with all cores for the first),
+// each pair compared. Then cubic alone, and a band-sequential product of four band
+// files registered onto a projection. Every run is a process of its own, so its peak
+// memory (getrusage) is its own; what a run holds should not grow from one size to the
+// next beyond the width of a row.
 //
-//   bench_registration [size]      (default 13000; the files go to a folder under /tmp)
+//   bench_registration [size...]      (default 3500 7000; the files go to a folder under /tmp)
+#include "BenchRun.h"
+
 #include "tools/alignor/core/OutputGrid.h"
 #include "tools/alignor/core/RegistrationEngine.h"
 #include "tools/alignor/core/Resampling.h"
@@ -15,11 +20,8 @@
 #include <tiffio.h>
 #include <xtiffio.h>
 
-#include <QProcess>
 #include <QStandardPaths>
-#include <QStringList>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,29 +31,50 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kBands = 3;
-
-double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+constexpr int kBands = 6;
+constexpr int kTile = 256;
+constexpr double kTurn = 12.0 * M_PI / 180.0;
 
 std::uint8_t Value(int b, int r, int c) { return std::uint8_t(1 + ((r * 7 + c * 3) / 5 + b * 40 + (r / 64 + c / 64) * 13) % 250); }
 
-bool WriteScene(const std::string& path, int size) {
-    TIFF* tif = XTIFFOpen(path.c_str(), "w");
-    if (!tif) return false;
+void SetTags(TIFF* tif, int size) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, size);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, size);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, kBands);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
-    std::vector<std::uint8_t> row(std::size_t(size) * kBands);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    const std::vector<std::uint16_t> extra(kBands - 1, EXTRASAMPLE_UNSPECIFIED);
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, kBands - 1, extra.data());
+}
+
+// Strips of 16 rows, or tiles of 256 x 256 as GDAL writes tiled files; uncompressed.
+bool WriteScene(const std::string& path, int size, bool tiled) {
+    TIFF* tif = XTIFFOpen(path.c_str(), "w8");
+    if (!tif) return false;
+    SetTags(tif, size);
     bool ok = true;
-    for (int r = 0; ok && r < size; ++r) {
-        for (int c = 0; c < size; ++c)
-            for (int b = 0; b < kBands; ++b) row[std::size_t(c) * kBands + b] = Value(b, r, c);
-        ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(r), 0) == 1;
+    if (!tiled) {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+        std::vector<std::uint8_t> row(std::size_t(size) * kBands);
+        for (int r = 0; ok && r < size; ++r) {
+            for (int c = 0; c < size; ++c)
+                for (int b = 0; b < kBands; ++b) row[std::size_t(c) * kBands + b] = Value(b, r, c);
+            ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(r), 0) == 1;
+        }
+    } else {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
+        std::vector<std::uint8_t> tile(std::size_t(kTile) * kTile * kBands);
+        for (int y = 0; ok && y < size; y += kTile)
+            for (int x = 0; ok && x < size; x += kTile) {
+                for (int j = 0; j < kTile; ++j)
+                    for (int i = 0; i < kTile; ++i)
+                        for (int b = 0; b < kBands; ++b)
+                            tile[(std::size_t(j) * kTile + i) * kBands + b] =
+                                y + j < size && x + i < size ? Value(b, y + j, x + i) : 0;
+                ok = TIFFWriteTile(tif, tile.data(), std::uint32_t(x), std::uint32_t(y), 0, 0) >= 0;
+            }
     }
     XTIFFClose(tif);
     return ok;
@@ -83,11 +106,12 @@ bool WriteBsqProduct(const std::string& folder, int size) {
     return true;
 }
 
-// Map metres to image pixel and line: a slight turn, and a bend for order 2.
+// Map metres to image pixel and line: a turn of 12 degrees, and a bend for order 2.
 void ToImage(int order, int size, double x, double y, double* p, double* l) {
     const double a = (x - 600000.0) / 20.0, b = (3000000.0 - y) / 20.0, s = size;
-    *p = 3.2 + 0.97 * a + 0.05 * b;
-    *l = 1.7 + 0.97 * b - 0.04 * a;
+    const double cs = 0.97 * std::cos(kTurn), sn = 0.97 * std::sin(kTurn);
+    *p = 3.2 + cs * a + sn * b;
+    *l = 1.7 - sn * a + cs * b;
     if (order == 2) {
         *p += 0.4 * (a / s) * (b / s) * s / 10;
         *l += 0.3 * (b / s) * (b / s) * s / 10;
@@ -106,26 +130,24 @@ std::vector<alignor::Gcp> Gcps(int order, int size) {
     return gcps;
 }
 
-bool Run(const std::string& program, const QStringList& args) {
-    const QString exe = QStandardPaths::findExecutable(QString::fromStdString(program));
-    if (exe.isEmpty()) return false;
-    QProcess p;
-    p.start(exe, args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Pixels whose samples differ by more than `tolerance` where the engine samples.
+// Samples that differ by more than `tolerance` where the engine samples.
 long long Differences(const std::string& a, const std::string& b, const alignor::Geometry& g, int method, int size,
                       int tolerance) {
     TIFF* ta = XTIFFOpen(a.c_str(), "r");
     TIFF* tb = XTIFFOpen(b.c_str(), "r");
-    if (!ta || !tb) return -1;
+    if (!ta || !tb) {
+        if (ta) XTIFFClose(ta);
+        if (tb) XTIFFClose(tb);
+        return -1;
+    }
     const double px = alignor::LeadingReal(g.grid.sizeX), py = alignor::LeadingReal(g.grid.sizeY);
     std::vector<std::uint8_t> ra(std::size_t(TIFFScanlineSize(ta))), rb(std::size_t(TIFFScanlineSize(tb)));
     long long differ = 0;
-    for (int r = 0; r < g.grid.lines; ++r) {
-        if (TIFFReadScanline(ta, ra.data(), std::uint32_t(r), 0) < 0 || TIFFReadScanline(tb, rb.data(), std::uint32_t(r), 0) < 0)
-            return -1;
+    for (int r = 0; r < g.grid.lines && differ >= 0; ++r) {
+        if (TIFFReadScanline(ta, ra.data(), std::uint32_t(r), 0) < 0 || TIFFReadScanline(tb, rb.data(), std::uint32_t(r), 0) < 0) {
+            differ = -1;
+            break;
+        }
         for (int c = 0; c < g.grid.pixels; ++c) {
             double u, v;
             g.inverse.Evaluate(g.grid.ulx + px / 2 + c * px, g.grid.uly - py / 2 - r * py, &u, &v);
@@ -139,8 +161,8 @@ long long Differences(const std::string& a, const std::string& b, const alignor:
     return differ;
 }
 
-double Engine(const alignor::InputImage& in, const alignor::Geometry& g, int method, alignor::EngineKind kind,
-              const std::string& out) {
+bench::Run Engine(const alignor::InputImage& in, const alignor::Geometry& g, int method, alignor::EngineKind kind,
+                  const std::string& out) {
     alignor::RegistrationJob job;
     job.engine = kind;
     job.keys = kind == alignor::EngineKind::ToProjection ? alignor::KeyChoice::Projection : alignor::KeyChoice::Pixel;
@@ -152,82 +174,119 @@ double Engine(const alignor::InputImage& in, const alignor::Geometry& g, int met
     job.inverse = g.inverse;
     job.projection.kind = alignor::kLambert, job.projection.stdParallel1 = 13, job.projection.stdParallel2 = 31;
     job.outputPath = out;
-    platform::NullProgress progress;
-    const auto t0 = Clock::now();
-    const alignor::EngineResult r = alignor::Register(job, progress);
-    if (!r.ok) std::printf("  engine failed: %s\n", r.message.c_str());
-    return Seconds(t0);
+    return bench::InChild([&] {
+        platform::NullProgress progress;
+        const alignor::EngineResult r = alignor::Register(job, progress);
+        if (!r.ok) std::printf("  engine failed: %s\n", r.message.c_str());
+        return r.ok;
+    });
+}
+
+std::string Fixed(double v) { return alignor::FormatFixed(v, 6); }
+
+// gdalwarp onto the engine's grid from the GCPs in a VRT.
+bench::Run Gdalwarp(const std::string& vrt, const alignor::Geometry& g, int order, int method, bool allCores,
+                    const std::string& out) {
+    const double px = alignor::LeadingReal(g.grid.sizeX), py = alignor::LeadingReal(g.grid.sizeY);
+    std::vector<std::string> argv = {"gdalwarp", "-q", "-overwrite", "-order", std::to_string(order), "-r",
+                                     method == alignor::kNearest ? "near" : "bilinear", "-et", "0", "-te",
+                                     Fixed(g.grid.ulx), Fixed(g.grid.uly - g.grid.lines * py),
+                                     Fixed(g.grid.ulx + g.grid.pixels * px), Fixed(g.grid.uly), "-ts",
+                                     std::to_string(g.grid.pixels), std::to_string(g.grid.lines), "-wm", "512"};
+    if (allCores) argv.insert(argv.end(), {"-multi", "-wo", "NUM_THREADS=ALL_CPUS"});
+    else argv.insert(argv.end(), {"-wo", "NUM_THREADS=1"});
+    argv.push_back(vrt);
+    argv.push_back(out);
+    return bench::Command(argv);
+}
+
+std::string Figures(const bench::Run& r) {
+    if (!r.ok) return "    failed       -  ";
+    char text[64];
+    std::snprintf(text, sizeof text, "%7.2f s %7.1f MB", r.seconds, r.peakMb);
+    return text;
+}
+
+void Line(const std::string& what, const bench::Run& ours, const bench::Run* gdal, const std::string& compared) {
+    std::printf("  %-30s %s   %s   %s\n", what.c_str(), Figures(ours).c_str(),
+                gdal ? Figures(*gdal).c_str() : "         -          ", compared.c_str());
+}
+
+void Scene(int size, bool tiled, const std::string& dir, bool gdal) {
+    const std::string scene = dir + "/scene.tif";
+    if (!WriteScene(scene, size, tiled)) {
+        std::printf("  cannot write the scene\n");
+        return;
+    }
+    std::printf("%d x %d x %d bands, 8 bits, %s (%.0f MB)\n", size, size, kBands,
+                tiled ? "tiles of 256 x 256" : "strips of 16 rows", double(size) * size * kBands / 1e6);
+    alignor::InputImage in;
+    in.path = scene, in.kind = alignor::InputKind::Tiff, in.rows = in.cols = in.recordLength = size, in.bands = kBands;
+    struct Case {
+        int order, method;
+        bool allCores;
+    };
+    for (const Case& c : {Case{1, alignor::kNearest, true}, Case{1, alignor::kBilinear, false}, Case{2, alignor::kNearest, false}}) {
+        alignor::GeometryInput gi;
+        gi.gcps = Gcps(c.order, size), gi.order = c.order, gi.inputCols = gi.inputRows = size;
+        const alignor::Geometry g = alignor::ComputeGeometry(gi);
+        const std::string ours = dir + "/ours.tif", theirs = dir + "/gdal.tif", vrt = dir + "/gcps.vrt";
+        const bench::Run run = Engine(in, g, c.method, alignor::EngineKind::Reference, ours);
+        const char* name = c.method == alignor::kNearest ? "nearest" : "bilinear";
+        std::string what = "order " + std::to_string(c.order) + " " + name;
+        if (!gdal) {
+            Line(what, run, nullptr, "-");
+            continue;
+        }
+        std::vector<std::string> translate = {"gdal_translate", "-q", "-of", "VRT"};
+        for (const alignor::Gcp& p : gi.gcps) {
+            translate.push_back("-gcp");
+            for (double v : {p.pixel + 0.5, p.line + 0.5, p.refX, p.refY}) translate.push_back(Fixed(v));
+        }
+        translate.push_back(scene);
+        translate.push_back(vrt);
+        bench::Command(translate);
+        const bench::Run peer = Gdalwarp(vrt, g, c.order, c.method, false, theirs);
+        const long long differ = Differences(ours, theirs, g, c.method, size, c.method == alignor::kNearest ? 0 : 1);
+        const std::string compared = differ == 0 ? "equal" : differ < 0 ? "not compared" : std::to_string(differ) + " samples differ";
+        Line(what, run, &peer, compared + ", ratio " + alignor::FormatFixed(run.seconds / peer.seconds, 2));
+        if (c.allCores) Line(what + " (GDAL all cores)", run, nullptr, "gdalwarp " + Figures(Gdalwarp(vrt, g, c.order, c.method, true, theirs)));
+    }
+    if (!tiled) {
+        alignor::GeometryInput gi;
+        gi.gcps = Gcps(2, size), gi.order = 2, gi.inputCols = gi.inputRows = size;
+        Line("order 2 cubic", Engine(in, alignor::ComputeGeometry(gi), alignor::kCubic, alignor::EngineKind::Reference,
+                                     dir + "/ours.tif"), nullptr, "(GDAL's cubic has another kernel)");
+    }
+    std::filesystem::remove(scene);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int size = argc > 1 ? std::max(64, std::atoi(argv[1])) : 13000;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::max(64, std::atoi(argv[i])));
+    if (sizes.empty()) sizes = {3500, 7000};
     const std::string dir = (std::filesystem::temp_directory_path() / "bench_registration").string();
     std::filesystem::create_directories(dir);
-    const std::string scene = dir + "/scene.tif";
-    std::printf("Scene: %d x %d x %d bands, 8 bits (%.0f MB)\n", size, size, kBands, double(size) * size * kBands / 1e6);
-    if (!WriteScene(scene, size)) return 1;
-    alignor::InputImage in;
-    in.path = scene, in.kind = alignor::InputKind::Tiff, in.rows = in.cols = in.recordLength = size, in.bands = kBands;
     const bool gdal = !QStandardPaths::findExecutable("gdalwarp").isEmpty();
-    if (!gdal) std::printf("gdalwarp is not installed: Alignor's times only\n");
+    if (!gdal) std::printf("gdalwarp is not installed: Alignor's figures only\n");
+    std::printf("  %-30s %-20s   %-20s   %s\n", "run", "alignor", "gdalwarp (1 thread)", "compared");
+    for (int size : sizes)
+        for (bool tiled : {false, true}) Scene(size, tiled, dir, gdal);
 
-    std::printf("%-26s %10s %14s %14s %s\n", "run", "alignor s", "gdalwarp 1 s", "gdalwarp all s", "compared");
-    for (int order : {1, 2}) {
+    for (int size : sizes) {
+        const int productSize = int(std::sqrt(double(size) * size * kBands / 4));
+        if (!WriteBsqProduct(dir, productSize)) return 1;
+        const alignor::InputHeader h = alignor::ReadInputHeader(dir + "/IMAGERY2.T-3");
         alignor::GeometryInput gi;
-        gi.gcps = Gcps(order, size), gi.order = order, gi.inputCols = gi.inputRows = size;
-        const alignor::Geometry g = alignor::ComputeGeometry(gi);
-        QStringList translate = {"-q", "-of", "VRT"};
-        for (const alignor::Gcp& p : gi.gcps) {
-            translate << "-gcp";
-            for (double v : {p.pixel + 0.5, p.line + 0.5, p.refX, p.refY}) translate << QString::fromStdString(alignor::FormatFixed(v, 6));
-        }
-        translate << QString::fromStdString(scene) << QString::fromStdString(dir + "/gcps.vrt");
-        const bool haveVrt = gdal && Run("gdal_translate", translate);
-        for (int method : {alignor::kNearest, alignor::kBilinear}) {
-            const std::string ours = dir + "/ours.tif", theirs = dir + "/gdal.tif";
-            const double t = Engine(in, g, method, alignor::EngineKind::Reference, ours);
-            double t1 = -1, tn = -1;
-            std::string compared = "-";
-            if (haveVrt) {
-                const double px = alignor::LeadingReal(g.grid.sizeX), py = alignor::LeadingReal(g.grid.sizeY);
-                QStringList warp = {"-q", "-overwrite", "-order", QString::number(order), "-r",
-                                    method == alignor::kNearest ? "near" : "bilinear", "-et", "0", "-te",
-                                    QString::number(g.grid.ulx, 'f', 6), QString::number(g.grid.uly - g.grid.lines * py, 'f', 6),
-                                    QString::number(g.grid.ulx + g.grid.pixels * px, 'f', 6), QString::number(g.grid.uly, 'f', 6),
-                                    "-ts", QString::number(g.grid.pixels), QString::number(g.grid.lines), "-wm", "512"};
-                auto t0 = Clock::now();
-                Run("gdalwarp", warp + QStringList{"-wo", "NUM_THREADS=1", QString::fromStdString(dir + "/gcps.vrt"),
-                                                   QString::fromStdString(theirs)});
-                t1 = Seconds(t0);
-                const long long differ = Differences(ours, theirs, g, method, size, method == alignor::kNearest ? 0 : 1);
-                compared = differ == 0 ? "equal" : std::to_string(differ) + " samples differ";
-                t0 = Clock::now();
-                Run("gdalwarp", warp + QStringList{"-multi", "-wo", "NUM_THREADS=ALL_CPUS", QString::fromStdString(dir + "/gcps.vrt"),
-                                                   QString::fromStdString(theirs)});
-                tn = Seconds(t0);
-            }
-            char name[64];
-            std::snprintf(name, sizeof name, "order %d %s", order, method == alignor::kNearest ? "nearest" : "bilinear");
-            std::printf("%-26s %10.2f %14.2f %14.2f %s\n", name, t, t1, tn, compared.c_str());
-        }
-        if (order == 2) {
-            const double t = Engine(in, g, alignor::kCubic, alignor::EngineKind::Reference, dir + "/ours.tif");
-            std::printf("%-26s %10.2f %14s %14s %s\n", "order 2 cubic", t, "-", "-", "(GDAL's cubic has another kernel)");
-        }
+        gi.gcps = Gcps(2, productSize), gi.order = 2, gi.inputCols = gi.inputRows = productSize;
+        const bench::Run run = Engine(h.image, alignor::ComputeGeometry(gi), alignor::kNearest,
+                                      alignor::EngineKind::ToProjection, dir + "/product.tif");
+        char what[96];
+        std::snprintf(what, sizeof what, "product %d x %d x 4 onto LCC", productSize, productSize);
+        Line(what, run, nullptr, "(band-sequential, four band files)");
     }
-    std::filesystem::remove(scene);
-
-    const int productSize = int(std::sqrt(double(size) * size * kBands / 4));
-    if (!WriteBsqProduct(dir, productSize)) return 1;
-    const alignor::InputHeader h = alignor::ReadInputHeader(dir + "/IMAGERY2.T-3");
-    alignor::GeometryInput gi;
-    gi.gcps = Gcps(2, productSize), gi.order = 2, gi.inputCols = gi.inputRows = productSize;
-    const double t = Engine(h.image, alignor::ComputeGeometry(gi), alignor::kNearest, alignor::EngineKind::ToProjection,
-                            dir + "/product.tif");
-    std::printf("%-26s %10.2f   (band-sequential product %d x %d x 4, %.0f MB, onto LCC)\n", "product onto projection", t,
-                productSize, productSize, 4.0 * productSize * productSize / 1e6);
     std::filesystem::remove_all(dir);
     return 0;
 }

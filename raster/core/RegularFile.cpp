@@ -6,10 +6,28 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace raster {
+
+namespace {
+
+// Without O_NONBLOCK opening a pipe waits for its other end; with it the open
+// returns at once (or fails for a pipe nobody reads) and fstat refuses it. Reads and
+// writes of a regular file never wait anyway, so the flag is dropped after the check.
+int OpenRegular(const std::string& path, int access, struct stat& st) {
+    const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
 
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
@@ -17,43 +35,53 @@ bool IsRegularFile(const std::string& path) {
 }
 
 int OpenRegularForReading(const std::string& path) {
-    // Opening a pipe for reading waits for a writer; without blocking it opens at once.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    return OpenRegular(path, O_RDONLY, st);
+}
+
+OpenedFile OpenRegularFile(const std::string& path) {
+    OpenedFile out;
+    struct stat st {};
+    const int fd = OpenRegular(path, O_RDONLY, st);
+    if (fd < 0) return out;
+    out.fp.reset(::fdopen(fd, "rb"));
+    if (!out.fp) {
         ::close(fd);
-        errno = EINVAL;
-        return -1;
+        return out;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+    out.size = static_cast<std::uint64_t>(st.st_size);
+    return out;
+}
+
+std::string FileProblem(const std::string& path) {
+    if (path.empty()) return "no file name is given";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+    if (S_ISFIFO(st.st_mode)) return "it is a named pipe, not a file";
+    if (!S_ISREG(st.st_mode)) return "it is a device or socket, not a file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return {};
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    OpenedFile f = OpenRegularFile(path);
+    if (!f.fp || f.size > maxBytes) return std::nullopt;
+    std::string text(static_cast<std::size_t>(f.size), '\0');
+    const std::size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), f.fp.get());
+    if (std::ferror(f.fp.get())) return std::nullopt;
+    text.resize(got);
     return text;
 }
 
 std::FILE* OpenRegularStream(const std::string& path, const char* mode) {
     const bool writing = mode && std::strchr(mode, 'w');
-    // Without O_NONBLOCK opening a pipe waits for its other end; with it the open
-    // returns at once (or fails for a pipe nobody reads) and fstat refuses it.
-    const int fd = ::open(path.c_str(), (writing ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (!regular || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-        (writing && ::ftruncate(fd, 0) != 0)) {
+    const int fd = OpenRegular(path, writing ? O_WRONLY | O_CREAT : O_RDONLY, st);
+    if (fd < 0) return nullptr;
+    if (writing && ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return nullptr;
     }

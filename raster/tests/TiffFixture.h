@@ -34,6 +34,7 @@ struct TiffRecipe {
     std::uint32_t rowsPerStrip = 0;  // 0: libtiff's default
     std::uint16_t compression = COMPRESSION_NONE;
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    bool bigEndian = false;  // "MM" byte order
     std::vector<double> tiePoints = {0, 0, 0, 500000.0, 4000000.0, 0};
     std::vector<double> pixelScale = {30.0, 30.0, 0.0};
     std::vector<double> transformation;  // 16 values of ModelTransformation, when given
@@ -140,7 +141,7 @@ inline void writePixels(TIFF* tif, const TiffRecipe& s) {
 }
 
 inline bool writeTiff(const std::string& path, const TiffRecipe& s) {
-    TIFF* tif = XTIFFOpen(path.c_str(), "w");
+    TIFF* tif = XTIFFOpen(path.c_str(), s.bigEndian ? "wb" : "w");
     if (!tif) return false;
     GTIF* gtif = GTIFNew(tif);
     setTags(tif, s);

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace products {
 
@@ -72,12 +70,9 @@ std::optional<std::string> FindPathNoCase(const std::string& path) {
 }
 
 FilePtr OpenForReading(const std::string& path) {
-    // Regular files only: a folder holds no bytes and a named pipe would wait for a writer.
-    const int fd = raster::OpenRegularForReading(path);
-    if (fd < 0) return nullptr;
-    FilePtr fp(::fdopen(fd, "rb"));
-    if (!fp) ::close(fd);
-    return fp;
+    // Opened without waiting: fopen of a named pipe would wait for a writer for good.
+    raster::OpenedFile opened = raster::OpenRegularFile(path);
+    return FilePtr(opened.fp.release());
 }
 
 std::optional<std::vector<char>> ReadFileBytes(const std::string& path, std::uint64_t offset,

@@ -30,7 +30,8 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, const std::
 // The same for a full path: the folder is taken as it is, the file name in any case.
 std::optional<std::string> FindPathNoCase(const std::string& path);
 
-// Opens a file for reading bytes; null when it cannot be opened.
+// Opens a regular file for reading bytes; null for anything else (a missing file, a
+// folder, a named pipe, which is refused at once instead of waited on).
 FilePtr OpenForReading(const std::string& path);
 
 // Up to `count` bytes from `offset` on (fewer when the file is shorter); nothing when

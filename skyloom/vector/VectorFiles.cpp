@@ -9,9 +9,6 @@
 #include <filesystem>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace vector_io {
 
 namespace fs = std::filesystem;
@@ -57,24 +54,14 @@ std::string FindCompanion(const std::string& base, const std::string& ext) {
 }
 
 OpenFile OpenRegularFile(const std::string& path) {
+    raster::OpenedFile opened = raster::OpenRegularFile(path);
     OpenFile out;
-    const int fd = raster::OpenRegularForReading(path);
-    if (fd < 0) {
-        const int error = errno;
-        out.failure = path + ": " + (error == EINVAL ? std::string("not a regular file") : std::strerror(error));
+    if (!opened.fp) {
+        out.failure = path + ": " + raster::FileProblem(path);
         return out;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return out;
-    }
-    out.fp.reset(::fdopen(fd, "rb"));
-    if (!out.fp) {
-        ::close(fd);
-        return out;
-    }
-    out.size = static_cast<std::int64_t>(st.st_size);
+    out.fp.reset(opened.fp.release());
+    out.size = static_cast<std::int64_t>(opened.size);
     return out;
 }
 

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+
+#include <sys/stat.h>
 
 namespace fuzz {
 
@@ -65,6 +68,26 @@ std::string WriteInput(const std::string& name, const std::uint8_t* data, std::s
         if (size) std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
+    return path;
+}
+
+std::optional<std::string> PipeAsked(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    constexpr std::string_view kPrefix = "fifo:";
+    if (text.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+    std::string name(text.substr(kPrefix.size()));
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+    return name;
+}
+
+std::string MakePipe(const std::string& name) {
+    const std::string folder = Folder() + "/pipes";
+    fs::create_directories(folder);
+    const std::string path = folder + "/" + name;
+    std::error_code ec;
+    fs::remove(path, ec);
+    ::mkfifo(path.c_str(), 0600);
     return path;
 }
 

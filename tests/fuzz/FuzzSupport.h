@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace fuzz {
@@ -32,6 +33,13 @@ const std::string& Folder();
 // Writes the input to Folder()/name and returns its path.
 std::string WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size);
 std::string ReadFile(const std::string& path);
+
+// An input that reads "fifo:<name>" asks for a named pipe where a reader expects the
+// file <name>; the name, or nothing for any other input. MakePipe makes that pipe in a
+// folder of its own (never one WriteInput writes to) and returns its path. A reader
+// that waits on it runs into the fuzzer's timeout.
+std::optional<std::string> PipeAsked(const std::uint8_t* data, std::size_t size);
+std::string MakePipe(const std::string& name);
 
 // Every message box takes its first button; every file dialog answers Folder()/answer.
 void Quiet(const std::string& answer = "answer.out");

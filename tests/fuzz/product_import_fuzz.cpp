@@ -2,7 +2,7 @@
 // region statistics over the same files, and the legend's colour table and value file.
 // The input's first byte picks the family and the layout, or the legend; the rest is
 // the imagery (every band file gets the same bytes) or the legend's two texts, cut at
-// the first NUL.
+// the first NUL. "fifo:<name>" reads a named pipe as a legend file.
 // links: skyloom_formats
 #include "FuzzSupport.h"
 #include "FuzzWindow.h"
@@ -103,6 +103,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (const auto pipe = fuzz::PipeAsked(data, size)) {
+        // A named pipe as "standardlut.sys" or the ".wdg": refused at once.
+        products::ReadLegendFile(fuzz::MakePipe(*pipe));
+        return 0;
+    }
     if (size == 0) return 0;
     const std::size_t choice = data[0] % kChoices;
     if (choice == kChoices - 1) {

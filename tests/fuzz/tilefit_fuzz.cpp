@@ -1,6 +1,7 @@
 // Tilefit's readers: the input is at once a band file of a band-sequential scene (the
 // overview and the raw chips), a leader record (the scene points, their model and
-// outline), a chip index (the query) and a reference chip.
+// outline), a chip index (the query) and a reference chip; or "fifo:<name>", a named
+// pipe picked as the image and read as a chip.
 // links: tilefit_core
 #include "FuzzSupport.h"
 
@@ -43,7 +44,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// A named pipe picked as the image, or standing for a chip of the library: refused
+// at once.
+void OpenPipe(const std::string& name) {
+    const std::string pipe = fuzz::MakePipe(name);
+    platform::NullProgress progress;
+    tilefit::LoadProductImage(pipe, progress);
+    tilefit::ReadReferenceChip(pipe);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (const auto pipe = fuzz::PipeAsked(data, size)) {
+        OpenPipe(*pipe);
+        return 0;
+    }
     const std::span<const char> bytes(reinterpret_cast<const char*>(data), size);
     const tilefit::LeaderPoints points = tilefit::ParseLeaderPoints(bytes);
     const platform::Ring outline = tilefit::SceneOutline(points);

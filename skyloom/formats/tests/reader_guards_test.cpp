@@ -7,45 +7,19 @@
 #include "skyloom/formats/tests/TestSupport.h"
 #include "skyloom/products/tests/ProductFixture.h"
 
+#include "platform/testing/PipeRelease.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 namespace {
 
 class ReaderGuards : public fixture::FormatsTest {};
-
-// Should a reader wait in open(), a writer comes along after a while and lets it go
-// on, so the test fails on the time taken instead of hanging.
-class PipeRelease {
-public:
-    explicit PipeRelease(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
-    ~PipeRelease() {
-        m_done = true;
-        m_thread.join();
-    }
-
-private:
-    void Run() {
-        for (int i = 0; i < 40 && !m_done; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (i < 20) continue;
-            const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);  // only while a reader waits
-            if (fd >= 0) ::close(fd);
-        }
-    }
-    std::string m_path;
-    std::atomic<bool> m_done{false};
-    std::thread m_thread;
-};
 
 TEST_F(ReaderGuards, NamedPipesAreRefusedWithoutWaiting) {
     std::vector<std::uint8_t> rgb(12);
@@ -93,15 +67,10 @@ TEST_F(ReaderGuards, NamedPipesAreRefusedWithoutWaiting) {
         const std::string path = dir.file(c.name);
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << c.name;
         ui.messages.clear();
-        const auto start = std::chrono::steady_clock::now();
         bool refused = false;
-        {
-            PipeRelease release(path);
-            refused = c.refused(path);
-        }
-        const auto took = std::chrono::steady_clock::now() - start;
+        const auto took = sky::testing::TimeWithPipeReleased(path, [&] { refused = c.refused(path); });
         EXPECT_TRUE(refused) << c.name;
-        EXPECT_LT(took, std::chrono::milliseconds(900)) << c.name << " waited in open()";
+        EXPECT_LT(took, sky::testing::kPipeRefusedWithin) << c.name << " waited in open()";
         EXPECT_EQ(ui.lastText(), c.message) << c.name;
     }
 }
@@ -230,8 +199,45 @@ TEST_F(ReaderGuards, SmallFilesAreReadWholeOnlyWhenRegularAndSmall) {
         {"missing", dir.file("none.cmt"), 1 << 20, std::nullopt},
     };
     for (const auto& c : cases) {
-        PipeRelease release(pipe);
+        sky::testing::PipeRelease release(pipe);
         EXPECT_EQ(raster::ReadSmallFile(c.path, c.cap), c.expected) << c.name;
+    }
+}
+
+// The one open of a regular file for reading: it never waits on a pipe, and what is
+// wrong with a path is told in words for the messages.
+TEST_F(ReaderGuards, RegularFilesOpenAndOthersAreToldWhy) {
+    const std::string small = dir.file("data.bin");
+    std::ofstream(small, std::ios::binary) << "12345";
+    const std::string pipe = dir.file("data.fifo");
+    ASSERT_TRUE(sky::testing::MakePipe(pipe));
+    const std::string folder = dir.file("folder.bin");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        bool opens;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"regular", small, true, ""},
+        {"named pipe", pipe, false, "it is a named pipe, not a file"},
+        {"folder", folder, false, "it is a folder, not a file"},
+        {"missing", dir.file("none.bin"), false, "No such file or directory"},
+        {"no name", "", false, "no file name is given"},
+    };
+    for (const auto& c : cases) {
+        raster::OpenedFile f;
+        const auto took = sky::testing::TimeWithPipeReleased(pipe, [&] { f = raster::OpenRegularFile(c.path); });
+        EXPECT_LT(took, sky::testing::kPipeRefusedWithin) << c.name;
+        EXPECT_EQ(f.fp != nullptr, c.opens) << c.name;
+        EXPECT_EQ(raster::FileProblem(c.path), c.problem) << c.name;
+        if (c.opens) {
+            EXPECT_EQ(f.size, 5u);
+            char bytes[8] = {};
+            EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, f.fp.get()), 5u);  // reads as a blocking stream does
+            EXPECT_STREQ(bytes, "12345");
+        }
     }
 }
 

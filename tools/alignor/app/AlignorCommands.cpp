@@ -37,71 +37,78 @@ private:
 
 }  // namespace
 
+void CAlignorDlg::Tell(const std::string& text, const std::string& detail, unsigned flags) {
+    platform::MessageBox(text, {}, flags, detail);
+}
+
+// A table that cannot be used is told; the dialog keeps what it had, ready for
+// another pick.
 void CAlignorDlg::OnGcpFile() {
     platform::FileDialogRequest request;
     request.filter = "GCP Files (*.gcp)|*.gcp|All Files (*.*)|*.*||";
     const auto picked = platform::GetOpenFileName(request);
     if (!picked || picked->empty()) return;
+    PickedTable t;
+    t.gcpName = *picked;
     const std::string tableName = alignor::TableNameForPicked(*picked);
-    const alignor::GcpTableRead read = alignor::ReadGcpTable(tableName);
+    alignor::GcpTableRead read = alignor::ReadGcpTable(tableName);
     if (!read.table && read.error.line == 0) {
-        m_gcpName = *picked;
-        UpdateData(false);
-        platform::AfxMessageBox("Check for Existance of GCP File \n" + tableName + "\nExiting");
-        platform::exitProgram(kAlignorExitRefused);
+        Tell("Check for Existance of GCP File \n" + tableName + "\nExiting",
+             tableName + ": " + read.error.reason + "\nPick another GCP file.");
         return;
     }
     if (!read.table) {
-        platform::AfxMessageBox(read.error.message, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        Tell(read.error.message, {}, platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return;
     }
-    m_gcpName = *picked;
-    m_inputPath = read.table->inputPath;
-    m_referencePath = read.table->referencePath;
-    m_reference.reset();
-    m_projectionKnown = false;
-    if (!m_referencePath.empty()) {
-        ReadReferenceGeoreference();
-        if (!m_reference) return;  // the program ended
-    }
-    m_georeferenced = m_referencePath.empty() || m_reference->HasModelType();
-    m_mapOriented = m_referencePath.empty() || m_reference->MapOriented();
-    m_gcps = alignor::ConvertReferenceColumns(read.table->gcps, m_reference);
-    m_tableLoaded = true;
-    if (!ReadInputHeader()) return;  // the program ended
-    ComputeGeometry();
-    m_boundsUnits->setEnabled(m_georeferenced);
-    UpdateData(false);
+    t.table = std::move(*read.table);
+    if (!ReadReferenceGeoreference(t) || !ReadInputHeader(t)) return;
+    TakeTable(std::move(t));
 }
 
-bool CAlignorDlg::ReadReferenceGeoreference() {
-    m_reference = alignor::ReadReferenceGeoreference(m_referencePath);
-    if (m_reference) return m_reference->HasModelType();
-    UpdateData(false);
-    platform::AfxMessageBox("Reference File " + m_referencePath + " Doesnt Exist");
-    platform::exitProgram(0);
+bool CAlignorDlg::ReadReferenceGeoreference(PickedTable& t) {
+    if (t.table.referencePath.empty()) return true;
+    t.reference = alignor::ReadReferenceGeoreference(t.table.referencePath);
+    if (t.reference) return true;
+    Tell("Reference File " + t.table.referencePath + " Doesnt Exist", alignor::TiffOpenProblem(t.table.referencePath));
     return false;
 }
 
-bool CAlignorDlg::ReadInputHeader() {
-    const alignor::InputHeader header = alignor::ReadInputHeader(m_inputPath);
-    if (header.status != alignor::HeaderStatus::Ok) {
-        const bool tiff = header.status == alignor::HeaderStatus::CannotOpen;
-        UpdateData(false);
-        platform::AfxMessageBox(tiff ? "File " + m_inputPath + "\nDoesn't Exist Check for Existance"
-                                     : "Yet to be implemented for this input format");
-        m_tableLoaded = false;
-        m_inputPath.clear();
-        platform::exitProgram(tiff ? 0 : kAlignorExitRefused);
-        return false;
+bool CAlignorDlg::ReadInputHeader(PickedTable& t) {
+    const alignor::InputHeader header = alignor::ReadInputHeader(t.table.inputPath);
+    if (header.status == alignor::HeaderStatus::Ok) {
+        t.input = header.image;
+        return true;
     }
-    m_input = header.image;
+    Tell(header.status == alignor::HeaderStatus::CannotOpen
+             ? "File " + t.table.inputPath + "\nDoesn't Exist Check for Existance"
+             : "Yet to be implemented for this input format",
+         header.reason);
+    return false;
+}
+
+// The checked table replaces the one before. Reference Parameters the user set stay
+// while the reference stays the same; otherwise a reference image brings its own.
+void CAlignorDlg::TakeTable(PickedTable t) {
+    m_gcpName = t.gcpName;
+    m_inputPath = t.table.inputPath;
+    m_referencePath = t.table.referencePath;
+    m_reference = t.reference;
+    m_input = t.input;
+    m_georeferenced = !m_reference || m_reference->HasModelType();
+    m_mapOriented = !m_reference || m_reference->MapOriented();
+    m_gcps = alignor::ConvertReferenceColumns(t.table.gcps, m_reference);
+    m_tableLoaded = true;
     m_order = m_radios[IDC_SECOND_ORDER]->isChecked() ? 2 : 1;
-    if (!m_referencePath.empty()) {
-        alignor::ReadProjectionKeys(m_referencePath, m_projection);
-        m_projectionKnown = true;
+    const bool keepUsersParameters = m_parametersSetFor && *m_parametersSetFor == m_referencePath;
+    if (!keepUsersParameters) {
+        m_parametersSetFor.reset();
+        m_projectionKnown = !m_referencePath.empty();
+        if (m_projectionKnown) alignor::ReadProjectionKeys(m_referencePath, m_projection);
     }
-    return true;
+    ComputeGeometry();
+    m_boundsUnits->setEnabled(m_georeferenced);
+    UpdateData(false);
 }
 
 void CAlignorDlg::ComputeGeometry() {
@@ -119,7 +126,7 @@ void CAlignorDlg::ComputeGeometry() {
         } else {
             // Without its polygon the grid comes from the whole image, so the engines
             // always hold the inverse model of the grid shown.
-            platform::AfxMessageBox(mosaic.message, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+            Tell(mosaic.message, mosaic.detail, platform::MB_OK | platform::MB_ICONEXCLAMATION);
             m_mosaicName.clear();
         }
     }
@@ -162,7 +169,10 @@ void CAlignorDlg::OnOutputFile() {
 
 void CAlignorDlg::OnReferenceParameters() {
     if (!m_georeferenced) {
-        platform::AfxMessageBox("No Reference Projection Paramaters available");
+        Tell("No Reference Projection Paramaters available",
+             m_tableLoaded ? m_referencePath + ": its GeoTIFF keys name no model type, so its coordinates are its "
+                                               "pixels and lines, not map units"
+                           : "No GCP file is picked yet");
         return;
     }
     if (!UpdateData(true)) return;
@@ -179,6 +189,7 @@ void CAlignorDlg::OnReferenceParameters() {
         m_projectionIndex = dlg.m_projectionIndex;
     }
     m_projectionKnown = true;
+    m_parametersSetFor = m_referencePath;
     UpdateData(false);
 }
 
@@ -240,13 +251,13 @@ void CAlignorDlg::OnPerform() {
         result = alignor::Register(job, progress);
     }
     if (!result.ok) {
-        platform::AfxMessageBox(result.message, platform::MB_OK | platform::MB_ICONSTOP);
+        Tell(result.message, result.detail, platform::MB_OK | platform::MB_ICONSTOP);
         return;
     }
     Finish();
 }
 
 void CAlignorDlg::Finish() {
-    platform::AfxMessageBox("Image Registration Completed");
+    Tell("Image Registration Completed", m_outputPath);
     platform::exitProgram(0);
 }

@@ -4,13 +4,15 @@
 // output, checks the derived output grid, chooses the order and the resampling and
 // presses Perform. Controls are named by their ids (QObject::objectName).
 //
-// Fatal input errors end the program through platform::exitProgram (code 255 where
-// the original returned -1); a registration that was written ends it with code 0.
+// A GCP table whose images cannot be used is told and the dialog stays open for
+// another pick; a registration that was written ends the program with code 0.
 #include "tools/alignor/core/GcpTable.h"
 #include "tools/alignor/core/InputImage.h"
 #include "tools/alignor/core/OutputGrid.h"
 #include "tools/alignor/core/PolyModel.h"
 #include "tools/alignor/core/Projection.h"
+
+#include "platform/core/Messages.h"
 
 #include <QDialog>
 
@@ -26,9 +28,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-
-// Exit code of the fatal refusals (the original's -1).
-constexpr int kAlignorExitRefused = 255;
 
 class CAlignorDlg : public QDialog {
 public:
@@ -91,12 +90,19 @@ public:
     void OnPerform();
     void OnAbout();
 
-    // The steps of the GCP command and of the grid.
-    // False when the input cannot be read: the program has been told to end.
-    bool ReadInputHeader();
-    // Whether the reference has a model type; m_reference stays empty (and the program
-    // has been told to end) when it cannot be opened.
-    bool ReadReferenceGeoreference();
+    // A picked GCP table and what its images hold, before the dialog takes it.
+    struct PickedTable {
+        std::string gcpName;
+        alignor::GcpTable table;
+        std::optional<alignor::ReferenceGeo> reference;
+        alignor::InputImage input;
+    };
+
+    // The steps of the GCP command and of the grid. The two readers fill the picked
+    // table, or tell why it cannot be used and return false.
+    bool ReadReferenceGeoreference(PickedTable& t);
+    bool ReadInputHeader(PickedTable& t);
+    void TakeTable(PickedTable t);
     void ComputeGeometry();
 
     // State (the controls show it).
@@ -107,6 +113,9 @@ public:
     bool m_mapOriented = true;
     alignor::ProjectionParams m_projection;
     bool m_projectionKnown = false;
+    // The reference path ("" for none) of the table for which the user set the
+    // Reference Parameters; nothing while they come from the reference's keys.
+    std::optional<std::string> m_parametersSetFor;
     int m_stateIndex = 0, m_projectionIndex = 0;
     bool m_tableLoaded = false;
     std::vector<alignor::Gcp> m_gcps;  // reference columns in output units
@@ -130,6 +139,9 @@ private:
     bool Geographic() const;
     bool PerformRefused();
     void Finish();
+    // A message with the file and the reason under it.
+    static void Tell(const std::string& text, const std::string& detail,
+                     unsigned flags = platform::MB_OK);
 
     std::map<int, QLineEdit*> m_edits;  // by control id
     std::map<int, QPushButton*> m_buttons;

@@ -1,5 +1,6 @@
 #include "tools/alignor/core/GcpTable.h"
 
+#include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
 #include "tools/alignor/core/TextNumbers.h"
 
@@ -13,10 +14,18 @@ namespace {
 // Far beyond any table Tilefit writes (a GCP line is about 50 bytes).
 constexpr std::uint64_t kMaxTableBytes = 64ull << 20;
 
-GcpTableRead Refused(int line, std::string message) {
+GcpTableRead Refused(int line, std::string message, std::string reason = {}) {
     GcpTableRead r;
-    r.error = {line, std::move(message)};
+    r.error = {line, std::move(message), std::move(reason)};
     return r;
+}
+
+// The path of a path line: the line less the blanks around it.
+std::string_view PathOf(std::string_view line) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    return line;
 }
 
 std::optional<Gcp> ParseGcpLine(std::string_view line) {
@@ -32,14 +41,19 @@ std::optional<Gcp> ParseGcpLine(std::string_view line) {
     return Gcp{*id, *v[0], *v[1], *v[2], *v[3]};
 }
 
-bool WriteBytes(const std::string& path, std::string_view bytes) {
+bool WriteBytes(const std::string& path, std::string_view bytes, std::string* why) {
     raster::CSafeOutput out(path);
-    if (!out.IsOpen()) return false;
-    std::FILE* fp = std::fopen(out.WritePath().c_str(), "wb");
-    if (!fp) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
-    const bool closed = std::fclose(fp) == 0;
-    return written && closed && out.Commit();
+    std::FILE* fp = out.IsOpen() ? std::fopen(out.WritePath().c_str(), "wb") : nullptr;
+    bool ok = fp != nullptr;
+    if (fp) {
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+        const bool closed = std::fclose(fp) == 0;
+        ok = written && closed;
+        if (!ok && why) *why = "the disk did not take the data";
+        ok = ok && out.Commit();
+    }
+    if (!ok && why && why->empty()) *why = out.Error().empty() ? "it cannot be created" : out.Error();
+    return ok;
 }
 
 }  // namespace
@@ -50,9 +64,14 @@ GcpTableRead ParseGcpTable(std::string_view text, const std::string& name) {
         return Refused(int(lines.size()) + 1,
                        "GCP File " + name + "\nhas no line " + std::to_string(lines.size() + 1) +
                            ": line 1 names the input image, line 2 the reference image or \"-\"");
+    const std::string_view input = PathOf(lines[0]), reference = PathOf(lines[1]);
+    for (int i : {0, 1})
+        if (PathOf(lines[std::size_t(i)]).empty())
+            return Refused(i + 1, "GCP File " + name + "\nLine " + std::to_string(i + 1) + " is empty: it must name " +
+                                      (i == 0 ? "the input image" : "the reference image or \"-\""));
     GcpTable table;
-    table.inputPath = std::string(lines[0]);
-    table.referencePath = lines[1] == "-" ? std::string() : std::string(lines[1]);
+    table.inputPath = std::string(input);
+    table.referencePath = reference == "-" ? std::string() : std::string(reference);
     for (std::size_t i = 2; i < lines.size(); ++i) {
         if (SplitWords(lines[i]).empty()) continue;
         auto gcp = ParseGcpLine(lines[i]);
@@ -67,8 +86,16 @@ GcpTableRead ParseGcpTable(std::string_view text, const std::string& name) {
 }
 
 GcpTableRead ReadGcpTable(const std::string& path) {
-    auto text = ReadSmallTextFile(path, kMaxTableBytes);
-    if (!text) return Refused(0, "GCP File " + path + " cannot be read");
+    auto text = raster::ReadSmallFile(path, kMaxTableBytes);
+    if (!text) {
+        std::string reason = raster::FileProblem(path);
+        std::error_code ec;
+        if (reason.empty() && std::filesystem::file_size(path, ec) > kMaxTableBytes)
+            reason = "it is larger than any GCP table (" + std::to_string(kMaxTableBytes >> 20) + " MB)";
+        else if (reason.empty())
+            reason = "it could not be read";
+        return Refused(0, "GCP File " + path + " cannot be read", reason);
+    }
     return ParseGcpTable(*text, path);
 }
 
@@ -83,7 +110,9 @@ std::string FormatGcpTable(const GcpTable& table) {
     return out;
 }
 
-bool WriteGcpTable(const std::string& path, const GcpTable& table) { return WriteBytes(path, FormatGcpTable(table)); }
+bool WriteGcpTable(const std::string& path, const GcpTable& table, std::string* why) {
+    return WriteBytes(path, FormatGcpTable(table), why);
+}
 
 std::array<char, 4> FormatGcpCount(std::int32_t count) {
     const auto u = static_cast<std::uint32_t>(count);
@@ -97,13 +126,13 @@ std::optional<std::int32_t> ParseGcpCount(std::string_view bytes) {
     return static_cast<std::int32_t>(u);
 }
 
-bool WriteGcpCountFile(const std::string& path, std::int32_t count) {
+bool WriteGcpCountFile(const std::string& path, std::int32_t count, std::string* why) {
     const auto bytes = FormatGcpCount(count);
-    return WriteBytes(path, std::string_view(bytes.data(), bytes.size()));
+    return WriteBytes(path, std::string_view(bytes.data(), bytes.size()), why);
 }
 
 std::optional<std::int32_t> ReadGcpCountFile(const std::string& path) {
-    auto bytes = ReadSmallTextFile(path, 4);
+    auto bytes = raster::ReadSmallFile(path, 4);
     if (!bytes) return std::nullopt;
     return ParseGcpCount(*bytes);
 }

@@ -4,10 +4,11 @@
 //
 // Table (text): line 1 the path of the image to register, line 2 the path of a
 // reference GeoTIFF or "-" for none, then one GCP a line: id, reference x, reference
-// y, image pixel, image line ("%d\t%.2lf\t%.2lf\t%.2lf\t%.2lf"). Paths are whole lines,
-// so they may hold blanks; a carriage return ending a line is dropped. Ids may have
-// gaps. Count file: one 32-bit little-endian signed integer, the number of candidates
-// of Tilefit's last query.
+// y, image pixel, image line ("%d\t%.2lf\t%.2lf\t%.2lf\t%.2lf"). A path is the word of
+// its line: blanks, tabs and carriage returns around it are no part of it (Tessmark
+// ends its path lines in CR CR LF); blanks inside a path are kept. Ids may have gaps.
+// Count file: one 32-bit little-endian signed integer, the number of candidates of
+// Tilefit's last query.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -33,10 +34,11 @@ struct GcpTable {
 };
 
 // A table that could not be read: the 1-based line at fault (0 when the file itself
-// could not be read) and the message to show.
+// could not be read), the message to show and, for a file that could not be read, why.
 struct GcpTableError {
     int line = 0;
     std::string message;
+    std::string reason;
 };
 
 struct GcpTableRead {
@@ -45,7 +47,7 @@ struct GcpTableRead {
 };
 
 // Blank lines among the GCPs are skipped; any other line that is not one integer and
-// four numbers refuses the whole table. `name` is the file name the messages give.
+// four numbers, or a path line that holds no path, refuses the whole table. `name` is the file name the messages give.
 GcpTableRead ParseGcpTable(std::string_view text, const std::string& name);
 // The file: a regular file of reasonable size, then ParseGcpTable. A file that cannot
 // be opened gives no table and line 0.
@@ -53,13 +55,14 @@ GcpTableRead ReadGcpTable(const std::string& path);
 
 // The table's text as Tilefit writes it (values rounded to two decimals).
 std::string FormatGcpTable(const GcpTable& table);
-// Writes the table through a temporary file; false when it could not be written.
-bool WriteGcpTable(const std::string& path, const GcpTable& table);
+// Writes the table through a temporary file; false (and why, when asked) when it
+// could not be written.
+bool WriteGcpTable(const std::string& path, const GcpTable& table, std::string* why = nullptr);
 
 std::array<char, 4> FormatGcpCount(std::int32_t count);
 // The count of a count file's bytes: exactly four.
 std::optional<std::int32_t> ParseGcpCount(std::string_view bytes);
-bool WriteGcpCountFile(const std::string& path, std::int32_t count);
+bool WriteGcpCountFile(const std::string& path, std::int32_t count, std::string* why = nullptr);
 std::optional<std::int32_t> ReadGcpCountFile(const std::string& path);
 
 // Names of the pair for a name chosen in a save dialog: its extension (if any)

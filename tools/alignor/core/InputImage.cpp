@@ -1,5 +1,6 @@
 #include "tools/alignor/core/InputImage.h"
 
+#include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "skyloom/products/ProductFiles.h"
@@ -28,7 +29,7 @@ InputHeader ProductHeader(const std::string& path) {
     h.image.path = path;
     h.image.kind = InputKind::Product;
     h.image.bits = 8;
-    auto bytes = IsRegularFile(path) ? products::ReadFileBytes(path, 0, products::kDescriptorLength) : std::nullopt;
+    auto bytes = raster::IsRegularFile(path) ? products::ReadFileBytes(path, 0, products::kDescriptorLength) : std::nullopt;
     if (!bytes) return h;
     bytes->resize(products::kDescriptorLength, ' ');
     const products::ImageryDescriptor d = products::ParseImageryDescriptor(*bytes, 0);
@@ -66,17 +67,34 @@ InputHeader TiffHeader(const std::string& path) {
 }  // namespace
 
 InputHeader ReadInputHeader(const std::string& path) {
-    // What is not a regular file reads as a missing one.
-    if (KindOfInput(path) == InputKind::Tiff && !IsRegularFile(path)) return {HeaderStatus::CannotOpen, {}};
+    InputHeader h;
     switch (KindOfInput(path)) {
     case InputKind::Product: return ProductHeader(path);
-    case InputKind::Tiff: return TiffHeader(path);
-    default: return {};
+    case InputKind::Tiff:
+        // What is not a regular file reads as a missing one.
+        if (raster::IsRegularFile(path)) h = TiffHeader(path);
+        else h.status = HeaderStatus::CannotOpen;
+        if (h.status == HeaderStatus::CannotOpen) h.reason = TiffOpenProblem(path);
+        return h;
+    default:
+        h.reason = "Alignor registers product imagery (a name ending in T-3 or t-3) and TIFF files (a name ending "
+                   "in tif); " + (path.empty() ? std::string("the GCP table names no input image")
+                                               : "the GCP table names " + path);
+        return h;
     }
 }
 
+std::string TiffOpenProblem(const std::string& path) {
+    if (std::string problem = raster::FileProblem(path); !problem.empty()) return path + ": " + problem;
+    const unsigned errors = raster::TiffErrorCount();
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    if (tif) return {};
+    const std::string said = raster::TiffErrorCount() != errors ? raster::LastTiffMessage() : std::string();
+    return path + ": it is not a TIFF file" + (said.empty() ? std::string() : " (" + said + ")");
+}
+
 std::optional<ReferenceGeo> ReadReferenceGeoreference(const std::string& path) {
-    if (!IsRegularFile(path)) return std::nullopt;
+    if (!raster::IsRegularFile(path)) return std::nullopt;
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
     if (!tif) return std::nullopt;
     ReferenceGeo g;

@@ -31,6 +31,7 @@ enum class HeaderStatus { Ok, CannotOpen, OtherKind };
 struct InputHeader {
     HeaderStatus status = HeaderStatus::OtherKind;
     InputImage image;
+    std::string reason;  // why not, in words, when the status is not Ok
 };
 
 // The product's 540-byte descriptor (record length, bands, lines, pixels, interleave,
@@ -51,5 +52,9 @@ struct ReferenceGeo {
 
 // Nothing when the file cannot be opened as a TIFF.
 std::optional<ReferenceGeo> ReadReferenceGeoreference(const std::string& path);
+
+// Why a TIFF cannot be opened, in words: what is wrong with the file, or what libtiff
+// said of it.
+std::string TiffOpenProblem(const std::string& path);
 
 }  // namespace alignor

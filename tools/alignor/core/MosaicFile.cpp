@@ -1,5 +1,6 @@
 #include "tools/alignor/core/MosaicFile.h"
 
+#include "raster/core/RegularFile.h"
 #include "tools/alignor/core/TextNumbers.h"
 
 #include <algorithm>
@@ -58,10 +59,12 @@ MosaicRead ParseMosaic(std::string_view text, const std::string& name) {
 }
 
 MosaicRead ReadMosaicFile(const std::string& path) {
-    auto text = ReadSmallTextFile(path, kMaxMosaicBytes);
+    auto text = raster::ReadSmallFile(path, kMaxMosaicBytes);
     if (!text) {
         MosaicRead r;
         r.message = "Error Opening Mosaic File";
+        const std::string problem = raster::FileProblem(path);
+        r.detail = path + ": " + (problem.empty() ? "it is larger than any mosaic polygon file" : problem);
         return r;
     }
     return ParseMosaic(*text, path);

@@ -20,6 +20,7 @@ struct MosaicRead {
     std::vector<MosaicVertex> vertices;  // all n + 1 lines; empty when refused
     int badLine = 0;                     // 1-based line at fault
     std::string message;                 // why it was refused
+    std::string detail;                  // for a file that could not be read: its path and why
 
     bool ok() const { return !vertices.empty(); }
 };

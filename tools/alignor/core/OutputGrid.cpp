@@ -10,12 +10,18 @@ namespace alignor {
 
 std::string FormatPixelSize(double size) { return FormatFixed(size, 4); }
 
+platform::PointD ReferencePixelCentre(const ReferenceGeo& ref, double pixel, double line) {
+    const double x = pixel + 0.5, y = line + 0.5;
+    if (!ref.MapOriented()) return {x, y};
+    return {ref.x0 + ref.sx * x, ref.y0 - ref.sy * y};
+}
+
 std::vector<Gcp> ConvertReferenceColumns(const std::vector<Gcp>& gcps, const std::optional<ReferenceGeo>& ref) {
     std::vector<Gcp> out = gcps;
-    if (!ref || !ref->MapOriented()) return out;
+    if (!ref) return out;
     for (Gcp& g : out) {
-        g.refX = ref->x0 + ref->sx * g.refX;
-        g.refY = ref->y0 - ref->sy * g.refY;
+        const platform::PointD p = ReferencePixelCentre(*ref, g.refX, g.refY);
+        g.refX = p.x, g.refY = p.y;
     }
     return out;
 }
@@ -42,11 +48,9 @@ Box MosaicBox(const GeometryInput& in, Geometry& g) {
         const platform::PointD p{std::trunc(v.pixel), std::trunc(v.line)};
         g.inputPolygon.push_back(p);
         b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x), std::max(b.bottom, p.y)};
-        double cx = v.refPixel, cy = v.refLine;
-        if (in.mapOriented) {
-            cx = in.reference.x0 + in.reference.sx * v.refPixel;
-            cy = in.reference.y0 - in.reference.sy * v.refLine;
-        }
+        // Reference pixels name their centres, as the GCPs' do.
+        double cx = v.refPixel + 0.5, cy = v.refLine + 0.5;
+        if (in.mapOriented) cx = in.reference.x0 + in.reference.sx * cx, cy = in.reference.y0 - in.reference.sy * cy;
         g.clipPolygon.push_back({std::trunc(cx), std::trunc(cy)});
     }
     return b;

@@ -26,8 +26,14 @@ struct GridValues {
     bool mapOriented = true;  // north up, in map units; else reference pixels downward
 };
 
-// The reference columns of the GCPs in map units when the reference is map-oriented:
-// x0 + sx·column, y0 - sy·line.
+// A reference image's pixel and line name the centre of that pixel, as the image
+// side of a GCP and the engines' output pixels do (and GDAL's GCPs): in map units
+// x0 + sx·(pixel + 0.5), y0 - sy·(line + 0.5) when the reference is map-oriented,
+// else (pixel + 0.5, line + 0.5) in its pixels, whose corner is (0, 0).
+platform::PointD ReferencePixelCentre(const ReferenceGeo& reference, double pixel, double line);
+
+// The reference columns of the GCPs through ReferencePixelCentre; unchanged (map
+// units already) without a reference image.
 std::vector<Gcp> ConvertReferenceColumns(const std::vector<Gcp>& gcps, const std::optional<ReferenceGeo>& reference);
 
 struct GeometryInput {

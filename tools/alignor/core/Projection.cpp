@@ -2,6 +2,7 @@
 
 #include "libs/cartogen/Lambert.h"
 #include "libs/cartogen/TMercator.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
 #include "tools/alignor/core/TextNumbers.h"
 
@@ -112,7 +113,7 @@ KeyCodes ReadProjectionKeys(GTIF* gtif, ProjectionParams& p) {
 }
 
 bool ReadProjectionKeys(const std::string& path, ProjectionParams& params, KeyCodes* codes) {
-    if (!IsRegularFile(path)) return false;
+    if (!raster::IsRegularFile(path)) return false;
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
     if (!tif) return false;
     raster::GtifPtr gtif = raster::NewGtif(tif.get());

@@ -1,9 +1,11 @@
 #include "tools/alignor/core/RegistrationEngine.h"
 
 #include "raster/core/GeoKeyCopy.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
-#include "tools/alignor/core/LineSources.h"
+#include "raster/core/TiffWriting.h"
+#include "tools/alignor/core/BlockSources.h"
 #include "tools/alignor/core/Resampling.h"
 #include "tools/alignor/core/TextNumbers.h"
 
@@ -38,6 +40,8 @@ namespace {
 
 // Classic TIFF ends at 4 GiB; a larger output is written as BigTIFF.
 constexpr std::uint64_t kClassicTiffLimit = 4000000000ull;
+// Tiles read ahead of their first use, when a source reads whole lines only.
+constexpr std::uint64_t kKeptTilesBytes = std::uint64_t(32) << 20;
 
 std::uint64_t DefaultWindowLimit() {
     const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
@@ -84,18 +88,21 @@ public:
                   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
         if (real) ok = ok && TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
         // Bands past the first are not colours: readers then take all of them as grey.
-        if (bands > 1) {
-            std::vector<std::uint16_t> extra(std::size_t(bands - 1), EXTRASAMPLE_UNSPECIFIED);
-            ok = ok && TIFFSetField(t, TIFFTAG_EXTRASAMPLES, std::uint16_t(bands - 1), extra.data());
-        }
+        if (bands > 1) raster::SetExtraSamples(t, PHOTOMETRIC_MINISBLACK, std::uint16_t(bands));
+        // Strips of bounded size: libtiff writes each when it is full instead of
+        // holding the whole image until the file closes.
+        raster::SetBoundedRowsPerStrip(t);
         double tie[6] = {0, 0, 0, job.grid.ulx, job.grid.uly, 0};
         double scale[3] = {job.grid.px, job.grid.py, 0};
         ok = ok && TIFFSetField(t, TIFFTAG_GEOTIEPOINTS, 6, tie) && TIFFSetField(t, TIFFTAG_GEOPIXELSCALE, 3, scale);
         m_keys = raster::NewGtif(t);
+        m_writer.emplace(t, std::size_t(bands) * std::size_t(bits / 8));
         return ok && m_keys;
     }
     GTIF* Keys() { return m_keys.get(); }
-    bool WriteRow(void* row, int r) { return TIFFWriteScanline(m_tif.get(), row, std::uint32_t(r), 0) == 1; }
+    bool WriteRow(const void* row, int r) {
+        return m_writer->Write(std::uint32_t(r), static_cast<const std::uint8_t*>(row));
+    }
     // Keys and directory written and the file closed without a library error.
     bool Close() {
         const unsigned errors = raster::TiffErrorCount();
@@ -108,6 +115,7 @@ public:
 private:
     raster::TiffPtr m_tif;
     raster::GtifPtr m_keys;
+    std::optional<raster::CTiffRowWriter> m_writer;
 };
 
 bool WritePixelKeys(GTIF* keys) {
@@ -132,7 +140,7 @@ O Store(double v) {
 template <class T, class O>
 class RowResampler {
 public:
-    RowResampler(const RegistrationJob& job, const InputImage& in, const LineWindow<T>& window)
+    RowResampler(const RegistrationJob& job, const InputImage& in, const TileWindow<T>& window)
         : m_job(job), m_in(in), m_window(window) {}
 
     void Row(int r, O* out) const {
@@ -156,22 +164,27 @@ private:
     void Nearest(double u, double v, O* px) const {
         const int col = RoundPixel(u), line = RoundPixel(v);
         if (col >= m_in.cols || line >= m_in.rows) return;
-        for (int b = 0; b < m_in.bands; ++b) {
-            const T* rec = m_window.Record(line, b);
-            if (!rec) return;
-            px[b] = Store<O>(double(rec[col + m_in.prefix]));
+        const T* s = m_window.Sample(line, col + m_in.prefix);
+        if (!s) return;
+        for (int b = 0; b < m_in.bands; ++b, s += kTileColumns) {
+            if constexpr (std::is_same_v<T, O>) px[b] = *s;  // the same value Store gives
+            else px[b] = Store<O>(double(*s));
         }
+    }
+
+    // The window sample of an input line and record column; the engine's plan holds
+    // every one a rule reads.
+    double At(int line, int band, int col) const {
+        const T* s = m_window.Sample(line, band, col);
+        return s ? double(*s) : 0.0;
     }
 
     void Bilinear(double u, double v, O* px) const {
         const int c = int(std::floor(u)) + m_in.prefix, r = int(std::floor(v));
         const double a = u - std::floor(u), bb = v - std::floor(v);
         for (int b = 0; b < m_in.bands; ++b) {
-            const T* r0 = m_window.Record(r, b);
-            const T* r1 = m_window.Record(r + 1, b);
-            if (!r0 || !r1) return;
-            const double value = double(r0[c]) * (1 - a) * (1 - bb) + double(r0[c + 1]) * a * (1 - bb) +
-                                 double(r1[c]) * (1 - a) * bb + double(r1[c + 1]) * a * bb;
+            const double value = At(r, b, c) * (1 - a) * (1 - bb) + At(r, b, c + 1) * a * (1 - bb) +
+                                 At(r + 1, b, c) * (1 - a) * bb + At(r + 1, b, c + 1) * a * bb;
             px[b] = Store<O>(value);
         }
     }
@@ -184,10 +197,9 @@ private:
         for (int b = 0; b < m_in.bands; ++b) {
             double value = 0.0;
             for (int j = 0; j < 4; ++j) {
-                const T* rec = m_window.Record(r - 1 + j, b);
-                if (!rec) return;
-                const double line = wu[0] * double(rec[c - 1]) + wu[1] * double(rec[c]) + wu[2] * double(rec[c + 1]) +
-                                    wu[3] * double(rec[c + 2]);
+                const int l = r - 1 + j;
+                const double line = wu[0] * At(l, b, c - 1) + wu[1] * At(l, b, c) + wu[2] * At(l, b, c + 1) +
+                                    wu[3] * At(l, b, c + 2);
                 value += wv[j] * line;
             }
             px[b] = Store<O>(value);
@@ -196,10 +208,10 @@ private:
 
     const RegistrationJob& m_job;
     const InputImage& m_in;
-    const LineWindow<T>& m_window;
+    const TileWindow<T>& m_window;
 };
 
-EngineResult Failed(std::string message) { return {false, std::move(message)}; }
+EngineResult Failed(std::string message, std::string detail = {}) { return {false, std::move(message), std::move(detail)}; }
 
 bool WriteKeys(const RegistrationJob& job, GTIF* keys) {
     switch (job.keys) {
@@ -216,13 +228,12 @@ bool WriteKeys(const RegistrationJob& job, GTIF* keys) {
 // Opens the window's source for the engine's sample type.
 template <class T>
 OpenedSource<T> OpenSource(const RegistrationJob& job) {
-    if constexpr (std::is_same_v<T, std::uint8_t>) {
-        return OpenProductSource<T>(job.input);
-    } else {
-        if (job.input.kind == InputKind::Tiff) return OpenTiffSource<T>(job.input);
-        if constexpr (std::is_same_v<T, float>) return {nullptr, job.input, "Input File is not a TIFF"};
-        else return OpenProductSource<T>(job.input);
+    if (job.engine == EngineKind::ToProjection) {
+        if constexpr (std::is_same_v<T, std::uint8_t>) return OpenProductSource<T>(job.input);
     }
+    if (job.input.kind == InputKind::Tiff) return OpenTiffSource<T>(job.input);
+    if constexpr (std::is_same_v<T, float>) return {nullptr, job.input, "Input File is not a TIFF", {}};
+    else return OpenProductSource<T>(job.input);
 }
 
 template <class T, class O>
@@ -232,48 +243,56 @@ public:
 
     EngineResult Run() {
         OpenedSource<T> opened = OpenSource<T>(m_job);
-        if (!opened.source) return Failed(opened.message);
+        if (!opened.source) return Failed(opened.message, opened.detail);
         m_in = opened.image;
-        const WindowPlan plan = PlanWindow(m_job.inverse, m_job.grid, m_in.rows);
-        LineWindow<T> window(m_in.bands, m_in.recordLength);
+        const WindowPlan plan =
+            PlanWindow({m_job.inverse, m_job.grid, {m_in.rows, m_in.recordLength}, m_in.prefix, m_in.cols, m_job.method});
+        TileWindow<T> window(plan, m_in.bands, KeepBytes());
         if (auto m = Reserve(plan, window); !m.empty()) return Failed(m);
-        if (m_job.keys == KeyChoice::Copied && (!IsRegularFile(m_job.referencePath) || !raster::OpenTiff(m_job.referencePath, "r")))
-            return Failed("Reference File " + m_job.referencePath + " Doesnt Exist");
+        if (m_job.keys == KeyChoice::Copied && (!raster::IsRegularFile(m_job.referencePath) || !raster::OpenTiff(m_job.referencePath, "r")))
+            return Failed("Reference File " + m_job.referencePath + " Doesnt Exist", TiffOpenProblem(m_job.referencePath));
         raster::CSafeOutput out(m_job.outputPath);
         RegisteredTiff tiff;
         if (!out.IsOpen() || !tiff.Open(out.WritePath(), m_job, m_in.bands, int(sizeof(O) * 8), std::is_same_v<O, float>) ||
             !WriteKeys(m_job, tiff.Keys()))
             return Failed("Output File " + m_job.outputPath + " cannot be created");
-        if (auto m = WriteRows(plan, window, *opened.source, tiff); !m.empty()) return Failed(m);
+        if (auto m = WriteRows(window, *opened.source, tiff); !m.empty()) return Failed(m);
         if (!tiff.Close() || !out.Commit()) return Failed("Unable to write the output file " + m_job.outputPath);
-        return {true, {}};
+        return {true, {}, {}};
     }
 
 private:
-    std::string Reserve(const WindowPlan& plan, LineWindow<T>& window) {
-        const std::uint64_t limit = m_job.windowLimit ? m_job.windowLimit : DefaultWindowLimit();
-        const auto windowBytes = Bytes(std::uint64_t(plan.capacity), window.LineSamples(), sizeof(T));
+    std::uint64_t Limit() const { return m_job.windowLimit ? m_job.windowLimit : DefaultWindowLimit(); }
+    // What the window may hold beyond the block in hand, to spare reading lines again.
+    std::uint64_t KeepBytes() const { return std::min<std::uint64_t>(Limit(), kKeptTilesBytes); }
+
+    // The most the window holds at once, its tables and the output row must fit.
+    std::string Reserve(const WindowPlan& plan, TileWindow<T>& window) {
+        const auto tileBytes = Bytes(plan.peakTiles, TileWindow<T>::TileBytes(m_in.bands), 1);
+        const auto tableBytes = Bytes(plan.geometry.grid.Count(), sizeof(std::uint16_t), 1);
         const auto rowBytes = Bytes(std::uint64_t(m_job.grid.pixels), std::uint64_t(m_in.bands), sizeof(O));
-        const bool fits = windowBytes && rowBytes && *windowBytes <= limit && *rowBytes <= limit;
-        if (fits && window.Allocate(plan.capacity)) {
+        const bool fits = tileBytes && tableBytes && rowBytes && *tileBytes <= Limit() && *tableBytes <= Limit() &&
+                          *rowBytes <= Limit();
+        if (fits && window.Allocate()) {
             try {
                 m_row.assign(std::size_t(m_job.grid.pixels) * m_in.bands, O{});
                 return {};
             } catch (const std::bad_alloc&) {
             }
         }
-        const std::uint64_t mb = windowBytes ? *windowBytes >> 20 : std::numeric_limits<std::uint64_t>::max() >> 20;
-        return "Not enough memory for the registration: its window of " + std::to_string(plan.capacity) +
-               " input lines needs " + std::to_string(mb) + " MB";
+        const std::uint64_t mb = tileBytes ? *tileBytes >> 20 : std::numeric_limits<std::uint64_t>::max() >> 20;
+        return "Not enough memory for the registration: the input it reads at once (" + std::to_string(plan.peakTiles) +
+               " tiles of " + std::to_string(kTileLines) + " lines) needs " + std::to_string(mb) + " MB";
     }
 
-    std::string WriteRows(const WindowPlan& plan, LineWindow<T>& window, LineSource<T>& source, RegisteredTiff& tiff) {
+    std::string WriteRows(TileWindow<T>& window, BlockSource<T>& source, RegisteredTiff& tiff) {
         const RowResampler<T, O> resampler(m_job, m_in, window);
         m_progress.SetRange(0, m_job.grid.lines);
         for (int r = 0; r < m_job.grid.lines; ++r) {
             if (r % kBlockRows == 0) {
-                const LineRange range = BlockRange(plan.blocks[std::size_t(r / kBlockRows)], m_job.method, m_in.rows);
-                if (!window.Load(range.first, range.end, source)) return "Unable to read the input file " + m_in.path;
+                const int block = r / kBlockRows;
+                if (block > 0) window.Release(block - 1);
+                if (!window.Load(block, source)) return "Unable to read the input file " + m_in.path;
             }
             resampler.Row(r, m_row.data());
             if (!tiff.WriteRow(m_row.data(), r)) return "Unable to write the output file " + m_job.outputPath;
@@ -297,7 +316,7 @@ EngineResult Register(const RegistrationJob& job, platform::IProgress& progress)
     case EngineKind::Float: return Engine<float, float>(job, progress).Run();
     default:
         if (job.input.bits == 16) return Engine<std::uint16_t, std::uint16_t>(job, progress).Run();
-        return Engine<std::uint16_t, std::uint8_t>(job, progress).Run();
+        return Engine<std::uint8_t, std::uint8_t>(job, progress).Run();
     }
 }
 

@@ -51,6 +51,7 @@ struct RegistrationJob {
 struct EngineResult {
     bool ok = false;
     std::string message;  // what to show when it failed
+    std::string detail;   // the file and the reason, where the message names neither
 };
 
 EngineResult Register(const RegistrationJob& job, platform::IProgress& progress);

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <memory>
-#include <sys/stat.h>
 
 namespace alignor {
 
@@ -18,10 +16,6 @@ std::string_view WithoutPlus(std::string_view s) {
     if (s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
     return s;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* fp) const { std::fclose(fp); }
-};
 
 }  // namespace
 
@@ -89,23 +83,6 @@ int TruncateToInt(double value) {
     if (value >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     if (value <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return static_cast<int>(value);
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::optional<std::string> ReadSmallTextFile(const std::string& path, std::uint64_t maxBytes) {
-    if (!IsRegularFile(path)) return std::nullopt;
-    std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(path.c_str(), "rb"));
-    if (!fp) return std::nullopt;
-    struct stat st {};
-    if (fstat(fileno(fp.get()), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (st.st_size < 0 || std::uint64_t(st.st_size) > maxBytes) return std::nullopt;
-    std::string text(std::size_t(st.st_size), '\0');
-    if (!text.empty() && std::fread(text.data(), 1, text.size(), fp.get()) != text.size()) return std::nullopt;
-    return text;
 }
 
 }  // namespace alignor

@@ -28,10 +28,4 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // Toward zero, as a C cast does, but NaN gives 0 and values beyond int saturate.
 int TruncateToInt(double value);
 
-// The path names a regular file (opening anything else, a FIFO say, could block).
-bool IsRegularFile(const std::string& path);
-
-// The whole content of a regular file of at most maxBytes; nothing otherwise.
-std::optional<std::string> ReadSmallTextFile(const std::string& path, std::uint64_t maxBytes);
-
 }  // namespace alignor

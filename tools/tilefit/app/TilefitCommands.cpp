@@ -112,7 +112,8 @@ void CTilefitDlg::OnQueryGcpl() {
     }
     const auto index = tilefit::ReadChipIndex(m_libraryFolder);
     if (!index) {
-        platform::AfxMessageBox("Master GCPL File Not Avilable\nCan not Proceed Further");
+        platform::MessageBox("Master GCPL File Not Avilable\nCan not Proceed Further", {}, platform::MB_OK,
+                             tilefit::ChipIndexPath(m_libraryFolder) + ": " + tilefit::ChipIndexProblem(m_libraryFolder));
         return;
     }
     tilefit::ChipQuery query = tilefit::QueryChips(*index, m_libraryFolder, *model, tilefit::SceneOutline(m_image->leader),
@@ -131,7 +132,7 @@ void CTilefitDlg::OnSelChangeGcpList() {
     RefreshReferenceChip();
     const auto& c = m_candidates[std::size_t(n)];
     tilefit::ChipRead raw;
-    if (m_image) raw = tilefit::ReadRawChip(*m_image, alignor::TruncateToInt(c.pixel), alignor::TruncateToInt(c.line));
+    if (m_image) raw = tilefit::ReadRawChip(*m_image, tilefit::ShownPixel(c.pixel), tilefit::ShownPixel(c.line));
     m_rawSource = raw.planes;
     m_rawZoom = {};
     RefreshRawChip();
@@ -200,11 +201,11 @@ void CTilefitDlg::OnAccept() {
         c.accepted = true;
         return;
     }
-    // The values as the line shows them: positions truncated, residuals rounded.
+    // The values as the line shows them: residuals rounded, the position whole pixels
+    // of what it shows, which the chip is cut around.
     const auto shown = tilefit::ParseCandidateLine(tilefit::FormatCandidateLine(n + 1, c));
-    const int pixel = shown ? shown->pixel : alignor::TruncateToInt(c.pixel);
-    const int line = shown ? shown->line : alignor::TruncateToInt(c.line);
-    const tilefit::ChipPoint moved = tilefit::AcceptPosition(pixel, line, m_cursor.x(), m_cursor.y(), m_rawZoom);
+    const tilefit::ChipPoint moved = tilefit::AcceptPosition(tilefit::ShownPixel(c.pixel), tilefit::ShownPixel(c.line),
+                                                             m_cursor.x(), m_cursor.y(), m_rawZoom);
     c.pixel = moved.x, c.line = moved.y;
     if (shown) c.residualX = shown->residualX, c.residualY = shown->residualY;
     c.accepted = true;
@@ -287,12 +288,13 @@ void CTilefitDlg::OnSaveGcp() {
     if (!chosen || chosen->empty()) return;
     const alignor::GcpFileNames names = alignor::NameGcpPair(*chosen);
     const alignor::GcpTable table = tilefit::MakeGcpTable(m_image ? m_image->path : std::string(), m_candidates);
-    if (!alignor::WriteGcpTable(names.table, table)) {
-        platform::AfxMessageBox("Unable to write the GCP file " + names.table);
+    std::string why;
+    if (!alignor::WriteGcpTable(names.table, table, &why)) {
+        platform::AfxMessageBox("Unable to write the GCP file " + names.table + ": " + why);
         return;
     }
-    if (!alignor::WriteGcpCountFile(names.count, std::int32_t(m_candidates.size())))
-        platform::AfxMessageBox("Unable to write the GCP file " + names.count);
+    if (!alignor::WriteGcpCountFile(names.count, std::int32_t(m_candidates.size()), &why))
+        platform::AfxMessageBox("Unable to write the GCP file " + names.count + ": " + why);
 }
 
 void CTilefitDlg::OnOK() {

@@ -95,7 +95,9 @@ void CTilefitDlg::BuildControls() {
     m_list->setGeometry(570, 50, 445, 300);
     m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this] { OnSelChangeGcpList(); });
+    // After the selection has moved: a mouse press makes the line current before it
+    // selects it, and the chips are of the selected line.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { OnSelChangeGcpList(); });
 
     button(IDC_ACCEPT, "Accept As GCP", {570, 358, 120, 28}, &CTilefitDlg::OnAccept);
     button(IDC_DELETE, "Delete", {700, 358, 90, 28}, &CTilefitDlg::OnDelete);

@@ -3,18 +3,28 @@
 #include "tools/alignor/core/TextNumbers.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace tilefit {
 
 const char* const kListHeading =
     "Id     Error (Residual X,    Y)     (Georef      X,         Y)     (Uncorrected       X,         Y)";
 
+namespace {
+
+// printf's "%-<width>s" of a text.
+std::string LeftIn(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+}  // namespace
+
+// Numbers in the C locale whatever the user's, so the line parses back.
 std::string FormatCandidateLine(int number, const Candidate& c) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "%-6d%-16.2lf%-16.2lf%-16.1lf%-16.1lf%-15d%-15d", number, c.residualX, c.residualY,
-                  c.refX, c.refY, alignor::TruncateToInt(c.pixel), alignor::TruncateToInt(c.line));
-    return buf;
+    return LeftIn(std::to_string(number), 6) + LeftIn(alignor::FormatFixed(c.residualX, 2), 16) +
+           LeftIn(alignor::FormatFixed(c.residualY, 2), 16) + LeftIn(alignor::FormatFixed(c.refX, 1), 16) +
+           LeftIn(alignor::FormatFixed(c.refY, 1), 16) + LeftIn(alignor::FormatFixed(c.pixel, 2), 15) +
+           LeftIn(alignor::FormatFixed(c.line, 2), 15);
 }
 
 std::optional<CandidateLine> ParseCandidateLine(const std::string& text) {
@@ -22,14 +32,18 @@ std::optional<CandidateLine> ParseCandidateLine(const std::string& text) {
     if (words.size() < 7) return std::nullopt;
     CandidateLine l;
     const auto number = alignor::ParseInteger(words[0]);
-    const auto pixel = alignor::ParseInteger(words[5]);
-    const auto line = alignor::ParseInteger(words[6]);
+    const auto pixel = alignor::ParseReal(words[5]);
+    const auto line = alignor::ParseReal(words[6]);
     const auto rx = alignor::ParseReal(words[1]), ry = alignor::ParseReal(words[2]);
     const auto x = alignor::ParseReal(words[3]), y = alignor::ParseReal(words[4]);
     if (!number || !pixel || !line || !rx || !ry || !x || !y) return std::nullopt;
     l.number = *number, l.pixel = *pixel, l.line = *line;
     l.residualX = *rx, l.residualY = *ry, l.refX = *x, l.refY = *y;
     return l;
+}
+
+int ShownPixel(double position) {
+    return alignor::TruncateToInt(alignor::ParseReal(alignor::FormatFixed(position, 2)).value_or(position));
 }
 
 std::vector<std::string> ListLines(const std::vector<Candidate>& candidates) {
@@ -40,9 +54,7 @@ std::vector<std::string> ListLines(const std::vector<Candidate>& candidates) {
 }
 
 std::string RmsText(const Rms& rms) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "X:  %-16.3lfY:  %-16.3lf", rms.x, rms.y);
-    return buf;
+    return "X:  " + LeftIn(alignor::FormatFixed(rms.x, 3), 16) + "Y:  " + LeftIn(alignor::FormatFixed(rms.y, 3), 16);
 }
 
 namespace {

@@ -22,17 +22,23 @@ struct Candidate {
 // "Id     Error (Residual X, ..." as the list's first line.
 extern const char* const kListHeading;
 
-// "%-6d%-16.2lf%-16.2lf%-16.1lf%-16.1lf%-15d%-15d": number (from 1), residuals,
-// reference x and y, raw pixel and line truncated.
+// "%-6d%-16.2lf%-16.2lf%-16.1lf%-16.1lf%-15.2lf%-15.2lf": number (from 1), residuals,
+// reference x and y, raw pixel and line. The raw position shows the two decimals the
+// saved GCP table holds: a prediction of 171.9996 is 172.00 on both, never 171.
 std::string FormatCandidateLine(int number, const Candidate& c);
 
-// A list line read back as "%d %lf %lf %lf %lf %d %d" does.
+// A list line read back as "%d %lf %lf %lf %lf %lf %lf" does.
 struct CandidateLine {
     int number = 0;
     double residualX = 0.0, residualY = 0.0, refX = 0.0, refY = 0.0;
-    int pixel = 0, line = 0;
+    double pixel = 0.0, line = 0.0;
 };
 std::optional<CandidateLine> ParseCandidateLine(const std::string& text);
+
+// The whole pixel (or line) of a raw position as the list shows it and the table saves
+// it, to two decimals, then truncated: the chip is cut around it and an accept starts
+// from it.
+int ShownPixel(double position);
 
 // The list's lines: the heading, then one for every candidate not deleted.
 std::vector<std::string> ListLines(const std::vector<Candidate>& candidates);

@@ -1,5 +1,6 @@
 #include "tools/tilefit/core/ChipLibrary.h"
 
+#include "raster/core/RegularFile.h"
 #include "tools/alignor/core/TextNumbers.h"
 
 #include <array>
@@ -71,9 +72,21 @@ ChipQuery QueryChips(std::string_view indexText, const std::string& libraryFolde
     return query;
 }
 
+std::string ChipIndexPath(const std::string& libraryFolder) {
+    return (std::filesystem::path(libraryFolder) / kChipIndexName).string();
+}
+
 std::optional<std::string> ReadChipIndex(const std::string& libraryFolder) {
-    const std::string path = (std::filesystem::path(libraryFolder) / kChipIndexName).string();
-    return alignor::ReadSmallTextFile(path, kMaxIndexBytes);
+    return raster::ReadSmallFile(ChipIndexPath(libraryFolder), kMaxIndexBytes);
+}
+
+std::string ChipIndexProblem(const std::string& libraryFolder) {
+    const std::string path = ChipIndexPath(libraryFolder);
+    if (std::string problem = raster::FileProblem(path); !problem.empty()) return problem;
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) > kMaxIndexBytes)
+        return "it is larger than any chip index (" + std::to_string(kMaxIndexBytes >> 20) + " MB)";
+    return ReadChipIndex(libraryFolder) ? std::string() : "reading it failed";
 }
 
 std::string SkippedRecordsText(const ChipQuery& query) {

@@ -33,6 +33,9 @@ ChipQuery QueryChips(std::string_view indexText, const std::string& libraryFolde
 
 // The index of the library folder; nothing when it cannot be read.
 std::optional<std::string> ReadChipIndex(const std::string& libraryFolder);
+// Where that index lies, and why it cannot be read (empty when it can).
+std::string ChipIndexPath(const std::string& libraryFolder);
+std::string ChipIndexProblem(const std::string& libraryFolder);
 
 // The message after a query that skipped records; empty when none was skipped.
 std::string SkippedRecordsText(const ChipQuery& query);

@@ -21,7 +21,7 @@ ChipRead ReadReferenceChip(const std::string& path) {
     ChipRead read;
     const auto bytes = products::ReadFileBytes(path, 0, kChipBytes);
     if (!bytes) {
-        read.message = "Chip File " + path + " cannot be read";
+        read.message = CannotRead("Chip File", path);
     } else if (bytes->size() < std::size_t(kChipBytes)) {
         read.message = "Chip File " + path + " holds " + std::to_string(bytes->size()) +
                        " bytes: a chip of 128 x 128 colour pixels takes 49152";
@@ -39,7 +39,7 @@ ChipRead ReadRawChip(const ProductImage& image, int pixel, int line) {
         BandFile band = FindBandFile(image, b + 2);
         if (band.message.empty()) files[std::size_t(b)] = products::OpenForReading(band.path);
         if (!band.message.empty() || !files[std::size_t(b)]) {
-            read.message = band.message.empty() ? "Band File " + band.path + " cannot be read" : band.message;
+            read.message = band.message.empty() ? CannotRead("Band File", band.path) : band.message;
             return read;
         }
     }

@@ -63,7 +63,7 @@ struct ChipPoint {
 };
 ChipPoint CursorToChip(int x, int y, const ChipZoom& zoom);
 
-// The raw position an accept gives from the position the list shows (truncated):
+// The raw position an accept gives from the position the list shows (ShownPixel):
 // that position - 64 + the chip pixel under the cursor.
 ChipPoint AcceptPosition(int shownPixel, int shownLine, int cursorX, int cursorY, const ChipZoom& zoom);
 

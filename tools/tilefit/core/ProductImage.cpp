@@ -1,5 +1,6 @@
 #include "tools/tilefit/core/ProductImage.h"
 
+#include "raster/core/RegularFile.h"
 #include "skyloom/products/ProductFields.h"
 #include "skyloom/products/ProductFiles.h"
 #include "tools/alignor/core/TextNumbers.h"
@@ -45,7 +46,7 @@ std::string ReadLeader(const std::string& folder, LeaderPoints& points) {
     const auto leader = products::FindFileNoCase(folder, "LEADER.T-3");
     if (!leader) return "Leader File LEADER.T-3 is missing in " + folder;
     const auto bytes = products::ReadFileBytes(*leader, kLeaderRecordOffset, kLeaderPointsEnd);
-    if (!bytes) return "Leader File " + *leader + " cannot be read";
+    if (!bytes) return CannotRead("Leader File", *leader);
     if (bytes->size() < std::size_t(kLeaderPointsEnd))
         return "Leader File " + *leader + " is too short to hold the scene points";
     points = ParseLeaderPoints(*bytes);
@@ -69,7 +70,7 @@ std::string SampleOverview(ProductImage& image, platform::IProgress& progress) {
         BandFile band = FindBandFile(image, b + 2);
         if (!band.message.empty()) return band.message;
         files[std::size_t(b)] = products::OpenForReading(band.path);
-        if (!files[std::size_t(b)]) return "Band File " + band.path + " cannot be read";
+        if (!files[std::size_t(b)]) return CannotRead("Band File", band.path);
     }
     const int sx = OverviewStep(d.pixels), sy = OverviewStep(d.lines);
     const int samples = std::min(kOverviewSize, (d.pixels + sx - 1) / sx);
@@ -134,9 +135,14 @@ BandFile FindBandFile(const ProductImage& image, int number) {
     const auto path = products::FindFileNoCase(image.folder, name);
     if (!path) return {{}, "Band File " + name + " is missing in " + image.folder};
     const auto size = RegularSize(*path);
-    if (!size) return {{}, "Band File " + *path + " cannot be read"};
+    if (!size) return {{}, CannotRead("Band File", *path)};
     if (*size < DataEnd(image.descriptor)) return {{}, "Band File " + *path + " is shorter than its descriptor says"};
     return {*path, {}};
+}
+
+std::string CannotRead(const std::string& what, const std::string& path) {
+    const std::string problem = raster::FileProblem(path);
+    return what + " " + path + " cannot be read: " + (problem.empty() ? "reading it failed" : problem);
 }
 
 ProductImageLoad LoadProductImage(const std::string& path, platform::IProgress& progress) {
@@ -146,7 +152,7 @@ ProductImageLoad LoadProductImage(const std::string& path, platform::IProgress& 
     const auto head = products::ReadFileBytes(path, 0, products::kDescriptorLength);
     if (IsTiff(path, head ? std::span<const char>(*head) : std::span<const char>()))
         return {{}, "Tilefit reads product imagery (IMAGERY*.T-3) only: " + path + " is a TIFF file"};
-    if (!head) return {{}, "Image File " + path + " cannot be read"};
+    if (!head) return {{}, CannotRead("Image File", path)};
     if (std::string message = ReadLeader(image.folder, image.leader); !message.empty()) return {{}, message};
     if (head->size() < std::size_t(products::kDescriptorLength))
         return {{}, "Image File " + path + " is too short to hold its descriptor"};

@@ -76,4 +76,7 @@ struct BandFile {
 };
 BandFile FindBandFile(const ProductImage& image, int number);
 
+// "<what> <path> cannot be read: <why>", the why from what is wrong with the file.
+std::string CannotRead(const std::string& what, const std::string& path);
+
 }  // namespace tilefit

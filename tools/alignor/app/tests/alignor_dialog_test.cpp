@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+
 using sky::testing::ExitRecorder;
 using sky::testing::ScriptedUi;
 
@@ -181,31 +183,123 @@ TEST_F(AlignorDialog, TiffOntoAReferenceImage) {
     }
 }
 
-TEST_F(AlignorDialog, FatalInputsEndTheProgram) {
+// A table Alignor cannot use is told, with the file and the reason under the text;
+// the program stays open and keeps the table it had, ready for another pick.
+TEST_F(AlignorDialog, UnusableTablesAreToldAndTheDialogStaysOpen) {
     Tiff("plain.tif", false);
+    ASSERT_EQ(mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.file("pipe.txt").c_str(), 0600), 0);
+    sky::testing::writeFile(dir.file("text.tif"), "no TIFF at all");
     struct Case {
         const char* name;
         std::function<std::string()> table;
         std::string message;
-        int code;
+        std::string detail;  // its start
     };
     const std::vector<Case> cases = {
         {"table missing", [&] { return dir.file("none.gcp"); },
-         "Check for Existance of GCP File \n" + dir.file("none.txt") + "\nExiting", 255},
+         "Check for Existance of GCP File \n" + dir.file("none.txt") + "\nExiting",
+         dir.file("none.txt") + ": No such file or directory"},
+        {"table is a pipe", [&] { return dir.file("pipe.gcp"); },
+         "Check for Existance of GCP File \n" + dir.file("pipe.txt") + "\nExiting",
+         dir.file("pipe.txt") + ": it is a named pipe, not a file"},
         {"upper-case TIF", [&] { return Table(dir.file("SCENE.TIF"), "", 8, "upper"); },
-         "Yet to be implemented for this input format", 255},
+         "Yet to be implemented for this input format", "Alignor registers product imagery"},
         {"reference missing", [&] { return Table(dir.file("in.tif"), dir.file("gone.tif"), 8, "noref"); },
-         "Reference File " + dir.file("gone.tif") + " Doesnt Exist", 0},
+         "Reference File " + dir.file("gone.tif") + " Doesnt Exist", dir.file("gone.tif") + ": No such file or directory"},
+        {"reference is a pipe", [&] { return Table(dir.file("in.tif"), dir.file("pipe.tif"), 8, "piperef"); },
+         "Reference File " + dir.file("pipe.tif") + " Doesnt Exist", dir.file("pipe.tif") + ": it is a named pipe"},
+        {"reference no TIFF", [&] { return Table(dir.file("in.tif"), dir.file("text.tif"), 8, "textref"); },
+         "Reference File " + dir.file("text.tif") + " Doesnt Exist", dir.file("text.tif") + ": it is not a TIFF file"},
         {"TIFF input missing", [&] { return Table(dir.file("gone.tif"), "", 8, "noinput"); },
-         "File " + dir.file("gone.tif") + "\nDoesn't Exist Check for Existance", 0},
+         "File " + dir.file("gone.tif") + "\nDoesn't Exist Check for Existance",
+         dir.file("gone.tif") + ": No such file or directory"},
     };
+    const std::string input = Product();
+    const std::string good = Table(input, "", 8, "good");
     for (const Case& c : cases) {
-        ExitRecorder recorder;
         CAlignorDlg dlg;
+        Pick(dlg, good);
+        const double ulx = dlg.m_grid.ulx;
         Pick(dlg, c.table());
+        ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(ui.lastText(), c.message) << c.name;
-        EXPECT_EQ(recorder.codes, std::vector<int>{c.code}) << c.name;
+        EXPECT_EQ(ui.messages.back().detail.rfind(c.detail, 0), 0u) << c.name << ": " << ui.messages.back().detail;
+        EXPECT_TRUE(exits.codes.empty()) << c.name;
+        // The good table stays in force.
+        EXPECT_EQ(Text(dlg, 1008), good) << c.name;
+        EXPECT_EQ(Text(dlg, 1001), input) << c.name;
+        EXPECT_EQ(dlg.m_grid.ulx, ulx) << c.name;
+        EXPECT_TRUE(dlg.m_model.Computed()) << c.name;
     }
+}
+
+// The text copy Tessmark saves beside its ".gcp" ends its path lines in CR CR LF.
+TEST_F(AlignorDialog, OpensTheTableTessmarkSaves) {
+    const std::string input = Tiff("input.tif"), reference = Tiff("master.tif");
+    std::string text = input + "\r\r\n" + reference + "\r\r\n";
+    for (int i = 0; i < 8; ++i) {
+        const int x = 5 + 11 * (i % 5) + i, y = 3 + 9 * (i / 5) + 2 * (i % 3);
+        text += std::to_string(i + 1) + "    " + std::to_string(x) + "    " + std::to_string(y) + "    " +
+                std::to_string(x + y / 2) + "    " + std::to_string(y + 1) + " \r\n";
+    }
+    sky::testing::writeFile(dir.file("tess.txt"), text);
+    sky::testing::writeFile(dir.file("tess.gcp"), std::string("\x08\0", 2));
+    CAlignorDlg dlg;
+    Pick(dlg, dir.file("tess.gcp"));
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+    EXPECT_EQ(Text(dlg, 1001), input);
+    EXPECT_EQ(Text(dlg, 1003), reference);
+    ASSERT_EQ(dlg.m_gcps.size(), 8u);
+    // Reference pixel (5, 3) of a 30 m grid from (500000, 4000000): its centre.
+    EXPECT_EQ(dlg.m_gcps[0].refX, 500000.0 + 30 * 5.5);
+    EXPECT_EQ(dlg.m_gcps[0].refY, 4000000.0 - 30 * 3.5);
+    EXPECT_TRUE(dlg.m_model.Computed());
+}
+
+// Parameters set with Reference Parameters stay when a table of the same reference is
+// picked again; a table of another reference brings that reference's keys.
+TEST_F(AlignorDialog, RepickedTableKeepsTheReferenceParametersSet) {
+    const std::string product = Product();
+    CAlignorDlg dlg;
+    Pick(dlg, Table(product, "", 8));
+    AnswerModal<CStateProjectionDlg>([](CStateProjectionDlg& d) {
+        Control<QComboBox>(d, 1023)->setCurrentIndex(5);
+        d.OnSelChangeState();
+        Control<QPushButton>(d, 1)->click();
+    });
+    dlg.OnReferenceParameters();
+    ASSERT_TRUE(dlg.m_projectionKnown);
+    const alignor::ProjectionParams set = dlg.m_projection;
+    Pick(dlg, Table(product, "", 9, "again"));
+    EXPECT_TRUE(dlg.m_projectionKnown);
+    EXPECT_EQ(dlg.m_projection.originLongitude, set.originLongitude);
+    EXPECT_EQ(dlg.m_projection.stdParallel1, set.stdParallel1);
+    ui.answerDialogs({dir.file("out.tif")});
+    dlg.OnOutputFile();
+    dlg.OnPerform();
+    EXPECT_EQ(ui.lastText(), "Image Registration Completed");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("out.tif"));
+    EXPECT_EQ(exits.codes, std::vector<int>{0});
+
+    // Edited parameters of a reference image stay for that image only.
+    fixture::TiffRecipe lcc;
+    lcc.keys = {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {ProjCoordTransGeoKey, TYPE_SHORT, 8},
+                {ProjStdParallel1GeoKey, TYPE_DOUBLE, 12.5}, {ProjStdParallel2GeoKey, TYPE_DOUBLE, 30.5}};
+    fixture::writeTiff(dir.file("lcc.tif"), lcc);
+    const std::string input = Tiff("input.tif");
+    CAlignorDlg image;
+    Pick(image, Table(input, dir.file("lcc.tif"), 8, "lcc"));
+    AnswerModal<CImageProjectionDlg>([](CImageProjectionDlg& d) {
+        Control<QLineEdit>(d, 1028)->setText("31.25");
+        Control<QPushButton>(d, 1)->click();
+    });
+    image.OnReferenceParameters();
+    Pick(image, Table(input, dir.file("lcc.tif"), 9, "lcc2"));
+    EXPECT_EQ(image.m_projection.stdParallel2, 31.25);
+    Pick(image, Table(input, Tiff("master.tif"), 8, "utm"));
+    Pick(image, Table(input, dir.file("lcc.tif"), 8, "lcc3"));
+    EXPECT_EQ(image.m_projection.stdParallel2, 30.5);
 }
 
 TEST_F(AlignorDialog, RefusalsKeepTheProgramOpen) {
@@ -215,6 +309,7 @@ TEST_F(AlignorDialog, RefusalsKeepTheProgramOpen) {
         const char* name;
         std::function<void(CAlignorDlg&)> act;
         std::string message;
+        std::string detail = {};  // its start
     };
     const std::vector<Case> cases = {
         {"nothing picked", [](CAlignorDlg& d) { d.OnPerform(); }, "Please Select the Inputs"},
@@ -224,7 +319,7 @@ TEST_F(AlignorDialog, RefusalsKeepTheProgramOpen) {
          "Please Select the Outut File Name"},
         {"mosaic first", [](CAlignorDlg& d) { d.OnMosaic(); }, "Select the GCP File"},
         {"parameters of a plain reference", [&](CAlignorDlg& d) { Pick(d, Table(Tiff("in.tif"), plain, 8)); d.OnReferenceParameters(); },
-         "No Reference Projection Paramaters available"},
+         "No Reference Projection Paramaters available", plain + ": its GeoTIFF keys name no model type"},
         {"no model",
          [&](CAlignorDlg& d) {
              Pick(d, Table(Tiff("in.tif"), Tiff("ref.tif"), 2, "two"));
@@ -245,6 +340,7 @@ TEST_F(AlignorDialog, RefusalsKeepTheProgramOpen) {
         CAlignorDlg dlg;
         c.act(dlg);
         EXPECT_EQ(ui.lastText(), c.message) << c.name;
+        EXPECT_EQ(ui.messages.back().detail.rfind(c.detail, 0), 0u) << c.name << ": " << ui.messages.back().detail;
         EXPECT_TRUE(exits.codes.empty()) << c.name;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("o.tif")));
@@ -320,6 +416,7 @@ TEST_F(AlignorDialog, MalformedMosaicRecomputesWithoutIt) {
     ui.answerDialogs({dir.file("none.mos")});
     dlg.OnMosaic();
     EXPECT_EQ(ui.lastText(), "Error Opening Mosaic File");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("none.mos") + ": No such file or directory");
     EXPECT_EQ(Text(dlg, 1005), "60");
 }
 

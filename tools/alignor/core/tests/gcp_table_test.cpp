@@ -40,6 +40,48 @@ TEST(GcpTable, ReadsPathsAndGcpsWithLfOrCrlf) {
     }
 }
 
+// Tessmark's text copy: path lines end in CR CR LF, GCP lines in a blank and CR LF,
+// numbers padded by blanks.
+TEST(GcpTable, ReadsTheTableTessmarkSaves) {
+    const std::string text = "/work/uncorrected.tif\r\r\n/work/master.tif\r\r\n"
+                             "1    120     45    310    288 \r\n"
+                             "12      7    901     33      4 \r\n";
+    const GcpTableRead r = ParseGcpTable(text, "t.txt");
+    ASSERT_TRUE(r.table) << r.error.message;
+    EXPECT_EQ(r.table->inputPath, "/work/uncorrected.tif");
+    EXPECT_EQ(r.table->referencePath, "/work/master.tif");
+    const std::vector<Gcp> expected = {{1, 120, 45, 310, 288}, {12, 7, 901, 33, 4}};
+    EXPECT_EQ(r.table->gcps, expected);
+}
+
+TEST(GcpTable, PathIsTheWordOfItsLine) {
+    struct Case {
+        const char* text;
+        const char* input;
+        const char* reference;
+    };
+    const Case cases[] = {
+        {"in.tif\n-\n", "in.tif", ""},
+        {"  in.tif \t\r\r\n\t- \r\n", "in.tif", ""},
+        {"in.tif\r\r\r\n ref.tif\r\r\n", "in.tif", "ref.tif"},
+        {"/my data/in.tif\n/ref/master image.tif\n", "/my data/in.tif", "/ref/master image.tif"},
+    };
+    for (const Case& c : cases) {
+        const GcpTableRead r = ParseGcpTable(c.text, "t.txt");
+        ASSERT_TRUE(r.table) << c.text;
+        EXPECT_EQ(r.table->inputPath, c.input);
+        EXPECT_EQ(r.table->referencePath, c.reference);
+    }
+}
+
+TEST(GcpTable, RefusesAnEmptyPathLine) {
+    for (const char* text : {"\r\r\nref.tif\n1 2 3 4 5\n", "in.tif\n \t\r\n1 2 3 4 5\n"}) {
+        const GcpTableRead r = ParseGcpTable(text, "t.txt");
+        EXPECT_FALSE(r.table) << text;
+        EXPECT_NE(r.error.message.find(" is empty"), std::string::npos) << r.error.message;
+    }
+}
+
 TEST(GcpTable, NamesAReferenceImage) {
     const GcpTableRead r = ParseGcpTable("in.tif\n/ref/master image.tif\n1 2 3 4 5\n", "t.txt");
     ASSERT_TRUE(r.table);
@@ -95,10 +137,18 @@ TEST(GcpTable, FormatsAsTilefitWritesAndReadsBack) {
 TEST(GcpTable, FileThatCannotBeReadGivesLineZero) {
     sky::testing::TempDir dir;
     ASSERT_EQ(mkfifo(dir.file("pipe.txt").c_str(), 0600), 0);  // opening it would block
-    for (const std::string& path : {dir.file("missing.txt"), dir.path().string(), dir.file("pipe.txt")}) {
-        const GcpTableRead r = ReadGcpTable(path);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {{dir.file("missing.txt"), "No such file or directory"},
+                          {dir.path().string(), "it is a folder, not a file"},
+                          {dir.file("pipe.txt"), "it is a named pipe, not a file"}};
+    for (const Case& c : cases) {
+        const GcpTableRead r = ReadGcpTable(c.path);
         EXPECT_FALSE(r.table);
-        EXPECT_EQ(r.error.line, 0) << path;
+        EXPECT_EQ(r.error.line, 0) << c.path;
+        EXPECT_EQ(r.error.reason, c.reason) << c.path;
     }
 }
 

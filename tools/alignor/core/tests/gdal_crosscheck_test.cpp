@@ -4,7 +4,8 @@
 // Half-pixel convention: the GCP table's image pixel and line put the centre of pixel
 // (c, r) at (c, r) (nearest rounds, bilinear and cubic interpolate between centres);
 // GDAL puts it at (c + 0.5, r + 0.5). The GCPs handed to GDAL are therefore shifted by
-// half a pixel; map coordinates are the same on both sides.
+// half a pixel; map coordinates are the same on both sides. A reference image's pixel
+// and line name its pixel's centre too.
 #include "tools/alignor/core/OutputGrid.h"
 #include "tools/alignor/core/RegistrationEngine.h"
 #include "tools/alignor/core/Resampling.h"
@@ -12,6 +13,7 @@
 #include "tools/alignor/core/tests/AlignorFixture.h"
 
 #include "platform/testing/TempDir.h"
+#include "tessmark/core/GcpData.h"
 
 #include <gtest/gtest.h>
 
@@ -139,5 +141,165 @@ TEST_F(GdalCrossCheck, SameImageAsGdalwarp) {
                     << "order " << c.order << " method " << c.method << " at " << r << "," << col;
             }
         EXPECT_GT(compared, 3000) << c.order << " " << c.method;
+    }
+}
+
+namespace {
+
+// Tessmark's hand-over: a master GeoTIFF, an uncorrected image made from it by a known
+// turn, enlargement (and bend), and the GCP table Tessmark saves for them, whose
+// points are whole pixels of both images. Master pixel (a, b) lies at uncorrected
+// (i, j) = Forward(a, b).
+constexpr int kMasterCols = 120, kMasterRows = 100;
+constexpr double kMasterX0 = 500000.0, kMasterY0 = 4000000.0, kMasterPixel = 30.0;
+constexpr int kUncorrectedCols = 440, kUncorrectedRows = 390;
+
+struct Bend {
+    double q;  // second-order share: 0 for an affine map
+};
+
+void Forward(const Bend& bend, double a, double b, double* i, double* j) {
+    *i = 20 + 1.6 * a + 0.8 * b + bend.q * a * a;
+    *j = 100 - 0.8 * a + 1.6 * b + bend.q * a * b;
+}
+
+// The master position of an uncorrected pixel centre: Newton steps on Forward.
+void Backward(const Bend& bend, double i, double j, double* a, double* b) {
+    *a = 0, *b = 0;
+    for (int k = 0; k < 30; ++k) {
+        double fi, fj;
+        Forward(bend, *a, *b, &fi, &fj);
+        const double j11 = 1.6 + 2 * bend.q * *a, j12 = 0.8, j21 = -0.8 + bend.q * *b, j22 = 1.6 + bend.q * *a;
+        const double det = j11 * j22 - j12 * j21, di = i - fi, dj = j - fj;
+        *a += (j22 * di - j12 * dj) / det;
+        *b += (-j21 * di + j11 * dj) / det;
+    }
+}
+
+double MasterValue(int, std::uint32_t r, std::uint32_t c) { return double(1 + (c * 37 + r * 101 + (c * r) % 7) % 250); }
+
+class TessmarkHandOver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveTool("gdal_translate") || !HaveTool("gdalwarp")) GTEST_SKIP() << "GDAL programs are not installed";
+        fixture::TiffRecipe m;
+        m.cols = kMasterCols, m.rows = kMasterRows;
+        m.tiePoints = {0, 0, 0, kMasterX0, kMasterY0, 0};
+        m.pixelScale = {kMasterPixel, kMasterPixel, 0};
+        m.value = MasterValue;
+        ASSERT_TRUE(fixture::writeTiff(dir.file("master.tif"), m));
+    }
+
+    // The uncorrected image: every pixel takes the master pixel nearest its centre.
+    std::string Uncorrected(const Bend& bend) {
+        const std::string path = dir.file("uncorrected.tif");
+        fixture::TiffRecipe u;
+        u.cols = kUncorrectedCols, u.rows = kUncorrectedRows;
+        u.keys.clear(), u.tiePoints.clear(), u.pixelScale.clear();
+        u.value = [bend](int, std::uint32_t j, std::uint32_t i) {
+            double a, b;
+            Backward(bend, i, j, &a, &b);
+            const double ra = std::floor(a + 0.5), rb = std::floor(b + 0.5);
+            if (ra < 0 || rb < 0 || ra >= kMasterCols || rb >= kMasterRows) return 0.0;
+            return MasterValue(0, std::uint32_t(rb), std::uint32_t(ra));
+        };
+        EXPECT_TRUE(fixture::writeTiff(path, u));
+        return path;
+    }
+
+    // The table as Tessmark's Save GCP writes it, from whole master pixels.
+    std::vector<tessmark::CGcpData> SaveTable(const Bend& bend, const std::string& uncorrected) {
+        std::vector<tessmark::CGcpData> list;
+        for (int b = 10; b <= 90; b += 20)
+            for (int a = 10; a <= 110; a += 20) {
+                double i, j;
+                Forward(bend, a, b, &i, &j);
+                tessmark::CGcpData g;
+                g.m_id = int(list.size()) + 1;
+                g.m_reference = {a, b};
+                g.m_uncorrected = {int(std::lround(i)), int(std::lround(j))};
+                EXPECT_EQ(g.m_uncorrected.x, i) << "the table's points are whole pixels";
+                list.push_back(g);
+            }
+        sky::testing::writeFile(dir.file("scene.txt"), tessmark::FormatGcpText(uncorrected, dir.file("master.tif"), list));
+        return list;
+    }
+
+    fixture::Image Gdalwarp(int order, const std::string& uncorrected, const std::vector<tessmark::CGcpData>& list) {
+        std::vector<std::string> translate = {"-q", "-of", "VRT"};
+        for (const tessmark::CGcpData& g : list) {
+            translate.push_back("-gcp");
+            for (double v : {g.m_uncorrected.x + 0.5, g.m_uncorrected.y + 0.5, kMasterX0 + kMasterPixel * (g.m_reference.x + 0.5),
+                             kMasterY0 - kMasterPixel * (g.m_reference.y + 0.5)})
+                translate.push_back(FormatFixed(v, 6));
+        }
+        translate.push_back(uncorrected);
+        translate.push_back(dir.file("gcps.vrt"));
+        EXPECT_TRUE(RunTool("gdal_translate", translate));
+        const std::vector<std::string> warp = {
+            "-q", "-overwrite", "-order", std::to_string(order), "-r", "near", "-et", "0", "-te", FormatFixed(kMasterX0, 3),
+            FormatFixed(kMasterY0 - kMasterRows * kMasterPixel, 3), FormatFixed(kMasterX0 + kMasterCols * kMasterPixel, 3),
+            FormatFixed(kMasterY0, 3), "-ts", std::to_string(kMasterCols), std::to_string(kMasterRows), dir.file("gcps.vrt"),
+            dir.file("gdal.tif")};
+        EXPECT_TRUE(RunTool("gdalwarp", warp));
+        return fixture::readImage(dir.file("gdal.tif")).value_or(fixture::Image{});
+    }
+
+    sky::testing::TempDir dir;
+};
+
+double Agreement(const fixture::Image& a, const fixture::Image& b) {
+    if (a.cols != b.cols || a.rows != b.rows || a.cols == 0) return 0.0;
+    int same = 0;
+    for (std::uint32_t r = 0; r < a.rows; ++r)
+        for (std::uint32_t c = 0; c < a.cols; ++c) same += a.at(0, r, c) == b.at(0, r, c);
+    return double(same) / (double(a.cols) * a.rows);
+}
+
+}  // namespace
+
+// The table Tessmark saves (path lines ending in CR CR LF) registers the uncorrected
+// image back onto the master's own grid: the master again, as gdalwarp gives it from
+// the same GCPs.
+TEST_F(TessmarkHandOver, ExactTableReproducesTheMasterAsGdalwarpDoes) {
+    struct Case {
+        int order;
+        Bend bend;
+    };
+    for (const Case& c : {Case{1, {0.0}}, Case{2, {0.0}}, Case{2, {0.01}}}) {
+        const std::string uncorrected = Uncorrected(c.bend);
+        const auto list = SaveTable(c.bend, uncorrected);
+        const GcpTableRead read = ReadGcpTable(TableNameForPicked(dir.file("scene.gcp")));
+        ASSERT_TRUE(read.table) << read.error.message;
+        EXPECT_EQ(read.table->inputPath, uncorrected);
+        EXPECT_EQ(read.table->referencePath, dir.file("master.tif"));
+        ASSERT_EQ(read.table->gcps.size(), list.size());
+
+        const auto reference = ReadReferenceGeoreference(read.table->referencePath);
+        ASSERT_TRUE(reference && reference->MapOriented());
+        GeometryInput in;
+        in.gcps = ConvertReferenceColumns(read.table->gcps, reference);
+        in.order = c.order;
+        in.inputCols = kUncorrectedCols, in.inputRows = kUncorrectedRows;
+        in.reference = *reference;
+        const Geometry geometry = ComputeGeometry(in);
+        ASSERT_EQ(geometry.order, c.order);
+        const InputHeader header = ReadInputHeader(uncorrected);
+        ASSERT_EQ(header.status, HeaderStatus::Ok);
+        RegistrationJob job = PixelJob(header.image, dir.file("ours.tif"), kNearest, geometry.inverse);
+        job.keys = KeyChoice::Copied;
+        job.referencePath = read.table->referencePath;
+        job.grid.ulx = kMasterX0, job.grid.uly = kMasterY0, job.grid.px = job.grid.py = kMasterPixel;
+        job.grid.pixels = kMasterCols, job.grid.lines = kMasterRows, job.grid.mapOriented = true;
+        RecordingProgress progress;
+        const EngineResult result = alignor::Register(job, progress);
+        ASSERT_TRUE(result.ok) << result.message;
+
+        const fixture::Image ours = fixture::readImage(dir.file("ours.tif")).value();
+        const fixture::Image master = fixture::readImage(dir.file("master.tif")).value();
+        const fixture::Image gdal = Gdalwarp(c.order, uncorrected, list);
+        // Every master pixel comes back; GDAL's own rounding may differ on a few.
+        EXPECT_EQ(Agreement(ours, master), 1.0) << "order " << c.order << " bend " << c.bend.q;
+        EXPECT_GE(Agreement(ours, gdal), 0.98) << "order " << c.order << " bend " << c.bend.q;
     }
 }

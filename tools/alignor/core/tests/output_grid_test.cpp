@@ -96,20 +96,23 @@ TEST(OutputGrid, MosaicSetsWidthCornersAndClip) {
     ToMap(100, 200, &x0, &y0), ToMap(400, 500, &x1, &y1);
     EXPECT_NEAR(g.grid.ulx, std::min(x0, x1), 1e-6);
     EXPECT_EQ(g.inputPolygon[0], (platform::PointD{100, 200}));
-    // Reference pixel and line in map units, truncated: 1000 + 2 * 40.9, 5000 - 3 * 20.
-    EXPECT_EQ(g.clipPolygon[1], (platform::PointD{1081, 4940}));
+    // The centre of reference pixel (40.9, 20) in map units, truncated:
+    // 1000 + 2 * 41.4, 5000 - 3 * 20.5.
+    EXPECT_EQ(g.clipPolygon[1], (platform::PointD{1082, 4938}));
 }
 
-TEST(OutputGrid, ReferenceColumnsConvertedWhenMapOriented) {
+// A reference pixel names its centre: map units when the reference is map-oriented,
+// its own pixels (corner at 0) otherwise; map coordinates without a reference stay.
+TEST(OutputGrid, ReferenceColumnsNamePixelCentres) {
     const std::vector<Gcp> gcps = {{1, 10, 20, 1, 2}};
     struct Case {
         std::optional<ReferenceGeo> ref;
         double x, y;
     };
     const Case cases[] = {{std::nullopt, 10, 20},
-                          {ReferenceGeo{0, 0, 2, 2, 0}, 10, 20},
-                          {ReferenceGeo{0, 0, 2, 3, 1}, 20, -60},
-                          {ReferenceGeo{100, 900, 2, 3, 0}, 120, 840}};
+                          {ReferenceGeo{0, 0, 2, 2, 0}, 10.5, 20.5},
+                          {ReferenceGeo{0, 0, 2, 3, 1}, 21, -61.5},
+                          {ReferenceGeo{100, 900, 2, 3, 0}, 121, 838.5}};
     for (const Case& c : cases) {
         const auto out = ConvertReferenceColumns(gcps, c.ref);
         EXPECT_EQ(out[0].refX, c.x);

@@ -333,3 +333,102 @@ TEST_F(Engine, GdalReadsTheKeysOfEveryChoice) {
         EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
     }
 }
+
+namespace {
+
+// What a rule gives at (u, v) from the whole input, as the engine's tiles must.
+double Resampled(const fixture::Image& whole, int b, int method, double u, double v, double top) {
+    const int cols = int(whole.cols), rows = int(whole.rows);
+    if (!Inside(method, u, v, cols, rows)) return 0;
+    auto store = [top](double x) { return std::floor(std::clamp(x, 0.0, top)); };
+    if (method == kNearest) {
+        const int c = RoundPixel(u), r = RoundPixel(v);
+        return c < cols && r < rows ? whole.at(b, std::uint32_t(r), std::uint32_t(c)) : 0;
+    }
+    const int c = int(std::floor(u)), r = int(std::floor(v));
+    const double a = u - c, bb = v - r;
+    auto s = [&](int rr, int cc) { return whole.at(b, std::uint32_t(rr), std::uint32_t(cc)); };
+    if (method == kBilinear)
+        return store(s(r, c) * (1 - a) * (1 - bb) + s(r, c + 1) * a * (1 - bb) + s(r + 1, c) * (1 - a) * bb +
+                     s(r + 1, c + 1) * a * bb);
+    double wu[4], wv[4], value = 0;
+    CubicWeights(a, wu), CubicWeights(bb, wv);
+    for (int j = 0; j < 4; ++j) {
+        const double line = wu[0] * s(r - 1 + j, c - 1) + wu[1] * s(r - 1 + j, c) + wu[2] * s(r - 1 + j, c + 1) +
+                            wu[3] * s(r - 1 + j, c + 2);
+        value += wv[j] * line;
+    }
+    return store(value);
+}
+
+}  // namespace
+
+// An input wider and taller than many tiles, turned and bent: whatever its organisation
+// the engine gives every rule's value of the whole image.
+TEST_F(Engine, EveryInputLayoutGivesTheSamplesOfTheWholeImage) {
+    PolyModel m;
+    m.order = 2, m.terms = 6;
+    // u turns with the rows (a quarter line per column), v bends along them.
+    m.P = {40, 0.9, -0.25, 0.0002, 0, 0};
+    m.Q = {8, 0.22, 0.85, 0, 0.0003, 0};
+    auto recipe = [](std::uint16_t bits, std::uint16_t bands) {
+        fixture::TiffRecipe r = Recipe(600, 420, bands, [bits](int b, std::uint32_t r, std::uint32_t c) {
+            const double v = (b * 31 + r * 5 + c * 11 + (r * c) % 7) % 250 + 1;
+            return bits == 16 ? v * 211 : v;
+        });
+        r.bits = bits;
+        return r;
+    };
+    struct Layout {
+        const char* name;
+        fixture::TiffRecipe r;
+    };
+    std::vector<Layout> layouts = {{"strips", recipe(8, 3)},   {"tiles", recipe(8, 3)},  {"deflate tiles", recipe(8, 3)},
+                                   {"planes", recipe(8, 3)},   {"deflate strips", recipe(8, 2)},
+                                   {"16-bit big-endian", recipe(16, 2)}};
+    layouts[0].r.rowsPerStrip = 7;
+    layouts[1].r.tiled = true, layouts[1].r.tileWidth = 64, layouts[1].r.tileLength = 48;
+    layouts[2].r.tiled = true, layouts[2].r.tileWidth = layouts[2].r.tileLength = 32;
+    layouts[2].r.compression = COMPRESSION_ADOBE_DEFLATE;
+    layouts[3].r.planar = PLANARCONFIG_SEPARATE;
+    layouts[4].r.compression = COMPRESSION_ADOBE_DEFLATE, layouts[4].r.rowsPerStrip = 5;
+    layouts[5].r.bigEndian = true, layouts[5].r.tiled = true;
+    for (const Layout& l : layouts) {
+        const InputImage in = Input(l.r, "layout.tif");
+        const fixture::Image whole = fixture::readImage(in.path).value();
+        for (int method : {kNearest, kBilinear, kCubic}) {
+            RegistrationJob job = PixelJob(in, Out(), method, m);
+            job.grid.pixels = 520, job.grid.lines = 300, job.grid.uly = 300;
+            const fixture::Image out = Run(job);
+            ASSERT_EQ(out.rows, 300u) << l.name;
+            int filled = 0, wrong = 0;
+            for (int r = 0; r < 300; ++r)
+                for (int c = 0; c < 520; ++c) {
+                    double u, v;
+                    m.Evaluate(c + 0.5, 300 - 0.5 - r, &u, &v);
+                    for (int b = 0; b < int(l.r.bands); ++b) {
+                        const double expected = Resampled(whole, b, method, u, v, l.r.bits == 16 ? 65535 : 255);
+                        filled += expected != 0;
+                        wrong += out.at(b, std::uint32_t(r), std::uint32_t(c)) != expected;
+                    }
+                }
+            EXPECT_EQ(wrong, 0) << l.name << " method " << method;
+            EXPECT_GT(filled, 200000) << l.name << " method " << method;
+        }
+    }
+}
+
+// The output streams: strips of bounded size, far fewer rows than the image.
+TEST_F(Engine, OutputIsWrittenInBoundedStrips) {
+    const InputImage in = Input(Recipe(300, 900, 3, Ramp));
+    RegistrationJob job = PixelJob(in, Out(), kNearest, ShiftModel(900, 0, 0));
+    Run(job);
+    TIFF* tif = XTIFFOpen(Out().c_str(), "r");
+    ASSERT_TRUE(tif);
+    std::uint32_t rowsPerStrip = 0;
+    EXPECT_TRUE(TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip));
+    EXPECT_GE(rowsPerStrip, 1u);
+    EXPECT_LT(rowsPerStrip, 900u / 10);
+    EXPECT_GT(TIFFNumberOfStrips(tif), 10u);
+    XTIFFClose(tif);
+}

@@ -7,6 +7,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "tools/alignor/core/GcpTable.h"
+#include "tools/alignor/core/TextNumbers.h"
 #include "tools/tilefit/core/tests/TilefitFixture.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,45 @@ TEST_F(TilefitDialog, QueriesAcceptsThreeChipsFitsTheModelAndSavesTheTable) {
                                                  double(chips[1].pixel), double(chips[1].line)}));
     EXPECT_EQ(alignor::ReadGcpCountFile(dir.file("out/scene.gcp")), 4);
     EXPECT_TRUE(ui.texts().empty()) << ui.lastText();
+}
+
+// A mouse click on a line makes it current before it selects it: the chips must be
+// those of the clicked line, and the list must show the positions the table saves.
+TEST_F(TilefitDialog, ClickingALineShowsBothChips) {
+    CTilefitDlg dlg;
+    dlg.show();
+    OpenAndQuery(dlg);
+    QListWidget* list = List(dlg);
+    ASSERT_EQ(list->count(), 5);
+    auto click = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    for (int row : {2, 1, 4}) {
+        click(row);
+        EXPECT_EQ(list->currentRow(), row);
+        const tilefit::Candidate& c = dlg.m_candidates[std::size_t(row - 1)];
+        EXPECT_EQ(dlg.m_referenceSource, tilefit::ReadReferenceChip(c.chipPath).planes) << row;
+        EXPECT_EQ(dlg.m_rawSource, tilefit::ReadRawChip(*dlg.m_image, int(c.pixel), int(c.line)).planes) << row;
+        EXPECT_NE(dlg.m_rawSource, tilefit::ChipPlanes{}) << row;
+        EXPECT_NE(dlg.m_referenceSource, tilefit::ChipPlanes{}) << row;
+    }
+    EXPECT_TRUE(ui.texts().empty()) << ui.lastText();
+
+    const auto chips = tf::DefaultChips();
+    for (int i = 0; i < 3; ++i) {
+        click(i + 1);
+        dlg.OnLButtonDown({489 - chips[std::size_t(i)].offX, 114 - chips[std::size_t(i)].offY});
+        dlg.OnAccept();
+    }
+    ASSERT_TRUE(dlg.m_modelComputed);
+    for (int row = 1; row < list->count(); ++row) {
+        const std::string text = list->item(row)->text().toStdString();
+        const auto words = alignor::SplitWords(text);
+        const auto& c = dlg.m_candidates[std::size_t(row - 1)];
+        EXPECT_EQ(words[5], alignor::FormatFixed(c.pixel, 2)) << row;
+        EXPECT_EQ(words[5], alignor::FormatFixed(chips[std::size_t(row - 1)].pixel, 2)) << row;
+        EXPECT_EQ(words[6], alignor::FormatFixed(chips[std::size_t(row - 1)].line, 2)) << row;
+    }
 }
 
 TEST_F(TilefitDialog, AcceptsWithTheZoomOriginAndAppliesARepeatedAcceptAgain) {

@@ -1,6 +1,8 @@
 // Candidate list lines, the initial model and the refits, the RMS text, and the GCP
 // table the candidates are saved as (read back through Alignor's reader).
 #include "tools/tilefit/core/Candidates.h"
+
+#include "tools/alignor/core/TextNumbers.h"
 #include "tools/tilefit/core/tests/TilefitFixture.h"
 
 #include "platform/testing/TempDir.h"
@@ -28,16 +30,16 @@ std::vector<Candidate> Make(const std::vector<std::array<double, 4>>& places) {
 
 }  // namespace
 
-TEST(CandidateLine, FormatsWithTruncatedPositionsAndParsesBack) {
+TEST(CandidateLine, FormatsPositionsAsTheTableSavesThemAndParsesBack) {
     Candidate c;
     c.refX = 512345.678, c.refY = 1999000.04, c.pixel = 130.99, c.line = -7.5, c.residualX = 1.005, c.residualY = -0.25;
     const std::string line = FormatCandidateLine(12, c);
-    EXPECT_EQ(line, "12    1.00            -0.25           512345.7        1999000.0       130            -7             ");
+    EXPECT_EQ(line, "12    1.00            -0.25           512345.7        1999000.0       130.99         -7.50          ");
     const auto parsed = ParseCandidateLine(line);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->number, 12);
-    EXPECT_EQ(parsed->pixel, 130);
-    EXPECT_EQ(parsed->line, -7);
+    EXPECT_EQ(parsed->pixel, 130.99);
+    EXPECT_EQ(parsed->line, -7.5);
     EXPECT_DOUBLE_EQ(parsed->refX, 512345.7);
     EXPECT_FALSE(ParseCandidateLine(kListHeading));
     EXPECT_FALSE(ParseCandidateLine("1 2 3"));
@@ -47,6 +49,31 @@ TEST(CandidateLine, FormatsWithTruncatedPositionsAndParsesBack) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], kListHeading);
     EXPECT_EQ(lines[2].substr(0, 6), "3     ");
+}
+
+// A prediction just short of a whole pixel was listed one pixel short (171 against
+// the table's 172.00): the list shows the table's figures, and the chip is cut and an
+// accept starts at the whole pixel of them.
+TEST(CandidateLine, ShowsThePositionTheTableSaves) {
+    struct Case {
+        double position;
+        const char* shown;
+        int whole;
+    };
+    const Case cases[] = {{171.9996, "172.00", 172}, {171.6, "171.60", 171}, {64.0, "64.00", 64},
+                          {-0.004, "-0.00", 0},      {99.995001, "100.00", 100}};
+    for (const Case& c : cases) {
+        Candidate cand;
+        cand.pixel = cand.line = c.position;
+        const std::string line = FormatCandidateLine(7, cand);
+        const auto words = alignor::SplitWords(line);
+        ASSERT_EQ(words.size(), 7u);
+        EXPECT_EQ(words[5], c.shown) << c.position;
+        EXPECT_EQ(words[6], c.shown) << c.position;
+        const std::string saved = alignor::FormatGcpTable(MakeGcpTable("in", {cand}));
+        EXPECT_NE(saved.find(std::string("\t") + c.shown + "\t" + c.shown + "\n"), std::string::npos) << saved;
+        EXPECT_EQ(ShownPixel(c.position), c.whole) << c.position;
+    }
 }
 
 TEST(InitialModel, NeedsThreeAcceptedAndMovesEveryKeptCandidateToItsPrediction) {

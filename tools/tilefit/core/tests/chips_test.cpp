@@ -3,6 +3,7 @@
 #include "tools/tilefit/core/Contrast.h"
 #include "tools/tilefit/core/tests/TilefitFixture.h"
 
+#include "platform/testing/PipeRelease.h"
 #include "platform/testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,23 @@ TEST(ReferenceChip, ReadsExactly49152BytesAndRefusesShortOrMissingFiles) {
     const ChipRead shortChip = ReadReferenceChip(dir.file("short.raw"));
     EXPECT_EQ(shortChip.message, "Chip File " + dir.file("short.raw") + " holds 49151 bytes: a chip of 128 x 128 colour pixels takes 49152");
     EXPECT_EQ(shortChip.planes, ChipPlanes{});
-    EXPECT_EQ(ReadReferenceChip(dir.file("none.raw")).message, "Chip File " + dir.file("none.raw") + " cannot be read");
+    EXPECT_EQ(ReadReferenceChip(dir.file("none.raw")).message,
+              "Chip File " + dir.file("none.raw") + " cannot be read: No such file or directory");
     std::filesystem::create_directories(dir.file("folder.raw"));
-    EXPECT_EQ(ReadReferenceChip(dir.file("folder.raw")).message, "Chip File " + dir.file("folder.raw") + " cannot be read");
+    EXPECT_EQ(ReadReferenceChip(dir.file("folder.raw")).message,
+              "Chip File " + dir.file("folder.raw") + " cannot be read: it is a folder, not a file");
+}
+
+// A chip library whose chip is a named pipe: refused at once, never waited on.
+TEST(ReferenceChip, NamedPipeIsRefusedAtOnce) {
+    sky::testing::TempDir dir;
+    const std::string pipe = dir.file("pipe.raw");
+    ASSERT_TRUE(sky::testing::MakePipe(pipe));
+    ChipRead read;
+    const auto took = sky::testing::TimeWithPipeReleased(pipe, [&] { read = ReadReferenceChip(pipe); });
+    EXPECT_LT(took, sky::testing::kPipeRefusedWithin);
+    EXPECT_EQ(read.message, "Chip File " + pipe + " cannot be read: it is a named pipe, not a file");
+    EXPECT_EQ(read.planes, ChipPlanes{});
 }
 
 TEST(RawChip, CutsTheBandFilesAroundThePositionAndLeavesTheOutsideBlack) {

@@ -4,6 +4,7 @@
 #include "tools/tilefit/core/ProductImage.h"
 #include "tools/tilefit/core/tests/TilefitFixture.h"
 
+#include "platform/testing/PipeRelease.h"
 #include "platform/testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,39 @@ TEST(ProductImage, RefusesMissingAndShortDataWithAMessage) {
         const auto load = LoadProductImage(path, progress);
         EXPECT_FALSE(load.image) << c.name;
         EXPECT_EQ(load.message.rfind(c.message, 0), 0u) << c.name << ": " << load.message;
+    }
+}
+
+// Open Image of a named pipe, or of a scene whose other files are pipes: a message at
+// once; Tilefit never waits for a writer.
+TEST(ProductImage, NamedPipesAreRefusedAtOnce) {
+    const struct {
+        const char* name;
+        const char* pipe;    // made in the scene folder in place of the file
+        bool picked;         // the pipe is the image picked
+        const char* message;
+    } cases[] = {
+        {"picked image", "imagery8.t-3", true, "Image File "},
+        {"leader", "LEADER.T-3", false, "Leader File LEADER.T-3 is missing in "},
+        {"band file", "IMAGERY3.T-3", false, "Band File IMAGERY3.T-3 is missing in "},
+    };
+    for (const auto& c : cases) {
+        sky::testing::TempDir dir;
+        const std::string folder = dir.file("P");
+        std::string path = tf::WriteScene(folder);
+        const std::string pipe = folder + "/" + c.pipe;
+        fs::remove(pipe);
+        ASSERT_TRUE(sky::testing::MakePipe(pipe)) << c.name;
+        if (c.picked) path = pipe;
+        ProductImageLoad load;
+        const auto took = sky::testing::TimeWithPipeReleased(pipe, [&] {
+            platform::NullProgress progress;
+            load = LoadProductImage(path, progress);
+        });
+        EXPECT_LT(took, sky::testing::kPipeRefusedWithin) << c.name;
+        EXPECT_FALSE(load.image) << c.name;
+        EXPECT_EQ(load.message.rfind(c.message, 0), 0u) << c.name << ": " << load.message;
+        if (c.picked) EXPECT_EQ(load.message, "Image File " + pipe + " cannot be read: it is a named pipe, not a file");
     }
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-// Where the window's lines come from: a product imagery file interleaved by line, the
+// Where the window's tiles come from: a product imagery file interleaved by line, the
 // four band files of a band-sequential product, or a TIFF of any organisation. Each
 // check of sizes against the files happens when the source is opened, before any
 // output exists.
 #include "tools/alignor/core/InputImage.h"
-#include "tools/alignor/core/LineWindow.h"
+#include "tools/alignor/core/TileWindow.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,9 +15,10 @@ namespace alignor {
 // Samples the engines read into their windows.
 template <class T>
 struct OpenedSource {
-    std::unique_ptr<LineSource<T>> source;
+    std::unique_ptr<BlockSource<T>> source;
     InputImage image;     // the layout the source reads
     std::string message;  // why it could not be opened
+    std::string detail;   // the file's path and problem, where the message tells neither
 };
 
 // The product layout and files as the engines read them: a descriptor that describes
@@ -26,8 +27,8 @@ struct OpenedSource {
 template <class T>
 OpenedSource<T> OpenProductSource(const InputImage& input);
 
-// The TIFF's unsigned 8-bit or 16-bit samples (T unsigned 16-bit) or its 32-bit real
-// samples (T float), with its layout as the file has it now.
+// The TIFF's unsigned 8-bit or 16-bit samples (T unsigned 8-bit or 16-bit) or its
+// 32-bit real samples (T float), with its layout as the file has it now.
 template <class T>
 OpenedSource<T> OpenTiffSource(const InputImage& input);
 

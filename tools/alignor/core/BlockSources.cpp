@@ -1,7 +1,9 @@
-#include "tools/alignor/core/LineSources.h"
+#include "tools/alignor/core/BlockSources.h"
 
+#include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffSegments.h"
 #include "skyloom/products/ProductFiles.h"
 #include "skyloom/products/ProductHeader.h"
 #include "tools/alignor/core/TextNumbers.h"
@@ -9,6 +11,7 @@
 #include <tiffio.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <type_traits>
@@ -33,8 +36,16 @@ std::optional<std::uint64_t> Product3(std::uint64_t a, std::uint64_t b, std::uin
     return abc;
 }
 
+// Exactly `bytes` at `offset`: records are read where they lie, whatever was read
+// before.
 bool ReadAt(std::FILE* fp, std::uint64_t offset, std::uint8_t* dst, std::size_t bytes) {
-    return fseeko(fp, off_t(offset), SEEK_SET) == 0 && std::fread(dst, 1, bytes, fp) == bytes;
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(fileno(fp), dst + done, bytes - done, off_t(offset + done));
+        if (got <= 0) return false;
+        done += std::size_t(got);
+    }
+    return true;
 }
 
 template <class T>
@@ -44,17 +55,20 @@ void Widen(const std::uint8_t* src, std::size_t n, T* dst) {
 
 // Lines of all bands, one record per band, one after the other from byte 540.
 template <class T>
-class BilSource : public LineSource<T> {
+class BilSource : public BlockSource<T> {
 public:
     BilSource(products::FilePtr fp, const InputImage& in) : m_fp(std::move(fp)), m_in(in) {}
-    bool Read(int first, int count, T* dst) override {
-        const std::size_t lineBytes = std::size_t(m_in.bands) * m_in.recordLength;
-        m_bytes.resize(lineBytes * count);
-        if (!ReadAt(m_fp.get(), kHeader + std::uint64_t(first) * lineBytes, m_bytes.data(), m_bytes.size()))
-            return false;
-        Widen(m_bytes.data(), m_bytes.size(), dst);
+    bool Read(int line, int lines, int col, int cols, T* dst, std::size_t stride) override {
+        m_bytes.resize(std::size_t(cols));
+        for (int l = 0; l < lines; ++l)
+            for (int b = 0; b < m_in.bands; ++b) {
+                const std::uint64_t record = (std::uint64_t(line + l) * m_in.bands + b) * m_in.recordLength;
+                if (!ReadAt(m_fp.get(), kHeader + record + col, m_bytes.data(), m_bytes.size())) return false;
+                Widen(m_bytes.data(), m_bytes.size(), dst + (std::size_t(l) * m_in.bands + b) * stride);
+            }
         return true;
     }
+    bool PartsCheap() const override { return true; }
 
 private:
     products::FilePtr m_fp;
@@ -64,20 +78,20 @@ private:
 
 // One record a line in each of the four band files.
 template <class T>
-class BsqSource : public LineSource<T> {
+class BsqSource : public BlockSource<T> {
 public:
     BsqSource(std::vector<products::FilePtr> files, const InputImage& in) : m_files(std::move(files)), m_in(in) {}
-    bool Read(int first, int count, T* dst) override {
-        const std::size_t record = std::size_t(m_in.recordLength);
-        m_bytes.resize(record);
-        for (int line = 0; line < count; ++line)
+    bool Read(int line, int lines, int col, int cols, T* dst, std::size_t stride) override {
+        m_bytes.resize(std::size_t(cols));
+        for (int l = 0; l < lines; ++l)
             for (std::size_t b = 0; b < m_files.size(); ++b) {
-                const std::uint64_t at = kHeader + std::uint64_t(first + line) * record;
-                if (!ReadAt(m_files[b].get(), at, m_bytes.data(), record)) return false;
-                Widen(m_bytes.data(), record, dst + (std::size_t(line) * m_files.size() + b) * record);
+                const std::uint64_t at = kHeader + std::uint64_t(line + l) * m_in.recordLength + col;
+                if (!ReadAt(m_files[b].get(), at, m_bytes.data(), m_bytes.size())) return false;
+                Widen(m_bytes.data(), m_bytes.size(), dst + (std::size_t(l) * m_files.size() + b) * stride);
             }
         return true;
     }
+    bool PartsCheap() const override { return true; }
 
 private:
     std::vector<products::FilePtr> m_files;
@@ -85,39 +99,47 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
-// Rows of every organisation, the samples of a pixel spread into one record per band.
+// Parts of rows of every organisation, the samples of a pixel spread into one record
+// per band.
 template <class T>
-class TiffSource : public LineSource<T> {
+class TiffSource : public BlockSource<T> {
 public:
-    TiffSource(raster::TiffPtr tif, const raster::TiffLayout& layout) : m_tif(std::move(tif)), m_layout(layout) {}
-    bool Read(int first, int count, T* dst) override {
-        const std::uint32_t from = std::uint32_t(first), to = std::uint32_t(first + count);
+    TiffSource(raster::TiffPtr tif, const raster::TiffLayout& layout)
+        : m_tif(std::move(tif)), m_layout(layout), m_reader(m_tif.get(), layout) {}
+    bool Usable() const { return m_reader.Usable(); }
+    bool Read(int line, int lines, int col, int cols, T* dst, std::size_t stride) override {
         const int bands = m_layout.bands;
-        const std::size_t cols = m_layout.cols;
-        auto need = [&](std::uint32_t r) { return r >= from && r < to; };
-        auto visit = [&](int plane, std::uint32_t r, const std::uint8_t* samples) {
-            T* line = dst + std::size_t(r - from) * bands * cols;
-            raster::WithSampleType(*m_layout.kind, [&](auto type) {
-                using S = decltype(type);
-                if (m_layout.Separate()) {
-                    T* rec = line + std::size_t(plane) * cols;
-                    for (std::size_t c = 0; c < cols; ++c) rec[c] = T(raster::LoadSample<S>(samples, c));
-                } else {
-                    for (std::size_t c = 0; c < cols; ++c)
-                        for (int b = 0; b < bands; ++b)
-                            line[std::size_t(b) * cols + c] = T(raster::LoadSample<S>(samples, c * bands + b));
-                }
-                return 0;
-            });
-            return true;
-        };
-        return raster::VisitTiffRows(m_tif.get(), m_layout, raster::RowSpan{from, to}, need, visit, true) ==
-               raster::RowsResult::Done;
+        const bool separate = m_layout.Separate();
+        const std::size_t sampleBytes = std::size_t(raster::BytesOf(*m_layout.kind));
+        m_bytes.resize(std::size_t(cols) * (separate ? 1 : bands) * sampleBytes);
+        for (int l = 0; l < lines; ++l)
+            for (int p = 0; p < m_layout.Planes(); ++p) {
+                if (!m_reader.Read(std::uint32_t(line + l), std::uint32_t(col), std::uint32_t(cols), p, m_bytes.data()))
+                    return false;
+                raster::WithSampleType(*m_layout.kind, [&](auto type) {
+                    using S = decltype(type);
+                    if (separate) {
+                        T* rec = dst + (std::size_t(l) * bands + p) * stride;
+                        for (int c = 0; c < cols; ++c) rec[c] = T(raster::LoadSample<S>(m_bytes.data(), std::size_t(c)));
+                    } else {
+                        for (int b = 0; b < bands; ++b) {
+                            T* rec = dst + (std::size_t(l) * bands + b) * stride;
+                            for (int c = 0; c < cols; ++c)
+                                rec[c] = T(raster::LoadSample<S>(m_bytes.data(), std::size_t(c) * bands + b));
+                        }
+                    }
+                    return 0;
+                });
+            }
+        return true;
     }
+    bool PartsCheap() const override { return m_reader.PartsCheap(); }
 
 private:
     raster::TiffPtr m_tif;
     raster::TiffLayout m_layout;
+    raster::CTiffSegmentReader m_reader;
+    std::vector<std::uint8_t> m_bytes;
 };
 
 std::string LayoutProblem(const InputImage& in) {
@@ -130,15 +152,17 @@ std::string LayoutProblem(const InputImage& in) {
 }
 
 // Opens a product file whose image data must reach `dataBytes` past the descriptor.
-products::FilePtr OpenLongEnough(const std::string& path, std::optional<std::uint64_t> dataBytes, std::string* message) {
-    products::FilePtr fp = IsRegularFile(path) ? products::OpenForReading(path) : nullptr;
+template <class T>
+products::FilePtr OpenLongEnough(const std::string& path, std::optional<std::uint64_t> dataBytes, OpenedSource<T>& o) {
+    products::FilePtr fp = products::OpenForReading(path);
     const auto size = RegularFileSize(fp.get());
     if (!size) {
-        *message = "Input File " + path + " Doesnt Exist";
+        o.message = "Input File " + path + " Doesnt Exist";
+        o.detail = path + ": " + raster::FileProblem(path);
         return nullptr;
     }
     if (!dataBytes || *size < kHeader || *size - kHeader < *dataBytes) {
-        *message = "Input File " + path + " is shorter than its descriptor says";
+        o.message = "Input File " + path + " is shorter than its descriptor says";
         return nullptr;
     }
     return fp;
@@ -167,7 +191,7 @@ OpenedSource<T> OpenProductSource(const InputImage& in) {
     o.image = in;
     if (o.message = LayoutProblem(in); !o.message.empty()) return o;
     if (in.interleave != "BSQ") {
-        auto fp = OpenLongEnough(in.path, Product3(in.rows, in.bands, in.recordLength), &o.message);
+        auto fp = OpenLongEnough(in.path, Product3(in.rows, in.bands, in.recordLength), o);
         if (fp) o.source = std::make_unique<BilSource<T>>(std::move(fp), in);
         return o;
     }
@@ -183,7 +207,7 @@ OpenedSource<T> OpenProductSource(const InputImage& in) {
     }
     std::vector<products::FilePtr> files;
     for (const std::string& path : names.paths) {
-        auto fp = OpenLongEnough(path, Product3(in.rows, 1, in.recordLength), &o.message);
+        auto fp = OpenLongEnough(path, Product3(in.rows, 1, in.recordLength), o);
         if (!fp) return o;
         files.push_back(std::move(fp));
     }
@@ -194,15 +218,17 @@ OpenedSource<T> OpenProductSource(const InputImage& in) {
 template <class T>
 OpenedSource<T> OpenTiffSource(const InputImage& in) {
     OpenedSource<T> o;
-    raster::TiffPtr tif = IsRegularFile(in.path) ? raster::OpenTiff(in.path, "r") : nullptr;
+    raster::TiffPtr tif = raster::IsRegularFile(in.path) ? raster::OpenTiff(in.path, "r") : nullptr;
     if (!tif) {
         o.message = "Input File " + in.path + " Doesnt Exist";
+        o.detail = TiffOpenProblem(in.path);
         return o;
     }
     const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
-    const bool wanted = std::is_same_v<T, float> ? layout.kind == raster::SampleKind::Float32
-                                                 : layout.kind == raster::SampleKind::UInt8 ||
-                                                       layout.kind == raster::SampleKind::UInt16;
+    const bool wanted = std::is_same_v<T, float>           ? layout.kind == raster::SampleKind::Float32
+                        : std::is_same_v<T, std::uint8_t> ? layout.kind == raster::SampleKind::UInt8
+                                                          : layout.kind == raster::SampleKind::UInt8 ||
+                                                                layout.kind == raster::SampleKind::UInt16;
     if (!wanted || !layout.UnitsFit(tif.get()) || layout.rows > INT32_MAX || layout.cols > INT32_MAX) {
         o.message = "Input File " + in.path + " holds samples that registration does not read (" +
                     std::to_string(layout.bits) + " bits, sample format " + std::to_string(layout.format) +
@@ -213,12 +239,19 @@ OpenedSource<T> OpenTiffSource(const InputImage& in) {
     o.image.rows = int(layout.rows), o.image.cols = int(layout.cols), o.image.bands = layout.bands;
     o.image.bits = layout.bits, o.image.sampleFormat = layout.format, o.image.planar = layout.planar;
     o.image.recordLength = o.image.cols, o.image.prefix = 0;
-    o.source = std::make_unique<TiffSource<T>>(std::move(tif), layout);
+    auto source = std::make_unique<TiffSource<T>>(std::move(tif), layout);
+    if (!source->Usable()) {
+        o.message = "Unable to read the input file " + in.path;
+        o.detail = in.path + ": its strips or tiles are larger than the file can hold";
+        return o;
+    }
+    o.source = std::move(source);
     return o;
 }
 
 template OpenedSource<std::uint8_t> OpenProductSource<std::uint8_t>(const InputImage&);
 template OpenedSource<std::uint16_t> OpenProductSource<std::uint16_t>(const InputImage&);
+template OpenedSource<std::uint8_t> OpenTiffSource<std::uint8_t>(const InputImage&);
 template OpenedSource<std::uint16_t> OpenTiffSource<std::uint16_t>(const InputImage&);
 template OpenedSource<float> OpenTiffSource<float>(const InputImage&);
 

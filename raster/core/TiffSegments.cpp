@@ -1,0 +1,171 @@
+#include "TiffSegments.h"
+
+#include <tiffio.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace raster {
+
+namespace {
+
+std::uint64_t FileBytes(TIFF* tif) {
+    struct stat st {};
+    if (::fstat(TIFFFileno(tif), &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+void Swab(std::uint8_t* bytes, std::size_t samples, int sampleBytes) {
+    if (sampleBytes == 2) {
+        for (std::size_t i = 0; i < samples; ++i) std::swap(bytes[2 * i], bytes[2 * i + 1]);
+    } else if (sampleBytes == 4) {
+        for (std::size_t i = 0; i < samples; ++i) {
+            std::swap(bytes[4 * i], bytes[4 * i + 3]);
+            std::swap(bytes[4 * i + 1], bytes[4 * i + 2]);
+        }
+    }
+}
+
+}  // namespace
+
+CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes)
+    : m_tif(tif), m_layout(layout), m_keepBytes(keepBytes) {
+    if (!tif || !layout.UnitsFit(tif) || !layout.BackedBy(tif)) return;
+    m_sampleBytes = BytesOf(*layout.kind);
+    m_pixelBytes = std::uint64_t(layout.Separate() ? 1 : layout.bands) * m_sampleBytes;
+    m_fileBytes = FileBytes(tif);
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    m_raw = compression == COMPRESSION_NONE;
+    // libtiff swaps what it decodes; raw bytes are swapped here.
+    m_swab = m_raw && TIFFIsByteSwapped(tif);
+    if (!layout.tiled) {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
+        m_rowsPerStrip = std::clamp<std::uint32_t>(m_rowsPerStrip, 1, layout.rows);
+    }
+    const std::uint64_t unit = layout.tiled ? std::uint64_t(TIFFTileSize64(tif))
+                                            : std::uint64_t(m_rowsPerStrip) * layout.cols * m_pixelBytes;
+    if (!m_raw && !layout.tiled && unit > m_keepBytes / 2) {
+        m_byRows = true;
+        m_nextRow.assign(std::size_t(layout.Planes()), 0);
+        m_scanline.resize(std::size_t(layout.cols * m_pixelBytes));
+    }
+    m_usable = m_raw || m_byRows || BufferBackedByFile(tif, unit);
+}
+
+CTiffSegmentReader::Place CTiffSegmentReader::Locate(std::uint32_t row, std::uint32_t x, int plane) const {
+    Place p;
+    const TiffLayout& l = m_layout;
+    if (!l.tiled) {
+        const std::uint32_t perPlane = (l.rows + m_rowsPerStrip - 1) / m_rowsPerStrip;
+        p.strile = std::uint32_t(plane) * perPlane + row / m_rowsPerStrip;
+        p.at = (std::uint64_t(row % m_rowsPerStrip) * l.cols + x) * m_pixelBytes;
+        p.columns = l.cols - x;
+        return p;
+    }
+    const std::uint32_t across = (l.cols + l.tileWidth - 1) / l.tileWidth;
+    const std::uint32_t down = (l.rows + l.tileLength - 1) / l.tileLength;
+    const std::uint32_t tx = x / l.tileWidth;
+    p.strile = std::uint32_t(plane) * across * down + (row / l.tileLength) * across + tx;
+    p.at = (std::uint64_t(row % l.tileLength) * l.tileWidth + (x - tx * l.tileWidth)) * m_pixelBytes;
+    p.columns = (tx + 1) * l.tileWidth - x;
+    return p;
+}
+
+bool CTiffSegmentReader::ReadRaw(const Place& p, std::uint8_t* out) {
+    const std::uint64_t bytes = std::uint64_t(p.columns) * m_pixelBytes;
+    int err = 0;
+    const std::uint64_t offset = TIFFGetStrileOffsetWithErr(m_tif, p.strile, &err);
+    if (err) return false;
+    const std::uint64_t count = TIFFGetStrileByteCountWithErr(m_tif, p.strile, &err);
+    // The part lies within the strip's bytes, and they within the file.
+    if (err || p.at + bytes > count || offset > m_fileBytes || p.at + bytes > m_fileBytes - offset) return false;
+    std::uint64_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(TIFFFileno(m_tif), out + done, std::size_t(bytes - done), off_t(offset + p.at + done));
+        if (got <= 0) return false;
+        done += std::uint64_t(got);
+    }
+    if (m_swab) Swab(out, std::size_t(bytes / m_sampleBytes), m_sampleBytes);
+    return true;
+}
+
+const std::vector<std::uint8_t>* CTiffSegmentReader::Decoded(std::uint32_t strile) {
+    if (auto it = m_decoded.find(strile); it != m_decoded.end()) {
+        m_recent.remove(strile);
+        m_recent.push_front(strile);
+        return &it->second;
+    }
+    const tmsize_t size = m_layout.tiled ? TIFFTileSize(m_tif) : TIFFStripSize(m_tif);
+    if (size <= 0) return nullptr;
+    std::vector<std::uint8_t> buffer(std::size_t(size), 0);
+    const tmsize_t got = m_layout.tiled ? TIFFReadEncodedTile(m_tif, strile, buffer.data(), size)
+                                        : TIFFReadEncodedStrip(m_tif, strile, buffer.data(), size);
+    if (got < 0) return nullptr;
+    buffer.resize(std::size_t(got));  // the last strip holds only the rows left
+    while (!m_recent.empty() && m_decodedBytes + buffer.size() > m_keepBytes) {
+        m_decodedBytes -= m_decoded[m_recent.back()].size();
+        m_decoded.erase(m_recent.back());
+        m_recent.pop_back();
+    }
+    m_decodedBytes += buffer.size();
+    m_recent.push_front(strile);
+    return &(m_decoded[strile] = std::move(buffer));
+}
+
+// Compressed strips decode only from their start: a row before the decoder's position
+// starts its strip again. Recent rows are kept, as parts of one row come in turns.
+bool CTiffSegmentReader::ReadByRows(std::uint32_t row, std::uint32_t x, std::uint32_t width, int plane,
+                                    std::uint8_t* out) {
+    const std::uint64_t key = std::uint64_t(plane) << 32 | row;
+    auto it = m_rows.find(key);
+    if (it == m_rows.end()) {
+        std::uint32_t& next = m_nextRow[std::size_t(plane)];
+        const std::uint32_t stripStart = row - row % m_rowsPerStrip;
+        if (next > row || next < stripStart) next = stripStart;
+        const auto p = static_cast<std::uint16_t>(plane);
+        for (; next <= row; ++next)
+            if (TIFFReadScanline(m_tif, m_scanline.data(), next, p) < 0) {
+                next = stripStart;
+                return false;
+            }
+        const std::size_t rowBytes = m_scanline.size();
+        const std::size_t keep = std::max<std::size_t>(1, std::size_t(m_keepBytes / std::max<std::size_t>(rowBytes, 1)));
+        while (m_rows.size() >= keep) {
+            m_rows.erase(m_rowOrder.back());
+            m_rowOrder.pop_back();
+        }
+        m_rowOrder.push_front(key);
+        it = m_rows.emplace(key, m_scanline).first;
+    }
+    std::memcpy(out, it->second.data() + x * m_pixelBytes, std::size_t(width * m_pixelBytes));
+    return true;
+}
+
+bool CTiffSegmentReader::Read(std::uint32_t row, std::uint32_t x, std::uint32_t width, int plane, std::uint8_t* out) {
+    if (!m_usable || row >= m_layout.rows || x > m_layout.cols || width > m_layout.cols - x || plane < 0 ||
+        plane >= m_layout.Planes())
+        return false;
+    if (m_byRows) return ReadByRows(row, x, width, plane, out);
+    while (width > 0) {
+        Place p = Locate(row, x, plane);
+        p.columns = std::min(p.columns, width);
+        if (m_raw) {
+            if (!ReadRaw(p, out)) return false;
+        } else {
+            const std::vector<std::uint8_t>* unit = Decoded(p.strile);
+            const std::uint64_t bytes = std::uint64_t(p.columns) * m_pixelBytes;
+            if (!unit || p.at + bytes > unit->size()) return false;
+            std::memcpy(out, unit->data() + p.at, std::size_t(bytes));
+        }
+        out += std::size_t(p.columns * m_pixelBytes);
+        x += p.columns;
+        width -= p.columns;
+    }
+    return true;
+}
+
+}  // namespace raster

@@ -1,0 +1,77 @@
+#pragma once
+// Parts of TIFF rows, whatever the file's organisation, reading only what they cover.
+// A reader that samples windows of a large image (registration, rectification) takes
+// each part once instead of whole rows again and again:
+//   - uncompressed strips and tiles are read straight from their bytes in the file,
+//     so a part costs only its own bytes;
+//   - compressed strips and tiles go through libtiff's decoder, and the last ones
+//     decoded are kept (up to a byte budget) for the next parts;
+//   - a compressed strip too large to keep is decoded row by row, the last rows kept.
+// Sizes and offsets are checked against the file before anything is read.
+#include "raster/core/TiffRows.h"
+
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+typedef struct tiff TIFF;
+
+namespace raster {
+
+class CTiffSegmentReader {
+public:
+    // The file stays the caller's and must outlive the reader. `keepBytes`: what the
+    // decoded strips, tiles or rows kept for later parts may take.
+    CTiffSegmentReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes = std::uint64_t(32) << 20);
+
+    // The layout can be read this way: a sample kind, whole samples, buffers the file
+    // can back.
+    bool Usable() const { return m_usable; }
+    // A part costs only its bytes (uncompressed data): callers need read no more than
+    // they use.
+    bool PartsCheap() const { return m_raw; }
+
+    // Samples of `row`, columns [x, x + width), of `plane` (always 0 when the samples
+    // of a pixel lie together; the part then holds every sample of each pixel) into
+    // `out`, in the host's byte order. False on a read error or a part outside the
+    // image.
+    bool Read(std::uint32_t row, std::uint32_t x, std::uint32_t width, int plane, std::uint8_t* out);
+
+private:
+    // One strip or tile: its index, and where the part's row and first column lie in it.
+    struct Place {
+        std::uint32_t strile = 0;
+        std::uint64_t at = 0;  // bytes from the strile's start
+        std::uint32_t columns = 0;  // of the part that lie in this strile
+    };
+    Place Locate(std::uint32_t row, std::uint32_t x, int plane) const;
+    bool ReadRaw(const Place& p, std::uint8_t* out);
+    const std::vector<std::uint8_t>* Decoded(std::uint32_t strile);
+    bool ReadByRows(std::uint32_t row, std::uint32_t x, std::uint32_t width, int plane, std::uint8_t* out);
+
+    TIFF* m_tif;
+    TiffLayout m_layout;
+    bool m_usable = false;
+    bool m_raw = false;
+    bool m_byRows = false;  // compressed strips too large to keep whole
+    bool m_swab = false;
+    int m_sampleBytes = 1;
+    std::uint64_t m_pixelBytes = 1;  // of one plane
+    std::uint32_t m_rowsPerStrip = 1;
+    std::uint64_t m_fileBytes = 0;
+    std::uint64_t m_keepBytes;
+
+    // Decoded strips or tiles, the most recent first.
+    std::list<std::uint32_t> m_recent;
+    std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> m_decoded;
+    std::uint64_t m_decodedBytes = 0;
+
+    // Row by row: the next row the decoder gives per plane, and the rows kept.
+    std::vector<std::uint32_t> m_nextRow;
+    std::list<std::uint64_t> m_rowOrder;  // plane << 32 | row, the most recent first
+    std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> m_rows;
+    std::vector<std::uint8_t> m_scanline;
+};
+
+}  // namespace raster

@@ -1,0 +1,132 @@
+// Parts of TIFF rows read by what they cover: every organisation gives the samples the
+// row walker gives for the same columns, uncompressed data is read without decoding
+// and damaged files are refused.
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
+#include "raster/core/TiffSegments.h"
+#include "raster/tests/TiffFixture.h"
+
+#include "platform/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+double Value(int b, std::uint32_t r, std::uint32_t c) { return double((b * 41 + r * 13 + c * 7 + (r * c) % 5) % 250); }
+
+struct Layout {
+    const char* name;
+    fixture::TiffRecipe recipe;
+    bool cheap;  // read straight from the file's bytes
+};
+
+std::vector<Layout> Layouts() {
+    auto make = [](std::uint16_t bits, std::uint16_t format, std::uint16_t bands) {
+        fixture::TiffRecipe r;
+        r.cols = 300, r.rows = 90, r.bands = bands, r.bits = bits, r.format = format;
+        r.value = Value;
+        return r;
+    };
+    std::vector<Layout> l;
+    l.push_back({"8-bit strips", make(8, SAMPLEFORMAT_UINT, 3), true});
+    l.back().recipe.rowsPerStrip = 7;
+    l.push_back({"16-bit tiles, big-endian", make(16, SAMPLEFORMAT_UINT, 2), true});
+    l.back().recipe.tiled = true, l.back().recipe.bigEndian = true;
+    l.push_back({"float planes", make(32, SAMPLEFORMAT_IEEEFP, 3), true});
+    l.back().recipe.planar = PLANARCONFIG_SEPARATE, l.back().recipe.rowsPerStrip = 11;
+    l.push_back({"float tiles, big-endian planes", make(32, SAMPLEFORMAT_IEEEFP, 2), true});
+    l.back().recipe.tiled = true, l.back().recipe.bigEndian = true, l.back().recipe.planar = PLANARCONFIG_SEPARATE;
+    l.push_back({"deflate strips", make(8, SAMPLEFORMAT_UINT, 3), false});
+    l.back().recipe.compression = COMPRESSION_ADOBE_DEFLATE, l.back().recipe.rowsPerStrip = 6;
+    l.push_back({"deflate tiles, 16-bit", make(16, SAMPLEFORMAT_UINT, 2), false});
+    l.back().recipe.compression = COMPRESSION_ADOBE_DEFLATE, l.back().recipe.tiled = true;
+    l.push_back({"one LZW strip", make(8, SAMPLEFORMAT_UINT, 1), false});
+    l.back().recipe.compression = COMPRESSION_LZW, l.back().recipe.rowsPerStrip = 90;
+    return l;
+}
+
+// The row walker's samples of a row and plane.
+std::vector<std::uint8_t> WalkedRow(TIFF* tif, const raster::TiffLayout& layout, std::uint32_t row, int plane) {
+    std::vector<std::uint8_t> out;
+    raster::VisitTiffRows(
+        tif, layout, [row](std::uint32_t r) { return r == row; },
+        [&](int p, std::uint32_t, const std::uint8_t* samples) {
+            if (p == plane) out.assign(samples, samples + layout.SamplesPerRow() * raster::BytesOf(*layout.kind));
+            return true;
+        },
+        true);
+    return out;
+}
+
+}  // namespace
+
+TEST(TiffSegments, EveryOrganisationGivesTheWalkersSamples) {
+    sky::testing::TempDir dir;
+    struct Part {
+        std::uint32_t row, x, width;
+    };
+    // Across strip and tile borders, in no order, and rows visited again.
+    const Part parts[] = {{0, 0, 300}, {89, 299, 1}, {45, 10, 37}, {17, 15, 17}, {3, 250, 50},
+                          {60, 0, 16}, {17, 16, 200}, {88, 120, 64}, {5, 31, 2}};
+    // Small budgets make compressed parts decode again and the single strip go by rows.
+    for (std::uint64_t keep : {std::uint64_t(32) << 20, std::uint64_t(4000)})
+        for (const Layout& l : Layouts()) {
+            const std::string path = dir.file("in.tif");
+            ASSERT_TRUE(fixture::writeTiff(path, l.recipe)) << l.name;
+            raster::TiffPtr walked = raster::OpenTiff(path, "r"), read = raster::OpenTiff(path, "r");
+            const raster::TiffLayout layout = raster::TiffLayout::Read(read.get());
+            raster::CTiffSegmentReader reader(read.get(), layout, keep);
+            ASSERT_TRUE(reader.Usable()) << l.name;
+            EXPECT_EQ(reader.PartsCheap(), l.cheap) << l.name;
+            const std::size_t pixelBytes =
+                std::size_t(raster::BytesOf(*layout.kind)) * (layout.Separate() ? 1 : layout.bands);
+            for (int plane = 0; plane < layout.Planes(); ++plane)
+                for (const Part& p : parts) {
+                    std::vector<std::uint8_t> got(p.width * pixelBytes, 0xEE);
+                    ASSERT_TRUE(reader.Read(p.row, p.x, p.width, plane, got.data())) << l.name << " row " << p.row;
+                    const auto row = WalkedRow(walked.get(), layout, p.row, plane);
+                    const std::vector<std::uint8_t> want(row.begin() + p.x * pixelBytes,
+                                                         row.begin() + (p.x + p.width) * pixelBytes);
+                    EXPECT_EQ(got, want) << l.name << " keep " << keep << " plane " << plane << " row " << p.row
+                                         << " x " << p.x;
+                }
+        }
+}
+
+TEST(TiffSegments, RefusesPartsOutsideTheImageAndStripsCutShort) {
+    sky::testing::TempDir dir;
+    fixture::TiffRecipe r;
+    r.cols = 40, r.rows = 30, r.rowsPerStrip = 10;
+    r.value = Value;
+    const std::string path = dir.file("in.tif");
+    ASSERT_TRUE(fixture::writeTiff(path, r));
+    std::uint8_t out[64] = {};
+    {
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        raster::CTiffSegmentReader reader(tif.get(), raster::TiffLayout::Read(tif.get()));
+        EXPECT_TRUE(reader.Read(29, 0, 40, 0, out));
+        EXPECT_FALSE(reader.Read(30, 0, 1, 0, out));  // past the last row
+        EXPECT_FALSE(reader.Read(0, 39, 2, 0, out));  // past the last column
+        EXPECT_FALSE(reader.Read(0, 0, 1, 1, out));   // no second plane
+    }
+    // The last strip holds 100 of its 400 bytes: its rows past them cannot be read,
+    // the others still can.
+    const std::string cut = dir.file("cut.tif");
+    {
+        TIFF* t = XTIFFOpen(cut.c_str(), "w");
+        fixture::setTags(t, r);
+        std::vector<std::uint8_t> strip(400, 7);
+        TIFFWriteRawStrip(t, 0, strip.data(), 400);
+        TIFFWriteRawStrip(t, 1, strip.data(), 400);
+        TIFFWriteRawStrip(t, 2, strip.data(), 100);
+        XTIFFClose(t);
+    }
+    raster::TiffPtr tif = raster::OpenTiff(cut, "r");
+    ASSERT_TRUE(tif);
+    raster::CTiffSegmentReader reader(tif.get(), raster::TiffLayout::Read(tif.get()));
+    EXPECT_TRUE(reader.Read(19, 0, 40, 0, out));
+    EXPECT_TRUE(reader.Read(22, 0, 20, 0, out));   // within the 100 bytes kept
+    EXPECT_EQ(out[5], 7);
+    EXPECT_FALSE(reader.Read(29, 0, 40, 0, out));  // beyond them
+}
