@@ -184,7 +184,7 @@ TEST_F(ViewTest, ClicksReadOutPositionAndValues) {
     OpenSmallScene();
     Press({0, 0});
     EXPECT_TRUE(View().m_crossShown);
-    EXPECT_EQ(View().StatusPane()->text().toStdString(), PositionText(0, 0, 30, 30, 500000.0, 4000000.0, 0, 0));
+    EXPECT_EQ(View().StatusPane()->text().toStdString(), PositionText(30, 30, 500000.0, 4000000.0, 0, 0));
     // The clicked pixel is the centre; at the corner only the cells at and after the
     // image's first column and row are filled.
     const platform::GridControl* red = Scene().m_numericDlg->Grid(0);
