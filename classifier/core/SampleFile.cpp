@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -68,12 +69,20 @@ bool CopyAreas(std::FILE* from, std::FILE* to, const std::function<bool(const Sa
     return ok;
 }
 
+// The path and why it could not be opened, read just after the failure.
+std::string OpenFailure(const std::string& path) {
+    const int error = errno;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return path + "\nit is not a regular file";
+    return path + "\n" + std::strerror(error ? error : ENOENT);
+}
+
 }  // namespace
 
 CSampleFile::~CSampleFile() { Close(); }
 
-bool CSampleFile::Fail(const char* text, const char* caption) {
-    platform::MessageBox(text, caption, platform::MB_OK);
+bool CSampleFile::Fail(const char* text, const char* caption, const std::string& detail) {
+    platform::MessageBox(text, caption, platform::MB_OK, detail);
     return false;
 }
 
@@ -85,7 +94,7 @@ bool CSampleFile::NewFile() {
     struct stat st {};
     const bool other = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
     m_file = other ? nullptr : std::fopen(path.c_str(), "wb+");
-    if (!m_file) return Fail(kCannotOpen, "ERROR");
+    if (!m_file) return Fail(kCannotOpen, "ERROR", OpenFailure(path));
     m_path = path;
     m_open = true;
     return true;
@@ -99,11 +108,12 @@ bool CSampleFile::OpenFile() {
 
 bool CSampleFile::OpenPath(const std::string& path) {
     Close();
-    if (!Reopen(path)) return Fail(kCannotOpen, "ERROR");
+    errno = 0;
+    if (!Reopen(path)) return Fail(kCannotOpen, "ERROR", OpenFailure(path));
     const std::string problem = CheckSampleFile(m_file);
     if (problem.empty()) return true;
     Close();
-    return Fail(problem.c_str(), "ERROR");
+    return Fail(problem.c_str(), "ERROR", path);
 }
 
 bool CSampleFile::Reopen(const std::string& path) {
@@ -265,7 +275,7 @@ bool CSampleFile::RemoveAreas(const AreaFilter& drop, const char* doneMessage) {
     for (;;) {
         const int result = CopyWithout(drop, target);
         if (result == 1) break;
-        if (result == 0) return Fail(kWriteFailed, "");
+        if (result == 0) return Fail(kWriteFailed, "", target);
         // The file could not be replaced; it stays as it was, and stays open.
         if (platform::MessageBox(kSharingViolation, "Option", platform::MB_YESNO) != platform::IDYES) return false;
         const auto chosen = platform::GetSaveFileName(SampleDialog());
@@ -274,7 +284,8 @@ bool CSampleFile::RemoveAreas(const AreaFilter& drop, const char* doneMessage) {
     }
     std::fclose(m_file);
     m_file = nullptr;
-    if (!Reopen(target)) return Fail(kCannotOpen, "ERROR");
+    errno = 0;
+    if (!Reopen(target)) return Fail(kCannotOpen, "ERROR", OpenFailure(target));
     platform::MessageBox(doneMessage, "", platform::MB_OK);
     return true;
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace {
@@ -196,16 +198,92 @@ TEST_F(ClassificationTest, LayoutsAndSixteenBitsGiveTheSameMap) {
 
 TEST_F(ClassificationTest, NoTrainingSitesNoOutput) {
     sky::testing::writeFile(samples, fixture::SampleFileBytes({}, {}));
+    sky::testing::writeFile(report, "an earlier report");
     EXPECT_FALSE(classifier::ClassifyScene(Request(ClassifyRule::Parallelepiped)));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Classification Can not be Proceed without Training Sites"});
     EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(readFile(report), "an earlier report");  // no stub of a heading over it
+    EXPECT_EQ(Entries(), 3u);
 }
 
+// An output folder that takes no file (missing, or read-only even for root) stops the
+// run before anything is written: the message names the output and why, and no
+// half-written report is left.
 TEST_F(ClassificationTest, AnOutputThatCannotBeCreatedStopsTheRun) {
-    auto q = Request(ClassifyRule::MinimumDistance);
-    q.outputPath = dir.file("missing/classes.tif");
-    EXPECT_FALSE(classifier::ClassifyScene(q));
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"});
+    std::vector<std::string> folders = {dir.file("missing")};
+    if (::access("/sys", W_OK) != 0 || !std::filesystem::exists("/sys/kernel")) folders.push_back("/sys");
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        ui.messages.clear();
+        auto q = Request(ClassifyRule::MinimumDistance);
+        q.outputPath = folder + "/classes.tif";
+        EXPECT_FALSE(classifier::ClassifyScene(q));
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"});
+        EXPECT_EQ(ui.messages[0].detail.rfind(q.outputPath + "\nno file can be made in its folder: ", 0), 0u)
+            << ui.messages[0].detail;
+        EXPECT_FALSE(std::filesystem::exists(report));
+        EXPECT_EQ(Entries(), 2u);
+    }
+}
+
+// Maximum likelihood cannot use a class of one pixel, nor one whose pixels lie on a
+// line (a singular covariance): it names each with why, shows no figure for them in
+// the table, and classifies with the others as if they were not there.
+TEST_F(ClassificationTest, MaximumLikelihoodNamesTheClassesItLeavesOut) {
+    ASSERT_TRUE(classifier::ClassifyScene(Request(ClassifyRule::MaximumLikelihood)));
+    const std::vector<int> withoutThem = Map();
+    auto areas = TrainingAreas();
+    areas.push_back(AreaOf(4, "PIXEL", {{200, 250}}));
+    areas.push_back(AreaOf(5, "LINE", {{250, 10}, {252, 12}, {254, 14}}));
+    sky::testing::writeFile(samples, fixture::SampleFileBytes({}, areas));
+    const std::string leftOut = "Class PIXEL (value 4) is left out: its covariance matrix is singular (1 samples)\n"
+                                "Class LINE (value 5) is left out: its covariance matrix is singular (3 samples)";
+    const std::string rows = "PIXEL" + std::string(17, ' ') + "\t4\tLeft out\n" + kDash + "LINE" +
+                             std::string(18, ' ') + "\t5\tLeft out\n" + kDash;
+    for (ClassifyRule rule : {ClassifyRule::MaximumLikelihood, ClassifyRule::MaximumLikelihoodNull}) {
+        SCOPED_TRACE(int(rule));
+        ui.messages.clear();
+        ASSERT_TRUE(classifier::ClassifyScene(Request(rule)));
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{leftOut, "Classification Completed"}));
+        if (rule == ClassifyRule::MaximumLikelihood) EXPECT_EQ(Map(), withoutThem);
+        EXPECT_NE(readFile(report).find(rows), std::string::npos) << readFile(report);
+    }
+    // The other rules need no covariance and use every class.
+    ui.messages.clear();
+    ASSERT_TRUE(classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance)));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Classification Completed"});
+    EXPECT_EQ(readFile(report).find("Left out"), std::string::npos);
+}
+
+TEST_F(ClassificationTest, NoClassMaximumLikelihoodCanUseNoOutput) {
+    sky::testing::writeFile(samples, fixture::SampleFileBytes({}, {AreaOf(4, "PIXEL", {{200, 250}})}));
+    EXPECT_FALSE(classifier::ClassifyScene(Request(ClassifyRule::MaximumLikelihood)));
+    EXPECT_EQ(ui.texts(),
+              (std::vector<std::string>{"Class PIXEL (value 4) is left out: its covariance matrix is singular (1 samples)",
+                                        "Classification Can not be Proceed without Training Sites"}));
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+// A scene row that does not decode stops the run: it is told once with the file's
+// name, and neither a map nor a report is claimed.
+TEST_F(ClassificationTest, AnUnreadableSceneRowLeavesNoOutput) {
+    fixture::TiffRecipe r;
+    r.cols = 6;
+    r.rows = 2;
+    r.bands = 2;
+    r.compression = COMPRESSION_ADOBE_DEFLATE;
+    r.rowsPerStrip = 1;
+    r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double(kScene[row][c][b]); };
+    ASSERT_TRUE(fixture::writeTiff(scene, r));
+    ASSERT_TRUE(fixture::DamageStrile(scene, 1));
+    sky::testing::writeFile(output, "an earlier result");
+    EXPECT_FALSE(classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance)));
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error in Reading the Input File"});
+    EXPECT_EQ(ui.messages[0].detail.rfind(scene + "\nrow 2 cannot be read", 0), 0u) << ui.messages[0].detail;
+    EXPECT_EQ(readFile(output), "an earlier result");
+    EXPECT_FALSE(std::filesystem::exists(report));
+    EXPECT_EQ(Entries(), 3u);
 }
 
 TEST_F(ClassificationTest, AFailedWriteLeavesNoPartialFileAndTheOldOneUntouched) {
@@ -216,7 +294,7 @@ TEST_F(ClassificationTest, AFailedWriteLeavesNoPartialFileAndTheOldOneUntouched)
     }
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"});
     EXPECT_EQ(readFile(output), "an earlier result");
-    EXPECT_EQ(Entries(), 4u);  // no temporary file left behind
+    EXPECT_EQ(Entries(), 3u);  // no temporary file left behind, and no report of the failed run
 }
 
 TEST_F(ClassificationTest, SetupsThatCannotRun) {
