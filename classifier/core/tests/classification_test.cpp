@@ -324,6 +324,26 @@ TEST_F(ClassificationTest, SetupsThatCannotRun) {
     }
 }
 
+// The map streams to disk in strips of bounded size, never one strip of the whole image.
+TEST_F(ClassificationTest, TheMapIsWrittenInBoundedStrips) {
+    fixture::TiffRecipe r;
+    r.cols = 3000;
+    r.rows = 40;
+    r.bands = 2;
+    r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double(kScene[row % 2][c % 6][b]); };
+    ASSERT_TRUE(fixture::writeTiff(scene, r));
+    ASSERT_TRUE(classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance)));
+    TIFF* tif = XTIFFOpen(output.c_str(), "r");
+    ASSERT_TRUE(tif);
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    XTIFFClose(tif);
+    EXPECT_GE(rowsPerStrip, 1u);
+    EXPECT_LE(std::uint64_t(rowsPerStrip) * 3000, std::uint64_t(1) << 20);
+    EXPECT_LT(rowsPerStrip, 40u);
+    EXPECT_EQ(Map().size(), 3000u * 40);
+}
+
 TEST_F(ClassificationTest, GdalSeesThePaletteImageWithItsGeoreference) {
     if (!fixture::HaveProgram("gdalinfo")) GTEST_SKIP() << "gdal-bin is not installed";
     ASSERT_TRUE(classifier::ClassifyScene(Request(ClassifyRule::Parallelepiped)));

@@ -266,6 +266,23 @@ TEST_F(BandMathTest, AnUnreadableInputRowLeavesNoOutput) {
     }
 }
 
+// The output streams to disk in strips of bounded size, never one strip of the whole image.
+TEST_F(BandMathTest, OutputIsWrittenInBoundedStrips) {
+    const std::string in = Write("wide.tif", fixture::BandRecipe(1, 16, 1, 3000, 40, InputValues(0, 16)));
+    ASSERT_TRUE(RunFloat("FB1", in, "", dir.file("out.tif")));
+    TIFF* tif = XTIFFOpen(dir.file("out.tif").c_str(), "r");
+    ASSERT_TRUE(tif);
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    XTIFFClose(tif);
+    EXPECT_GE(rowsPerStrip, 1u);
+    EXPECT_LE(std::uint64_t(rowsPerStrip) * 3000 * 4, std::uint64_t(1) << 20);
+    EXPECT_LT(rowsPerStrip, 40u);
+    const auto image = fixture::readImage(dir.file("out.tif"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->at(0, 39, 2999), InputValues(0, 16)(0, 39, 2999));
+}
+
 // The range pass and the writing pass each show the window, move it row by row and
 // hide it; only the writing pass places it.
 TEST_F(BandMathTest, TellsTheProgressWindowWhatItDoes) {
