@@ -96,7 +96,13 @@ void CGeoTiffFile::ReadProjection() {
         m_lambert.m_stdParallel2 = KeyDouble(gtif, ProjStdParallel2GeoKey, 0.0);
         m_lambert.m_centralParallel = KeyDouble(gtif, ProjFalseOriginLatGeoKey, 0.0);
         m_lambert.m_centralMeridian = KeyDouble(gtif, ProjFalseOriginLongGeoKey, 0.0);
-        m_lambert.SetFalseOrigin(m_falseEasting, m_falseNorthing);
+        // A Lambert file of two parallels may give its false origin only in the keys the
+        // GeoTIFF standard names for it (as GDAL writes them).
+        const double easting = KeyDouble(gtif, ProjFalseEastingGeoKey,
+                                         KeyDouble(gtif, ProjFalseOriginEastingGeoKey, m_falseEasting));
+        const double northing = KeyDouble(gtif, ProjFalseNorthingGeoKey,
+                                          KeyDouble(gtif, ProjFalseOriginNorthingGeoKey, m_falseNorthing));
+        m_lambert.SetFalseOrigin(easting, northing);
     } else if (m_isMercator) {
         const double scale = KeyDouble(gtif, ProjScaleAtNatOriginGeoKey, 0.0);
         const double lat0 = KeyDouble(gtif, ProjNatOriginLatGeoKey, 0.0);

@@ -329,8 +329,17 @@ TEST_F(GeoTiffTest, LatitudeAndLongitudeAgreeWithProj) {
         std::vector<double> tie;
         std::string projection;
     };
+    // The false origin of a Lambert file as GDAL writes it: only in the false-origin keys.
+    std::vector<Key> gdalLambert;
+    for (Key k : LambertKeys()) {
+        if (k.id == ProjFalseEastingGeoKey) k.id = ProjFalseOriginEastingGeoKey;
+        if (k.id == ProjFalseNorthingGeoKey) k.id = ProjFalseOriginNorthingGeoKey;
+        gdalLambert.push_back(k);
+    }
     const Case cases[] = {
         {"Lambert", LambertKeys(), {0, 0, 0, 2753195.5, 934398.5, 0},
+         "+proj=lcc +lat_1=12.472944 +lat_2=35.172806 +lat_0=32.5 +lon_0=68 +x_0=2743195.5 +y_0=914398.5"},
+        {"Lambert with its false origin keys", gdalLambert, {0, 0, 0, 2753195.5, 934398.5, 0},
          "+proj=lcc +lat_1=12.472944 +lat_2=35.172806 +lat_0=32.5 +lon_0=68 +x_0=2743195.5 +y_0=914398.5"},
         {"transverse Mercator", MercatorKeys(), {0, 0, 0, 420000, 3100000, 0},
          "+proj=tmerc +lat_0=0 +lon_0=75 +k_0=0.9996 +x_0=500000 +y_0=0"},
