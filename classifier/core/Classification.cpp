@@ -15,8 +15,8 @@ namespace {
 constexpr const char* kNoTraining = "Classification Can not be Proceed without Training Sites";
 constexpr const char* kWriteFailed = "Unable to Write to Disk";
 constexpr const char* kCannotOpen = "File Can't be open";
-// Below this share of the product of its variances a determinant counts as zero: the
-// bands are (almost) linearly dependent and the inverse means nothing.
+// Below this share of the product of its variances a covariance's determinant counts
+// as zero: the bands are (almost) linearly dependent and the inverse means nothing.
 constexpr double kSingularShare = 1e-12;
 const std::string kDashLine = std::string(85, '-') + "\n";
 
@@ -43,18 +43,26 @@ std::string TrimmedName(const char (&name)[22]) {
     return text;
 }
 
-// Why maximum likelihood cannot use a class; empty when it can.
+// Why maximum likelihood cannot use a class; empty when it can. The covariance is
+// singular when a band does not vary or the determinant of the correlations (the
+// covariance's determinant over the product of its variances) is below kSingularShare.
 std::string UnusableReason(const StatDataMx& c, int n) {
-    const std::string samples = " (" + std::to_string(c.m_count) + " samples)";
-    if (c.m_count < 2) return "its covariance matrix is singular" + samples;
+    const std::string singular = "its covariance matrix is singular (" + std::to_string(c.m_count) + " samples)";
+    if (c.m_count < 2) return singular;
     if (!c.m_valid) return "every band mean is 0";
-    if (c.m_covariance.size() != std::size_t(n) * n) return "its covariance matrix is singular" + samples;
-    double scale = 1.0;
-    for (int i = 0; i < n; ++i) scale *= c.m_covariance[std::size_t(i) * n + i];
-    const double det = CofactorDeterminant(c.m_covariance, n);
-    if (!std::isfinite(det) || !(scale > 0.0) || !(det > kSingularShare * scale))
-        return "its covariance matrix is singular" + samples;
-    return {};
+    if (c.m_covariance.size() != std::size_t(n) * n) return singular;
+    std::vector<double> deviation(n);
+    for (int i = 0; i < n; ++i) {
+        const double variance = c.m_covariance[std::size_t(i) * n + i];
+        if (!(variance > 0.0) || !std::isfinite(variance)) return singular;
+        deviation[i] = std::sqrt(variance);
+    }
+    std::vector<double> correlation(std::size_t(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            correlation[std::size_t(i) * n + j] = c.m_covariance[std::size_t(i) * n + j] / (deviation[i] * deviation[j]);
+    const double det = CofactorDeterminant(correlation, n);
+    return std::isfinite(det) && det > kSingularShare ? std::string() : singular;
 }
 
 }  // namespace

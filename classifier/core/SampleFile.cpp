@@ -77,6 +77,12 @@ std::string OpenFailure(const std::string& path) {
     return path + "\n" + std::strerror(error ? error : ENOENT);
 }
 
+// The path and why a write to it failed, read just after the failure.
+std::string WriteFailure(const std::string& path) {
+    const int error = errno;
+    return path + "\n" + std::strerror(error ? error : EIO);
+}
+
 }  // namespace
 
 CSampleFile::~CSampleFile() { Close(); }
@@ -140,7 +146,8 @@ void CSampleFile::Close() {
 bool CSampleFile::WriteHeader(const SampleFileHeader& header) {
     if (!m_open) return false;
     const auto bytes = EncodeHeader(header);
-    if (!Flushed(m_file, WriteAll(m_file, bytes.data(), bytes.size()))) return Fail(kWriteFailed, "");
+    if (!Flushed(m_file, WriteAll(m_file, bytes.data(), bytes.size())))
+        return Fail(kWriteFailed, "", WriteFailure(m_path));
     return true;
 }
 
@@ -157,12 +164,13 @@ bool CSampleFile::AppendArea(SampleClassRecord record, const std::vector<SampleR
         EncodeSample(samples[i], bands, bytes.data() + kClassRecordSize + i * sampleSize);
     bytes.back() = kAreaEnd;
 
-    if (fseeko(m_file, 0, SEEK_END) != 0) return Fail(kWriteFailed, "");
+    if (fseeko(m_file, 0, SEEK_END) != 0) return Fail(kWriteFailed, "", WriteFailure(m_path));
     const off_t oldSize = ftello(m_file);
     if (Flushed(m_file, WriteAll(m_file, bytes.data(), bytes.size()))) return true;
     // Cut back whatever part of the area reached the file.
+    const std::string why = WriteFailure(m_path);
     if (::ftruncate(fileno(m_file), oldSize) == 0) fseeko(m_file, oldSize, SEEK_SET);
-    return Fail(kWriteFailed, "");
+    return Fail(kWriteFailed, "", why);
 }
 
 bool CSampleFile::ReadHeader(SampleFileHeader& header) { return m_open && classifier::ReadHeader(m_file, header); }
@@ -190,7 +198,7 @@ bool CSampleFile::EditAreas(std::uint16_t value, const std::function<bool(const 
         if (area.record.value == value) ok = edit(area);
         return ok;
     });
-    if (!Flushed(m_file, ok)) return Fail(kWriteFailed, "");
+    if (!Flushed(m_file, ok)) return Fail(kWriteFailed, "", WriteFailure(m_path));
     return true;
 }
 

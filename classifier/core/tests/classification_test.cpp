@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -253,6 +254,38 @@ TEST_F(ClassificationTest, MaximumLikelihoodNamesTheClassesItLeavesOut) {
     ASSERT_TRUE(classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance)));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Classification Completed"});
     EXPECT_EQ(readFile(report).find("Left out"), std::string::npos);
+}
+
+// Which covariances count as singular, whatever their scale and size: a 40-band class
+// of wide 16-bit spread is used, one with a constant band or two bands in step is not.
+TEST(LeftOutClasses, SingularityDoesNotDependOnScale) {
+    struct Case {
+        const char* name;
+        int bands;
+        std::function<double(int, int)> covariance;
+        std::uint64_t count;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {"40 bands of variance 1e9", 40, [](int i, int j) { return i == j ? 1e9 : 1e8; }, 500, false},
+        {"2 bands of variance 1e-6", 2, [](int i, int j) { return i == j ? 1e-6 : 5e-7; }, 50, false},
+        {"a band that does not vary", 3, [](int i, int j) { return i == j && i != 1 ? 4.0 : 0.0; }, 50, true},
+        {"two bands in step", 2, [](int, int) { return 9.0; }, 50, true},
+        {"one pixel", 2, [](int i, int j) { return i == j ? 1.0 : 0.0; }, 1, true},
+    };
+    for (const Case& c : cases) {
+        auto* node = new StatDataMx;
+        ClassList list;
+        list.first = list.last = node;
+        node->m_count = c.count;
+        node->m_mean.assign(c.bands, 10.0);
+        node->m_covariance.resize(std::size_t(c.bands) * c.bands);
+        for (int i = 0; i < c.bands; ++i)
+            for (int j = 0; j < c.bands; ++j) node->m_covariance[std::size_t(i) * c.bands + j] = c.covariance(i, j);
+        const auto lines = classifier::LeaveOutUnusableClasses(list.first, c.bands);
+        EXPECT_EQ(lines.size(), c.leftOut ? 1u : 0u) << c.name;
+        EXPECT_EQ(node->m_valid, !c.leftOut) << c.name;
+    }
 }
 
 TEST_F(ClassificationTest, NoClassMaximumLikelihoodCanUseNoOutput) {

@@ -351,6 +351,7 @@ TEST_F(SampleFileTest, AnAreaIsAppendedWholeOrNotAtAll) {
         EXPECT_FALSE(file.AppendArea(rec, samples, 2));
     }
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Unable to Write to Disk"}));
+    EXPECT_EQ(ui.messages[0].detail, path + "\nFile too large");
     file.Close();
     EXPECT_EQ(readFile(path), bytes);
 
