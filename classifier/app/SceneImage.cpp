@@ -57,6 +57,7 @@ void CGeoTiffScene::LoadImagery(QWidget* target) {
     const classifier::DisplayLoad load = classifier::LoadDisplayBlock(m_input.m_path, g_displayStep, *m_buffer,
                                                                       m_progress.get());
     g_maxSampleValue = load.maxValue;
+    if (load.readError) m_input.TellUnreadable("some of its rows cannot be read: " + load.reason);
     const int bands = m_buffer->m_values;
     std::vector<unsigned short> v(std::max(bands, 1), 0);
     const int red = BandIndex(m_displayBands[0], bands), green = BandIndex(m_displayBands[1], bands),
@@ -301,6 +302,6 @@ void CGeoTiffScene::Classify(classifier::ClassifyRule rule) {
     setup.progress = m_progress.get();
     setup.buffer = m_buffer.get();
     classifier::CSceneClassifier run(setup);
-    run.Run(rule);
+    m_classified = run.Run(rule);
     m_nullCount = run.m_nullCount;
 }

@@ -90,6 +90,7 @@ public:
     std::unique_ptr<Buffer> m_buffer;          // Buffer16 for 16-bit scenes, else Buffer8
     std::unique_ptr<Buffer8> m_previewBuffer;
     std::uint64_t m_nullCount = 0;
+    bool m_classified = false;      // the last classification wrote its map and table
     std::FILE* m_report = nullptr;  // the report while a classification runs
     std::unique_ptr<CBandsSelectionDlg> m_bandsDlg;
     QImage m_previewBitmap;

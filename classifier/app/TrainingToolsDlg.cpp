@@ -451,7 +451,7 @@ void CTrainingToolsDlg::OnClassificationPreview() {
         return;
     }
     ShowPreviewBelow();
-    RefreshPreview();
+    RefreshPreview(true);
     ShowPreviewZoomed();
 }
 
@@ -466,12 +466,12 @@ void CTrainingToolsDlg::OnChangeParameters() {
     if (!m_previewOn) return;
     const bool confirmed = RunPreviewChoice();
     if (confirmed) {
-        RefreshPreview();
+        RefreshPreview(true);
         ShowPreviewZoomed();
     }
 }
 
-void CTrainingToolsDlg::RefreshPreview() {
+void CTrainingToolsDlg::RefreshPreview(bool tellLeftOut) {
     if (!m_scene || !m_scene->m_buffer || !m_preview || !SampleFileOpen() || !m_tool) return;
     Buffer& buffer = *m_scene->m_buffer;
     // The block the strip read last; nothing to classify before it read one.
@@ -505,6 +505,10 @@ void CTrainingToolsDlg::RefreshPreview() {
         for (StatDataM* node = list.first; node; node = node->m_next)
             static_cast<StatDataMx*>(node)->Compute_Det_Inv(static_cast<unsigned char>(byteBands.size()),
                                                             byteBands.data());
+        std::string leftOut;
+        for (const std::string& line : classifier::LeaveOutUnusableClasses(list.first, int(chosen.size())))
+            leftOut += (leftOut.empty() ? "" : "\n") + line;
+        if (tellLeftOut && !leftOut.empty()) platform::MessageBox(leftOut, "Error", platform::MB_OK);
     }
     context.SetFileNull();
     classifier::DecisionRules rules(list.first, chosen);
@@ -542,18 +546,21 @@ void CTrainingToolsDlg::OnProceedForClassification() {
     if (!setup.m_accepted) return;
     repaint();
     if (setup.m_reportPath.empty()) setup.m_reportPath = classifier::ReportPath(setup.m_inputPath);
-    std::FILE* report = std::fopen(setup.m_reportPath.c_str(), "w+");
-    if (!report) {
+    // Written beside its path and kept only when the classification succeeds.
+    classifier::CReportFile reportFile;
+    if (!reportFile.Open(setup.m_reportPath)) {
         platform::MessageBox("The report file " + setup.m_reportPath + " can not be created", "Error",
-                             platform::MB_OK | platform::MB_ICONSTOP);
+                             platform::MB_OK | platform::MB_ICONSTOP, reportFile.Error());
         return;
     }
+    std::FILE* report = reportFile.Stream();
     const int count = std::clamp<int>(setup.m_bandCount, 0, int(setup.m_bands.size()));
     const std::vector<std::uint16_t> bands(setup.m_bands.begin(), setup.m_bands.begin() + count);
     const classifier::ClassifyRule rule = classifier::RuleOf(setup.m_algorithm, setup.m_withNull);
     const std::string heading = classifier::ReportHeading(rule, bands);
     std::fwrite(heading.data(), 1, heading.size(), report);
     m_scene->m_report = report;
+    m_scene->m_classified = false;
     switch (rule) {
     case classifier::ClassifyRule::MinimumDistance: m_scene->ClassifyMinimumDistance(); break;
     case classifier::ClassifyRule::Parallelepiped: m_scene->ClassifyParallelepiped(); break;
@@ -561,8 +568,13 @@ void CTrainingToolsDlg::OnProceedForClassification() {
     case classifier::ClassifyRule::MaximumLikelihoodNull: m_scene->ClassifyMaximumLikelihoodNull(); break;
     }
     m_scene->m_report = nullptr;
-    std::fclose(report);
-    sortwell::OpenReport(setup.m_reportPath);
+    const bool classified = m_scene->m_classified;
+    if (reportFile.Finish(classified)) {
+        sortwell::OpenReport(setup.m_reportPath);
+    } else if (classified) {
+        platform::MessageBox("Unable to Write to Disk", "Error", platform::MB_OK,
+                             setup.m_reportPath + "\n" + reportFile.Error());
+    }
 }
 
 // ---------------------------------------------------------------- reset

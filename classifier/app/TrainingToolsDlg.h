@@ -56,7 +56,9 @@ public:
     // Operations other windows call.
     void FillGrid();
     void Reset();
-    void RefreshPreview();
+    // With tellLeftOut, the classes maximum likelihood leaves out are named (once per
+    // preview set up, not at every redraw).
+    void RefreshPreview(bool tellLeftOut = false);
     // A tracing mode switched off by the training window, its box unchecked.
     void SwitchTraceOff(bool tracePolygon);
     void SetPreviewSize(int width, int height);

@@ -4,6 +4,8 @@
 #include "platform/core/Messages.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace classifier {
@@ -13,6 +15,9 @@ namespace {
 constexpr const char* kNoTraining = "Classification Can not be Proceed without Training Sites";
 constexpr const char* kWriteFailed = "Unable to Write to Disk";
 constexpr const char* kCannotOpen = "File Can't be open";
+// Below this share of the product of its variances a covariance's determinant counts
+// as zero: the bands are (almost) linearly dependent and the inverse means nothing.
+constexpr double kSingularShare = 1e-12;
 const std::string kDashLine = std::string(85, '-') + "\n";
 
 std::string Format(const char* format, auto... args) {
@@ -28,7 +33,37 @@ std::string NameField(const char (&name)[22]) {
     return field;
 }
 
-void Show(const char* text, const char* caption) { platform::MessageBox(text, caption, platform::MB_OK); }
+void Show(const char* text, const char* caption, const std::string& detail = {}) {
+    platform::MessageBox(text, caption, platform::MB_OK, detail);
+}
+
+std::string TrimmedName(const char (&name)[22]) {
+    std::string text = NameField(name);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// Why maximum likelihood cannot use a class; empty when it can. The covariance is
+// singular when a band does not vary or the determinant of the correlations (the
+// covariance's determinant over the product of its variances) is below kSingularShare.
+std::string UnusableReason(const StatDataMx& c, int n) {
+    const std::string singular = "its covariance matrix is singular (" + std::to_string(c.m_count) + " samples)";
+    if (c.m_count < 2) return singular;
+    if (!c.m_valid) return "every band mean is 0";
+    if (c.m_covariance.size() != std::size_t(n) * n) return singular;
+    std::vector<double> deviation(n);
+    for (int i = 0; i < n; ++i) {
+        const double variance = c.m_covariance[std::size_t(i) * n + i];
+        if (!(variance > 0.0) || !std::isfinite(variance)) return singular;
+        deviation[i] = std::sqrt(variance);
+    }
+    std::vector<double> correlation(std::size_t(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            correlation[std::size_t(i) * n + j] = c.m_covariance[std::size_t(i) * n + j] / (deviation[i] * deviation[j]);
+    const double det = CofactorDeterminant(correlation, n);
+    return std::isfinite(det) && det > kSingularShare ? std::string() : singular;
+}
 
 }  // namespace
 
@@ -59,12 +94,15 @@ std::string ReportHeading(ClassifyRule rule, const std::vector<std::uint16_t>& b
 std::string ClassTable(const StatDataM* first, std::uint64_t nullCount, std::uint64_t total, ClassifyRule rule) {
     const double pixels = double(total);
     std::string t = "    Class\t\tValue\tNo Of Pixels\tPercentage\n" + kDashLine;
-    for (const StatDataM* c = first; c; c = c->m_next) {
-        t += NameField(c->m_name) + "\t" + Format("%d", int(c->m_value)) + "\t" +
-             Format("%ld", long(c->m_pixelCount)) + "\t\t" + Format("%.2lf %s", c->m_pixelCount * 100.0 / pixels, "%") +
-             "\n" + kDashLine;
-    }
     const bool plain = rule == ClassifyRule::MinimumDistance || rule == ClassifyRule::Parallelepiped;
+    for (const StatDataM* c = first; c; c = c->m_next) {
+        t += NameField(c->m_name) + "\t" + Format("%d", int(c->m_value)) + "\t";
+        if (!plain && !c->m_valid)
+            t += "Left out";
+        else
+            t += Format("%ld", long(c->m_pixelCount)) + "\t\t" + Format("%.2lf %s", c->m_pixelCount * 100.0 / pixels, "%");
+        t += "\n" + kDashLine;
+    }
     const double nullShare = double(nullCount * 100) / pixels;
     t += "Null" + std::string(18, ' ') + "\t\t" + Format("%ld", long(nullCount)) +
          (rule == ClassifyRule::MaximumLikelihoodNull ? "\t" : "\t\t") +
@@ -85,6 +123,19 @@ std::vector<std::uint16_t> ClassColourMap(const StatDataM* first, ClassifyRule r
         map[512 + c->m_value] = std::uint16_t((c->m_blue & 0xFF) * 257);
     }
     return map;
+}
+
+std::vector<std::string> LeaveOutUnusableClasses(StatDataM* first, int chosenBands) {
+    std::vector<std::string> lines;
+    for (StatDataM* node = first; node; node = node->m_next) {
+        const auto* x = dynamic_cast<const StatDataMx*>(node);
+        const std::string reason = x ? UnusableReason(*x, chosenBands) : std::string();
+        if (reason.empty()) continue;
+        node->m_valid = false;
+        lines.push_back("Class " + TrimmedName(node->m_name) + " (value " + std::to_string(node->m_value) +
+                        ") is left out: " + reason);
+    }
+    return lines;
 }
 
 CSceneClassifier::CSceneClassifier(ClassifySetup setup) : m_setup(std::move(setup)) {
@@ -113,19 +164,9 @@ bool CSceneClassifier::CheckSetup() const {
 }
 
 bool CSceneClassifier::PrepareOutput() {
-    m_target.reset();
-    if (!m_setup.outputPath.empty()) m_target = std::make_unique<raster::CSafeOutput>(m_setup.outputPath);
-    if (!m_target || !m_target->IsOpen()) {
-        m_target.reset();
-        Show(kCannotOpen, "Error");
-        return false;
-    }
     CGeoTiffFile& out = *m_setup.output;
-    out.m_path = m_target->WritePath();
-    if (!out.CreateForWrite()) {
-        m_target.reset();
-        return false;
-    }
+    out.m_path = m_setup.outputPath;
+    if (!out.CreateForWrite()) return false;
     out.CopyHeaderFrom(*m_setup.input);
     return true;
 }
@@ -160,10 +201,18 @@ bool CSceneClassifier::ComputeStatistics(ClassifyRule rule, StatContext& context
             static_cast<StatDataMx*>(node)->Compute_Det_Inv(static_cast<unsigned char>(bands.size()), bands.data());
     }
     context.SetFileNull();
-    return true;
+    if (rule == ClassifyRule::MinimumDistance || rule == ClassifyRule::Parallelepiped) return true;
+    const std::vector<std::string> leftOut = LeaveOutUnusableClasses(list.first, int(m_setup.bands.size()));
+    std::string text;
+    for (const std::string& line : leftOut) text += (text.empty() ? "" : "\n") + line;
+    if (!text.empty()) Show(text.c_str(), "Error");
+    for (const StatDataM* node = list.first; node; node = node->m_next)
+        if (node->m_valid) return true;
+    Show(kNoTraining, "");
+    return false;
 }
 
-bool CSceneClassifier::WriteRows(ClassifyRule rule, DecisionRules& rules) {
+CSceneClassifier::Rows CSceneClassifier::WriteRows(ClassifyRule rule, DecisionRules& rules) {
     CGeoTiffFile& in = *m_setup.input;
     Buffer& buffer = *m_setup.buffer;
     const int planes = in.m_planeCount;
@@ -173,12 +222,13 @@ bool CSceneClassifier::WriteRows(ClassifyRule rule, DecisionRules& rules) {
     std::vector<std::uint16_t> x(in.m_samplesPerPixel);
     std::vector<std::uint8_t> row(in.m_columns);
     const unsigned long step = in.m_samplesPerPixel - planes + 1;
-    bool written = true;
-    for (std::uint32_t r = 0; r < in.m_rows && written; ++r) {
-        for (int j = 0; j < planes; ++j) {
+    Rows result = Rows::Written;
+    for (std::uint32_t r = 0; r < in.m_rows && result == Rows::Written; ++r) {
+        for (int j = 0; j < planes && result == Rows::Written; ++j) {
             in.m_currentSample = static_cast<std::uint8_t>(j);
-            in.ReadLine(buffer.GetBufferAddress(static_cast<short>(j)), r);
+            if (in.ReadLine(buffer.GetBufferAddress(static_cast<short>(j)), r) != 1) result = Rows::ReadFailed;
         }
+        if (result != Rows::Written) break;
         buffer.m_offset = 0;
         for (std::uint32_t c = 0; c < in.m_columns; ++c) {
             buffer.GetValORG(x.data());
@@ -189,24 +239,33 @@ bool CSceneClassifier::WriteRows(ClassifyRule rule, DecisionRules& rules) {
             else ++m_nullCount;
         }
         if (m_setup.progress) m_setup.progress->SetPos(int(std::uint64_t(r) * 100 / in.m_rows));
-        written = m_setup.output->WriteLine(row.data(), r) == 1;
+        if (m_setup.output->WriteLine(row.data(), r) != 1) result = Rows::WriteFailed;
     }
     buffer.Delete();
-    return written;
+    return result;
 }
 
-bool CSceneClassifier::Finish(bool written) {
-    const bool closed = m_setup.output->CloseWrite();
-    const bool done = written && closed && m_target->Commit();
-    m_target.reset();  // a temporary file left by a failure goes here
-    m_setup.output->m_path = done ? m_setup.outputPath : std::string();
-    if (!done) Show(kWriteFailed, "Error");
+bool CSceneClassifier::Finish(Rows rows) {
+    CGeoTiffFile& out = *m_setup.output;
+    bool done = false;
+    if (rows == Rows::Written) {
+        done = out.CloseWrite();
+    } else {
+        out.AbandonWrite();  // the scene's rows have been told already
+    }
+    if (!done && rows != Rows::ReadFailed) Show(kWriteFailed, "Error", m_setup.outputPath + "\n" + out.WriteError());
+    out.m_path = done ? m_setup.outputPath : std::string();
     return done;
 }
 
 bool CSceneClassifier::Run(ClassifyRule rule) {
     m_nullCount = 0;
     if (!CheckSetup()) return false;
+    // A scene some of whose rows could not be read gives no good map.
+    if (m_setup.input->ReadFailed()) {
+        Show("Error in Reading the Input File", "Error", m_setup.input->m_path + "\nsome of its rows cannot be read");
+        return false;
+    }
     StatContext context;
     ClassList list;
     if (!ComputeStatistics(rule, context, list)) return false;
@@ -224,9 +283,9 @@ bool CSceneClassifier::Run(ClassifyRule rule) {
         m_setup.buffer = m_ownBuffer.get();
     }
     DecisionRules rules(list.first, m_setup.bands);
-    const bool written = WriteRows(rule, rules);
+    const Rows rows = WriteRows(rule, rules);
     if (m_setup.progress) m_setup.progress->Hide();
-    if (!Finish(written)) return false;
+    if (!Finish(rows)) return false;
     if (m_setup.report) {
         const std::uint64_t total = std::uint64_t(m_setup.input->m_rows) * m_setup.input->m_columns;
         const std::string table = ClassTable(list.first, m_nullCount, total, rule);
@@ -236,29 +295,67 @@ bool CSceneClassifier::Run(ClassifyRule rule) {
     return true;
 }
 
+CReportFile::CReportFile() = default;
+
+CReportFile::~CReportFile() { Finish(false); }
+
+bool CReportFile::Open(const std::string& path) {
+    Finish(false);
+    m_error.clear();
+    auto target = std::make_unique<raster::CSafeOutput>(path);
+    if (path.empty() || !target->IsOpen()) {
+        m_error = path.empty() ? "no file name was given" : "no file can be made in its folder: " + target->Error();
+        return false;
+    }
+    m_stream = std::fopen(target->WritePath().c_str(), "w+");
+    if (!m_stream) {
+        m_error = std::strerror(errno);
+        return false;
+    }
+    m_target = std::move(target);
+    return true;
+}
+
+bool CReportFile::Finish(bool keep) {
+    bool ok = true;
+    if (m_stream) {
+        ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream);
+        if (!ok) m_error = std::strerror(errno);
+        ok = std::fclose(m_stream) == 0 && ok;
+        m_stream = nullptr;
+    }
+    if (!m_target) return false;
+    if (keep && ok && !m_target->Commit()) {
+        ok = false;
+        m_error = m_target->Error();
+    }
+    m_target.reset();  // a report not kept goes here
+    return keep && ok;
+}
+
 bool ClassifyScene(const ClassifyRequest& request, std::uint64_t* nullCount) {
     CGeoTiffFile scene;
     scene.m_path = request.scenePath;
     if (!scene.Open() || !scene.ReadHeader()) return false;
     CSampleFile samples;
     if (!samples.OpenPath(request.samplePath)) return false;
-    std::FILE* report = std::fopen(request.reportPath.c_str(), "w+");
-    if (!report) {
-        Show(kCannotOpen, "Error");
+    CReportFile report;
+    if (!report.Open(request.reportPath)) {
+        Show(kCannotOpen, "Error", request.reportPath + "\n" + report.Error());
         return false;
     }
     const std::string heading = ReportHeading(request.rule, request.bands);
-    std::fwrite(heading.data(), 1, heading.size(), report);
+    std::fwrite(heading.data(), 1, heading.size(), report.Stream());
     ClassifySetup setup;
     setup.input = &scene;
     setup.bands = request.bands;
     setup.outputPath = request.outputPath;
-    setup.report = report;
+    setup.report = report.Stream();
     setup.samples = samples.GetFile();
     setup.progress = request.progress;
     CSceneClassifier classifier(setup);
     const bool done = classifier.Run(request.rule);
-    if (std::fclose(report) != 0 && done) Show(kWriteFailed, "Error");
+    if (!report.Finish(done) && done) Show(kWriteFailed, "Error", request.reportPath + "\n" + report.Error());
     if (nullCount) *nullCount = classifier.m_nullCount;
     return done;
 }

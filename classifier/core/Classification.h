@@ -3,8 +3,10 @@
 // (0 where no class takes the pixel), and appending the class table to the report.
 //
 // A run checks the training sites before it creates anything, writes the output to
-// a temporary file beside it and moves it into place only when every row and the
-// close succeeded; otherwise "Unable to Write to Disk" and no output is left.
+// a temporary file beside it and moves it into place only when every row was read and
+// written and the close succeeded; otherwise no output is left: a scene row that
+// cannot be read is told with the file's name, a failed write "Unable to Write to Disk".
+// Maximum likelihood leaves out, and names, the classes it cannot use.
 //
 // The scene drives a CSceneClassifier; ClassifyScene does one whole run from paths.
 #include "classifier/core/Buffer.h"
@@ -37,11 +39,18 @@ struct ClassifySetup {
 const char* ProgressCaption(ClassifyRule rule);
 // "\nClassification Statistics for ... criteria with Bands 1,2\n\n" (bands one-based).
 std::string ReportHeading(ClassifyRule rule, const std::vector<std::uint16_t>& bands);
-// The class table that a run appends to the report.
+// The class table that a run appends to the report. A class left out by maximum
+// likelihood (not valid) shows "Left out" in place of its pixels and percentage.
 std::string ClassTable(const StatDataM* first, std::uint64_t nullCount, std::uint64_t total, ClassifyRule rule);
 // Entries 0..255 of the red, green and blue tables, each value v stored as v * 257 so
 // that readers of either byte get v.
 std::vector<std::uint16_t> ClassColourMap(const StatDataM* first, ClassifyRule rule);
+
+// Maximum likelihood over the chosen bands needs an inverse covariance: a class of
+// fewer than two pixels, one whose every band mean is 0 or one whose covariance is
+// singular is marked not valid. One line per such class says which and why:
+// "Class WATER (value 3) is left out: its covariance matrix is singular (1 samples)".
+std::vector<std::string> LeaveOutUnusableClasses(StatDataM* first, int chosenBands);
 
 class CSceneClassifier {
 public:
@@ -65,15 +74,39 @@ public:
     std::uint64_t m_nullCount = 0;  // pixels written as 0 by the last run
 
 private:
+    enum class Rows { Written, ReadFailed, WriteFailed };
     bool CheckSetup() const;
     bool ComputeStatistics(ClassifyRule rule, StatContext& context, ClassList& list);
-    bool WriteRows(ClassifyRule rule, DecisionRules& rules);
-    bool Finish(bool written);
+    Rows WriteRows(ClassifyRule rule, DecisionRules& rules);
+    bool Finish(Rows rows);
 
     ClassifySetup m_setup;
     CGeoTiffFile m_ownOutput;
     std::unique_ptr<Buffer> m_ownBuffer;
+};
+
+// The classification report, written to a temporary file beside its path and moved
+// there only when the run it reports succeeded: a failed run leaves no report stub
+// and an older report as it was.
+class CReportFile {
+public:
+    CReportFile();
+    ~CReportFile();
+    CReportFile(const CReportFile&) = delete;
+    CReportFile& operator=(const CReportFile&) = delete;
+
+    // False, with nothing made, when no file can be written beside the path.
+    bool Open(const std::string& path);
+    std::FILE* Stream() const { return m_stream; }
+    // Closes the stream and, when keep is set, moves the report onto its path. False
+    // when a kept report could not be written or moved (Error says why).
+    bool Finish(bool keep);
+    const std::string& Error() const { return m_error; }
+
+private:
     std::unique_ptr<raster::CSafeOutput> m_target;
+    std::FILE* m_stream = nullptr;
+    std::string m_error;
 };
 
 // One whole headless run, as the classifier's "Proceed For Classification" does it

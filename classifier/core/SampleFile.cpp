@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -68,12 +69,26 @@ bool CopyAreas(std::FILE* from, std::FILE* to, const std::function<bool(const Sa
     return ok;
 }
 
+// The path and why it could not be opened, read just after the failure.
+std::string OpenFailure(const std::string& path) {
+    const int error = errno;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return path + "\nit is not a regular file";
+    return path + "\n" + std::strerror(error ? error : ENOENT);
+}
+
+// The path and why a write to it failed, read just after the failure.
+std::string WriteFailure(const std::string& path) {
+    const int error = errno;
+    return path + "\n" + std::strerror(error ? error : EIO);
+}
+
 }  // namespace
 
 CSampleFile::~CSampleFile() { Close(); }
 
-bool CSampleFile::Fail(const char* text, const char* caption) {
-    platform::MessageBox(text, caption, platform::MB_OK);
+bool CSampleFile::Fail(const char* text, const char* caption, const std::string& detail) {
+    platform::MessageBox(text, caption, platform::MB_OK, detail);
     return false;
 }
 
@@ -85,7 +100,7 @@ bool CSampleFile::NewFile() {
     struct stat st {};
     const bool other = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
     m_file = other ? nullptr : std::fopen(path.c_str(), "wb+");
-    if (!m_file) return Fail(kCannotOpen, "ERROR");
+    if (!m_file) return Fail(kCannotOpen, "ERROR", OpenFailure(path));
     m_path = path;
     m_open = true;
     return true;
@@ -99,11 +114,12 @@ bool CSampleFile::OpenFile() {
 
 bool CSampleFile::OpenPath(const std::string& path) {
     Close();
-    if (!Reopen(path)) return Fail(kCannotOpen, "ERROR");
+    errno = 0;
+    if (!Reopen(path)) return Fail(kCannotOpen, "ERROR", OpenFailure(path));
     const std::string problem = CheckSampleFile(m_file);
     if (problem.empty()) return true;
     Close();
-    return Fail(problem.c_str(), "ERROR");
+    return Fail(problem.c_str(), "ERROR", path);
 }
 
 bool CSampleFile::Reopen(const std::string& path) {
@@ -130,7 +146,8 @@ void CSampleFile::Close() {
 bool CSampleFile::WriteHeader(const SampleFileHeader& header) {
     if (!m_open) return false;
     const auto bytes = EncodeHeader(header);
-    if (!Flushed(m_file, WriteAll(m_file, bytes.data(), bytes.size()))) return Fail(kWriteFailed, "");
+    if (!Flushed(m_file, WriteAll(m_file, bytes.data(), bytes.size())))
+        return Fail(kWriteFailed, "", WriteFailure(m_path));
     return true;
 }
 
@@ -147,12 +164,13 @@ bool CSampleFile::AppendArea(SampleClassRecord record, const std::vector<SampleR
         EncodeSample(samples[i], bands, bytes.data() + kClassRecordSize + i * sampleSize);
     bytes.back() = kAreaEnd;
 
-    if (fseeko(m_file, 0, SEEK_END) != 0) return Fail(kWriteFailed, "");
+    if (fseeko(m_file, 0, SEEK_END) != 0) return Fail(kWriteFailed, "", WriteFailure(m_path));
     const off_t oldSize = ftello(m_file);
     if (Flushed(m_file, WriteAll(m_file, bytes.data(), bytes.size()))) return true;
     // Cut back whatever part of the area reached the file.
+    const std::string why = WriteFailure(m_path);
     if (::ftruncate(fileno(m_file), oldSize) == 0) fseeko(m_file, oldSize, SEEK_SET);
-    return Fail(kWriteFailed, "");
+    return Fail(kWriteFailed, "", why);
 }
 
 bool CSampleFile::ReadHeader(SampleFileHeader& header) { return m_open && classifier::ReadHeader(m_file, header); }
@@ -180,7 +198,7 @@ bool CSampleFile::EditAreas(std::uint16_t value, const std::function<bool(const 
         if (area.record.value == value) ok = edit(area);
         return ok;
     });
-    if (!Flushed(m_file, ok)) return Fail(kWriteFailed, "");
+    if (!Flushed(m_file, ok)) return Fail(kWriteFailed, "", WriteFailure(m_path));
     return true;
 }
 
@@ -265,7 +283,7 @@ bool CSampleFile::RemoveAreas(const AreaFilter& drop, const char* doneMessage) {
     for (;;) {
         const int result = CopyWithout(drop, target);
         if (result == 1) break;
-        if (result == 0) return Fail(kWriteFailed, "");
+        if (result == 0) return Fail(kWriteFailed, "", target);
         // The file could not be replaced; it stays as it was, and stays open.
         if (platform::MessageBox(kSharingViolation, "Option", platform::MB_YESNO) != platform::IDYES) return false;
         const auto chosen = platform::GetSaveFileName(SampleDialog());
@@ -274,7 +292,8 @@ bool CSampleFile::RemoveAreas(const AreaFilter& drop, const char* doneMessage) {
     }
     std::fclose(m_file);
     m_file = nullptr;
-    if (!Reopen(target)) return Fail(kCannotOpen, "ERROR");
+    errno = 0;
+    if (!Reopen(target)) return Fail(kCannotOpen, "ERROR", OpenFailure(target));
     platform::MessageBox(doneMessage, "", platform::MB_OK);
     return true;
 }

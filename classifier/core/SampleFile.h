@@ -79,5 +79,6 @@ private:
     // which then replaces target. 1: done; 0: the write failed; -1: the replace failed.
     int CopyWithout(const AreaFilter& drop, const std::string& target);
     bool Reopen(const std::string& path);
-    bool Fail(const char* text, const char* caption);
+    // The message, with the file and the reason beneath it when they are known.
+    bool Fail(const char* text, const char* caption, const std::string& detail = {});
 };

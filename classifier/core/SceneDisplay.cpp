@@ -88,6 +88,8 @@ DisplayLoad LoadDisplayBlock(const std::string& path, std::uint8_t step, Buffer&
     };
     const raster::RowsResult result = raster::VisitTiffRows(tif.get(), layout, need, visit, false);
     load.read = result == raster::RowsResult::Done || result == raster::RowsResult::ReadError;
+    load.readError = result == raster::RowsResult::ReadError;
+    if (load.readError) load.reason = raster::LastTiffMessage();
     load.maxValue = copier.Max();
     buffer.m_max = load.maxValue;
     if (layout.bits == 16) ScaleBlock(buffer, size.Pixels(), load.maxValue);

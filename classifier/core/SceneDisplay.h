@@ -44,6 +44,8 @@ inline std::uint32_t DisplayedRow(std::uint32_t y, std::uint8_t step) { return y
 
 struct DisplayLoad {
     bool read = false;           // the scene could be walked
+    bool readError = false;      // some rows could not be read (shown as zeros)
+    std::string reason;          // what the library said of it
     std::uint32_t maxValue = 0;  // largest sample of any band among the displayed pixels
     std::uint32_t rowsRead = 0;  // scanlines read (a row of each plane counts once)
 };

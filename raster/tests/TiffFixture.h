@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -268,6 +269,22 @@ inline void applyLayout(TiffRecipe& s, const Layout& l) {
     s.rowsPerStrip = l.rowsPerStrip;
     s.tileWidth = 32;
     s.tileLength = 16;
+}
+
+// Spoils the first bytes of one strip (or tile) of a compressed file, so that it no
+// longer decodes while the file keeps its length.
+inline bool DamageStrile(const std::string& path, std::uint32_t strile) {
+    TIFF* tif = XTIFFOpen(path.c_str(), "r");
+    if (!tif) return false;
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, strile);
+    const std::uint64_t bytes = TIFFGetStrileByteCount(tif, strile);
+    XTIFFClose(tif);
+    if (bytes < 4) return false;
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) return false;
+    const unsigned char junk[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    const bool ok = std::fseek(f, long(offset), SEEK_SET) == 0 && std::fwrite(junk, 1, 4, f) == 4;
+    return std::fclose(f) == 0 && ok;
 }
 
 // While it lives, no file of this process may grow beyond the given size: writes

@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     x.m_output.m_path = fuzz::Folder() + "/output.tif";
     x.m_expression = "(FB1-FB" + std::to_string(image.m_bands) + ")/(FB1+0.5FB" + std::to_string(image.m_bands) + ")e";
     if (x.OpenFirstInput() && x.Parse()) {
-        x.ComputeRange();
-        x.Write8Bit();
+        if (x.ComputeRange()) x.Write8Bit();
     }
     return 0;
 }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CGeoTiffFile f;
     f.m_path = fuzz::WriteInput("input.tif", data, size);
     if (!f.Open() || !f.ReadHeader()) return 0;
-    // Claimed sizes far beyond the input are left to the row reads to refuse.
+    // Sizes the file cannot back are refused by the header; large honest ones are skipped.
     if (std::uint64_t(f.m_rows) * f.m_columns * f.m_samplesPerPixel > 4'000'000) return 0;
     std::unique_ptr<Buffer> b(f.m_bitsPerSample == 16 ? static_cast<Buffer*>(new Buffer16) : new Buffer8);
     b->m_values = f.m_samplesPerPixel;
@@ -66,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             b->Move(f.m_samplesPerPixel - f.m_planeCount + 1);
         }
     }
+    // Rows asked for out of order, as the training window and the value table do.
+    for (std::uint32_t r = f.m_rows; r-- > 0 && r + 64 > f.m_rows;)
+        for (int j = f.m_planeCount; j-- > 0;) {
+            f.m_currentSample = std::uint8_t(j);
+            f.ReadLine(b->GetBufferAddress(short(j)), r);
+        }
     f.FormatPosition(f.m_columns / 2, f.m_rows / 2, 1);
 
     std::unique_ptr<Buffer> display(f.m_bitsPerSample == 16 ? static_cast<Buffer*>(new Buffer16) : new Buffer8);

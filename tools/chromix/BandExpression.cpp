@@ -180,8 +180,7 @@ double CBandExpression::EvaluatePixel() {
             m_value = 0.0;
             continue;
         }
-        const std::vector<std::uint16_t>& pixel = m_pixel[m_termInput[e]];
-        double t = m_band[e] < pixel.size() ? pixel[m_band[e]] * m_coefficient[e] : 0.0;
+        double t = PixelValue(m_termInput[e], m_band[e]) * m_coefficient[e];
         // A zero band value would divide by zero; it divides by 1 instead.
         if (m_operator[e] == '/' && t == 0.0) t = 1.0;
         m_value = Combine(m_value, m_operator[e], t);
@@ -189,6 +188,14 @@ double CBandExpression::EvaluatePixel() {
     }
     while (m_groupDepth > 0) closeGroup();
     return m_value;
+}
+
+double CBandExpression::PixelValue(int input, int band) const {
+    const std::vector<std::uint16_t>& pixel = m_pixel[input];
+    if (std::size_t(band) >= pixel.size()) return 0.0;
+    const CBandImage& image = m_inputs[input];
+    if (!image.m_signed) return pixel[band];
+    return image.m_bits == 8 ? double(std::int8_t(pixel[band] & 0xFF)) : double(std::int16_t(pixel[band]));
 }
 
 std::uint8_t CBandExpression::ScaleToByte(double result, float minimum, float maximum) {
@@ -233,18 +240,17 @@ bool CBandExpression::InputsMatch() const {
            second.m_columns == first.m_columns;
 }
 
-void CBandExpression::ReadRow(std::uint32_t row) {
+bool CBandExpression::ReadRow(std::uint32_t row) {
     for (int k = 0; k < m_inputCount; ++k) {
         CBandImage& image = m_inputs[k];
         Buffer& buffer = *m_buffers[k];
         for (std::uint8_t j = 0; j < image.m_lineBuffers; ++j) {
             image.m_plane = j;
-            void* line = buffer.GetBufferAddress(j);
-            // A row that cannot be read counts as zeros.
-            if (image.ReadScanline(line, row) < 0) std::memset(line, 0, image.LineBytes());
+            if (image.ReadScanline(buffer.GetBufferAddress(j), row) != 1) return false;
         }
         buffer.m_offset = 0;
     }
+    return true;
 }
 
 double CBandExpression::NextPixel() {
@@ -272,14 +278,17 @@ void CBandExpression::HideProgress() {
     if (m_progress) m_progress->Hide();
 }
 
-void CBandExpression::ComputeRange() {
+bool CBandExpression::ComputeRange() {
     ShowProgress("Computing the image", false);
     m_minimum = 3.4e38f;
     m_maximum = -3.4e38f;
     AllocateBuffers();
     const std::uint32_t rows = InputsMatch() ? m_inputs[0].m_rows : 0;
     for (std::uint32_t r = 0; r < rows; ++r) {
-        ReadRow(r);
+        if (!ReadRow(r)) {
+            FinishWriting();
+            return false;
+        }
         for (std::uint32_t c = 0; c < m_inputs[0].m_columns; ++c) {
             const double result = NextPixel();
             if (!std::isfinite(result)) continue;
@@ -289,6 +298,7 @@ void CBandExpression::ComputeRange() {
         SetProgress(r, rows);
     }
     HideProgress();
+    return true;
 }
 
 template <class Sample, class Convert>
@@ -310,16 +320,19 @@ bool CBandExpression::WriteOutput(std::uint8_t bits, Convert convert) {
     m_output.CopyHeader(m_inputs[0]);
     const std::uint32_t rows = m_inputs[0].m_rows, columns = m_inputs[0].m_columns;
     std::vector<Sample> line(columns);
-    bool written = true;
-    for (std::uint32_t r = 0; r < rows && written; ++r) {
-        ReadRow(r);
+    bool read = true, written = true;
+    for (std::uint32_t r = 0; r < rows && read && written; ++r) {
+        read = ReadRow(r);
+        if (!read) break;
         for (std::uint32_t c = 0; c < columns; ++c) line[c] = convert(NextPixel());
         written = m_output.WriteScanline(line.data(), r) == 1;
         SetProgress(r, rows);
     }
-    written = written ? m_output.CloseOutput() : (m_output.AbandonOutput(), false);
+    // The row that could not be read has been told; nothing half computed is kept.
+    written = read && written ? m_output.CloseOutput() : (m_output.AbandonOutput(), false);
+    const std::string why = m_output.m_path + "\n" + m_output.WriteError();
     FinishWriting();
-    if (!written) platform::AfxMessageBox("Unable to Write to Disk", platform::MB_OK);
+    if (read && !written) platform::AfxMessageBox("Unable to Write to Disk", platform::MB_OK, why);
     return written;
 }
 

@@ -45,16 +45,18 @@ public:
     bool OpenSecondInput();
     // Builds the term table from m_expression; on failure it has shown its message.
     bool Parse();
-    // The range pass of the 8-bit output.
-    void ComputeRange();
+    // The range pass of the 8-bit output; false, with the inputs closed, when a row of
+    // an input cannot be read (told with the file's name): nothing is to be written.
+    bool ComputeRange();
     // Both write the output and close the inputs; false when nothing was written
-    // (the message was shown).
+    // (the message was shown): an input row that cannot be read leaves no output.
     bool Write8Bit();
     bool WriteFloat();
     void AllocateBuffers();
     void ReleaseBuffers();
 
-    // The result of the term table for the pixel in m_pixel.
+    // The result of the term table for the pixel in m_pixel (signed inputs' values
+    // taken as signed).
     double EvaluatePixel();
     // An 8-bit output value: the result scaled from minimum..maximum to 0..255.
     static std::uint8_t ScaleToByte(double result, float minimum, float maximum);
@@ -92,7 +94,10 @@ private:
     bool Fail(const char* message);
     // Both inputs cover the rows and columns walked (those of the first input).
     bool InputsMatch() const;
-    void ReadRow(std::uint32_t row);
+    // False when a row of an input cannot be read.
+    bool ReadRow(std::uint32_t row);
+    // Sample `band` of input k's pixel, as a number.
+    double PixelValue(int input, int band) const;
     double NextPixel();
     void ShowProgress(const char* caption, bool placed);
     void SetProgress(std::uint32_t row, std::uint32_t rows);

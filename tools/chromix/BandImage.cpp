@@ -1,32 +1,14 @@
 #include "BandImage.h"
 
-#include "platform/core/Messages.h"
-#include "raster/core/SafeReplace.h"
-#include "raster/core/TiffRows.h"
-
 #include <geotiff.h>
 #include <geovalues.h>
 #include <tiffio.h>
-#include <xtiffio.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
-
-constexpr const char* kCannotOpen = "File Can't be open";
-constexpr const char* kNotProper = "File Type is not Proper";
-
-bool IsRegularFile(const std::string& path, std::uint64_t* size) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    *size = static_cast<std::uint64_t>(st.st_size);
-    return true;
-}
 
 // A whole number of map units for a pixel: 0 (or none) counts as 1.
 std::int16_t WholePixelSize(double v) {
@@ -38,38 +20,6 @@ std::int16_t WholePixelSize(double v) {
 double KeyDouble(GTIF* gtif, geokey_t key, double absent) {
     double v = 0.0;
     return GTIFKeyGetDOUBLE(gtif, key, &v, 0, 1) == 1 ? v : absent;
-}
-
-// The decoded image cannot be larger than its file (uncompressed) or than any codec
-// expands it; small images always pass, so a damaged file still gives what it holds.
-// A few hundred bytes of tags never make the reader allocate or walk gigabytes.
-bool BackedByFile(std::uint64_t imageBytes, std::uint64_t fileBytes, bool compressed) {
-    constexpr std::uint64_t kSmall = 16u << 20;
-    constexpr std::uint64_t kBestRatio = 4096;
-    if (imageBytes <= kSmall) return true;
-    return compressed ? imageBytes / kBestRatio <= fileBytes : imageBytes <= fileBytes;
-}
-
-// Keys every output takes from its source: SHORT codes, then the axes. The map units
-// (3076) come along, or a user-defined projection would lose its metre.
-constexpr geokey_t kShortKeys[] = {GTModelTypeGeoKey,       GTRasterTypeGeoKey,    GeographicTypeGeoKey,
-                                   GeogAngularUnitsGeoKey,  GeogLinearUnitsGeoKey, ProjLinearUnitsGeoKey,
-                                   ProjectedCSTypeGeoKey,   ProjectionGeoKey,      GeogGeodeticDatumGeoKey,
-                                   GeogEllipsoidGeoKey};
-constexpr geokey_t kAxisKeys[] = {GeogSemiMajorAxisGeoKey, GeogSemiMinorAxisGeoKey};
-// The parameters of the two transformations the suite's programs know.
-constexpr geokey_t kLambertKeys[] = {ProjStdParallel1GeoKey, ProjStdParallel2GeoKey, ProjFalseOriginLatGeoKey,
-                                     ProjFalseOriginLongGeoKey};
-constexpr geokey_t kMercatorKeys[] = {ProjScaleAtNatOriginGeoKey, ProjNatOriginLatGeoKey, ProjNatOriginLongGeoKey};
-
-void CopyShortKey(GTIF* from, GTIF* to, geokey_t key) {
-    unsigned short v = 0;
-    if (GTIFKeyGetSHORT(from, key, &v, 0, 1) == 1) GTIFKeySet(to, key, TYPE_SHORT, 1, int(v));
-}
-
-void CopyDoubleKey(GTIF* from, GTIF* to, geokey_t key) {
-    double v = 0.0;
-    if (GTIFKeyGetDOUBLE(from, key, &v, 0, 1) == 1) GTIFKeySet(to, key, TYPE_DOUBLE, 1, v);
 }
 
 // The false origin is always written, -1 where the source has none; the false easting
@@ -85,162 +35,49 @@ void CopyFalseOrigin(GTIF* from, GTIF* to) {
     GTIFKeySet(to, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, northing);
 }
 
-void CopyKeys(GTIF* from, GTIF* to) {
-    CopyFalseOrigin(from, to);
-    for (geokey_t key : kShortKeys) CopyShortKey(from, to, key);
-    for (geokey_t key : kAxisKeys) CopyDoubleKey(from, to, key);
-    char citation[31] = {};
-    if (GTIFKeyGetASCII(from, GTCitationGeoKey, citation, sizeof citation) > 0)
-        GTIFKeySet(to, GTCitationGeoKey, TYPE_ASCII, 0, citation);
-    CopyShortKey(from, to, ProjCoordTransGeoKey);
-    unsigned short transform = 0;
-    GTIFKeyGetSHORT(from, ProjCoordTransGeoKey, &transform, 0, 1);
-    if (transform == CT_LambertConfConic_2SP)
-        for (geokey_t key : kLambertKeys) CopyDoubleKey(from, to, key);
-    if (transform == CT_TransverseMercator)
-        for (geokey_t key : kMercatorKeys) CopyDoubleKey(from, to, key);
-}
-
-void CopyGeoreferenceTags(TIFF* from, TIFF* to) {
-    std::uint16_t count = 0;
-    double* values = nullptr;
-    if (TIFFGetField(from, TIFFTAG_GEOTIEPOINTS, &count, &values) && values && count > 0)
-        TIFFSetField(to, TIFFTAG_GEOTIEPOINTS, count, values);
-    count = 0;
-    values = nullptr;
-    if (TIFFGetField(from, TIFFTAG_GEOPIXELSCALE, &count, &values) && values && count > 0) {
-        std::vector<double> scale(values, values + count);
-        for (std::size_t i = 0; i < 2 && i < scale.size(); ++i)
-            if (scale[i] == 0.0) scale[i] = 1.0;
-        TIFFSetField(to, TIFFTAG_GEOPIXELSCALE, count, scale.data());
-    } else {
-        double scale[3] = {1.0, 1.0, 0.0};
-        TIFFSetField(to, TIFFTAG_GEOPIXELSCALE, 3, scale);
-    }
-}
-
 }  // namespace
 
 CBandImage::CBandImage() = default;
 
-CBandImage::~CBandImage() { ReleaseHandles(); }
-
-bool CBandImage::Refuse(const std::string& text) {
-    platform::MessageBox(text, "Error", platform::MB_OK);
-    return false;
-}
-
-void CBandImage::ReleaseHandles() {
-    m_geoKeys.reset();
-    m_tiff.reset();
-    m_planeHandles.clear();
-    m_nextRow.clear();
-    m_tileBands.clear();
-    m_tile.clear();
-    m_skipped.clear();
-    m_safeOutput.reset();
-    m_open = false;
-}
+CBandImage::~CBandImage() = default;
 
 bool CBandImage::Open() {
-    ReleaseHandles();
-    if (m_path.empty()) return Refuse("File Name is not valid");
-    std::uint64_t size = 0;
-    if (!IsRegularFile(m_path, &size)) return Refuse(kCannotOpen);
-    raster::TiffPtr tif = raster::OpenTiff(m_path, "r");
-    if (!tif) return Refuse(kCannotOpen);
-    raster::GtifPtr gtif = raster::NewGtif(tif.get());
-    if (!gtif) return Refuse(kCannotOpen);
-    std::uint16_t planar = 0;
-    TIFFGetField(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
-    if (planar != PLANARCONFIG_CONTIG && planar != PLANARCONFIG_SEPARATE) {
-        m_planar = 0;
-        return Refuse(kNotProper);
-    }
-    m_planar = static_cast<std::uint8_t>(planar);
-    m_tiff = std::move(tif);
-    m_geoKeys = std::move(gtif);
-    m_open = true;
-    return true;
+    m_written.Abandon();
+    m_open = false;
+    const bool opened = m_scan.Open(m_path, "File Type is not Proper");
+    m_planar = static_cast<std::uint8_t>(m_scan.Planar());
+    m_open = opened;
+    return opened;
 }
 
 void CBandImage::Close() {
-    ReleaseHandles();
+    m_scan.Close();
+    m_written.Abandon();
+    m_open = false;
     m_path.clear();
 }
 
 bool CBandImage::ReadHeader() {
-    if (!m_open) return false;
-    TIFF* tif = m_tiff.get();
-    if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &m_rows)) return Refuse("No of lines found NULL");
-    std::uint16_t samples = 0;
-    if (!TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples == 0) samples = 1;
-    // Band numbers, buffers and the term table count bands in one byte.
-    if (samples > 255) return Refuse(std::to_string(samples) + " Bands are not supported in this module");
-    m_bands = static_cast<std::uint8_t>(samples);
-    m_lineBuffers = m_planar == PLANARCONFIG_SEPARATE ? m_bands : 1;
-    std::uint16_t bits = 0;
-    if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits)) return Refuse("BitsPerPixel found NULL");
-    if (bits != 8 && bits != 16) {
-        char text[96];
-        std::snprintf(text, sizeof text, "%d %s", bits, "Data type does not supported in this module");
-        return Refuse(text);
-    }
-    m_bits = static_cast<std::uint8_t>(bits);
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &m_columns)) return Refuse("Pixel Per Line value found NULL");
-    if (m_columns == 0) return Refuse("Pixels Per Line found NULL");
-    // Packed or subsampled samples would not fill whole values per pixel; claimed
-    // sizes far beyond the file are damage.
-    const raster::TiffLayout layout = raster::TiffLayout::Read(tif);
-    std::uint64_t fileBytes = 0;
-    IsRegularFile(m_path, &fileBytes);
-    std::uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    m_compressed = compression != COMPRESSION_NONE;
-    const std::uint64_t imageBytes = std::uint64_t(LineBytes()) * m_rows * m_lineBuffers;
-    if (!layout.UnitsFit(tif) || !BackedByFile(imageBytes, fileBytes, m_compressed)) return Refuse(kNotProper);
+    if (!m_open || !m_scan.ReadHeader(classifier::SignedSamples::Taken)) return false;
+    const classifier::ScanHeader& h = m_scan.Header();
+    m_rows = h.rows;
+    m_columns = h.columns;
+    m_bands = h.bands;
+    m_lineBuffers = h.planes;
+    m_bits = h.bits;
+    m_signed = h.kind == raster::SampleKind::Int8 || h.kind == raster::SampleKind::Int16;
     ReadGeoreference();
-    PrepareRows();
     return true;
 }
 
 void CBandImage::ReadGeoreference() {
-    std::uint16_t count = 0;
-    double* values = nullptr;
-    m_tieX = m_tieY = 0.0;
-    if (TIFFGetField(m_tiff.get(), TIFFTAG_GEOTIEPOINTS, &count, &values) && values && count >= 5) {
-        m_tieX = values[3];
-        m_tieY = values[4];
-    }
-    count = 0;
-    values = nullptr;
-    double sx = 0.0, sy = 0.0;
-    if (TIFFGetField(m_tiff.get(), TIFFTAG_GEOPIXELSCALE, &count, &values) && values && count >= 2) {
-        sx = values[0];
-        sy = values[1];
-    }
-    m_pixelSizeX = WholePixelSize(sx);
-    m_pixelSizeY = WholePixelSize(sy);
-    m_falseOriginEasting = KeyDouble(m_geoKeys.get(), ProjFalseOriginEastingGeoKey, -1.0);
-    m_falseOriginNorthing = KeyDouble(m_geoKeys.get(), ProjFalseOriginNorthingGeoKey, -1.0);
-}
-
-void CBandImage::PrepareRows() {
-    TIFF* tif = m_tiff.get();
-    m_tiled = TIFFIsTiled(tif) != 0;
-    m_planeHandles.clear();
-    m_planeHandles.resize(m_lineBuffers);
-    m_nextRow.assign(m_lineBuffers, UINT32_MAX);
-    m_rowsPerStrip = 1;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
-    m_rowsPerStrip = std::clamp<std::uint32_t>(m_rowsPerStrip, 1, std::max<std::uint32_t>(m_rows, 1));
-    m_tileBands.assign(m_tiled ? m_lineBuffers : 0, TileBand{});
-    m_tile.clear();
-    m_tileWidth = m_tileLength = 0;
-    if (m_tiled) {
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &m_tileWidth);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &m_tileLength);
-    }
+    const classifier::ScanHeader& h = m_scan.Header();
+    m_tieX = h.tieX;
+    m_tieY = h.tieY;
+    m_pixelSizeX = WholePixelSize(h.scaleX);
+    m_pixelSizeY = WholePixelSize(h.scaleY);
+    m_falseOriginEasting = KeyDouble(m_scan.Keys(), ProjFalseOriginEastingGeoKey, -1.0);
+    m_falseOriginNorthing = KeyDouble(m_scan.Keys(), ProjFalseOriginNorthingGeoKey, -1.0);
 }
 
 std::size_t CBandImage::LineBytes() const {
@@ -248,121 +85,37 @@ std::size_t CBandImage::LineBytes() const {
     return std::size_t(m_columns) * perPixel * (m_bits / 8);
 }
 
-TIFF* CBandImage::PlaneHandle(std::uint8_t plane) {
-    if (plane == 0 || !m_compressed) return m_tiff.get();
-    raster::TiffPtr& handle = m_planeHandles[plane];
-    if (!handle) handle = raster::OpenTiff(m_path, "r");
-    return handle.get();
-}
-
 int CBandImage::ReadScanline(void* buffer, std::uint32_t row) {
     if (!m_open || m_bits == 0 || row >= m_rows || m_plane >= m_lineBuffers) return -1;
-    if (m_tiled) return ReadTiledRow(buffer, row);
-    if (m_compressed) return ReadStripRow(buffer, row);
-    return TIFFReadScanline(m_tiff.get(), buffer, row, m_plane) < 0 ? -1 : 1;
-}
-
-int CBandImage::ReadStripRow(void* buffer, std::uint32_t row) {
-    const std::uint8_t plane = m_plane;
-    TIFF* tif = PlaneHandle(plane);
-    if (!tif) return -1;
-    std::uint32_t& next = m_nextRow[plane];
-    if (row != next) {
-        // Decode from the strip's first row, or on from where the handle stands in it.
-        const std::uint32_t start = row - row % m_rowsPerStrip;
-        const std::uint32_t from = next != UINT32_MAX && next > start && next < row ? next : start;
-        m_skipped.resize(LineBytes());
-        for (std::uint32_t q = from; q < row; ++q)
-            if (TIFFReadScanline(tif, m_skipped.data(), q, plane) < 0) {
-                next = UINT32_MAX;
-                return -1;
-            }
-    }
-    const bool read = TIFFReadScanline(tif, buffer, row, plane) >= 0;
-    next = read ? row + 1 : UINT32_MAX;
-    return read ? 1 : -1;
-}
-
-int CBandImage::ReadTiledRow(void* buffer, std::uint32_t row) {
-    if (m_tileWidth == 0 || m_tileLength == 0) return -1;
-    const std::size_t lineBytes = LineBytes();
-    TileBand& band = m_tileBands[m_plane];
-    if (band.firstRow == UINT32_MAX || row < band.firstRow || row - band.firstRow >= m_tileLength) {
-        const std::size_t pixelBytes = lineBytes / m_columns;
-        const std::size_t tileRowBytes = std::size_t(m_tileWidth) * pixelBytes;
-        m_tile.resize(std::size_t(TIFFTileSize64(m_tiff.get())));
-        const std::uint32_t y0 = row - row % m_tileLength;
-        const std::uint32_t height = std::min(m_tileLength, m_rows - y0);
-        band.rows.assign(lineBytes * height, 0);
-        band.firstRow = UINT32_MAX;
-        for (std::uint32_t x0 = 0; x0 < m_columns; x0 += m_tileWidth) {
-            if (TIFFReadTile(m_tiff.get(), m_tile.data(), x0, y0, 0, m_plane) < 0) return -1;
-            const std::size_t width = std::min(m_tileWidth, m_columns - x0) * pixelBytes;
-            for (std::uint32_t j = 0; j < height; ++j)
-                std::memcpy(band.rows.data() + j * lineBytes + x0 * pixelBytes, m_tile.data() + j * tileRowBytes,
-                            width);
-            if (x0 > UINT32_MAX - m_tileWidth) break;
-        }
-        band.firstRow = y0;
-    }
-    std::memcpy(buffer, band.rows.data() + std::size_t(row - band.firstRow) * lineBytes, lineBytes);
-    return 1;
+    return m_scan.ReadRow(m_plane, row, buffer);
 }
 
 bool CBandImage::OpenForWrite() {
-    ReleaseHandles();
-    auto safe = std::make_unique<raster::CSafeOutput>(m_path);
-    if (m_path.empty() || !safe->IsOpen()) return Refuse(kCannotOpen);
-    raster::TiffPtr tif = raster::OpenTiff(safe->WritePath(), "w");
-    raster::GtifPtr gtif = raster::NewGtif(tif.get());
-    if (!tif || !gtif) return Refuse(kCannotOpen);
-    m_tiff = std::move(tif);
-    m_geoKeys = std::move(gtif);
-    m_safeOutput = std::move(safe);
-    return true;
+    m_scan.Close();
+    m_open = false;
+    return m_written.Create(m_path);
 }
 
 void CBandImage::CopyHeader(const CBandImage& source) {
-    TIFF* tif = m_tiff.get();
-    if (!tif || !m_geoKeys || !source.m_tiff || !source.m_geoKeys) return;
-    CopyKeys(source.m_geoKeys.get(), m_geoKeys.get());
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, source.m_columns);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, source.m_rows);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG,
-                 source.m_planar == PLANARCONFIG_CONTIG ? PLANARCONFIG_CONTIG : PLANARCONFIG_SEPARATE);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, m_bits);
-    if (m_bits == 32) TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, m_dataType);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-    CopyGeoreferenceTags(source.m_tiff.get(), tif);
+    TIFF* from = source.m_scan.Tiff();
+    GTIF* keys = source.m_scan.Keys();
+    if (!m_written.IsOpen() || !from || !keys) return;
+    CopyFalseOrigin(keys, m_written.Keys());
+    classifier::CopyClassicKeys(keys, m_written.Keys());
+    const std::uint16_t planar = source.m_planar == PLANARCONFIG_CONTIG ? PLANARCONFIG_CONTIG : PLANARCONFIG_SEPARATE;
+    m_written.SetLayout(source.m_columns, source.m_rows, m_bits, PHOTOMETRIC_MINISBLACK, planar,
+                        m_bits == 32 ? m_dataType : 0);
+    classifier::CopyTieAndScale(from, m_written.Tiff());
     m_columns = source.m_columns;
     m_rows = source.m_rows;
     m_bands = 1;
 }
 
-int CBandImage::WriteScanline(const void* buffer, std::uint32_t row) {
-    if (!m_tiff || !m_safeOutput) return -1;
-    return TIFFWriteScanline(m_tiff.get(), const_cast<void*>(buffer), row, 0) < 0 ? -1 : 1;
-}
+int CBandImage::WriteScanline(const void* buffer, std::uint32_t row) { return m_written.WriteRow(row, buffer); }
 
-bool CBandImage::CloseOutput() {
-    if (!m_tiff || !m_safeOutput) return false;
-    bool ok = raster::FlushGeoTiff(m_tiff.get(), m_geoKeys.get());
-    m_geoKeys.reset();
-    m_tiff.reset();
-    ok = ok && m_safeOutput->Commit();
-    m_safeOutput.reset();
-    return ok;
-}
+bool CBandImage::CloseOutput() { return m_written.Close(); }
 
-void CBandImage::AbandonOutput() {
-    m_geoKeys.reset();
-    m_tiff.reset();
-    if (m_safeOutput) m_safeOutput->Abandon();
-    m_safeOutput.reset();
-}
+void CBandImage::AbandonOutput() { m_written.Abandon(); }
 
 void CBandImage::ResetInfo() {
     m_rows = m_columns = 0;
@@ -373,11 +126,11 @@ void CBandImage::ResetInfo() {
 }
 
 int CBandImage::GetColorMap(std::uint16_t** red, std::uint16_t** green, std::uint16_t** blue) const {
-    return m_tiff ? TIFFGetField(m_tiff.get(), TIFFTAG_COLORMAP, red, green, blue) : 0;
+    return m_scan.Tiff() ? TIFFGetField(m_scan.Tiff(), TIFFTAG_COLORMAP, red, green, blue) : 0;
 }
 
 int CBandImage::SetColorMap(std::uint16_t* red, std::uint16_t* green, std::uint16_t* blue) {
-    return m_tiff ? TIFFSetField(m_tiff.get(), TIFFTAG_COLORMAP, red, green, blue) : 0;
+    return m_written.IsOpen() ? TIFFSetField(m_written.Tiff(), TIFFTAG_COLORMAP, red, green, blue) : 0;
 }
 
 CBandImage::MapPoint CBandImage::PixelToMap(std::uint32_t column, std::uint32_t line) const {

@@ -1,23 +1,18 @@
 #pragma once
 // One GeoTIFF of the band-arithmetic program. An input is opened, checked (8 or 16
-// bits, planar configuration 1 or 2) and read one scanline of one plane at a time;
-// the output is a single-band file that takes the first input's layout, tie point,
-// pixel scale and a fixed set of GeoKeys. The output is written beside its
-// destination and moved there only when it is complete, so it may name an input.
+// bits, unsigned or signed, planar configuration 1 or 2, the whole image within the
+// file) and read one scanline of one plane at a time; the output is a single-band
+// file that takes the first input's layout, tie point, pixel scale and a fixed set of
+// GeoKeys. The output is written beside its destination and moved there only when it
+// is complete, so it may name an input.
 //
 // Input:  m_path = ...; Open(); ReadHeader(); m_plane = j; ReadScanline(buf, row) ...; Close();
 // Output: m_path = ...; OpenForWrite(); m_bits = 8 or 32 (m_dataType = 3);
 //         CopyHeader(input); WriteScanline(buf, row) ...; CloseOutput() (or AbandonOutput()).
-#include "raster/core/TiffHandles.h"
+#include "classifier/core/ScanTiff.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
-
-namespace raster {
-class CSafeOutput;
-}
 
 class CBandImage {
 public:
@@ -31,7 +26,7 @@ public:
     bool ReadHeader();
     void Close();
     // Row `row` of plane m_plane into a buffer of LineBytes(); 1, or -1 when it cannot
-    // be read.
+    // be read (the first such row of the file is told, with its name and the reason).
     int ReadScanline(void* buffer, std::uint32_t row);
 
     bool OpenForWrite();
@@ -43,6 +38,8 @@ public:
     bool CloseOutput();
     // Drops an output that is not to be kept; the destination stays as it was.
     void AbandonOutput();
+    // Why the output could not be created or finished.
+    const std::string& WriteError() const { return m_written.Error(); }
 
     void ResetInfo();
     std::int16_t GetPixelSizeX() const { return m_pixelSizeX; }
@@ -73,40 +70,18 @@ public:
     double m_falseOriginEasting = -1.0;
     double m_falseOriginNorthing = -1.0;
     bool m_open = false;
-    raster::TiffPtr m_tiff;
-    raster::GtifPtr m_geoKeys;
     std::uint8_t m_plane = 0;
     std::uint8_t m_lineBuffers = 0;
     std::uint8_t m_planar = 0;
     std::uint8_t m_dataType = 0;
     std::string m_text;
+    // The input's samples are signed integers (SampleFormat 2): a 16-bit -1 reads as
+    // 65535 from the buffers and is taken as -1.
+    bool m_signed = false;
 
 private:
-    bool Refuse(const std::string& text);
-    void ReleaseHandles();
     void ReadGeoreference();
-    void PrepareRows();
-    TIFF* PlaneHandle(std::uint8_t plane);
-    int ReadStripRow(void* buffer, std::uint32_t row);
-    int ReadTiledRow(void* buffer, std::uint32_t row);
 
-    // Compressed strips decode front to back only: with one plane per band, every
-    // plane past the first gets a handle of its own that walks its strips in order.
-    std::vector<raster::TiffPtr> m_planeHandles;
-    std::vector<std::uint32_t> m_nextRow;
-    std::vector<std::uint8_t> m_skipped;
-    bool m_compressed = false;
-    std::uint32_t m_rowsPerStrip = 1;
-    // Tiled files: per plane the full-width rows of the tile row last read.
-    struct TileBand {
-        std::uint32_t firstRow = UINT32_MAX;
-        std::vector<std::uint8_t> rows;
-    };
-    bool m_tiled = false;
-    std::uint32_t m_tileWidth = 0;
-    std::uint32_t m_tileLength = 0;
-    std::vector<TileBand> m_tileBands;
-    std::vector<std::uint8_t> m_tile;
-
-    std::unique_ptr<raster::CSafeOutput> m_safeOutput;
+    classifier::CScanInput m_scan;
+    classifier::CScanOutput m_written;
 };

@@ -252,8 +252,10 @@ void CChromixDlg::ChooseInput(int k) {
     request.kind = platform::FileDialogKind::Open;
     request.filter = kFilter;
     std::string& path = k == 0 ? m_inputPath : m_inputPath2;
-    path = platform::GetOpenFileName(request).value_or("");
-    if (!path.empty()) {
+    // A cancelled choice keeps the path chosen before.
+    const std::string chosen = platform::GetOpenFileName(request).value_or("");
+    if (!chosen.empty()) {
+        path = chosen;
         CBandImage& image = m_evaluator.m_inputs[k];
         image.m_path = path;
         if (k == 0 ? m_evaluator.OpenFirstInput() : m_evaluator.OpenSecondInput()) {
@@ -280,7 +282,8 @@ void CChromixDlg::OnBrowseOutput() {
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Save;
     request.filter = kFilter;
-    m_outputPath = chromix::OutputFileName(platform::GetSaveFileName(request).value_or(""));
+    const std::string chosen = platform::GetSaveFileName(request).value_or("");
+    if (!chosen.empty()) m_outputPath = chromix::OutputFileName(chosen);
     UpdateData(false);
 }
 
@@ -326,8 +329,7 @@ void CChromixDlg::OnProceed() {
     PlaceProgress();
     if (!x.Parse()) return CloseInputs();
     if (m_outputType->currentIndex() == 0) {
-        x.ComputeRange();
-        x.Write8Bit();
+        if (x.ComputeRange()) x.Write8Bit();
     } else {
         x.WriteFloat();
     }

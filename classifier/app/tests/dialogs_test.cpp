@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QListWidget>
 
 namespace {
@@ -204,6 +205,22 @@ TEST(InputDialog, CancelGivesNoText) {
     EXPECT_EQ(dlg.m_text, "FOREST");
     dlg.DoModal();
     EXPECT_EQ(dlg.m_text, "");
+}
+
+// Enter in the edit confirms the dialog with what was typed, as OK does.
+TEST(InputDialog, EnterConfirms) {
+    ScriptedDialogs dialogs;
+    CInputDlg dlg;
+    dialogs.Then([](QDialog& d) {
+        d.show();
+        auto* edit = Child<QLineEdit>(d, "1000");
+        edit->setFocus();
+        QTest::keyClicks(edit, "WETLAND");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_text, "WETLAND");
 }
 
 TEST(NumericValueDisplay, SevenBySevenGridsWithTheirCentresMarked) {

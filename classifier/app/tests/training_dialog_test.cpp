@@ -367,6 +367,69 @@ TEST_F(ClassificationRunTest, WritesTheClassifiedImageAndTheReportThenShowsIt) {
     EXPECT_EQ(Scene().m_previewBitmap.pixel(73, 0), qRgb(0, 255, 0));
 }
 
+// Runs that fail leave no report: no training site in the file, an output folder that
+// takes no file (told with the output's path and why).
+TEST_F(ClassificationRunTest, AFailedRunLeavesNoReport) {
+    struct Case {
+        const char* name;
+        std::vector<fixture::Area> areas;
+        std::string output;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no training site", {}, dir.file("classes.tif"), "Classification Can not be Proceed without Training Sites"},
+        {"no such output folder", {StripeArea(0, "WATER")}, dir.file("gone/classes.tif"), "File Can't be open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        OpenThroughDialog(c.areas, std::string(c.name) + ".sam");
+        Proceed("1047", c.output);
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(std::filesystem::exists(dir.file("scene.txt")));
+        EXPECT_FALSE(std::filesystem::exists(c.output));
+        EXPECT_TRUE(reports.empty());
+    }
+    EXPECT_EQ(ui.messages[0].detail.rfind(dir.file("gone/classes.tif") + "\n", 0), 0u) << ui.messages[0].detail;
+}
+
+// Maximum likelihood's preview names the class it cannot use when the preview is set
+// up, not at every redraw, and draws the others.
+TEST_F(ClassificationRunTest, ThePreviewNamesTheClassesMaximumLikelihoodLeavesOut) {
+    // Areas whose bands vary apart from each other, so their covariance can be inverted.
+    auto varied = [](int stripe, const std::string& name) {
+        const int offsets[6][4] = {{0, 1, 2, 0}, {1, 0, 0, 2}, {2, 2, 1, 1}, {0, 2, 0, 1}, {1, 1, 2, 2}, {2, 0, 1, 0}};
+        std::vector<std::vector<std::uint16_t>> values;
+        for (const auto& o : offsets) {
+            std::vector<std::uint16_t> v;
+            for (int b = 0; b < 4; ++b) v.push_back(std::uint16_t(30 + stripe * 50 + b * 7 + o[b]));
+            values.push_back(v);
+        }
+        fixture::Area a = fixture::AreaOf(std::uint16_t(stripe + 1), name, values);
+        a.red = std::uint16_t(stripe == 0 ? 255 : 0);
+        a.green = std::uint16_t(stripe == 1 ? 255 : 0);
+        a.blue = 0;
+        return a;
+    };
+    fixture::Area single = fixture::AreaOf(9, "SPECK", {{200, 200, 200, 200}});
+    OpenThroughDialog({varied(0, "WATER"), varied(1, "FOREST"), single});
+    View().OnEnableFullResolution();
+    dialogs.Then([](QDialog& d) {
+        auto* bands = Child<QListWidget>(d, "1045");
+        for (int i = 0; i < bands->count(); ++i) bands->item(i)->setSelected(true);
+        Click(d, "1056");
+        Click(d, "1049");
+        Click(d, "1");
+    });
+    dlg->Check(1029)->click();
+    ASSERT_TRUE(dlg->m_previewOn);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Class SPECK (value 9) is left out: its covariance matrix is "
+                                                   "singular (1 samples)"});
+    EXPECT_EQ(View().PreviewWindow()->m_bitmap.pixel(10, 10), qRgb(255, 0, 0));
+    dlg->RefreshPreview();
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
 TEST_F(ClassificationRunTest, AReportThatCannotBeCreatedStopsTheRun) {
     OpenThroughDialog({StripeArea(0, "WATER")});
     const std::string report = dir.file("no such folder/report.txt");

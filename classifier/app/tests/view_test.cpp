@@ -220,7 +220,7 @@ TEST_F(ViewTest, ClicksReadOutPositionAndValues) {
     OpenSmallScene();
     Press({0, 0});
     EXPECT_TRUE(View().m_crossShown);
-    EXPECT_EQ(View().StatusPane()->text().toStdString(), PositionText(0, 0, 30, 30, 500000.0, 4000000.0, 0, 0));
+    EXPECT_EQ(View().StatusPane()->text().toStdString(), PositionText(30, 30, 500000.0, 4000000.0, 0, 0));
     // The clicked pixel is the centre; at the corner only the cells at and after the
     // image's first column and row are filled.
     const platform::GridControl* red = Scene().m_numericDlg->Grid(0);
@@ -238,6 +238,23 @@ TEST_F(ViewTest, ClicksReadOutPositionAndValues) {
     EXPECT_EQ(View().StatusPane()->text(), text);
     View().OnShowValues();
     EXPECT_TRUE(Scene().m_numericDlg->isVisible());
+}
+
+// Rows that do not decode are told once, with the file's name, when the scene is
+// drawn; clicking on them later reads zeros without telling again.
+TEST_F(ViewTest, ADamagedSceneIsToldOnceWithItsName) {
+    fixture::TiffRecipe r = StripedScene(300, 200);
+    r.compression = COMPRESSION_ADOBE_DEFLATE;
+    r.rowsPerStrip = 20;
+    const std::string path = WriteScene("damaged.tif", r);
+    ASSERT_TRUE(fixture::DamageStrile(path, 3));  // rows 60 to 79
+    OpenScene(path);
+    ASSERT_TRUE(View().m_drawn);
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error in Reading the Input File"});
+    EXPECT_EQ(ui.messages[0].detail.rfind(path + "\n", 0), 0u) << ui.messages[0].detail;
+    Press({10, 70 / g_displayStep});
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(Scene().m_input.ReadFailed());
 }
 
 TEST_F(ViewTest, SamplesOverTheImageAndOnBlack) {

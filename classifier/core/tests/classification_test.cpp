@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -196,16 +199,124 @@ TEST_F(ClassificationTest, LayoutsAndSixteenBitsGiveTheSameMap) {
 
 TEST_F(ClassificationTest, NoTrainingSitesNoOutput) {
     sky::testing::writeFile(samples, fixture::SampleFileBytes({}, {}));
+    sky::testing::writeFile(report, "an earlier report");
     EXPECT_FALSE(classifier::ClassifyScene(Request(ClassifyRule::Parallelepiped)));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Classification Can not be Proceed without Training Sites"});
     EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_EQ(readFile(report), "an earlier report");  // no stub of a heading over it
+    EXPECT_EQ(Entries(), 3u);
 }
 
+// An output folder that takes no file (missing, or read-only even for root) stops the
+// run before anything is written: the message names the output and why, and no
+// half-written report is left.
 TEST_F(ClassificationTest, AnOutputThatCannotBeCreatedStopsTheRun) {
-    auto q = Request(ClassifyRule::MinimumDistance);
-    q.outputPath = dir.file("missing/classes.tif");
-    EXPECT_FALSE(classifier::ClassifyScene(q));
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"});
+    std::vector<std::string> folders = {dir.file("missing")};
+    if (::access("/sys", W_OK) != 0 || !std::filesystem::exists("/sys/kernel")) folders.push_back("/sys");
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        ui.messages.clear();
+        auto q = Request(ClassifyRule::MinimumDistance);
+        q.outputPath = folder + "/classes.tif";
+        EXPECT_FALSE(classifier::ClassifyScene(q));
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"});
+        EXPECT_EQ(ui.messages[0].detail.rfind(q.outputPath + "\nno file can be made in its folder: ", 0), 0u)
+            << ui.messages[0].detail;
+        EXPECT_FALSE(std::filesystem::exists(report));
+        EXPECT_EQ(Entries(), 2u);
+    }
+}
+
+// Maximum likelihood cannot use a class of one pixel, nor one whose pixels lie on a
+// line (a singular covariance): it names each with why, shows no figure for them in
+// the table, and classifies with the others as if they were not there.
+TEST_F(ClassificationTest, MaximumLikelihoodNamesTheClassesItLeavesOut) {
+    ASSERT_TRUE(classifier::ClassifyScene(Request(ClassifyRule::MaximumLikelihood)));
+    const std::vector<int> withoutThem = Map();
+    auto areas = TrainingAreas();
+    areas.push_back(AreaOf(4, "PIXEL", {{200, 250}}));
+    areas.push_back(AreaOf(5, "LINE", {{250, 10}, {252, 12}, {254, 14}}));
+    sky::testing::writeFile(samples, fixture::SampleFileBytes({}, areas));
+    const std::string leftOut = "Class PIXEL (value 4) is left out: its covariance matrix is singular (1 samples)\n"
+                                "Class LINE (value 5) is left out: its covariance matrix is singular (3 samples)";
+    const std::string rows = "PIXEL" + std::string(17, ' ') + "\t4\tLeft out\n" + kDash + "LINE" +
+                             std::string(18, ' ') + "\t5\tLeft out\n" + kDash;
+    for (ClassifyRule rule : {ClassifyRule::MaximumLikelihood, ClassifyRule::MaximumLikelihoodNull}) {
+        SCOPED_TRACE(int(rule));
+        ui.messages.clear();
+        ASSERT_TRUE(classifier::ClassifyScene(Request(rule)));
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{leftOut, "Classification Completed"}));
+        if (rule == ClassifyRule::MaximumLikelihood) EXPECT_EQ(Map(), withoutThem);
+        EXPECT_NE(readFile(report).find(rows), std::string::npos) << readFile(report);
+    }
+    // The other rules need no covariance and use every class.
+    ui.messages.clear();
+    ASSERT_TRUE(classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance)));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Classification Completed"});
+    EXPECT_EQ(readFile(report).find("Left out"), std::string::npos);
+}
+
+// Which covariances count as singular, whatever their scale and size: a 40-band class
+// of wide 16-bit spread is used, one with a constant band or two bands in step is not.
+TEST(LeftOutClasses, SingularityDoesNotDependOnScale) {
+    struct Case {
+        const char* name;
+        int bands;
+        std::function<double(int, int)> covariance;
+        std::uint64_t count;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {"40 bands of variance 1e9", 40, [](int i, int j) { return i == j ? 1e9 : 1e8; }, 500, false},
+        {"2 bands of variance 1e-6", 2, [](int i, int j) { return i == j ? 1e-6 : 5e-7; }, 50, false},
+        {"a band that does not vary", 3, [](int i, int j) { return i == j && i != 1 ? 4.0 : 0.0; }, 50, true},
+        {"two bands in step", 2, [](int, int) { return 9.0; }, 50, true},
+        {"one pixel", 2, [](int i, int j) { return i == j ? 1.0 : 0.0; }, 1, true},
+    };
+    for (const Case& c : cases) {
+        auto* node = new StatDataMx;
+        ClassList list;
+        list.first = list.last = node;
+        node->m_count = c.count;
+        node->m_mean.assign(c.bands, 10.0);
+        node->m_covariance.resize(std::size_t(c.bands) * c.bands);
+        for (int i = 0; i < c.bands; ++i)
+            for (int j = 0; j < c.bands; ++j) node->m_covariance[std::size_t(i) * c.bands + j] = c.covariance(i, j);
+        const auto lines = classifier::LeaveOutUnusableClasses(list.first, c.bands);
+        EXPECT_EQ(lines.size(), c.leftOut ? 1u : 0u) << c.name;
+        EXPECT_EQ(node->m_valid, !c.leftOut) << c.name;
+    }
+}
+
+TEST_F(ClassificationTest, NoClassMaximumLikelihoodCanUseNoOutput) {
+    sky::testing::writeFile(samples, fixture::SampleFileBytes({}, {AreaOf(4, "PIXEL", {{200, 250}})}));
+    EXPECT_FALSE(classifier::ClassifyScene(Request(ClassifyRule::MaximumLikelihood)));
+    EXPECT_EQ(ui.texts(),
+              (std::vector<std::string>{"Class PIXEL (value 4) is left out: its covariance matrix is singular (1 samples)",
+                                        "Classification Can not be Proceed without Training Sites"}));
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_FALSE(std::filesystem::exists(report));
+}
+
+// A scene row that does not decode stops the run: it is told once with the file's
+// name, and neither a map nor a report is claimed.
+TEST_F(ClassificationTest, AnUnreadableSceneRowLeavesNoOutput) {
+    fixture::TiffRecipe r;
+    r.cols = 6;
+    r.rows = 2;
+    r.bands = 2;
+    r.compression = COMPRESSION_ADOBE_DEFLATE;
+    r.rowsPerStrip = 1;
+    r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double(kScene[row][c][b]); };
+    ASSERT_TRUE(fixture::writeTiff(scene, r));
+    ASSERT_TRUE(fixture::DamageStrile(scene, 1));
+    sky::testing::writeFile(output, "an earlier result");
+    EXPECT_FALSE(classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance)));
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error in Reading the Input File"});
+    EXPECT_EQ(ui.messages[0].detail.rfind(scene + "\nrow 2 cannot be read", 0), 0u) << ui.messages[0].detail;
+    EXPECT_EQ(readFile(output), "an earlier result");
+    EXPECT_FALSE(std::filesystem::exists(report));
+    EXPECT_EQ(Entries(), 3u);
 }
 
 TEST_F(ClassificationTest, AFailedWriteLeavesNoPartialFileAndTheOldOneUntouched) {
@@ -216,7 +327,7 @@ TEST_F(ClassificationTest, AFailedWriteLeavesNoPartialFileAndTheOldOneUntouched)
     }
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"});
     EXPECT_EQ(readFile(output), "an earlier result");
-    EXPECT_EQ(Entries(), 4u);  // no temporary file left behind
+    EXPECT_EQ(Entries(), 3u);  // no temporary file left behind, and no report of the failed run
 }
 
 TEST_F(ClassificationTest, SetupsThatCannotRun) {
@@ -244,6 +355,26 @@ TEST_F(ClassificationTest, SetupsThatCannotRun) {
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
         EXPECT_FALSE(std::filesystem::exists(output));
     }
+}
+
+// The map streams to disk in strips of bounded size, never one strip of the whole image.
+TEST_F(ClassificationTest, TheMapIsWrittenInBoundedStrips) {
+    fixture::TiffRecipe r;
+    r.cols = 3000;
+    r.rows = 40;
+    r.bands = 2;
+    r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double(kScene[row % 2][c % 6][b]); };
+    ASSERT_TRUE(fixture::writeTiff(scene, r));
+    ASSERT_TRUE(classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance)));
+    TIFF* tif = XTIFFOpen(output.c_str(), "r");
+    ASSERT_TRUE(tif);
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    XTIFFClose(tif);
+    EXPECT_GE(rowsPerStrip, 1u);
+    EXPECT_LE(std::uint64_t(rowsPerStrip) * 3000, std::uint64_t(1) << 20);
+    EXPECT_LT(rowsPerStrip, 40u);
+    EXPECT_EQ(Map().size(), 3000u * 40);
 }
 
 TEST_F(ClassificationTest, GdalSeesThePaletteImageWithItsGeoreference) {

@@ -1,12 +1,15 @@
 #include "classifier/core/Buffer.h"
 #include "classifier/core/GeoTiffFile.h"
 #include "platform/testing/Programs.h"
+#include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <map>
@@ -71,19 +74,36 @@ TEST_F(GeoTiffTest, RefusalsAndTheirTexts) {
     TiffRecipe real;
     real.bits = 32;
     real.format = SAMPLEFORMAT_IEEEFP;
+    TiffRecipe dem = fixture::recipeOf(fixture::kKinds[3]);  // signed 16 bits, a DEM's -32768 among them
     sky::testing::writeFile(dir.file("text.tif"), "not a tiff at all");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
+    // 37 x 7 pixels whose tiles claim 65536 x 16384: a few hundred bytes asking for a gigabyte.
+    sky::testing::writeFile(dir.file("tiles.tif"),
+                            fixture::BuildTiff({{256, 4, {37}}, {257, 4, {7}}, {258, 3, {8}}, {259, 3, {1}},
+                                                {262, 3, {1}}, {277, 3, {1}}, {284, 3, {1}}, {322, 4, {65536}},
+                                                {323, 4, {16384}}, {324, 4, {0}}, {325, 4, {2048}}},
+                                               std::string(2048, '\x11')));
+    fixture::PlainImage twelveRows;  // 20 x 12, a row a strip
+    const std::string whole = fixture::BuildPlainTiff(twelveRows);
+    sky::testing::writeFile(dir.file("cut.tif"), whole.substr(0, whole.size() - 5 * 20 - 7));
     struct Case {
         const char* name;
         std::string path;
         std::string message;
+        const char* reason;  // in the detail, after the path
     };
     const Case cases[] = {
-        {"no name", "", "File Name is not valid"},
-        {"missing", dir.file("missing.tif"), "File Can't be open"},
-        {"a folder", dir.path().string(), "File Can't be open"},
-        {"not a TIFF", dir.file("text.tif"), "File Can't be open"},
-        {"12 bits", Write(twelve, "twelve.tif"), "12 Data type does not supported in this module"},
-        {"32-bit reals", Write(real, "real.tif"), "32 Data type does not supported in this module"},
+        {"no name", "", "File Name is not valid", ""},
+        {"missing", dir.file("missing.tif"), "File Can't be open", "No such file"},
+        {"a folder", dir.path().string(), "File Can't be open", "folder"},
+        {"a named pipe, at once", dir.file("pipe.tif"), "File Can't be open", "not a regular file"},
+        {"not a TIFF", dir.file("text.tif"), "File Can't be open", "Not a TIFF"},
+        {"12 bits", Write(twelve, "twelve.tif"), "12 Data type does not supported in this module", "8 or 16 bits"},
+        {"32-bit reals", Write(real, "real.tif"), "32 Data type does not supported in this module", "8 or 16 bits"},
+        {"signed 16 bits", Write(dem, "dem.tif"), "16 Data type does not supported in this module",
+         "signed 16-bit integers"},
+        {"tiles far beyond the file", dir.file("tiles.tif"), "File Type is not Proper", "more image data"},
+        {"cut short in row 7", dir.file("cut.tif"), "File Can't be open", "cut short: rows 7 to 12"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,11 +113,40 @@ TEST_F(GeoTiffTest, RefusalsAndTheirTexts) {
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text, c.message);
         EXPECT_EQ(ui.messages[0].caption, "Error");
+        EXPECT_EQ(ui.messages[0].detail.rfind(c.path, 0), 0u) << ui.messages[0].detail;
+        EXPECT_NE(ui.messages[0].detail.find(c.reason), std::string::npos) << ui.messages[0].detail;
     }
     CGeoTiffFile closed;
     EXPECT_FALSE(closed.ReadHeader());
     std::uint8_t line[8];
     EXPECT_EQ(closed.ReadLine(line, 0), -1);
+}
+
+// Rows that do not decode are told once, with the file, the row and the reason; the
+// line then holds zeros, never an earlier row, and the file is marked as not read whole.
+TEST_F(GeoTiffTest, UnreadableRowsAreToldOnce) {
+    TiffRecipe r;
+    r.cols = 9;
+    r.rows = 6;
+    r.bands = 2;
+    r.compression = COMPRESSION_ADOBE_DEFLATE;
+    r.rowsPerStrip = 2;
+    const std::string path = Write(r);
+    ASSERT_TRUE(fixture::DamageStrile(path, 1));  // rows 3 and 4
+    CGeoTiffFile f;
+    ASSERT_TRUE(OpenAndRead(f, path));
+    std::vector<std::uint8_t> line(f.LineBytes(), 0xAA);
+    EXPECT_EQ(f.ReadLine(line.data(), 0), 1);
+    EXPECT_FALSE(f.ReadFailed());
+    for (std::uint32_t row : {2u, 3u, 2u}) {
+        std::fill(line.begin(), line.end(), 0xAA);
+        EXPECT_EQ(f.ReadLine(line.data(), row), -1) << row;
+        EXPECT_EQ(line, std::vector<std::uint8_t>(line.size(), 0)) << row;
+    }
+    EXPECT_EQ(f.ReadLine(line.data(), 5), 1);
+    EXPECT_TRUE(f.ReadFailed());
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error in Reading the Input File"});
+    EXPECT_EQ(ui.messages[0].detail.rfind(path + "\nrow 3 cannot be read", 0), 0u) << ui.messages[0].detail;
 }
 
 TEST_F(GeoTiffTest, HeaderValues) {
@@ -106,7 +155,7 @@ TEST_F(GeoTiffTest, HeaderValues) {
         TiffRecipe recipe;
         std::uint8_t planes;
         double originX, originY;
-        std::uint16_t sizeX, sizeY;
+        double sizeX, sizeY;
         bool lambert, mercator;
         double falseEasting;
     };
@@ -123,7 +172,8 @@ TEST_F(GeoTiffTest, HeaderValues) {
     bare.keys = MercatorKeys();
     const Case cases[] = {
         {"one band, planar 1", single, 1, 500000, 4000000, 30, 30, false, false, -1.0},
-        {"three bands, planar 2, Lambert", three, 3, 500000, 4000000, 23, 1, true, false, 2743195.5},
+        // The pixel size as the file has it.
+        {"three bands, planar 2, Lambert", three, 3, 500000, 4000000, 23.75, 0.4, true, false, 2743195.5},
         {"no tie point nor scale, transverse Mercator", bare, 1, 0, 0, 1, 1, false, true, 500000},
     };
     for (const auto& c : cases) {
@@ -219,14 +269,34 @@ TEST_F(GeoTiffTest, PositionTextWritesTheSignOnce) {
     for (const auto& c : cases) EXPECT_EQ(PositionText(c.lat, c.lon, 23, 23, 500.5, 700.25, 10, 20), c.text);
 }
 
+// A file whose keys name no projection the classifier converts (an EPSG code alone)
+// shows no latitude and longitude rather than zeros; the map position keeps the pixel
+// size as the file has it, so it does not drift across the image.
 TEST_F(GeoTiffTest, PositionOfAFileWithoutProjection) {
-    TiffRecipe r;
-    r.tiePoints = {};
-    r.pixelScale = {23.75, 23.75, 0};
-    CGeoTiffFile f;
-    ASSERT_TRUE(OpenAndRead(f, Write(r)));
-    f.FormatPosition(3, 2, 4);  // full resolution 12, 8
-    EXPECT_EQ(f.m_positionText, "Lat:0°0'  Long:0°0'  Pixel Size:23  23   X:276.000E   Y:-184.000N    Raster:12 8");
+    struct Case {
+        const char* name;
+        std::vector<double> tie, scale;
+        std::uint32_t column, row;
+        std::uint8_t step;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no tie point, 23.75 m", {}, {23.75, 23.75, 0}, 3, 2, 4,
+         "Pixel Size:23.75  23.75   X:285.000E   Y:-190.000N    Raster:12 8"},
+        {"UTM, 28.5 m, far right", {0, 0, 0, 500000, 4000000, 0}, {28.5, 28.5, 0}, 6999, 10, 1,
+         "Pixel Size:28.5  28.5   X:699471.500E   Y:3999715.000N    Raster:6999 10"},
+    };
+    for (const Case& c : cases) {
+        TiffRecipe r;
+        r.cols = 7000;
+        r.rows = 12;
+        r.tiePoints = c.tie;
+        r.pixelScale = c.scale;
+        CGeoTiffFile f;
+        ASSERT_TRUE(OpenAndRead(f, Write(r))) << c.name;
+        f.FormatPosition(c.column, c.row, c.step);
+        EXPECT_EQ(f.m_positionText, c.text) << c.name;
+    }
 }
 
 // Latitude and longitude of map coordinates according to PROJ, on the same ellipsoid.
@@ -259,8 +329,17 @@ TEST_F(GeoTiffTest, LatitudeAndLongitudeAgreeWithProj) {
         std::vector<double> tie;
         std::string projection;
     };
+    // The false origin of a Lambert file as GDAL writes it: only in the false-origin keys.
+    std::vector<Key> gdalLambert;
+    for (Key k : LambertKeys()) {
+        if (k.id == ProjFalseEastingGeoKey) k.id = ProjFalseOriginEastingGeoKey;
+        if (k.id == ProjFalseNorthingGeoKey) k.id = ProjFalseOriginNorthingGeoKey;
+        gdalLambert.push_back(k);
+    }
     const Case cases[] = {
         {"Lambert", LambertKeys(), {0, 0, 0, 2753195.5, 934398.5, 0},
+         "+proj=lcc +lat_1=12.472944 +lat_2=35.172806 +lat_0=32.5 +lon_0=68 +x_0=2743195.5 +y_0=914398.5"},
+        {"Lambert with its false origin keys", gdalLambert, {0, 0, 0, 2753195.5, 934398.5, 0},
          "+proj=lcc +lat_1=12.472944 +lat_2=35.172806 +lat_0=32.5 +lon_0=68 +x_0=2743195.5 +y_0=914398.5"},
         {"transverse Mercator", MercatorKeys(), {0, 0, 0, 420000, 3100000, 0},
          "+proj=tmerc +lat_0=0 +lon_0=75 +k_0=0.9996 +x_0=500000 +y_0=0"},

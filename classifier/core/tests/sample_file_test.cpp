@@ -188,6 +188,9 @@ TEST_F(SampleFileTest, FilesThatAreNoSampleFilesAreRefused) {
     EXPECT_FALSE(file.OpenPath(dir.path().string()));  // a folder
     EXPECT_FALSE(file.OpenPath(dir.file("missing.sam")));
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"File can not be open", "File can not be open"}));
+    // The file and the reason stand beneath the text.
+    EXPECT_EQ(ui.messages[0].detail, dir.path().string() + "\nit is not a regular file");
+    EXPECT_EQ(ui.messages[1].detail, dir.file("missing.sam") + "\nNo such file or directory");
 }
 
 TEST_F(SampleFileTest, DialogsAndTheExtensionRule) {
@@ -348,6 +351,7 @@ TEST_F(SampleFileTest, AnAreaIsAppendedWholeOrNotAtAll) {
         EXPECT_FALSE(file.AppendArea(rec, samples, 2));
     }
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Unable to Write to Disk"}));
+    EXPECT_EQ(ui.messages[0].detail, path + "\nFile too large");
     file.Close();
     EXPECT_EQ(readFile(path), bytes);
 

@@ -3,10 +3,14 @@
 #include "tools/chromix/BandImage.h"
 #include "tools/chromix/tests/ChromixFixture.h"
 
+#include "raster/tests/TiffBytes.h"
+
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -81,14 +85,47 @@ TEST_F(BandImageTest, RefusesWhatItCannotProcessWithItsMessage) {
              return path;
          },
          "File Type is not Proper"},
+        // 37 x 7 pixels in tiles claiming 65536 x 16384: nothing is allocated for them.
+        {"tiles far beyond the file",
+         [this] {
+             sky::testing::writeFile(
+                 dir.file("tiles.tif"),
+                 fixture::BuildTiff({{256, 4, {37}}, {257, 4, {7}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+                                     {277, 3, {1}}, {284, 3, {1}}, {322, 4, {65536}}, {323, 4, {16384}},
+                                     {324, 4, {0}}, {325, 4, {2048}}},
+                                    std::string(2048, '\x11')));
+             return dir.file("tiles.tif");
+         },
+         "File Type is not Proper"},
+        {"a named pipe, at once",
+         [this] {
+             EXPECT_EQ(::mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
+             return dir.file("pipe.tif");
+         },
+         "File Can't be open"},
+        // Rows 172 to 352 lost: told with the file's name rather than read as zeros.
+        {"cut short",
+         [this] {
+             fixture::PlainImage im;
+             im.cols = 40;
+             im.rows = 352;
+             im.rowsPerStrip = 4;
+             const std::string whole = fixture::BuildPlainTiff(im);
+             sky::testing::writeFile(dir.file("cut.tif"), whole.substr(0, whole.size() - 181 * 40));
+             return dir.file("cut.tif");
+         },
+         "File Can't be open"},
     };
     for (auto& c : cases) {
         ui.messages.clear();
         CBandImage image;
-        EXPECT_FALSE(OpenInput(image, c.make())) << c.name;
+        const std::string path = c.make();
+        EXPECT_FALSE(OpenInput(image, path)) << c.name;
         ASSERT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.name << ": " << raster::LastTiffMessage();
         EXPECT_EQ(ui.messages[0].caption, "Error") << c.name;
+        EXPECT_EQ(ui.messages[0].detail.rfind(path, 0), 0u) << c.name << ": " << ui.messages[0].detail;
     }
+    EXPECT_NE(ui.messages[0].detail.find("cut short: rows 169 to 352"), std::string::npos) << ui.messages[0].detail;
 }
 
 // libtiff answers TIFF's default, samples together, for a file without the tag.

@@ -70,8 +70,7 @@ protected:
 
     bool Run8Bit(const std::string& expression, const std::string& first, const std::string& output) {
         if (!Prepare(expression, first, "", output)) return false;
-        x.ComputeRange();
-        return x.Write8Bit();
+        return x.ComputeRange() && x.Write8Bit();
     }
 
     sky::testing::TempDir dir;
@@ -215,6 +214,73 @@ TEST_F(BandMathTest, RefusesInputsOfOtherSizesAndAnOutputItCannotCreate) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("ab.tif")));
     EXPECT_FALSE(RunFloat("FB1", a, "", dir.file("no/such/folder.tif")));
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Files are having different extents", "File Can't be open"}));
+}
+
+// Signed samples are taken as signed: a DEM's -32768 and -5 stay below sea level, in
+// the float output and in the range that the 8-bit output scales.
+TEST_F(BandMathTest, SignedSamplesAreTakenAsSigned) {
+    const std::int16_t heights[2][3] = {{-32768, -5, 0}, {120, 8848, 32767}};
+    for (std::uint16_t bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        TiffRecipe s = fixture::BandRecipe(1, bits, 1, 3, 2, [&](int, std::uint32_t r, std::uint32_t c) {
+            return bits == 16 ? double(heights[r][c]) : double(heights[r][c] / 300);
+        });
+        s.format = SAMPLEFORMAT_INT;
+        const std::string in = Write("dem.tif", s);
+        ASSERT_TRUE(RunFloat("2FB1", in, "", dir.file("twice.tif"))) << ui.lastText();
+        const auto twice = fixture::readImage(dir.file("twice.tif"));
+        ASSERT_TRUE(twice);
+        for (std::uint32_t r = 0; r < 2; ++r)
+            for (std::uint32_t c = 0; c < 3; ++c) EXPECT_EQ(twice->at(0, r, c), 2 * s.value(0, r, c)) << r << "," << c;
+        ASSERT_TRUE(Run8Bit("FB1", in, dir.file("scaled.tif")));
+        EXPECT_EQ(x.m_minimum, float(s.value(0, 0, 0)));
+        EXPECT_EQ(x.m_maximum, float(s.value(0, 1, 2)));
+        const auto scaled = fixture::readImage(dir.file("scaled.tif"));
+        ASSERT_TRUE(scaled);
+        EXPECT_EQ(scaled->at(0, 0, 0), 0);
+        EXPECT_EQ(scaled->at(0, 1, 2), 255);
+    }
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
+// An input row that does not decode is told once, with the file, and no output is
+// written: neither the 8-bit range nor the float output is computed from zeros.
+TEST_F(BandMathTest, AnUnreadableInputRowLeavesNoOutput) {
+    TiffRecipe s = fixture::BandRecipe(2, 8, 1, 30, 12, InputValues(0, 8));
+    s.compression = COMPRESSION_ADOBE_DEFLATE;
+    s.rowsPerStrip = 4;
+    const std::string in = Write("in.tif", s);
+    ASSERT_TRUE(fixture::DamageStrile(in, 1));
+    const std::string out = dir.file("out.tif");
+    sky::testing::writeFile(out, "earlier");
+    for (bool eightBit : {true, false}) {
+        SCOPED_TRACE(eightBit ? "8 bit" : "float");
+        ui.messages.clear();
+        EXPECT_FALSE(eightBit ? Run8Bit("FB1+FB2", in, out) : RunFloat("FB1+FB2", in, "", out));
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error in Reading the Input File"});
+        EXPECT_EQ(ui.messages[0].detail.rfind(in + "\nrow 5 cannot be read", 0), 0u) << ui.messages[0].detail;
+        EXPECT_EQ(sky::testing::readFile(out), "earlier");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+        EXPECT_FALSE(x.m_inputs[0].m_open);
+        EXPECT_EQ(progress.calls.back(), "Hide");
+    }
+}
+
+// The output streams to disk in strips of bounded size, never one strip of the whole image.
+TEST_F(BandMathTest, OutputIsWrittenInBoundedStrips) {
+    const std::string in = Write("wide.tif", fixture::BandRecipe(1, 16, 1, 3000, 40, InputValues(0, 16)));
+    ASSERT_TRUE(RunFloat("FB1", in, "", dir.file("out.tif")));
+    TIFF* tif = XTIFFOpen(dir.file("out.tif").c_str(), "r");
+    ASSERT_TRUE(tif);
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    XTIFFClose(tif);
+    EXPECT_GE(rowsPerStrip, 1u);
+    EXPECT_LE(std::uint64_t(rowsPerStrip) * 3000 * 4, std::uint64_t(1) << 20);
+    EXPECT_LT(rowsPerStrip, 40u);
+    const auto image = fixture::readImage(dir.file("out.tif"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->at(0, 39, 2999), InputValues(0, 16)(0, 39, 2999));
 }
 
 // The range pass and the writing pass each show the window, move it row by row and

@@ -112,23 +112,25 @@ TEST_F(ChromixDialogTest, InputChoiceShowsTheImageOrForgetsIt) {
     Browse("1030", Write("twelve.tif", twelve));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"12 Data type does not supported in this module"});
     EXPECT_EQ(EditText("1025"), "");
-    // Cancel empties the path too; what was typed meanwhile stays.
+    // Cancel keeps the path chosen before; what was typed meanwhile stays.
     dlg.findChild<QPlainTextEdit*>("1000")->setPlainText("FB1*2FB2");
     Browse("1002", "");
-    EXPECT_EQ(EditText("1001"), "");
+    EXPECT_EQ(EditText("1001"), first);
+    EXPECT_EQ(LabelText("1029"), "3");
     EXPECT_EQ(Expression(), "FB1*2FB2");
 }
 
 TEST_F(ChromixDialogTest, OutputNameGetsTif) {
     const std::pair<std::string, std::string> cases[] = {
         {"out", "out.tif"},           {"out.TIF", "out.TIF"},         {"out.tiff", "out.tiff"},
-        {"out.img", "out.img.tif"},   {"a.tif/out", "a.tif/out.tif"}, {"", ""},
+        {"out.img", "out.img.tif"},   {"a.tif/out", "a.tif/out.tif"},
+        {"", "a.tif/out.tif"},  // cancelled: the name chosen before stays
     };
     for (const auto& [chosen, expected] : cases) {
         const std::string answer = chosen.empty() ? "" : dir.file(chosen);
         ui.answerDialogs({answer});
         Press("1004");
-        EXPECT_EQ(EditText("1003"), chosen.empty() ? "" : dir.file(expected)) << chosen;
+        EXPECT_EQ(EditText("1003"), dir.file(expected)) << chosen;
         EXPECT_EQ(ui.dialogs.back().kind, platform::FileDialogKind::Save);
         EXPECT_EQ(ui.dialogs.back().filter, "Data Files (*.tif;*.TIF)|*.tif; *.TIF|");
     }
