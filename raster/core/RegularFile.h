@@ -9,6 +9,9 @@ namespace raster {
 
 // True when the path (symbolic links followed) names a regular file.
 bool IsRegularFile(const std::string& path);
+// Why the path names no regular file, in words for a message ("No such file or
+// directory", "it is a folder", "it is a named pipe, not a file"); empty when it does.
+std::string RegularFileProblem(const std::string& path);
 
 // The whole of a small text file (tables, polygon files); nothing when the path is
 // not a regular file, cannot be read, or holds more than maxBytes.
