@@ -31,14 +31,23 @@ int defaultAnswer(unsigned flags) {
 }
 
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-    MessageRequest request{text, caption.empty() ? applicationCaption() : caption, flags};
-    if (g_ui) return g_ui->messageBox(request);
-    std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), text.c_str());
-    return defaultAnswer(flags);
+    return MessageBox(text, caption, flags, std::string());
 }
 
 int AfxMessageBox(const std::string& text, unsigned flags) {
     return MessageBox(text, applicationCaption(), flags);
+}
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned flags, const std::string& detail) {
+    MessageRequest request{text, caption.empty() ? applicationCaption() : caption, flags, detail};
+    if (g_ui) return g_ui->messageBox(request);
+    if (detail.empty()) std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), text.c_str());
+    else std::fprintf(stderr, "[%s] %s (%s)\n", request.caption.c_str(), text.c_str(), detail.c_str());
+    return defaultAnswer(flags);
+}
+
+int AfxMessageBox(const std::string& text, unsigned flags, const std::string& detail) {
+    return MessageBox(text, applicationCaption(), flags, detail);
 }
 
 static std::optional<std::string> runDialog(FileDialogRequest request, FileDialogKind kind) {

@@ -61,6 +61,7 @@ public:
     int messageBox(const MessageRequest& request) override {
         QMessageBox box(iconFor(request.flags), qs(request.caption), qs(request.text),
                         buttonsFor(request.flags), ownerWindow());
+        if (!request.detail.empty()) box.setInformativeText(qs(request.detail));
         int answer = box.exec();
         if (box.clickedButton() == nullptr) return defaultAnswer(request.flags) == IDOK ? IDOK : IDCANCEL;
         return resultOf(answer);

@@ -6,6 +6,7 @@
 #include "platform/core/System.h"
 #include "platform/gui/GuiServices.h"
 #include "tools/common/GeoTiffImage.h"
+#include "tools/common/ToolFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -139,7 +140,8 @@ void CAxiformDlg::OnInputFile() {
         CGeoTiffImage image;
         const bool opened = image.Open(m_inputPath);
         if (!opened || !image.IsAnalysable()) {
-            platform::AfxMessageBox(opened ? axiform::kUnsupported : axiform::kCannotOpenInput);
+            platform::AfxMessageBox(opened ? axiform::kUnsupported : axiform::kCannotOpenInput, platform::MB_OK,
+                                    tools::FileDetail(m_inputPath, image.Problem()));
             m_inputPath.clear();
         } else {
             m_bands = image.m_samplesPerPixel;

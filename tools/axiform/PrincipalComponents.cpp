@@ -29,12 +29,17 @@ public:
     bool Run();
 
 private:
-    static bool Fail(const char* text) {
-        platform::AfxMessageBox(text);
+    // The message, with the file and the reason beside it.
+    static bool Fail(const char* text, const std::string& path, const std::string& reason) {
+        platform::AfxMessageBox(text, platform::MB_OK, tools::FileDetail(path, reason));
         return false;
     }
+    bool ReadFailed(std::uint32_t row) const {
+        return Fail(kReadError, m_request.inputPath, "row " + std::to_string(row + 1) + " cannot be read");
+    }
+    bool WriteFailed() const { return Fail(kWriteError, m_request.outputPath, raster::LastTiffMessage()); }
     bool OpenInput();
-    bool CreateOutput(const std::string& path);
+    bool CreateOutput(raster::CSafeOutput& output);
     bool FindRanges();
     bool WriteBytes();
     // Every row projected: the components of each pixel, k per pixel, to the visitor.
@@ -49,6 +54,7 @@ private:
     Components m_components;
     std::size_t m_bands = 0;
     std::size_t m_k = 0;
+    double m_offset = 0.0;  // added to the values read to give the samples' own
     std::vector<double> m_coefficients;  // k x bands
 };
 
@@ -63,7 +69,7 @@ bool Transformation::Run() {
         m_coefficients.insert(m_coefficients.end(), m_components.coefficients[c].begin(),
                               m_components.coefficients[c].end());
     raster::CSafeOutput output(m_request.outputPath);
-    if (!output.IsOpen() || !CreateOutput(output.WritePath())) return Fail(kCannotCreateOutput);
+    if (!CreateOutput(output)) return false;
     if (!m_request.eightBit) m_progress.SetStatus("Writing Output");
     if (!FindRanges()) return false;
     if (m_request.eightBit) {
@@ -74,20 +80,24 @@ bool Transformation::Run() {
 }
 
 bool Transformation::OpenInput() {
-    if (!m_in.Open(m_request.inputPath)) return Fail(kCannotOpenInput);
-    if (!m_in.IsAnalysable()) return Fail(kUnsupported);
+    const std::string& path = m_request.inputPath;
+    if (!m_in.Open(path)) return Fail(kCannotOpenInput, path, m_in.Problem());
+    if (!m_in.IsAnalysable()) return Fail(kUnsupported, path, m_in.Problem());
     m_bands = m_in.m_samplesPerPixel;
+    m_offset = m_in.SampleOffset();
     platform::WaitCursor wait;
-    return m_in.ComputeStatistics() || Fail(kReadError);
+    return m_in.ComputeStatistics() || Fail(kReadError, path, "a row cannot be read");
 }
 
-bool Transformation::CreateOutput(const std::string& path) {
-    if (!m_out.Create(path, m_in)) return false;
+bool Transformation::CreateOutput(raster::CSafeOutput& output) {
+    const std::string& path = m_request.outputPath;
+    if (!output.IsOpen()) return Fail(kCannotCreateOutput, path, output.Error());
+    if (!m_out.Create(output.WritePath(), m_in)) return Fail(kCannotCreateOutput, path, m_out.Problem());
     TIFF* tif = m_out.Handle();
     bool ok = TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(m_k)) != 0;
     if (!m_request.eightBit)
         ok = ok && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32) && TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
-    return ok;
+    return ok || Fail(kCannotCreateOutput, path, raster::LastTiffMessage());
 }
 
 template <class Visit>
@@ -96,17 +106,17 @@ bool Transformation::ProjectRows(Visit&& visit) {
     std::vector<std::uint16_t> line(cols * m_bands);
     std::vector<double> s(cols * m_k);
     for (std::uint32_t r = 0; r < m_in.m_imageLength; ++r) {
-        if (!m_in.ReadPixels(r, line.data())) return Fail(kReadError);
+        if (!m_in.ReadPixels(r, line.data())) return ReadFailed(r);
         for (std::size_t x = 0; x < cols; ++x) {
             const std::uint16_t* v = line.data() + x * m_bands;
             for (std::size_t c = 0; c < m_k; ++c) {
                 const double* coefficient = m_coefficients.data() + c * m_bands;
                 double sum = 0.0;
-                for (std::size_t j = 0; j < m_bands; ++j) sum += coefficient[j] * double(v[j]);
+                for (std::size_t j = 0; j < m_bands; ++j) sum += coefficient[j] * (double(v[j]) + m_offset);
                 s[x * m_k + c] = sum;
             }
         }
-        if (!visit(r, s)) return Fail(kWriteError);
+        if (!visit(r, s)) return WriteFailed();
         m_progress.SetPos(int(std::min<std::uint32_t>(r, INT32_MAX)));
     }
     return true;
@@ -147,14 +157,15 @@ bool Transformation::Finish(raster::CSafeOutput& output) {
                                        ? tools::ReportPathFor(m_request.inputPath, "_axiform.dat")
                                        : m_request.reportPath;
     raster::CSafeOutput report(reportPath);
+    std::string why = report.Error();
     if (!report.IsOpen() ||
-        !tools::WriteWholeFile(report.WritePath(), ReportText(m_request.inputPath, m_in, m_components)))
-        return Fail(kReportError);
+        !tools::WriteWholeFile(report.WritePath(), ReportText(m_request.inputPath, m_in, m_components), &why))
+        return Fail(kReportError, reportPath, why);
     const bool copied = m_in.CopyGeoreference(m_out);
-    if (!m_out.Close() || !copied) return Fail(kWriteError);
+    if (!m_out.Close() || !copied) return WriteFailed();
     m_in.Close();
-    if (!output.Commit()) return Fail(kCannotCreateOutput);
-    return report.Commit() || Fail(kReportError);
+    if (!output.Commit()) return Fail(kCannotCreateOutput, m_request.outputPath, output.Error());
+    return report.Commit() || Fail(kReportError, reportPath, report.Error());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/core/Messages.h"
 #include "platform/gui/GuiServices.h"
 #include "tools/common/GeoTiffImage.h"
+#include "tools/common/ToolFiles.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -215,12 +216,9 @@ void CClusterraDlg::OnInputFile() {
     const std::string path = platform::GetOpenFileName(request).value_or("");
     if (path.empty()) return;
     CGeoTiffImage image;
-    if (!image.Open(path)) {
-        platform::AfxMessageBox(clusterra::kCannotOpenInput);
-        return;
-    }
-    if (!image.IsAnalysable()) {
-        platform::AfxMessageBox(clusterra::kUnsupported);
+    if (!image.Open(path) || !image.IsAnalysable()) {
+        platform::AfxMessageBox(image.IsOpen() ? clusterra::kUnsupported : clusterra::kCannotOpenInput, platform::MB_OK,
+                                tools::FileDetail(path, image.Problem()));
         return;
     }
     m_rows = image.m_imageLength;
@@ -247,9 +245,10 @@ void CClusterraDlg::OnSeedFile() {
     if (!m_seedPath.empty()) {
         const clusterra::SeedList list = clusterra::ReadSeedFile(m_seedPath, m_cols, m_rows);
         CGeoTiffImage image;
-        if (!list.error.empty()) platform::AfxMessageBox(list.error);
+        if (!list.error.empty())
+            platform::AfxMessageBox(list.error, platform::MB_OK, tools::FileDetail(m_seedPath, list.reason));
         else if (!image.Open(m_inputPath) || !(m_seeds = clusterra::ReadSeedMeans(image, list.pixels)))
-            platform::AfxMessageBox(clusterra::kReadError);
+            platform::AfxMessageBox(clusterra::kReadError, platform::MB_OK, tools::FileDetail(m_inputPath, image.Problem()));
         if (m_seeds) {
             m_k = m_seeds->K();
             Edit("1002")->setText(QString::number(m_k));
@@ -309,8 +308,12 @@ void CClusterraDlg::OnOK() {
     m_iterationLabel->setText("Iteration");
     m_iterationNumber->show();
     DialogView view(m_iterationLabel, m_iterationNumber, m_progress);
-    if (!clusterra::Run(request, view)) return;
-    platform::AfxMessageBox("Clustering Completed");
+    clusterra::Outcome outcome;
+    if (!clusterra::Run(request, view, &outcome)) return;
+    // A cluster no pixel went to leaves a number out of the class image: say so.
+    const int k = m_seeds ? m_seeds->K() : m_k;
+    platform::AfxMessageBox("Clustering Completed", platform::MB_OK,
+                            clusterra::EmptyClustersText(outcome.emptyClusters, k));
     accept();
 }
 
