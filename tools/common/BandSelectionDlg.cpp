@@ -87,6 +87,12 @@ void CBandSelectionDlg::OnInitDialog() {
     m_count->setText(QString::number(m_bandCount));
     m_available->clear();
     for (int i = 0; i < m_bandCount; ++i) m_available->addItem(QString("Band%1").arg(i + 1));
+    // The list opens on its first band, shown highlighted: it is chosen, so that Add
+    // takes what the user sees.
+    if (m_bandCount > 0) {
+        m_available->setCurrentRow(0);
+        m_available->item(0)->setSelected(true);
+    }
     m_chosenList->clear();
     for (int i = 0; i < m_chosenCount; ++i) m_chosenList->addItem(QString("Band%1").arg(m_chosen[i] + 1));
     m_maskBox->setChecked(m_useMask);

@@ -16,6 +16,7 @@ std::string ReportPathFor(const std::string& input, const std::string& suffix) {
 }
 
 std::string FileDetail(const std::string& path, const std::string& reason) {
+    if (path.empty()) return reason;
     return reason.empty() ? path : path + ": " + reason;
 }
 

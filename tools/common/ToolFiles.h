@@ -10,7 +10,7 @@ namespace tools {
 std::string ReportPathFor(const std::string& input, const std::string& suffix);
 
 // The detail beside a message that names no file: "<path>: <reason>", or the path
-// alone when there is no reason to give.
+// or the reason alone when there is only one of them.
 std::string FileDetail(const std::string& path, const std::string& reason);
 
 // Writes the whole text to the path (created or truncated) and closes it; false

@@ -2,6 +2,7 @@
 
 #include "tools/common/ModalRunner.h"
 #include "tools/common/SampleReader.h"
+#include "tools/common/ToolFiles.h"
 
 #include "classifier/core/SampleRecords.h"
 #include "platform/core/Messages.h"
@@ -118,7 +119,7 @@ void CDadovidedDlg::CreateControls() {
 
 void CDadovidedDlg::OnInitDialog() {
     if (m_path.empty()) {
-        platform::AfxMessageBox("File can not be open");
+        platform::AfxMessageBox("File can not be open", platform::MB_OK, "no sample file was named on the command line");
         return;
     }
     m_path = tools::ResolveSampleArgument(m_path);
@@ -151,13 +152,17 @@ void CDadovidedDlg::OnOK() {
         platform::AfxMessageBox("No File Input");
         return;
     }
-    std::FILE* file = classifier::OpenRegularFile(m_path, "rb");
-    if (!file) {
-        platform::AfxMessageBox("No such File Exists");
+    if (const std::string problem = tools::ReadingProblem(m_path); !problem.empty()) {
+        platform::AfxMessageBox("No such File Exists", platform::MB_OK, tools::FileDetail(m_path, problem));
         return;
     }
-    m_bandCount = classifier::ReadBandCount(file);
-    std::fclose(file);
+    // A file that is no sample file is refused here, once, with what is wrong with it,
+    // rather than offering its "bands" to choose from.
+    tools::CSampleFile reader;
+    reader.m_path = m_path;
+    if (!reader.OpenForRead()) return;
+    m_bandCount = reader.ReadBandCount();
+    reader.Close();
     m_bandDlg.m_bandCount = std::int16_t(std::min<std::uint16_t>(m_bandCount, classifier::kMaxSampleBands));
     m_bandDlg.m_chosen.assign(m_bandDlg.m_bandCount, 0);
     m_bandDlg.m_chosenCount = 0;
@@ -206,7 +211,10 @@ std::string CDadovidedDlg::KappaShown() const { return m_kappaEdit->text().toStd
 void CDadovidedDlg::OnBrowse() {
     platform::FileDialogRequest request;
     request.filter = "Sample files (*.SAM;*.sam)|*.sam; *.SAM||";
-    m_path = platform::GetOpenFileName(request).value_or("");
+    // Cancelling keeps the path there was.
+    const std::optional<std::string> chosen = platform::GetOpenFileName(request);
+    if (!chosen || chosen->empty()) return;
+    m_path = *chosen;
     UpdateData(false);
 }
 

@@ -115,9 +115,10 @@ void CRazaradurovaDlg::OnBhattacharya() {
 
 void CRazaradurovaDlg::ShowMeasure(double** table, char letter) {
     const int n = m_separ.m_classes;
+    const std::vector<std::string>& leftOut = m_inputs.leftOut;
     for (int i = 0; i < n; ++i)
-        for (int k = 0; k < n; ++k) m_grid->setTextMatrix(i + 1, k + 1, raster::CFormat("%.2f", {table[i][k]}));
-    m_summary = razaradurova::Summarise(table, n, m_separ.m_classValues);
+        for (int k = 0; k < n; ++k) m_grid->setTextMatrix(i + 1, k + 1, razaradurova::CellText(table, i, k, leftOut));
+    m_summary = razaradurova::Summarise(table, n, m_separ.m_classValues, leftOut);
     const auto texts = razaradurova::SummaryTexts(m_summary, m_inputs.names);
     for (int i = 0; i < 4; ++i) m_summaryLabels[i]->setText(QString::fromStdString(texts[i]));
     m_letter = letter;
@@ -137,7 +138,7 @@ void CRazaradurovaDlg::OnSaveResult() {
                                        : nullptr;
     const std::string report =
         table ? razaradurova::SeparabilityReport(m_letter, m_summary, table, m_separ.m_classes,
-                                                 m_separ.m_classValues, m_inputs.names)
+                                                 m_separ.m_classValues, m_inputs.names, m_inputs.leftOut)
               : std::string();
     razaradurova::WriteReport(razaradurova::ReportPath(chosen), report);
 }

@@ -1,6 +1,7 @@
 #include "StatisticsDlg.h"
 
 #include "tools/common/ModalRunner.h"
+#include "tools/common/ToolFiles.h"
 
 #include "platform/core/Messages.h"
 #include "platform/gui/GridControl.h"
@@ -98,7 +99,7 @@ platform::GridControl* CStatisticsDlg::Grid(int id) const {
 
 void CStatisticsDlg::OnInitDialog() {
     if (m_path.empty()) {
-        platform::AfxMessageBox("File can not be open");
+        platform::AfxMessageBox("File can not be open", platform::MB_OK, "no sample file was named on the command line");
         return;
     }
     m_path = tools::ResolveSampleArgument(m_path);
@@ -112,8 +113,8 @@ void CStatisticsDlg::FillStatistics() {
         platform::MessageBox("No File Input", "ERROR", platform::MB_OK);
         return;
     }
-    if (!tools::CanOpenForReading(m_path)) {
-        platform::MessageBox("No such File Exists", "ERROR", platform::MB_OK);
+    if (const std::string problem = tools::ReadingProblem(m_path); !problem.empty()) {
+        platform::MessageBox("No such File Exists", "ERROR", platform::MB_OK, tools::FileDetail(m_path, problem));
         return;
     }
     m_sites->clearCells();
@@ -219,6 +220,10 @@ void CStatisticsDlg::OnRazaradurova() {
     m_razaradurova.m_bandCount = static_cast<std::uint8_t>(m_statistics.m_bands);
     m_razaradurova.m_classCount = static_cast<std::uint8_t>(m_statistics.m_classCount);
     m_razaradurova.m_inputs.Fill(m_statistics.m_classes, m_razaradurova.m_bandCount, m_razaradurova.m_separ);
+    // A class whose signature cannot be rated is named with the reason, and no figure
+    // of it is shown.
+    if (const std::string leftOut = m_razaradurova.m_inputs.LeftOutText(); !leftOut.empty())
+        platform::AfxMessageBox(leftOut, platform::MB_OK | platform::MB_ICONEXCLAMATION);
     m_razaradurova.DoModal();
 }
 

@@ -35,6 +35,7 @@ TEST(ToolFiles, WholeFileWritesTellWhetherTheyWorked) {
 TEST(ToolFiles, DetailsNameTheFileAndTheReason) {
     EXPECT_EQ(tools::FileDetail("/d/a.tif", "it is a folder"), "/d/a.tif: it is a folder");
     EXPECT_EQ(tools::FileDetail("/d/a.tif", ""), "/d/a.tif");
+    EXPECT_EQ(tools::FileDetail("", "no file is named"), "no file is named");
 }
 
 }  // namespace
