@@ -30,14 +30,6 @@ int defaultAnswer(unsigned flags) {
     }
 }
 
-int MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
-    return MessageBox(text, caption, flags, std::string());
-}
-
-int AfxMessageBox(const std::string& text, unsigned flags) {
-    return MessageBox(text, applicationCaption(), flags);
-}
-
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags, const std::string& detail) {
     MessageRequest request{text, caption.empty() ? applicationCaption() : caption, flags, detail};
     if (g_ui) return g_ui->messageBox(request);

@@ -45,8 +45,8 @@ struct MessageRequest {
     std::string text;
     std::string caption;
     unsigned flags = MB_OK;
-    // What the text does not name: the file and the reason, shown beneath the text.
-    std::string detail = {};
+    // Shown beneath the text: which file and why, where the text names neither.
+    std::string detail;
 };
 
 enum class FileDialogKind { Open, Save, Folder };
@@ -117,13 +117,11 @@ IUserInterface* userInterface();
 void setApplicationCaption(const std::string& caption);
 const std::string& applicationCaption();
 
-int MessageBox(const std::string& text, const std::string& caption, unsigned flags = MB_OK);
+// detail (may be empty) stands beneath the text, which stays as the caller has it.
+int MessageBox(const std::string& text, const std::string& caption, unsigned flags = MB_OK,
+               const std::string& detail = {});
 // Caption: the application's name.
-int AfxMessageBox(const std::string& text, unsigned flags = MB_OK);
-// The same boxes with a detail beneath the text: the path and the reason that a fixed
-// text such as "File can not be open" does not give.
-int MessageBox(const std::string& text, const std::string& caption, unsigned flags, const std::string& detail);
-int AfxMessageBox(const std::string& text, unsigned flags, const std::string& detail);
+int AfxMessageBox(const std::string& text, unsigned flags = MB_OK, const std::string& detail = {});
 
 std::optional<std::string> GetOpenFileName(const FileDialogRequest& request);
 std::optional<std::string> GetSaveFileName(const FileDialogRequest& request);

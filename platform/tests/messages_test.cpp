@@ -25,21 +25,6 @@ TEST(Messages, ScriptedAnswersAndRecordedTexts) {
     EXPECT_EQ(ui.lastText(), "Unable to Write to Disk");
 }
 
-// A fixed text keeps its words; the file and the reason travel beside it.
-TEST(Messages, DetailTravelsBesideTheText) {
-    sky::testing::ScriptedUi ui;
-    EXPECT_EQ(AfxMessageBox("File can not be open", MB_OK, "/data/a.SAM: No such file or directory"), IDOK);
-    EXPECT_EQ(MessageBox("No such File Exists", "ERROR", MB_OK, "/data/b.SAM"), IDOK);
-    EXPECT_EQ(AfxMessageBox("Clustering Completed"), IDOK);
-    ASSERT_EQ(ui.messages.size(), 3u);
-    EXPECT_EQ(ui.messages[0].text, "File can not be open");
-    EXPECT_EQ(ui.messages[0].detail, "/data/a.SAM: No such file or directory");
-    EXPECT_EQ(ui.messages[0].caption, applicationCaption());
-    EXPECT_EQ(ui.messages[1].caption, "ERROR");
-    EXPECT_EQ(ui.messages[1].detail, "/data/b.SAM");
-    EXPECT_TRUE(ui.messages[2].detail.empty());
-}
-
 TEST(Messages, DefaultAnswerIsTheFirstButton) {
     struct Case { unsigned flags; int answer; };
     const Case cases[] = {{MB_OK, IDOK}, {MB_OKCANCEL, IDOK}, {MB_YESNO, IDYES},

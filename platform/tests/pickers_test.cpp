@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,30 @@ TEST(Pickers, QtInputBoxReturnsTheTypedText) {
     acceptWhenShown<QInputDialog>([](QInputDialog* d) { d->reject(); });
     EXPECT_FALSE(InputBox("Enter the Table Name").has_value());
     setUserInterface(nullptr);
+}
+
+// The text stays as the caller wrote it; the detail (file and reason) stands beneath.
+TEST(Pickers, QtMessageBoxShowsTheDetailBeneathTheText) {
+    installGuiServices();
+    acceptWhenShown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->text(), "File Can't be open");
+        EXPECT_EQ(box->informativeText(), "/data/scene.tif: No such file or directory");
+        EXPECT_EQ(box->windowTitle(), "Error");
+        box->accept();
+    });
+    EXPECT_EQ(MessageBox("File Can't be open", "Error", MB_OK, "/data/scene.tif: No such file or directory"), IDOK);
+    acceptWhenShown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_TRUE(box->informativeText().isEmpty());
+        box->accept();
+    });
+    AfxMessageBox("Classification Completed");
+    setUserInterface(nullptr);
+
+    sky::testing::ScriptedUi ui;
+    AfxMessageBox("Unable to Write to Disk", MB_OK, "/out: Read-only file system");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Unable to Write to Disk");
+    EXPECT_EQ(ui.messages[0].detail, "/out: Read-only file system");
 }
 
 }  // namespace

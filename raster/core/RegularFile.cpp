@@ -1,11 +1,11 @@
 #include "RegularFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace raster {
 
@@ -14,25 +14,47 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string RegularFileProblem(const std::string& path) {
-    if (path.empty()) return "no file is named";
+OpenedFile OpenRegularFile(const std::string& path) {
+    OpenedFile out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return out;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return out;
+    }
+    // Reads of a regular file never wait anyway; the flag only mattered for open().
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    out.fp.reset(::fdopen(fd, "rb"));
+    if (!out.fp) {
+        ::close(fd);
+        return out;
+    }
+    out.size = static_cast<std::uint64_t>(st.st_size);
+    return out;
+}
+
+std::string FileProblem(const std::string& path) {
+    if (path.empty()) return "no file name is given";
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISREG(st.st_mode)) return {};
-    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
     if (S_ISFIFO(st.st_mode)) return "it is a named pipe, not a file";
-    return "it is a device or socket, not a file";
+    if (!S_ISREG(st.st_mode)) return "it is a device or socket, not a file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return {};
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    OpenedFile f = OpenRegularFile(path);
+    if (!f.fp || f.size > maxBytes) return std::nullopt;
+    std::string text(static_cast<std::size_t>(f.size), '\0');
+    const std::size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), f.fp.get());
+    if (std::ferror(f.fp.get())) return std::nullopt;
+    text.resize(got);
     return text;
 }
 

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include "raster/core/TiffHandles.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -88,6 +90,80 @@ std::uint64_t TiffLayout::WalkBytes(TIFF* tif) const {
 
 namespace {
 
+// A handle's place in the strips of one plane: a compressed strip decodes only front
+// to back from its start, so the row a handle decodes next is worth knowing.
+struct StripCursor {
+    TIFF* tif = nullptr;
+    int plane = -1;
+    std::uint32_t next = UINT32_MAX;
+};
+
+// Row r of a plane through a cursor. With compressed strips the rows of r's strip
+// before it are decoded first (into the same buffer), unless the cursor stands among
+// them already; rows are never skipped.
+bool ReadStripRow(StripCursor& c, bool sequential, std::uint32_t rowsPerStrip, int plane, std::uint32_t r,
+                  std::uint8_t* row) {
+    const auto p = static_cast<std::uint16_t>(plane);
+    if (c.plane != plane) {
+        c.plane = plane;
+        c.next = UINT32_MAX;
+    }
+    if (sequential && r != c.next) {
+        const std::uint32_t start = r - r % rowsPerStrip;
+        const std::uint32_t from = c.next > start && c.next < r ? c.next : start;
+        for (std::uint32_t q = from; q < r; ++q)
+            if (TIFFReadScanline(c.tif, row, q, p) < 0) {
+                c.next = UINT32_MAX;
+                return false;
+            }
+    }
+    const bool read = TIFFReadScanline(c.tif, row, r, p) >= 0;
+    c.next = read ? r + 1 : UINT32_MAX;
+    return read;
+}
+
+bool Sequential(TIFF* tif) {
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    return compression != COMPRESSION_NONE;
+}
+
+std::uint32_t RowsPerStrip(TIFF* tif, const TiffLayout& layout) {
+    std::uint32_t rows = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    return std::clamp<std::uint32_t>(rows, 1, std::max<std::uint32_t>(layout.rows, 1));
+}
+
+// The row of tiles of a plane that starts at row y0, copied into full-width rows
+// (`band` holds tileLength rows of rowBytes). A tile that cannot be read leaves zeros
+// in its place and the result false; the other tiles are read all the same.
+bool ReadTileRow(TIFF* tif, const TiffLayout& layout, std::size_t rowBytes, int plane, std::uint32_t y0,
+                 std::vector<std::uint8_t>& tile, std::uint8_t* band) {
+    const std::size_t pixelBytes = rowBytes / layout.cols;
+    const std::size_t tileRowBytes = layout.tileWidth * pixelBytes;
+    const std::uint32_t height = std::min(layout.tileLength, layout.rows - y0);
+    bool all = true;
+    for (std::uint32_t x0 = 0; x0 < layout.cols; x0 += layout.tileWidth) {
+        if (TIFFReadTile(tif, tile.data(), x0, y0, 0, static_cast<std::uint16_t>(plane)) < 0) {
+            all = false;
+            std::fill(tile.begin(), tile.end(), 0);
+        }
+        const std::size_t width = std::min(layout.tileWidth, layout.cols - x0) * pixelBytes;
+        for (std::uint32_t j = 0; j < height; ++j)
+            std::memcpy(band + j * rowBytes + x0 * pixelBytes, tile.data() + j * tileRowBytes, width);
+        if (x0 > UINT32_MAX - layout.tileWidth) break;
+    }
+    return all;
+}
+
+std::size_t RowBytesOf(const TiffLayout& layout) {
+    return layout.kind ? layout.SamplesPerRow() * BytesOf(*layout.kind) : 0;
+}
+
+std::uint64_t TileBytesOf(const TiffLayout& layout, std::size_t rowBytes) {
+    return std::uint64_t(layout.tileWidth) * layout.tileLength * (rowBytes / layout.cols);
+}
+
 struct Walk {
     TIFF* tif;
     const TiffLayout& layout;
@@ -96,8 +172,6 @@ struct Walk {
     bool stopOnReadError;
     std::size_t rowBytes;
     bool readError = false;
-    bool sequential = false;
-    std::uint32_t rowsPerStrip = 1;
 
     // False when the walk must end; result() tells why.
     bool failedRead() {
@@ -105,38 +179,20 @@ struct Walk {
         return !stopOnReadError;
     }
 
-    // Compressed strips decode only from their start: the rows of a strip before a
-    // wanted one are decoded too (into the same buffer), never skipped.
-    bool readRow(std::uint32_t r, int plane, std::uint32_t& nextInStrip, std::vector<std::uint8_t>& row) {
-        const auto p = static_cast<std::uint16_t>(plane);
-        if (sequential) {
-            const std::uint32_t stripStart = r - r % rowsPerStrip;
-            for (std::uint32_t q = std::max(stripStart, nextInStrip); q < r; ++q)
-                if (TIFFReadScanline(tif, row.data(), q, p) < 0) return false;
-        }
-        nextInStrip = r + 1;
-        return TIFFReadScanline(tif, row.data(), r, p) >= 0;
-    }
-
     RowsResult strips() {
-        std::uint16_t compression = COMPRESSION_NONE;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, layout.rows);
-        sequential = compression != COMPRESSION_NONE;
+        const bool sequential = Sequential(tif);
+        const std::uint32_t rowsPerStrip = RowsPerStrip(tif, layout);
         std::vector<std::uint8_t> row(rowBytes, 0);
-        for (int p = 0; p < layout.Planes(); ++p) {
-            std::uint32_t nextInStrip = 0;
+        StripCursor cursor{tif};
+        for (int p = 0; p < layout.Planes(); ++p)
             for (std::uint32_t r = 0; r < layout.rows; ++r) {
                 if (need && !need(r)) continue;
-                if (!readRow(r, p, nextInStrip, row)) {
+                if (!ReadStripRow(cursor, sequential, rowsPerStrip, p, r, row.data())) {
                     if (!failedRead()) return RowsResult::ReadError;
                     std::fill(row.begin(), row.end(), 0);  // never the previous row again
-                    nextInStrip = 0;
                 }
                 if (!visit(p, r, row.data())) return RowsResult::Stopped;
             }
-        }
         return readError ? RowsResult::ReadError : RowsResult::Done;
     }
 
@@ -147,32 +203,15 @@ struct Walk {
         return false;
     }
 
-    // One row of tiles of one plane, copied into full-width rows.
-    bool readTileRow(int plane, std::uint32_t y0, std::vector<std::uint8_t>& tile, std::vector<std::uint8_t>& band) {
-        const std::size_t pixelBytes = rowBytes / layout.cols;
-        const std::size_t tileRowBytes = layout.tileWidth * pixelBytes;
-        const std::uint32_t height = std::min(layout.tileLength, layout.rows - y0);
-        for (std::uint32_t x0 = 0; x0 < layout.cols; x0 += layout.tileWidth) {
-            if (TIFFReadTile(tif, tile.data(), x0, y0, 0, static_cast<std::uint16_t>(plane)) < 0) {
-                if (!failedRead()) return false;
-                std::fill(tile.begin(), tile.end(), 0);
-            }
-            const std::size_t width = std::min(layout.tileWidth, layout.cols - x0) * pixelBytes;
-            for (std::uint32_t j = 0; j < height; ++j)
-                std::memcpy(band.data() + j * rowBytes + x0 * pixelBytes, tile.data() + j * tileRowBytes, width);
-        }
-        return true;
-    }
-
     RowsResult tiles() {
-        const std::uint64_t tileBytes = std::uint64_t(layout.tileWidth) * layout.tileLength * (rowBytes / layout.cols);
-        std::vector<std::uint8_t> tile(tileBytes, 0);
+        std::vector<std::uint8_t> tile(TileBytesOf(layout, rowBytes), 0);
         std::vector<std::uint8_t> band(rowBytes * layout.tileLength, 0);
         for (int p = 0; p < layout.Planes(); ++p)
             for (std::uint32_t y0 = 0; y0 < layout.rows; y0 += layout.tileLength) {
                 const std::uint32_t y1 = std::min(y0 + layout.tileLength, layout.rows);
                 if (!anyNeeded(y0, y1)) continue;
-                if (!readTileRow(p, y0, tile, band)) return RowsResult::ReadError;
+                if (!ReadTileRow(tif, layout, rowBytes, p, y0, tile, band.data()) && !failedRead())
+                    return RowsResult::ReadError;
                 for (std::uint32_t r = y0; r < y1; ++r)
                     if ((!need || need(r)) && !visit(p, r, band.data() + (r - y0) * rowBytes))
                         return RowsResult::Stopped;
@@ -186,8 +225,7 @@ struct Walk {
 RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, const RowFilter& need, const RowVisitor& visit,
                          bool stopOnReadError) {
     if (!tif || !layout.UnitsFit(tif) || !layout.BackedBy(tif)) return RowsResult::Refused;
-    const std::size_t rowBytes = layout.SamplesPerRow() * BytesOf(*layout.kind);
-    Walk walk{tif, layout, need, visit, stopOnReadError, rowBytes};
+    Walk walk{tif, layout, need, visit, stopOnReadError, RowBytesOf(layout)};
     return layout.tiled ? walk.tiles() : walk.strips();
 }
 
@@ -216,6 +254,104 @@ bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::ui
         },
         true);
     return result == RowsResult::Stopped;
+}
+
+std::optional<std::uint32_t> FirstMissingRow(TIFF* tif, const TiffLayout& layout) {
+    if (!tif || layout.rows == 0 || layout.cols == 0) return std::nullopt;
+    const std::uint64_t file = FileBytes(tif);
+    const std::uint32_t count = layout.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const int planes = std::max(layout.Planes(), 1);
+    const std::uint32_t perPlane = std::max<std::uint32_t>(count / planes, 1);
+    const std::uint32_t across =
+        layout.tiled && layout.tileWidth ? (layout.cols + layout.tileWidth - 1) / layout.tileWidth : 1;
+    const std::uint32_t height = layout.tiled ? layout.tileLength : RowsPerStrip(tif, layout);
+    std::optional<std::uint32_t> first;
+    for (std::uint32_t s = 0; s < count; ++s) {
+        const std::uint64_t bytes = TIFFGetStrileByteCount(tif, s);
+        std::uint64_t end = 0;
+        if (bytes == 0 || (!__builtin_add_overflow(TIFFGetStrileOffset(tif, s), bytes, &end) && end <= file))
+            continue;
+        const std::uint64_t row = std::uint64_t((s % perPlane) / across) * height;
+        if (row >= layout.rows) continue;
+        if (!first || row < *first) first = static_cast<std::uint32_t>(row);
+    }
+    return first;
+}
+
+struct CTiffPlaneRows::Strips {
+    bool sequential = false;
+    std::uint32_t rowsPerStrip = 1;
+    std::vector<TiffPtr> own;           // per plane past the first, when opened
+    std::vector<StripCursor> cursors;  // per plane, or one shared by all
+};
+
+// The rows of tiles last read, per plane while they fit in kHeldTileBytes, else one
+// row of tiles shared by the planes in turn.
+struct CTiffPlaneRows::Tiles {
+    struct Held {
+        int plane = -1;
+        std::uint32_t top = UINT32_MAX;
+        std::vector<std::uint8_t> rows;
+    };
+    std::vector<Held> held;
+    std::vector<std::uint8_t> tile;
+};
+
+namespace {
+constexpr std::uint64_t kHeldTileBytes = std::uint64_t(64) << 20;
+}  // namespace
+
+CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path) : m_tif(tif) {
+    if (!tif) return;
+    m_layout = TiffLayout::Read(tif);
+    m_usable = m_layout.UnitsFit(tif) && m_layout.BackedBy(tif);
+    if (!m_usable) return;
+    m_rowBytes = RowBytesOf(m_layout);
+    const int planes = m_layout.Planes();
+    if (m_layout.tiled) {
+        m_tiles = std::make_unique<Tiles>();
+        const std::uint64_t band = std::uint64_t(m_rowBytes) * m_layout.tileLength;
+        const std::uint64_t fit = band ? std::max<std::uint64_t>(kHeldTileBytes / band, 1) : 1;
+        m_tiles->held.resize(std::size_t(std::min<std::uint64_t>(planes, fit)));
+        return;
+    }
+    m_strips = std::make_unique<Strips>();
+    m_strips->sequential = Sequential(tif);
+    m_strips->rowsPerStrip = RowsPerStrip(tif, m_layout);
+    const bool ownHandles = m_strips->sequential && planes > 1 && !path.empty();
+    m_strips->cursors.push_back(StripCursor{tif});
+    for (int p = 1; ownHandles && p < planes; ++p) {
+        m_strips->own.push_back(OpenTiff(path, "r"));
+        m_strips->cursors.push_back(StripCursor{m_strips->own.back() ? m_strips->own.back().get() : tif});
+    }
+}
+
+CTiffPlaneRows::~CTiffPlaneRows() = default;
+
+bool CTiffPlaneRows::Read(int plane, std::uint32_t row, std::uint8_t* samples) {
+    if (!m_usable || plane < 0 || plane >= m_layout.Planes() || row >= m_layout.rows) {
+        if (m_rowBytes) std::memset(samples, 0, m_rowBytes);
+        return false;
+    }
+    if (!m_tiles) {
+        StripCursor& cursor = m_strips->cursors[std::size_t(plane) % m_strips->cursors.size()];
+        if (ReadStripRow(cursor, m_strips->sequential, m_strips->rowsPerStrip, plane, row, samples)) return true;
+        std::memset(samples, 0, m_rowBytes);
+        return false;
+    }
+    Tiles::Held& held = m_tiles->held[std::size_t(plane) % m_tiles->held.size()];
+    const std::uint32_t top = row - row % m_layout.tileLength;
+    bool read = true;
+    if (held.plane != plane || held.top != top) {
+        m_tiles->tile.resize(TileBytesOf(m_layout, m_rowBytes));
+        held.rows.resize(m_rowBytes * m_layout.tileLength);
+        read = ReadTileRow(m_tif, m_layout, m_rowBytes, plane, top, m_tiles->tile, held.rows.data());
+        // A row of tiles read in part is read again when asked for, so it is told again.
+        held.plane = read ? plane : -1;
+        held.top = read ? top : UINT32_MAX;
+    }
+    std::memcpy(samples, held.rows.data() + std::size_t(row - top) * m_rowBytes, m_rowBytes);
+    return read;
 }
 
 }  // namespace raster

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 typedef struct tiff TIFF;
 
@@ -75,5 +78,46 @@ bool FitsFileSize(const TiffLayout& layout, std::uint64_t fileBytes);
 // above; rows may be asked for in any order. False when the row cannot be read or the
 // layout is refused.
 bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels);
+
+// The first image row (of any plane) whose strip or tile lies beyond the end of the
+// file, as in a file cut short; nothing when the file holds every strip and tile.
+std::optional<std::uint32_t> FirstMissingRow(TIFF* tif, const TiffLayout& layout);
+
+// Rows of a file kept open, asked for one plane and one row at a time in any order, as
+// a program reads its scene while the user works. The reads are the walk's own: the
+// same checks before anything is allocated (Usable), compressed strips decoded from
+// their start, tiles a row of tiles at a time. Every plane keeps its place, so each
+// plane read front to back costs one row a row, however the planes take turns; a row
+// further back costs at most its strip or its row of tiles.
+class CTiffPlaneRows {
+public:
+    // With `path`, each plane of a compressed band-separate file decodes through a
+    // handle of its own; without it the planes take turns on `tif`, which the caller
+    // keeps open for the reader's lifetime.
+    explicit CTiffPlaneRows(TIFF* tif, const std::string& path = {});
+    ~CTiffPlaneRows();
+    CTiffPlaneRows(const CTiffPlaneRows&) = delete;
+    CTiffPlaneRows& operator=(const CTiffPlaneRows&) = delete;
+
+    const TiffLayout& Layout() const { return m_layout; }
+    // The samples fit whole units and the file can back what the tags claim; nothing
+    // is read from a file that is not usable.
+    bool Usable() const { return m_usable; }
+    // Bytes of one row of one plane.
+    std::size_t RowBytes() const { return m_rowBytes; }
+    // Row `row` of plane `plane` into `samples` (RowBytes() bytes); false when it (or
+    // a tile of it) cannot be read, whose samples are then zeros.
+    bool Read(int plane, std::uint32_t row, std::uint8_t* samples);
+
+private:
+    struct Strips;
+    struct Tiles;
+    TIFF* m_tif = nullptr;
+    TiffLayout m_layout;
+    bool m_usable = false;
+    std::size_t m_rowBytes = 0;
+    std::unique_ptr<Strips> m_strips;
+    std::unique_ptr<Tiles> m_tiles;
+};
 
 }  // namespace raster

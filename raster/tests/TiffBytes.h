@@ -59,4 +59,56 @@ inline std::string BuildTiff(std::vector<TiffEntry> entries, const std::string& 
     return out + extra + data;
 }
 
+// An uncompressed image of `bands` samples together, in strips of rowsPerStrip rows or
+// (tileSize > 0) in square tiles, sample (b, r, c) being (b * 50 + r * 7 + c * 3) % 256
+// (times 257 at 16 bits); format 2 marks the samples signed. The data comes last, so a
+// copy cut short has lost its last rows.
+struct PlainImage {
+    std::uint32_t cols = 20, rows = 12;
+    std::uint16_t bands = 1, bits = 8, format = 1;
+    std::uint32_t rowsPerStrip = 1;
+    std::uint32_t tileSize = 0;
+    static std::uint32_t Sample(int b, std::uint32_t r, std::uint32_t c, int bits) {
+        const std::uint32_t v = (std::uint32_t(b) * 50 + r * 7 + c * 3) % 256;
+        return bits == 16 ? v * 257 : v;
+    }
+};
+
+inline std::string BuildPlainTiff(const PlainImage& im) {
+    const std::uint32_t bytes = im.bits / 8;
+    std::string data;
+    std::vector<std::uint32_t> offsets, counts;
+    auto put = [&](std::uint32_t v) {
+        for (std::uint32_t k = 0; k < bytes; ++k) data += char((v >> (8 * k)) & 0xFF);
+    };
+    auto block = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t width, std::uint32_t height) {
+        offsets.push_back(std::uint32_t(data.size()));
+        for (std::uint32_t r = y0; r < y0 + height; ++r)
+            for (std::uint32_t c = x0; c < x0 + width; ++c)
+                for (int b = 0; b < im.bands; ++b)
+                    put(r < im.rows && c < im.cols ? PlainImage::Sample(b, r, c, im.bits) : 0);
+        counts.push_back(std::uint32_t(data.size()) - offsets.back());
+    };
+    std::vector<TiffEntry> entries = {{256, 4, {im.cols}}, {257, 4, {im.rows}},
+                                      {258, 3, std::vector<std::uint32_t>(im.bands, im.bits)},
+                                      {259, 3, {1}},       {262, 3, {1}},
+                                      {277, 3, {im.bands}}, {284, 3, {1}},
+                                      {339, 3, std::vector<std::uint32_t>(im.bands, im.format)}};
+    if (im.tileSize) {
+        for (std::uint32_t y = 0; y < im.rows; y += im.tileSize)
+            for (std::uint32_t x = 0; x < im.cols; x += im.tileSize) block(x, y, im.tileSize, im.tileSize);
+        entries.push_back({322, 4, {im.tileSize}});
+        entries.push_back({323, 4, {im.tileSize}});
+        entries.push_back({324, 4, offsets});
+        entries.push_back({325, 4, counts});
+    } else {
+        for (std::uint32_t y = 0; y < im.rows; y += im.rowsPerStrip)
+            block(0, y, im.cols, std::min(im.rowsPerStrip, im.rows - y));
+        entries.push_back({273, 4, offsets});
+        entries.push_back({278, 4, {im.rowsPerStrip}});
+        entries.push_back({279, 4, counts});
+    }
+    return BuildTiff(entries, data);
+}
+
 }  // namespace fixture

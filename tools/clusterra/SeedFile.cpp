@@ -89,7 +89,7 @@ SeedList ParseSeeds(std::string_view text, std::uint32_t cols, std::uint32_t row
 }
 
 SeedList ReadSeedFile(const std::string& path, std::uint32_t cols, std::uint32_t rows) {
-    if (const std::string problem = raster::RegularFileProblem(path); !problem.empty())
+    if (const std::string problem = raster::FileProblem(path); !problem.empty())
         return {{}, kSeedUnreadable, problem};
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {{}, kSeedUnreadable, std::strerror(errno)};

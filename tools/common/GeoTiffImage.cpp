@@ -7,6 +7,8 @@
 #include <geotiff.h>
 #include <tiffio.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,7 +25,7 @@ bool CGeoTiffImage::Refuse(std::string problem) {
 bool CGeoTiffImage::Open(const std::string& path) {
     Close();
     m_problem.clear();
-    if (const std::string problem = raster::RegularFileProblem(path); !problem.empty()) return Refuse(problem);
+    if (const std::string problem = raster::FileProblem(path); !problem.empty()) return Refuse(problem);
     m_tif = raster::OpenTiff(path, "r");
     if (!m_tif) {
         const std::string said = raster::LastTiffMessage();
@@ -35,10 +37,27 @@ bool CGeoTiffImage::Open(const std::string& path) {
     m_samplesPerPixel = m_layout.bands;
     m_bitsPerSample = m_layout.bits;
     m_planarConfig = m_layout.planar;
+    if (m_layout.cols == 0 || m_layout.rows == 0) return Refuse("it holds no image");
     // Samples of another kind stay open, unread, so that the caller can say so.
-    const bool readable = m_layout.kind && m_layout.UnitsFit(m_tif.get());
-    if (!m_rows.Open(m_tif.get()) && (readable || m_layout.cols == 0 || m_layout.rows == 0))
-        return Refuse(m_rows.Problem());
+    if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get())) return true;
+    return CheckRows(path);
+}
+
+// Before any row is read: the file holds every strip and tile its tags list, and can
+// back the image they claim.
+bool CGeoTiffImage::CheckRows(const std::string& path) {
+    TIFF* tif = m_tif.get();
+    if (const auto missing = raster::FirstMissingRow(tif, m_layout))
+        return Refuse("the file is cut short: its image data end before row " + std::to_string(*missing + 1));
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const double imageBytes =
+        double(m_layout.SamplesPerRow()) * raster::BytesOf(*m_layout.kind) * m_layout.rows * m_layout.Planes();
+    struct stat st {};
+    const double fileBytes = ::fstat(TIFFFileno(tif), &st) == 0 ? double(st.st_size) : 0.0;
+    m_rows = std::make_unique<raster::CTiffPlaneRows>(tif, path);
+    if (!m_rows->Usable() || (compression == COMPRESSION_NONE && imageBytes > fileBytes))
+        return Refuse("its size tags claim more image data than the file holds");
     return true;
 }
 
@@ -74,7 +93,7 @@ bool CGeoTiffImage::Close() {
     bool ok = true;
     if (m_tif && m_writing) ok = TIFFFlush(m_tif.get()) == 1;
     m_writer.reset();
-    m_rows = raster::CTiffRowReader();
+    m_rows.reset();
     m_tif.reset();
     m_writing = false;
     m_line.clear();
@@ -87,7 +106,10 @@ std::string CGeoTiffImage::Problem() const {
     using raster::SampleKind;
     if (!m_tif) return m_problem;
     if (m_writing) return {};
-    if (!m_rows.IsOpen()) return m_rows.Problem();
+    if (!m_layout.kind)
+        return "its samples are of a kind that is not read (" + std::to_string(m_layout.bits) + " bits, format " +
+               std::to_string(m_layout.format) + ")";
+    if (!m_rows) return "its samples are packed, subsampled or of an unknown organisation";
     const SampleKind kind = *m_layout.kind;
     if (kind != SampleKind::UInt8 && kind != SampleKind::UInt16 && kind != SampleKind::Int8 &&
         kind != SampleKind::Int16)
@@ -114,11 +136,8 @@ std::vector<std::uint8_t> CGeoTiffImage::GetScanlineBuffer() const {
 }
 
 int CGeoTiffImage::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t sample) {
-    if (!m_tif || m_writing) return -1;
-    const std::uint8_t* samples = m_rows.Row(row, sample);
-    if (!samples) return -1;
-    std::memcpy(buffer, samples, std::size_t(TIFFScanlineSize64(m_tif.get())));
-    return 1;
+    if (!m_tif || m_writing || !m_rows) return -1;
+    return m_rows->Read(sample, row, static_cast<std::uint8_t*>(buffer)) ? 1 : -1;
 }
 
 bool CGeoTiffImage::PrepareWriter() {
@@ -150,8 +169,19 @@ bool CGeoTiffImage::ReadPixels(std::uint32_t row, std::uint16_t* line) {
     if (!IsAnalysable()) return false;
     const std::size_t values = std::size_t(m_imageWidth) * m_samplesPerPixel;
     const bool wide = m_bitsPerSample == 16;
-    m_line.resize(values * (wide ? 2 : 1));
-    if (!m_rows.ReadPixels(row, m_line.data())) return false;
+    const std::size_t bytes = wide ? 2 : 1;
+    m_line.resize(values * bytes);
+    const int planes = m_layout.Planes();
+    if (planes == 1) {
+        if (!m_rows->Read(0, row, m_line.data())) return false;
+    } else {
+        m_plane.resize(m_rows->RowBytes());
+        for (int p = 0; p < planes; ++p) {
+            if (!m_rows->Read(p, row, m_plane.data())) return false;
+            for (std::size_t c = 0; c < m_imageWidth; ++c)
+                std::memcpy(m_line.data() + (c * planes + std::size_t(p)) * bytes, m_plane.data() + c * bytes, bytes);
+        }
+    }
     // Flipping the sign bit shifts two's complement values by half the range.
     const bool sign = SampleOffset() != 0;
     if (wide) {

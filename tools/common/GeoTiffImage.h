@@ -16,7 +16,7 @@
 // and the file closes with the object at the latest. Close checks the write of a
 // file opened for writing. Reads and writes give libtiff's 1 on success, -1 on failure.
 #include "raster/core/TiffHandles.h"
-#include "raster/core/TiffRowReader.h"
+#include "raster/core/TiffRows.h"
 #include "raster/core/TiffWriting.h"
 
 #include <cstdint>
@@ -37,7 +37,7 @@ public:
     // Opens a regular file for reading and reads its layout. False, with nothing
     // open and Problem() telling why, when it is no TIFF libtiff can open, it is cut
     // short, or its sizes claim more pixel data than the file can hold. Rows are read
-    // through the raster core's checked row reader.
+    // through the raster core's checked reader of rows in any order.
     bool Open(const std::string& path);
     // Opens for writing and sets ImageLength and ImageWidth from the template,
     // PlanarConfiguration 1, BitsPerSample 8, Compression none and
@@ -105,10 +105,13 @@ private:
     void FinishStatistics(const std::vector<std::vector<double>>& sums);
     void PrintStatistics() const;
 
+    bool CheckRows(const std::string& path);
+
     raster::TiffLayout m_layout;
-    raster::CTiffRowReader m_rows;
+    std::unique_ptr<raster::CTiffPlaneRows> m_rows;  // while open for reading samples it can take
     std::unique_ptr<raster::CTiffRowWriter> m_writer;
     std::string m_problem;
     bool m_writing = false;
     std::vector<std::uint8_t> m_line;
+    std::vector<std::uint8_t> m_plane;
 };

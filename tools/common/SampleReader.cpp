@@ -80,7 +80,7 @@ std::string CommandTail(int argc, const char* const* argv) {
 bool CanOpenForReading(const std::string& path) { return ReadingProblem(path).empty(); }
 
 std::string ReadingProblem(const std::string& path) {
-    if (std::string problem = raster::RegularFileProblem(path); !problem.empty()) return problem;
+    if (std::string problem = raster::FileProblem(path); !problem.empty()) return problem;
     std::FILE* file = classifier::OpenRegularFile(path, "rb");
     if (!file) return std::strerror(errno);
     std::fclose(file);

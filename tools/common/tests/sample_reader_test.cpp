@@ -130,9 +130,9 @@ TEST(SampleReader, RefusesWhatItCannotUseAndThenReadsNothing) {
     const struct {
         std::string path;
         std::string detail;
-    } unopened[] = {{"", "no file is named"},
+    } unopened[] = {{"", "no file name is given"},
                     {dir.file("missing.sam"), dir.file("missing.sam") + ": No such file or directory"},
-                    {dir.path().string(), dir.path().string() + ": it is a folder"},
+                    {dir.path().string(), dir.path().string() + ": it is a folder, not a file"},
                     {dir.file("pipe.sam"), dir.file("pipe.sam") + ": it is a named pipe, not a file"}};
     for (const auto& c : unopened) {
         ScriptedUi ui;
