@@ -5,7 +5,7 @@
 #include "platform/core/Messages.h"
 #include "raster/core/CFormat.h"
 #include "raster/core/SafeReplace.h"
-#include "tools/common/ToolFiles.h"
+#include "tools/common/ToolRun.h"
 
 #include <tiffio.h>
 
@@ -29,15 +29,12 @@ public:
     bool Run();
 
 private:
-    // The message, with the file and the reason beside it.
-    static bool Fail(const char* text, const std::string& path, const std::string& reason) {
-        platform::AfxMessageBox(text, platform::MB_OK, tools::FileDetail(path, reason));
-        return false;
-    }
+    static constexpr tools::RunTexts kTexts{kCannotOpenInput, kUnsupported, kCannotCreateOutput, kWriteError,
+                                            kReportError};
     bool ReadFailed(std::uint32_t row) const {
-        return Fail(kReadError, m_request.inputPath, "row " + std::to_string(row + 1) + " cannot be read");
+        return tools::Fail(kReadError, m_request.inputPath, "row " + std::to_string(row + 1) + " cannot be read");
     }
-    bool WriteFailed() const { return Fail(kWriteError, m_request.outputPath, raster::LastTiffMessage()); }
+    bool WriteFailed() const { return tools::Fail(kWriteError, m_request.outputPath, raster::LastTiffMessage()); }
     bool OpenInput();
     bool CreateOutput(raster::CSafeOutput& output);
     bool FindRanges();
@@ -81,23 +78,22 @@ bool Transformation::Run() {
 
 bool Transformation::OpenInput() {
     const std::string& path = m_request.inputPath;
-    if (!m_in.Open(path)) return Fail(kCannotOpenInput, path, m_in.Problem());
-    if (!m_in.IsAnalysable()) return Fail(kUnsupported, path, m_in.Problem());
+    if (!tools::OpenAnalysable(m_in, path, kTexts)) return false;
     m_bands = m_in.m_samplesPerPixel;
     m_offset = m_in.SampleOffset();
     platform::WaitCursor wait;
-    return m_in.ComputeStatistics() || Fail(kReadError, path, "a row cannot be read");
+    return m_in.ComputeStatistics() || tools::Fail(kReadError, path, "a row cannot be read");
 }
 
 bool Transformation::CreateOutput(raster::CSafeOutput& output) {
     const std::string& path = m_request.outputPath;
-    if (!output.IsOpen()) return Fail(kCannotCreateOutput, path, output.Error());
-    if (!m_out.Create(output.WritePath(), m_in)) return Fail(kCannotCreateOutput, path, m_out.Problem());
+    if (!output.IsOpen()) return tools::Fail(kCannotCreateOutput, path, output.Error());
+    if (!m_out.Create(output.WritePath(), m_in)) return tools::Fail(kCannotCreateOutput, path, m_out.Problem());
     TIFF* tif = m_out.Handle();
     bool ok = TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(m_k)) != 0;
     if (!m_request.eightBit)
         ok = ok && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32) && TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
-    return ok || Fail(kCannotCreateOutput, path, raster::LastTiffMessage());
+    return ok || tools::Fail(kCannotCreateOutput, path, raster::LastTiffMessage());
 }
 
 template <class Visit>
@@ -153,19 +149,9 @@ bool Transformation::WriteBytes() {
 }
 
 bool Transformation::Finish(raster::CSafeOutput& output) {
-    const std::string reportPath = m_request.reportPath.empty()
-                                       ? tools::ReportPathFor(m_request.inputPath, "_axiform.dat")
-                                       : m_request.reportPath;
-    raster::CSafeOutput report(reportPath);
-    std::string why = report.Error();
-    if (!report.IsOpen() ||
-        !tools::WriteWholeFile(report.WritePath(), ReportText(m_request.inputPath, m_in, m_components), &why))
-        return Fail(kReportError, reportPath, why);
-    const bool copied = m_in.CopyGeoreference(m_out);
-    if (!m_out.Close() || !copied) return WriteFailed();
-    m_in.Close();
-    if (!output.Commit()) return Fail(kCannotCreateOutput, m_request.outputPath, output.Error());
-    return report.Commit() || Fail(kReportError, reportPath, report.Error());
+    return tools::FinishImageAndReport(m_in, m_out, output, m_request.outputPath,
+                                       tools::ReportPathOr(m_request.reportPath, m_request.inputPath, "_axiform.dat"),
+                                       ReportText(m_request.inputPath, m_in, m_components), kTexts);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "platform/core/Progress.h"
 #include "raster/core/CFormat.h"
 #include "raster/core/SafeReplace.h"
-#include "tools/common/ToolFiles.h"
+#include "tools/common/ToolRun.h"
 
 #include <tiffio.h>
 
@@ -72,13 +72,10 @@ public:
     bool Run(Outcome* outcome);
 
 private:
-    // The message, with the file and the reason beside it.
-    static bool Fail(const char* text, const std::string& path, const std::string& reason) {
-        platform::AfxMessageBox(text, platform::MB_OK, tools::FileDetail(path, reason));
-        return false;
-    }
+    static constexpr tools::RunTexts kTexts{kCannotOpenInput, kUnsupported, kCannotCreateOutput, kWriteError,
+                                            kReportError};
     bool ReadFailed(std::uint32_t row) const {
-        return Fail(kReadError, m_request.inputPath, "row " + std::to_string(row + 1) + " cannot be read");
+        return tools::Fail(kReadError, m_request.inputPath, "row " + std::to_string(row + 1) + " cannot be read");
     }
     bool OpenInput();
     bool ReadSample();
@@ -111,7 +108,7 @@ bool Clustering::Run(Outcome* outcome) {
     m_k = m_request.seeds ? m_request.seeds->K() : m_request.settings.k;
     m_means = m_request.seeds ? *m_request.seeds : SpreadMeans(statistics, m_k);
     if (m_means.K() < 1 || m_means.K() > 255 || m_means.Bands() != m_bands)
-        return Fail(kUnsupported, m_request.inputPath, "the seeds do not fit its bands");
+        return tools::Fail(kUnsupported, m_request.inputPath, "the seeds do not fit its bands");
     m_report = StartOfReport(statistics, m_means);
     m_view.SetRange(int(m_sampleRows));
     raster::CSafeOutput output(m_request.outputPath);
@@ -121,8 +118,7 @@ bool Clustering::Run(Outcome* outcome) {
 }
 
 bool Clustering::OpenInput() {
-    if (!m_in.Open(m_request.inputPath)) return Fail(kCannotOpenInput, m_request.inputPath, m_in.Problem());
-    if (!m_in.IsAnalysable()) return Fail(kUnsupported, m_request.inputPath, m_in.Problem());
+    if (!tools::OpenAnalysable(m_in, m_request.inputPath, kTexts)) return false;
     m_bands = m_in.m_samplesPerPixel;
     m_offset = m_in.SampleOffset();
     return true;
@@ -135,7 +131,7 @@ bool Clustering::ReadSample() {
     try {
         m_sample.assign(rowValues * m_sampleRows, 0);
     } catch (const std::bad_alloc&) {
-        return Fail(kNoMemory, m_request.inputPath,
+        return tools::Fail(kNoMemory, m_request.inputPath,
                     std::to_string(m_sampleRows) + " rows of " + std::to_string(rowValues) + " values");
     }
     const std::vector<std::uint32_t> rows = SampleRowNumbers(m_sampleRows, m_in.m_imageLength);
@@ -146,11 +142,11 @@ bool Clustering::ReadSample() {
 
 bool Clustering::CreateOutput(raster::CSafeOutput& output) {
     const std::string& path = m_request.outputPath;
-    if (!output.IsOpen()) return Fail(kCannotCreateOutput, path, output.Error());
+    if (!output.IsOpen()) return tools::Fail(kCannotCreateOutput, path, output.Error());
     const bool created = m_out.Create(output.WritePath(), m_in) &&
                          TIFFSetField(m_out.Handle(), TIFFTAG_SAMPLESPERPIXEL, 1) != 0 &&
                          raster::SetClassColourMap(m_out.Handle(), raster::ClassColourMap(ClusterColours(m_k), 0));
-    return created || Fail(kCannotCreateOutput, path, m_out.Problem());
+    return created || tools::Fail(kCannotCreateOutput, path, m_out.Problem());
 }
 
 // Iterations on the sample until the means settle or the count runs out; the means
@@ -196,7 +192,7 @@ bool Clustering::WriteOutput(Outcome* outcome) {
             classes[x] = std::uint8_t(cluster + 1);
         }
         if (m_out.WriteScanline(classes.data(), r) != 1)
-            return Fail(kWriteError, m_request.outputPath, raster::LastTiffMessage());
+            return tools::Fail(kWriteError, m_request.outputPath, raster::LastTiffMessage());
         m_view.SetPos(int(std::min<std::uint32_t>(r + 1, INT32_MAX)));
     }
     m_report += ClusterBlock("Final Statistics :\n", tally, tally.Means(m_means));
@@ -209,18 +205,9 @@ bool Clustering::WriteOutput(Outcome* outcome) {
 }
 
 bool Clustering::Finish(raster::CSafeOutput& output) {
-    const std::string reportPath = m_request.reportPath.empty()
-                                       ? tools::ReportPathFor(m_request.inputPath, "_clusterra.dat")
-                                       : m_request.reportPath;
-    raster::CSafeOutput report(reportPath);
-    std::string why = report.Error();
-    if (!report.IsOpen() || !tools::WriteWholeFile(report.WritePath(), m_report, &why))
-        return Fail(kReportError, reportPath, why);
-    const bool copied = m_in.CopyGeoreference(m_out);
-    if (!m_out.Close() || !copied) return Fail(kWriteError, m_request.outputPath, raster::LastTiffMessage());
-    m_in.Close();
-    if (!output.Commit()) return Fail(kCannotCreateOutput, m_request.outputPath, output.Error());
-    return report.Commit() || Fail(kReportError, reportPath, report.Error());
+    return tools::FinishImageAndReport(m_in, m_out, output, m_request.outputPath,
+                                       tools::ReportPathOr(m_request.reportPath, m_request.inputPath, "_clusterra.dat"),
+                                       m_report, kTexts);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "DadovidedDlg.h"
 
-#include "tools/common/ModalRunner.h"
+#include "tools/common/ToolDialog.h"
 #include "tools/common/SampleReader.h"
 #include "tools/common/ToolFiles.h"
 
@@ -8,9 +8,7 @@
 #include "platform/core/Messages.h"
 #include "platform/gui/GridControl.h"
 
-#include <QAction>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,30 +19,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
-
-namespace {
-
-class CAboutDlg : public QDialog {
-public:
-    explicit CAboutDlg(QWidget* parent) : QDialog(parent) {
-        setObjectName("100");
-        setWindowTitle("About Dadovided");
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel("Dadovided Version 1.0", this));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
-};
-
-QPushButton* Button(QWidget* parent, const QString& text, const char* id) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(id);
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 CDadovidedDlg::CDadovidedDlg(const std::string& path, QWidget* parent)
     : QDialog(parent), m_path(path), m_bandDlg(this) {
@@ -59,7 +33,7 @@ void CDadovidedDlg::CreateControls() {
     m_grid->setObjectName("1001");
     m_pathEdit = new QLineEdit(this);
     m_pathEdit->setObjectName("1002");
-    auto* browse = Button(this, "", "1003");
+    auto* browse = tools::IdButton(this, "", "1003");
     browse->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     m_nullBox = new QCheckBox("With NULL", this);
     m_nullBox->setObjectName("1004");
@@ -78,11 +52,11 @@ void CDadovidedDlg::CreateControls() {
     m_kappaEdit->setObjectName("1016");
     m_kappaLabel = new QLabel(this);
     m_kappaLabel->setObjectName("1019");
-    auto* wider = Button(this, "<+>", "1017");
-    auto* narrower = Button(this, "<->", "1018");
-    auto* ok = Button(this, "OK", "1");
+    auto* wider = tools::IdButton(this, "<+>", "1017");
+    auto* narrower = tools::IdButton(this, "<->", "1018");
+    auto* ok = tools::IdButton(this, "OK", "1");
     ok->setDefault(true);
-    auto* cancel = Button(this, "Cancel", "2");
+    auto* cancel = tools::IdButton(this, "Cancel", "2");
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(m_grid, 1);
@@ -110,11 +84,7 @@ void CDadovidedDlg::CreateControls() {
     connect(ok, &QPushButton::clicked, this, &CDadovidedDlg::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // No system menu to extend: the About box sits in the dialog's own menu.
-    auto* about = new QAction("&About Dadovided...", this);
-    about->setObjectName("101");
-    connect(about, &QAction::triggered, this, &CDadovidedDlg::OnAbout);
-    addAction(about);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    tools::AddAboutItem(*this, "&About Dadovided...", "About Dadovided", "Dadovided Version 1.0");
 }
 
 void CDadovidedDlg::OnInitDialog() {
@@ -226,7 +196,4 @@ void CDadovidedDlg::OnNarrowerColumns() {
     for (int c = 0; c < m_grid->cols(); ++c) m_grid->setColWidth(c, m_grid->colWidth(c) - 25);
 }
 
-void CDadovidedDlg::OnAbout() {
-    CAboutDlg about(this);
-    tools::RunModal(about);
-}
+void CDadovidedDlg::OnAbout() { tools::ShowAbout(this, "About Dadovided", "Dadovided Version 1.0"); }

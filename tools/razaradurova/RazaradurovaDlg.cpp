@@ -3,6 +3,7 @@
 #include "SignatureStatistics.h"
 
 #include "tools/common/ModalRunner.h"
+#include "tools/common/ToolDialog.h"
 
 #include "platform/core/Messages.h"
 #include "platform/gui/GridControl.h"
@@ -14,17 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton* Button(QWidget* parent, const char* text, const char* id) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(id);
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 CRazaradurovaDlg::CRazaradurovaDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("130");
@@ -43,12 +33,12 @@ CRazaradurovaDlg::CRazaradurovaDlg(QWidget* parent) : QDialog(parent) {
     }
     auto* measures = new QGroupBox(this);
     auto* measureLayout = new QVBoxLayout(measures);
-    auto* divergence = Button(measures, "Divergence", "1004");
-    auto* transformed = Button(measures, "Transformed Divergence", "1005");
-    auto* bhattacharya = Button(measures, "Bhattacharya ", "1006");
+    auto* divergence = tools::IdButton(measures, "Divergence", "1004");
+    auto* transformed = tools::IdButton(measures, "Transformed Divergence", "1005");
+    auto* bhattacharya = tools::IdButton(measures, "Bhattacharya ", "1006");
     for (QPushButton* b : {divergence, transformed, bhattacharya}) measureLayout->addWidget(b);
-    auto* save = Button(this, "Save Result", "1013");
-    auto* exit = Button(this, "Exit", "1008");
+    auto* save = tools::IdButton(this, "Save Result", "1013");
+    auto* exit = tools::IdButton(this, "Exit", "1008");
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(m_grid, 1);

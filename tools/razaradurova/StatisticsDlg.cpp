@@ -1,14 +1,12 @@
 #include "StatisticsDlg.h"
 
-#include "tools/common/ModalRunner.h"
+#include "tools/common/ToolDialog.h"
 #include "tools/common/ToolFiles.h"
 
 #include "platform/core/Messages.h"
 #include "platform/gui/GridControl.h"
 #include "raster/core/CFormat.h"
 
-#include <QAction>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,30 +14,6 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
-
-namespace {
-
-class CAboutDlg : public QDialog {
-public:
-    explicit CAboutDlg(QWidget* parent) : QDialog(parent) {
-        setObjectName("100");
-        setWindowTitle("About Razaradurova");
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel("Razaradurova Version 1.0", this));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
-};
-
-QPushButton* Button(QWidget* parent, const char* text, const char* id) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(id);
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 CStatisticsDlg::CStatisticsDlg(const std::string& path, QWidget* parent)
     : QDialog(parent), m_path(path), m_razaradurova(this) {
@@ -56,11 +30,11 @@ void CStatisticsDlg::CreateControls() {
     m_bands->setObjectName("1001");
     m_covariance = new platform::GridControl(this);
     m_covariance->setObjectName("1002");
-    auto* save = Button(this, "Save Statistics", "1003");
-    auto* measures = Button(this, "Razaradurova", "1004");
-    auto* exit = Button(this, "Exit", "1005");
-    auto* ok = Button(this, "OK", "1");
-    auto* cancel = Button(this, "Cancel", "2");
+    auto* save = tools::IdButton(this, "Save Statistics", "1003");
+    auto* measures = tools::IdButton(this, "Razaradurova", "1004");
+    auto* exit = tools::IdButton(this, "Exit", "1005");
+    auto* ok = tools::IdButton(this, "OK", "1");
+    auto* cancel = tools::IdButton(this, "Cancel", "2");
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel("Training site details", this), 0, 0);
@@ -86,11 +60,7 @@ void CStatisticsDlg::CreateControls() {
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // No system menu to extend: the About box sits in the dialog's own menu.
-    auto* about = new QAction("&About Razaradurova...", this);
-    about->setObjectName("101");
-    connect(about, &QAction::triggered, this, &CStatisticsDlg::OnAbout);
-    addAction(about);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    tools::AddAboutItem(*this, "&About Razaradurova...", "About Razaradurova", "Razaradurova Version 1.0");
 }
 
 platform::GridControl* CStatisticsDlg::Grid(int id) const {
@@ -232,7 +202,4 @@ void CStatisticsDlg::OnExit() {
     reject();
 }
 
-void CStatisticsDlg::OnAbout() {
-    CAboutDlg about(this);
-    tools::RunModal(about);
-}
+void CStatisticsDlg::OnAbout() { tools::ShowAbout(this, "About Razaradurova", "Razaradurova Version 1.0"); }
