@@ -168,7 +168,8 @@ void Line(const std::string& what, const bench::Run& run, const std::string& not
 }
 
 std::string RowsPerStrip(const std::string& path) {
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    // As written, as tiffinfo shows it: without "c" libtiff cuts one strip into small ones.
+    TIFF* tif = TIFFOpen(path.c_str(), "rc");
     if (!tif) return "(no output)";
     std::uint32_t rows = 0, height = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);

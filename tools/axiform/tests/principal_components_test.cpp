@@ -128,7 +128,8 @@ TEST(AxiformRun, TheOutputGoesOutInStrips) {
         axiform::Request q{dir.file("tall.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 3, eightBit};
         platform::NullProgress progress;
         ASSERT_TRUE(axiform::Run(q, progress)) << ui.lastText();
-        TIFF* tif = TIFFOpen(q.outputPath.c_str(), "r");
+        // As written: without "c" libtiff cuts one uncompressed strip into small ones on reading.
+        TIFF* tif = TIFFOpen(q.outputPath.c_str(), "rc");
         ASSERT_NE(tif, nullptr);
         std::uint32_t rows = 0;
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);

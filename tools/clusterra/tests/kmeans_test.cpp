@@ -336,7 +336,8 @@ TEST_F(KMeansRun, TheClassImageCarriesAColourTable) {
 TEST_F(KMeansRun, TheClassImageGoesOutInStrips) {
     const auto image = Image(1000, 300, 1, [](int, std::uint32_t r, std::uint32_t c) { return double((r + c) % 200); });
     ASSERT_TRUE(Run(image, {2, 1, 0.01f, 1000, false}));
-    TIFF* tif = TIFFOpen(dir.file("classes.tif").c_str(), "r");
+    // As written: without "c" libtiff cuts one uncompressed strip into small ones on reading.
+    TIFF* tif = TIFFOpen(dir.file("classes.tif").c_str(), "rc");
     ASSERT_NE(tif, nullptr);
     std::uint32_t rows = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);

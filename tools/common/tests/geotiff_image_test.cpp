@@ -295,7 +295,8 @@ TEST(GeoTiffImageCreate, GivesAn8BitOneSampleFileOfTheTemplatesSize) {
 }
 
 std::uint32_t RowsPerStripOf(const std::string& path, std::uint32_t& strips, std::uint16_t& extraSamples) {
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    // As written: without "c" libtiff cuts one uncompressed strip into small ones on reading.
+    TIFF* tif = TIFFOpen(path.c_str(), "rc");
     std::uint32_t rows = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
     strips = TIFFNumberOfStrips(tif);
