@@ -3,7 +3,7 @@
 // Generates a 3-band 8-bit scene of about 504 MB in the folder (default /tmp), loads it
 // at the default display size and prints the time, the display size and the bytes read.
 #include "raster/core/ImageInfo.h"
-#include "raster/formats/FileFormats.h"
+#include "skyloom/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <sys/resource.h>

@@ -10,8 +10,8 @@
 // Everything is written into a fresh folder under /tmp and removed afterwards.
 //
 //   bench_noaa_mrz [megabytes] [--bsq]
-// links: skyloom_products skyloom_enhance_core
-#include "raster/formats/FileFormats.h"
+// links: skyloom_formats skyloom_enhance_core
+#include "skyloom/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/ClassSignature.h"
 #include "skyloom/products/tests/ProductFixture.h"

@@ -5,7 +5,7 @@
 //   bench_product_convert [megabytes] [--bsq]
 #include "BenchRun.h"
 
-#include "raster/formats/FileFormats.h"
+#include "skyloom/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/products/tests/ProductFixture.h"
 

@@ -9,8 +9,8 @@
 #include "BenchRun.h"
 
 #include "platform/core/Messages.h"
-#include "raster/formats/FileFormats.h"
-#include "raster/formats/FileFormatsCrop.h"
+#include "skyloom/formats/FileFormats.h"
+#include "skyloom/formats/FileFormatsCrop.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <geotiff.h>

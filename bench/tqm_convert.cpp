@@ -5,7 +5,7 @@
 // folder under /tmp and removed afterwards.
 //
 //   bench_tqm_convert [megabytes] [--bsq]
-#include "raster/formats/FileFormats.h"
+#include "skyloom/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/products/tests/ProductFixture.h"
 

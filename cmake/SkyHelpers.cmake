@@ -17,6 +17,11 @@ function(sky_add_tests)
     string(REPLACE "/" "_" prefix ${rel})
     set(target ${prefix}_${name})
     add_executable(${target} ${src})
+    # Most tests declare no Qt objects: running moc for them only costs build time.
+    file(STRINGS ${src} qt_objects REGEX "Q_OBJECT|Q_GADGET|\\.moc\"" LIMIT_COUNT 1)
+    if(NOT qt_objects)
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    endif()
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} sky_testing GTest::gtest GTest::gmock)
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target} PROPERTIES

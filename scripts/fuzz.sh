@@ -9,12 +9,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ccache-env.sh
+. scripts/phase-times.sh
 BUILD=${FUZZ_BUILD_DIR:-build/fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-15}
 JOBS=$(nproc)
 PARALLEL=${FUZZ_PARALLEL:-$JOBS}
 
+# -O1 with line tables: quick to build, quick enough to fuzz, readable stack traces.
+phase "fuzz build"
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
   -DSKY_FUZZ=ON -DSKY_SANITIZE=OFF -DSKY_BUILD_TESTS=OFF -DSKY_BUILD_BENCH=OFF > "$BUILD.configure.log" 2>&1 ||
   { cat "$BUILD.configure.log"; exit 1; }
 cmake --build "$BUILD" --target sky_fuzz -j"$JOBS"
@@ -47,6 +51,7 @@ fuzz_one() {
   fi
 }
 
+phase "fuzz runs"
 failed=0
 pids=()
 running=0
@@ -63,4 +68,5 @@ while [ "$running" -gt 0 ]; do
   wait -n || failed=1
   running=$((running - 1))
 done
+phase_end
 exit "$failed"

@@ -5,7 +5,7 @@
 // band-ratio algorithms for chlorophyll, suspended matter and yellow substance.
 // Everything is computed in double precision from float32 radiances; the outputs are
 // float32. A row function fed by any source of radiance rows (RadianceRows.h).
-#include "AncillaryFile.h"
+#include "raster/core/AncillaryFile.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // all under the product's base name. Formatting is pure; WriteSideFiles reads the
 // product and writes the three files into an output group, which moves them into
 // place only when the caller's whole run succeeds.
-#include "AncillaryFile.h"
+#include "raster/core/AncillaryFile.h"
 #include "OceanProduct.h"
 #include "OutputGroup.h"
 

@@ -1,6 +1,6 @@
 #include "WindFile.h"
 
-#include "AncillaryFile.h"
+#include "raster/core/AncillaryFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,6 @@
 #include "SafeReplace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,17 @@ bool isReadOnly(const std::string& path) {
     return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
+// Flushes a file or folder to the disk; errno is kept when it fails.
+bool flushToDisk(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
 }  // namespace
 
 CSafeOutput::CSafeOutput(const std::string& destination) : m_finalPath(resolveDestination(destination)) {
@@ -77,12 +89,16 @@ bool CSafeOutput::Commit() {
         Abandon();
         return false;
     }
-    if (std::rename(m_tempPath.c_str(), m_finalPath.c_str()) != 0) {
+    // The data reaches the disk before the name moves, and the folder's new entry
+    // after it: a crash right after a save leaves the old file or the whole new one.
+    if (!flushToDisk(m_tempPath, 0) || std::rename(m_tempPath.c_str(), m_finalPath.c_str()) != 0) {
         m_error = std::strerror(errno);
         Abandon();
         return false;
     }
     m_tempPath.clear();
+    const fs::path final(m_finalPath);
+    flushToDisk(final.has_parent_path() ? final.parent_path().string() : ".", O_DIRECTORY);
     return true;
 }
 

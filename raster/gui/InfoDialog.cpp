@@ -2,7 +2,6 @@
 
 #include "platform/core/Messages.h"
 #include "platform/gui/GuiServices.h"
-#include "skyloom/doc/SkyloomDoc.h"
 
 #include <QAction>
 #include <QMenu>
@@ -110,7 +109,7 @@ void CInfoDialog::OnFileSave() {
     const auto chosen = platform::GetSaveFileName(request);
     if (!chosen) return;
     std::string converted = m_text;
-    std::string& text = m_pDoc ? m_pDoc->m_strHeaderText : converted;
+    std::string& text = m_pDocText ? *m_pDocText : converted;
     ConvertForFile(text);
     if (!writeWhole(ReportPath(*chosen), text)) platform::AfxMessageBox("Could not write");
 }

@@ -6,7 +6,6 @@
 
 #include <string>
 
-class CSkyloomDoc;
 class QAction;
 class QPlainTextEdit;
 class QPushButton;
@@ -38,7 +37,8 @@ public:
     static std::string ReportPath(const std::string& chosen);
 
     std::string m_text;
-    CSkyloomDoc* m_pDoc = nullptr;
+    // The bound document's header text: SAVE writes (and converts) it when set.
+    std::string* m_pDocText = nullptr;
 
 private:
     QPushButton* m_ok = nullptr;

@@ -1,7 +1,6 @@
 #include "raster/gui/InfoDialog.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
-#include "skyloom/doc/SkyloomDoc.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -41,14 +40,13 @@ TEST(InfoDialogText, ReportPathKeepsTheFolderAndEndsInTxt) {
 class InfoDialogSave : public ::testing::Test {
 protected:
     void SetUp() override {
-        doc = std::make_unique<CSkyloomDoc>();
-        doc->m_strHeaderText = "A\r\n\tB";
-        dlg.m_pDoc = doc.get();
+        headerText = "A\r\n\tB";
+        dlg.m_pDocText = &headerText;
         dlg.Create();
     }
     TempDir dir;
     ScriptedUi ui;
-    std::unique_ptr<CSkyloomDoc> doc;
+    std::string headerText;
     CInfoDialog dlg;
 };
 
@@ -62,7 +60,7 @@ TEST_F(InfoDialogSave, WritesTheDocumentTextAtTheChosenPath) {
     EXPECT_EQ(ui.dialogs[0].filter, "(*.txt)|*.txt|");
     EXPECT_EQ(ui.dialogs[0].initialName, "");
     EXPECT_EQ(readFile(dir.file("sub/report.txt")), std::string("A\n    B"));
-    EXPECT_EQ(doc->m_strHeaderText, "A\n    B");  // converted in place: the next dump shows it
+    EXPECT_EQ(headerText, "A\n    B");  // converted in place: the next dump shows it
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -79,7 +77,7 @@ TEST_F(InfoDialogSave, TypedWithOrWithoutExtensionGivesTheSameFile) {
 TEST_F(InfoDialogSave, CancelChangesNothing) {
     ui.answerDialogs({""});
     dlg.OnFileSave();
-    EXPECT_EQ(doc->m_strHeaderText, "A\r\n\tB");
+    EXPECT_EQ(headerText, "A\r\n\tB");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -53,8 +53,11 @@ TEST(SafeReplace, AnyFailureLeavesTheOldFileAndNoTemporaryFile) {
         const char* name;
         bool readOnly;
         bool commit;
+        bool writtenFileGone;
     };
-    const Case cases[] = {{"abandoned", false, false}, {"read-only destination", true, true}};
+    const Case cases[] = {{"abandoned", false, false, false},
+                          {"read-only destination", true, true, false},
+                          {"written file removed before commit", false, true, true}};
     for (const auto& c : cases) {
         TempDir dir;
         std::string target = dir.file("scene.tif");
@@ -64,6 +67,7 @@ TEST(SafeReplace, AnyFailureLeavesTheOldFileAndNoTemporaryFile) {
             CSafeOutput out(target);
             ASSERT_TRUE(out.IsOpen()) << c.name;
             writeFile(out.WritePath(), "half a file");
+            if (c.writtenFileGone) std::filesystem::remove(out.WritePath());
             if (c.commit) {
                 EXPECT_FALSE(out.Commit()) << c.name;
                 EXPECT_FALSE(out.Error().empty()) << c.name;

@@ -7,7 +7,7 @@
 #include "platform/core/MessageWindow.h"
 #include "platform/gui/ScrollView.h"
 #include "raster/core/Utilities.h"
-#include "raster/formats/FileFormats.h"
+#include "skyloom/formats/FileFormats.h"
 #include "skyloom/app/AoiTracker.h"
 #include "skyloom/app/DisplayRender.h"
 #include "skyloom/doc/SkyloomDoc.h"

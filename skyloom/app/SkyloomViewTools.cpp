@@ -240,7 +240,7 @@ void CSkyloomView::OnHeaderDump() {
     m_pDoc = GetDocument();
     if (!m_pDoc) return;
     if (!m_pInfoDialog->HasWindow()) m_pInfoDialog->Create();
-    m_pInfoDialog->m_pDoc = m_pDoc;
+    m_pInfoDialog->m_pDocText = &m_pDoc->m_strHeaderText;
     m_pInfoDialog->show();
     m_pInfoDialog->raise();
     m_pInfoDialog->SetText(m_pDoc->m_strHeaderText);

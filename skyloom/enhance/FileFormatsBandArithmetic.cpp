@@ -1,5 +1,5 @@
 // The band arithmetic of ".mrz" images: the "Band Ratios" dialog, then the output file.
-#include "raster/formats/FileFormats.h"
+#include "skyloom/formats/FileFormats.h"
 
 #include "platform/core/Messages.h"
 #include "skyloom/doc/SkyloomDoc.h"

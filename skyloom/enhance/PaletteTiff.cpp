@@ -5,7 +5,7 @@
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStructure.h"
 #include "raster/core/TiffWriting.h"
-#include "raster/formats/FileFormatsTiffCommon.h"
+#include "raster/core/RunHelpers.h"
 
 #include <tiffio.h>
 

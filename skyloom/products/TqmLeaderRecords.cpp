@@ -1,6 +1,6 @@
 #include "TqmLeaderRecords.h"
 
-#include "importers/oceancolour/AncillaryFile.h"
+#include "raster/core/AncillaryFile.h"
 #include "raster/core/CFormat.h"
 #include "skyloom/products/ProductFields.h"
 

@@ -3,7 +3,7 @@
 // and the buffers of a small full-resolution window, for the targets that load files.
 #include "raster/core/FullResReaders.h"
 #include "raster/core/FullResWindow.h"
-#include "raster/formats/FileFormats.h"
+#include "skyloom/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/doc/tests/FixedWindow.h"
 

@@ -1,6 +1,6 @@
 // GeoTIFFs: the header and key report, the display load (strips and tiles, samples
 // together or in planes) and the full-resolution readers.
-// links: raster_formats
+// links: skyloom_formats
 #include "FuzzSupport.h"
 #include "FuzzWindow.h"
 

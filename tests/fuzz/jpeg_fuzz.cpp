@@ -1,5 +1,5 @@
 // JPEG pictures: the parameters, the display load and the full-resolution reader.
-// links: raster_formats
+// links: skyloom_formats
 #include "FuzzSupport.h"
 #include "FuzzWindow.h"
 

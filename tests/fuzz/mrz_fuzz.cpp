@@ -1,6 +1,6 @@
 // ".mrz" images: the header text, the class table of thematic images, the four
 // display loaders and the full-resolution readers.
-// links: raster_formats
+// links: skyloom_formats
 #include "FuzzSupport.h"
 #include "FuzzWindow.h"
 

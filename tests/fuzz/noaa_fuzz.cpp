@@ -2,7 +2,7 @@
 // and converted to a 16-bit GeoTIFF, as one band-interleaved file or as the five band
 // files. The input's first byte picks the layout and the shown bands; the rest is the
 // file (every band file gets the same bytes).
-// links: skyloom_products
+// links: skyloom_formats
 #include "FuzzSupport.h"
 #include "FuzzWindow.h"
 

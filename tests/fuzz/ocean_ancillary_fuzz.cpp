@@ -4,7 +4,7 @@
 // links: oceancolour_core oceancolour_fixture
 #include "FuzzSupport.h"
 
-#include "importers/oceancolour/AncillaryFile.h"
+#include "raster/core/AncillaryFile.h"
 #include "importers/oceancolour/Retrieval.h"
 #include "importers/oceancolour/WindFile.h"
 #include "importers/oceancolour/tests/OceanFixture.h"

@@ -1,7 +1,7 @@
 // Product imagery files: the fixed-position descriptor and leader parsers, the header
 // reader, the display load, the conversion to a GeoTIFF and the full-resolution
 // readers. The input's first byte picks the family, the rest is the imagery file.
-// links: skyloom_products
+// links: skyloom_formats
 #include "FuzzSupport.h"
 #include "FuzzWindow.h"
 

@@ -3,7 +3,7 @@
 // The input's first byte picks the family and the layout, or the legend; the rest is
 // the imagery (every band file gets the same bytes) or the legend's two texts, cut at
 // the first NUL.
-// links: skyloom_products
+// links: skyloom_formats
 #include "FuzzSupport.h"
 #include "FuzzWindow.h"
 

@@ -2,7 +2,7 @@
 // files, and the ocean-colour, wide-field and weather-satellite loader on one-file
 // imagery, for display and converted to a GeoTIFF. The input's first byte picks what
 // the rest is: imagery of one family, or a leader.
-// links: skyloom_products
+// links: skyloom_formats
 #include "FuzzSupport.h"
 #include "FuzzWindow.h"
 

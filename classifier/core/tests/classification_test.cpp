@@ -1,6 +1,6 @@
 #include "classifier/core/Classification.h"
 #include "classifier/core/SampleFile.h"
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "classifier/core/tests/SampleFixture.h"
 #include "raster/tests/TiffFixture.h"
 

@@ -2,7 +2,7 @@
 // and parallelepiped against NumPy, maximum likelihood against GRASS i.maxlik (with
 // i.gensig on the sample file's pixels). The maps must agree away from ties.
 #include "classifier/core/Classification.h"
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "classifier/core/tests/SampleFixture.h"
 #include "raster/tests/TiffFixture.h"
 

@@ -1,6 +1,6 @@
 #include "classifier/core/Buffer.h"
 #include "classifier/core/GeoTiffFile.h"
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "raster/tests/TiffFixture.h"
 
 #include "platform/testing/ScriptedUi.h"

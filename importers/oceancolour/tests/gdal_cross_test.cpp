@@ -4,7 +4,7 @@
 #include "importers/oceancolour/OceanProduct.h"
 #include "importers/oceancolour/tests/OceanRunFixture.h"
 
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,7 +5,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/ImageInfo.h"
-#include "raster/formats/FileFormats.h"
+#include "skyloom/formats/FileFormats.h"
 #include "raster/tests/BmpFixture.h"
 #include "raster/tests/JpegFixtures.h"
 #include "raster/tests/TiffFixture.h"

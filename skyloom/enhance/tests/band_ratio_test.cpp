@@ -4,7 +4,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/ImageInfo.h"
-#include "raster/formats/FileFormats.h"
+#include "skyloom/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // gdal_calc.py evaluating the same rule.
 #include "skyloom/enhance/NaturalColour.h"
 
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/tests/TiffFixture.h"

@@ -3,7 +3,7 @@
 // colour map read back, and GDAL's view of the outputs.
 #include "skyloom/enhance/PaletteTiff.h"
 
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/tests/TiffFixture.h"

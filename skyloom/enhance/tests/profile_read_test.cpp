@@ -1,6 +1,6 @@
 #include "skyloom/enhance/ProfileRead.h"
 
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/tests/TiffFixture.h"

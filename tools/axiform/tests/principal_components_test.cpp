@@ -3,7 +3,7 @@
 // georeference, byte scaling, and runs that fail without leaving files.
 #include "tools/axiform/PrincipalComponents.h"
 
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/tests/TiffBytes.h"

@@ -3,7 +3,7 @@
 // matrices up to 12 x 12 against numpy.linalg.eigh.
 #include "tools/axiform/SymmetricEigen.h"
 
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "tools/chromix/BandExpression.h"
 #include "tools/chromix/tests/ChromixFixture.h"
 
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 

@@ -3,7 +3,7 @@
 // (read back by libgeotiff and by gdalinfo) and failed writes.
 #include "tools/common/GeoTiffImage.h"
 
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "platform/testing/TempDir.h"
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"

@@ -1,7 +1,7 @@
 // Kappa of a minimum-distance matrix against NumPy's.
 #include "tools/dadovided/Assessment.h"
 
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "classifier/core/tests/SampleFixture.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"

@@ -2,7 +2,7 @@
 // means, standard deviations (÷N) and covariances (÷N-1).
 #include "tools/razaradurova/SignatureStatistics.h"
 
-#include "classifier/core/tests/Programs.h"
+#include "platform/testing/Programs.h"
 #include "classifier/core/tests/SampleFixture.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"

@@ -1,0 +1,140 @@
+#include "skyloom/formats/FileFormats.h"
+
+#include "platform/core/Messages.h"
+#include "raster/core/ImageInfo.h"
+#include "raster/core/RegularFile.h"
+#include "skyloom/doc/SkyloomDoc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads up to the header's 5000 bytes; a short file gives what it has.
+bool ReadHeaderBytes(const std::string& path, MrzHeaderBytes& header, std::size_t& got) {
+    if (!raster::IsRegularFile(path)) return false;
+    std::FILE* fp = std::fopen(path.c_str(), "rb");
+    if (!fp) return false;
+    header.fill('\0');
+    got = std::fread(header.data(), 1, header.size(), fp);
+    std::fclose(fp);
+    return true;
+}
+
+// Writes the header over the start of an existing file, never creating or truncating it.
+bool WriteHeaderBytes(const std::string& path, const MrzHeaderBytes& header) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < header.size()) {
+        const ssize_t n = ::pwrite(fd, header.data() + done, header.size() - done, static_cast<off_t>(done));
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    return done == header.size() && closed;
+}
+
+}  // namespace
+
+CFileFormats::CFileFormats() : m_pProgress(platform::makeProgress()) {}
+
+CFileFormats::~CFileFormats() = default;
+
+std::int32_t CFileFormats::WriteMRZHeader(const std::string& path) {
+    if (!m_pDoc) return -1;
+    CImageInfo& info = m_pDoc->m_image[0];
+    MrzHeaderBytes header;
+    FormatMrzHeader(info, header);
+    if (!WriteHeaderBytes(path, header)) {
+        platform::AfxMessageBox("ERROR: Opening file for Writing \n Check Write Permission ");
+        return -1;
+    }
+    return 1;
+}
+
+bool CFileFormats::ReadMRZHeader(const std::string& path) {
+    if (!m_pDoc) return false;
+    MrzHeaderBytes header;
+    std::size_t got = 0;
+    if (!ReadHeaderBytes(path, header, got)) {
+        platform::AfxMessageBox("Could not open file :: ReadMRZHeader");
+        return false;
+    }
+    CImageInfo& info = m_pDoc->m_image[0];
+    std::string text, error;
+    if (!ParseMrzHeader(header.data(), got, info, text, error)) {
+        platform::AfxMessageBox(error);
+        return false;
+    }
+    CDisplayImageInfo& d = m_pDoc->m_display;
+    d.bands = static_cast<std::uint16_t>(info.m_bands);
+    d.cols = static_cast<std::uint32_t>(info.m_cols);
+    d.rows = static_cast<std::uint32_t>(info.m_rows);
+    d.originX = info.m_topLeftX;
+    d.originY = info.m_topLeftY;
+    d.pixelSizeX = info.m_pixelSizeX;
+    d.pixelSizeY = info.m_pixelSizeY;
+    m_headerText = text;
+    m_pDoc->m_strHeaderText = text;
+    return true;
+}
+
+std::uint64_t CFileFormats::DisplayBytes(std::int64_t width, std::int64_t height) {
+    // Three bytes, three reals and three bytes a pixel in the rows, four in the bitmap.
+    constexpr std::uint64_t kPerPixel = 3 + 12 + 3 + 4;
+    constexpr std::uint64_t kPerRow = 3 * sizeof(void*);
+    const std::uint64_t w = static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0));
+    const std::uint64_t h = static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0));
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(w, h, &bytes) || __builtin_mul_overflow(bytes, kPerPixel, &bytes) ||
+        __builtin_add_overflow(bytes, h * kPerRow, &bytes))
+        return UINT64_MAX;
+    return bytes;
+}
+
+bool CFileFormats::DisplayFits(std::int64_t width, std::int64_t height) {
+    constexpr std::uint64_t kBudget = std::uint64_t(2) << 30;
+    return DisplayBytes(width, height) <= kBudget;
+}
+
+bool CFileFormats::AllocDisplayBuffers() {
+    if (!m_pDoc) return false;
+    CSkyloomDoc& doc = *m_pDoc;
+    doc.FreeDisplayRows();
+    m_allocatedRows = 0;
+    m_displayRefused = !DisplayFits(doc.m_displayWidth, doc.m_displayHeight);
+    if (m_displayRefused) {
+        platform::AfxMessageBox("Not enough memory to display the image");
+        return false;
+    }
+    const int height = std::max(doc.m_displayHeight, 0);
+    const std::size_t width = static_cast<std::size_t>(std::max(doc.m_displayWidth, 0));
+    if (!doc.m_ppRgbRows.Allocate(height, width * 3) || !doc.m_ppFloatRows.Allocate(height, width * 3) ||
+        !doc.m_ppSavedRows.Allocate(height, width * 3)) {
+        doc.FreeDisplayRows();
+        return false;
+    }
+    m_allocatedRows = height;
+    return true;
+}
+
+bool CFileFormats::AllocDisplayRows(const std::string& failure) {
+    if (AllocDisplayBuffers()) return true;
+    if (!m_displayRefused && !failure.empty()) platform::AfxMessageBox(failure);
+    return false;
+}
+
+std::int32_t CFileFormats::SaveDisplayBuffer() {
+    if (!m_pDoc) return -1;
+    CSkyloomDoc& doc = *m_pDoc;
+    if (doc.m_state.bImageLoaded != 1) return -1;
+    const int rows = std::min({doc.m_displayHeight, doc.m_ppRgbRows.Count(), doc.m_ppSavedRows.Count()});
+    const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(std::max(doc.m_displayWidth, 0)) * 3,
+                                                    std::min(doc.m_ppRgbRows.Length(), doc.m_ppSavedRows.Length()));
+    for (int v = 0; v < rows; ++v) std::memcpy(doc.m_ppSavedRows[v], doc.m_ppRgbRows[v], bytes);
+    return 1;
+}

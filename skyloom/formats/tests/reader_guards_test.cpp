@@ -1,0 +1,192 @@
+// What every reader does before it trusts a file: it opens regular files only (a named
+// pipe would block the open for ever), and the display it sizes must fit in memory.
+#include "raster/core/FullResReaders.h"
+#include "raster/core/RegularFile.h"
+#include "skyloom/formats/FileFormats.h"
+#include "raster/tests/JpegFixtures.h"
+#include "skyloom/formats/tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace {
+
+class ReaderGuards : public fixture::FormatsTest {};
+
+// Should a reader wait in open(), a writer comes along after a while and lets it go
+// on, so the test fails on the time taken instead of hanging.
+class PipeRelease {
+public:
+    explicit PipeRelease(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
+    ~PipeRelease() {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    void Run() {
+        for (int i = 0; i < 40 && !m_done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (i < 20) continue;
+            const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);  // only while a reader waits
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    std::string m_path;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+TEST_F(ReaderGuards, NamedPipesAreRefusedWithoutWaiting) {
+    std::vector<std::uint8_t> rgb(12);
+    std::vector<float> raw(12);
+    std::uint8_t* rgbRows[2] = {rgb.data(), rgb.data() + 6};
+    float* rawRows[2] = {raw.data(), raw.data() + 6};
+    auto window = [&] {
+        fullres::Target t;
+        t.window = {0, 0, 2, 2};
+        t.size = 2;
+        t.rgbRows = rgbRows;
+        t.rawRows = rawRows;
+        return t;
+    };
+    auto source = [](const std::string& path, const char* ext) {
+        fullres::Source s;
+        s.path = path;
+        s.extension = ext;
+        s.cols = s.rows = 2;
+        s.bands = 3;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& path)> refused;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"pipe.mrz", [&](const std::string& p) { return !ff->ReadMRZHeader(p); }, "Could not open file :: ReadMRZHeader"},
+        {"pipe.bmp", [&](const std::string& p) { return ff->LoadBmp(p) == -1; }, "Could not open file"},
+        {"pipe.jpg", [&](const std::string& p) { return ff->LoadJpeg(p) == -1; }, "Cannot open the JPEG file"},
+        {"pipe.tif", [&](const std::string& p) { return !ff->ReadTiffInfo(p); }, "failure in opening tif file\n"},
+        {"load.tif", [&](const std::string& p) { return ff->LoadGeoTiff(p) == -1; },
+         "Unable Opening Geotiff File : \r\n Check for permission\n"},
+        {"window.mrz", [&](const std::string& p) { auto t = window(); return fullres::ReadMrz8(source(p, "mrz"), t) == -1; },
+         "Could not open file"},
+        {"window.bmp", [&](const std::string& p) { auto t = window(); return fullres::ReadBmp(source(p, "bmp"), t) == -1; },
+         "Could not open file"},
+        {"window.jpg", [&](const std::string& p) { auto t = window(); return fullres::ReadJpeg(source(p, "jpg"), t) == -1; },
+         "Error Runtime jpg"},
+        {"window.tif", [&](const std::string& p) { auto t = window(); return fullres::ReadGeoTiff(source(p, "tif"), t) == -1; },
+         "failure in makegeo\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << c.name;
+        ui.messages.clear();
+        const auto start = std::chrono::steady_clock::now();
+        bool refused = false;
+        {
+            PipeRelease release(path);
+            refused = c.refused(path);
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(refused) << c.name;
+        EXPECT_LT(took, std::chrono::milliseconds(900)) << c.name << " waited in open()";
+        EXPECT_EQ(ui.lastText(), c.message) << c.name;
+    }
+}
+
+// The display rows cost their samples, a pointer a row in each of the three tables,
+// and the view's bitmap; 2 GB at most.
+TEST(DisplayMemory, CountsEveryRowItAllocates) {
+    struct Case { std::int64_t width, height; std::uint64_t bytes; bool fits; };
+    const Case cases[] = {
+        {600, 400, 600ull * 400 * 22 + 400ull * 24, true},
+        {1, 60000000, 60000000ull * (22 + 24), false},  // a column of sixty million rows
+        {1, 40000000, 40000000ull * (22 + 24), true},
+        {40000, 40000, 40000ull * 40000 * 22 + 40000ull * 24, false},
+        {0, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CFileFormats::DisplayBytes(c.width, c.height), c.bytes) << c.width << " x " << c.height;
+        EXPECT_EQ(CFileFormats::DisplayFits(c.width, c.height), c.fits) << c.width << " x " << c.height;
+    }
+    EXPECT_FALSE(CFileFormats::DisplayFits(INT64_MAX, INT64_MAX));
+}
+
+// A JPEG's header may declare any size: one far larger than its file can hold is
+// refused as no picture, and one too large to display at full resolution goes through
+// the same memory check as every other format. Neither allocates its rows.
+TEST_F(ReaderGuards, PicturesTooLargeForTheirFileOrTheDisplayMakeNoRows) {
+    struct Case {
+        const char* name;
+        int width, height;
+        std::size_t padding;  // junk after the picture, to make the file that large
+        const char* message;
+    };
+    const Case cases[] = {
+        {"65500 x 599 in 300 bytes", 65500, 599, 0, ""},
+        {"10000 x 10000 in 31 KB", 10000, 10000, 30000, "Not enough memory to display the image"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file("declared.jpg");
+        sky::testing::jpeg::writeJpeg(path, 8, 8, 1);
+        std::string bytes = sky::testing::readFile(path);
+        const auto sof = bytes.find("\xFF\xC0");
+        ASSERT_NE(sof, std::string::npos);
+        bytes[sof + 5] = char(c.height >> 8), bytes[sof + 6] = char(c.height & 0xFF);
+        bytes[sof + 7] = char(c.width >> 8), bytes[sof + 8] = char(c.width & 0xFF);
+        bytes += std::string(c.padding, '\0');
+        sky::testing::writeFile(path, bytes);
+        ui.messages.clear();
+        doc->m_state.bFullResolution = 1;
+        EXPECT_EQ(ff->LoadJpeg(path), -1) << c.name;
+        const std::string expected = *c.message ? std::string(c.message)
+                                                : "Not a valid JPEG file: a picture of 65500 x 599 pixels cannot be held in " +
+                                                      std::to_string(bytes.size()) + " bytes";
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{expected}) << c.name;
+        EXPECT_TRUE(doc->m_ppRgbRows.IsEmpty()) << c.name;
+    }
+}
+
+// Small text files (colour tables, polygon files) are read whole, so what is not a
+// regular file or is larger than such a file can be is never read at all.
+TEST_F(ReaderGuards, SmallFilesAreReadWholeOnlyWhenRegularAndSmall) {
+    const std::string text = "255-0-0\n0-255-0\n";
+    const std::string small = dir.file("table.cmt");
+    std::ofstream(small, std::ios::binary) << text;
+    const std::string pipe = dir.file("table.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir.file("folder.cmt");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::size_t cap;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"regular", small, 1 << 20, text},
+        {"exactly the cap", small, text.size(), text},
+        {"over the cap", small, text.size() - 1, std::nullopt},
+        {"named pipe", pipe, 1 << 20, std::nullopt},
+        {"folder", folder, 1 << 20, std::nullopt},
+        {"missing", dir.file("none.cmt"), 1 << 20, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        PipeRelease release(pipe);
+        EXPECT_EQ(raster::ReadSmallFile(c.path, c.cap), c.expected) << c.name;
+    }
+}
+
+}  // namespace
