@@ -1,10 +1,10 @@
 #include "TiffRows.h"
 
+#include "raster/core/TiffHandles.h"
+
 #include <tiffio.h>
 
 #include <sys/stat.h>
-
-#include "raster/core/TiffHandles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -321,8 +321,15 @@ CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path) : m_tif(tif) 
     const bool ownHandles = m_strips->sequential && planes > 1 && !path.empty();
     m_strips->cursors.push_back(StripCursor{tif});
     for (int p = 1; ownHandles && p < planes; ++p) {
-        m_strips->own.push_back(OpenTiff(path, "r"));
-        m_strips->cursors.push_back(StripCursor{m_strips->own.back() ? m_strips->own.back().get() : tif});
+        TiffPtr handle = OpenTiff(path, "r");
+        if (!handle) {
+            // Planes taking turns on one handle need one cursor, which knows where it stands.
+            m_strips->own.clear();
+            m_strips->cursors.resize(1);
+            break;
+        }
+        m_strips->cursors.push_back(StripCursor{handle.get()});
+        m_strips->own.push_back(std::move(handle));
     }
 }
 

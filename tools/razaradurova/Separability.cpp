@@ -2,18 +2,13 @@
 
 #include "SignatureStatistics.h"
 
-#include "libs/classgap/Matrix.h"
+#include "tools/common/ClassUsability.h"
 #include "raster/core/CFormat.h"
 
-#include <cmath>
 
 namespace razaradurova {
 
 namespace {
-
-// Below this share of the product of its variances the determinant is rounding
-// noise: the matrix cannot be inverted with any meaning.
-constexpr double kSingularShare = 1e-12;
 
 bool Skipped(const std::vector<std::string>& leftOut, int i) {
     return i < int(leftOut.size()) && !leftOut[std::size_t(i)].empty();
@@ -21,35 +16,12 @@ bool Skipped(const std::vector<std::string>& leftOut, int i) {
 
 }  // namespace
 
-std::string UnusableReason(const StatDataMx& c, int bands) {
-    if (c.m_count < 2)
-        return "it has " + std::to_string(c.m_count) + (c.m_count == 1 ? " sample" : " samples") +
-               ", too few for a covariance matrix";
-    if (c.m_covariance.size() < std::size_t(bands) * bands) return "it has no covariance matrix";
-    TMatrix m(bands, bands);
-    double scale = 1.0;
-    bool finite = true;
-    for (int j = 0; j < bands; ++j) {
-        for (int k = 0; k < bands; ++k) {
-            const double v = c.m_covariance[std::size_t(j) * bands + k];
-            finite = finite && std::isfinite(v);
-            m.Val(j, k) = v;
-        }
-        scale *= m.Val(j, j);
-    }
-    const double determinant = finite ? m.Determinant() : 0.0;
-    if (!finite || !(scale > 0.0) || !(determinant > kSingularShare * scale))
-        return "its covariance matrix is singular (" + std::to_string(c.m_count) + " samples)";
-    return {};
-}
-
 std::string SeparInputs::LeftOutText() const {
     std::string text;
     for (std::size_t i = 0; i < leftOut.size() && i < values.size(); ++i) {
         if (leftOut[i].empty()) continue;
         if (!text.empty()) text += "\n";
-        text += "Class " + names[std::size_t(values[i]) & 0xFF] + " (value " + std::to_string(values[i]) +
-                ") is left out: " + leftOut[i];
+        text += m_leftOutLines[i];
     }
     return text;
 }
@@ -58,6 +30,7 @@ void SeparInputs::Fill(const std::vector<const StatDataMx*>& classes, std::uint8
     const std::size_t n = std::min<std::size_t>(classes.size(), 255);
     values.assign(n, 0);
     leftOut.assign(n, std::string());
+    m_leftOutLines.assign(n, std::string());
     m_means.assign(n, std::vector<double>(bands, 0.0));
     m_covariances.assign(n, std::vector<std::vector<double>>(bands, std::vector<double>(bands, 0.0)));
     m_meanRows.assign(n, nullptr);
@@ -67,7 +40,8 @@ void SeparInputs::Fill(const std::vector<const StatDataMx*>& classes, std::uint8
         const StatDataMx& c = *classes[i];
         values[i] = std::int32_t(c.m_value);
         names[c.m_value & 0xFF] = NameOf(c);
-        leftOut[i] = UnusableReason(c, bands);
+        leftOut[i] = tools::UnusableReason(c, bands);
+        m_leftOutLines[i] = tools::LeftOutLine(c, leftOut[i]);
         for (int j = 0; j < bands; ++j) {
             m_means[i][j] = c.m_mean[j];
             for (int k = 0; k < bands; ++k) m_covariances[i][j][k] = c.m_covariance[std::size_t(j) * bands + k];

@@ -29,17 +29,13 @@ public:
     std::string LeftOutText() const;
 
 private:
+    std::vector<std::string> m_leftOutLines;
     std::vector<std::vector<double>> m_means;
     std::vector<double*> m_meanRows;
     std::vector<std::vector<std::vector<double>>> m_covariances;
     std::vector<std::vector<double*>> m_covarianceRows;
     std::vector<double**> m_covarianceTables;
 };
-
-// Why a class's signature cannot be rated over these bands: fewer than two samples,
-// or a covariance matrix that cannot be inverted (no spread in some band, or bands
-// that move together exactly); empty when it can.
-std::string UnusableReason(const StatDataMx& c, int bands);
 
 struct Summary {
     double minimum = 632767.0;
