@@ -331,13 +331,9 @@ TEST(AxiformRun, FailuresSayWhyAndLeaveNoFiles) {
     big.cols = big.rows = 300;
     big.value = [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 7 + r * 3 + c) % 256); };
     ASSERT_TRUE(fixture::writeTiff(dir.file("big.tif"), big));
-    // The directory first, then four strips of which the file holds two and a half.
-    const std::uint32_t strip = 640;
-    sky::testing::writeFile(dir.file("cut.tif"),
-                            fixture::BuildTiff({{256, 4, {64}}, {257, 4, {40}}, {258, 3, {8}}, {259, 3, {1}},
-                                                {262, 3, {1}}, {273, 4, {0, strip, 2 * strip, 3 * strip}},
-                                                {277, 3, {1}}, {278, 4, {10}}, {279, 4, {strip, strip, strip, strip}}},
-                                               std::string(2 * strip + 300, '\x9')));
+    // The pixels come after the directory: a copy cut short has lost its last rows.
+    std::string cut = fixture::BuildPlainTiff(fixture::PlainImage{});
+    sky::testing::writeFile(dir.file("cut.tif"), cut.substr(0, cut.size() - 50));
     const auto inputs = Files(dir);
     const struct {
         const char* name;

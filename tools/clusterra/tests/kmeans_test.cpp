@@ -410,13 +410,9 @@ TEST_F(KMeansRun, FailuresSayWhyAndLeaveNoFiles) {
     ASSERT_TRUE(fixture::writeTiff(dir.file("real.tif"), real));
     const auto big = Image(400, 300, 1, [](int, std::uint32_t r, std::uint32_t c) { return double((r * 7 + c) % 256); });
     ASSERT_TRUE(fixture::writeTiff(dir.file("big.tif"), big));
-    // The directory first, then four strips of which the file holds two and a half.
-    const std::uint32_t strip = 640;
-    sky::testing::writeFile(dir.file("cut.tif"),
-                            fixture::BuildTiff({{256, 4, {64}}, {257, 4, {40}}, {258, 3, {8}}, {259, 3, {1}},
-                                                {262, 3, {1}}, {273, 4, {0, strip, 2 * strip, 3 * strip}},
-                                                {277, 3, {1}}, {278, 4, {10}}, {279, 4, {strip, strip, strip, strip}}},
-                                               std::string(2 * strip + 300, '\x9')));
+    // The pixels come after the directory: a copy cut short has lost its last rows.
+    std::string cut = fixture::BuildPlainTiff(fixture::PlainImage{});
+    sky::testing::writeFile(dir.file("cut.tif"), cut.substr(0, cut.size() - 50));
     std::vector<std::string> inputs;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) inputs.push_back(e.path().filename());
     std::sort(inputs.begin(), inputs.end());

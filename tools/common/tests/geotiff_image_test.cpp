@@ -74,14 +74,9 @@ TEST(GeoTiffImageOpen, RefusesWhatItCannotRead) {
     std::filesystem::create_directory(dir.file("folder.tif"));
     // Opening a pipe for reading would wait for a writer that never comes.
     ASSERT_EQ(::mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
-    // Four strips of ten rows, the directory first: cutting the file cuts the pixels.
-    const std::uint32_t strip = 640;
-    const std::string cut = fixture::BuildTiff(
-        {{256, 4, {64}}, {257, 4, {40}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
-         {273, 4, {0, strip, 2 * strip, 3 * strip}}, {277, 3, {1}}, {278, 4, {10}},
-         {279, 4, {strip, strip, strip, strip}}},
-        std::string(2 * strip + 100, '\x7'));
-    sky::testing::writeFile(dir.file("cut.tif"), cut);
+    // The pixels come after the directory: a copy cut short has lost its last rows.
+    const std::string whole = fixture::BuildPlainTiff(fixture::PlainImage{});
+    sky::testing::writeFile(dir.file("cut.tif"), whole.substr(0, whole.size() - 50));
     const struct {
         const char* name;
         std::string path;
