@@ -2,6 +2,7 @@
 
 #include "classifier/core/SampleFile.h"
 #include "platform/core/Messages.h"
+#include "raster/core/ClassColours.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -113,16 +114,11 @@ std::string ClassTable(const StatDataM* first, std::uint64_t nullCount, std::uin
 }
 
 std::vector<std::uint16_t> ClassColourMap(const StatDataM* first, ClassifyRule rule) {
-    std::vector<std::uint16_t> map(3 * 256, 255 * 257);
-    const std::uint16_t zero = rule == ClassifyRule::MaximumLikelihoodNull ? 255 * 257 : 0;
-    map[0] = map[256] = map[512] = zero;
-    for (const StatDataM* c = first; c; c = c->m_next) {
-        if (c->m_value > 255) continue;
-        map[c->m_value] = std::uint16_t((c->m_red & 0xFF) * 257);
-        map[256 + c->m_value] = std::uint16_t((c->m_green & 0xFF) * 257);
-        map[512 + c->m_value] = std::uint16_t((c->m_blue & 0xFF) * 257);
-    }
-    return map;
+    std::vector<raster::ClassColour> classes;
+    for (const StatDataM* c = first; c; c = c->m_next)
+        classes.push_back({c->m_value, platform::RGB(c->m_red & 0xFF, c->m_green & 0xFF, c->m_blue & 0xFF)});
+    const platform::COLORREF none = rule == ClassifyRule::MaximumLikelihoodNull ? platform::RGB(255, 255, 255) : 0;
+    return raster::ClassColourMap(classes, none);
 }
 
 std::vector<std::string> LeaveOutUnusableClasses(StatDataM* first, int chosenBands) {

@@ -23,6 +23,9 @@ void MakeSeeds(fuzz::Seeds& seeds) {
     last.withEnd = false;
     seeds.Add("three.sam", fixture::SampleFileBytes(three, {AreaOf(3, "SOIL", {{1, 2, 3}, {4, 5, 6}}),
                                                             AreaOf(7, "GRASS", {{0, 0, 0}, {9, 0, 0}}, 1), last}));
+    // Classes that cannot be rated: one sample, no spread.
+    seeds.Add("degenerate.sam", fixture::SampleFileBytes(one, {AreaOf(4, "ONE", {{13}}), AreaOf(5, "FLAT", {{7}, {7}}, 1),
+                                                               AreaOf(6, "FINE", {{1}, {5}, {9}}, 2)}));
 }
 
 void Separability(const CClassStatistics& stats) {
@@ -31,10 +34,12 @@ void Separability(const CClassStatistics& stats) {
     inputs.Fill(stats.m_classes, std::uint8_t(stats.m_bands), separ);
     separ.BhattacharyaDistance();
     separ.TransformedDivergence();
-    const auto s = razaradurova::Summarise(separ.m_transformedDivergence, separ.m_classes, separ.m_classValues);
+    inputs.LeftOutText();
+    const auto s = razaradurova::Summarise(separ.m_transformedDivergence, separ.m_classes, separ.m_classValues,
+                                           inputs.leftOut);
     razaradurova::SummaryTexts(s, inputs.names);
     razaradurova::SeparabilityReport('T', s, separ.m_transformedDivergence, separ.m_classes, separ.m_classValues,
-                                     inputs.names);
+                                     inputs.names, inputs.leftOut);
 }
 
 }  // namespace

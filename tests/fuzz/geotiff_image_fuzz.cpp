@@ -1,5 +1,5 @@
-// The small tools' GeoTIFF image: opening, rows in any order, the statistics and
-// the georeference copy into a new file.
+// The small tools' GeoTIFF image: opening and its refusals, rows in any order, the
+// statistics, and a new file written in bounded strips with the georeference copied.
 // links: tools_common
 #include "FuzzSupport.h"
 
@@ -7,6 +7,7 @@
 #include "tools/common/GeoTiffImage.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -16,6 +17,7 @@ void MakeSeeds(fuzz::Seeds& seeds) {
         for (std::uint16_t bits : {8, 16}) {
             fixture::TiffRecipe recipe;
             recipe.bits = bits;
+            if (n % 4 == 3) recipe.format = SAMPLEFORMAT_INT;
             recipe.cols = 23;
             recipe.rows = 11;
             recipe.bands = n % 2 ? 3 : 1;
@@ -39,7 +41,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CGeoTiffImage in;
-    if (!in.Open(fuzz::WriteInput("input.tif", data, size))) return 0;
+    if (!in.Open(fuzz::WriteInput("input.tif", data, size))) {
+        if (in.Problem().empty()) std::abort();  // every refusal says why
+        return 0;
+    }
     // Claimed sizes far beyond the input are left to the row reads to refuse.
     const std::uint64_t samples = std::uint64_t(in.m_imageLength) * in.m_imageWidth * in.m_samplesPerPixel;
     if (in.IsAnalysable() && samples <= 2'000'000) {
@@ -52,10 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::uint8_t> buffer = in.GetScanlineBuffer();
         in.ReadScanline(buffer.data(), in.m_imageLength / 2);
     }
+    in.Problem();
     CGeoTiffImage out;
     if (out.Create(fuzz::Folder() + "/output.tif", in)) {
         std::vector<std::uint8_t> row(in.m_imageWidth <= 100000 ? in.m_imageWidth : 0, 1);
-        if (!row.empty()) out.WriteScanline(row.data(), 0);
+        for (std::uint32_t r = 0; !row.empty() && r < in.m_imageLength && r < 3; ++r) out.WriteScanline(row.data(), r);
         in.CopyGeoreference(out);
         out.Close();
     }

@@ -6,16 +6,15 @@
 #include "platform/core/System.h"
 #include "platform/gui/GuiServices.h"
 #include "tools/common/GeoTiffImage.h"
+#include "tools/common/ToolDialog.h"
+#include "tools/common/ToolFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -24,45 +23,6 @@ namespace {
 constexpr const char* kInputFilter = "TIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||";
 constexpr const char* kReportFilter = "Report Files (*.dat)|*.dat||";
 constexpr const char* kOutputFilter = "GeoTIFF Files (*.tif)|*.tif||";
-
-// The run's label (1009) and bar (1008), repainted as they change: the run keeps
-// the event loop busy.
-class DialogProgress : public platform::NullProgress {
-public:
-    DialogProgress(QLabel* label, QProgressBar* bar) : m_label(label), m_bar(bar) {}
-    void SetStatus(const std::string& text) override {
-        m_label->setText(platform::qs(text));
-        m_label->repaint();
-    }
-    void SetRange(int lower, int upper) override { m_bar->setRange(lower, std::max(lower, upper)); }
-    int SetPos(int pos) override {
-        const int old = NullProgress::SetPos(pos);
-        if (pos != m_bar->value()) {
-            m_bar->setValue(pos);
-            m_bar->repaint();
-        }
-        return old;
-    }
-
-private:
-    QLabel* m_label;
-    QProgressBar* m_bar;
-};
-
-QPushButton* Button(QWidget* parent, const char* text, const char* id) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(id);
-    return b;
-}
-
-// The paths come from the file dialogs only.
-QLineEdit* PathEdit(QWidget* parent, const char* id) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(id);
-    e->setReadOnly(true);
-    e->setMinimumWidth(320);
-    return e;
-}
 
 }  // namespace
 
@@ -75,6 +35,7 @@ CAxiformDlg::CAxiformDlg(QWidget* parent) : QDialog(parent) {
     connect(m_componentList, &QComboBox::activated, this, &CAxiformDlg::OnSelectComponents);
     connect(findChild<QPushButton*>("1"), &QPushButton::clicked, this, &CAxiformDlg::OnOK);
     connect(findChild<QPushButton*>("2"), &QPushButton::clicked, this, &QDialog::reject);
+    tools::AddAboutItem(*this, "&About Axiform...", "About Axiform", "Axiform Version 1.0");
     OnInitDialog();
 }
 
@@ -90,8 +51,8 @@ void CAxiformDlg::CreateControls() {
                 {"Output File", "1005", "1006", &m_outputEdit}};
     int row = 0;
     for (const auto& r : rows) {
-        grid->addWidget(Button(this, r.text, r.button), row, 0);
-        *r.member = PathEdit(this, r.edit);
+        grid->addWidget(tools::IdButton(this, r.text, r.button, true), row, 0);
+        *r.member = tools::PathEdit(this, r.edit);
         grid->addWidget(*r.member, row++, 1, 1, 2);
     }
     grid->addWidget(new QLabel("No. of Components :", this), row, 0);
@@ -104,16 +65,14 @@ void CAxiformDlg::CreateControls() {
     m_label = new QLabel(this);
     m_label->setObjectName("1009");
     grid->addWidget(m_label, row, 0);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName("1008");
-    m_progress->setTextVisible(false);
+    m_progress = tools::IdProgressBar(this, "1008");
     grid->addWidget(m_progress, row++, 1, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* apply = Button(this, "Apply", "1");
+    auto* apply = tools::IdButton(this, "Apply", "1", true);
     apply->setDefault(true);
     buttons->addWidget(apply);
-    buttons->addWidget(Button(this, "Cancel", "2"));
+    buttons->addWidget(tools::IdButton(this, "Cancel", "2", true));
     grid->addLayout(buttons, row, 0, 1, 3);
     grid->setColumnStretch(2, 1);
 }
@@ -139,7 +98,8 @@ void CAxiformDlg::OnInputFile() {
         CGeoTiffImage image;
         const bool opened = image.Open(m_inputPath);
         if (!opened || !image.IsAnalysable()) {
-            platform::AfxMessageBox(opened ? axiform::kUnsupported : axiform::kCannotOpenInput);
+            platform::AfxMessageBox(opened ? axiform::kUnsupported : axiform::kCannotOpenInput, platform::MB_OK,
+                                    tools::FileDetail(m_inputPath, image.Problem()));
             m_inputPath.clear();
         } else {
             m_bands = image.m_samplesPerPixel;
@@ -152,20 +112,12 @@ void CAxiformDlg::OnInputFile() {
 }
 
 void CAxiformDlg::OnReportFile() {
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Save;
-    request.filter = kReportFilter;
-    request.defaultExt = "dat";
-    m_reportPath = platform::GetSaveFileName(request).value_or("");
+    m_reportPath = tools::AskSavePath(kReportFilter, "dat");
     RefreshPaths();
 }
 
 void CAxiformDlg::OnOutputFile() {
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Save;
-    request.filter = kOutputFilter;
-    request.defaultExt = "tif";
-    m_outputPath = platform::GetSaveFileName(request).value_or("");
+    m_outputPath = tools::AskSavePath(kOutputFilter, "tif");
     RefreshPaths();
 }
 
@@ -186,22 +138,10 @@ void CAxiformDlg::OnOK() {
     request.reportPath = m_reportPath;
     request.components = m_components;
     request.eightBit = m_eightBit->isChecked();
-    DialogProgress progress(m_label, m_progress);
+    tools::CRunProgress progress(m_label, m_progress);
     if (!axiform::Run(request, progress)) return;
     platform::exitProgram(0);
     accept();
 }
 
-void CAxiformDlg::OnAbout() {
-    QMessageBox about(QMessageBox::NoIcon, "About Axiform", "Axiform Version 1.0", QMessageBox::Ok, this);
-    about.setObjectName("100");
-    about.exec();
-}
-
-// In place of the window's system menu, which belongs to the window manager here.
-void CAxiformDlg::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    menu.addSeparator();
-    menu.addAction("&About Axiform...", this, &CAxiformDlg::OnAbout);
-    menu.exec(event->globalPos());
-}
+void CAxiformDlg::OnAbout() { tools::ShowAbout(this, "About Axiform", "Axiform Version 1.0"); }

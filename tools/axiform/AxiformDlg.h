@@ -32,9 +32,6 @@ public:
     int m_bands = 0;
     int m_components = 0;
 
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
 private:
     void CreateControls();
     void RefreshPaths();

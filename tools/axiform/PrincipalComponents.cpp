@@ -5,7 +5,7 @@
 #include "platform/core/Messages.h"
 #include "raster/core/CFormat.h"
 #include "raster/core/SafeReplace.h"
-#include "tools/common/ToolFiles.h"
+#include "tools/common/ToolRun.h"
 
 #include <tiffio.h>
 
@@ -29,12 +29,14 @@ public:
     bool Run();
 
 private:
-    static bool Fail(const char* text) {
-        platform::AfxMessageBox(text);
-        return false;
+    static constexpr tools::RunTexts kTexts{kCannotOpenInput, kUnsupported, kCannotCreateOutput, kWriteError,
+                                            kReportError};
+    bool ReadFailed(std::uint32_t row) const {
+        return tools::Fail(kReadError, m_request.inputPath, "row " + std::to_string(row + 1) + " cannot be read");
     }
+    bool WriteFailed() const { return tools::Fail(kWriteError, m_request.outputPath, raster::LastTiffMessage()); }
     bool OpenInput();
-    bool CreateOutput(const std::string& path);
+    bool CreateOutput(raster::CSafeOutput& output);
     bool FindRanges();
     bool WriteBytes();
     // Every row projected: the components of each pixel, k per pixel, to the visitor.
@@ -49,6 +51,7 @@ private:
     Components m_components;
     std::size_t m_bands = 0;
     std::size_t m_k = 0;
+    double m_offset = 0.0;  // added to the values read to give the samples' own
     std::vector<double> m_coefficients;  // k x bands
 };
 
@@ -63,7 +66,7 @@ bool Transformation::Run() {
         m_coefficients.insert(m_coefficients.end(), m_components.coefficients[c].begin(),
                               m_components.coefficients[c].end());
     raster::CSafeOutput output(m_request.outputPath);
-    if (!output.IsOpen() || !CreateOutput(output.WritePath())) return Fail(kCannotCreateOutput);
+    if (!CreateOutput(output)) return false;
     if (!m_request.eightBit) m_progress.SetStatus("Writing Output");
     if (!FindRanges()) return false;
     if (m_request.eightBit) {
@@ -74,20 +77,23 @@ bool Transformation::Run() {
 }
 
 bool Transformation::OpenInput() {
-    if (!m_in.Open(m_request.inputPath)) return Fail(kCannotOpenInput);
-    if (!m_in.IsAnalysable()) return Fail(kUnsupported);
+    const std::string& path = m_request.inputPath;
+    if (!tools::OpenAnalysable(m_in, path, kTexts)) return false;
     m_bands = m_in.m_samplesPerPixel;
+    m_offset = m_in.SampleOffset();
     platform::WaitCursor wait;
-    return m_in.ComputeStatistics() || Fail(kReadError);
+    return m_in.ComputeStatistics() || tools::Fail(kReadError, path, "a row cannot be read");
 }
 
-bool Transformation::CreateOutput(const std::string& path) {
-    if (!m_out.Create(path, m_in)) return false;
+bool Transformation::CreateOutput(raster::CSafeOutput& output) {
+    const std::string& path = m_request.outputPath;
+    if (!output.IsOpen()) return tools::Fail(kCannotCreateOutput, path, output.Error());
+    if (!m_out.Create(output.WritePath(), m_in)) return tools::Fail(kCannotCreateOutput, path, m_out.Problem());
     TIFF* tif = m_out.Handle();
     bool ok = TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(m_k)) != 0;
     if (!m_request.eightBit)
         ok = ok && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32) && TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
-    return ok;
+    return ok || tools::Fail(kCannotCreateOutput, path, raster::LastTiffMessage());
 }
 
 template <class Visit>
@@ -96,17 +102,17 @@ bool Transformation::ProjectRows(Visit&& visit) {
     std::vector<std::uint16_t> line(cols * m_bands);
     std::vector<double> s(cols * m_k);
     for (std::uint32_t r = 0; r < m_in.m_imageLength; ++r) {
-        if (!m_in.ReadPixels(r, line.data())) return Fail(kReadError);
+        if (!m_in.ReadPixels(r, line.data())) return ReadFailed(r);
         for (std::size_t x = 0; x < cols; ++x) {
             const std::uint16_t* v = line.data() + x * m_bands;
             for (std::size_t c = 0; c < m_k; ++c) {
                 const double* coefficient = m_coefficients.data() + c * m_bands;
                 double sum = 0.0;
-                for (std::size_t j = 0; j < m_bands; ++j) sum += coefficient[j] * double(v[j]);
+                for (std::size_t j = 0; j < m_bands; ++j) sum += coefficient[j] * (double(v[j]) + m_offset);
                 s[x * m_k + c] = sum;
             }
         }
-        if (!visit(r, s)) return Fail(kWriteError);
+        if (!visit(r, s)) return WriteFailed();
         m_progress.SetPos(int(std::min<std::uint32_t>(r, INT32_MAX)));
     }
     return true;
@@ -143,18 +149,9 @@ bool Transformation::WriteBytes() {
 }
 
 bool Transformation::Finish(raster::CSafeOutput& output) {
-    const std::string reportPath = m_request.reportPath.empty()
-                                       ? tools::ReportPathFor(m_request.inputPath, "_axiform.dat")
-                                       : m_request.reportPath;
-    raster::CSafeOutput report(reportPath);
-    if (!report.IsOpen() ||
-        !tools::WriteWholeFile(report.WritePath(), ReportText(m_request.inputPath, m_in, m_components)))
-        return Fail(kReportError);
-    const bool copied = m_in.CopyGeoreference(m_out);
-    if (!m_out.Close() || !copied) return Fail(kWriteError);
-    m_in.Close();
-    if (!output.Commit()) return Fail(kCannotCreateOutput);
-    return report.Commit() || Fail(kReportError);
+    return tools::FinishImageAndReport(m_in, m_out, output, m_request.outputPath,
+                                       tools::ReportPathOr(m_request.reportPath, m_request.inputPath, "_axiform.dat"),
+                                       ReportText(m_request.inputPath, m_in, m_components), kTexts);
 }
 
 }  // namespace

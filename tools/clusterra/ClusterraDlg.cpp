@@ -5,16 +5,15 @@
 #include "platform/core/Messages.h"
 #include "platform/gui/GuiServices.h"
 #include "tools/common/GeoTiffImage.h"
+#include "tools/common/ToolDialog.h"
+#include "tools/common/ToolFiles.h"
 
 #include <QCheckBox>
-#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -28,45 +27,24 @@ constexpr const char* kSeedFilter = "Pixel Grabber Files (*.pgb)|*.pgb|All Files
 // keeps the event loop busy.
 class DialogView : public clusterra::IRunView {
 public:
-    DialogView(QLabel* label, QLabel* number, QProgressBar* bar) : m_label(label), m_number(number), m_bar(bar) {}
-    void ShowIteration(int iteration) override { Show(m_number, QString::number(iteration)); }
+    DialogView(QLabel* label, QLabel* number, QProgressBar* bar) : m_number(number), m_progress(label, bar) {}
+    void ShowIteration(int iteration) override { tools::ShowNow(m_number, QString::number(iteration)); }
     void ShowWritingOutput() override {
-        Show(m_number, QString());
-        Show(m_label, "Writing Output");
+        tools::ShowNow(m_number, QString());
+        m_progress.SetStatus("Writing Output");
     }
-    void SetRange(int upper) override {
-        m_bar->setRange(0, std::max(upper, 0));
-        m_bar->setValue(0);
-    }
-    void SetPos(int pos) override {
-        if (pos == m_bar->value()) return;
-        m_bar->setValue(pos);
-        m_bar->repaint();
-    }
+    void SetRange(int upper) override { m_progress.SetRange(0, upper); }
+    void SetPos(int pos) override { m_progress.SetPos(pos); }
 
 private:
-    static void Show(QLabel* label, const QString& text) {
-        label->setText(text);
-        label->repaint();
-    }
-    QLabel* m_label;
     QLabel* m_number;
-    QProgressBar* m_bar;
+    tools::CRunProgress m_progress;
 };
 
-QPushButton* Button(QWidget* parent, const char* text, const char* id) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(id);
-    return b;
-}
-
-QLineEdit* NewEdit(QWidget* parent, const char* id, bool path) {
+QLineEdit* NumberEdit(QWidget* parent, const char* id) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(id);
-    // The paths come from the file dialogs only.
-    e->setReadOnly(path);
-    if (path) e->setMinimumWidth(320);
-    else e->setMaximumWidth(90);
+    e->setMaximumWidth(90);
     return e;
 }
 
@@ -116,13 +94,14 @@ CClusterraDlg::CClusterraDlg(QWidget* parent) : QDialog(parent) {
     connect(m_entireImage, &QCheckBox::clicked, this, &CClusterraDlg::OnUseEntireImage);
     connect(findChild<QPushButton*>("1"), &QPushButton::clicked, this, &CClusterraDlg::OnOK);
     connect(findChild<QPushButton*>("2"), &QPushButton::clicked, this, &QDialog::reject);
+    tools::AddAboutItem(*this, "&About Clusterra...", "About Clusterra", "Clusterra Version 1.0");
     OnInitDialog();
 }
 
 void CClusterraDlg::CreateControls() {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Button(this, "Input File", "1000"), 0, 0);
-    grid->addWidget(NewEdit(this, "1001", true), 0, 1);
+    grid->addWidget(tools::IdButton(this, "Input File", "1000", true), 0, 0);
+    grid->addWidget(tools::PathEdit(this, "1001"), 0, 1);
     auto* numbers = new QHBoxLayout;
     const struct {
         const char* label;
@@ -130,7 +109,7 @@ void CClusterraDlg::CreateControls() {
     } values[] = {{"No. of Clusters", "1002"}, {"Max. Iterations", "1003"}, {"Movement Threshold", "1004"}};
     for (const auto& v : values) {
         numbers->addWidget(new QLabel(v.label, this));
-        numbers->addWidget(NewEdit(this, v.id, false));
+        numbers->addWidget(NumberEdit(this, v.id));
     }
     numbers->addStretch();
     grid->addLayout(numbers, 1, 0, 1, 2);
@@ -141,13 +120,13 @@ void CClusterraDlg::CreateControls() {
     } paths[] = {{"Seed File", "1005", "1006"}, {"Report File", "1007", "1008"}, {"Output File", "1011", "1012"}};
     int row = 2;
     for (const auto& p : paths) {
-        grid->addWidget(Button(this, p.text, p.button), row, 0);
-        grid->addWidget(NewEdit(this, p.edit, true), row++, 1);
+        grid->addWidget(tools::IdButton(this, p.text, p.button, true), row, 0);
+        grid->addWidget(tools::PathEdit(this, p.edit), row++, 1);
     }
     auto* sampling = new QGroupBox("Sampling Parameters", this);
     auto* samplingRow = new QHBoxLayout(sampling);
     samplingRow->addWidget(new QLabel("NSAM", sampling));
-    samplingRow->addWidget(NewEdit(sampling, "1019", false));
+    samplingRow->addWidget(NumberEdit(sampling, "1019"));
     m_entireImage = new QCheckBox("Use Entire Image", sampling);
     m_entireImage->setObjectName("1020");
     samplingRow->addWidget(m_entireImage);
@@ -159,19 +138,17 @@ void CClusterraDlg::CreateControls() {
     m_iterationNumber = new QLabel(this);
     m_iterationNumber->setObjectName("1010");
     m_iterationNumber->setMinimumWidth(30);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName("1009");
-    m_progress->setTextVisible(false);
+    m_progress = tools::IdProgressBar(this, "1009");
     progressRow->addWidget(m_iterationLabel);
     progressRow->addWidget(m_iterationNumber);
     progressRow->addWidget(m_progress, 1);
     grid->addLayout(progressRow, row++, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* apply = Button(this, "Apply", "1");
+    auto* apply = tools::IdButton(this, "Apply", "1", true);
     apply->setDefault(true);
     buttons->addWidget(apply);
-    buttons->addWidget(Button(this, "Cancel", "2"));
+    buttons->addWidget(tools::IdButton(this, "Cancel", "2", true));
     grid->addLayout(buttons, row, 0, 1, 2);
 }
 
@@ -215,12 +192,9 @@ void CClusterraDlg::OnInputFile() {
     const std::string path = platform::GetOpenFileName(request).value_or("");
     if (path.empty()) return;
     CGeoTiffImage image;
-    if (!image.Open(path)) {
-        platform::AfxMessageBox(clusterra::kCannotOpenInput);
-        return;
-    }
-    if (!image.IsAnalysable()) {
-        platform::AfxMessageBox(clusterra::kUnsupported);
+    if (!image.Open(path) || !image.IsAnalysable()) {
+        platform::AfxMessageBox(image.IsOpen() ? clusterra::kUnsupported : clusterra::kCannotOpenInput, platform::MB_OK,
+                                tools::FileDetail(path, image.Problem()));
         return;
     }
     m_rows = image.m_imageLength;
@@ -247,9 +221,10 @@ void CClusterraDlg::OnSeedFile() {
     if (!m_seedPath.empty()) {
         const clusterra::SeedList list = clusterra::ReadSeedFile(m_seedPath, m_cols, m_rows);
         CGeoTiffImage image;
-        if (!list.error.empty()) platform::AfxMessageBox(list.error);
+        if (!list.error.empty())
+            platform::AfxMessageBox(list.error, platform::MB_OK, tools::FileDetail(m_seedPath, list.reason));
         else if (!image.Open(m_inputPath) || !(m_seeds = clusterra::ReadSeedMeans(image, list.pixels)))
-            platform::AfxMessageBox(clusterra::kReadError);
+            platform::AfxMessageBox(clusterra::kReadError, platform::MB_OK, tools::FileDetail(m_inputPath, image.Problem()));
         if (m_seeds) {
             m_k = m_seeds->K();
             Edit("1002")->setText(QString::number(m_k));
@@ -261,22 +236,14 @@ void CClusterraDlg::OnSeedFile() {
 }
 
 void CClusterraDlg::OnReportFile() {
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Save;
-    request.filter = kReportFilter;
-    request.defaultExt = "dat";
-    const std::string path = platform::GetSaveFileName(request).value_or("");
+    const std::string path = tools::AskSavePath(kReportFilter, "dat");
     if (path.empty()) return;
     m_reportPath = path;
     Edit("1008")->setText(platform::qs(m_reportPath));
 }
 
 void CClusterraDlg::OnOutputFile() {
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Save;
-    request.filter = kTiffFilter;
-    request.defaultExt = "tif";
-    const std::string path = platform::GetSaveFileName(request).value_or("");
+    const std::string path = tools::AskSavePath(kTiffFilter, "tif");
     if (path.empty()) return;
     m_outputPath = path;
     Edit("1012")->setText(platform::qs(m_outputPath));
@@ -309,21 +276,13 @@ void CClusterraDlg::OnOK() {
     m_iterationLabel->setText("Iteration");
     m_iterationNumber->show();
     DialogView view(m_iterationLabel, m_iterationNumber, m_progress);
-    if (!clusterra::Run(request, view)) return;
-    platform::AfxMessageBox("Clustering Completed");
+    clusterra::Outcome outcome;
+    if (!clusterra::Run(request, view, &outcome)) return;
+    // A cluster no pixel went to leaves a number out of the class image: say so.
+    const int k = m_seeds ? m_seeds->K() : m_k;
+    platform::AfxMessageBox("Clustering Completed", platform::MB_OK,
+                            clusterra::EmptyClustersText(outcome.emptyClusters, k));
     accept();
 }
 
-void CClusterraDlg::OnAbout() {
-    QMessageBox about(QMessageBox::NoIcon, "About Clusterra", "Clusterra Version 1.0", QMessageBox::Ok, this);
-    about.setObjectName("100");
-    about.exec();
-}
-
-// In place of the window's system menu, which belongs to the window manager here.
-void CClusterraDlg::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    menu.addSeparator();
-    menu.addAction("&About Clusterra...", this, &CClusterraDlg::OnAbout);
-    menu.exec(event->globalPos());
-}
+void CClusterraDlg::OnAbout() { tools::ShowAbout(this, "About Clusterra", "Clusterra Version 1.0"); }

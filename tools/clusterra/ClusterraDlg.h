@@ -47,9 +47,6 @@ public:
     // Initial means of the seed file, while one is chosen.
     std::optional<clusterra::ClusterMeans> m_seeds;
 
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
 private:
     void CreateControls();
     QLineEdit* Edit(const char* id) const;

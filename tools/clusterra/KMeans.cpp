@@ -4,7 +4,7 @@
 #include "platform/core/Progress.h"
 #include "raster/core/CFormat.h"
 #include "raster/core/SafeReplace.h"
-#include "tools/common/ToolFiles.h"
+#include "tools/common/ToolRun.h"
 
 #include <tiffio.h>
 
@@ -69,18 +69,19 @@ std::string ClusterBlock(const std::string& title, const Tally& tally, const Clu
 class Clustering {
 public:
     Clustering(const Request& request, IRunView& view) : m_request(request), m_view(view) {}
-    bool Run();
+    bool Run(Outcome* outcome);
 
 private:
-    static bool Fail(const char* text) {
-        platform::AfxMessageBox(text);
-        return false;
+    static constexpr tools::RunTexts kTexts{kCannotOpenInput, kUnsupported, kCannotCreateOutput, kWriteError,
+                                            kReportError};
+    bool ReadFailed(std::uint32_t row) const {
+        return tools::Fail(kReadError, m_request.inputPath, "row " + std::to_string(row + 1) + " cannot be read");
     }
     bool OpenInput();
     bool ReadSample();
-    bool CreateOutput(const std::string& path);
+    bool CreateOutput(raster::CSafeOutput& output);
     void Iterate();
-    bool WriteOutput();
+    bool WriteOutput(Outcome* outcome);
     bool Finish(raster::CSafeOutput& output);
 
     const Request& m_request;
@@ -89,35 +90,37 @@ private:
     CGeoTiffImage m_out;
     int m_bands = 0;
     int m_k = 0;
+    double m_offset = 0.0;  // added to the values read to give the samples' own
     std::uint32_t m_sampleRows = 0;
     std::vector<std::uint16_t> m_sample;
     ClusterMeans m_means;  // the means the last pass assigned with
     std::string m_report;
 };
 
-bool Clustering::Run() {
+bool Clustering::Run(Outcome* outcome) {
     if (!OpenInput()) return false;
     BandStatistics statistics;
     {
         platform::WaitCursor wait;
         if (!ReadSample()) return false;
-        statistics = ComputeStatistics(m_sample, m_bands);
+        statistics = ComputeStatistics(m_sample, m_bands, m_in.SampleOffset());
     }
     m_k = m_request.seeds ? m_request.seeds->K() : m_request.settings.k;
     m_means = m_request.seeds ? *m_request.seeds : SpreadMeans(statistics, m_k);
-    if (m_means.K() < 1 || m_means.K() > 255 || m_means.Bands() != m_bands) return Fail(kUnsupported);
+    if (m_means.K() < 1 || m_means.K() > 255 || m_means.Bands() != m_bands)
+        return tools::Fail(kUnsupported, m_request.inputPath, "the seeds do not fit its bands");
     m_report = StartOfReport(statistics, m_means);
     m_view.SetRange(int(m_sampleRows));
     raster::CSafeOutput output(m_request.outputPath);
-    if (!output.IsOpen() || !CreateOutput(output.WritePath())) return Fail(kCannotCreateOutput);
+    if (!CreateOutput(output)) return false;
     Iterate();
-    return WriteOutput() && Finish(output);
+    return WriteOutput(outcome) && Finish(output);
 }
 
 bool Clustering::OpenInput() {
-    if (!m_in.Open(m_request.inputPath)) return Fail(kCannotOpenInput);
-    if (!m_in.IsAnalysable()) return Fail(kUnsupported);
+    if (!tools::OpenAnalysable(m_in, m_request.inputPath, kTexts)) return false;
     m_bands = m_in.m_samplesPerPixel;
+    m_offset = m_in.SampleOffset();
     return true;
 }
 
@@ -128,15 +131,22 @@ bool Clustering::ReadSample() {
     try {
         m_sample.assign(rowValues * m_sampleRows, 0);
     } catch (const std::bad_alloc&) {
-        return Fail(kNoMemory);
+        return tools::Fail(kNoMemory, m_request.inputPath,
+                    std::to_string(m_sampleRows) + " rows of " + std::to_string(rowValues) + " values");
     }
-    for (std::uint32_t r = 0; r < m_sampleRows; ++r)
-        if (!m_in.ReadPixels(r, m_sample.data() + r * rowValues)) return Fail(kReadError);
+    const std::vector<std::uint32_t> rows = SampleRowNumbers(m_sampleRows, m_in.m_imageLength);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!m_in.ReadPixels(rows[i], m_sample.data() + i * rowValues)) return ReadFailed(rows[i]);
     return true;
 }
 
-bool Clustering::CreateOutput(const std::string& path) {
-    return m_out.Create(path, m_in) && TIFFSetField(m_out.Handle(), TIFFTAG_SAMPLESPERPIXEL, 1) != 0;
+bool Clustering::CreateOutput(raster::CSafeOutput& output) {
+    const std::string& path = m_request.outputPath;
+    if (!output.IsOpen()) return tools::Fail(kCannotCreateOutput, path, output.Error());
+    const bool created = m_out.Create(output.WritePath(), m_in) &&
+                         TIFFSetField(m_out.Handle(), TIFFTAG_SAMPLESPERPIXEL, 1) != 0 &&
+                         raster::SetClassColourMap(m_out.Handle(), raster::ClassColourMap(ClusterColours(m_k), 0));
+    return created || tools::Fail(kCannotCreateOutput, path, m_out.Problem());
 }
 
 // Iterations on the sample until the means settle or the count runs out; the means
@@ -152,7 +162,7 @@ void Clustering::Iterate() {
         for (std::uint32_t r = 0; r < m_sampleRows; ++r) {
             const std::uint16_t* row = m_sample.data() + r * rowValues;
             for (std::size_t i = 0; i < rowValues; i += std::size_t(m_bands)) {
-                for (int b = 0; b < m_bands; ++b) pixel[std::size_t(b)] = row[i + std::size_t(b)];
+                for (int b = 0; b < m_bands; ++b) pixel[std::size_t(b)] = double(row[i + std::size_t(b)]) + m_offset;
                 tally.Add(NearestCluster(pixel.data(), m_means), pixel.data());
             }
             m_view.SetPos(int(r + 1));
@@ -164,7 +174,7 @@ void Clustering::Iterate() {
     m_sample = {};
 }
 
-bool Clustering::WriteOutput() {
+bool Clustering::WriteOutput(Outcome* outcome) {
     m_view.ShowWritingOutput();
     m_view.SetRange(int(std::min<std::uint32_t>(m_in.m_imageLength, INT32_MAX)));
     const std::size_t cols = m_in.m_imageWidth;
@@ -173,31 +183,31 @@ bool Clustering::WriteOutput() {
     std::vector<double> pixel(static_cast<std::size_t>(m_bands));
     Tally tally(m_bands, m_k);
     for (std::uint32_t r = 0; r < m_in.m_imageLength; ++r) {
-        if (!m_in.ReadPixels(r, line.data())) return Fail(kReadError);
+        if (!m_in.ReadPixels(r, line.data())) return ReadFailed(r);
         for (std::size_t x = 0; x < cols; ++x) {
-            for (int b = 0; b < m_bands; ++b) pixel[std::size_t(b)] = line[x * std::size_t(m_bands) + std::size_t(b)];
+            for (int b = 0; b < m_bands; ++b)
+                pixel[std::size_t(b)] = double(line[x * std::size_t(m_bands) + std::size_t(b)]) + m_offset;
             const int cluster = NearestCluster(pixel.data(), m_means);
             tally.Add(cluster, pixel.data());
             classes[x] = std::uint8_t(cluster + 1);
         }
-        if (m_out.WriteScanline(classes.data(), r) != 1) return Fail(kWriteError);
+        if (m_out.WriteScanline(classes.data(), r) != 1)
+            return tools::Fail(kWriteError, m_request.outputPath, raster::LastTiffMessage());
         m_view.SetPos(int(std::min<std::uint32_t>(r + 1, INT32_MAX)));
     }
     m_report += ClusterBlock("Final Statistics :\n", tally, tally.Means(m_means));
+    if (outcome) {
+        outcome->emptyClusters.clear();
+        for (int c = 0; c < m_k; ++c)
+            if (tally.counts[std::size_t(c)] == 0) outcome->emptyClusters.push_back(c + 1);
+    }
     return true;
 }
 
 bool Clustering::Finish(raster::CSafeOutput& output) {
-    const std::string reportPath = m_request.reportPath.empty()
-                                       ? tools::ReportPathFor(m_request.inputPath, "_clusterra.dat")
-                                       : m_request.reportPath;
-    raster::CSafeOutput report(reportPath);
-    if (!report.IsOpen() || !tools::WriteWholeFile(report.WritePath(), m_report)) return Fail(kReportError);
-    const bool copied = m_in.CopyGeoreference(m_out);
-    if (!m_out.Close() || !copied) return Fail(kWriteError);
-    m_in.Close();
-    if (!output.Commit()) return Fail(kCannotCreateOutput);
-    return report.Commit() || Fail(kReportError);
+    return tools::FinishImageAndReport(m_in, m_out, output, m_request.outputPath,
+                                       tools::ReportPathOr(m_request.reportPath, m_request.inputPath, "_clusterra.dat"),
+                                       m_report, kTexts);
 }
 
 }  // namespace
@@ -209,7 +219,15 @@ std::uint32_t SampleRows(std::int64_t nsam, std::uint32_t rows, std::uint32_t co
     return std::uint32_t(std::clamp<std::int64_t>(r, 1, rows));
 }
 
-BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int bands) {
+std::vector<std::uint32_t> SampleRowNumbers(std::uint32_t count, std::uint32_t rows) {
+    std::vector<std::uint32_t> out;
+    count = std::min(count, rows);
+    out.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i) out.push_back(std::uint32_t((2 * i + 1) * rows / (2 * std::uint64_t(count))));
+    return out;
+}
+
+BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int bands, int offset) {
     BandStatistics out;
     const std::size_t n = bands > 0 ? sample.size() / std::size_t(bands) : 0;
     std::vector<std::uint64_t> histogram(65536);
@@ -218,10 +236,13 @@ BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int b
         for (std::size_t i = std::size_t(b); i < sample.size(); i += std::size_t(bands)) ++histogram[sample[i]];
         std::uint64_t total = 0;
         for (std::uint64_t v = 0; v < histogram.size(); ++v) total += v * histogram[v];
-        const double mean = n ? double(total) / double(n) : 0.0;
+        // The sum of the values read, less the offset once per pixel: exact in 64 bits.
+        const double mean = n ? (double(total) + double(offset) * double(n)) / double(n) : 0.0;
         double squares = 0.0;
-        for (std::size_t v = 0; v < histogram.size(); ++v)
-            if (histogram[v]) squares += double(histogram[v]) * (double(v) - mean) * (double(v) - mean);
+        for (std::size_t v = 0; v < histogram.size(); ++v) {
+            const double d = double(v) + offset - mean;
+            if (histogram[v]) squares += double(histogram[v]) * d * d;
+        }
         out.mean.push_back(mean);
         out.sd.push_back(n ? std::sqrt(squares / double(n)) : 0.0);
     }
@@ -272,11 +293,40 @@ std::optional<ClusterMeans> ReadSeedMeans(CGeoTiffImage& image, const std::vecto
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         const SeedPixel& p = seeds[i];
         if (p.x >= image.m_imageWidth || !image.ReadPixels(p.y, line.data())) return std::nullopt;
-        for (int b = 0; b < bands; ++b) means.At(b, int(i)) = line[std::size_t(p.x) * std::size_t(bands) + std::size_t(b)];
+        for (int b = 0; b < bands; ++b)
+            means.At(b, int(i)) = line[std::size_t(p.x) * std::size_t(bands) + std::size_t(b)] + image.SampleOffset();
     }
     return means;
 }
 
-bool Run(const Request& request, IRunView& view) { return Clustering(request, view).Run(); }
+std::vector<raster::ClassColour> ClusterColours(int k) {
+    std::vector<raster::ClassColour> out;
+    for (int c = 1; c <= k; ++c) {
+        // Full colours around the hue circle from violet (270 degrees) down to red (0).
+        const double hue = k > 1 ? 270.0 * double(k - c) / double(k - 1) : 0.0;
+        const int sector = std::min(int(hue / 60.0), 5);
+        const auto rising = unsigned(std::lround(255.0 * (hue / 60.0 - sector)));
+        const unsigned falling = 255 - rising;
+        const unsigned rgb[6][3] = {{255, rising, 0},  {falling, 255, 0}, {0, 255, rising},
+                                    {0, falling, 255}, {rising, 0, 255},  {255, 0, falling}};
+        out.push_back({std::uint32_t(c), platform::RGB(rgb[sector][0], rgb[sector][1], rgb[sector][2])});
+    }
+    return out;
+}
+
+std::string EmptyClustersText(const std::vector<int>& emptyClusters, int k) {
+    if (emptyClusters.empty()) return {};
+    std::string numbers;
+    for (std::size_t i = 0; i < emptyClusters.size(); ++i) {
+        if (i > 0) numbers += i + 1 == emptyClusters.size() ? " and " : ", ";
+        numbers += std::to_string(emptyClusters[i]);
+    }
+    const int classes = k - int(emptyClusters.size());
+    return (emptyClusters.size() == 1 ? "Cluster " + numbers + " received" : "Clusters " + numbers + " received") +
+           " no pixel: the class image holds " + std::to_string(classes) + (classes == 1 ? " class" : " classes") +
+           ", not " + std::to_string(k) + ".";
+}
+
+bool Run(const Request& request, IRunView& view, Outcome* outcome) { return Clustering(request, view).Run(outcome); }
 
 }  // namespace clusterra

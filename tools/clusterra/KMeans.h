@@ -1,11 +1,12 @@
 #pragma once
-// Clusterra's clustering: k-means learnt on a sample of the first rows of a GeoTIFF,
-// then applied to every pixel into an 8-bit class image (cluster numbers 1..k) with
-// the input's georeference, and a report of the band statistics, the initial means,
-// every iteration and the final statistics. The output and the report appear only
-// when the whole run succeeded.
+// Clusterra's clustering: k-means learnt on a sample of rows spread evenly over a
+// GeoTIFF, then applied to every pixel into an 8-bit class image (cluster numbers
+// 1..k, each in a colour of its own) with the input's georeference, and a report of
+// the band statistics, the initial means, every iteration and the final statistics.
+// The output and the report appear only when the whole run succeeded.
 #include "SeedFile.h"
 
+#include "raster/core/ClassColours.h"
 #include "tools/common/GeoTiffImage.h"
 
 #include <cstdint>
@@ -75,9 +76,14 @@ struct BandStatistics {
 // Rows of the sample: NSAM divided by the image's rows, rounded up, when NSAM is below
 // the pixel count (every row with the entire image), at least 1, at most the rows.
 std::uint32_t SampleRows(std::int64_t nsam, std::uint32_t rows, std::uint32_t cols, bool entireImage);
-// Mean and standard deviation of each band of a sample (pixels of `bands` values),
+// Which rows those are: spread evenly from top to bottom, each in the middle of its
+// share of the image, so the sample sees every part of the scene; every row when
+// count is rows. Ascending.
+std::vector<std::uint32_t> SampleRowNumbers(std::uint32_t count, std::uint32_t rows);
+// Mean and standard deviation of each band of a sample (pixels of `bands` values,
+// each value plus offset the sample's own, as CGeoTiffImage::ReadPixels gives them),
 // from 65,536-bin histograms with 64-bit sums.
-BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int bands);
+BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int bands, int offset = 0);
 // Cluster c of k at mean - 3 sd + c x 6 sd / (k - 1) in every band.
 ClusterMeans SpreadMeans(const BandStatistics& statistics, int k);
 // Cluster whose mean is nearest (squared Euclidean); the lowest number on ties.
@@ -89,8 +95,20 @@ bool HasConverged(const ClusterMeans& oldMeans, const ClusterMeans& newMeans, fl
 // analysable image; nothing when a row cannot be read.
 std::optional<ClusterMeans> ReadSeedMeans(CGeoTiffImage& image, const std::vector<SeedPixel>& seeds);
 
+// The colour of each cluster in the class image: 1 .. k full colours evenly around the
+// hue circle from violet to red, in the order the spread means start in (low to high).
+std::vector<raster::ClassColour> ClusterColours(int k);
+
+// What a finished run tells beyond its files.
+struct Outcome {
+    std::vector<int> emptyClusters;  // numbers (1..k) of clusters no pixel of the image went to
+};
+// Why a k gives fewer classes: "Clusters 2 and 5 received no pixel: the class image
+// holds 3 classes, not 5." Empty when no cluster is empty.
+std::string EmptyClustersText(const std::vector<int>& emptyClusters, int k);
+
 // The whole run after the dialog's checks; messages through the platform's message box.
-bool Run(const Request& request, IRunView& view);
+bool Run(const Request& request, IRunView& view, Outcome* outcome = nullptr);
 
 inline constexpr const char* kCannotOpenInput = "Unable to Open the Input File";
 inline constexpr const char* kUnsupported = "Unsupported Data Type";

@@ -1,10 +1,13 @@
 #include "SeedFile.h"
 
 #include "raster/core/CFormat.h"
+#include "raster/core/RegularFile.h"
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -86,14 +89,16 @@ SeedList ParseSeeds(std::string_view text, std::uint32_t cols, std::uint32_t row
 }
 
 SeedList ReadSeedFile(const std::string& path, std::uint32_t cols, std::uint32_t rows) {
+    if (const std::string problem = raster::FileProblem(path); !problem.empty())
+        return {{}, kSeedUnreadable, problem};
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {{}, kSeedUnreadable};
-    if (std::uint64_t(st.st_size) > kMaxSeedFileBytes) return {{}, kSeedTooLarge};
+    if (::stat(path.c_str(), &st) != 0) return {{}, kSeedUnreadable, std::strerror(errno)};
+    if (std::uint64_t(st.st_size) > kMaxSeedFileBytes) return {{}, kSeedTooLarge, std::to_string(st.st_size) + " bytes"};
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return {{}, kSeedUnreadable};
+    if (!file) return {{}, kSeedUnreadable, std::strerror(errno)};
     std::string text(kMaxSeedFileBytes + 1, '\0');
     text.resize(std::fread(text.data(), 1, text.size(), file.get()));
-    if (std::ferror(file.get())) return {{}, kSeedUnreadable};
+    if (std::ferror(file.get())) return {{}, kSeedUnreadable, std::strerror(errno)};
     if (text.size() > kMaxSeedFileBytes) return {{}, kSeedTooLarge};
     return ParseSeeds(text, cols, rows);
 }

@@ -19,10 +19,12 @@ struct SeedPixel {
     bool operator==(const SeedPixel&) const = default;
 };
 
-// The seed pixels, or the message that refuses the file.
+// The seed pixels, or the message that refuses the file and, where the message
+// does not say it, why the file could not be read.
 struct SeedList {
     std::vector<SeedPixel> pixels;
     std::string error;
+    std::string reason = {};
 };
 
 // Seeds from the text of a file, for an image of cols x rows pixels. Blank lines are

@@ -1,6 +1,7 @@
 #include "BandSelectionDlg.h"
 
 #include "ModalRunner.h"
+#include "ToolDialog.h"
 
 #include "platform/core/Messages.h"
 
@@ -13,17 +14,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-
-namespace {
-
-QPushButton* Button(QWidget* parent, const char* text, const char* id) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(id);
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 CBandSelectionDlg::CBandSelectionDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("131");
@@ -50,16 +40,16 @@ CBandSelectionDlg::CBandSelectionDlg(QWidget* parent) : QDialog(parent) {
     info->addStretch();
     grid->addLayout(info, 0, 0, 1, 3);
     grid->addWidget(m_available, 1, 0, 3, 1);
-    auto* add = Button(this, "Add", "1011");
-    auto* remove = Button(this, "Remove", "1012");
+    auto* add = tools::IdButton(this, "Add", "1011");
+    auto* remove = tools::IdButton(this, "Remove", "1012");
     grid->addWidget(add, 1, 1);
     grid->addWidget(remove, 2, 1);
     grid->addWidget(m_chosenList, 1, 2, 3, 1);
     grid->addWidget(m_maskBox, 4, 0);
     grid->addWidget(m_nullBox, 4, 2);
-    auto* proceed = Button(this, "Proceed", "1");
+    auto* proceed = tools::IdButton(this, "Proceed", "1");
     proceed->setDefault(true);
-    auto* cancel = Button(this, "Cancel", "2");
+    auto* cancel = tools::IdButton(this, "Cancel", "2");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(proceed);
@@ -87,6 +77,12 @@ void CBandSelectionDlg::OnInitDialog() {
     m_count->setText(QString::number(m_bandCount));
     m_available->clear();
     for (int i = 0; i < m_bandCount; ++i) m_available->addItem(QString("Band%1").arg(i + 1));
+    // The list opens on its first band, shown highlighted: it is chosen, so that Add
+    // takes what the user sees.
+    if (m_bandCount > 0) {
+        m_available->setCurrentRow(0);
+        m_available->item(0)->setSelected(true);
+    }
     m_chosenList->clear();
     for (int i = 0; i < m_chosenCount; ++i) m_chosenList->addItem(QString("Band%1").arg(m_chosen[i] + 1));
     m_maskBox->setChecked(m_useMask);

@@ -2,6 +2,7 @@
 
 #include "raster/core/CFormat.h"
 #include "raster/core/GeoKeyCopy.h"
+#include "raster/core/RegularFile.h"
 
 #include <geotiff.h>
 #include <tiffio.h>
@@ -13,66 +14,59 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// The decoded strips or rows of tiles held at once, one per plane, stay below this.
-constexpr double kMaxHeldBytes = 512.0 * 1024 * 1024;
-// Compressed data never shrinks more than this; a file claiming more is lying.
-constexpr double kMaxCompression = 65536.0;
-
-std::uint64_t RegularFileSize(const std::string& path, bool& regular) {
-    struct stat st {};
-    regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    return regular ? std::uint64_t(st.st_size) : 0;
-}
-
-}  // namespace
-
 CGeoTiffImage::~CGeoTiffImage() { Close(); }
+
+bool CGeoTiffImage::Refuse(std::string problem) {
+    Close();
+    m_problem = std::move(problem);
+    return false;
+}
 
 bool CGeoTiffImage::Open(const std::string& path) {
     Close();
-    bool regular = false;
-    RegularFileSize(path, regular);
-    if (!regular) return false;
+    m_problem.clear();
+    if (const std::string problem = raster::FileProblem(path); !problem.empty()) return Refuse(problem);
     m_tif = raster::OpenTiff(path, "r");
-    if (!m_tif) return false;
+    if (!m_tif) {
+        const std::string said = raster::LastTiffMessage();
+        return Refuse(said.empty() ? "it is not a TIFF file" : "it is not a TIFF file libtiff can read: " + said);
+    }
     m_layout = raster::TiffLayout::Read(m_tif.get());
     m_imageLength = m_layout.rows;
     m_imageWidth = m_layout.cols;
     m_samplesPerPixel = m_layout.bands;
     m_bitsPerSample = m_layout.bits;
     m_planarConfig = m_layout.planar;
-    m_rowsPerStrip = m_layout.rows;
-    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
-    m_rowsPerStrip = std::clamp<std::uint32_t>(m_rowsPerStrip, 1, std::max<std::uint32_t>(m_layout.rows, 1));
-    if (!SizesFitFile(path)) {
-        Close();
-        return false;
-    }
-    m_blocks.assign(m_layout.Planes(), Block{});
-    return true;
+    if (m_layout.cols == 0 || m_layout.rows == 0) return Refuse("it holds no image");
+    // Samples of another kind stay open, unread, so that the caller can say so.
+    if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get())) return true;
+    return CheckRows(path);
 }
 
-bool CGeoTiffImage::SizesFitFile(const std::string& path) const {
-    bool regular = false;
-    const double fileBytes = double(RegularFileSize(path, regular));
+// Before any row is read: the file holds every strip and tile its tags list, and can
+// back the image they claim.
+bool CGeoTiffImage::CheckRows(const std::string& path) {
     TIFF* tif = m_tif.get();
-    const double rowBytes = double(TIFFScanlineSize64(tif));
-    if (m_layout.cols == 0 || m_layout.rows == 0 || rowBytes <= 0) return false;
-    if (rowBytes * BlockHeight() * m_layout.Planes() > kMaxHeldBytes) return false;
-    if (m_layout.tiled && double(TIFFTileSize64(tif)) > kMaxHeldBytes) return false;
+    if (const auto missing = raster::FirstMissingRow(tif, m_layout))
+        return Refuse("the file is cut short: its image data end before row " + std::to_string(*missing + 1));
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    const double dataBytes = rowBytes * m_layout.rows * m_layout.Planes();
-    if (compression == COMPRESSION_NONE) return dataBytes <= fileBytes;
-    return dataBytes <= fileBytes * kMaxCompression;
+    const double imageBytes =
+        double(m_layout.SamplesPerRow()) * raster::BytesOf(*m_layout.kind) * m_layout.rows * m_layout.Planes();
+    struct stat st {};
+    const double fileBytes = ::fstat(TIFFFileno(tif), &st) == 0 ? double(st.st_size) : 0.0;
+    m_rows = std::make_unique<raster::CTiffPlaneRows>(tif, path);
+    if (!m_rows->Usable() || (compression == COMPRESSION_NONE && imageBytes > fileBytes))
+        return Refuse("its size tags claim more image data than the file holds");
+    return true;
 }
 
 bool CGeoTiffImage::OpenWriter(const std::string& path) {
     Close();
+    m_problem.clear();
     m_tif = raster::OpenTiff(path, "w");
     m_writing = m_tif != nullptr;
+    if (!m_writing) m_problem = raster::LastTiffMessage();
     return m_writing;
 }
 
@@ -98,20 +92,42 @@ bool CGeoTiffImage::OpenForWrite(const std::string& path) { return OpenWriter(pa
 bool CGeoTiffImage::Close() {
     bool ok = true;
     if (m_tif && m_writing) ok = TIFFFlush(m_tif.get()) == 1;
+    m_writer.reset();
+    m_rows.reset();
     m_tif.reset();
     m_writing = false;
-    m_blocks.clear();
-    m_tile.clear();
     m_line.clear();
     return ok;
 }
 
-bool CGeoTiffImage::IsAnalysable() const {
+bool CGeoTiffImage::IsAnalysable() const { return m_tif && !m_writing && Problem().empty(); }
+
+std::string CGeoTiffImage::Problem() const {
     using raster::SampleKind;
-    return m_tif && !m_writing && m_layout.kind &&
-           (*m_layout.kind == SampleKind::UInt8 || *m_layout.kind == SampleKind::UInt16) &&
-           (m_planarConfig == PLANARCONFIG_CONTIG || m_planarConfig == PLANARCONFIG_SEPARATE) &&
-           m_samplesPerPixel >= 1 && m_samplesPerPixel <= kMaxBands && m_layout.UnitsFit(m_tif.get());
+    if (!m_tif) return m_problem;
+    if (m_writing) return {};
+    if (!m_layout.kind)
+        return "its samples are of a kind that is not read (" + std::to_string(m_layout.bits) + " bits, format " +
+               std::to_string(m_layout.format) + ")";
+    if (!m_rows) return "its samples are packed, subsampled or of an unknown organisation";
+    const SampleKind kind = *m_layout.kind;
+    if (kind != SampleKind::UInt8 && kind != SampleKind::UInt16 && kind != SampleKind::Int8 &&
+        kind != SampleKind::Int16)
+        return kind == SampleKind::Float32 ? "its samples are 32-bit real numbers; 8- or 16-bit integers are taken"
+                                           : "its samples are 32-bit integers; 8- or 16-bit integers are taken";
+    if (m_planarConfig != PLANARCONFIG_CONTIG && m_planarConfig != PLANARCONFIG_SEPARATE)
+        return "its samples are of an unknown organisation";
+    if (m_samplesPerPixel < 1 || m_samplesPerPixel > kMaxBands)
+        return "it has " + std::to_string(m_samplesPerPixel) + " bands; 1 to " + std::to_string(kMaxBands) +
+               " are taken";
+    return {};
+}
+
+int CGeoTiffImage::SampleOffset() const {
+    if (!m_layout.kind) return 0;
+    return *m_layout.kind == raster::SampleKind::Int16  ? -32768
+           : *m_layout.kind == raster::SampleKind::Int8 ? -128
+                                                        : 0;
 }
 
 std::vector<std::uint8_t> CGeoTiffImage::GetScanlineBuffer() const {
@@ -120,69 +136,60 @@ std::vector<std::uint8_t> CGeoTiffImage::GetScanlineBuffer() const {
 }
 
 int CGeoTiffImage::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t sample) {
-    if (!m_tif || m_writing || row >= m_imageLength) return -1;
-    if (!m_layout.UnitsFit(m_tif.get())) return TIFFReadScanline(m_tif.get(), buffer, row, sample) < 0 ? -1 : 1;
-    return ReadBlockRow(buffer, row, sample);
+    if (!m_tif || m_writing || !m_rows) return -1;
+    return m_rows->Read(sample, row, static_cast<std::uint8_t*>(buffer)) ? 1 : -1;
 }
 
-std::uint32_t CGeoTiffImage::BlockHeight() const { return m_layout.tiled ? m_layout.tileLength : m_rowsPerStrip; }
-
-int CGeoTiffImage::ReadBlockRow(void* buffer, std::uint32_t row, std::uint16_t plane) {
-    if (plane >= m_blocks.size()) return -1;
-    const std::size_t rowBytes = std::size_t(TIFFScanlineSize64(m_tif.get()));
-    const std::uint32_t height = BlockHeight();
-    const std::uint32_t top = row - row % height;
-    Block& held = m_blocks[plane];
-    if (held.top != top) {
-        held.top = UINT32_MAX;
-        held.bytes.resize(rowBytes * height);
-        if (m_layout.tiled) {
-            if (!FillTileRow(top, plane, held.bytes)) return -1;
-        } else {
-            const tmsize_t want = tmsize_t(std::min(height, m_layout.rows - top) * rowBytes);
-            const tstrip_t strip = TIFFComputeStrip(m_tif.get(), top, plane);
-            if (TIFFReadEncodedStrip(m_tif.get(), strip, held.bytes.data(), want) < want) return -1;
-        }
-        held.top = top;
+bool CGeoTiffImage::PrepareWriter() {
+    TIFF* tif = m_tif.get();
+    if (!TIFFIsTiled(tif)) {
+        std::uint32_t wanted = 0;
+        TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &wanted);
+        raster::SetBoundedRowsPerStrip(tif, wanted);
     }
-    std::memcpy(buffer, held.bytes.data() + std::size_t(row - top) * rowBytes, rowBytes);
-    return 1;
-}
-
-bool CGeoTiffImage::FillTileRow(std::uint32_t top, std::uint16_t plane, std::vector<std::uint8_t>& rows) {
-    const std::size_t rowBytes = std::size_t(TIFFScanlineSize64(m_tif.get()));
-    const std::size_t pixelBytes = rowBytes / m_layout.cols;
-    const std::size_t tileRowBytes = m_layout.tileWidth * pixelBytes;
-    const std::uint32_t height = std::min(m_layout.tileLength, m_layout.rows - top);
-    m_tile.resize(std::size_t(TIFFTileSize64(m_tif.get())));
-    for (std::uint32_t x0 = 0; x0 < m_layout.cols; x0 += m_layout.tileWidth) {
-        if (TIFFReadTile(m_tif.get(), m_tile.data(), x0, top, 0, plane) < 0) return false;
-        const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
-        for (std::uint32_t j = 0; j < height; ++j)
-            std::memcpy(rows.data() + j * rowBytes + x0 * pixelBytes, m_tile.data() + j * tileRowBytes, width);
-    }
+    std::uint16_t samples = 1, photometric = PHOTOMETRIC_MINISBLACK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (raster::ReadExtraSamples(tif).empty()) raster::SetExtraSamples(tif, photometric, samples);
+    std::uint32_t width = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    const auto scanline = static_cast<std::uint64_t>(TIFFScanlineSize64(tif));
+    if (width == 0 || scanline == 0) return false;
+    m_writer = std::make_unique<raster::CTiffRowWriter>(tif, std::size_t(scanline / width));
     return true;
 }
 
 int CGeoTiffImage::WriteScanline(void* buffer, std::uint32_t row) {
     if (!m_tif || !m_writing) return -1;
-    return TIFFWriteScanline(m_tif.get(), buffer, row, 0) < 0 ? -1 : 1;
+    if (!m_writer && !PrepareWriter()) return -1;
+    return m_writer->Write(row, static_cast<const std::uint8_t*>(buffer)) ? 1 : -1;
 }
 
 bool CGeoTiffImage::ReadPixels(std::uint32_t row, std::uint16_t* line) {
     if (!IsAnalysable()) return false;
-    const std::size_t bands = m_samplesPerPixel;
-    const std::size_t cols = m_imageWidth;
+    const std::size_t values = std::size_t(m_imageWidth) * m_samplesPerPixel;
     const bool wide = m_bitsPerSample == 16;
-    if (m_line.empty()) m_line = GetScanlineBuffer();
-    const bool planes = m_planarConfig == PLANARCONFIG_SEPARATE;
-    const std::size_t perRead = planes ? cols : cols * bands;
-    for (std::size_t b = 0; b < (planes ? bands : 1); ++b) {
-        if (ReadScanline(m_line.data(), row, std::uint16_t(b)) != 1) return false;
-        const std::size_t stride = planes ? bands : 1;
-        for (std::size_t i = 0; i < perRead; ++i)
-            line[i * stride + b] =
-                wide ? raster::LoadSample<std::uint16_t>(m_line.data(), i) : std::uint16_t(m_line[i]);
+    const std::size_t bytes = wide ? 2 : 1;
+    m_line.resize(values * bytes);
+    const int planes = m_layout.Planes();
+    if (planes == 1) {
+        if (!m_rows->Read(0, row, m_line.data())) return false;
+    } else {
+        m_plane.resize(m_rows->RowBytes());
+        for (int p = 0; p < planes; ++p) {
+            if (!m_rows->Read(p, row, m_plane.data())) return false;
+            for (std::size_t c = 0; c < m_imageWidth; ++c)
+                std::memcpy(m_line.data() + (c * planes + std::size_t(p)) * bytes, m_plane.data() + c * bytes, bytes);
+        }
+    }
+    // Flipping the sign bit shifts two's complement values by half the range.
+    const bool sign = SampleOffset() != 0;
+    if (wide) {
+        const std::uint16_t flip = sign ? 0x8000 : 0;
+        for (std::size_t i = 0; i < values; ++i) line[i] = raster::LoadSample<std::uint16_t>(m_line.data(), i) ^ flip;
+    } else {
+        const std::uint8_t flip = sign ? 0x80 : 0;
+        for (std::size_t i = 0; i < values; ++i) line[i] = std::uint8_t(m_line[i] ^ flip);
     }
     return true;
 }
@@ -205,11 +212,12 @@ bool CGeoTiffImage::ComputeStatistics() {
 // Products of pairs are summed once per unordered pair: v[l] x v[m] is v[m] x v[l].
 void CGeoTiffImage::AccumulateRow(const std::uint16_t* line, std::vector<std::vector<double>>& sums) {
     const std::size_t bands = m_samplesPerPixel;
+    const double offset = SampleOffset();
     std::vector<double> v(bands);
     for (std::size_t x = 0; x < m_imageWidth; ++x) {
         const std::uint16_t* pixel = line + x * bands;
         for (std::size_t b = 0; b < bands; ++b) {
-            v[b] = pixel[b];
+            v[b] = double(pixel[b]) + offset;
             ++m_histogram[b][pixel[b]];
         }
         for (std::size_t l = 0; l < bands; ++l) {
@@ -222,17 +230,20 @@ void CGeoTiffImage::AccumulateRow(const std::uint16_t* line, std::vector<std::ve
 void CGeoTiffImage::FinishStatistics(const std::vector<std::vector<double>>& sums) {
     const std::size_t bands = m_samplesPerPixel;
     const double n = double(m_imageWidth) * double(m_imageLength);
+    const double offset = SampleOffset();
     m_mean.assign(bands, 0.0);
     m_sd.assign(bands, 0.0);
     m_variance.assign(bands, 0.0);
     for (std::size_t b = 0; b < bands; ++b) {
         const std::vector<std::uint32_t>& h = m_histogram[b];
         double total = 0.0;
-        for (std::size_t v = 0; v < h.size(); ++v) total += double(v) * double(h[v]);
+        for (std::size_t v = 0; v < h.size(); ++v) total += (double(v) + offset) * double(h[v]);
         m_mean[b] = total / n;
         double squares = 0.0;
-        for (std::size_t v = 0; v < h.size(); ++v)
-            if (h[v]) squares += double(h[v]) * (double(v) - m_mean[b]) * (double(v) - m_mean[b]);
+        for (std::size_t v = 0; v < h.size(); ++v) {
+            const double d = double(v) + offset - m_mean[b];
+            if (h[v]) squares += double(h[v]) * d * d;
+        }
         m_sd[b] = std::sqrt(squares / n);
         m_variance[b] = m_sd[b] * m_sd[b];
     }

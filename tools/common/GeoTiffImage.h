@@ -17,8 +17,10 @@
 // file opened for writing. Reads and writes give libtiff's 1 on success, -1 on failure.
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffWriting.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,9 @@ public:
     CGeoTiffImage& operator=(const CGeoTiffImage&) = delete;
 
     // Opens a regular file for reading and reads its layout. False, with nothing
-    // open, when it is no TIFF libtiff can open or its sizes claim more pixel data
-    // than the file can hold.
+    // open and Problem() telling why, when it is no TIFF libtiff can open, it is cut
+    // short, or its sizes claim more pixel data than the file can hold. Rows are read
+    // through the raster core's checked reader of rows in any order.
     bool Open(const std::string& path);
     // Opens for writing and sets ImageLength and ImageWidth from the template,
     // PlanarConfiguration 1, BitsPerSample 8, Compression none and
@@ -48,23 +51,34 @@ public:
     bool IsOpen() const { return m_tif != nullptr; }
     TIFF* Handle() const { return m_tif.get(); }
 
-    // 8- or 16-bit unsigned samples, whole per pixel, samples together or in planes,
-    // 1 to kMaxBands bands: what the statistics, Axiform and Clusterra take.
+    // 8- or 16-bit integer samples, unsigned or signed, whole per pixel, samples
+    // together or in planes, 1 to kMaxBands bands: what the statistics, Axiform and
+    // Clusterra take.
     bool IsAnalysable() const;
+    // Why the last Open failed, or why an open image is not analysable, in words for
+    // a message's detail; empty when neither.
+    std::string Problem() const;
+    // What to add to a value of ReadPixels to get the sample's own value: 0 for
+    // unsigned samples, -128 or -32768 for signed ones, which ReadPixels shifts into
+    // the unsigned range (order kept).
+    int SampleOffset() const;
 
     // A zeroed block of one scanline (libtiff's scanline size).
     std::vector<std::uint8_t> GetScanlineBuffer() const;
     // Row `row` (of plane `sample` for planar configuration 2) into the buffer.
     int ReadScanline(void* buffer, std::uint32_t row, std::uint16_t sample = 0);
+    // Rows go out in bounded strips through the raster core's row writer; set every
+    // tag before the first row.
     int WriteScanline(void* buffer, std::uint32_t row);
-    // Row `row` as columns x bands values, the bands of a pixel together: one read
-    // for samples together, one read per band for planes; bytes widened. Only for
-    // analysable images; false when a read fails.
+    // Row `row` as columns x bands values, the bands of a pixel together, signed
+    // samples shifted by -SampleOffset(). Only for analysable images; false when a
+    // read fails. Rows taken top to bottom decode every strip or tile once.
     bool ReadPixels(std::uint32_t row, std::uint16_t* line);
 
     // Statistics of the whole image (population: divided by the pixel count), also
     // printed to the standard output. False when the image is not analysable or a
-    // row cannot be read.
+    // row cannot be read. The histograms count ReadPixels' values; means, deviations
+    // and covariances are of the samples' own values.
     bool ComputeStatistics();
     // Gives the destination (open for writing) this file's tie points, pixel scale
     // and transformation tags and every GeoKey. False when this file's keys cannot
@@ -84,25 +98,20 @@ public:
     std::uint16_t m_bitsPerSample = 0;
 
 private:
-    bool SizesFitFile(const std::string& path) const;
+    bool Refuse(std::string problem);
     bool OpenWriter(const std::string& path);
-    std::uint32_t BlockHeight() const;
-    int ReadBlockRow(void* buffer, std::uint32_t row, std::uint16_t plane);
-    bool FillTileRow(std::uint32_t top, std::uint16_t plane, std::vector<std::uint8_t>& rows);
+    bool PrepareWriter();
     void AccumulateRow(const std::uint16_t* line, std::vector<std::vector<double>>& sums);
     void FinishStatistics(const std::vector<std::vector<double>>& sums);
     void PrintStatistics() const;
 
-    // The decoded rows of one strip, or of one row of tiles, of one plane: rows are
-    // read in any order, and compressed data decode only from a strip's start.
-    struct Block {
-        std::uint32_t top = UINT32_MAX;
-        std::vector<std::uint8_t> bytes;
-    };
+    bool CheckRows(const std::string& path);
+
     raster::TiffLayout m_layout;
-    std::uint32_t m_rowsPerStrip = 1;
+    std::unique_ptr<raster::CTiffPlaneRows> m_rows;  // while open for reading samples it can take
+    std::unique_ptr<raster::CTiffRowWriter> m_writer;
+    std::string m_problem;
     bool m_writing = false;
-    std::vector<Block> m_blocks;
-    std::vector<std::uint8_t> m_tile;
     std::vector<std::uint8_t> m_line;
+    std::vector<std::uint8_t> m_plane;
 };

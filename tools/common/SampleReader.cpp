@@ -1,6 +1,12 @@
 #include "SampleReader.h"
 
+#include "ToolFiles.h"
+
 #include "platform/core/Messages.h"
+#include "raster/core/RegularFile.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace tools {
 
@@ -12,15 +18,17 @@ bool CSampleFile::OpenForRead() {
     m_path = path;
     std::FILE* file = m_path.empty() ? nullptr : classifier::OpenRegularFile(m_path, "rb");
     if (!file) {
+        const std::string detail = FileDetail(m_path, ReadingProblem(m_path));
         m_path.clear();
-        platform::MessageBox("File can not be open", "ERROR", platform::MB_OK);
+        platform::MessageBox("File can not be open", "ERROR", platform::MB_OK, detail);
         return false;
     }
     const std::string problem = classifier::CheckSampleFile(file);
     if (!problem.empty()) {
         std::fclose(file);
+        const std::string detail = m_path + ": it is not a sample file the tools can use";
         m_path.clear();
-        platform::MessageBox(problem, "ERROR", platform::MB_OK);
+        platform::MessageBox(problem, "ERROR", platform::MB_OK, detail);
         return false;
     }
     std::rewind(file);
@@ -69,11 +77,14 @@ std::string CommandTail(int argc, const char* const* argv) {
     return tail;
 }
 
-bool CanOpenForReading(const std::string& path) {
-    std::FILE* file = path.empty() ? nullptr : classifier::OpenRegularFile(path, "rb");
-    if (!file) return false;
+bool CanOpenForReading(const std::string& path) { return ReadingProblem(path).empty(); }
+
+std::string ReadingProblem(const std::string& path) {
+    if (std::string problem = raster::FileProblem(path); !problem.empty()) return problem;
+    std::FILE* file = classifier::OpenRegularFile(path, "rb");
+    if (!file) return std::strerror(errno);
     std::fclose(file);
-    return true;
+    return {};
 }
 
 std::string ResolveSampleArgument(const std::string& path) {

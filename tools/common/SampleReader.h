@@ -25,7 +25,8 @@ public:
     CSampleFile(const CSampleFile&) = delete;
     CSampleFile& operator=(const CSampleFile&) = delete;
 
-    // Opens m_path; on failure "File can not be open" ("ERROR"), m_path cleared.
+    // Opens m_path; on failure "File can not be open" ("ERROR"), or what is wrong with
+    // the file, with its path and the reason beside the text; m_path cleared.
     bool OpenForRead();
     bool ReadHeader(SampleFileHeader& header);
     bool ReadClassRecord(SampleClassRecord& record);
@@ -51,5 +52,7 @@ std::string ResolveSampleArgument(const std::string& path);
 
 // Whether path names a file that opens for binary reading.
 bool CanOpenForReading(const std::string& path);
+// Why it does not, in words for a message's detail; empty when it does.
+std::string ReadingProblem(const std::string& path);
 
 }  // namespace tools

@@ -9,8 +9,12 @@ namespace tools {
 // extension keeps all of it.
 std::string ReportPathFor(const std::string& input, const std::string& suffix);
 
+// The detail beside a message that names no file: "<path>: <reason>", or the path
+// or the reason alone when there is only one of them.
+std::string FileDetail(const std::string& path, const std::string& reason);
+
 // Writes the whole text to the path (created or truncated) and closes it; false
-// when opening, writing or closing fails.
-bool WriteWholeFile(const std::string& path, const std::string& text);
+// when opening, writing or closing fails, with the reason in *why when given.
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* why = nullptr);
 
 }  // namespace tools

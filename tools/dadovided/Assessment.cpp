@@ -1,5 +1,6 @@
 #include "Assessment.h"
 
+#include "tools/common/ClassUsability.h"
 #include "tools/common/SampleReader.h"
 
 #include "platform/core/Messages.h"
@@ -55,6 +56,25 @@ std::vector<const Node*> As(const std::vector<StatDataM*>& nodes) {
     std::vector<const Node*> out;
     for (StatDataM* n : nodes) out.push_back(static_cast<const Node*>(n));
     return out;
+}
+
+// The classes maximum likelihood can score: a class whose covariance over the chosen
+// bands cannot be inverted would score every sample from a stand-in, so it is left
+// out and the user is told which and why.
+std::vector<const StatDataMx*> UsableClasses(const std::vector<const StatDataMx*>& classes, int bands) {
+    std::vector<const StatDataMx*> usable;
+    std::string leftOut;
+    for (const StatDataMx* c : classes) {
+        const std::string reason = tools::UnusableReason(*c, bands);
+        if (reason.empty()) {
+            usable.push_back(c);
+            continue;
+        }
+        if (!leftOut.empty()) leftOut += "\n";
+        leftOut += tools::LeftOutLine(*c, reason);
+    }
+    if (!leftOut.empty()) platform::AfxMessageBox(leftOut, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    return usable;
 }
 
 std::string Percent(double value, bool blank) {
@@ -153,7 +173,8 @@ std::optional<Assessment> Assess(const std::string& path, Kind kind, const std::
     const auto minimum = As<StatDataM>(sorted);
     const auto boxes = kind == Kind::Parallelepiped ? As<StatDataP>(sorted) : std::vector<const StatDataP*>{};
     const bool likelihood = kind == Kind::MaximumLikelihood || kind == Kind::MaximumLikelihoodNull;
-    const auto scored = likelihood ? As<StatDataMx>(sorted) : std::vector<const StatDataMx*>{};
+    const auto scored = likelihood ? UsableClasses(As<StatDataMx>(sorted), int(bands.size()))
+                                   : std::vector<const StatDataMx*>{};
     while (record.marker == 'P') {
         const std::uint32_t r = record.value;
         a.points[r] += record.pixelCount;

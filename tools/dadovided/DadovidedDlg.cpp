@@ -1,15 +1,14 @@
 #include "DadovidedDlg.h"
 
-#include "tools/common/ModalRunner.h"
+#include "tools/common/ToolDialog.h"
 #include "tools/common/SampleReader.h"
+#include "tools/common/ToolFiles.h"
 
 #include "classifier/core/SampleRecords.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/GridControl.h"
 
-#include <QAction>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,30 +19,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
-
-namespace {
-
-class CAboutDlg : public QDialog {
-public:
-    explicit CAboutDlg(QWidget* parent) : QDialog(parent) {
-        setObjectName("100");
-        setWindowTitle("About Dadovided");
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel("Dadovided Version 1.0", this));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
-};
-
-QPushButton* Button(QWidget* parent, const QString& text, const char* id) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(id);
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 CDadovidedDlg::CDadovidedDlg(const std::string& path, QWidget* parent)
     : QDialog(parent), m_path(path), m_bandDlg(this) {
@@ -58,7 +33,7 @@ void CDadovidedDlg::CreateControls() {
     m_grid->setObjectName("1001");
     m_pathEdit = new QLineEdit(this);
     m_pathEdit->setObjectName("1002");
-    auto* browse = Button(this, "", "1003");
+    auto* browse = tools::IdButton(this, "", "1003");
     browse->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     m_nullBox = new QCheckBox("With NULL", this);
     m_nullBox->setObjectName("1004");
@@ -77,11 +52,11 @@ void CDadovidedDlg::CreateControls() {
     m_kappaEdit->setObjectName("1016");
     m_kappaLabel = new QLabel(this);
     m_kappaLabel->setObjectName("1019");
-    auto* wider = Button(this, "<+>", "1017");
-    auto* narrower = Button(this, "<->", "1018");
-    auto* ok = Button(this, "OK", "1");
+    auto* wider = tools::IdButton(this, "<+>", "1017");
+    auto* narrower = tools::IdButton(this, "<->", "1018");
+    auto* ok = tools::IdButton(this, "OK", "1");
     ok->setDefault(true);
-    auto* cancel = Button(this, "Cancel", "2");
+    auto* cancel = tools::IdButton(this, "Cancel", "2");
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(m_grid, 1);
@@ -109,16 +84,12 @@ void CDadovidedDlg::CreateControls() {
     connect(ok, &QPushButton::clicked, this, &CDadovidedDlg::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // No system menu to extend: the About box sits in the dialog's own menu.
-    auto* about = new QAction("&About Dadovided...", this);
-    about->setObjectName("101");
-    connect(about, &QAction::triggered, this, &CDadovidedDlg::OnAbout);
-    addAction(about);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    tools::AddAboutItem(*this, "&About Dadovided...", "About Dadovided", "Dadovided Version 1.0");
 }
 
 void CDadovidedDlg::OnInitDialog() {
     if (m_path.empty()) {
-        platform::AfxMessageBox("File can not be open");
+        platform::AfxMessageBox("File can not be open", platform::MB_OK, "no sample file was named on the command line");
         return;
     }
     m_path = tools::ResolveSampleArgument(m_path);
@@ -151,13 +122,17 @@ void CDadovidedDlg::OnOK() {
         platform::AfxMessageBox("No File Input");
         return;
     }
-    std::FILE* file = classifier::OpenRegularFile(m_path, "rb");
-    if (!file) {
-        platform::AfxMessageBox("No such File Exists");
+    if (const std::string problem = tools::ReadingProblem(m_path); !problem.empty()) {
+        platform::AfxMessageBox("No such File Exists", platform::MB_OK, tools::FileDetail(m_path, problem));
         return;
     }
-    m_bandCount = classifier::ReadBandCount(file);
-    std::fclose(file);
+    // A file that is no sample file is refused here, once, with what is wrong with it,
+    // rather than offering its "bands" to choose from.
+    tools::CSampleFile reader;
+    reader.m_path = m_path;
+    if (!reader.OpenForRead()) return;
+    m_bandCount = reader.ReadBandCount();
+    reader.Close();
     m_bandDlg.m_bandCount = std::int16_t(std::min<std::uint16_t>(m_bandCount, classifier::kMaxSampleBands));
     m_bandDlg.m_chosen.assign(m_bandDlg.m_bandCount, 0);
     m_bandDlg.m_chosenCount = 0;
@@ -206,7 +181,10 @@ std::string CDadovidedDlg::KappaShown() const { return m_kappaEdit->text().toStd
 void CDadovidedDlg::OnBrowse() {
     platform::FileDialogRequest request;
     request.filter = "Sample files (*.SAM;*.sam)|*.sam; *.SAM||";
-    m_path = platform::GetOpenFileName(request).value_or("");
+    // Cancelling keeps the path there was.
+    const std::optional<std::string> chosen = platform::GetOpenFileName(request);
+    if (!chosen || chosen->empty()) return;
+    m_path = *chosen;
     UpdateData(false);
 }
 
@@ -218,7 +196,4 @@ void CDadovidedDlg::OnNarrowerColumns() {
     for (int c = 0; c < m_grid->cols(); ++c) m_grid->setColWidth(c, m_grid->colWidth(c) - 25);
 }
 
-void CDadovidedDlg::OnAbout() {
-    CAboutDlg about(this);
-    tools::RunModal(about);
-}
+void CDadovidedDlg::OnAbout() { tools::ShowAbout(this, "About Dadovided", "Dadovided Version 1.0"); }

@@ -3,6 +3,7 @@
 #include "SignatureStatistics.h"
 
 #include "tools/common/ModalRunner.h"
+#include "tools/common/ToolDialog.h"
 
 #include "platform/core/Messages.h"
 #include "platform/gui/GridControl.h"
@@ -14,17 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton* Button(QWidget* parent, const char* text, const char* id) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(id);
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 CRazaradurovaDlg::CRazaradurovaDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("130");
@@ -43,12 +33,12 @@ CRazaradurovaDlg::CRazaradurovaDlg(QWidget* parent) : QDialog(parent) {
     }
     auto* measures = new QGroupBox(this);
     auto* measureLayout = new QVBoxLayout(measures);
-    auto* divergence = Button(measures, "Divergence", "1004");
-    auto* transformed = Button(measures, "Transformed Divergence", "1005");
-    auto* bhattacharya = Button(measures, "Bhattacharya ", "1006");
+    auto* divergence = tools::IdButton(measures, "Divergence", "1004");
+    auto* transformed = tools::IdButton(measures, "Transformed Divergence", "1005");
+    auto* bhattacharya = tools::IdButton(measures, "Bhattacharya ", "1006");
     for (QPushButton* b : {divergence, transformed, bhattacharya}) measureLayout->addWidget(b);
-    auto* save = Button(this, "Save Result", "1013");
-    auto* exit = Button(this, "Exit", "1008");
+    auto* save = tools::IdButton(this, "Save Result", "1013");
+    auto* exit = tools::IdButton(this, "Exit", "1008");
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(m_grid, 1);
@@ -115,9 +105,10 @@ void CRazaradurovaDlg::OnBhattacharya() {
 
 void CRazaradurovaDlg::ShowMeasure(double** table, char letter) {
     const int n = m_separ.m_classes;
+    const std::vector<std::string>& leftOut = m_inputs.leftOut;
     for (int i = 0; i < n; ++i)
-        for (int k = 0; k < n; ++k) m_grid->setTextMatrix(i + 1, k + 1, raster::CFormat("%.2f", {table[i][k]}));
-    m_summary = razaradurova::Summarise(table, n, m_separ.m_classValues);
+        for (int k = 0; k < n; ++k) m_grid->setTextMatrix(i + 1, k + 1, razaradurova::CellText(table, i, k, leftOut));
+    m_summary = razaradurova::Summarise(table, n, m_separ.m_classValues, leftOut);
     const auto texts = razaradurova::SummaryTexts(m_summary, m_inputs.names);
     for (int i = 0; i < 4; ++i) m_summaryLabels[i]->setText(QString::fromStdString(texts[i]));
     m_letter = letter;
@@ -137,7 +128,7 @@ void CRazaradurovaDlg::OnSaveResult() {
                                        : nullptr;
     const std::string report =
         table ? razaradurova::SeparabilityReport(m_letter, m_summary, table, m_separ.m_classes,
-                                                 m_separ.m_classValues, m_inputs.names)
+                                                 m_separ.m_classValues, m_inputs.names, m_inputs.leftOut)
               : std::string();
     razaradurova::WriteReport(razaradurova::ReportPath(chosen), report);
 }

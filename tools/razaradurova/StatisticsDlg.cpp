@@ -1,13 +1,12 @@
 #include "StatisticsDlg.h"
 
-#include "tools/common/ModalRunner.h"
+#include "tools/common/ToolDialog.h"
+#include "tools/common/ToolFiles.h"
 
 #include "platform/core/Messages.h"
 #include "platform/gui/GridControl.h"
 #include "raster/core/CFormat.h"
 
-#include <QAction>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,30 +14,6 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
-
-namespace {
-
-class CAboutDlg : public QDialog {
-public:
-    explicit CAboutDlg(QWidget* parent) : QDialog(parent) {
-        setObjectName("100");
-        setWindowTitle("About Razaradurova");
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel("Razaradurova Version 1.0", this));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
-};
-
-QPushButton* Button(QWidget* parent, const char* text, const char* id) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(id);
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 CStatisticsDlg::CStatisticsDlg(const std::string& path, QWidget* parent)
     : QDialog(parent), m_path(path), m_razaradurova(this) {
@@ -55,11 +30,11 @@ void CStatisticsDlg::CreateControls() {
     m_bands->setObjectName("1001");
     m_covariance = new platform::GridControl(this);
     m_covariance->setObjectName("1002");
-    auto* save = Button(this, "Save Statistics", "1003");
-    auto* measures = Button(this, "Razaradurova", "1004");
-    auto* exit = Button(this, "Exit", "1005");
-    auto* ok = Button(this, "OK", "1");
-    auto* cancel = Button(this, "Cancel", "2");
+    auto* save = tools::IdButton(this, "Save Statistics", "1003");
+    auto* measures = tools::IdButton(this, "Razaradurova", "1004");
+    auto* exit = tools::IdButton(this, "Exit", "1005");
+    auto* ok = tools::IdButton(this, "OK", "1");
+    auto* cancel = tools::IdButton(this, "Cancel", "2");
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel("Training site details", this), 0, 0);
@@ -85,11 +60,7 @@ void CStatisticsDlg::CreateControls() {
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // No system menu to extend: the About box sits in the dialog's own menu.
-    auto* about = new QAction("&About Razaradurova...", this);
-    about->setObjectName("101");
-    connect(about, &QAction::triggered, this, &CStatisticsDlg::OnAbout);
-    addAction(about);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    tools::AddAboutItem(*this, "&About Razaradurova...", "About Razaradurova", "Razaradurova Version 1.0");
 }
 
 platform::GridControl* CStatisticsDlg::Grid(int id) const {
@@ -98,7 +69,7 @@ platform::GridControl* CStatisticsDlg::Grid(int id) const {
 
 void CStatisticsDlg::OnInitDialog() {
     if (m_path.empty()) {
-        platform::AfxMessageBox("File can not be open");
+        platform::AfxMessageBox("File can not be open", platform::MB_OK, "no sample file was named on the command line");
         return;
     }
     m_path = tools::ResolveSampleArgument(m_path);
@@ -112,8 +83,8 @@ void CStatisticsDlg::FillStatistics() {
         platform::MessageBox("No File Input", "ERROR", platform::MB_OK);
         return;
     }
-    if (!tools::CanOpenForReading(m_path)) {
-        platform::MessageBox("No such File Exists", "ERROR", platform::MB_OK);
+    if (const std::string problem = tools::ReadingProblem(m_path); !problem.empty()) {
+        platform::MessageBox("No such File Exists", "ERROR", platform::MB_OK, tools::FileDetail(m_path, problem));
         return;
     }
     m_sites->clearCells();
@@ -219,6 +190,10 @@ void CStatisticsDlg::OnRazaradurova() {
     m_razaradurova.m_bandCount = static_cast<std::uint8_t>(m_statistics.m_bands);
     m_razaradurova.m_classCount = static_cast<std::uint8_t>(m_statistics.m_classCount);
     m_razaradurova.m_inputs.Fill(m_statistics.m_classes, m_razaradurova.m_bandCount, m_razaradurova.m_separ);
+    // A class whose signature cannot be rated is named with the reason, and no figure
+    // of it is shown.
+    if (const std::string leftOut = m_razaradurova.m_inputs.LeftOutText(); !leftOut.empty())
+        platform::AfxMessageBox(leftOut, platform::MB_OK | platform::MB_ICONEXCLAMATION);
     m_razaradurova.DoModal();
 }
 
@@ -227,7 +202,4 @@ void CStatisticsDlg::OnExit() {
     reject();
 }
 
-void CStatisticsDlg::OnAbout() {
-    CAboutDlg about(this);
-    tools::RunModal(about);
-}
+void CStatisticsDlg::OnAbout() { tools::ShowAbout(this, "About Razaradurova", "Razaradurova Version 1.0"); }

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace {
@@ -91,10 +93,18 @@ TEST_F(AxiformDialog, AnInputItCannotTakeIsRefusedWhenChosen) {
     real.bits = 32;
     real.format = SAMPLEFORMAT_IEEEFP;
     ASSERT_TRUE(fixture::writeTiff(dir.file("real.tif"), real));
-    ui.answerDialogs({dir.file("text.tif"), dir.file("real.tif")});
+    // A pipe is refused at once: opening it for reading would wait for ever.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
+    ui.answerDialogs({dir.file("text.tif"), dir.file("real.tif"), dir.file("pipe.tif")});
     Click("1000");
     Click("1000");
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Unable to Open the Input File", "Unsupported Data Type"}));
+    Click("1000");
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Unable to Open the Input File", "Unsupported Data Type",
+                                                    "Unable to Open the Input File"}));
+    // Each names the file and why.
+    EXPECT_EQ(ui.messages[0].detail.rfind(dir.file("text.tif") + ": it is not a TIFF file", 0), 0u);
+    EXPECT_EQ(ui.messages[1].detail.rfind(dir.file("real.tif") + ": its samples are 32-bit real", 0), 0u);
+    EXPECT_EQ(ui.messages[2].detail, dir.file("pipe.tif") + ": it is a named pipe, not a file");
     EXPECT_TRUE(dlg.m_inputPath.empty());
     EXPECT_TRUE(Listed().isEmpty());
 }

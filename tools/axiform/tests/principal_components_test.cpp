@@ -6,6 +6,7 @@
 #include "platform/testing/Programs.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+#include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,57 @@ TEST(AxiformRun, ReportOfAHandWorkedImage) {
     EXPECT_EQ(out->samples[0], (std::vector<double>{170, 0, 255, 85}));
     EXPECT_EQ(out->samples[1], (std::vector<double>{0, 255, 255, 0}));
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// The hand-worked image less 1000, stored as signed samples: the same covariance and
+// eigenvectors, means and component ranges moved by the offset, the same bytes.
+TEST(AxiformRun, SignedSamplesAreTransformedAsSigned) {
+    TempDir dir;
+    sky::testing::ScriptedUi ui;
+    fixture::TiffRecipe r = HandImage();
+    r.bits = 16;
+    r.format = SAMPLEFORMAT_INT;
+    const auto hand = r.value;
+    r.value = [hand](int b, std::uint32_t row, std::uint32_t c) { return hand(b, row, c) - 1000; };
+    ASSERT_TRUE(fixture::writeTiff(dir.file("dem.tif"), r));
+    axiform::Request q{dir.file("dem.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 2, true};
+    platform::NullProgress progress;
+    ASSERT_TRUE(axiform::Run(q, progress)) << ui.lastText();
+    const std::string report = sky::testing::readFile(q.reportPath);
+    for (const char* line : {"1\t\t-997.500000\t1.118034\t1.250000\n", "3\t\t-980.000000\t2.236068\t5.000000\n",
+                             "1\t\t5.000000\t\t48.78 % \n", "1\t\t977.000000\t983.000000\n",
+                             "2\t\t988.000000\t992.000000\n"})
+        EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
+    const auto out = fixture::readImage(q.outputPath);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->samples[0], (std::vector<double>{170, 0, 255, 85}));
+    EXPECT_EQ(out->samples[1], (std::vector<double>{0, 255, 255, 0}));
+}
+
+// libtiff holds a single-strip output whole until it closes: the components go out
+// in strips, whatever the image's height.
+TEST(AxiformRun, TheOutputGoesOutInStrips) {
+    TempDir dir;
+    sky::testing::ScriptedUi ui;
+    fixture::TiffRecipe r = HandImage();
+    r.cols = 300;
+    r.rows = 300;
+    r.planar = PLANARCONFIG_CONTIG;
+    r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double((b * 31 + row * 7 + c * (b + 1)) % 256); };
+    ASSERT_TRUE(fixture::writeTiff(dir.file("tall.tif"), r));
+    for (bool eightBit : {true, false}) {
+        axiform::Request q{dir.file("tall.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 3, eightBit};
+        platform::NullProgress progress;
+        ASSERT_TRUE(axiform::Run(q, progress)) << ui.lastText();
+        // As written: without "c" libtiff cuts one uncompressed strip into small ones on reading.
+        TIFF* tif = TIFFOpen(q.outputPath.c_str(), "rc");
+        ASSERT_NE(tif, nullptr);
+        std::uint32_t rows = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+        EXPECT_LT(rows, 300u) << eightBit;
+        EXPECT_GT(TIFFNumberOfStrips(tif), 1u) << eightBit;
+        TIFFClose(tif);
+    }
 }
 
 TEST(AxiformRun, ByteScalingMapsTheRangeOnto0To255) {
@@ -279,23 +331,29 @@ TEST(AxiformRun, FailuresSayWhyAndLeaveNoFiles) {
     big.cols = big.rows = 300;
     big.value = [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 7 + r * 3 + c) % 256); };
     ASSERT_TRUE(fixture::writeTiff(dir.file("big.tif"), big));
+    // The pixels come after the directory: a copy cut short has lost its last rows.
+    std::string cut = fixture::BuildPlainTiff(fixture::PlainImage{});
+    sky::testing::writeFile(dir.file("cut.tif"), cut.substr(0, cut.size() - 50));
     const auto inputs = Files(dir);
     const struct {
         const char* name;
         axiform::Request request;
         const char* message;
+        std::string detail;  // what the message's detail begins with
         bool fullDisk = false;
     } cases[] = {
         {"missing input", {dir.file("none.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 2, true},
-         axiform::kCannotOpenInput},
+         axiform::kCannotOpenInput, dir.file("none.tif") + ": No such file or directory"},
+        {"cut short", {dir.file("cut.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 1, true},
+         axiform::kCannotOpenInput, dir.file("cut.tif") + ": the file is cut short"},
         {"real samples", {dir.file("real.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 2, true},
-         axiform::kUnsupported},
+         axiform::kUnsupported, dir.file("real.tif") + ": its samples are 32-bit real numbers"},
         {"no output folder", {dir.file("in.tif"), dir.file("no/pc.tif"), dir.file("pc.dat"), 2, true},
-         axiform::kCannotCreateOutput},
+         axiform::kCannotCreateOutput, dir.file("no/pc.tif") + ": "},
         {"no report folder", {dir.file("in.tif"), dir.file("pc.tif"), dir.file("no/pc.dat"), 2, true},
-         axiform::kReportError},
+         axiform::kReportError, dir.file("no/pc.dat") + ": "},
         {"full disk", {dir.file("big.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 3, false}, axiform::kWriteError,
-         true},
+         dir.file("pc.tif"), true},
     };
     for (const auto& c : cases) {
         sky::testing::ScriptedUi ui;
@@ -309,6 +367,8 @@ TEST(AxiformRun, FailuresSayWhyAndLeaveNoFiles) {
         }
         EXPECT_FALSE(ok) << c.name;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.name;
+        ASSERT_FALSE(ui.messages.empty()) << c.name;
+        EXPECT_EQ(ui.messages[0].detail.rfind(c.detail, 0), 0u) << c.name << ": " << ui.messages[0].detail;
         EXPECT_EQ(Files(dir), inputs) << c.name;
     }
 }

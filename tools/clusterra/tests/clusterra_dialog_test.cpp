@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -71,11 +73,20 @@ TEST_F(ClusterraDialog, OpensWithItsDefaults) {
 
 TEST_F(ClusterraDialog, TheInputIsTakenOnlyWhenItCanBeClustered) {
     sky::testing::writeFile(dir.file("text.tif"), "not a tiff");
-    ui.answerDialogs({dir.file("real.tif"), dir.file("text.tif"), "", dir.file("area.tif")});
+    // A pipe is refused at once: opening it for reading would wait for ever.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
+    ui.answerDialogs({dir.file("real.tif"), dir.file("text.tif"), dir.file("pipe.tif"), "", dir.file("area.tif")});
+    Click("1000");
     Click("1000");
     Click("1000");
     Click("1000");  // cancelled
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Unsupported Data Type", "Unable to Open the Input File"}));
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Unsupported Data Type", "Unable to Open the Input File",
+                                                    "Unable to Open the Input File"}));
+    // Each names the file and why.
+    EXPECT_EQ(ui.messages[0].detail, dir.file("real.tif") + ": its samples are 32-bit real numbers; 8- or 16-bit "
+                                                            "integers are taken");
+    EXPECT_EQ(ui.messages[1].detail.rfind(dir.file("text.tif") + ": it is not a TIFF file", 0), 0u);
+    EXPECT_EQ(ui.messages[2].detail, dir.file("pipe.tif") + ": it is a named pipe, not a file");
     EXPECT_TRUE(dlg.m_inputPath.empty());
     Click("1000");
     EXPECT_EQ(Text("1001").toStdString(), dir.file("area.tif"));
@@ -197,6 +208,22 @@ TEST_F(ClusterraDialog, AGoodRunWritesTheClassesAndTheDefaultReport) {
     EXPECT_EQ(Classes().size(), 12u * 9u);
     EXPECT_TRUE(std::filesystem::exists(dir.file("area_clusterra.dat")));
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// Five clusters spread over two values: three end empty, and the end says so.
+TEST_F(ClusterraDialog, EmptyClustersAreToldAtTheEnd) {
+    fixture::TiffRecipe two;
+    two.cols = 4;
+    two.rows = 2;
+    two.value = [](int, std::uint32_t r, std::uint32_t) { return r == 0 ? 10.0 : 200.0; };
+    ASSERT_TRUE(fixture::writeTiff(dir.file("two.tif"), two));
+    ui.answerDialogs({dir.file("two.tif"), dir.file("classes.tif")});
+    Click("1000");
+    Click("1011");
+    Type("1002", "5");
+    Click("1");
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Clustering Completed"});
+    EXPECT_EQ(ui.messages[0].detail, "Clusters 1, 3 and 5 received no pixel: the class image holds 2 classes, not 5.");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+#include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,22 @@ TEST(KMeansSteps, SampleRows) {
             << c.nsam << " of " << c.rows << " x " << c.cols;
 }
 
+// The sample's rows sit in the middle of equal shares of the image, top to bottom.
+TEST(KMeansSteps, SampleRowsAreSpreadOverTheImage) {
+    const struct {
+        std::uint32_t count, rows;
+        std::vector<std::uint32_t> expected;
+    } cases[] = {{4, 100, {12, 37, 62, 87}}, {3, 3, {0, 1, 2}}, {1, 10, {5}},     {2, 3, {0, 2}},
+                 {5, 5, {0, 1, 2, 3, 4}},    {0, 10, {}},       {7, 4, {0, 1, 2, 3}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(clusterra::SampleRowNumbers(c.count, c.rows), c.expected) << c.count << " of " << c.rows;
+    const auto many = clusterra::SampleRowNumbers(44, 6000);
+    ASSERT_EQ(many.size(), 44u);
+    EXPECT_EQ(many.front(), 68u);
+    EXPECT_EQ(many.back(), 5931u);
+    EXPECT_TRUE(std::is_sorted(many.begin(), many.end()));
+}
+
 TEST(KMeansSteps, BandStatisticsOfASample) {
     const auto two = clusterra::ComputeStatistics({1, 10, 2, 20, 3, 30, 4, 40}, 2);
     EXPECT_DOUBLE_EQ(two.mean[0], 2.5);
@@ -45,6 +62,21 @@ TEST(KMeansSteps, BandStatisticsOfASample) {
     const auto bright = clusterra::ComputeStatistics(std::vector<std::uint16_t>(70000, 65535), 1);
     EXPECT_DOUBLE_EQ(bright.mean[0], 65535.0);
     EXPECT_DOUBLE_EQ(bright.sd[0], 0.0);
+    // Signed samples as the image gives them, shifted by half the range.
+    const auto dem = clusterra::ComputeStatistics({0, 32768, 32768 + 100, 65535}, 1, -32768);
+    EXPECT_DOUBLE_EQ(dem.mean[0], (-32768.0 + 0 + 100 + 32767) / 4);
+}
+
+TEST(KMeansSteps, EmptyClustersAreNamed) {
+    const struct {
+        std::vector<int> empty;
+        int k;
+        const char* expected;
+    } cases[] = {{{}, 5, ""},
+                 {{3}, 5, "Cluster 3 received no pixel: the class image holds 4 classes, not 5."},
+                 {{1, 3}, 3, "Clusters 1 and 3 received no pixel: the class image holds 1 class, not 3."},
+                 {{2, 4, 16}, 16, "Clusters 2, 4 and 16 received no pixel: the class image holds 13 classes, not 16."}};
+    for (const auto& c : cases) EXPECT_EQ(clusterra::EmptyClustersText(c.empty, c.k), c.expected) << c.k;
 }
 
 TEST(KMeansSteps, MeansSpreadOverSixStandardDeviations) {
@@ -117,7 +149,7 @@ protected:
         q.settings = settings;
         q.seeds = std::move(seeds);
         clusterra::NullRunView view;
-        const bool ok = clusterra::Run(q, view);
+        const bool ok = clusterra::Run(q, view, &outcome);
         report = sky::testing::readFile(dir.file("area_clusterra.dat"));
         return ok;
     }
@@ -150,6 +182,7 @@ protected:
     TempDir dir;
     sky::testing::ScriptedUi ui;
     std::string report;
+    clusterra::Outcome outcome;
 };
 
 // Mean 5 and sd 5 start the clusters at -10 and 20; the pixels take 0 and 10 after
@@ -187,6 +220,8 @@ TEST_F(KMeansRun, EmptyClustersKeepTheirMeans) {
     EXPECT_NE(report.find("Iteration 1:\nNumber of Clusters : 3\n" + block), std::string::npos) << report;
     EXPECT_NE(report.find("Final Statistics :\nNumber of Clusters : 3\n" + block), std::string::npos) << report;
     EXPECT_EQ(Output(), std::vector<double>(4, 2));
+    // k = 3 gave one class: the run says which clusters are missing.
+    EXPECT_EQ(outcome.emptyClusters, (std::vector<int>{1, 3}));
 }
 
 // Seeds on 0 and 10: the pixel of 5 lies between them and joins the lower cluster.
@@ -222,7 +257,7 @@ TEST_F(KMeansRun, OneBlockPerIterationAndOutputValuesOneToK) {
 }
 
 // The sample holds R rows: NSAM / rows rounded up, never beyond the image.
-TEST_F(KMeansRun, TheSampleIsTheFirstRows) {
+TEST_F(KMeansRun, TheSampleHoldsRRows) {
     const struct {
         std::uint32_t cols, rows;
         std::int32_t nsam;
@@ -235,6 +270,80 @@ TEST_F(KMeansRun, TheSampleIsTheFirstRows) {
         for (long n : Frequencies("Iteration 1:")) total += n;
         EXPECT_EQ(total, c.sampled) << c.cols << " x " << c.rows << ", NSAM " << c.nsam;
     }
+}
+
+// Land above, sea below: a sample of the top rows sees only land; one spread over the
+// image sees both halves alike.
+TEST_F(KMeansRun, TheSampleIsSpreadOverTheWholeImage) {
+    const auto image = Image(10, 100, 1, [](int, std::uint32_t r, std::uint32_t) { return r < 50 ? 10.0 : 200.0; });
+    ASSERT_TRUE(Run(image, {2, 5, 0.01f, 400, false}));
+    EXPECT_NE(report.find("Initial Stats:\nChannel\t\tMean\t\tSD\n1\t\t105.000000\t\t95.000000\n"),
+              std::string::npos)
+        << report.substr(0, 120);
+    EXPECT_EQ(Frequencies("Iteration 1:"), (std::vector<long>{20, 20}));
+}
+
+// A DEM's heights below sea level stay below it: -32768 is the lowest value, not the
+// highest, and the clusters split the terrain by height.
+TEST_F(KMeansRun, SignedSamplesClusterAsSigned) {
+    auto image = Image(4, 2, 1, [](int, std::uint32_t r, std::uint32_t c) { return r == 0 ? -30000.0 + c : 1000.0 + c; });
+    image.bits = 16;
+    image.format = SAMPLEFORMAT_INT;
+    ASSERT_TRUE(Run(image, {2, 10, 0.01f, 262144, false})) << ui.lastText();
+    EXPECT_NE(report.find("1\t\t-14498.500000\t\t15500.000040\n"), std::string::npos) << report.substr(0, 120);
+    EXPECT_NE(report.find("Final Statistics :\nNumber of Clusters : 2\nCluster\tFrequency\tMean Positions:\n"
+                          "1\t\t4         \t-29998.500000\t\n2\t\t4         \t1001.500000\t\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(Output(), (std::vector<double>{1, 1, 1, 1, 2, 2, 2, 2}));
+}
+
+// The class image is a palette image as the classifier writes them: each cluster in a
+// colour of its own, 0 black, every other value white.
+TEST_F(KMeansRun, TheClassImageCarriesAColourTable) {
+    const auto image = Image(6, 4, 2, [](int b, std::uint32_t r, std::uint32_t c) { return double(b * 40 + r * 30 + c * 9); });
+    ASSERT_TRUE(Run(image, {4, 5, 0.01f, 262144, false}));
+    TIFF* tif = TIFFOpen(dir.file("classes.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint16_t photometric = 0;
+    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue));
+    EXPECT_EQ(photometric, PHOTOMETRIC_PALETTE);
+    const auto colours = clusterra::ClusterColours(4);
+    ASSERT_EQ(colours.size(), 4u);
+    for (int c = 1; c <= 4; ++c) {
+        const platform::COLORREF colour = colours[std::size_t(c - 1)].colour;
+        EXPECT_EQ(colours[std::size_t(c - 1)].value, std::uint32_t(c));
+        EXPECT_EQ(red[c], platform::GetRValue(colour) * 257) << c;
+        EXPECT_EQ(green[c], platform::GetGValue(colour) * 257) << c;
+        EXPECT_EQ(blue[c], platform::GetBValue(colour) * 257) << c;
+    }
+    EXPECT_EQ(red[0] + green[0] + blue[0], 0);
+    EXPECT_EQ(red[5], 65535);
+    EXPECT_EQ(blue[255], 65535);
+    TIFFClose(tif);
+    // Colours differ from cluster to cluster, for every k the dialog takes.
+    for (int k : {2, 16, 255}) {
+        const auto all = clusterra::ClusterColours(k);
+        for (std::size_t i = 1; i < all.size(); ++i) EXPECT_NE(all[i].colour, all[i - 1].colour) << k << " " << i;
+        EXPECT_NE(all.front().colour, 0u) << k;
+    }
+}
+
+// libtiff holds a single-strip output whole until it closes: the classes go out in
+// strips, whatever the image's height.
+TEST_F(KMeansRun, TheClassImageGoesOutInStrips) {
+    const auto image = Image(1000, 300, 1, [](int, std::uint32_t r, std::uint32_t c) { return double((r + c) % 200); });
+    ASSERT_TRUE(Run(image, {2, 1, 0.01f, 1000, false}));
+    // As written: without "c" libtiff cuts one uncompressed strip into small ones on reading.
+    TIFF* tif = TIFFOpen(dir.file("classes.tif").c_str(), "rc");
+    ASSERT_NE(tif, nullptr);
+    std::uint32_t rows = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    EXPECT_LT(rows, 300u);
+    EXPECT_GT(TIFFNumberOfStrips(tif), 1u);
+    TIFFClose(tif);
 }
 
 // Every organisation of the same pixels gives the same report and classes.
@@ -301,6 +410,9 @@ TEST_F(KMeansRun, FailuresSayWhyAndLeaveNoFiles) {
     ASSERT_TRUE(fixture::writeTiff(dir.file("real.tif"), real));
     const auto big = Image(400, 300, 1, [](int, std::uint32_t r, std::uint32_t c) { return double((r * 7 + c) % 256); });
     ASSERT_TRUE(fixture::writeTiff(dir.file("big.tif"), big));
+    // The pixels come after the directory: a copy cut short has lost its last rows.
+    std::string cut = fixture::BuildPlainTiff(fixture::PlainImage{});
+    sky::testing::writeFile(dir.file("cut.tif"), cut.substr(0, cut.size() - 50));
     std::vector<std::string> inputs;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) inputs.push_back(e.path().filename());
     std::sort(inputs.begin(), inputs.end());
@@ -309,13 +421,20 @@ TEST_F(KMeansRun, FailuresSayWhyAndLeaveNoFiles) {
         std::string input, output, report;
         const char* message;
         bool fullDisk;
+        std::string detail;  // what the message's detail begins with
     } cases[] = {
-        {"missing input", dir.file("none.tif"), dir.file("c.tif"), dir.file("c.dat"), clusterra::kCannotOpenInput, false},
-        {"real samples", dir.file("real.tif"), dir.file("c.tif"), dir.file("c.dat"), clusterra::kUnsupported, false},
+        {"missing input", dir.file("none.tif"), dir.file("c.tif"), dir.file("c.dat"), clusterra::kCannotOpenInput, false,
+         dir.file("none.tif") + ": No such file or directory"},
+        {"cut short", dir.file("cut.tif"), dir.file("c.tif"), dir.file("c.dat"), clusterra::kCannotOpenInput, false,
+         dir.file("cut.tif") + ": the file is cut short"},
+        {"real samples", dir.file("real.tif"), dir.file("c.tif"), dir.file("c.dat"), clusterra::kUnsupported, false,
+         dir.file("real.tif") + ": its samples are 32-bit real numbers"},
         {"no output folder", dir.file("in.tif"), dir.file("no/c.tif"), dir.file("c.dat"), clusterra::kCannotCreateOutput,
-         false},
-        {"no report folder", dir.file("in.tif"), dir.file("c.tif"), dir.file("no/c.dat"), clusterra::kReportError, false},
-        {"full disk", dir.file("big.tif"), dir.file("c.tif"), dir.file("c.dat"), clusterra::kWriteError, true},
+         false, dir.file("no/c.tif") + ": "},
+        {"no report folder", dir.file("in.tif"), dir.file("c.tif"), dir.file("no/c.dat"), clusterra::kReportError, false,
+         dir.file("no/c.dat") + ": "},
+        {"full disk", dir.file("big.tif"), dir.file("c.tif"), dir.file("c.dat"), clusterra::kWriteError, true,
+         dir.file("c.tif")},
     };
     for (const auto& c : cases) {
         sky::testing::ScriptedUi messages;
@@ -334,6 +453,8 @@ TEST_F(KMeansRun, FailuresSayWhyAndLeaveNoFiles) {
         }
         EXPECT_FALSE(ok) << c.name;
         EXPECT_EQ(messages.texts(), std::vector<std::string>{c.message}) << c.name;
+        ASSERT_FALSE(messages.messages.empty()) << c.name;
+        EXPECT_EQ(messages.messages[0].detail.rfind(c.detail, 0), 0u) << c.name << ": " << messages.messages[0].detail;
         std::vector<std::string> files;
         for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename());
         std::sort(files.begin(), files.end());

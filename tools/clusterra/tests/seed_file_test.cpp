@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace {
@@ -75,15 +77,23 @@ TEST(SeedFile, ReadsOnlyRegularFilesOfAFewKilobytes) {
     sky::testing::writeFile(dir.file("good.pgb"), Lines(3));
     sky::testing::writeFile(dir.file("big.pgb"), Lines(3) + std::string(clusterra::kMaxSeedFileBytes, ' '));
     std::filesystem::create_directory(dir.file("folder.pgb"));
+    // Opening a pipe for reading would wait for a writer that never comes.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.pgb").c_str(), 0600), 0);
     EXPECT_EQ(clusterra::ReadSeedFile(dir.file("good.pgb"), 50, 40).pixels.size(), 3u);
     const struct {
         const char* name;
         std::string path;
         const char* message;
-    } cases[] = {{"missing", dir.file("none.pgb"), clusterra::kSeedUnreadable},
-                 {"folder", dir.file("folder.pgb"), clusterra::kSeedUnreadable},
-                 {"too large", dir.file("big.pgb"), clusterra::kSeedTooLarge}};
-    for (const auto& c : cases) EXPECT_EQ(clusterra::ReadSeedFile(c.path, 50, 40).error, c.message) << c.name;
+        const char* reason;
+    } cases[] = {{"missing", dir.file("none.pgb"), clusterra::kSeedUnreadable, "No such file"},
+                 {"folder", dir.file("folder.pgb"), clusterra::kSeedUnreadable, "folder"},
+                 {"named pipe", dir.file("pipe.pgb"), clusterra::kSeedUnreadable, "named pipe"},
+                 {"too large", dir.file("big.pgb"), clusterra::kSeedTooLarge, "bytes"}};
+    for (const auto& c : cases) {
+        const auto list = clusterra::ReadSeedFile(c.path, 50, 40);
+        EXPECT_EQ(list.error, c.message) << c.name;
+        EXPECT_NE(list.reason.find(c.reason), std::string::npos) << c.name << ": " << list.reason;
+    }
 }
 
 }  // namespace

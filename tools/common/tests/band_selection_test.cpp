@@ -80,6 +80,31 @@ TEST(BandSelection, AddRemoveAndOrder) {
     EXPECT_EQ(Rows(dlg), (std::vector<std::string>{"Band1", "Band4", "Band2"}));
 }
 
+// The first band is shown highlighted when the list opens: Add takes it as it is.
+TEST(BandSelection, TheHighlightedFirstBandIsChosen) {
+    ScriptedUi ui;
+    CBandSelectionDlg dlg;
+    for (int run = 0; run < 2; ++run) {
+        dlg.m_bandCount = 3;
+        dlg.m_chosen.assign(3, 0);
+        dlg.m_chosenCount = 0;
+        Runner add([](QDialog& d) {
+            EXPECT_EQ(List(d, "1009")->currentRow(), 0);
+            Click(d, "1011");
+            Click(d, "1");
+        });
+        dlg.DoModal();
+        EXPECT_TRUE(dlg.m_proceed) << run;
+        EXPECT_EQ(Chosen(dlg), (std::vector<std::int16_t>{0})) << run;
+    }
+    EXPECT_TRUE(ui.messages.empty());
+    // Without bands there is nothing to highlight.
+    dlg.m_bandCount = 0;
+    dlg.m_chosen.clear();
+    dlg.OnInitDialog();
+    EXPECT_TRUE(List(dlg, "1009")->selectedItems().isEmpty());
+}
+
 TEST(BandSelection, ProceedNeedsABandAndCancelLeavesWithout) {
     ScriptedUi ui;
     CBandSelectionDlg dlg;

@@ -5,9 +5,12 @@
 
 #include "platform/testing/Programs.h"
 #include "platform/testing/TempDir.h"
+#include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -69,37 +72,82 @@ TEST(GeoTiffImageOpen, RefusesWhatItCannotRead) {
         TIFFClose(tif);
     }
     std::filesystem::create_directory(dir.file("folder.tif"));
+    // Opening a pipe for reading would wait for a writer that never comes.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
+    // The pixels come after the directory: a copy cut short has lost its last rows.
+    const std::string whole = fixture::BuildPlainTiff(fixture::PlainImage{});
+    sky::testing::writeFile(dir.file("cut.tif"), whole.substr(0, whole.size() - 50));
     const struct {
         const char* name;
         std::string path;
-    } cases[] = {{"missing", dir.file("none.tif")},
-                 {"folder", dir.file("folder.tif")},
-                 {"not a TIFF", dir.file("text.tif")},
-                 {"rows beyond the file", dir.file("short.tif")},
-                 {"empty name", ""}};
+        const char* reason;
+    } cases[] = {{"missing", dir.file("none.tif"), "No such file"},
+                 {"folder", dir.file("folder.tif"), "folder"},
+                 {"named pipe", dir.file("pipe.tif"), "named pipe"},
+                 {"not a TIFF", dir.file("text.tif"), "not a TIFF"},
+                 {"rows beyond the file", dir.file("short.tif"), "claim more image data"},
+                 {"cut short", dir.file("cut.tif"), "cut short"},
+                 {"empty name", "", "no file"}};
     for (const auto& c : cases) {
         CGeoTiffImage image;
         EXPECT_FALSE(image.Open(c.path)) << c.name;
         EXPECT_FALSE(image.IsOpen()) << c.name;
+        EXPECT_FALSE(image.IsAnalysable()) << c.name;
+        EXPECT_NE(image.Problem().find(c.reason), std::string::npos) << c.name << ": " << image.Problem();
     }
 }
 
-TEST(GeoTiffImageOpen, TakesOnlyUnsigned8And16BitSamplesForAnalysis) {
+TEST(GeoTiffImageOpen, Takes8And16BitIntegerSamplesForAnalysis) {
     TempDir dir;
     for (const fixture::Kind& kind : fixture::kKinds) {
         fixture::TiffRecipe r = fixture::recipeOf(kind);
         ASSERT_TRUE(fixture::writeTiff(dir.file("k.tif"), r));
         CGeoTiffImage image;
         ASSERT_TRUE(image.Open(dir.file("k.tif"))) << kind.name;
-        EXPECT_EQ(image.IsAnalysable(), std::string(kind.name) == "u8" || std::string(kind.name) == "u16")
-            << kind.name;
+        const bool taken = kind.bits == 8 || (kind.bits == 16 && kind.format != SAMPLEFORMAT_IEEEFP);
+        EXPECT_EQ(image.IsAnalysable(), taken) << kind.name;
+        EXPECT_EQ(image.Problem().empty(), taken) << kind.name;
     }
     fixture::TiffRecipe many = Recipe(2, 1, CGeoTiffImage::kMaxBands + 1, 8);
     ASSERT_TRUE(fixture::writeTiff(dir.file("many.tif"), many));
     CGeoTiffImage image;
     ASSERT_TRUE(image.Open(dir.file("many.tif")));
     EXPECT_FALSE(image.IsAnalysable());
+    EXPECT_NE(image.Problem().find("501 bands"), std::string::npos) << image.Problem();
     EXPECT_FALSE(image.ComputeStatistics());
+}
+
+// Signed samples keep their sign: a DEM's -32768 is its lowest value, not its highest.
+TEST(GeoTiffImageRows, SignedSamplesAreReadAsSigned) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::uint16_t bits;
+        int offset;
+        std::vector<double> values;  // of the four pixels
+    } cases[] = {{"16 bits", 16, -32768, {-32768, -1, 0, 32767}}, {"8 bits", 8, -128, {-128, -3, 5, 127}}};
+    for (const auto& c : cases) {
+        fixture::TiffRecipe r = Recipe(2, 2, 1, c.bits);
+        r.format = SAMPLEFORMAT_INT;
+        r.value = [&c](int, std::uint32_t row, std::uint32_t col) { return c.values[row * 2 + col]; };
+        ASSERT_TRUE(fixture::writeTiff(dir.file("dem.tif"), r));
+        CGeoTiffImage image;
+        ASSERT_TRUE(image.Open(dir.file("dem.tif")));
+        ASSERT_TRUE(image.IsAnalysable()) << c.name << ": " << image.Problem();
+        EXPECT_EQ(image.SampleOffset(), c.offset) << c.name;
+        std::uint16_t line[2];
+        for (std::uint32_t row = 0; row < 2; ++row) {
+            ASSERT_TRUE(image.ReadPixels(row, line));
+            for (int col = 0; col < 2; ++col) EXPECT_EQ(line[col] + c.offset, c.values[row * 2 + col]) << c.name;
+        }
+        ASSERT_TRUE(image.ComputeStatistics());
+        double mean = 0, squares = 0;
+        for (double v : c.values) mean += v / 4;
+        for (double v : c.values) squares += (v - mean) * (v - mean) / 4;
+        EXPECT_DOUBLE_EQ(image.m_mean[0], mean) << c.name;
+        EXPECT_DOUBLE_EQ(image.m_variance[0], squares) << c.name;
+        EXPECT_NEAR(image.m_covariance[0][0], squares, 1e-6 * squares) << c.name;
+    }
 }
 
 // Every layout read row by row, forwards and backwards, gives the file's samples.
@@ -239,6 +287,59 @@ TEST(GeoTiffImageCreate, GivesAn8BitOneSampleFileOfTheTemplatesSize) {
     EXPECT_EQ(compression, COMPRESSION_NONE);
     EXPECT_EQ(photometric, PHOTOMETRIC_MINISBLACK);
     EXPECT_FALSE(out.Create(dir.file("no/such/folder/out.tif"), in));
+}
+
+std::uint32_t RowsPerStripOf(const std::string& path, std::uint32_t& strips, std::uint16_t& extraSamples) {
+    // As written: without "c" libtiff cuts one uncompressed strip into small ones on reading.
+    TIFF* tif = TIFFOpen(path.c_str(), "rc");
+    std::uint32_t rows = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    strips = TIFFNumberOfStrips(tif);
+    std::uint16_t* kinds = nullptr;
+    extraSamples = 0;
+    TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraSamples, &kinds);
+    TIFFClose(tif);
+    return rows;
+}
+
+// libtiff holds a file of one strip whole until it closes: every output goes out in
+// strips of about a megabyte at most, whatever its height, or in the caller's smaller ones.
+TEST(GeoTiffImageCreate, WritesBoundedStrips) {
+    TempDir dir;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("in.tif"), Recipe(3000, 400, 1, 8)));
+    const struct {
+        const char* name;
+        std::uint16_t samples;
+        std::uint32_t asked;  // RowsPerStrip the caller sets, 0 none
+        std::uint32_t most;
+    } cases[] = {{"one band", 1, 0, 400}, {"three bands", 3, 0, 400}, {"caller's strips", 2, 7, 7},
+                 {"caller's strips too large", 1, 5000, (1u << 20) / 3000}};
+    for (const auto& c : cases) {
+        CGeoTiffImage in, out;
+        ASSERT_TRUE(in.Open(dir.file("in.tif")));
+        ASSERT_TRUE(out.Create(dir.file("out.tif"), in));
+        TIFFSetField(out.Handle(), TIFFTAG_SAMPLESPERPIXEL, c.samples);
+        if (c.asked) TIFFSetField(out.Handle(), TIFFTAG_ROWSPERSTRIP, c.asked);
+        std::vector<std::uint8_t> row(3000 * c.samples);
+        for (std::uint32_t r = 0; r < 400; ++r) {
+            for (std::size_t i = 0; i < row.size(); ++i) row[i] = std::uint8_t(r * 3 + i);
+            ASSERT_EQ(out.WriteScanline(row.data(), r), 1) << c.name;
+        }
+        ASSERT_TRUE(out.Close());
+        std::uint32_t strips = 0;
+        std::uint16_t extra = 0;
+        const std::uint32_t rows = RowsPerStripOf(dir.file("out.tif"), strips, extra);
+        EXPECT_LE(std::uint64_t(rows) * 3000 * c.samples, std::uint64_t(1) << 20) << c.name;
+        EXPECT_LE(rows, c.most) << c.name;
+        EXPECT_GT(strips, 1u) << c.name;
+        EXPECT_EQ(extra, c.samples - 1) << c.name;
+        const auto back = fixture::readImage(dir.file("out.tif"));
+        ASSERT_TRUE(back);
+        for (std::uint32_t r : {0u, 199u, 399u})
+            for (std::uint32_t col : {0u, 2999u})
+                EXPECT_EQ(back->at(c.samples - 1, r, col), std::uint8_t(r * 3 + col * c.samples + c.samples - 1))
+                    << c.name;
+    }
 }
 
 TEST(GeoTiffImageCreate, AFullDiskFailsTheWriteOrTheClose) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using fixture::AreaOf;
 using sky::testing::ScriptedUi;
 using sky::testing::TempDir;
@@ -114,6 +116,7 @@ TEST(SampleReader, RefusesWhatItCannotUseAndThenReadsNothing) {
         EXPECT_FALSE(reader.OpenForRead());
         EXPECT_EQ(ui.lastText(), c.text);
         EXPECT_EQ(ui.messages.back().caption, "ERROR");
+        EXPECT_EQ(ui.messages.back().detail, dir.file("bad.sam") + ": it is not a sample file the tools can use");
         EXPECT_FALSE(reader.m_open);
         EXPECT_TRUE(reader.m_path.empty());
         SampleFileHeader header;
@@ -122,13 +125,24 @@ TEST(SampleReader, RefusesWhatItCannotUseAndThenReadsNothing) {
         EXPECT_EQ(header.bands, 9);
         EXPECT_EQ(reader.ReadBandCount(), 0);
     }
-    for (const std::string path : {std::string(), dir.file("missing.sam"), dir.path().string()}) {
+    // A pipe is refused at once: opening it for reading would wait for a writer.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.sam").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string detail;
+    } unopened[] = {{"", "no file name is given"},
+                    {dir.file("missing.sam"), dir.file("missing.sam") + ": No such file or directory"},
+                    {dir.path().string(), dir.path().string() + ": it is a folder, not a file"},
+                    {dir.file("pipe.sam"), dir.file("pipe.sam") + ": it is a named pipe, not a file"}};
+    for (const auto& c : unopened) {
         ScriptedUi ui;
         tools::CSampleFile reader;
-        reader.m_path = path;
-        EXPECT_FALSE(reader.OpenForRead()) << path;
+        reader.m_path = c.path;
+        EXPECT_FALSE(reader.OpenForRead()) << c.path;
         EXPECT_EQ(ui.lastText(), "File can not be open");
         EXPECT_EQ(ui.messages.back().caption, "ERROR");
+        EXPECT_EQ(ui.messages.back().detail, c.detail);
+        EXPECT_EQ(tools::CanOpenForReading(c.path), false) << c.path;
     }
 }
 

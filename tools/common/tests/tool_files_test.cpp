@@ -24,8 +24,18 @@ TEST(ToolFiles, WholeFileWritesTellWhetherTheyWorked) {
     EXPECT_EQ(sky::testing::readFile(dir.file("r.dat")), "line\n");
     EXPECT_TRUE(tools::WriteWholeFile(dir.file("r.dat"), "x"));
     EXPECT_EQ(sky::testing::readFile(dir.file("r.dat")), "x");
-    EXPECT_FALSE(tools::WriteWholeFile(dir.file("no/r.dat"), "x"));
-    EXPECT_FALSE(tools::WriteWholeFile("/dev/full", "x"));
+    std::string why;
+    EXPECT_FALSE(tools::WriteWholeFile(dir.file("no/r.dat"), "x", &why));
+    EXPECT_EQ(why, "No such file or directory");
+    why.clear();
+    EXPECT_FALSE(tools::WriteWholeFile("/dev/full", std::string(1 << 16, 'x'), &why));
+    EXPECT_EQ(why, "No space left on device");
+}
+
+TEST(ToolFiles, DetailsNameTheFileAndTheReason) {
+    EXPECT_EQ(tools::FileDetail("/d/a.tif", "it is a folder"), "/d/a.tif: it is a folder");
+    EXPECT_EQ(tools::FileDetail("/d/a.tif", ""), "/d/a.tif");
+    EXPECT_EQ(tools::FileDetail("", "no file is named"), "no file is named");
 }
 
 }  // namespace

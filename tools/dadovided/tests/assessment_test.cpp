@@ -58,7 +58,9 @@ TEST(DadovidedAssessment, HandComputedMatricesOfEachKind) {
         EXPECT_EQ(a->classes[1].value, 2u);
         EXPECT_EQ(a->classes[1].colour, 20u | (40u << 8) | (60u << 16));
     }
-    EXPECT_TRUE(ui.messages.empty());
+    // Class C has no samples: maximum likelihood, both times, says it leaves it out.
+    const std::string leftOut = "Class C (value 3) is left out: it has 0 samples, too few for a covariance matrix";
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{leftOut, leftOut}));
 }
 
 TEST(DadovidedAssessment, GridTextsAndAccuracies) {
@@ -161,4 +163,35 @@ TEST(DadovidedAssessment, BandsBeyondTheFileAreRefused) {
     sky::testing::writeFile(dir.file("hand.sam"), dadovidedtest::HandFile(0, 0));
     EXPECT_FALSE(dadovided::Assess(dir.file("hand.sam"), Kind::MaximumLikelihood, {0, 1}));
     EXPECT_EQ(ui.lastText(), "The sample file has only 1 bands");
+}
+
+// A class of one sample has no covariance: maximum likelihood would score every sample
+// against a stand-in matrix, and the one-sample class would take A's samples near it.
+// It is left out, and the user is told which classes and why.
+TEST(DadovidedAssessment, LikelihoodLeavesOutClassesItCannotScoreAndSaysSo) {
+    sky::testing::TempDir dir;
+    fixture::SampleScene scene;
+    scene.bands = 1;
+    auto a = fixture::AreaOf(1, "A", {{10}, {12}, {14}});
+    auto b = fixture::AreaOf(2, "B", {{17}, {20}, {22}, {30}}, 1);
+    auto one = fixture::AreaOf(5, "ONE", {{13}}, 2);
+    auto flat = fixture::AreaOf(6, "FLAT", {{40}, {40}}, 3);
+    sky::testing::writeFile(dir.file("odd.sam"), fixture::SampleFileBytes(scene, {a, b, one, flat}));
+    for (Kind kind : {Kind::MaximumLikelihood, Kind::MaximumLikelihoodNull}) {
+        sky::testing::ScriptedUi ui;
+        const auto result = dadovided::Assess(dir.file("odd.sam"), kind, {0});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{
+                                  "Class ONE (value 5) is left out: it has 1 sample, too few for a covariance matrix\n"
+                                  "Class FLAT (value 6) is left out: its covariance matrix is singular (2 samples)"});
+        for (std::uint32_t r : {1u, 2u, 5u, 6u}) {
+            EXPECT_EQ(result->At(r, 5), 0u) << "reference " << r;
+            EXPECT_EQ(result->At(r, 6), 0u) << "reference " << r;
+        }
+        EXPECT_EQ(result->At(1, 1), kind == Kind::MaximumLikelihood ? 3u : 1u);
+    }
+    // The other rules have no covariance to invert and say nothing.
+    sky::testing::ScriptedUi quiet;
+    ASSERT_TRUE(dadovided::Assess(dir.file("odd.sam"), Kind::MinimumDistance, {0}));
+    EXPECT_TRUE(quiet.messages.empty());
 }

@@ -49,6 +49,8 @@ public:
         });
     }
 
+    std::size_t Left() const { return m_actions.size(); }
+
 private:
     std::deque<std::function<void(QDialog&)>> m_actions;
 };
@@ -126,10 +128,29 @@ TEST(DadovidedDialog, StartAndRefusals) {
         dlg.findChild<QLineEdit*>("1002")->setText(QString::fromStdString(dir.file("none.sam")));
         Click(dlg, "1");
         EXPECT_EQ(ui.lastText(), "No such File Exists");
-        ui.answerDialogs({path});
+        EXPECT_EQ(ui.messages.back().detail, dir.file("none.sam") + ": No such file or directory");
+        ui.answerDialogs({path, ""});
         Click(dlg, "1003");
         EXPECT_EQ(dlg.findChild<QLineEdit*>("1002")->text().toStdString(), path);
         EXPECT_EQ(ui.dialogs.back().filter, "Sample files (*.SAM;*.sam)|*.sam; *.SAM||");
+        // Cancelling a browse keeps the path chosen before.
+        Click(dlg, "1003");
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("1002")->text().toStdString(), path);
+        EXPECT_EQ(dlg.m_path, path);
+    }
+    {
+        // A file that is no sample file is refused once, before any band is offered.
+        sky::testing::ScriptedUi ui;
+        ScriptedBands bands;
+        const std::string text = dir.file("notes.sam");
+        sky::testing::writeFile(text, std::string(100, 'x').replace(16, 2, std::string(2, '\0')));
+        CDadovidedDlg dlg(text);
+        bands.Choose({0});
+        Click(dlg, "1");
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Sample file has 0 bands: 1 to 255 are allowed"}));
+        EXPECT_EQ(ui.messages.back().detail, text + ": it is not a sample file the tools can use");
+        EXPECT_EQ(bands.Left(), 1u);  // the band selection never opened
+        EXPECT_EQ(dlg.KappaShown(), "");
     }
     {
         sky::testing::ScriptedUi ui;

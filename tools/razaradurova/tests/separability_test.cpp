@@ -106,9 +106,9 @@ TEST(RazaradurovaMeasures, SummaryTiesAndNoPair) {
         {"two classes, equal values", {{0, 7}, {7, 0}},
          {"Minimum distance: 7.000000", "Maximum distance: 7.000000", "Average distance: 7.000000",
           "Minimum Razaradurova Classes: A and B"}},
-        {"no non-zero pair", {{0, 0}, {0, 0}},
-         {"Minimum distance: 632767.000000", "Maximum distance: -632768.000000", "Average distance: n/a",
-          "Minimum Razaradurova Classes:  and "}},
+        {"no non-zero pair: no figure", {{0, 0}, {0, 0}},
+         {"Minimum distance: n/a", "Maximum distance: n/a", "Average distance: n/a",
+          "Minimum Razaradurova Classes: none"}},
     };
     for (const auto& c : cases) {
         std::vector<double*> rows;
@@ -120,8 +120,81 @@ TEST(RazaradurovaMeasures, SummaryTiesAndNoPair) {
             const std::string report =
                 razaradurova::SeparabilityReport('D', s, rows.data(), int(rows.size()), values, names);
             EXPECT_NE(report.find("Average Distance is n/a\r\n"), std::string::npos);
+            EXPECT_NE(report.find("Minimum Distance is n/a\r\n"), std::string::npos);
+            EXPECT_NE(report.find("Minimum Distance Classes are  none\r\n"), std::string::npos);
+            EXPECT_EQ(report.find("632767"), std::string::npos);
         }
     }
+    // A class left out takes no part: the hardest pair is among the others.
+    std::vector<std::vector<double>> table = {{0, 0.5, 4}, {0.5, 0, 6}, {4, 6, 0}};
+    std::vector<double*> rows;
+    for (auto& r : table) rows.push_back(r.data());
+    const std::vector<std::string> leftOut = {"", "it has 1 sample", ""};
+    const auto s = razaradurova::Summarise(rows.data(), 3, values, leftOut);
+    EXPECT_EQ(razaradurova::SummaryTexts(s, names),
+              (std::vector<std::string>{"Minimum distance: 4.000000", "Maximum distance: 4.000000",
+                                        "Average distance: 4.000000", "Minimum Razaradurova Classes: A and C"}));
+    EXPECT_EQ(razaradurova::CellText(rows.data(), 0, 1, leftOut), "-");
+    EXPECT_EQ(razaradurova::CellText(rows.data(), 1, 1, leftOut), "-");
+    EXPECT_EQ(razaradurova::CellText(rows.data(), 2, 0, leftOut), "4.00");
+}
+
+// A one-pixel class and a class without spread have covariances that cannot be
+// inverted: they are named with the reason, and no figure of theirs is shown or
+// taken for the hardest pair.
+TEST(RazaradurovaMeasures, ClassesThatCannotBeRatedAreToldAndLeftOut) {
+    TempDir dir;
+    ScriptedUi ui;
+    fixture::SampleScene scene;
+    scene.bands = 1;
+    sky::testing::writeFile(dir.file("odd.sam"),
+                            fixture::SampleFileBytes(scene, {fixture::AreaOf(8, "HIGH", {{18}, {22}, {26}}),
+                                                             fixture::AreaOf(3, "LOW", {{10}, {12}, {14}}, 1),
+                                                             fixture::AreaOf(5, "ONE", {{13}}, 2),
+                                                             fixture::AreaOf(9, "FLAT", {{40}, {40}, {40}}, 3)}));
+    CStatisticsDlg dlg(dir.file("odd.sam"));
+    for (const char* button : {"1004", "1005", "1006"}) {
+        Runner run([&](QDialog& d) {
+            auto& m = static_cast<CRazaradurovaDlg&>(d);
+            auto& g = *m.Grid();
+            ASSERT_EQ(g.rows(), 5);
+            EXPECT_EQ(g.textMatrix(0, 2), "ONE");
+            Click(d, button);
+            EXPECT_EQ(g.textMatrix(1, 3), g.textMatrix(3, 1));  // LOW and HIGH
+            EXPECT_NE(g.textMatrix(1, 3), "-");
+            for (int k = 1; k <= 4; ++k) {
+                EXPECT_EQ(g.textMatrix(2, k), "-") << button << " ONE against " << k;
+                EXPECT_EQ(g.textMatrix(k, 4), "-") << button << " FLAT against " << k;
+            }
+            EXPECT_EQ(m.SummaryShown(3), "Minimum Razaradurova Classes: LOW and HIGH") << button;
+            EXPECT_EQ(m.SummaryShown(0), std::string(m.SummaryShown(1)).replace(0, 7, "Minimum")) << button;
+        });
+        ui.messages.clear();
+        Click(dlg, "1004");
+        ASSERT_EQ(ui.messages.size(), 1u) << button;
+        EXPECT_EQ(ui.lastText(),
+                  "Class ONE (value 5) is left out: it has 1 sample, too few for a covariance matrix\n"
+                  "Class FLAT (value 9) is left out: its covariance matrix is singular (3 samples)");
+    }
+}
+
+// A sample file without classes rates nothing and shows no figure.
+TEST(RazaradurovaMeasures, NoClassesShowNoFigure) {
+    TempDir dir;
+    ScriptedUi ui;
+    fixture::SampleScene scene;
+    scene.bands = 2;
+    sky::testing::writeFile(dir.file("empty.sam"), fixture::SampleFileBytes(scene, {}));
+    CStatisticsDlg dlg(dir.file("empty.sam"));
+    Runner run([&](QDialog& d) {
+        auto& m = static_cast<CRazaradurovaDlg&>(d);
+        Click(d, "1005");
+        EXPECT_EQ(m.SummaryShown(0), "Minimum distance: n/a");
+        EXPECT_EQ(m.SummaryShown(1), "Maximum distance: n/a");
+        EXPECT_EQ(m.SummaryShown(3), "Minimum Razaradurova Classes: none");
+    });
+    Click(dlg, "1004");
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST(RazaradurovaMeasures, ResultReportAndItsHyphenRuns) {

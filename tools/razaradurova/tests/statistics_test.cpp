@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 using sky::testing::ScriptedUi;
@@ -150,20 +152,27 @@ TEST(RazaradurovaStatistics, StartTailsAndRefusals) {
     TempDir dir;
     const std::string path = dir.file("forest.sam");
     sky::testing::writeFile(path, OneClassFile());
+    // Opening a pipe for reading would wait for a writer that never comes.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.sam").c_str(), 0600), 0);
     const struct {
         std::string tail;
         std::vector<std::string> messages;
         int rows;
+        std::string detail = {};
     } cases[] = {
-        {"", {"File can not be open"}, 2},
+        {"", {"File can not be open"}, 2, "no sample file was named on the command line"},
         {path, {}, 2},
         {"/opt/Program Files/razaradurova.exe " + path, {}, 2},
-        {dir.file("missing.sam"), {"File can not be open"}, 2},
+        {dir.file("missing.sam"), {"File can not be open"}, 2, dir.file("missing.sam") + ": No such file or directory"},
+        {dir.file("pipe.sam"), {"File can not be open"}, 2, dir.file("pipe.sam") + ": it is a named pipe, not a file"},
     };
     for (const auto& c : cases) {
         ScriptedUi ui;
         CStatisticsDlg dlg(c.tail);
         EXPECT_EQ(ui.texts(), c.messages) << c.tail;
+        if (!ui.messages.empty()) {
+            EXPECT_EQ(ui.messages[0].detail, c.detail) << c.tail;
+        }
         EXPECT_EQ(dlg.Grid(1000)->rows(), c.rows);
         EXPECT_EQ(dlg.Grid(1000)->textMatrix(1, 2), c.messages.empty() ? "FOREST" : "");
     }

@@ -1,0 +1,91 @@
+#include "ToolDialog.h"
+
+#include "ModalRunner.h"
+
+#include "platform/core/Messages.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tools {
+
+QPushButton* IdButton(QWidget* parent, const QString& text, const char* id, bool autoDefault) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(id);
+    b->setAutoDefault(autoDefault);
+    return b;
+}
+
+QLineEdit* PathEdit(QWidget* parent, const char* id) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(id);
+    e->setReadOnly(true);
+    e->setMinimumWidth(320);
+    return e;
+}
+
+QProgressBar* IdProgressBar(QWidget* parent, const char* id) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(id);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+std::string AskSavePath(const char* filter, const char* defaultExt) {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.filter = filter;
+    request.defaultExt = defaultExt;
+    return platform::GetSaveFileName(request).value_or("");
+}
+
+void ShowAbout(QWidget* parent, const char* title, const char* text) {
+    QDialog about(parent);
+    about.setObjectName("100");
+    about.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&about);
+    layout->addWidget(new QLabel(text, &about));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    layout->addWidget(buttons);
+    RunModal(about);
+}
+
+void AddAboutItem(QDialog& dialog, const char* menuText, const char* title, const char* text) {
+    auto* item = new QAction(menuText, &dialog);
+    item->setObjectName("101");
+    QObject::connect(item, &QAction::triggered, &dialog, [&dialog, title, text] { ShowAbout(&dialog, title, text); });
+    dialog.addAction(item);
+    dialog.setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void ShowNow(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->repaint();
+}
+
+void CRunProgress::SetStatus(const std::string& text) { ShowNow(m_label, QString::fromStdString(text)); }
+
+void CRunProgress::SetRange(int lower, int upper) {
+    m_bar->setRange(lower, std::max(lower, upper));
+    m_bar->setValue(lower);
+}
+
+int CRunProgress::SetPos(int pos) {
+    const int old = NullProgress::SetPos(pos);
+    if (pos != m_bar->value()) {
+        m_bar->setValue(pos);
+        m_bar->repaint();
+    }
+    return old;
+}
+
+}  // namespace tools

@@ -1,0 +1,85 @@
+// What the small tools' dialogs share: the About item and its box, the save question,
+// and the label and bar that follow a run.
+#include "tools/common/ModalRunner.h"
+#include "tools/common/ToolDialog.h"
+
+#include "platform/testing/ScriptedUi.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ToolDialog, TheAboutItemShowsTheProgramsBox) {
+    QDialog dialog;
+    tools::AddAboutItem(dialog, "&About Clusterra...", "About Clusterra", "Clusterra Version 1.0");
+    ASSERT_EQ(dialog.actions().size(), 1);
+    QAction* item = dialog.actions()[0];
+    EXPECT_EQ(item->objectName(), "101");
+    EXPECT_EQ(item->text(), "&About Clusterra...");
+    EXPECT_EQ(dialog.contextMenuPolicy(), Qt::ActionsContextMenu);
+    QString title, text;
+    tools::SetModalRunner([&](QDialog& about) {
+        title = about.windowTitle();
+        if (auto* label = about.findChild<QLabel*>()) text = label->text();
+        EXPECT_EQ(about.objectName(), "100");
+        about.accept();
+        return about.result();
+    });
+    item->trigger();
+    tools::SetModalRunner(nullptr);
+    EXPECT_EQ(title, "About Clusterra");
+    EXPECT_EQ(text, "Clusterra Version 1.0");
+}
+
+TEST(ToolDialog, ControlsCarryTheirIds) {
+    QDialog dialog;
+    QPushButton* apply = tools::IdButton(&dialog, "Apply", "1", true);
+    QPushButton* add = tools::IdButton(&dialog, "Add", "1011");
+    QLineEdit* path = tools::PathEdit(&dialog, "1001");
+    QProgressBar* bar = tools::IdProgressBar(&dialog, "1008");
+    EXPECT_EQ(dialog.findChild<QPushButton*>("1"), apply);
+    EXPECT_TRUE(apply->autoDefault());
+    EXPECT_FALSE(add->autoDefault());
+    EXPECT_TRUE(path->isReadOnly());
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("1001"), path);
+    EXPECT_FALSE(bar->isTextVisible());
+}
+
+TEST(ToolDialog, SavePathsTakeTheExtensionOrNothingOnCancel) {
+    sky::testing::ScriptedUi ui;
+    ui.answerDialogs({"/d/report", "/d/pcs.tif", ""});
+    EXPECT_EQ(tools::AskSavePath("Report Files (*.dat)|*.dat||", "dat"), "/d/report.dat");
+    EXPECT_EQ(tools::AskSavePath("GeoTIFF Files (*.tif)|*.tif||", "tif"), "/d/pcs.tif");
+    EXPECT_EQ(tools::AskSavePath("GeoTIFF Files (*.tif)|*.tif||", "tif"), "");
+    ASSERT_EQ(ui.dialogs.size(), 3u);
+    EXPECT_EQ(ui.dialogs[0].kind, platform::FileDialogKind::Save);
+    EXPECT_EQ(ui.dialogs[0].filter, "Report Files (*.dat)|*.dat||");
+}
+
+TEST(ToolDialog, TheRunProgressFollowsTheRun) {
+    QLabel label;
+    QProgressBar bar;
+    tools::CRunProgress progress(&label, &bar);
+    progress.SetStatus("Computing Cov..");
+    progress.SetRange(0, 40);
+    EXPECT_EQ(label.text(), "Computing Cov..");
+    EXPECT_EQ(bar.maximum(), 40);
+    EXPECT_EQ(bar.value(), 0);
+    progress.SetPos(17);
+    EXPECT_EQ(bar.value(), 17);
+    EXPECT_EQ(progress.SetPos(18), 17);
+    // An empty run leaves a bar that cannot run backwards.
+    progress.SetRange(0, -1);
+    EXPECT_EQ(bar.maximum(), 0);
+    tools::ShowNow(&label, "Writing Output");
+    EXPECT_EQ(label.text(), "Writing Output");
+}
+
+}  // namespace
