@@ -232,6 +232,7 @@ struct Walk {
                 }
                 if (!visit(p, r, row.data())) return RowsResult::Stopped;
             }
+        }
         return readError ? RowsResult::ReadError : RowsResult::Done;
     }
 
