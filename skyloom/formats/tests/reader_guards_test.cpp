@@ -24,7 +24,9 @@ namespace {
 class ReaderGuards : public fixture::FormatsTest {};
 
 // Should a reader wait in open(), a writer comes along after a while and lets it go
-// on, so the test fails on the time taken instead of hanging.
+// on, so the test fails instead of hanging. The writer's open succeeds only while the
+// pipe is held open for reading, which a reader that refused at once no longer does:
+// this does not hang on the machine's load as a bound on the time taken would.
 class PipeRelease {
 public:
     explicit PipeRelease(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
@@ -32,6 +34,8 @@ public:
         m_done = true;
         m_thread.join();
     }
+    // A reader was still waiting in open() when the writer came.
+    bool Released() const { return m_released; }
 
 private:
     void Run() {
@@ -39,11 +43,15 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (i < 20) continue;
             const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);  // only while a reader waits
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0) {
+                m_released = true;
+                ::close(fd);
+            }
         }
     }
     std::string m_path;
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_released{false};
     std::thread m_thread;
 };
 
@@ -93,15 +101,15 @@ TEST_F(ReaderGuards, NamedPipesAreRefusedWithoutWaiting) {
         const std::string path = dir.file(c.name);
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << c.name;
         ui.messages.clear();
-        const auto start = std::chrono::steady_clock::now();
         bool refused = false;
+        bool waited = false;
         {
             PipeRelease release(path);
             refused = c.refused(path);
+            waited = release.Released();
         }
-        const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(refused) << c.name;
-        EXPECT_LT(took, std::chrono::milliseconds(900)) << c.name << " waited in open()";
+        EXPECT_FALSE(waited) << c.name << " waited in open()";
         EXPECT_EQ(ui.lastText(), c.message) << c.name;
     }
 }
@@ -139,13 +147,14 @@ TEST_F(ReaderGuards, ProductImageryPipesAreRefusedWithoutWaiting) {
         doc->m_strExtension = c.ext;
         doc->m_redBand = 0, doc->m_greenBand = 1, doc->m_blueBand = 2;
         ui.messages.clear();
-        const auto start = std::chrono::steady_clock::now();
         int result = 0;
+        bool waited = false;
         {
             PipeRelease release(path);
             result = c.run(*ff, path);
+            waited = release.Released();
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << c.ext << " waited in open()";
+        EXPECT_FALSE(waited) << c.ext << " waited in open()";
         EXPECT_NE(result, 1) << c.ext;
         EXPECT_FALSE(ui.messages.empty()) << c.ext << ": refused without a word";
     }
@@ -232,6 +241,7 @@ TEST_F(ReaderGuards, SmallFilesAreReadWholeOnlyWhenRegularAndSmall) {
     for (const auto& c : cases) {
         PipeRelease release(pipe);
         EXPECT_EQ(raster::ReadSmallFile(c.path, c.cap), c.expected) << c.name;
+        EXPECT_FALSE(release.Released()) << c.name << " waited in open()";
     }
 }
 
