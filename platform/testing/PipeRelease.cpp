@@ -18,19 +18,19 @@ void PipeRelease::Run() {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (i < 20) continue;
         const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);  // only while a reader waits
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) {
+            m_released = true;
+            ::close(fd);
+        }
     }
 }
 
 bool MakePipe(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
-std::chrono::milliseconds TimeWithPipeReleased(const std::string& path, const std::function<void()>& call) {
-    const auto start = std::chrono::steady_clock::now();
-    {
-        PipeRelease release(path);
-        call();
-    }
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+bool WaitedOnPipe(const std::string& path, const std::function<void()>& call) {
+    PipeRelease release(path);
+    call();
+    return release.Released();
 }
 
 }  // namespace sky::testing

@@ -1,7 +1,9 @@
 #pragma once
 // Named pipes in reader tests: a reader that opens one for reading without care waits
 // for a writer for ever. Should it wait, a writer comes along after about a second and
-// lets it go on, so the test fails on the time taken instead of hanging.
+// lets it go on, so the test fails instead of hanging. The writer's open succeeds only
+// while a reader holds the pipe open, which a reader that refused at once no longer
+// does: no bound on the time taken, which the machine's load would break.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -14,6 +16,8 @@ class PipeRelease {
 public:
     explicit PipeRelease(std::string path);
     ~PipeRelease();
+    // A reader was still waiting in open() when the writer came.
+    bool Released() const { return m_released; }
     PipeRelease(const PipeRelease&) = delete;
     PipeRelease& operator=(const PipeRelease&) = delete;
 
@@ -21,15 +25,13 @@ private:
     void Run();
     std::string m_path;
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_released{false};
     std::thread m_thread;
 };
 
-// Makes a named pipe at `path` (false when it cannot) and times `call` on it.
+// Makes a named pipe at `path` (false when it cannot).
 bool MakePipe(const std::string& path);
-std::chrono::milliseconds TimeWithPipeReleased(const std::string& path, const std::function<void()>& call);
-
-// What a reader may take to refuse a pipe: far below the second after which the
-// writer comes.
-inline constexpr std::chrono::milliseconds kPipeRefusedWithin{900};
+// Runs `call` on the pipe at `path`: true when it waited in open() for a writer.
+bool WaitedOnPipe(const std::string& path, const std::function<void()>& call);
 
 }  // namespace sky::testing

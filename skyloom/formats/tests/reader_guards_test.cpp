@@ -68,9 +68,9 @@ TEST_F(ReaderGuards, NamedPipesAreRefusedWithoutWaiting) {
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << c.name;
         ui.messages.clear();
         bool refused = false;
-        const auto took = sky::testing::TimeWithPipeReleased(path, [&] { refused = c.refused(path); });
+        const bool waited = sky::testing::WaitedOnPipe(path, [&] { refused = c.refused(path); });
         EXPECT_TRUE(refused) << c.name;
-        EXPECT_LT(took, sky::testing::kPipeRefusedWithin) << c.name << " waited in open()";
+        EXPECT_FALSE(waited) << c.name << " waited in open()";
         EXPECT_EQ(ui.lastText(), c.message) << c.name;
     }
 }
@@ -108,13 +108,8 @@ TEST_F(ReaderGuards, ProductImageryPipesAreRefusedWithoutWaiting) {
         doc->m_strExtension = c.ext;
         doc->m_redBand = 0, doc->m_greenBand = 1, doc->m_blueBand = 2;
         ui.messages.clear();
-        const auto start = std::chrono::steady_clock::now();
         int result = 0;
-        {
-            PipeRelease release(path);
-            result = c.run(*ff, path);
-        }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << c.ext << " waited in open()";
+        EXPECT_FALSE(sky::testing::WaitedOnPipe(path, [&] { result = c.run(*ff, path); })) << c.ext << " waited in open()";
         EXPECT_NE(result, 1) << c.ext;
         EXPECT_FALSE(ui.messages.empty()) << c.ext << ": refused without a word";
     }
@@ -201,6 +196,7 @@ TEST_F(ReaderGuards, SmallFilesAreReadWholeOnlyWhenRegularAndSmall) {
     for (const auto& c : cases) {
         sky::testing::PipeRelease release(pipe);
         EXPECT_EQ(raster::ReadSmallFile(c.path, c.cap), c.expected) << c.name;
+        EXPECT_FALSE(release.Released()) << c.name << " waited in open()";
     }
 }
 
@@ -228,8 +224,7 @@ TEST_F(ReaderGuards, RegularFilesOpenAndOthersAreToldWhy) {
     };
     for (const auto& c : cases) {
         raster::OpenedFile f;
-        const auto took = sky::testing::TimeWithPipeReleased(pipe, [&] { f = raster::OpenRegularFile(c.path); });
-        EXPECT_LT(took, sky::testing::kPipeRefusedWithin) << c.name;
+        EXPECT_FALSE(sky::testing::WaitedOnPipe(pipe, [&] { f = raster::OpenRegularFile(c.path); })) << c.name;
         EXPECT_EQ(f.fp != nullptr, c.opens) << c.name;
         EXPECT_EQ(raster::FileProblem(c.path), c.problem) << c.name;
         if (c.opens) {

@@ -30,9 +30,9 @@ TEST(ProductFiles, NamedPipesAreRefusedAtOnce) {
         const std::string pipe = dir.file(c.name);
         ASSERT_TRUE(sky::testing::MakePipe(pipe)) << c.name;
         bool refused = false;
-        const auto took = sky::testing::TimeWithPipeReleased(pipe, [&] { refused = c.refused(pipe); });
+        const bool waited = sky::testing::WaitedOnPipe(pipe, [&] { refused = c.refused(pipe); });
         EXPECT_TRUE(refused) << c.name;
-        EXPECT_LT(took, sky::testing::kPipeRefusedWithin) << c.name << " waited for a writer";
+        EXPECT_FALSE(waited) << c.name << " waited for a writer";
     }
 }
 

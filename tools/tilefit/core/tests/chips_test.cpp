@@ -43,8 +43,7 @@ TEST(ReferenceChip, NamedPipeIsRefusedAtOnce) {
     const std::string pipe = dir.file("pipe.raw");
     ASSERT_TRUE(sky::testing::MakePipe(pipe));
     ChipRead read;
-    const auto took = sky::testing::TimeWithPipeReleased(pipe, [&] { read = ReadReferenceChip(pipe); });
-    EXPECT_LT(took, sky::testing::kPipeRefusedWithin);
+    EXPECT_FALSE(sky::testing::WaitedOnPipe(pipe, [&] { read = ReadReferenceChip(pipe); }));
     EXPECT_EQ(read.message, "Chip File " + pipe + " cannot be read: it is a named pipe, not a file");
     EXPECT_EQ(read.planes, ChipPlanes{});
 }

@@ -152,11 +152,11 @@ TEST(ProductImage, NamedPipesAreRefusedAtOnce) {
         ASSERT_TRUE(sky::testing::MakePipe(pipe)) << c.name;
         if (c.picked) path = pipe;
         ProductImageLoad load;
-        const auto took = sky::testing::TimeWithPipeReleased(pipe, [&] {
+        const bool waited = sky::testing::WaitedOnPipe(pipe, [&] {
             platform::NullProgress progress;
             load = LoadProductImage(path, progress);
         });
-        EXPECT_LT(took, sky::testing::kPipeRefusedWithin) << c.name;
+        EXPECT_FALSE(waited) << c.name;
         EXPECT_FALSE(load.image) << c.name;
         EXPECT_EQ(load.message.rfind(c.message, 0), 0u) << c.name << ": " << load.message;
         if (c.picked) EXPECT_EQ(load.message, "Image File " + pipe + " cannot be read: it is a named pipe, not a file");
