@@ -29,12 +29,10 @@ constexpr const char* kOutputFilter = "GeoTIFF Files (*.tif)|*.tif||";
 CAxiformDlg::CAxiformDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Principal Component Analysis");
     CreateControls();
-    connect(findChild<QPushButton*>("1000"), &QPushButton::clicked, this, &CAxiformDlg::OnInputFile);
-    connect(findChild<QPushButton*>("1003"), &QPushButton::clicked, this, &CAxiformDlg::OnReportFile);
-    connect(findChild<QPushButton*>("1005"), &QPushButton::clicked, this, &CAxiformDlg::OnOutputFile);
+    tools::OnClicked(this, "1000", [this] { OnInputFile(); });
+    tools::OnClicked(this, "1003", [this] { OnReportFile(); });
+    tools::OnClicked(this, "1005", [this] { OnOutputFile(); });
     connect(m_componentList, &QComboBox::activated, this, &CAxiformDlg::OnSelectComponents);
-    connect(findChild<QPushButton*>("1"), &QPushButton::clicked, this, &CAxiformDlg::OnOK);
-    connect(findChild<QPushButton*>("2"), &QPushButton::clicked, this, &QDialog::reject);
     tools::AddAboutItem(*this, "&About Axiform...", "About Axiform", "Axiform Version 1.0");
     OnInitDialog();
 }
@@ -50,11 +48,7 @@ void CAxiformDlg::CreateControls() {
                 {"Report File", "1003", "1002", &m_reportEdit},
                 {"Output File", "1005", "1006", &m_outputEdit}};
     int row = 0;
-    for (const auto& r : rows) {
-        grid->addWidget(tools::IdButton(this, r.text, r.button, true), row, 0);
-        *r.member = tools::PathEdit(this, r.edit);
-        grid->addWidget(*r.member, row++, 1, 1, 2);
-    }
+    for (const auto& r : rows) *r.member = tools::AddPathRow(grid, row++, this, r.text, r.button, r.edit, 2);
     grid->addWidget(new QLabel("No. of Components :", this), row, 0);
     m_componentList = new QComboBox(this);
     m_componentList->setObjectName("1007");
@@ -67,13 +61,7 @@ void CAxiformDlg::CreateControls() {
     grid->addWidget(m_label, row, 0);
     m_progress = tools::IdProgressBar(this, "1008");
     grid->addWidget(m_progress, row++, 1, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* apply = tools::IdButton(this, "Apply", "1", true);
-    apply->setDefault(true);
-    buttons->addWidget(apply);
-    buttons->addWidget(tools::IdButton(this, "Cancel", "2", true));
-    grid->addLayout(buttons, row, 0, 1, 3);
+    grid->addLayout(tools::ApplyCancelRow(this, [this] { OnOK(); }), row, 0, 1, 3);
     grid->setColumnStretch(2, 1);
 }
 

@@ -87,21 +87,18 @@ bool ReadThreshold(QLineEdit* edit, float& member) {
 CClusterraDlg::CClusterraDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("K-Means Clustering");
     CreateControls();
-    connect(findChild<QPushButton*>("1000"), &QPushButton::clicked, this, &CClusterraDlg::OnInputFile);
-    connect(findChild<QPushButton*>("1005"), &QPushButton::clicked, this, &CClusterraDlg::OnSeedFile);
-    connect(findChild<QPushButton*>("1007"), &QPushButton::clicked, this, &CClusterraDlg::OnReportFile);
-    connect(findChild<QPushButton*>("1011"), &QPushButton::clicked, this, &CClusterraDlg::OnOutputFile);
+    tools::OnClicked(this, "1000", [this] { OnInputFile(); });
+    tools::OnClicked(this, "1005", [this] { OnSeedFile(); });
+    tools::OnClicked(this, "1007", [this] { OnReportFile(); });
+    tools::OnClicked(this, "1011", [this] { OnOutputFile(); });
     connect(m_entireImage, &QCheckBox::clicked, this, &CClusterraDlg::OnUseEntireImage);
-    connect(findChild<QPushButton*>("1"), &QPushButton::clicked, this, &CClusterraDlg::OnOK);
-    connect(findChild<QPushButton*>("2"), &QPushButton::clicked, this, &QDialog::reject);
     tools::AddAboutItem(*this, "&About Clusterra...", "About Clusterra", "Clusterra Version 1.0");
     OnInitDialog();
 }
 
 void CClusterraDlg::CreateControls() {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(tools::IdButton(this, "Input File", "1000", true), 0, 0);
-    grid->addWidget(tools::PathEdit(this, "1001"), 0, 1);
+    tools::AddPathRow(grid, 0, this, "Input File", "1000", "1001", 1);
     auto* numbers = new QHBoxLayout;
     const struct {
         const char* label;
@@ -119,10 +116,7 @@ void CClusterraDlg::CreateControls() {
         const char* edit;
     } paths[] = {{"Seed File", "1005", "1006"}, {"Report File", "1007", "1008"}, {"Output File", "1011", "1012"}};
     int row = 2;
-    for (const auto& p : paths) {
-        grid->addWidget(tools::IdButton(this, p.text, p.button, true), row, 0);
-        grid->addWidget(tools::PathEdit(this, p.edit), row++, 1);
-    }
+    for (const auto& p : paths) tools::AddPathRow(grid, row++, this, p.text, p.button, p.edit, 1);
     auto* sampling = new QGroupBox("Sampling Parameters", this);
     auto* samplingRow = new QHBoxLayout(sampling);
     samplingRow->addWidget(new QLabel("NSAM", sampling));
@@ -143,13 +137,7 @@ void CClusterraDlg::CreateControls() {
     progressRow->addWidget(m_iterationNumber);
     progressRow->addWidget(m_progress, 1);
     grid->addLayout(progressRow, row++, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* apply = tools::IdButton(this, "Apply", "1", true);
-    apply->setDefault(true);
-    buttons->addWidget(apply);
-    buttons->addWidget(tools::IdButton(this, "Cancel", "2", true));
-    grid->addLayout(buttons, row, 0, 1, 2);
+    grid->addLayout(tools::ApplyCancelRow(this, [this] { OnOK(); }), row, 0, 1, 2);
 }
 
 QLineEdit* CClusterraDlg::Edit(const char* id) const { return findChild<QLineEdit*>(id); }

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -37,6 +39,31 @@ QProgressBar* IdProgressBar(QWidget* parent, const char* id) {
     bar->setObjectName(id);
     bar->setTextVisible(false);
     return bar;
+}
+
+QLineEdit* AddPathRow(QGridLayout* grid, int row, QWidget* parent, const QString& text, const char* buttonId,
+                      const char* editId, int span) {
+    grid->addWidget(IdButton(parent, text, buttonId, true), row, 0);
+    QLineEdit* edit = PathEdit(parent, editId);
+    grid->addWidget(edit, row, 1, 1, span);
+    return edit;
+}
+
+QHBoxLayout* ApplyCancelRow(QDialog* dialog, const std::function<void()>& onApply) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    QPushButton* apply = IdButton(dialog, "Apply", "1", true);
+    apply->setDefault(true);
+    QPushButton* cancel = IdButton(dialog, "Cancel", "2", true);
+    QObject::connect(apply, &QPushButton::clicked, dialog, onApply);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    buttons->addWidget(apply);
+    buttons->addWidget(cancel);
+    return buttons;
+}
+
+void OnClicked(QWidget* parent, const char* id, const std::function<void()>& handler) {
+    QObject::connect(parent->findChild<QPushButton*>(id), &QPushButton::clicked, parent, handler);
 }
 
 std::string AskSavePath(const char* filter, const char* defaultExt) {

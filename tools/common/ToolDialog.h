@@ -7,9 +7,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QDialog;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -25,6 +28,14 @@ QPushButton* IdButton(QWidget* parent, const QString& text, const char* id, bool
 QLineEdit* PathEdit(QWidget* parent, const char* id);
 // A progress bar without text, named by its id.
 QProgressBar* IdProgressBar(QWidget* parent, const char* id);
+
+// A browse button and its path box in one row of the grid, the box over `span` columns.
+QLineEdit* AddPathRow(QGridLayout* grid, int row, QWidget* parent, const QString& text, const char* buttonId,
+                      const char* editId, int span);
+// Apply (id 1, the default button, calls onApply) and Cancel (id 2, rejects), at the right.
+QHBoxLayout* ApplyCancelRow(QDialog* dialog, const std::function<void()>& onApply);
+// Calls the handler when the parent's button of that id is clicked.
+void OnClicked(QWidget* parent, const char* id, const std::function<void()>& handler);
 
 // A save dialog with the filter and the extension added to a bare name; the chosen
 // path, or empty on Cancel.

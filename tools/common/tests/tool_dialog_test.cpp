@@ -7,10 +7,13 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,35 @@ TEST(ToolDialog, ControlsCarryTheirIds) {
     EXPECT_TRUE(path->isReadOnly());
     EXPECT_EQ(dialog.findChild<QLineEdit*>("1001"), path);
     EXPECT_FALSE(bar->isTextVisible());
+}
+
+TEST(ToolDialog, PathRowsAndTheApplyCancelRowAnswerTheirButtons) {
+    QDialog dialog;
+    auto* grid = new QGridLayout(&dialog);
+    QLineEdit* input = tools::AddPathRow(grid, 0, &dialog, "Input File", "1000", "1001", 2);
+    int applied = 0, browsed = 0;
+    grid->addLayout(tools::ApplyCancelRow(&dialog, [&] { ++applied; }), 1, 0, 1, 3);
+    tools::OnClicked(&dialog, "1000", [&] { ++browsed; });
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("1001"), input);
+    EXPECT_TRUE(input->isReadOnly());
+    EXPECT_EQ(grid->itemAtPosition(0, 1)->widget(), input);
+    auto* apply = dialog.findChild<QPushButton*>("1");
+    auto* cancel = dialog.findChild<QPushButton*>("2");
+    ASSERT_TRUE(apply && cancel);
+    EXPECT_TRUE(apply->isDefault());
+    dialog.findChild<QPushButton*>("1000")->click();
+    EXPECT_EQ(browsed, 1);
+    EXPECT_EQ(applied, 0);
+    // Enter anywhere in the dialog is Apply, not the browse button.
+    dialog.show();
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(browsed, 1);
+    cancel->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(applied, 1);
 }
 
 TEST(ToolDialog, SavePathsTakeTheExtensionOrNothingOnCancel) {
