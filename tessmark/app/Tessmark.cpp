@@ -34,6 +34,9 @@ CTessmarkApp* g_theApp = nullptr;
 constexpr const char* kCorrectedExists = "Corrected Image Already Exists. \n Close all and open new one";
 constexpr const char* kUncorrectedExists = "UnCorrected Image Already Exists. \n Close all and open new one";
 constexpr const char* kNoEnvironment = "Environment Variable not Set";
+constexpr const char* kOtherImageFilters =
+    "Tessmark Images(*.tif;*.mrz;*.z9;*.pct;*.grd)|*.tif;*.mrz;*.z9;*.pct;*.grd|Mrz Files(*.mrz)|*.mrz|"
+    "z9 Files(*.z9)|*.z9|Pct Files(*.pct)|*.pct|Grid Files(*.grd)|*.grd|";
 
 std::string FullPath(const std::string& path) {
     return QDir::cleanPath(QFileInfo(qs(path)).absoluteFilePath()).toStdString();
@@ -264,7 +267,9 @@ void CTessmarkApp::OnFileOpen() {
     request.kind = platform::FileDialogKind::Open;
     request.title = "Open Image File";
     request.defaultExt = "tif";
-    request.filter = tessmark::msg::kTifFilter;
+    // "Tif Files" stays the first choice; the other entries let the four other formats
+    // be picked without typing their names.
+    request.filter = std::string(tessmark::msg::kTifFilter) + kOtherImageFilters;
     // The first dialog starts in the suite's data folder; later ones where the last
     // one ended.
     if (m_initialFolder.size() <= 1) {

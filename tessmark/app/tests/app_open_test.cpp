@@ -4,11 +4,13 @@
 #include "tessmark/app/TessmarkCommands.h"
 #include "tessmark/app/tests/TessmarkFixture.h"
 
+#include "platform/core/Messages.h"
 #include "platform/core/System.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -108,7 +110,16 @@ TEST_F(AppOpen, TheFirstDialogStartsInTheDataFolder) {
     ASSERT_EQ(ui.dialogs.size(), 2u);
     EXPECT_EQ(ui.dialogs[0].initialDir, dir.path());
     EXPECT_EQ(ui.dialogs[0].title, "Open Image File");
-    EXPECT_EQ(ui.dialogs[0].filter, "Tif Files(*.tif)|*.tif|");
+    // "Tif Files" comes first; each of the five formats can be picked from the list.
+    const auto entries = platform::convertFilter(ui.dialogs[0].filter);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), "Tif Files(*.tif) (*.tif)");
+    for (const char* pattern : {"*.tif", "*.mrz", "*.z9", "*.pct", "*.grd"}) {
+        const bool offered = std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
+            return e.find(std::string("(") + pattern + ")") != std::string::npos;
+        });
+        EXPECT_TRUE(offered) << pattern << " has no entry of its own in " << ui.dialogs[0].filter;
+    }
     EXPECT_EQ(ui.dialogs[1].initialDir, "");
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -136,7 +147,12 @@ TEST_F(AppOpen, ExtensionsByTheLastPointInAnyCase) {
         ui.messages.clear();
         CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, path);
         EXPECT_EQ(doc != nullptr, c.opens) << c.name;
-        if (!c.opens) EXPECT_EQ(ui.lastText(), "Could not open file " + path) << c.name;
+        if (!c.opens) {
+            // The refusal keeps its text and says beside it which names open.
+            EXPECT_EQ(ui.lastText(), "Could not open file " + path) << c.name;
+            EXPECT_NE(ui.messages.at(0).detail.find("ending in .tif, .mrz, .z9, .pct and .grd"), std::string::npos)
+                << ui.messages.at(0).detail;
+        }
     }
     EXPECT_EQ(CTessmarkDoc::ExtensionOf("/a.b/c"), "");
     EXPECT_EQ(CTessmarkDoc::FormatOf(".Z9"), CTessmarkDoc::Format::Z9);
