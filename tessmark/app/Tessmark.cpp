@@ -35,7 +35,7 @@ constexpr const char* kCorrectedExists = "Corrected Image Already Exists. \n Clo
 constexpr const char* kUncorrectedExists = "UnCorrected Image Already Exists. \n Close all and open new one";
 constexpr const char* kNoEnvironment = "Environment Variable not Set";
 constexpr const char* kOtherImageFilters =
-    "Tessmark Images(*.tif;*.mrz;*.z9;*.pct;*.grd)|*.tif;*.mrz;*.z9;*.pct;*.grd|Mrz Files(*.mrz)|*.mrz|"
+    "Tessmark Images|*.tif;*.mrz;*.z9;*.pct;*.grd|Mrz Files(*.mrz)|*.mrz|"
     "z9 Files(*.z9)|*.z9|Pct Files(*.pct)|*.pct|Grid Files(*.grd)|*.grd|";
 
 std::string FullPath(const std::string& path) {
