@@ -73,11 +73,10 @@ inline constexpr const char* kRegisteringCaption = "Registering Image...";
 inline constexpr const char* kMrzFilter = "Mrz Files(*.mrz)|*.mrz|";
 inline constexpr const char* kZ9Filter = "z9 Files(*.z9)|*.z9|";
 inline constexpr const char* kTifFilter = "Tif Files(*.tif)|*.tif|";
-// Every format the program opens, each on its own, and every file.
+// "Tif Files" first, then every format the program opens, each on its own, and every file.
 inline constexpr const char* kOpenFilter =
-    "Images (*.tif;*.tiff;*.mrz;*.z9;*.pct;*.grd)|*.tif;*.tiff;*.mrz;*.z9;*.pct;*.grd|"
-    "Tif Files(*.tif;*.tiff)|*.tif;*.tiff|Mrz Files(*.mrz)|*.mrz|z9 Files(*.z9)|*.z9|"
-    "Pct Files(*.pct)|*.pct|ASCII Grid Files(*.grd)|*.grd|All Files(*.*)|*.*|";
+    "Tif Files(*.tif)|*.tif|Tessmark Images|*.tif;*.mrz;*.z9;*.pct;*.grd|Mrz Files(*.mrz)|*.mrz|"
+    "z9 Files(*.z9)|*.z9|Pct Files(*.pct)|*.pct|Grid Files(*.grd)|*.grd|All Files(*.*)|*.*|";
 inline constexpr const char* kPctRectifyName = "rectfile.pct";
 inline constexpr const char* kPctRegisterName = "file.pct";
 inline constexpr const char* kCreateBlankError = "Error opening file : CreateBlank ";

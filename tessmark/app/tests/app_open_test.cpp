@@ -5,11 +5,13 @@
 #include "tessmark/app/tests/TessmarkFixture.h"
 
 #include "platform/core/DialogFolders.h"
+#include "platform/core/Messages.h"
 #include "platform/core/System.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -110,12 +112,16 @@ TEST_F(AppOpen, TheDialogStartsInTheDataFolderThenBesideTheImageOrWhereTheUserCh
     ASSERT_EQ(ui.dialogs.size(), 2u);
     EXPECT_EQ(ui.dialogs[0].initialDir, dir.path());
     EXPECT_EQ(ui.dialogs[0].title, "Open Image File");
-    // Every format the program opens, and every file.
-    const std::string filter = ui.dialogs[0].filter;
-    for (const std::string ext : {"*.tif", "*.tiff", "*.mrz", "*.z9", "*.pct", "*.grd", "*.*"})
-        EXPECT_TRUE(filter.find("|" + ext + "|") != std::string::npos || filter.find("|" + ext + ";") != std::string::npos ||
-                    filter.find(";" + ext + "|") != std::string::npos || filter.find(";" + ext + ";") != std::string::npos)
-            << ext;
+    // "Tif Files" comes first; each of the five formats can be picked from the list, and every file.
+    const auto entries = platform::convertFilter(ui.dialogs[0].filter);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front(), "Tif Files(*.tif) (*.tif)");
+    for (const char* pattern : {"*.tif", "*.mrz", "*.z9", "*.pct", "*.grd", "*.*"}) {
+        const bool offered = std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
+            return e.find(std::string("(") + pattern + ")") != std::string::npos;
+        });
+        EXPECT_TRUE(offered) << pattern << " has no entry of its own in " << ui.dialogs[0].filter;
+    }
     EXPECT_EQ(ui.dialogs[1].initialDir, dir.path());  // nothing chosen yet
     EXPECT_TRUE(ui.messages.empty());
     // An image open elsewhere: the next dialog starts beside it.
@@ -159,7 +165,9 @@ TEST_F(AppOpen, ExtensionsByTheLastPointInAnyCase) {
         ui.messages.clear();
         CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, path);
         EXPECT_EQ(doc != nullptr, c.opens) << c.name;
-        if (!c.opens) EXPECT_EQ(ui.lastText(), "Could not open file " + path) << c.name;
+        if (!c.opens) {
+            EXPECT_EQ(ui.lastText(), "Could not open file " + path) << c.name;
+        }
     }
     EXPECT_EQ(CTessmarkDoc::ExtensionOf("/a.b/c"), "");
     EXPECT_EQ(CTessmarkDoc::FormatOf(".Z9"), CTessmarkDoc::Format::Z9);
@@ -172,6 +180,9 @@ TEST_F(AppOpen, ExtensionsByTheLastPointInAnyCase) {
 // A named pipe chosen as an image is refused at once, with the path and the reason,
 // whichever road it comes by: File > Open, the recent-file list or the command line.
 TEST_F(AppOpen, ANamedPipeIsRefusedAtOnceOnEveryRoad) {
+    // Generous for a sanitised build on a busy machine; an open that waits on the
+    // pipe's writer never returns at all.
+    constexpr auto kAtOnce = std::chrono::seconds(10);
     for (const char* name : {"pipe.mrz", "pipe.z9", "pipe.pct", "pipe.tif", "pipe.grd"}) {
         SCOPED_TRACE(name);
         fixture::NamedPipe pipe(dir.file(name));
@@ -188,7 +199,7 @@ TEST_F(AppOpen, ANamedPipeIsRefusedAtOnceOnEveryRoad) {
         Flush();
         EXPECT_EQ(ui.lastText(), "Could not open file " + pipe.Path());
         EXPECT_EQ(app->m_recentFileList.GetCount(), 0);  // the entry that no longer opens goes
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce);
     }
     EXPECT_TRUE(app->Documents().empty());
     EXPECT_TRUE(Frame().ChildFrames().empty());
@@ -197,7 +208,7 @@ TEST_F(AppOpen, ANamedPipeIsRefusedAtOnceOnEveryRoad) {
     app = std::make_unique<CTessmarkApp>();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(app->InitInstance({pipe.Path()}));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce);
     EXPECT_EQ(ui.lastText(), "Could not open file " + pipe.Path());
 }
 
