@@ -14,19 +14,26 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-OpenedFile OpenRegularFile(const std::string& path) {
-    OpenedFile out;
+int OpenRegularDescriptor(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return out;
+    if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return out;
+        return -1;
     }
     // Reads of a regular file never wait anyway; the flag only mattered for open().
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    out.fp.reset(::fdopen(fd, "rb"));
+    return fd;
+}
+
+OpenedFile OpenRegularFile(const std::string& path) {
+    OpenedFile out;
+    const int fd = OpenRegularDescriptor(path);
+    if (fd < 0) return out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) out.fp.reset(::fdopen(fd, "rb"));
     if (!out.fp) {
         ::close(fd);
         return out;

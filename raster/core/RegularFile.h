@@ -29,6 +29,8 @@ struct OpenedFile {
 // at once and is then refused), so a file swapped for a pipe after a check cannot
 // block either; the stream then reads as usual.
 OpenedFile OpenRegularFile(const std::string& path);
+// The same as a descriptor the caller closes; -1 for anything but a regular file.
+int OpenRegularDescriptor(const std::string& path);
 
 // Why the path cannot be read as a regular file, in a few words ("No such file or
 // directory", "it is a named pipe, not a file" ...); empty when it can.
