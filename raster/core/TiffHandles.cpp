@@ -8,6 +8,7 @@
 #include <xtiffio.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -75,9 +76,17 @@ TiffPtr OpenTiff(const std::string& path, const char* mode) {
     InstallTiffMessageHandlers();
     std::string m = mode ? mode : "r";
     const bool reading = m.find('r') != std::string::npos;
-    if (reading && !IsRegularFile(path)) return nullptr;
-    if (reading && m.find('m') == std::string::npos) m += 'm';
-    return TiffPtr(XTIFFOpen(path.c_str(), m.c_str()));
+    if (!reading) return TiffPtr(XTIFFOpen(path.c_str(), m.c_str()));
+    if (m.find('m') == std::string::npos) m += 'm';
+    if (m.find('+') != std::string::npos)  // updated in place: a writable descriptor
+        return IsRegularFile(path) ? TiffPtr(XTIFFOpen(path.c_str(), m.c_str())) : nullptr;
+    // Opened without waiting, so that a file swapped for a pipe after a check cannot
+    // block; libtiff closes the descriptor with the file.
+    const int fd = OpenRegularForReading(path);
+    if (fd < 0) return nullptr;
+    TIFF* tif = XTIFFFdOpen(fd, path.c_str(), m.c_str());
+    if (!tif) ::close(fd);
+    return TiffPtr(tif);
 }
 
 GtifPtr NewGtif(TIFF* tif) {

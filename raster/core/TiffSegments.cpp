@@ -81,7 +81,7 @@ bool CTiffSegmentReader::ReadRaw(const Place& p, std::uint8_t* out) {
     const std::uint64_t offset = TIFFGetStrileOffsetWithErr(m_tif, p.strile, &err);
     if (err) return false;
     const std::uint64_t count = TIFFGetStrileByteCountWithErr(m_tif, p.strile, &err);
-    // The part lies within the strip's bytes, and they within the file.
+    // The segment lies within the strip's bytes, and they within the file.
     if (err || p.at + bytes > count || offset > m_fileBytes || p.at + bytes > m_fileBytes - offset) return false;
     std::uint64_t done = 0;
     while (done < bytes) {
@@ -117,7 +117,7 @@ const std::vector<std::uint8_t>* CTiffSegmentReader::Decoded(std::uint32_t stril
 }
 
 // Compressed strips decode only from their start: a row before the decoder's position
-// starts its strip again. Recent rows are kept, as parts of one row come in turns.
+// starts its strip again. Recent rows are kept, as segments of one row come in turns.
 bool CTiffSegmentReader::ReadByRows(std::uint32_t row, std::uint32_t x, std::uint32_t width, int plane,
                                     std::uint8_t* out) {
     const std::uint64_t key = std::uint64_t(plane) << 32 | row;

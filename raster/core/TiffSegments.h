@@ -1,11 +1,11 @@
 #pragma once
-// Parts of TIFF rows, whatever the file's organisation, reading only what they cover.
+// Segments of TIFF rows, whatever the file's organisation, reading only what they cover.
 // A reader that samples windows of a large image (registration, rectification) takes
-// each part once instead of whole rows again and again:
+// each segment once instead of whole rows again and again:
 //   - uncompressed strips and tiles are read straight from their bytes in the file,
-//     so a part costs only its own bytes;
+//     so a segment costs only its own bytes;
 //   - compressed strips and tiles go through libtiff's decoder, and the last ones
-//     decoded are kept (up to a byte budget) for the next parts;
+//     decoded are kept (up to a byte budget) for the next segments;
 //   - a compressed strip too large to keep is decoded row by row, the last rows kept.
 // Sizes and offsets are checked against the file before anything is read.
 #include "raster/core/TiffRows.h"
@@ -22,28 +22,28 @@ namespace raster {
 class CTiffSegmentReader {
 public:
     // The file stays the caller's and must outlive the reader. `keepBytes`: what the
-    // decoded strips, tiles or rows kept for later parts may take.
+    // decoded strips, tiles or rows kept for later segments may take.
     CTiffSegmentReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes = std::uint64_t(32) << 20);
 
     // The layout can be read this way: a sample kind, whole samples, buffers the file
     // can back.
     bool Usable() const { return m_usable; }
-    // A part costs only its bytes (uncompressed data): callers need read no more than
+    // A segment costs only its bytes (uncompressed data): callers need read no more than
     // they use.
-    bool PartsCheap() const { return m_raw; }
+    bool SegmentsCheap() const { return m_raw; }
 
     // Samples of `row`, columns [x, x + width), of `plane` (always 0 when the samples
-    // of a pixel lie together; the part then holds every sample of each pixel) into
-    // `out`, in the host's byte order. False on a read error or a part outside the
+    // of a pixel lie together; the segment then holds every sample of each pixel) into
+    // `out`, in the host's byte order. False on a read error or a segment outside the
     // image.
     bool Read(std::uint32_t row, std::uint32_t x, std::uint32_t width, int plane, std::uint8_t* out);
 
 private:
-    // One strip or tile: its index, and where the part's row and first column lie in it.
+    // One strip or tile: its index, and where the segment's row and first column lie in it.
     struct Place {
         std::uint32_t strile = 0;
         std::uint64_t at = 0;  // bytes from the strile's start
-        std::uint32_t columns = 0;  // of the part that lie in this strile
+        std::uint32_t columns = 0;  // of the segment that lie in this strile
     };
     Place Locate(std::uint32_t row, std::uint32_t x, int plane) const;
     bool ReadRaw(const Place& p, std::uint8_t* out);

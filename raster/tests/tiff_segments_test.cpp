@@ -1,4 +1,4 @@
-// Parts of TIFF rows read by what they cover: every organisation gives the samples the
+// Segments of TIFF rows read by what they cover: every organisation gives the samples the
 // row walker gives for the same columns, uncompressed data is read without decoding
 // and damaged files are refused.
 #include "raster/core/TiffHandles.h"
@@ -63,13 +63,13 @@ std::vector<std::uint8_t> WalkedRow(TIFF* tif, const raster::TiffLayout& layout,
 
 TEST(TiffSegments, EveryOrganisationGivesTheWalkersSamples) {
     sky::testing::TempDir dir;
-    struct Part {
+    struct Segment {
         std::uint32_t row, x, width;
     };
     // Across strip and tile borders, in no order, and rows visited again.
-    const Part parts[] = {{0, 0, 300}, {89, 299, 1}, {45, 10, 37}, {17, 15, 17}, {3, 250, 50},
+    const Segment segments[] = {{0, 0, 300}, {89, 299, 1}, {45, 10, 37}, {17, 15, 17}, {3, 250, 50},
                           {60, 0, 16}, {17, 16, 200}, {88, 120, 64}, {5, 31, 2}};
-    // Small budgets make compressed parts decode again and the single strip go by rows.
+    // Small budgets make compressed segments decode again and the single strip go by rows.
     for (std::uint64_t keep : {std::uint64_t(32) << 20, std::uint64_t(4000)})
         for (const Layout& l : Layouts()) {
             const std::string path = dir.file("in.tif");
@@ -78,11 +78,11 @@ TEST(TiffSegments, EveryOrganisationGivesTheWalkersSamples) {
             const raster::TiffLayout layout = raster::TiffLayout::Read(read.get());
             raster::CTiffSegmentReader reader(read.get(), layout, keep);
             ASSERT_TRUE(reader.Usable()) << l.name;
-            EXPECT_EQ(reader.PartsCheap(), l.cheap) << l.name;
+            EXPECT_EQ(reader.SegmentsCheap(), l.cheap) << l.name;
             const std::size_t pixelBytes =
                 std::size_t(raster::BytesOf(*layout.kind)) * (layout.Separate() ? 1 : layout.bands);
             for (int plane = 0; plane < layout.Planes(); ++plane)
-                for (const Part& p : parts) {
+                for (const Segment& p : segments) {
                     std::vector<std::uint8_t> got(p.width * pixelBytes, 0xEE);
                     ASSERT_TRUE(reader.Read(p.row, p.x, p.width, plane, got.data())) << l.name << " row " << p.row;
                     const auto row = WalkedRow(walked.get(), layout, p.row, plane);

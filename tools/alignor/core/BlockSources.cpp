@@ -68,7 +68,7 @@ public:
             }
         return true;
     }
-    bool PartsCheap() const override { return true; }
+    bool SegmentsCheap() const override { return true; }
 
 private:
     products::FilePtr m_fp;
@@ -91,7 +91,7 @@ public:
             }
         return true;
     }
-    bool PartsCheap() const override { return true; }
+    bool SegmentsCheap() const override { return true; }
 
 private:
     std::vector<products::FilePtr> m_files;
@@ -99,7 +99,7 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
-// Parts of rows of every organisation, the samples of a pixel spread into one record
+// Segments of rows of every organisation, the samples of a pixel spread into one record
 // per band.
 template <class T>
 class TiffSource : public BlockSource<T> {
@@ -133,7 +133,7 @@ public:
             }
         return true;
     }
-    bool PartsCheap() const override { return m_reader.PartsCheap(); }
+    bool SegmentsCheap() const override { return m_reader.SegmentsCheap(); }
 
 private:
     raster::TiffPtr m_tif;

@@ -5,7 +5,7 @@
 // Table (text): line 1 the path of the image to register, line 2 the path of a
 // reference GeoTIFF or "-" for none, then one GCP a line: id, reference x, reference
 // y, image pixel, image line ("%d\t%.2lf\t%.2lf\t%.2lf\t%.2lf"). A path is the word of
-// its line: blanks, tabs and carriage returns around it are no part of it (Tessmark
+// its line: blanks, tabs and carriage returns around it do not belong to it (Tessmark
 // ends its path lines in CR CR LF); blanks inside a path are kept. Ids may have gaps.
 // Count file: one 32-bit little-endian signed integer, the number of candidates of
 // Tilefit's last query.

@@ -67,7 +67,10 @@ Geometry ComputeGeometry(const GeometryInput& in) {
     const auto forward = Fit(in.gcps, g.order, true);
     if (!forward) return g;
 
-    Box box{0, 0, double(in.inputCols), double(in.inputRows)};
+    // Image pixels name their centres in the model, as reference pixels do: the
+    // image's outer edges lie half a pixel beyond the first and the last centre, so an
+    // exact table gives the reference's own grid.
+    Box box{-0.5, -0.5, in.inputCols - 0.5, in.inputRows - 0.5};
     double width = in.inputCols;
     if (!in.mosaic.empty()) {
         box = MosaicBox(in, g);

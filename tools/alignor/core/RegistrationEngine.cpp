@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -251,13 +253,16 @@ public:
         if (auto m = Reserve(plan, window); !m.empty()) return Failed(m);
         if (m_job.keys == KeyChoice::Copied && (!raster::IsRegularFile(m_job.referencePath) || !raster::OpenTiff(m_job.referencePath, "r")))
             return Failed("Reference File " + m_job.referencePath + " Doesnt Exist", TiffOpenProblem(m_job.referencePath));
+        const unsigned errors = raster::TiffErrorCount();
         raster::CSafeOutput out(m_job.outputPath);
         RegisteredTiff tiff;
         if (!out.IsOpen() || !tiff.Open(out.WritePath(), m_job, m_in.bands, int(sizeof(O) * 8), std::is_same_v<O, float>) ||
             !WriteKeys(m_job, tiff.Keys()))
-            return Failed("Output File " + m_job.outputPath + " cannot be created");
-        if (auto m = WriteRows(window, *opened.source, tiff); !m.empty()) return Failed(m);
-        if (!tiff.Close() || !out.Commit()) return Failed("Unable to write the output file " + m_job.outputPath);
+            return Failed("Output File " + m_job.outputPath + " cannot be created", Why(m_job.outputPath, out, errors));
+        if (auto m = WriteRows(window, *opened.source, tiff); !m.empty())
+            return Failed(m, m_readFailed ? Why(m_in.path, errors) : Why(m_job.outputPath, out, errors));
+        if (!tiff.Close() || !out.Commit())
+            return Failed("Unable to write the output file " + m_job.outputPath, Why(m_job.outputPath, out, errors));
         return {true, {}, {}};
     }
 
@@ -292,7 +297,10 @@ private:
             if (r % kBlockRows == 0) {
                 const int block = r / kBlockRows;
                 if (block > 0) window.Release(block - 1);
-                if (!window.Load(block, source)) return "Unable to read the input file " + m_in.path;
+                if (!window.Load(block, source)) {
+                    m_readFailed = true;
+                    return "Unable to read the input file " + m_in.path;
+                }
             }
             resampler.Row(r, m_row.data());
             if (!tiff.WriteRow(m_row.data(), r)) return "Unable to write the output file " + m_job.outputPath;
@@ -301,10 +309,23 @@ private:
         return {};
     }
 
+    // The file and why: what libtiff said, or the output's own trouble, or the disk's.
+    static std::string Why(const std::string& path, const raster::CSafeOutput& out, unsigned errorsBefore) {
+        std::string why = out.Error();
+        if (why.empty() && raster::TiffErrorCount() != errorsBefore) why = raster::LastTiffMessage();
+        if (why.empty()) why = errno ? std::strerror(errno) : "the disk did not take the data";
+        return path + ": " + why;
+    }
+    static std::string Why(const std::string& path, unsigned errorsBefore) {
+        const std::string said = raster::TiffErrorCount() != errorsBefore ? raster::LastTiffMessage() : std::string();
+        return path + ": " + (said.empty() ? "it ends before the lines its header describes, or a read failed" : said);
+    }
+
     const RegistrationJob& m_job;
     platform::IProgress& m_progress;
     InputImage m_in;
     std::vector<O> m_row;
+    bool m_readFailed = false;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The part of the input a registration engine samples: the tiles of the window plan
+// What a registration engine holds of its input: the tiles of the window plan
 // that the current block of output rows needs, each read when a block first needs it
 // and let go after the last. Samples are found by shifts: a tile holds kTileLines lines
 // of `bands` records of kTileColumns samples.
@@ -20,9 +20,9 @@ class BlockSource {
 public:
     virtual ~BlockSource() = default;
     virtual bool Read(int line, int lines, int col, int cols, T* dst, std::size_t stride) = 0;
-    // A part costs only its samples; otherwise whole lines are read and what later
+    // A segment costs only its samples; otherwise whole lines are read and what later
     // blocks need of them is kept, up to a budget.
-    virtual bool PartsCheap() const = 0;
+    virtual bool SegmentsCheap() const = 0;
 };
 
 template <class T>
@@ -62,7 +62,7 @@ public:
             const int r = int(m_missing[k] / columns), c0 = int(m_missing[k] % columns);
             std::size_t end = k + 1;
             while (end < m_missing.size() && m_missing[end] / columns == std::size_t(r)) ++end;
-            if (!source.PartsCheap()) {
+            if (!source.SegmentsCheap()) {
                 if (!ReadTileRow(block, r, source)) return false;
                 k = end;
                 continue;

@@ -1,5 +1,5 @@
 #pragma once
-// Which parts of the input each band of output rows needs. The input is cut into
+// Which tiles of the input each band of output rows needs. The input is cut into
 // tiles of kTileLines lines by kTileColumns record samples; a first pass bounds the
 // inverse model over every block of kBlockRows output rows and kChunkColumns output
 // columns and notes the tiles under it. The engine then reads each tile when a block

@@ -33,7 +33,7 @@ ChipPlanes ParseReferenceChip(std::span<const char> bytes);
 ChipRead ReadReferenceChip(const std::string& path);
 
 // The 128 x 128 samples of the band files IMAGERY2..4 around (pixel, line): columns
-// pixel - 64 .. pixel + 63 and lines line - 64 .. line + 63. Parts outside the scene
+// pixel - 64 .. pixel + 63 and lines line - 64 .. line + 63. Samples outside the scene
 // stay black.
 ChipRead ReadRawChip(const ProductImage& image, int pixel, int line);
 

@@ -41,7 +41,9 @@ TEST(OutputGrid, BoundsFromTheImageCornersInBothOrientations) {
         const Geometry g = ComputeGeometry(Input(8, mapOriented));
         ASSERT_TRUE(g.inverse.Computed());
         double x[4], y[4];
-        ToMap(0, 0, &x[0], &y[0]), ToMap(200, 0, &x[1], &y[1]), ToMap(200, 150, &x[2], &y[2]), ToMap(0, 150, &x[3], &y[3]);
+        // The image's edges, half a pixel beyond the centres of its outer pixels.
+        ToMap(-0.5, -0.5, &x[0], &y[0]), ToMap(199.5, -0.5, &x[1], &y[1]), ToMap(199.5, 149.5, &x[2], &y[2]),
+            ToMap(-0.5, 149.5, &x[3], &y[3]);
         const double minX = *std::min_element(x, x + 4), maxX = *std::max_element(x, x + 4);
         const double minY = *std::min_element(y, y + 4), maxY = *std::max_element(y, y + 4);
         const GridValues& v = g.grid;
@@ -59,8 +61,8 @@ TEST(OutputGrid, BoundsFromTheImageCornersInBothOrientations) {
         // The model left is the inverse one: map back to image.
         double p, l;
         g.inverse.Evaluate(x[2], y[2], &p, &l);
-        EXPECT_NEAR(p, 200, 1e-6);
-        EXPECT_NEAR(l, 150, 1e-6);
+        EXPECT_NEAR(p, 199.5, 1e-6);
+        EXPECT_NEAR(l, 149.5, 1e-6);
     }
 }
 
@@ -103,6 +105,32 @@ TEST(OutputGrid, MosaicSetsWidthCornersAndClip) {
 
 // A reference pixel names its centre: map units when the reference is map-oriented,
 // its own pixels (corner at 0) otherwise; map coordinates without a reference stay.
+// A table that maps every image pixel onto the same reference pixel gives the
+// reference's own grid, corners and size, whatever its tie point and pixel sizes.
+TEST(OutputGrid, ExactTableGivesTheReferenceGrid) {
+    const ReferenceGeo refs[] = {{500000, 2000000, 28.5, 28.5, 1}, {0, 0, 1, 1, 0}, {1000, 3000, 10, 10, 1}};
+    for (const ReferenceGeo& ref : refs) {
+        std::vector<Gcp> table;
+        for (int i = 0; i < 9; ++i) {
+            const double p = 5 + 40 * (i % 3) + i, l = 7 + 30 * (i / 3) + (i % 2);
+            table.push_back({i + 1, p, l, p, l});
+        }
+        GeometryInput in;
+        in.gcps = ConvertReferenceColumns(table, ref);
+        in.inputCols = 120, in.inputRows = 90;
+        in.mapOriented = ref.MapOriented();
+        in.reference = ref;
+        const Geometry g = ComputeGeometry(in);
+        const double right = ref.MapOriented() ? ref.x0 + 120 * ref.sx : 120;
+        const double top = ref.MapOriented() ? ref.y0 : 0, bottom = ref.MapOriented() ? ref.y0 - 90 * ref.sy : 90;
+        EXPECT_NEAR(g.grid.ulx, ref.MapOriented() ? ref.x0 : 0, 1e-6) << ref.x0;
+        EXPECT_NEAR(g.grid.uly, top, 1e-6) << ref.x0;
+        EXPECT_NEAR(g.grid.lrx, right, 1e-6) << ref.x0;
+        EXPECT_NEAR(g.grid.lry, bottom, 1e-6) << ref.x0;
+        EXPECT_EQ(g.grid.pixels, 120) << ref.x0;
+    }
+}
+
 TEST(OutputGrid, ReferenceColumnsNamePixelCentres) {
     const std::vector<Gcp> gcps = {{1, 10, 20, 1, 2}};
     struct Case {

@@ -296,7 +296,33 @@ TEST_F(Engine, FailedWriteLeavesNoFile) {
         const EngineResult r = Register(PixelJob(in, out, kNearest, ShiftModel(150, 0, 0)), progress);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.message, "Unable to write the output file " + out);
+        EXPECT_EQ(r.detail.rfind(out + ": ", 0), 0u) << r.detail;
+        EXPECT_GT(r.detail.size(), out.size() + 4) << "no reason";
     }
+    EXPECT_EQ(FilesIn(dir.path() / "out"), 0u);
+    // An output folder that is not there, and an input whose last strip is cut short:
+    // the file and the reason beside the message.
+    {
+        RecordingProgress progress;
+        const EngineResult r = Register(PixelJob(in, dir.file("none/o.tif"), kNearest, ShiftModel(150, 0, 0)), progress);
+        EXPECT_EQ(r.message, "Output File " + dir.file("none/o.tif") + " cannot be created");
+        EXPECT_EQ(r.detail, dir.file("none/o.tif") + ": No such file or directory");
+    }
+    fixture::TiffRecipe cut = Recipe(40, 30, 1, Ramp);
+    cut.rowsPerStrip = 10;
+    {
+        TIFF* t = XTIFFOpen(dir.file("cut.tif").c_str(), "w");
+        fixture::setTags(t, cut);
+        std::vector<std::uint8_t> strip(400, 9);
+        TIFFWriteRawStrip(t, 0, strip.data(), 400);
+        TIFFWriteRawStrip(t, 1, strip.data(), 400);
+        TIFFWriteRawStrip(t, 2, strip.data(), 100);
+        XTIFFClose(t);
+    }
+    RecordingProgress progress;
+    const EngineResult r = Register(PixelJob(TiffInput(dir.file("cut.tif"), cut), out, kNearest, ShiftModel(30, 0, 0)), progress);
+    EXPECT_EQ(r.message, "Unable to read the input file " + dir.file("cut.tif"));
+    EXPECT_EQ(r.detail.rfind(dir.file("cut.tif") + ": ", 0), 0u) << r.detail;
     EXPECT_EQ(FilesIn(dir.path() / "out"), 0u);
 }
 
