@@ -27,9 +27,14 @@ inline void CubicWeights(double t, double w[4]) {
 // Columns and lines each rule needs around a point: nearest none, bilinear one, cubic two.
 inline int MarginOf(int method) { return method == kBilinear ? 1 : method == kCubic ? 2 : 0; }
 
-// The point (u, v) lies where the rule may sample it: strictly inside the image by the
-// rule's margin.
+// The point (u, v) lies where the rule may sample it: nearest wherever its pixel is
+// one of the image's (the first line and column included, whose centres an exact fit
+// maps a hair either side of 0), the others strictly inside by their margin.
 inline bool Inside(int method, double u, double v, int cols, int rows) {
+    if (method == kNearest) {
+        const int c = RoundPixel(u), r = RoundPixel(v);
+        return c >= 0 && c < cols && r >= 0 && r < rows;
+    }
     const int m = MarginOf(method);
     return u > m && u < cols - m && v > m && v < rows - m;
 }

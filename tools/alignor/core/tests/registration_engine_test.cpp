@@ -68,7 +68,7 @@ TEST_F(Engine, MarginsOfEachRule) {
         int method;
         int firstFilled, lastFilledFromEnd;
     };
-    for (const Case& c : {Case{kNearest, 1, 0}, Case{kBilinear, 2, 1}, Case{kCubic, 3, 2}}) {
+    for (const Case& c : {Case{kNearest, 0, 0}, Case{kBilinear, 2, 1}, Case{kCubic, 3, 2}}) {
         const fixture::Image out = Run(PixelJob(in, Out(), c.method, ShiftModel(in.rows, 0, 0)));
         for (int r = 0; r < in.rows; ++r)
             for (int col = 0; col < in.cols; ++col) {
