@@ -209,7 +209,10 @@ bool CTrialsortApp::InitInstance(const std::vector<std::string>& args) {
     if (!args.empty()) {
         const QFileInfo file(QString::fromStdString(args.front()));
         if (!file.isFile() || !file.isReadable()) {
-            platform::AfxMessageBox("Cannot open the file " + args.front() + ".");
+            const char* why = !file.exists()  ? "it does not exist"
+                              : !file.isFile() ? "it is not a regular file"
+                                               : "it cannot be read";
+            platform::AfxMessageBox("Cannot open the file " + args.front() + ".", platform::MB_OK, why);
             return false;
         }
         m_document->SetPathName(file.absoluteFilePath().toStdString());

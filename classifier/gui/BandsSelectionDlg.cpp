@@ -199,14 +199,19 @@ void CBandsSelectionDlg::OnUseMask() {
 void CBandsSelectionDlg::OnBrowseOutput() {
     platform::FileDialogRequest request;
     request.filter = "Data Files (*.tif;*.TIF)|*.tif; *.TIF||Data Files (*.kpl;*.KPL)|*.kpl; *.KPL|";
-    m_outputPath = classifier::ApplyTiffExtension(platform::GetSaveFileName(request).value_or(""));
+    // A cancelled choice keeps the path shown before.
+    const std::string chosen = platform::GetSaveFileName(request).value_or("");
+    if (chosen.empty()) return;
+    m_outputPath = classifier::ApplyTiffExtension(chosen);
     m_outputEdit->setText(platform::qs(m_outputPath));
 }
 
 void CBandsSelectionDlg::OnBrowseReport() {
     platform::FileDialogRequest request;
     request.filter = "Data Files (*.*)|*.*||";
-    m_reportPath = platform::GetSaveFileName(request).value_or("");
+    const std::string chosen = platform::GetSaveFileName(request).value_or("");
+    if (chosen.empty()) return;
+    m_reportPath = chosen;
     m_reportEdit->setText(platform::qs(m_reportPath));
 }
 

@@ -206,10 +206,21 @@ TEST_F(RoadTest, OpenStretchTrainAndClassify) {
     EXPECT_EQ(platform::Profile(CTrialsortApp::kProfileName).getString("Recent File List", "File1"), scene);
 }
 
+// A file on the command line must be a readable regular file; the message says why not.
 TEST_F(RoadTest, AFileOnTheCommandLineMustExist) {
-    Start({dir.file("missing.tif")});
-    EXPECT_FALSE(started);
-    EXPECT_EQ(ui.lastText(), "Cannot open the file " + dir.file("missing.tif") + ".");
+    std::filesystem::create_directories(dir.file("folder.tif"));
+    const std::pair<std::string, std::string> cases[] = {{dir.file("missing.tif"), "it does not exist"},
+                                                         {dir.file("folder.tif"), "it is not a regular file"}};
+    for (const auto& [path, why] : cases) {
+        SCOPED_TRACE(path);
+        ui.messages.clear();
+        app.reset();
+        Start({path});
+        EXPECT_FALSE(started);
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back().text, "Cannot open the file " + path + ".");
+        EXPECT_EQ(ui.messages.back().detail, why);
+    }
 }
 
 }  // namespace

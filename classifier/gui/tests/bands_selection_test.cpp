@@ -133,20 +133,26 @@ TEST_F(BandsSelection, TypedPathsCountAtOk) {
 }
 
 TEST_F(BandsSelection, BrowseButtonsAndOptions) {
+    // In turn; a cancelled dialog ("") keeps the path chosen before.
     struct Case {
         std::string chosen, output;
     };
     for (const auto& c : {Case{"/data/out", "/data/out.tif"}, Case{"/data/out.TIF", "/data/out.TIF"},
-                          Case{"/data/a.tif/out", "/data/a.tif/out.tif"}, Case{"", ""}}) {
+                          Case{"/data/a.tif/out", "/data/a.tif/out.tif"}, Case{"", "/data/a.tif/out.tif"}}) {
+        SCOPED_TRACE(c.chosen);
         ui.answerDialogs({c.chosen});
         dlg.OnBrowseOutput();
         EXPECT_EQ(dlg.m_outputPath, c.output);
         EXPECT_EQ(Control<QLineEdit>("1059")->text().toStdString(), c.output);
     }
     EXPECT_EQ(ui.dialogs.back().filter, "Data Files (*.tif;*.TIF)|*.tif; *.TIF||Data Files (*.kpl;*.KPL)|*.kpl; *.KPL|");
-    ui.answerDialogs({"/data/report.txt"});
-    dlg.OnBrowseReport();
-    EXPECT_EQ(dlg.m_reportPath, "/data/report.txt");
+    for (const auto& c : {Case{"/data/report.txt", "/data/report.txt"}, Case{"", "/data/report.txt"}}) {
+        SCOPED_TRACE(c.chosen);
+        ui.answerDialogs({c.chosen});
+        dlg.OnBrowseReport();
+        EXPECT_EQ(dlg.m_reportPath, c.output);
+        EXPECT_EQ(Control<QLineEdit>("1127")->text().toStdString(), c.output);
+    }
 
     Control<QRadioButton>("1049")->click();
     EXPECT_EQ(dlg.m_algorithm, 3);
