@@ -31,7 +31,7 @@ void rememberChosenPath(const std::string& path, bool isFolder);
 // exists, else the remembered folder; empty when neither (the dialog's default).
 std::string dialogStartFolder();
 
-// The folder part of a path ("/a/b/c.tif" -> "/a/b"), empty for a bare name.
+// The folder that holds a path ("/a/b/c.tif" -> "/a/b"), empty for a bare name.
 std::string folderOf(const std::string& path);
 
 }  // namespace platform

@@ -36,7 +36,7 @@ void assignOwner(QWidget* window);
 // made the active window.
 void showToolWindow(QWidget* window);
 
-// The part of the screen windows may take (without panels) on the screen that shows
+// The area of the screen windows may take (without panels) on the screen that shows
 // the window, else the primary screen's.
 QRect availableArea(const QWidget* window = nullptr);
 // Makes availableArea answer this rectangle whatever the screen (tests of a small
@@ -71,7 +71,7 @@ void fitToSize(QWidget* window, const QSize& wanted);
 QSize textExtent(const QFont& font, const QString& text);
 
 // Sizes the document window (QMdiSubWindow) that holds `view` so that the view shows
-// `content` whole, but never less than `least`, within the free part of its main
+// `content` whole, but never less than `least`, within the free room of its main
 // window's client area. Sizes are those of the view's client: a scroll view's room
 // inside its frame, where no scroll bar is needed. A maximised or minimised window
 // is left alone.

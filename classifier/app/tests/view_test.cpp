@@ -153,8 +153,9 @@ TEST_F(ViewTest, TheBoxOfASmallSceneAndItsDrag) {
     const QRect area = platform::availableArea();
     const QRect full = platform::frameRect(View().FullResWindow());
     EXPECT_TRUE(area.contains(full));
-    if (View().ScreenRect().right() + 3 + full.width() <= area.right())
+    if (View().ScreenRect().right() + 3 + full.width() <= area.right()) {
         EXPECT_EQ(View().FullResWindow()->geometry().left(), View().ScreenRect().right() + 3);
+    }
 
     // A 100 x 80 block on the same scene: shrink the training window's block.
     tool->m_width = 100;

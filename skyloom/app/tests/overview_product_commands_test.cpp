@@ -376,8 +376,9 @@ TEST_F(LegendCommand, RowsFollowTheShorterFileUpTo256) {
         // Every row shows while they fit on the screen; the window never leaves it.
         const QRect screen = frame->screen()->availableGeometry();
         EXPECT_LE(frame->height(), screen.height());
-        if (30 + 20 * c.rows < screen.height() / 2)
+        if (30 + 20 * c.rows < screen.height() / 2) {
             EXPECT_GE(frame->View()->viewport()->height(), 30 + 20 * c.rows) << c.rows;
+        }
         frame->close();
         QApplication::processEvents();
     }
