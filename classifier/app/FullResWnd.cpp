@@ -246,7 +246,8 @@ void CFullResWnd::OnSize(int width, int height) {
     const int blockHeight = std::max(height - CFullResToolDlg::kHeight, 0);
     if (int(m_scene->m_columns / s) < BlockWidthFor(width) / s + g_boxLeft ||
         int(m_scene->m_rows / s) < blockHeight / s + g_boxTop) {
-        setGeometry(m_left, m_top, m_width, m_height);
+        // Back to the last size that fits, where the window stands now.
+        setGeometry(QRect(geometry().topLeft(), QSize(m_width, m_height)));
         return;
     }
     LayOutToolStrip();

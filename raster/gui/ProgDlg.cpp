@@ -89,8 +89,9 @@ void CProgressDlg::Refresh(int shown, int pos) {
     m_bar->setValue(shown);
     UpdatePercent(pos);
     ++m_refreshes;
-    PumpMessages();
     m_sinceRefresh.restart();
+    // Last: the events it runs may close this window's document, and the window with it.
+    PumpMessages();
 }
 
 std::string CProgressDlg::PercentText(int lower, int upper, int pos) {

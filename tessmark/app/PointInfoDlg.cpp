@@ -204,7 +204,8 @@ void CPointInfoDlg::FillGrid(const std::vector<const tessmark::CGcpData*>& rows)
     const auto& list = m_app.m_state.gcpList;
     if (!list.empty()) Edit(IDC_GCP_ID)->setText(QString::number(list.back().m_id + 1));
     int row = 1;
-    int widest = m_grid->table()->fontMetrics().horizontalAdvance("ID");
+    // Never narrower than the IDs of a long session.
+    int widest = m_grid->table()->fontMetrics().horizontalAdvance("9999");
     for (const auto* g : rows) {
         if (g->m_checkPoint == 1) continue;
         widest = std::max(widest, m_grid->table()->fontMetrics().horizontalAdvance(QString::number(g->m_id)));

@@ -208,22 +208,24 @@ TEST_F(TracingTest, LosingFocusDiscardsTheTrace) {
 }
 
 TEST_F(TracingTest, AResizePastTheSceneSnapsBack) {
-    const QSize before = window->size();
+    const QRect before = window->geometry();
     window->resize(before.width() + 60, before.height());  // 360 columns on a 300-column scene
     Flush();
     EXPECT_EQ(window->size(), QSize(window->m_width, window->m_height));
-    EXPECT_EQ(window->geometry().left(), window->m_left);  // (the top is the window system's)
+    EXPECT_EQ(window->geometry().left(), before.left());  // it stays where it stands
     EXPECT_EQ(tool->m_width, 300);
-    // Smaller fits: the block, the box and the strip follow.
-    window->resize(200, 150);
+    // Lower fits: the block, the box and the strip follow. The window keeps the width
+    // its strip needs; the block no more than the scene's.
+    window->resize(window->minimumWidth(), 150);
     Flush();
-    EXPECT_EQ(window->m_width, 200);
-    EXPECT_EQ(tool->m_width, 200);
+    const int width = window->width();
+    EXPECT_EQ(window->m_width, width);
+    EXPECT_EQ(tool->m_width, 300);
     EXPECT_EQ(tool->m_height, 150 - CFullResToolDlg::kHeight);
-    EXPECT_EQ(g_boxWidth, 200);
+    EXPECT_EQ(g_boxWidth, 300);
     EXPECT_EQ(g_boxHeight, 150 - CFullResToolDlg::kHeight);
-    EXPECT_EQ(tool->Shown().size(), QSize(200, 150 - CFullResToolDlg::kHeight));
-    EXPECT_EQ(tool->geometry(), QRect(5, 150 - 5 - CFullResToolDlg::kHeight, 190, CFullResToolDlg::kHeight));
+    EXPECT_EQ(tool->Shown().size(), QSize(300, 150 - CFullResToolDlg::kHeight));
+    EXPECT_EQ(tool->geometry(), QRect(5, 150 - 5 - CFullResToolDlg::kHeight, width - 10, CFullResToolDlg::kHeight));
 }
 
 }  // namespace

@@ -405,6 +405,8 @@ TEST_F(Overview, HintsReachOtherViewsAndUnknownOnesChangeNothing) {
 TEST_F(Overview, FullResolutionOfAHugeImageIsRefused) {
     const std::string path = dir.file("huge.mrz");
     WriteMrz8(path, 60000, 60000, 3, DefaultSample, false);
+    // The file holds every sample its header claims (sparse, so nothing is written).
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) + std::uintmax_t(60000) * 60000 * 3);
     CSkyloomDoc* doc = Open(path);
     ASSERT_NE(doc, nullptr);
     Load(doc, 1, 2, 3, true);

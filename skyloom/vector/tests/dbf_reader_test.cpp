@@ -230,7 +230,7 @@ TEST_F(DbfReader, TablesThatCannotBeOpenedOrRead) {
     ui.messages.clear();
     EXPECT_FALSE(CDbfHandle::Open(dir.file("folder.shp"), "rb"));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].detail, dir.file("folder.dbf") + ": not a regular file");
+    EXPECT_EQ(ui.messages[0].detail, dir.file("folder.dbf") + ": it is a folder, not a file");
 }
 
 TEST_F(DbfReader, RecordsPastTheEndOfTheFileAreNotCounted) {

@@ -243,11 +243,12 @@ TEST_F(ShpReader, RefusesWhatIsNotARegularFile) {
     sky::testing::writeFile(dir.file("folder.shx"), w.Shx());
     ASSERT_EQ(mkfifo(dir.file("pipe.shp").c_str(), 0600), 0);
     sky::testing::writeFile(dir.file("pipe.shx"), w.Shx());
-    for (const char* name : {"folder.shp", "pipe.shp"}) {
+    for (const auto& [name, reason] : {std::pair{"folder.shp", "it is a folder, not a file"},
+                                       std::pair{"pipe.shp", "it is a named pipe, not a file"}}) {
         ui.messages.clear();
         EXPECT_FALSE(Open(dir.file(name))) << name;
         EXPECT_EQ(ui.lastText(), "Exiting");
-        EXPECT_EQ(ui.messages.back().detail, dir.file(name) + ": not a regular file");
+        EXPECT_EQ(ui.messages.back().detail, dir.file(name) + ": " + reason);
     }
 }
 

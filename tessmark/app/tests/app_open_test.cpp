@@ -115,10 +115,11 @@ TEST_F(AppOpen, TheDialogStartsInTheDataFolderThenBesideTheImageOrWhereTheUserCh
     // "Tif Files" comes first; each of the five formats can be picked from the list, and every file.
     const auto entries = platform::convertFilter(ui.dialogs[0].filter);
     ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries.front(), "Tif Files(*.tif) (*.tif)");
-    for (const char* pattern : {"*.tif", "*.mrz", "*.z9", "*.pct", "*.grd", "*.*"}) {
+    EXPECT_EQ(entries.front(), "Tif Files(*.tif) (*.tif *.TIF)");
+    // Each pattern as the dialog shows it: with its upper-case twin, every file as "*".
+    for (const char* pattern : {"(*.tif ", "(*.mrz ", "(*.z9 ", "(*.pct ", "(*.grd ", "(*)"}) {
         const bool offered = std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
-            return e.find(std::string("(") + pattern + ")") != std::string::npos;
+            return e.find(pattern) != std::string::npos;
         });
         EXPECT_TRUE(offered) << pattern << " has no entry of its own in " << ui.dialogs[0].filter;
     }

@@ -224,7 +224,7 @@ TEST_F(Engine, BilAndBsqProductsGiveTheSameImage) {
     EXPECT_EQ(images[0].samples, images[1].samples);
     EXPECT_EQ(images[0].bits, 8);
     EXPECT_EQ(images[0].at(3, 5, 7), fx::DefaultPixel(3, 5, 7));
-    EXPECT_EQ(images[0].at(0, 0, 7), 0);
+    EXPECT_EQ(images[0].at(0, 0, 7), fx::DefaultPixel(0, 0, 7));  // 0.3 above the first line is nearest to it
 }
 
 TEST_F(Engine, RefusalsLeaveNoFile) {
