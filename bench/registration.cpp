@@ -192,7 +192,10 @@ bench::Run Gdalwarp(const std::string& vrt, const alignor::Geometry& g, int orde
                                      method == alignor::kNearest ? "near" : "bilinear", "-et", "0", "-te",
                                      Fixed(g.grid.ulx), Fixed(g.grid.uly - g.grid.lines * py),
                                      Fixed(g.grid.ulx + g.grid.pixels * px), Fixed(g.grid.uly), "-ts",
-                                     std::to_string(g.grid.pixels), std::to_string(g.grid.lines), "-wm", "512"};
+                                     std::to_string(g.grid.pixels), std::to_string(g.grid.lines), "-wm", "512",
+                                     // Else gdalwarp widens its kernel in the chunks the memory bound cuts
+                                     // the warp into, and its output no longer matches the plain rule.
+                                     "-wo", "XSCALE=1", "-wo", "YSCALE=1"};
     if (allCores) argv.insert(argv.end(), {"-multi", "-wo", "NUM_THREADS=ALL_CPUS"});
     else argv.insert(argv.end(), {"-wo", "NUM_THREADS=1"});
     argv.push_back(vrt);
