@@ -34,6 +34,7 @@ bool CProgressDlg::Create(QWidget* parent) {
     if (owner == this) owner = nullptr;
     m_owner = owner;
     if (owner && owner->isEnabled()) {
+        m_ownerFocus = owner->focusWidget();
         owner->setEnabled(false);
         m_ownerDisabled = true;
     }
@@ -116,8 +117,13 @@ void CProgressDlg::PumpMessages() {
 }
 
 void CProgressDlg::ReEnableOwner() {
-    if (m_ownerDisabled && m_owner) m_owner->setEnabled(true);
+    if (m_ownerDisabled && m_owner) {
+        m_owner->setEnabled(true);
+        // Else a window with child windows activates its first one, not the one in use.
+        if (m_ownerFocus) m_ownerFocus->setFocus(Qt::OtherFocusReason);
+    }
     m_ownerDisabled = false;
+    m_ownerFocus = nullptr;
 }
 
 bool CProgressDlg::DestroyWindow() {

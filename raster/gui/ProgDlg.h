@@ -67,6 +67,8 @@ private:
     int m_refreshes = 0;
     QElapsedTimer m_sinceRefresh;
     QPointer<QWidget> m_owner;
+    // Disabling the owner takes the focus away; it goes back where it was.
+    QPointer<QWidget> m_ownerFocus;
     QLabel* m_status = nullptr;
     QLabel* m_percent = nullptr;
     QProgressBar* m_bar = nullptr;

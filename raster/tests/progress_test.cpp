@@ -5,7 +5,10 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
@@ -128,3 +131,32 @@ TEST_F(ProgressDialog, ReusedAfterDestroy) {
 }
 
 }  // namespace
+
+// Disabling the owner for the run takes the focus from the window the user works in;
+// the run must leave that window the active one, not whichever the area picks next.
+TEST_F(ProgressDialog, TheActiveChildWindowStaysActiveAfterARun) {
+    auto* area = new QMdiArea;
+    owner.setCentralWidget(area);
+    QMdiSubWindow* windows[3] = {};
+    for (auto*& w : windows) {
+        w = area->addSubWindow(new QLineEdit);
+        w->show();
+    }
+    owner.activateWindow();
+    QApplication::setActiveWindow(&owner);
+    for (QMdiSubWindow* chosen : {windows[1], windows[2]}) {
+        area->setActiveSubWindow(chosen);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(area->activeSubWindow(), chosen);
+        CProgressDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        // What a window manager does: the new window takes the activation and gives
+        // it back when it goes.
+        QApplication::setActiveWindow(&dlg);
+        QCoreApplication::processEvents();
+        dlg.DestroyWindow();
+        QApplication::setActiveWindow(&owner);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(area->activeSubWindow(), chosen);
+    }
+}

@@ -47,7 +47,7 @@ void CHistoWorking::OpenStretchSheet() {
     FillSheetHistograms();
     SetLimitsFromSource();
     m_pSheet->Create();
-    if (!WriteLut()) platform::AfxMessageBox(kLutFileError);
+    WriteLutOrSay();
 }
 
 // Counts the shown rows into the pages' input histograms and the document's output
@@ -106,7 +106,7 @@ void CHistoWorking::ResetLut() {
     if (m_pSheet)
         for (int c = 0; c < 3; ++c) m_pSheet->Page(c).SetLimits({0, 255});
     m_lut.fill(stretch::IdentityTable());
-    if (!WriteLut()) platform::AfxMessageBox(kLutFileError);
+    WriteLutOrSay();
 }
 
 void CHistoWorking::ApplyTableToRows() {
@@ -138,7 +138,13 @@ void CHistoWorking::NotifyOwner() {
     m_pOwner->Invalidate();
 }
 
-bool CHistoWorking::WriteLut() { return stretch::WriteLutFile(m_strLutFile, m_lut); }
+bool CHistoWorking::WriteLut(std::string* why) { return stretch::WriteLutFile(m_strLutFile, m_lut, why); }
+
+// The message names neither the file nor the reason: both go beside it.
+void CHistoWorking::WriteLutOrSay() {
+    std::string why;
+    if (!WriteLut(&why)) platform::AfxMessageBox(kLutFileError, platform::MB_OK, m_strLutFile + ": " + why);
+}
 
 // The savers burn the document's table in: it follows every table the engine shows.
 void CHistoWorking::CopyLutToDocument() {

@@ -81,7 +81,8 @@ private:
     void ApplyTableToRows();
     void RecountOutputHistograms();
     void NotifyOwner();
-    bool WriteLut();
+    bool WriteLut(std::string* why = nullptr);
+    void WriteLutOrSay();
     void CopyLutToDocument();
     void ApplyTable();
     stretch::Limits PageLimits(int channel);

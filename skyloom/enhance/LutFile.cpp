@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -45,19 +46,26 @@ int ParseLut(std::istream& in, Tables& tables) {
     return read;
 }
 
-bool WriteLutText(const std::string& path, const std::string& text) {
+bool WriteLutText(const std::string& path, const std::string& text, std::string* why) {
     raster::CSafeOutput out(path);
-    if (!out.IsOpen()) return false;
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (!out.IsOpen()) return fail(out.Error());
     {
+        errno = 0;
         std::ofstream file(out.WritePath(), std::ios::binary | std::ios::trunc);
         file << text;
         file.close();
-        if (!file) return false;
+        if (!file) return fail(errno ? std::strerror(errno) : "it cannot be written");
     }
-    return out.Commit();
+    return out.Commit() || fail(out.Error());
 }
 
-bool WriteLutFile(const std::string& path, const Tables& tables) { return WriteLutText(path, FormatLut(tables)); }
+bool WriteLutFile(const std::string& path, const Tables& tables, std::string* why) {
+    return WriteLutText(path, FormatLut(tables), why);
+}
 
 bool CopyRegularFile(const std::string& from, const std::string& to) {
     std::error_code ec;

@@ -23,9 +23,10 @@ bool ReadLutInteger(std::istream& in, long long& value);
 // are kept as read, held within 0..65535. Returns the number of entries read.
 int ParseLut(std::istream& in, Tables& tables);
 
-// Writes the file anew (through a temporary file beside it). False when it cannot.
-bool WriteLutFile(const std::string& path, const Tables& tables);
-bool WriteLutText(const std::string& path, const std::string& text);
+// Writes the file anew (through a temporary file beside it). False when it cannot,
+// with the reason in `why` when given.
+bool WriteLutFile(const std::string& path, const Tables& tables, std::string* why = nullptr);
+bool WriteLutText(const std::string& path, const std::string& text, std::string* why = nullptr);
 
 // Copies a regular file over another, replacing it. False when the source is not a
 // readable regular file or the target cannot be written.

@@ -377,9 +377,24 @@ TEST_F(Engine, TheTrailsTraceLiesBesideTheLutFileAndNeverStopsTheStretch) {
 TEST_F(Engine, AWorkingFileThatCannotBeWrittenIsReported) {
     Image image(4, 4, Ramp);
     Attach(image);
+    // The message names no file: the path and the reason stand beside it.
+    sky::testing::writeFile(dir.file("plain"), "a file, not a folder");
+    const struct {
+        const char* lutFile;
+        const char* reason;
+    } cases[] = {
+        {"missing/temp$lut.sys", "No such file or directory"},
+        {"plain/temp$lut.sys", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        engine.m_strLutFile = dir.file(c.lutFile);
+        engine.OpenStretchSheet();
+        ASSERT_EQ(ui.messages.size(), 1u) << c.lutFile;
+        EXPECT_EQ(ui.lastText(), "Error in creating \"lut file\". Aborting..");
+        EXPECT_EQ(ui.messages[0].detail, engine.m_strLutFile + ": " + c.reason);
+    }
     engine.m_strLutFile = dir.file("missing/temp$lut.sys");
-    engine.OpenStretchSheet();
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Error in creating \"lut file\". Aborting.."});
     ui.messages.clear();
     engine.StretchMinMax();
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Error in creating \"lutfile\". Aborting.." + engine.m_strLutFile});

@@ -84,7 +84,9 @@ TEST(LutFile, CopiesOnlyRegularFiles) {
     EXPECT_FALSE(CopyRegularFile(dir.path().string(), to));
     EXPECT_FALSE(CopyRegularFile(dir.file("missing.lut"), to));
     EXPECT_FALSE(CopyRegularFile(from, dir.file("no/such/folder/c.lut")));
-    EXPECT_FALSE(WriteLutFile(dir.file("no/such/folder/c.lut"), Identity()));
+    std::string why;
+    EXPECT_FALSE(WriteLutFile(dir.file("no/such/folder/c.lut"), Identity(), &why));
+    EXPECT_EQ(why, "No such file or directory");
 }
 
 }  // namespace
