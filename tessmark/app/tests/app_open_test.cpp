@@ -66,6 +66,27 @@ TEST_F(AppOpen, MasterAndUncorrectedTakeTheirRolesAndPlaces) {
     EXPECT_NE(OpenAs(ID_OPEN_CORRECTED, Tiff("master2.tif")), nullptr);
 }
 
+// The title keeps the name as the user typed it: one point before the extension,
+// whatever its length.
+TEST_F(AppOpen, TitlesKeepTheExtensionAsTyped) {
+    const std::string z9 = dir.file("scene.z9");
+    sky::testing::writeFile(z9, fixture::SizeHeader(30, 30) + fixture::BilRaster(30, 30, 8, 2, fixture::Ramp));
+    const std::string mrz = dir.file("scene.MRZ");
+    sky::testing::writeFile(mrz, fixture::MrzHeader(30, 30, 3, 1, 8) + fixture::BilRaster(30, 30, 3, 1, fixture::Ramp));
+    const struct {
+        std::string path;
+        const char* name;
+    } cases[] = {{z9, "scene.z9"}, {mrz, "scene.MRZ"}, {Pct("scene.pct", 30, 30), "scene.pct"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTessmarkDoc* doc = OpenAs(ID_OPEN_CORRECTED, c.path);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetTitle(), std::string("Corrected Image  :  ") + c.name + "  ");
+        app->CloseDocument(doc);
+        Flush();
+    }
+}
+
 TEST_F(AppOpen, AWindowFitsItsImageOrItsSize) {
     struct Case {
         int cols, rows;
