@@ -256,6 +256,31 @@ TEST_F(AppOpen, AnUnknownKindSaysWhy) {
     EXPECT_EQ(ui.messages.at(0).detail, "No such file or directory");
 }
 
+// A file of a known kind whose header does not fit keeps the message and names the
+// file and the reason beneath it.
+TEST_F(AppOpen, AHeaderThatDoesNotFitNamesTheFile) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"short.z9", fixture::SizeHeader(30, 30) + std::string(100, 'x')},
+        {"nosize.pct", std::string(6000, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        sky::testing::writeFile(path, c.bytes);
+        ui.messages.clear();
+        EXPECT_EQ(OpenAs(ID_OPEN_CORRECTED, path), nullptr);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "File is not in proper format");
+        EXPECT_EQ(ui.messages[0].detail.rfind(path + ": ", 0), 0u) << ui.messages[0].detail;
+        EXPECT_NE(ui.messages[0].detail.find(std::to_string(c.bytes.size()) + " bytes"), std::string::npos)
+            << ui.messages[0].detail;
+    }
+    EXPECT_TRUE(Frame().isEnabled());
+}
+
 TEST_F(AppOpen, BandDefaultsFollowTheBandCountAndChoicesStayInside) {
     struct Case {
         std::uint16_t bands;
