@@ -166,7 +166,10 @@ void CImgOverview::DrawLayers(QPainter& dc) {
 void CImgOverview::OnDraw(QPainter& dc) {
     tessmark::IImageFile* image = Image();
     if (!image) return;
-    if (image->m_firstOverview && (image->m_colStep != 1 || image->m_rowStep != 1)) {
+    // While the loading window is up its operation is reading this image and runs the
+    // pending events, this paint among them: reading the overview here would read it
+    // again inside that read, and inside a paint. The operation draws it when done.
+    if (image->m_firstOverview && (image->m_colStep != 1 || image->m_rowStep != 1) && !image->m_progress.Exists()) {
         image->StoreView();
         BuildOverview();
     }

@@ -137,7 +137,10 @@ bool CTessmarkDoc::OnOpenDocument(const std::string& path) {
         return false;
     }
     if (!m_image->ReadHeader()) {
-        platform::AfxMessageBox(tessmark::msg::kNotProperFormat);
+        // The text names neither the file nor the reason: the detail does.
+        platform::AfxMessageBox(tessmark::msg::kNotProperFormat, platform::MB_OK,
+                                path + ": its header does not describe a " + m_extension + " image that these " +
+                                    std::to_string(m_image->m_file.Size()) + " bytes hold.");
         return false;
     }
     const bool bandChoice = format == Format::Z9 || format == Format::Mrz || format == Format::Tiff;

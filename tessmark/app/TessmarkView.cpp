@@ -79,7 +79,9 @@ void CTessmarkView::OnInitialUpdate() {
     tessmark::IImageFile* image = Image();
     if (!doc || !image) return;
     const std::string& path = doc->GetPathName();
-    const std::string tail = path.size() >= 3 ? path.substr(path.size() - 3) : path;
+    // The extension as typed, without its point: ".z9" has two letters, not three.
+    const std::size_t point = path.find_last_of("./");
+    const std::string tail = point != std::string::npos && path[point] == '.' ? path.substr(point + 1) : std::string();
     // The first window titles the document by its role.
     const bool first = doc->views().size() <= 1;
     if (first && doc->m_role == CTessmarkDoc::kCorrected)

@@ -71,7 +71,11 @@ std::optional<BilLayout> PctLayoutOf(const std::string& path, const char* failur
     if (file.Open(path)) file.ReadAt(0, size, sizeof size);
     const BilLayout l{kRawHeader, ParseSizeField(size, 5), ParseSizeField(size + 5, 5), 3, 1, false};
     if (!file.IsOpen() || l.rows < 1 || l.cols < 1 || file.Size() < l.FileBytes()) {
-        platform::MessageBox(failure, kAppTitle);
+        // The text names neither the file nor the reason: the detail does.
+        const std::string reason = !file.IsOpen()                ? file.Error()
+                                   : l.rows < 1 || l.cols < 1 ? "its header holds no line and column count"
+                                                                : "it is shorter than its header's lines and columns";
+        platform::MessageBox(failure, kAppTitle, platform::MB_OK, path + ": " + reason);
         return std::nullopt;
     }
     return l;

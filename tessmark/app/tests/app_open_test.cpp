@@ -66,6 +66,27 @@ TEST_F(AppOpen, MasterAndUncorrectedTakeTheirRolesAndPlaces) {
     EXPECT_NE(OpenAs(ID_OPEN_CORRECTED, Tiff("master2.tif")), nullptr);
 }
 
+// The title keeps the name as the user typed it: one point before the extension,
+// whatever its length.
+TEST_F(AppOpen, TitlesKeepTheExtensionAsTyped) {
+    const std::string z9 = dir.file("scene.z9");
+    sky::testing::writeFile(z9, fixture::SizeHeader(30, 30) + fixture::BilRaster(30, 30, 8, 2, fixture::Ramp));
+    const std::string mrz = dir.file("scene.MRZ");
+    sky::testing::writeFile(mrz, fixture::MrzHeader(30, 30, 3, 1, 8) + fixture::BilRaster(30, 30, 3, 1, fixture::Ramp));
+    const struct {
+        std::string path;
+        const char* name;
+    } cases[] = {{z9, "scene.z9"}, {mrz, "scene.MRZ"}, {Pct("scene.pct", 30, 30), "scene.pct"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTessmarkDoc* doc = OpenAs(ID_OPEN_CORRECTED, c.path);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetTitle(), std::string("Corrected Image  :  ") + c.name + "  ");
+        app->CloseDocument(doc);
+        Flush();
+    }
+}
+
 TEST_F(AppOpen, AWindowFitsItsImageOrItsSize) {
     struct Case {
         int cols, rows;
@@ -233,6 +254,31 @@ TEST_F(AppOpen, AnUnknownKindSaysWhy) {
     ui.messages.clear();
     EXPECT_EQ(OpenAs(ID_FILE_OPEN, dir.file("missing.tif")), nullptr);
     EXPECT_EQ(ui.messages.at(0).detail, "No such file or directory");
+}
+
+// A file of a known kind whose header does not fit keeps the message and names the
+// file and the reason beneath it.
+TEST_F(AppOpen, AHeaderThatDoesNotFitNamesTheFile) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"short.z9", fixture::SizeHeader(30, 30) + std::string(100, 'x')},
+        {"nosize.pct", std::string(6000, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        sky::testing::writeFile(path, c.bytes);
+        ui.messages.clear();
+        EXPECT_EQ(OpenAs(ID_OPEN_CORRECTED, path), nullptr);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "File is not in proper format");
+        EXPECT_EQ(ui.messages[0].detail.rfind(path + ": ", 0), 0u) << ui.messages[0].detail;
+        EXPECT_NE(ui.messages[0].detail.find(std::to_string(c.bytes.size()) + " bytes"), std::string::npos)
+            << ui.messages[0].detail;
+    }
+    EXPECT_TRUE(Frame().isEnabled());
 }
 
 TEST_F(AppOpen, BandDefaultsFollowTheBandCountAndChoicesStayInside) {

@@ -207,6 +207,30 @@ namespace {
 
 // With the real progress window: every road that stores an image ends with no
 // "Loading Image..." window left and the main window usable.
+// A sampled image's overview is read while the loading window runs the pending
+// events; a paint of the new overview among them draws and reads nothing again.
+TEST_F(ViewCommands, APaintDuringTheOverviewsReadReadsNothingAgain) {
+    installProgressDialogs();
+    State().mainViewWidth = 100;
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Pct("master.pct", 300, 400));
+    ASSERT_NE(master, nullptr);
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Pct("unc.pct", 300, 400));
+    ASSERT_NE(unc, nullptr);
+    Flush();
+    for (CTessmarkDoc* doc : {master, unc}) {
+        ASSERT_NE(doc->Image()->m_colStep, 1);
+        EXPECT_EQ(doc->Image()->m_firstOverview, 0);
+        EXPECT_FALSE(doc->Image()->m_progress.Exists());
+        for (platform::CView* view : doc->views())
+            if (auto* overview = dynamic_cast<CImgOverview*>(view)) {
+                overview->Invalidate();
+                EXPECT_FALSE(overview->Bitmap().isNull());
+            }
+    }
+    Flush();
+    EXPECT_TRUE(Frame().isEnabled());
+}
+
 TEST_F(ViewCommands, NoLoadingWindowOutlivesItsOperation) {
     installProgressDialogs();
     auto loadingWindows = [] {

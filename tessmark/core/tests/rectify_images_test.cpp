@@ -256,6 +256,37 @@ TEST_F(Rectification, PctMapsForwardIntoRectfileInTheWorkingFolder) {
     }
 }
 
+// Register burns into an existing "file.pct"; when that file cannot take it, the
+// message keeps its text and names the file and the reason beneath it.
+TEST_F(Rectification, PctRegisterNamesTheFileItCannotUse) {
+    state.workingFolder = dir.path().string();
+    Use(kMaps[0]);
+    const std::string target = dir.file("file.pct");
+    struct Case {
+        const char* name;
+        std::string content;  // empty: no file
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", "", "No such file or directory"},
+        {"no size", std::string(5000, '\0'), "no line and column count"},
+        {"short", fixture::SizeHeader(kRows, kCols) + std::string(10, 'x'), "shorter than its header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(target);
+        if (!c.content.empty()) Write("file.pct", c.content);
+        auto image = Open<tessmark::CPctImages>(
+            Write("scene.pct", fixture::SizeHeader(kRows, kCols) + BilRaster(kRows, kCols, 3, 1, Sample)));
+        ui.messages.clear();
+        EXPECT_FALSE(image->RegisterImage(kRows, kCols, 0, 0));
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back().text, "RegisterImage");
+        EXPECT_EQ(ui.messages.back().detail.rfind(target + ": ", 0), 0u) << ui.messages.back().detail;
+        EXPECT_NE(ui.messages.back().detail.find(c.reason), std::string::npos) << ui.messages.back().detail;
+    }
+}
+
 TEST_F(Rectification, GridImagesTakeNoPart) {
     tessmark::CASCIIImages grid(state);
     EXPECT_TRUE(grid.CreateBlank(3, 3, {}));
