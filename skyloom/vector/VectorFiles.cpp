@@ -3,8 +3,6 @@
 #include "raster/core/RegularFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <cctype>
 #include <filesystem>
 #include <vector>

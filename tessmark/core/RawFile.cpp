@@ -1,6 +1,7 @@
 #include "tessmark/core/RawFile.h"
 
-#include <fcntl.h>
+#include "raster/core/RegularFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,22 +15,18 @@ namespace tessmark {
 bool RawFile::Open(const std::string& path) {
     Close();
     m_error.clear();
-    // Without O_NONBLOCK, opening a named pipe waits for a writer that never comes; the
-    // kind of file is checked on the open descriptor, so nothing can be swapped in
-    // between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Opened without waiting on a named pipe, and checked on the open descriptor.
+    const int fd = raster::OpenRegularForReading(path);
     if (fd < 0) {
-        m_error = std::strerror(errno);
+        m_error = errno == EINVAL ? "not a regular file" : std::strerror(errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_error = "not a regular file";
+    if (::fstat(fd, &st) != 0) {
+        m_error = std::strerror(errno);
         ::close(fd);
         return false;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_fd = fd;
     m_path = path;
     m_size = static_cast<std::uint64_t>(st.st_size);

@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "raster/core/ImageInfo.h"
+#include "raster/core/RegularFile.h"
 #include "tessmark/core/RawImages.h"
 
 #include <fcntl.h>
@@ -39,13 +40,8 @@ bool Exists(const std::string& path) {
 // Copies the whole of `from` into the open descriptor.
 bool CopyInto(const std::string& from, int fd) {
     // Not blocking: the file may have been swapped for a named pipe since it was read.
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int in = raster::OpenRegularForReading(from);
     if (in < 0) return false;
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
     std::vector<char> buffer(1 << 20);
     bool ok = true;
     for (;;) {
