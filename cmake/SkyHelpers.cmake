@@ -17,6 +17,7 @@ function(sky_add_tests)
     string(REPLACE "/" "_" prefix ${rel})
     set(target ${prefix}_${name})
     add_executable(${target} ${src})
+    set_target_properties(${target} PROPERTIES SKY_TEST ON)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} sky_testing GTest::gtest GTest::gmock)
     # Test code itself gains nothing from optimisation; it only compiles slower.
     if(SKY_TESTS_UNOPTIMISED)

@@ -14,11 +14,11 @@ JOBS=$(nproc)
 # One clang build serves the tests and the fuzz programs: the libraries are instrumented
 # for coverage as well as sanitized, and built once. They are optimised a little (the
 # sanitizers and the fuzzer run much faster so), the tests' own code is not; line tables
-# are enough for readable stack traces.
+# are enough for readable stack traces. The headers every source shares are precompiled.
 phase configure
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-  -DSKY_SANITIZE=ON -DSKY_FUZZ=ON -DSKY_SHARED_LIBS=ON -DSKY_TESTS_UNOPTIMISED=ON -DSKY_BUILD_TESTS=ON
+  -DSKY_SANITIZE=ON -DSKY_FUZZ=ON -DSKY_SHARED_LIBS=ON -DSKY_TESTS_UNOPTIMISED=ON -DSKY_BUILD_TESTS=ON -DSKY_PCH=ON
 
 phase build
 cmake --build "$BUILD" -j"$JOBS"
