@@ -13,6 +13,11 @@ set(SKY_PCH_QT <QApplication> <QString> <QWidget> <QDialog> <QLabel> <QLineEdit>
   <QProgressBar> <QAction> <QVBoxLayout> <QHBoxLayout> <QGridLayout> <QPainter>
   <QImage> <QTimer>)
 
+# A target uses its donor's PCH through a plain -include of the generated header: clang
+# takes the .pch beside it, and ccache writes that path relative to the clone (it leaves
+# the -Xclang form CMake uses by default absolute, which no other clone would hit).
+set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+
 function(sky_pch_donor name)
   cmake_parse_arguments(ARG "QT;TEST" "" "" ${ARGN})
   set(source ${CMAKE_BINARY_DIR}/sky_pch/${name}.cpp)
