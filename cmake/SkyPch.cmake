@@ -2,8 +2,9 @@
 # there is spent parsing the same standard, Qt and GoogleTest headers. Four small donor
 # targets each precompile one set once; every other target reuses the one that matches
 # its flags (libraries and programs at the build type's level, tests at -O0) and whether
-# it sees Qt Widgets. Headers are listed in <> form so that CMake's generated header names no
-# folder, and the compiler cache can reuse objects across clones (scripts/pch-sum.sh).
+# it sees Qt Widgets. Headers are listed in <> form so that CMake's generated header
+# names no folder, and the compiler cache can reuse objects across clones
+# (scripts/pch-sum.sh).
 
 set(SKY_PCH_STD <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
   <filesystem> <fstream> <functional> <map> <memory> <optional> <sstream> <string>
@@ -86,7 +87,7 @@ function(sky_pch_sees_widgets target out)
 endfunction()
 
 function(sky_pch_apply dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  sky_targets_below(${dir} targets)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     if(target MATCHES "^sky_pch_" OR NOT type MATCHES "EXECUTABLE|SHARED_LIBRARY|STATIC_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY")
@@ -109,10 +110,6 @@ function(sky_pch_apply dir)
       string(APPEND donor _std)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${donor})
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    sky_pch_apply(${sub})
   endforeach()
 endfunction()
 
