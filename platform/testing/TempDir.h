@@ -23,4 +23,7 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
+// A file or folder of the source tree (schemas and data the fixtures are built from).
+std::string sourcePath(const std::string& relative);
+
 }  // namespace sky::testing

@@ -16,7 +16,7 @@ struct Row {
 };
 
 inline std::string schemaSql() {
-    return sky::testing::readFile(std::string(SHEETDB_DIR) + "/schema.sql");
+    return sky::testing::readFile(sky::testing::sourcePath("cdcatalogue/sheetdb/schema.sql"));
 }
 
 inline std::string quoted(const std::string& text) {

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using cdcatalogue::SheetTable;
 
-const std::string kSheetDb = SHEETDB_DIR;
+const std::string kSheetDb = sky::testing::sourcePath("cdcatalogue/sheetdb");
 
 struct ImportRun {
     int exitCode = -1;

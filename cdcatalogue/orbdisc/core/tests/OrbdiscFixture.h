@@ -66,7 +66,7 @@ inline std::string WriteCd(const std::string& root, const fx::ProductCd& cd) {
 }
 
 inline std::string CatalogueSchema() {
-    return sky::testing::readFile(std::string(SHEETDB_DIR) + "/catalogue-schema.sql");
+    return sky::testing::readFile(sky::testing::sourcePath("cdcatalogue/sheetdb/catalogue-schema.sql"));
 }
 
 // A catalogue database of the schema and the given rows; false with the reason.

@@ -131,7 +131,7 @@ TEST(CatalogueDb, TheSqliteToolReadsSchemaAndRows) {
 // table wins.
 TEST(CatalogueDb, DemoSheetsAnswerAsTheReadmeSays) {
     sky::testing::TempDir dir;
-    const std::string demo = sky::testing::readFile(std::string(SHEETDB_DIR) + "/catalogue-demo.sql");
+    const std::string demo = sky::testing::readFile(sky::testing::sourcePath("cdcatalogue/sheetdb/catalogue-demo.sql"));
     ASSERT_FALSE(demo.empty());
     {
         cdcatalogue::Database made;  // the demo runs its own transaction
