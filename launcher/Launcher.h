@@ -78,6 +78,7 @@ private:
     void ShowForm(const std::string& name, CGroupForm* opener);
     CGroupForm& FormToShow(const std::string& name);
     QPoint CascadeSpot(QPoint under, const CGroupForm& form) const;
+    QPoint BesideSpot(const CGroupForm& opener, const CGroupForm& form) const;
 
     std::unique_ptr<CMainForm> m_main;
     std::map<std::string, std::unique_ptr<CGroupForm>> m_forms;
