@@ -10,6 +10,7 @@
 #include <geo_keyp.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace raster {
@@ -24,13 +25,14 @@ const char* typeName(tagtype_t type) {
     case TYPE_SHORT: return "SHORT";
     case TYPE_DOUBLE: return "DOUBLE";
     case TYPE_ASCII: return "ASCII";
-    default: return "of an unknown type";
+    default: return "an unknown type";
     }
 }
 
 std::string keyName(geokey_t id) {
     const char* name = GTIFKeyName(id);
-    return "GeoKey " + std::to_string(int(id)) + (name && *name != 'U' ? std::string(" (") + name + ")" : "");
+    const bool known = name && std::strncmp(name, "Unknown", 7) != 0;
+    return "GeoKey " + std::to_string(int(id)) + (known ? std::string(" (") + name + ")" : "");
 }
 
 // libgeotiff keeps a key's storage by the type it was set with: a single SHORT inside
