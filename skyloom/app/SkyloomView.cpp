@@ -266,7 +266,9 @@ bool CSkyloomView::DisplayFitsMemory() {
         DisplayWindowWidth(), doc.m_displayHeight, doc.m_display.cols, doc.m_display.rows,
         doc.m_state.bFullResolution != 0);
     if (CFileFormats::DisplayFits(size.width, size.height)) return true;
-    platform::AfxMessageBox("Not enough memory to display the image");
+    platform::AfxMessageBox("Not enough memory to display the image", platform::MB_OK,
+                            CFileFormats::DisplayRefusal(doc.m_strImagePath, doc.m_display.cols, doc.m_display.rows,
+                                                         size.width, size.height));
     return false;
 }
 
