@@ -67,9 +67,8 @@ void CTessmarkView::OnFileSaveAs() {
 
 void CTessmarkView::OnMountLut() {
     if (!ChooseAndMountLut(State())) return;
-    GetDocument()->m_lutMounted = 1;
-    BuildDisplay();
-    Invalidate();
+    // The document's overview shows the same table at once, not at its next rebuild.
+    GetDocument()->UpdateAllViews(nullptr, tessmark::HINT_LUT_CHANGED);
 }
 
 void CTessmarkView::OnUnmountLut() {

@@ -140,4 +140,67 @@ TEST_F(Overview, MountLutAndMosaicVerticesInTheView) {
     EXPECT_TRUE(ui.messages.empty() || ui.lastText() != "! No Mosaic Area Selected !");
 }
 
+// Mount Lut from either window: the image window and its overview both show the
+// table (each level through it); a table that cannot be read is told with its line
+// and leaves both windows as they were.
+TEST_F(Overview, MountedTablesShowInBothWindowsAndBrokenOnesAreTold) {
+    const std::string master = Tiff("master.tif", 60, 70);
+    // Red reversed, green halved, blue stepped: nearly every level changes.
+    std::string table;
+    for (int v = 0; v < 256; ++v)
+        table += std::to_string(255 - v) + ' ' + std::to_string(v / 2) + ' ' + std::to_string((v * 7) % 256) + "\r\n";
+    sky::testing::writeFile(dir.file("good.lut"), table);
+    sky::testing::writeFile(dir.file("broken.lut"), "abc\n1 2\n");
+    const auto through = [](QRgb before) {
+        return qRgb(255 - qRed(before), qGreen(before) / 2, (qBlue(before) * 7) % 256);
+    };
+    for (const bool fromOverview : {false, true}) {
+        SCOPED_TRACE(fromOverview ? "from the overview" : "from the image window");
+        CTessmarkDoc* doc = OpenAs(ID_OPEN_CORRECTED, master);
+        ASSERT_NE(doc, nullptr);
+        CTessmarkView* view = ViewOf(doc);
+        CImgOverview* overview = OverviewOf(doc);
+        ASSERT_TRUE(view && overview);
+        const auto mount = [&](const std::string& path) {
+            ui.answerDialogs({path});
+            if (fromOverview) overview->OnMountLut();
+            else Run(ID_MOUNT_LUT);
+        };
+        const QImage viewBefore = view->Bitmap().copy(), overviewBefore = overview->Bitmap().copy();
+        ASSERT_EQ(doc->m_lutMounted, 0);
+
+        mount(dir.file("broken.lut"));
+        EXPECT_EQ(ui.lastText(), "Error Loading Lut");
+        EXPECT_EQ(ui.messages.back().detail, dir.file("broken.lut") + ", line 1: \"abc\" is not a whole number");
+        EXPECT_EQ(doc->m_lutMounted, 0);
+        EXPECT_EQ(view->Bitmap(), viewBefore);
+        EXPECT_EQ(overview->Bitmap(), overviewBefore);
+
+        ui.messages.clear();
+        mount(dir.file("good.lut"));
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(doc->m_lutMounted, 1);
+        const int w = doc->Image()->GetViewCols(), h = doc->Image()->GetViewRows();
+        const int ow = doc->Image()->m_overviewCols, oh = doc->Image()->m_overviewRows;
+        ASSERT_TRUE(w > 0 && h > 0 && ow > 0 && oh > 0);
+        int viewWrong = 0, overviewWrong = 0;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) viewWrong += view->Bitmap().pixel(c, r) != through(viewBefore.pixel(c, r));
+        for (int r = 0; r < oh; ++r)
+            for (int c = 0; c < ow; ++c)
+                overviewWrong += overview->Bitmap().pixel(c, r) != through(overviewBefore.pixel(c, r));
+        EXPECT_EQ(viewWrong, 0);
+        EXPECT_EQ(overviewWrong, 0);
+
+        // A broken table after a good one leaves the good one shown.
+        const QImage viewMounted = view->Bitmap().copy(), overviewMounted = overview->Bitmap().copy();
+        mount(dir.file("broken.lut"));
+        EXPECT_EQ(ui.lastText(), "Error Loading Lut");
+        EXPECT_EQ(view->Bitmap(), viewMounted);
+        EXPECT_EQ(overview->Bitmap(), overviewMounted);
+        app->CloseDocument(doc);
+        Flush();
+    }
+}
+
 }  // namespace
