@@ -147,7 +147,11 @@ void CTessmarkView::OnMosaic() {
 }
 
 void CTessmarkView::OnDeleteLine() {
-    if (!State().fitReady || !tessmark::DeleteMosaicVertex(State())) return;
+    if (!State().fitReady) return;
+    // The line chosen in the mosaic window, as its DELETE LINE does; else the last one.
+    const int chosen = m_app.MosaicDlg().ChosenVertex();
+    if (!(chosen >= 0 ? tessmark::DeleteMosaicVertexAt(State(), chosen) : tessmark::DeleteMosaicVertex(State())))
+        return;
     m_app.MosaicDlg().RefreshList();
     GetDocument()->UpdateAllViews(nullptr, tessmark::HINT_GCP_LIST);
 }

@@ -108,6 +108,12 @@ void CMosaicDlg::RefreshList() {
     update();
 }
 
+int CMosaicDlg::ChosenVertex() const {
+    if (!m_list || !isVisible()) return -1;
+    const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+    return chosen.size() == 1 ? m_list->row(chosen.front()) : -1;
+}
+
 bool CMosaicDlg::TakeClick(platform::CPoint master) {
     if (!m_addMode || !m_state.mosaicEditing) return false;
     if (tessmark::AddMosaicVertex(m_state, master)) {
@@ -127,9 +133,9 @@ void CMosaicDlg::OnAdd() {
 void CMosaicDlg::OnDeleteLine() {
     if (!m_state.fitReady) return;
     // The line chosen in the list, else the last one.
-    const QList<QListWidgetItem*> chosen = m_list ? m_list->selectedItems() : QList<QListWidgetItem*>{};
-    const bool deleted = chosen.size() == 1 ? tessmark::DeleteMosaicVertexAt(m_state, m_list->row(chosen.front()))
-                                            : tessmark::DeleteMosaicVertex(m_state);
+    const int chosen = ChosenVertex();
+    const bool deleted =
+        chosen >= 0 ? tessmark::DeleteMosaicVertexAt(m_state, chosen) : tessmark::DeleteMosaicVertex(m_state);
     if (!deleted) return;
     RefreshList();
     Broadcast(HINT_CHANGED);

@@ -47,6 +47,8 @@ public:
 
     void OnInitDialog();
     void RefreshList();
+    // The vertex whose line is chosen in the list; -1 when none is.
+    int ChosenVertex() const;
     void OnAdd();
     void OnDeleteLine();
     void OnDelMosaic();

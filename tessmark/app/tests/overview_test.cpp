@@ -7,8 +7,11 @@
 #include "tessmark/app/tests/TessmarkFixture.h"
 #include "tessmark/gui/MosaicDlg.h"
 
+#include "platform/gui/Desktop.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -201,6 +204,50 @@ TEST_F(Overview, MountedTablesShowInBothWindowsAndBrokenOnesAreTold) {
         app->CloseDocument(doc);
         Flush();
     }
+}
+
+// The MOSAIC window opens clear of the master's image window and overview, where the
+// corners are clicked; the view's Delete Line, like the window's, removes the line
+// chosen in the window.
+TEST_F(Overview, MosaicWindowOpensClearAndDeleteLineTakesTheChosenLine) {
+    Frame().resize(1200, 900);
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 300, 300));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 300, 300));
+    ASSERT_TRUE(unc && master);
+    Frame().show();
+    Flush();
+    State().gcpSessionOpen = true;
+    State().fitReady = true;
+    for (int i = 0; i < 4; ++i) State().gcpList.emplace_back();
+    State().inverseCoefX = {0, 1, 0, 0, 0, 0};
+    State().inverseCoefY = {0, 0, 1, 0, 0, 0};
+    Frame().ActivateFrame(FrameOf(master));
+    Run(ID_MOSAIC);
+    CMosaicDlg& dlg = app->MosaicDlg();
+    ASSERT_TRUE(dlg.isVisible());
+    const QRect window = platform::frameRect(&dlg);
+    for (platform::CView* view : master->views()) {
+        QWidget* frame = dynamic_cast<QWidget*>(view)->parentWidget();
+        while (frame && !qobject_cast<QMdiSubWindow*>(frame)) frame = frame->parentWidget();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FALSE(window.intersects(QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size())))
+            << frame->windowTitle().toStdString();
+    }
+
+    dlg.findChild<QPushButton*>("1101")->click();
+    for (QPoint p : {QPoint{5, 5}, QPoint{40, 5}, QPoint{40, 40}, QPoint{5, 40}}) Pick(master, p);
+    ASSERT_EQ(State().mosaicLast, 3);
+    const platform::CPoint third = State().mosaicMasterPts[2];
+    dlg.m_list->setCurrentRow(1);
+    Frame().ActivateFrame(FrameOf(master));
+    Run(ID_DELETE_LINE);
+    EXPECT_EQ(State().mosaicLast, 2);
+    EXPECT_EQ(State().mosaicMasterPts[1], third);
+    EXPECT_EQ(dlg.m_list->count(), 3);
+    // Without a chosen line it is the last one.
+    Run(ID_DELETE_LINE);
+    EXPECT_EQ(State().mosaicLast, 1);
+    EXPECT_EQ(State().mosaicMasterPts[1], third);
 }
 
 }  // namespace
