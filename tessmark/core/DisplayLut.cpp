@@ -25,9 +25,10 @@ std::string TokenAt(std::string_view text, std::size_t at) {
 
 std::optional<LutProblem> ReadDisplayLut(std::istream& in, DisplayLut& lut) {
     // A table is a few kilobytes; what lies past the first megabyte is never read.
-    std::string text(std::size_t(1) << 20, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(std::size_t(in.gcount()));
+    std::string text;
+    char chunk[4096];
+    while (text.size() < (std::size_t(1) << 20) && in.read(chunk, sizeof chunk).gcount() > 0)
+        text.append(chunk, std::size_t(in.gcount()));
     DisplayLut read{};
     std::size_t at = 0;
     int line = 1, records = 0;
