@@ -43,7 +43,9 @@ std::optional<LutProblem> ReadDisplayLut(std::istream& in, DisplayLut& lut) {
         for (std::size_t c = 0; c < 3; ++c) {
             skipSpace();
             if (at >= text.size())
-                return LutProblem{recordLine, "the file ends after " + std::to_string(c) + " of the 3 levels (red, green, blue) of input level " + std::to_string(records)};
+                return LutProblem{recordLine, "the file ends after " + std::to_string(c) +
+                                                  " of the 3 levels (red, green, blue) of input level " +
+                                                  std::to_string(records)};
             std::size_t end = at;
             if (text[end] == '+' || text[end] == '-') ++end;
             const std::size_t digits = end;
