@@ -455,9 +455,8 @@ void CImgOverview::OnMosaic() {
 
 void CImgOverview::OnMountLut() {
     if (!ChooseAndMountLut(State())) return;
-    if (CTessmarkDoc* doc = GetDocument()) doc->m_lutMounted = 1;
-    BuildOverview();
-    Invalidate();
+    // The document's image window shows the same table at once, not at its next rebuild.
+    if (CTessmarkDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr, tessmark::HINT_LUT_CHANGED);
 }
 
 // ---------------------------------------------------------------- stretch

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -150,6 +151,21 @@ CMosaicDlg& CTessmarkApp::MosaicDlg() {
     if (!m_mosaicDlg) {
         m_mosaicDlg = std::make_unique<CMosaicDlg>(m_state, m_pMainWnd);
         m_mosaicDlg->m_updateEveryDocument = [this](long hint) { UpdateEveryDocument(hint); };
+        // The master's image window and overview, where the corners are clicked.
+        m_mosaicDlg->m_clearOf = [this] {
+            QRect shown;
+            for (CTessmarkDoc* doc : Documents()) {
+                if (doc->m_role != CTessmarkDoc::kCorrected) continue;
+                for (platform::CView* view : doc->views()) {
+                    auto* widget = dynamic_cast<QWidget*>(view);
+                    QWidget* frame = widget ? widget->parentWidget() : nullptr;
+                    while (frame && !qobject_cast<QMdiSubWindow*>(frame)) frame = frame->parentWidget();
+                    if (frame && frame->isVisible() && !frame->isMinimized())
+                        shown |= QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+                }
+            }
+            return shown;
+        };
     }
     return *m_mosaicDlg;
 }
