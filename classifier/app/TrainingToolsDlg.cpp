@@ -561,6 +561,15 @@ void CTrainingToolsDlg::OnProceedForClassification() {
     std::fwrite(heading.data(), 1, heading.size(), report);
     m_scene->m_report = report;
     m_scene->m_classified = false;
+    // The report is in place before "Classification Completed" is told.
+    bool reportKept = false;
+    m_scene->m_keepReport = [&] {
+        reportKept = reportFile.Finish(true);
+        if (!reportKept)
+            platform::MessageBox("Unable to Write to Disk", "Error", platform::MB_OK,
+                                 setup.m_reportPath + "\n" + reportFile.Error());
+        return reportKept;
+    };
     switch (rule) {
     case classifier::ClassifyRule::MinimumDistance: m_scene->ClassifyMinimumDistance(); break;
     case classifier::ClassifyRule::Parallelepiped: m_scene->ClassifyParallelepiped(); break;
@@ -568,13 +577,9 @@ void CTrainingToolsDlg::OnProceedForClassification() {
     case classifier::ClassifyRule::MaximumLikelihoodNull: m_scene->ClassifyMaximumLikelihoodNull(); break;
     }
     m_scene->m_report = nullptr;
-    const bool classified = m_scene->m_classified;
-    if (reportFile.Finish(classified)) {
-        sortwell::OpenReport(setup.m_reportPath);
-    } else if (classified) {
-        platform::MessageBox("Unable to Write to Disk", "Error", platform::MB_OK,
-                             setup.m_reportPath + "\n" + reportFile.Error());
-    }
+    m_scene->m_keepReport = nullptr;
+    if (!reportKept) reportFile.Finish(false);
+    if (m_scene->m_classified && reportKept) sortwell::OpenReport(setup.m_reportPath);
 }
 
 // ---------------------------------------------------------------- reset

@@ -336,10 +336,19 @@ protected:
 
 TEST_F(ClassificationRunTest, WritesTheClassifiedImageAndTheReportThenShowsIt) {
     OpenThroughDialog({StripeArea(0, "WATER"), StripeArea(1, "FOREST"), StripeArea(2, "SOIL"), StripeArea(3, "SAND")});
+    const std::string report = dir.file("scene.txt");
+    // Both files are on disk while "Classification Completed" is up.
+    bool reportWhenTold = false, imageWhenTold = false;
+    ui.whileShown = [&](const platform::MessageRequest&) {
+        reportWhenTold = std::filesystem::exists(report) && !sky::testing::readFile(report).empty();
+        imageWhenTold = fixture::readImage(dir.file("classes.tif")).has_value();
+    };
     Proceed("1047", dir.file("classes.tif"));
+    ui.whileShown = nullptr;
+    EXPECT_TRUE(reportWhenTold);
+    EXPECT_TRUE(imageWhenTold);
     EXPECT_EQ(dialogs.titles.back(), "Bands Selection");
     EXPECT_EQ(ui.lastText(), "Classification Completed");
-    const std::string report = dir.file("scene.txt");
     EXPECT_EQ(reports, std::vector<std::string>{report});
     const std::string text = sky::testing::readFile(report);
     EXPECT_EQ(text.rfind("\nClassification Statistics for Minimum Distance criteria with Bands 1,2,3,4\n\n", 0), 0u);
