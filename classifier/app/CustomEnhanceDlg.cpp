@@ -5,6 +5,7 @@
 #include "SortwellServices.h"
 
 #include "platform/core/Messages.h"
+#include "platform/gui/Desktop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,6 +111,16 @@ void CCustomEnhanceDlg::SetToolOwner(CFullResToolDlg* tool) {
 
 int CCustomEnhanceDlg::DoModal() {
     OnInitDialog();
+    // Beside the picture it changes, so that every change is seen while it is open.
+    const QWidget* owner = m_sceneOwner ? m_target : static_cast<const QWidget*>(m_tool);
+    if (owner) {
+        const QRect picture = owner->isWindow() ? platform::frameRect(owner)
+                                                : QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+        const QRect own(picture.topRight() + QPoint(1, 0), platform::frameRect(this).size());
+        const QRect place = platform::placeClear(own, m_sceneOwner ? picture : platform::frameRect(owner->window()),
+                                                 platform::availableArea(owner));
+        move(pos() + place.topLeft() - platform::frameRect(this).topLeft());
+    }
     return sortwell::RunModal(*this);
 }
 
