@@ -12,6 +12,7 @@
 #include "classifier/gui/BandsSelectionDlg.h"
 #include "classifier/gui/PreviewDlg.h"
 #include "platform/core/Messages.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -415,6 +417,25 @@ void CTrainingToolsDlg::ShowPreviewBelow() {
     m_preview->m_top = static_cast<std::int16_t>(frame.bottom() + 1);
     m_preview->m_width = static_cast<std::int16_t>(frame.width());
     m_preview->m_height = static_cast<std::int16_t>(std::max(frame.height() - m_previewHeightMargin, 1));
+    // Where that covers this dialog or the main window's read-out, or leaves the
+    // screen: somewhere clear of them and of the training window.
+    const QRect outer = platform::frameRect(m_preview), inner = m_preview->geometry();
+    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                           outer.bottom() - inner.bottom());
+    const QRect wanted =
+        QRect(m_preview->m_left, m_preview->m_top, m_preview->m_width, m_preview->m_height).marginsAdded(margins);
+    std::vector<QRect> avoid = {platform::frameRect(this), frame};
+    if (const QWidget* main = platform::mainWindow())
+        if (const auto* bar = main->findChild<QStatusBar*>(); bar && bar->isVisible())
+            avoid.push_back(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
+    const QRect area = platform::availableArea(this);
+    const bool clear = area.contains(wanted) &&
+                       std::none_of(avoid.begin(), avoid.end(), [&](const QRect& a) { return a.intersects(wanted); });
+    if (!clear && isVisible())
+        if (const auto place = platform::placeClearOfAll(wanted, avoid, area)) {
+            m_preview->m_left = static_cast<std::int16_t>(place->left() + margins.left());
+            m_preview->m_top = static_cast<std::int16_t>(place->top() + margins.top());
+        }
     m_preview->Place();
     m_preview->show();
     g_previewShowing = true;

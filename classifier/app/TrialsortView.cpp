@@ -418,6 +418,8 @@ void CTrialsortView::PlaceTrainingTools(const QRect& view) {
     const QRect area = platform::availableArea(this);
     std::optional<QRect> place = platform::placeClearOfAll(preferred, {status, full, view}, area);
     if (!place) place = platform::placeClearOfAll(preferred, {status, full}, area);
+    // A window just shown has no frame yet: the one assumed for it may touch this one.
+    if (!place) place = platform::placeClearOfAll(preferred, {status}, area);
     m_trainingDlg->move((place ? *place : platform::placeClear(preferred, full, area)).topLeft());
 }
 
