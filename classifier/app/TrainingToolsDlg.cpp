@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -425,17 +426,24 @@ void CTrainingToolsDlg::ShowPreviewBelow() {
     const QRect wanted =
         QRect(m_preview->m_left, m_preview->m_top, m_preview->m_width, m_preview->m_height).marginsAdded(margins);
     std::vector<QRect> avoid = {platform::frameRect(this), frame};
-    if (const QWidget* main = platform::mainWindow())
+    const QRect area = platform::availableArea(this);
+    QPoint picture = area.topLeft();
+    if (const auto* main = qobject_cast<const QMainWindow*>(platform::mainWindow())) {
         if (const auto* bar = main->findChild<QStatusBar*>(); bar && bar->isVisible())
             avoid.push_back(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
-    const QRect area = platform::availableArea(this);
+        if (const QWidget* central = main->centralWidget()) picture = central->mapToGlobal(QPoint(0, 0));
+    }
     const bool clear = area.contains(wanted) &&
                        std::none_of(avoid.begin(), avoid.end(), [&](const QRect& a) { return a.intersects(wanted); });
-    if (!clear && isVisible())
-        if (const auto place = platform::placeClearOfAll(wanted, avoid, area)) {
+    if (!clear && isVisible()) {
+        // Failing a place beside them, over the main window's picture.
+        auto place = platform::placeClearOfAll(wanted, avoid, area);
+        if (!place) place = platform::placeClearOfAll(QRect(picture, wanted.size()), avoid, area);
+        if (place) {
             m_preview->m_left = static_cast<std::int16_t>(place->left() + margins.left());
             m_preview->m_top = static_cast<std::int16_t>(place->top() + margins.top());
         }
+    }
     m_preview->Place();
     m_preview->show();
     g_previewShowing = true;

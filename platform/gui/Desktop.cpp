@@ -147,13 +147,6 @@ std::optional<QRect> placeClearOfAll(const QRect& preferred, const std::vector<Q
         for (QRect& c : candidates)
             if (c = keptInside(c, area); clear(c)) return c;
     }
-    QRect corners[4] = {first, first, first, first};
-    corners[0].moveTopLeft(area.topLeft());
-    corners[1].moveTopRight(area.topRight());
-    corners[2].moveBottomLeft(area.bottomLeft());
-    corners[3].moveBottomRight(area.bottomRight());
-    for (const QRect& c : corners)
-        if (clear(c) && area.contains(c)) return c;
     return std::nullopt;
 }
 

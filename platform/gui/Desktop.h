@@ -63,9 +63,8 @@ QRect frameRect(const QWidget* window);
 // the least of it.
 QRect placeClear(const QRect& preferred, const QRect& avoid, const QRect& area);
 // The same for several rectangles, none of which it may cover: `preferred` kept inside
-// the area, else beside one of them (below, left, above, right; in their order), else
-// in a corner of the area (top left first) where it covers none; nothing when there
-// is no such place.
+// the area, else beside one of them (below, left, above, right; in their order) where
+// it covers none; nothing when there is no such place.
 std::optional<QRect> placeClearOfAll(const QRect& preferred, const std::vector<QRect>& avoid, const QRect& area);
 
 // Resizes a top-level window to what its layout asks for, never smaller than it is
