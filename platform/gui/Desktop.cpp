@@ -132,6 +132,24 @@ QRect placeClear(const QRect& preferred, const QRect& avoid, const QRect& area) 
     return best;
 }
 
+std::optional<QRect> placeClearOfAll(const QRect& preferred, const std::vector<QRect>& avoid, const QRect& area) {
+    const auto clear = [&avoid](const QRect& r) {
+        return std::none_of(avoid.begin(), avoid.end(), [&r](const QRect& a) { return r.intersects(a); });
+    };
+    const QRect first = keptInside(preferred, area);
+    if (clear(first)) return first;
+    for (const QRect& a : avoid) {
+        QRect candidates[4] = {first, first, first, first};
+        candidates[0].moveTop(a.bottom() + 1);
+        candidates[1].moveRight(a.left() - 1);
+        candidates[2].moveBottom(a.top() - 1);
+        candidates[3].moveLeft(a.right() + 1);
+        for (QRect& c : candidates)
+            if (c = keptInside(c, area); clear(c)) return c;
+    }
+    return std::nullopt;
+}
+
 void fitToContent(QWidget* window) {
     if (!window) return;
     window->ensurePolished();

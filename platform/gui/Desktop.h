@@ -20,6 +20,9 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 class QFont;
 class QLabel;
 class QWidget;
@@ -59,6 +62,10 @@ QRect frameRect(const QWidget* window);
 // `avoid` (below, left, above, right: the first that fits), else wherever it covers
 // the least of it.
 QRect placeClear(const QRect& preferred, const QRect& avoid, const QRect& area);
+// The same for several rectangles, none of which it may cover: `preferred` kept inside
+// the area, else beside one of them (below, left, above, right; in their order) where
+// it covers none; nothing when there is no such place.
+std::optional<QRect> placeClearOfAll(const QRect& preferred, const std::vector<QRect>& avoid, const QRect& area);
 
 // Resizes a top-level window to what its layout asks for, never smaller than it is
 // now nor than its minimum, within the screen, and moves it onto the screen.

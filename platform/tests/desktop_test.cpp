@@ -160,6 +160,35 @@ TEST(Fitting, AWindowIsPlacedClearOfTheOneTheUserWorksIn) {
     EXPECT_LT(big.intersected(fullRes).width() * big.intersected(fullRes).height(), 464 * 460);
 }
 
+// Clear of several windows at once: a main window's status bar and a tool window.
+TEST(Fitting, AWindowIsPlacedClearOfSeveral) {
+    const QRect status(0, 548, 552, 22);      // the main window's read-out
+    const QRect fullRes(555, 0, 460, 475);    // beside the main window
+    const QRect view(2, 80, 548, 468);        // the main window's picture
+    const QSize tools(470, 465);
+    const QPoint belowMain(80, 610);
+    struct Case {
+        const char* name;
+        QRect screen;
+        std::vector<QRect> avoid;
+        std::optional<QRect> placed;
+    };
+    const Case cases[] = {
+        {"large screen: right of the read-out, below the tool window", {0, 0, 1280, 1024},
+         {status, fullRes, view}, QRect({552, 559}, tools)},
+        {"small screen: no place clear of all three", {0, 0, 1024, 768}, {status, fullRes, view}, std::nullopt},
+        {"small screen: above the read-out", {0, 0, 1024, 768}, {status, fullRes}, QRect({80, 83}, tools)},
+        {"clear where it is", {0, 0, 1280, 1024}, {fullRes}, QRect({80, 559}, tools)},
+    };
+    for (const auto& c : cases) {
+        const auto placed = placeClearOfAll(QRect(belowMain, tools), c.avoid, c.screen);
+        EXPECT_EQ(placed, c.placed) << c.name;
+        if (!placed) continue;
+        EXPECT_TRUE(c.screen.contains(*placed)) << c.name;
+        for (const QRect& a : c.avoid) EXPECT_FALSE(placed->intersects(a)) << c.name;
+    }
+}
+
 TEST(Fitting, APaneShowsItsLongestValueWhole) {
     QLabel pane;
     const QString longest = "X : 123456789.123  Y : 9876543.210";
