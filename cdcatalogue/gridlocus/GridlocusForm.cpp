@@ -161,7 +161,7 @@ GridlocusForm::Query GridlocusForm::Get50() {
 }
 
 GridlocusForm::Query GridlocusForm::runQuery(SheetTable table, platform::GridControl* grid, const char* noRowsMessage) {
-    const cdcatalogue::SheetRows answer = m_db.overlapping(table, m_query.south, m_query.north, m_query.west, m_query.east);
+    const cdcatalogue::SheetRows answer = m_db.meeting(table, m_query);
     if (answer.status == cdcatalogue::SheetQueryStatus::NotPrepared) return Query::NotPrepared;
     if (answer.ok() && answer.rows.empty()) {
         m_empty += (m_empty.empty() ? "" : "\n") + std::string(noRowsMessage);
