@@ -225,7 +225,14 @@ bool Form2::HaveSceneDetails() {
 
 void Form2::Command1_Click() {
     if (!HaveSceneDetails()) return;
-    appendToLibrary(archiveLine(sceneFields(sceneIdForLibrary(*m_leaderDetails.details), cornerTexts())));
+    const std::string sceneId = sceneIdForLibrary(*m_leaderDetails.details);
+    const std::string library = m_main->archiveFolder() + "/" + kSceneLibrary;
+    // A scene is stored once: a second press says where it is.
+    if (holdsRecordOf(library, sceneId).value_or(false)) {
+        platform::AfxMessageBox(texts::sceneAlreadyStored(sceneId, library));
+        return;
+    }
+    appendToLibrary(archiveLine(sceneFields(sceneId, cornerTexts())));
 }
 
 void Form2::Command3_Click() {
@@ -274,7 +281,12 @@ void Form2::addRecordToTable(bool tellSuccess) {
         platform::AfxMessageBox(texts::noDatabase(databasePath(), db.error()));
         return;
     }
-    switch (db.addScene(m_tableName, sceneIdForDatabase(*m_leaderDetails.details), cornerTexts())) {
+    const std::string sceneId = sceneIdForDatabase(*m_leaderDetails.details);
+    if (db.hasScene(m_tableName, sceneId).value_or(false)) {
+        platform::AfxMessageBox(texts::sceneAlreadyStored(sceneId, "the table " + m_tableName + " of " + databasePath()));
+        return;
+    }
+    switch (db.addScene(m_tableName, sceneId, cornerTexts())) {
     case DbStatus::Ok:
         if (tellSuccess) platform::AfxMessageBox(texts::kRecordAddedToTable);
         return;

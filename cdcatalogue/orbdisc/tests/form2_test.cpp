@@ -139,12 +139,15 @@ fx::ProductCd BlankDetailsCd() {
 TEST(Form2, SceneLibraryLines) {
     Desk desk(false);
     readLeader(desk, desk.cd("cd1", BlankDetailsCd()), "LEADER.PAN");
+    desk.ui.messages.clear();  // no catalogue database for the centre's sheets
     desk.form2().Command2_Click();
     desk.form2().Command1_Click();
-    desk.form2().Command1_Click();
+    EXPECT_TRUE(desk.ui.messages.empty()) << desk.ui.lastText();
+    desk.form2().Command1_Click();  // the same scene again: said, not stored twice
     EXPECT_EQ(desk.read("QRVLIB.txt"), "Scene-ID,LULAT,LULONG,RULAT,RULONG,LLLAT,LLLONG,RLLAT,RLLONG\r\n"
-                                       "QRV_1C_PAN_101-057_12-MAR-97,18.25,77.5,18.3,79.,16.7,77.5,16.75,79.\r\n"
                                        "QRV_1C_PAN_101-057_12-MAR-97,18.25,77.5,18.3,79.,16.7,77.5,16.75,79.\r\n");
+    EXPECT_EQ(desk.ui.texts(), Texts{orbdisc::texts::sceneAlreadyStored("QRV_1C_PAN_101-057_12-MAR-97",
+                                                                         desk.archive + "/QRVLIB.txt")});
 }
 
 TEST(Form2, CreateTableAndAddRecords) {
@@ -168,18 +171,20 @@ TEST(Form2, CreateTableAndAddRecords) {
     EXPECT_EQ(desk.ui.inputRequests.back().prompt, "Enter the Table Name");
     desk.form2().Command4_Click();  // no message
 
+    const std::string id = "QRV_ 1C_PAN_101-057_12-MAR-97";
+    const std::string inCoast = orbdisc::texts::sceneAlreadyStored(id, "the table COAST of " + desk.database);
     desk.ui.messages.clear();
-    desk.form2().Command3_Click();  // an existing name, in other letters
-    EXPECT_EQ(desk.ui.texts(),
-              (Texts{"Table = COASTExists.No Need to Create the Table", "Record Added to Table Successfully"}));
+    desk.form2().Command4_Click();  // the same scene again: said, not stored twice
+    EXPECT_EQ(desk.ui.texts(), Texts{orbdisc::texts::sceneAlreadyStored(id, "the table Coast of " + desk.database)});
+    desk.ui.messages.clear();
+    desk.form2().Command3_Click();  // an existing name, in other letters, that holds the scene
+    EXPECT_EQ(desk.ui.texts(), (Texts{"Table = COASTExists.No Need to Create the Table", inCoast}));
     desk.ui.messages.clear();
     desk.form2().Command3_Click();
     desk.form2().Command4_Click();
     EXPECT_EQ(desk.ui.texts(), Texts{"Table Created Successfully"});
     EXPECT_EQ(sceneRows(desk.database),
-              (std::vector<std::string>{"Coast|QRV_ 1C_PAN_101-057_12-MAR-97|18.25|79.",
-                                        "Coast|QRV_ 1C_PAN_101-057_12-MAR-97|18.25|79.",
-                                        "It's; DROP TABLE scene; --|QRV_ 1C_PAN_101-057_12-MAR-97|18.25|79."}));
+              (std::vector<std::string>{"Coast|" + id + "|18.25|79.", "It's; DROP TABLE scene; --|" + id + "|18.25|79."}));
 }
 
 // The identifier comes from the CD of the leader in hand, whatever the main window
@@ -208,6 +213,13 @@ TEST(Form2, SceneIdentifierFromTheLeaderInHand) {
              d.window().folders()->choose(QString::fromStdString(d.shelf));
              d.window().Command5_Click();
              return pan;
+         },
+         "LEADER.PAN", "QRV_1C_PAN_101-057_12-MAR-97"},
+        {"a CDINFO whose sensor is empty: the volume file's",
+         [](Desk& d) {
+             fx::ProductCd cd = of::SensorCd("PAN");
+             cd.cdInfo = fx::CdInfoText(fx::CdInfoEntries(""));
+             return d.cd("nosensor", cd);
          },
          "LEADER.PAN", "QRV_1C_PAN_101-057_12-MAR-97"},
         {"a CD without its CDINFO",

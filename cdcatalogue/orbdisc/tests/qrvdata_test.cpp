@@ -76,7 +76,8 @@ TEST(QrvData, FillDetailsShowsTheCdAndGoesOnToTheSceneWindow) {
     desk.window().folders()->choose(fromPath(desk.shelf + "/cd1"));
     desk.window().text(7)->setText("Coastal survey");
     QTest::mouseClick(desk.window().findChild<QPushButton*>("Command2"), Qt::LeftButton);
-    EXPECT_EQ(details(desk), (Texts{"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1", "Coastal survey", "B "}));
+    // The quadrant as the volume says it, without its padding.
+    EXPECT_EQ(details(desk), (Texts{"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1", "Coastal survey", "B"}));
     EXPECT_EQ(desk.window().statusPanel(1)->text(), "Data Displayed");
     EXPECT_TRUE(desk.form2().isVisible());
     EXPECT_TRUE(desk.ui.messages.empty());
@@ -163,29 +164,76 @@ TEST(QrvData, AddAllRecordsOverAShelfOfCopies) {
     Desk desk(false);
     desk.cd("cd1", of::SensorCd("PAN", "A1"));
     std::filesystem::create_directories(desk.shelf + "/cd2-empty");
-    fx::ProductCd older = of::SensorCd("YEQ", "B2");
-    older.cdInfo = fx::CdInfoText(fx::CdInfoEntries("YEQ"), false);  // no "PRODUCT1" line
+    fx::ProductCd older = of::SensorCd("PAN", "B ");
+    older.cdInfo = fx::CdInfoText(fx::CdInfoEntries("PAN"), false);  // no "PRODUCT1" line
     desk.cd("cd3", older);
     desk.cd("cd4", of::SensorCd("T-3"));
     desk.window().folders()->choose(fromPath(desk.shelf));
     desk.window().text(7)->setText("Survey");
     desk.window().Command5_Click();
-    EXPECT_TRUE(desk.ui.messages.empty()) << desk.ui.lastText();
+    EXPECT_EQ(desk.ui.texts(), Texts{"3 records were added to " + desk.archive + "/Zembra.txt.\nSkipped:\n" +
+                                     desk.shelf + "/cd2-empty: no CD information file CDINFO in it\n"});
     EXPECT_EQ(desk.read("Zembra.txt"), "0412345,1C,PAN,101-057,12-MAR-97,STD1,Survey,A1\r\n"
-                                       "1C,YEQ,101-057,12-MAR-97,STD1,GEOREF,Survey,\r\n"  // Text3 is no sensor
+                                       "0412345,1C,PAN,101-057,12-MAR-97,STD1,Survey,B\r\n"
                                        "0412345,1C,T-3,101-057,12-MAR-97,STD1,Survey,NA\r\n");
     EXPECT_EQ(desk.window().statusPanel(3)->text(), "Output File Created!!!");
     EXPECT_EQ(details(desk), (Texts{"0412345", "1C", "T-3", "101-057", "12-MAR-97", "STD1", "Survey", "NA"}));
     EXPECT_EQ(desk.window().InfoFilePath(), desk.shelf + "/cd4/CDINFO");
 
+    // A CD that cannot give a record is skipped with its reason; the others are added.
     fx::ProductCd broken = of::SensorCd("PAN");
     broken.volumeBytes = 100;
     desk.cd("cd5", broken);
+    desk.ui.messages.clear();
     desk.window().Command5_Click();
-    ASSERT_EQ(desk.ui.messages.size(), 1u);
-    EXPECT_EQ(desk.ui.lastText(), "No record was added, because these CD copies cannot give one:\n" + desk.shelf +
-                                      "/cd5: the volume file VOLUME.PAN ends before its quadrant\n");
-    EXPECT_EQ(orbdisc::countRecordsIn(desk.read("Zembra.txt")), 3);
+    EXPECT_EQ(desk.ui.texts(), Texts{"3 records were added to " + desk.archive + "/Zembra.txt.\nSkipped:\n" +
+                                     desk.shelf + "/cd2-empty: no CD information file CDINFO in it\n" + desk.shelf +
+                                     "/cd5: the volume file VOLUME.PAN ends before its quadrant\n"});
+    EXPECT_EQ(orbdisc::countRecordsIn(desk.read("Zembra.txt")), 6);
+}
+
+TEST(QrvData, AddAllRecordsOverAFolderWithoutCdsAddsNothingAndSaysSo) {
+    Desk desk(false);
+    std::filesystem::create_directories(desk.shelf + "/photos");
+    desk.window().folders()->choose(fromPath(desk.shelf));
+    desk.window().Command5_Click();
+    EXPECT_EQ(desk.ui.texts(), Texts{"No record was added to " + desk.archive + "/Zembra.txt: no folder in " +
+                                     desk.shelf + " holds a CD copy that gives one.\nSkipped:\n" + desk.shelf +
+                                     "/photos: no CD information file CDINFO in it\n"});
+    EXPECT_FALSE(std::filesystem::exists(desk.archive + "/Zembra.txt"));
+    EXPECT_EQ(desk.window().statusPanel(3)->text(), "");
+}
+
+// A CDINFO line with an empty value ("Sensor:") keeps every field in its place: in the
+// archive, in the details shown, and in the scene stored in the catalogue database.
+TEST(QrvData, AnEmptyCdInfoValueIsStoredEmptyInItsPlace) {
+    Desk desk;
+    fx::ProductCd cd = of::SensorCd("PAN", "B ");
+    cd.cdInfo = fx::CdInfoText(fx::CdInfoEntries(""));
+    const std::string root = desk.cd("cd1", cd);
+    desk.window().folders()->choose(fromPath(desk.shelf));
+    desk.window().text(7)->setText("Survey");
+    desk.window().Command5_Click();
+    EXPECT_EQ(desk.read("Zembra.txt"), "0412345,1C,,101-057,12-MAR-97,STD1,Survey,B\r\n");
+
+    desk.ui.messages.clear();
+    desk.window().folders()->choose(fromPath(root));
+    desk.window().Command2_Click();
+    EXPECT_TRUE(desk.ui.messages.empty()) << desk.ui.lastText();
+    EXPECT_EQ(details(desk), (Texts{"0412345", "1C", "", "101-057", "12-MAR-97", "STD1", "Survey", "B"}));
+
+    desk.form2().folders()->choose(fromPath(root + "/PRODUCT1"));
+    desk.form2().File1_Click("LEADER.PAN");
+    desk.ui.answerInputs({std::string("Scenes")});
+    desk.form2().Command3_Click();
+    desk.form2().Command4_Click();
+    cdcatalogue::Database db;
+    ASSERT_TRUE(db.open(desk.database, cdcatalogue::OpenMode::ReadOnly));
+    auto rows = db.prepare("SELECT Scene_Id, LULAT, LULONG, RLLAT, RLLONG FROM scene");
+    ASSERT_EQ(rows.step(), cdcatalogue::Statement::Step::Row);
+    EXPECT_EQ(rows.text(0), "QRV_1C_PAN_101-057_12-MAR-97");
+    EXPECT_EQ(rows.text(1) + " " + rows.text(2) + " " + rows.text(3) + " " + rows.text(4), "18.25 77.5 16.75 79.");
+    EXPECT_EQ(rows.step(), cdcatalogue::Statement::Step::Done);
 }
 
 }  // namespace
