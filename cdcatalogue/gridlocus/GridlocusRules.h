@@ -23,6 +23,9 @@ inline constexpr const char* kNo50Sheets = " Lat Long Extents are not available 
 // full stop, or any other character: nothing.
 std::optional<double> parseExtentText(std::string_view text);
 
+// The decimals an extent box takes, and the converter shows for copying into one.
+inline constexpr int kExtentDecimals = 5;
+
 struct TypedExtent {
     double blLat, trLat, blLon, trLon;
 };
