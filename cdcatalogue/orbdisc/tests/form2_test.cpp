@@ -2,6 +2,7 @@
 #include "cdcatalogue/orbdisc/Texts.h"
 
 #include <QPushButton>
+#include "platform/gui/Desktop.h"
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -278,6 +279,35 @@ TEST(Form2, CatalogueWithoutItsDatabase) {
     EXPECT_EQ(desk.ui.lastText().rfind("The catalogue database " + desk.database + " cannot be opened (", 0), 0u);
     EXPECT_TRUE(desk.ui.inputRequests.empty());
     EXPECT_FALSE(std::filesystem::exists(desk.database));
+}
+
+// "FIND SCENE COVERAGE." opens beside the scene window, clear of it where the screen
+// has room, and never over the centre, sheets and state that the user reads next.
+TEST(Form2, CoverageWindowOpensClearOfTheCentreAndSheets) {
+    struct Restore {
+        ~Restore() { platform::overrideAvailableArea({}); }
+    } restore;
+    const struct {
+        QRect screen;
+        QPoint form2At;
+        bool clearOfTheWholeWindow;
+    } cases[] = {
+        {{0, 0, 1280, 1024}, {20, 20}, true},
+        {{0, 0, 1024, 768}, {80, 200}, false},  // too small to keep all of it clear
+    };
+    for (const auto& c : cases) {
+        platform::overrideAvailableArea(c.screen);
+        Desk desk;
+        desk.form2().move(c.form2At);
+        desk.form2().show();
+        readLeader(desk, desk.cd("cd1"), "LEADER.PAN");
+        ASSERT_TRUE(desk.form4().isVisible());
+        const QRect coverage = platform::frameRect(&desk.form4());
+        const QRect centre(desk.form2().centreFrame()->mapToGlobal(QPoint(0, 0)), desk.form2().centreFrame()->size());
+        EXPECT_FALSE(coverage.intersects(centre)) << c.screen.width();
+        EXPECT_TRUE(c.screen.contains(coverage)) << c.screen.width();
+        if (c.clearOfTheWholeWindow) EXPECT_FALSE(coverage.intersects(platform::frameRect(&desk.form2())));
+    }
 }
 
 }  // namespace
