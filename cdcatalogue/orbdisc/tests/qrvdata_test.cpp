@@ -38,7 +38,7 @@ TEST(QrvData, FolderChoiceTakesTheLastFileInNameOrder) {
 }
 
 // The keys choose a folder as a click does: moving to it, or Return on it. The list
-// opens on the last folder chosen, marked, with nothing read until a choice.
+// opens on the last folder chosen, highlighted and chosen.
 TEST(QrvData, KeysChooseAFolderAndTheListOpensOnTheLastOne) {
     Desk desk;
     const std::string root = desk.cd("cd1");
@@ -61,12 +61,45 @@ TEST(QrvData, KeysChooseAFolderAndTheListOpensOnTheLastOne) {
     QTest::keyClick(tree, Qt::Key_Return);                 // ... and Return: chosen
     EXPECT_EQ(tree->folder(), fromPath(root));
 
-    // A new window opens on cd1, marked but not chosen.
+    // A new window opens on cd1, highlighted and chosen: the buttons use it.
     orbdisc::QrvDataForm again(desk.archive, QStringList{QString::fromStdString(desk.dir.path().string())});
     const QModelIndex current = again.folders()->currentIndex();
     ASSERT_TRUE(current.isValid());
     EXPECT_EQ(qobject_cast<QFileSystemModel*>(again.folders()->model())->filePath(current), fromPath(root));
-    EXPECT_EQ(again.InfoFilePath(), "");
+    EXPECT_EQ(again.folders()->folder(), fromPath(root));
+    EXPECT_EQ(again.InfoFilePath(), root + "/CDINFO");
+}
+
+// A click takes the folder under the mouse, and the highlight stays on it: the list
+// does not move under the mouse between the press and the release.
+TEST(QrvData, TheHighlightedFolderIsTheOneTheButtonsUse) {
+    Desk desk(false);
+    for (int i = 0; i < 30; ++i) desk.cd(QString("cd%1").arg(i, 2, 10, QChar('0')).toStdString());
+    desk.window().show();
+    orbdisc::FolderList* tree = desk.window().folders();
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    tree->choose(fromPath(desk.shelf));
+    const QModelIndex shelf = model->index(fromPath(desk.shelf));
+    QTRY_COMPARE(model->rowCount(shelf), 30);
+    tree->expand(shelf);
+    tree->scrollTo(shelf, QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    auto highlighted = [&] {
+        const QModelIndexList rows = tree->selectionModel()->selectedRows();
+        return (rows.size() == 1 ? model->filePath(rows.front()) : QString("%1 rows").arg(rows.size())).toStdString();
+    };
+    // The last row the list shows, then one near its top: CD copies both.
+    const int rowHeight = tree->visualRect(shelf).height();
+    for (int y : {tree->viewport()->height() - 8, rowHeight * 3 / 2}) {
+        const QModelIndex under = tree->indexAt(QPoint(40, y));
+        ASSERT_TRUE(under.isValid()) << y;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(40, y));
+        EXPECT_EQ(tree->folder(), model->filePath(under)) << y;
+        EXPECT_EQ(highlighted(), tree->folder().toStdString()) << y;
+        EXPECT_TRUE(tree->folder().startsWith(fromPath(desk.shelf + "/cd"))) << y;
+    }
+    desk.window().Command2_Click();
+    EXPECT_EQ(desk.window().InfoFilePath(), tree->folder().toStdString() + "/CDINFO");
 }
 
 TEST(QrvData, FillDetailsShowsTheCdAndGoesOnToTheSceneWindow) {
