@@ -108,13 +108,26 @@ void FolderList::choose(const QString& path) {
 }
 
 FileList::FileList(const QStringList& patterns, QWidget* parent) : QListView(parent), m_model(new QFileSystemModel(this)) {
-    m_model->setFilter(QDir::Files);  // without QDir::CaseSensitive: names in any case
+    // The model keeps the folders (the names' patterns do not apply to them): a folder
+    // that the model leaves out loses its index once its parent has been read, and the
+    // list would fall back to the file system's top. The list hides them.
+    m_model->setFilter(QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot);  // names in any case
     m_model->setNameFilters(patterns);
     m_model->setNameFilterDisables(false);
     m_model->setReadOnly(true);
     setModel(m_model);
     connect(this, &QListView::clicked, this,
             [this](const QModelIndex& index) { emit fileClicked(m_model->fileName(index)); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (parent == rootIndex()) hideFolders();
+    });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &FileList::hideFolders);
+}
+
+void FileList::hideFolders() {
+    const QModelIndex root = rootIndex();
+    for (int row = 0; row < m_model->rowCount(root); ++row)
+        setRowHidden(row, m_model->isDir(m_model->index(row, 0, root)));
 }
 
 void FileList::keyPressEvent(QKeyEvent* event) {
@@ -128,12 +141,16 @@ void FileList::keyPressEvent(QKeyEvent* event) {
 void FileList::setFolder(const QString& folder) {
     m_folder = folder;
     setRootIndex(m_model->setRootPath(folder));
+    hideFolders();
 }
 
 QStringList FileList::names() const {
     QStringList shown;
     const QModelIndex root = rootIndex();
-    for (int row = 0; row < m_model->rowCount(root); ++row) shown << m_model->fileName(m_model->index(row, 0, root));
+    for (int row = 0; row < m_model->rowCount(root); ++row) {
+        const QModelIndex index = m_model->index(row, 0, root);
+        if (!m_model->isDir(index)) shown << m_model->fileName(index);
+    }
     return shown;
 }
 

@@ -73,6 +73,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void hideFolders();
     QFileSystemModel* m_model;
     QString m_folder;
 };

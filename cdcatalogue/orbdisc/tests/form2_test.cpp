@@ -1,6 +1,7 @@
 #include "OrbdiscWindows.h"
 #include "cdcatalogue/orbdisc/Texts.h"
 
+#include <QFileSystemModel>
 #include <QPushButton>
 #include "platform/gui/Desktop.h"
 #include <QTest>
@@ -308,6 +309,27 @@ TEST(Form2, CoverageWindowOpensClearOfTheCentreAndSheets) {
         EXPECT_TRUE(c.screen.contains(coverage)) << c.screen.width();
         if (c.clearOfTheWholeWindow) EXPECT_FALSE(coverage.intersects(platform::frameRect(&desk.form2())));
     }
+}
+
+// The scene window opens on the last folder chosen, highlighted, and its file list
+// shows that folder's leaders, also once the folders on the way to it have been read.
+TEST(Form2, TheFileListShowsTheLeadersOfTheFolderTheWindowOpensOn) {
+    Desk desk;
+    const std::string root = desk.cd("cd1");
+    const QString product = QString::fromStdString(root + "/PRODUCT1");
+    desk.window().folders()->choose(product);  // kept as the last folder
+    // The drive list starts with the system's root, as the program's does.
+    orbdisc::QrvDataForm again(desk.archive, QStringList{"/"});
+    orbdisc::Form2& form2 = *again.form2();
+    form2.show();
+    EXPECT_EQ(form2.folders()->folder(), product);
+    EXPECT_EQ(form2.files()->folder(), product);
+    QTRY_COMPARE(form2.files()->names(), QStringList{"LEADER.PAN"});
+    QTest::qWait(300);
+    EXPECT_EQ(form2.files()->names(), QStringList{"LEADER.PAN"});
+    const auto* model = qobject_cast<const QFileSystemModel*>(form2.files()->model());
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->filePath(form2.files()->rootIndex()), product);
 }
 
 }  // namespace
