@@ -210,10 +210,10 @@ long CSkyloomView::OnHistoClosed(unsigned long, long) {
 
 void CSkyloomView::OnBrightContrast() {
     CBrightContrast& dlg = *m_pBrightContrast;
-    if (!dlg.HasWindow()) {
-        dlg.Create();
-        dlg.setWindowTitle(QString::fromStdString("Bright/Contrast : " + g_strOpenTitle));
-    }
+    if (!dlg.HasWindow()) dlg.Create();
+    // Named after the image this view shows, not the one opened last.
+    const CSkyloomDoc* doc = GetDocument();
+    dlg.setWindowTitle(QString::fromStdString("Bright/Contrast : " + (doc ? doc->m_strImageTitle : g_strOpenTitle)));
     dlg.m_pOwner = this;
     dlg.m_nBrightness = m_brightness;
     dlg.m_nContrast = m_contrast;
