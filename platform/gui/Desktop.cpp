@@ -53,7 +53,48 @@ QRect& areaOverride() {
 
 QSize frameExtra(const QWidget* window) { return frameRect(window).size() - window->size(); }
 
+std::function<QRect()>& workAreaSource() {
+    static std::function<QRect()> source;
+    return source;
+}
+
+// A tool window coming onto the screen: placed, and shrunk if it must be, so that it
+// leaves what the program works on visible.
+void placeClearOfWork(QWidget* window) {
+    const QRect avoid = workAreaSource() ? workAreaSource()() : QRect();
+    if (avoid.isEmpty() || window->isVisible() || window->isMaximized()) return;
+    window->ensurePolished();
+    if (QLayout* layout = window->layout()) layout->activate();
+    const QSize extra = frameExtra(window);
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()).expandedTo(QSize(1, 1)) + extra;
+    const QRect frame = frameRect(window);
+    const QRect placed = placeClearShrinking(frame, avoid, availableArea(window), least);
+    if (placed.size() != frame.size()) window->resize(placed.size() - extra);
+    window->move(placed.topLeft());
+}
+
 }  // namespace
+
+void setToolWindowWorkArea(std::function<QRect()> workArea) { workAreaSource() = std::move(workArea); }
+
+QRect placeClearShrinking(const QRect& preferred, const QRect& avoid, const QRect& area, const QSize& least) {
+    const QRect placed = placeClear(preferred, avoid, area);
+    const QRect inside = avoid.intersected(area);
+    if (!placed.intersects(avoid) || inside.isEmpty()) return placed;
+    const QRect bands[4] = {QRect(QPoint(area.left(), inside.bottom() + 1), area.bottomRight()),
+                            QRect(QPoint(inside.right() + 1, area.top()), area.bottomRight()),
+                            QRect(area.topLeft(), QPoint(area.right(), inside.top() - 1)),
+                            QRect(area.topLeft(), QPoint(inside.left() - 1, area.bottom()))};
+    QRect best = placed;
+    qint64 most = 0;
+    for (const QRect& band : bands) {
+        if (band.width() < least.width() || band.height() < least.height()) continue;
+        const QRect fitted = keptInside(QRect(placed.topLeft(), placed.size().boundedTo(band.size())), band);
+        const qint64 room = qint64(fitted.width()) * fitted.height();
+        if (room > most) best = fitted, most = room;
+    }
+    return best;
+}
 
 QRect frameRect(const QWidget* window) {
     const QRect frame = window->frameGeometry();
@@ -87,6 +128,7 @@ void showToolWindow(QWidget* window) {
     if (!window) return;
     assignOwner(window);
     if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    placeClearOfWork(window);
     window->show();
     window->raise();
     window->activateWindow();
@@ -150,6 +192,15 @@ void fitToSize(QWidget* window, const QSize& wanted) {
 }
 
 QSize textExtent(const QFont& font, const QString& text) { return QFontMetrics(font).size(0, text); }
+
+int titleBarWidth(const QString& title) {
+    // Title bars use a bold face of about the application's size; the icon and three
+    // buttons take some 30 pixels each.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    constexpr int kIconAndButtons = 4 * 30 + 24;
+    return textExtent(font, title).width() + kIconAndButtons;
+}
 
 void fitDocumentWindow(QWidget* view, const QSize& content, const QSize& least) {
     QMdiSubWindow* frame = nullptr;
