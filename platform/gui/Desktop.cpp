@@ -62,7 +62,7 @@ std::function<QRect()>& workAreaSource() {
 // leaves what the program works on visible.
 void placeClearOfWork(QWidget* window) {
     const QRect avoid = workAreaSource() ? workAreaSource()() : QRect();
-    if (avoid.isEmpty() || window->isVisible() || window->isMaximized()) return;
+    if (avoid.isEmpty() || window->isMaximized()) return;
     window->ensurePolished();
     if (QLayout* layout = window->layout()) layout->activate();
     const QSize extra = frameExtra(window);
@@ -70,12 +70,18 @@ void placeClearOfWork(QWidget* window) {
     const QRect frame = frameRect(window);
     const QRect placed = placeClearShrinking(frame, avoid, availableArea(window), least);
     if (placed.size() != frame.size()) window->resize(placed.size() - extra);
-    window->move(placed.topLeft());
+    // A window not framed yet is moved by its inner corner: its frame will go round it.
+    const bool framed = window->frameGeometry() != window->geometry();
+    window->move(placed.topLeft() + (framed ? QPoint() : QPoint(kAssumedFrame.left(), kAssumedFrame.top())));
 }
 
 }  // namespace
 
 void setToolWindowWorkArea(std::function<QRect()> workArea) { workAreaSource() = std::move(workArea); }
+
+void placeToolWindowClear(QWidget* window) {
+    if (window && window->isWindow()) placeClearOfWork(window);
+}
 
 QRect placeClearShrinking(const QRect& preferred, const QRect& avoid, const QRect& area, const QSize& least) {
     const QRect placed = placeClear(preferred, avoid, area);
@@ -128,7 +134,7 @@ void showToolWindow(QWidget* window) {
     if (!window) return;
     assignOwner(window);
     if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    placeClearOfWork(window);
+    if (!window->isVisible()) placeClearOfWork(window);
     window->show();
     window->raise();
     window->activateWindow();

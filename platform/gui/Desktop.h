@@ -43,6 +43,9 @@ void showToolWindow(QWidget* window);
 // the screen, which it then places clear of it (placeClearShrinking). Unset, tool
 // windows open where they would otherwise.
 void setToolWindowWorkArea(std::function<QRect()> workArea);
+// The same placement now, for a tool window shown before what it works on was on
+// the screen.
+void placeToolWindowClear(QWidget* window);
 
 // The area of the screen windows may take (without panels) on the screen that shows
 // the window, else the primary screen's.

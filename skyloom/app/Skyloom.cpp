@@ -141,8 +141,13 @@ CSkyloomApp::StartResult CSkyloomApp::InitInstance(const std::vector<std::string
         const platform::CScrollView* view = frame ? frame->GetActiveView() : nullptr;
         if (!view || !view->isVisible()) return {};
         const QWidget* port = view->viewport();
+        // The picture as far as the window and the main window's work area show it;
+        // before it is loaded (the Load Tool) the whole window.
+        const QWidget* area = m_mainFrame->MdiArea()->viewport();
+        const QRect room(port->mapFrom(area, QPoint(0, 0)), area->size());
+        const QRect visible = port->rect().intersected(room);
         const QRect picture(-view->GetScrollPosition(), view->GetTotalSize());
-        const QRect shown = picture.intersected(port->visibleRegion().boundingRect());
+        const QRect shown = picture.width() <= 1 ? visible : picture.intersected(visible);
         return shown.isEmpty() ? QRect() : QRect(port->mapToGlobal(shown.topLeft()), shown.size());
     });
 
@@ -345,3 +350,4 @@ QPrinter& CSkyloomApp::Printer() {
     if (!m_printer) m_printer = std::make_unique<QPrinter>();
     return *m_printer;
 }
+

@@ -57,6 +57,9 @@ bool CChartDlg::Create() {
 
 void CChartDlg::BuildWindow() {
     auto* layout = new QVBoxLayout(this);
+    // The chart may shrink a long way: on a small screen the window then fits beside
+    // the image it charts instead of over it.
+    m_chart->setMinimumSize(240, 120);
     layout->addWidget(m_chart, 1);
     auto* panel = new QGridLayout;
     m_btnRaw = Named(new QRadioButton("Raw", this), IDC_RAW);
