@@ -146,7 +146,11 @@ void CTilefitDlg::ShowOnScrolledPage() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
-    platform::fitToSize(this, kPageSize);
+    // Where the page is cut in width, the height takes its scroll bar too.
+    QSize wanted = kPageSize;
+    if (wanted.width() + 20 > platform::availableArea(this).width())
+        wanted.rheight() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    platform::fitToSize(this, wanted);
 }
 
 void CTilefitDlg::OnInitDialog() {
