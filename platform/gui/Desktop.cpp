@@ -65,10 +65,18 @@ void placeClearOfWork(QWidget* window) {
     if (avoid.isEmpty() || window->isMaximized()) return;
     window->ensurePolished();
     if (QLayout* layout = window->layout()) layout->activate();
+    // Never sized yet: the size its first show would give it, not the default one.
+    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
     const QSize extra = frameExtra(window);
     const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()).expandedTo(QSize(1, 1)) + extra;
     const QRect frame = frameRect(window);
-    const QRect placed = placeClearShrinking(frame, avoid, availableArea(window), least);
+    // Within the main window's client area where it has the room: not over its title bar.
+    QRect area = availableArea(window);
+    if (const QWidget* main = mainWindow(); main && main != window && main->isVisible()) {
+        const QRect inner = area.intersected(main->geometry());
+        if (inner.width() >= least.width() && inner.height() >= least.height()) area = inner;
+    }
+    const QRect placed = placeClearShrinking(frame, avoid, area, least);
     if (placed.size() != frame.size()) window->resize(placed.size() - extra);
     // A window not framed yet is moved by its inner corner: its frame will go round it.
     const bool framed = window->frameGeometry() != window->geometry();

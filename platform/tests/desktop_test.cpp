@@ -181,6 +181,7 @@ TEST(Fitting, AToolWindowTooBigToBeClearIsShrunkBesideTheWork) {
 
 TEST_F(Ownership, AToolWindowOpensClearOfWhatTheProgramWorksOn) {
     overrideAvailableArea(QRect(0, 0, 1024, 740));
+    main.setGeometry(0, 30, 1024, 700);  // its title bar above y = 30
     const QRect image(100, 100, 500, 400);
     setToolWindowWorkArea([&] { return image; });
     QDialog tool;
@@ -190,6 +191,7 @@ TEST_F(Ownership, AToolWindowOpensClearOfWhatTheProgramWorksOn) {
     showToolWindow(&tool);
     QApplication::processEvents();
     EXPECT_FALSE(frameRect(&tool).intersects(image)) << frameRect(&tool).x() << "," << frameRect(&tool).y();
+    EXPECT_TRUE(main.geometry().contains(frameRect(&tool))) << "not over the main window's title bar";
     // Moved by the user and shown again while open: left where it is.
     tool.move(150, 150);
     showToolWindow(&tool);
