@@ -35,7 +35,8 @@ namespace platform {
 void assignOwner(QWidget* window);
 
 // The command that opens a tool window: shown, restored when minimised, raised and
-// made the active window.
+// made the active window; one coming onto the screen is first placed clear of what
+// the program works on (setToolWindowWorkArea).
 void showToolWindow(QWidget* window);
 
 // What the program's tool windows work on and should leave visible (global

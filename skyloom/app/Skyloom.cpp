@@ -350,4 +350,3 @@ QPrinter& CSkyloomApp::Printer() {
     if (!m_printer) m_printer = std::make_unique<QPrinter>();
     return *m_printer;
 }
-

@@ -14,6 +14,7 @@
 #include "skyloom/enhance/PixelGrabber.h"
 
 #include "platform/gui/ChartControl.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/tests/TiffFixture.h"
@@ -431,6 +432,31 @@ TEST_F(Values, SarAlgOnAnMrzSaysItNeedsAGeoTiff) {
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
         return l->isVisible() && l->text() == "SAR Alg needs a GeoTIFF (.tif) image";
     }));
+}
+
+// On a 1024 x 768 screen the tools that work on the picture open beside it, shrunk
+// where they must be, and leave it to be seen and clicked.
+TEST_F(Values, ToolWindowsOpenClearOfThePictureOnASmallScreen) {
+    platform::overrideAvailableArea(QRect(0, 0, 1024, 740));
+    CSkyloomView* view = OpenScene(3, 300, 200);
+    ASSERT_NE(view, nullptr);
+    Frame().setGeometry(0, 30, 1024, 710);
+    Flush();
+    const QWidget* port = view->viewport();
+    const QRect picture(port->mapToGlobal(QPoint(0, 0)), QSize(doc->m_displayWidth, doc->m_displayHeight));
+    for (int id : {ID_DATA_PROFILE, ID_NUMERIC_VALUES, ID_PIXEL_GRABBER}) {
+        ASSERT_TRUE(Frame().Commands().Execute(id)) << id;
+        Flush();
+        QWidget* tool = QApplication::activeWindow();
+        ASSERT_NE(tool, nullptr) << id;
+        ASSERT_NE(tool, &Frame()) << id;
+        const QRect frame = platform::frameRect(tool);
+        EXPECT_FALSE(frame.intersects(picture)) << id << " at " << frame.x() << "," << frame.y() << " "
+                                                << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(QRect(0, 0, 1024, 740).contains(frame)) << id;
+        tool->hide();
+    }
+    platform::overrideAvailableArea({});
 }
 
 TEST_F(Values, DataProfileWithoutChartComponent) {
