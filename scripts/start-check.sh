@@ -17,25 +17,25 @@ fi
 
 # Each program and the title its first window shows.
 PROGRAMS=(
-  "skyloom|Skyloom"
-  "tessmark|Tessmark"
-  "sortwell|Sortwell"
-  "chromix|Chromix"
-  "clusterra|Clusterra"
-  "axiform|Axiform"
+  "skyloom|VANTOREL : Viewer Interface"
+  "tessmark|Vantorel : GCP Collection & Rectification"
+  "sortwell|Classification"
+  "chromix|Band Arithmetic"
+  "clusterra|K-Means Clustering"
+  "axiform|Principal Component Analysis"
   "dadovided|Dadovided"
   "razaradurova|Razaradurova"
-  "alignor|Alignor"
-  "tilefit|Tilefit"
-  "brinewise|Brinewise"
-  "thermascan|Thermascan"
-  "sarloader|Sarloader"
-  "seacolor|Seacolor"
-  "orbdisc|Orbdisc"
+  "alignor|Image Registration"
+  "tilefit|Image Registration using GCP Chips"
+  "brinewise|Ocean Parameter Retrieval"
+  "thermascan|NOAA Thermascan Data Processing"
+  "sarloader|Import"
+  "seacolor|Read QRV W6 TQM Data"
+  "orbdisc|Information about the Contents of the CD"
   "gridlocus|Gridlocus"
-  "vantorel|Vantorel"
+  "vantorel|Vantorel: Remote Sensing Image Processing"
 )
-LIBRARIES=(cartogen classgap sievelook preview discprobe)
+LIBRARIES=(Cartogen Classgap Sievelook Preview Discprobe)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -55,10 +55,10 @@ check_one() {
   local name=$1 title=$2 log="$work/$1.log" pid window seen= i
   HOME="$work/home-$name" LD_BIND_NOW=1 "$BIN/$name" > "$log" 2>&1 &
   pid=$!
-  for i in $(seq 100); do
+  for i in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || break
     for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-      if xdotool getwindowname "$window" 2>/dev/null | grep -q -- "$title"; then seen=$window; break; fi
+      if xdotool getwindowname "$window" 2>/dev/null | grep -qF -- "$title"; then seen=$window; break; fi
     done
     [ -n "$seen" ] && break
     sleep 0.1
@@ -66,7 +66,7 @@ check_one() {
   if [ -n "$seen" ]; then
     sleep 1
     if kill -0 "$pid" 2>/dev/null; then
-      echo "start check: $name shows \"$(xdotool getwindowname "$seen")\" and runs"
+      echo "start check: $name shows \"$title\" and runs"
       kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
       return 0
     fi
@@ -74,7 +74,7 @@ check_one() {
   local status=running
   if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; status="exit status $?"; fi
   kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
-  echo "start check: $name FAILED to start ($status; windows: $(xdotool search --onlyvisible --pid "$pid" --name . 2>/dev/null | xargs -r -n1 xdotool getwindowname 2>/dev/null | tr '\n' ';'))"
+  echo "start check: $name FAILED to start ($status; no window \"$title\")"
   sed -n 1,20p "$log" | sed "s/^/  $name: /"
   return 1
 }

@@ -12,7 +12,9 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPointer>
 #include <QUrl>
 
@@ -59,12 +61,24 @@ int resultOf(int button) {
     }
 }
 
+// A box narrower than its caption has the caption cut by the window manager: a
+// spacer across the box's grid keeps it at least as wide as the title bar needs.
+void widenToTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || box.windowTitle().isEmpty()) return;
+    const int margins = grid->contentsMargins().left() + grid->contentsMargins().right();
+    grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle()) - margins, 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 class QtUserInterface : public IUserInterface {
 public:
     int messageBox(const MessageRequest& request) override {
         QMessageBox box(iconFor(request.flags), qs(request.caption), qs(request.text),
                         buttonsFor(request.flags), ownerWindow());
         if (!request.detail.empty()) box.setInformativeText(qs(request.detail));
+        widenToTitle(box);
         int answer = box.exec();
         if (box.clickedButton() == nullptr) return defaultAnswer(request.flags) == IDOK ? IDOK : IDCANCEL;
         return resultOf(answer);

@@ -331,8 +331,14 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
     case HINT_LAYERS_CHANGED:
     case HINT_VECTOR_QUERY:
     case HINT_VECTOR_PROPS:
-    case HINT_COLOR_TABLE:
         BuildDisplay();
+        Invalidate();
+        break;
+    case HINT_COLOR_TABLE:
+        // A colour tool acts on this document, whichever window is active: the
+        // coloured picture is brought forward where the user sees it change.
+        BuildDisplay();
+        BringDocumentWindowForward();
         Invalidate();
         break;
     case HINT_REPAINT: Invalidate(); break;

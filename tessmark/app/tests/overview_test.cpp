@@ -63,6 +63,24 @@ TEST_F(Overview, NoWindowCoversAnother) {
                     << a->windowTitle().toStdString() << " / " << b->windowTitle().toStdString();
 }
 
+// On a 1024 x 768 screen every window, the overview under the image window too,
+// lies inside the work area without Window > Tile.
+TEST_F(Overview, EveryWindowFitsTheWorkAreaOfASmallScreen) {
+    Frame().resize(1024, 730);
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 400, 500));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 400, 500));
+    ASSERT_TRUE(unc && master);
+    Flush();
+    const QRect room = Frame().MdiArea()->viewport()->rect();
+    const auto windows = Frame().MdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 4);
+    for (QMdiSubWindow* w : windows) {
+        EXPECT_TRUE(room.contains(w->geometry())) << w->windowTitle().toStdString() << " bottom "
+                                                  << w->geometry().bottom() << " of " << room.bottom();
+        EXPECT_GT(w->height(), 60) << w->windowTitle().toStdString();
+    }
+}
+
 TEST_F(Overview, PicksAtZoomRightClickArrowsAndHints) {
     CTessmarkDoc* doc = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 40, 50));
     ASSERT_NE(doc, nullptr);

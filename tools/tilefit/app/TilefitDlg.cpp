@@ -1,6 +1,8 @@
 // The dialog's controls and their places; the commands are in TilefitCommands.cpp.
 #include "TilefitDlg.h"
 
+#include "platform/gui/Desktop.h"
+
 #include "TilefitCanvas.h"
 
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,7 +53,6 @@ CTilefitDlg::CTilefitDlg(QWidget* parent) : QDialog(parent) {
 CTilefitDlg::~CTilefitDlg() = default;
 
 void CTilefitDlg::BuildControls() {
-    setFixedSize(1030, 500);
     m_canvas = new CTilefitCanvas(this);
     m_canvas->onLeftButton = [this](QPoint p) { OnLButtonDown(p); };
 
@@ -124,6 +126,31 @@ void CTilefitDlg::BuildControls() {
     button(IDC_SAVE_GCP, "Save GCP", {570, 458, 120, 28}, &CTilefitDlg::OnSaveGcp);
     button(IDC_PERFORM, "Perofrm Registration", {700, 458, 170, 28}, &CTilefitDlg::OnOK);
     button(IDC_QUIT, "Quit", {880, 458, 135, 28}, &CTilefitDlg::reject);
+    ShowOnScrolledPage();
+}
+
+// The controls keep their places on a page of 1030 x 500; the window shows the page
+// whole where the screen has room and scrolls it on a smaller screen, rather than
+// running off it.
+void CTilefitDlg::ShowOnScrolledPage() {
+    auto* page = new QWidget;
+    page->setFixedSize(kPageSize);
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow()) continue;
+        w->setParent(page);
+        w->show();
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    // Where the page is cut in width, the height takes its scroll bar too.
+    QSize wanted = kPageSize;
+    if (wanted.width() + 20 > platform::availableArea(this).width())
+        wanted.rheight() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    platform::fitToSize(this, wanted);
 }
 
 void CTilefitDlg::OnInitDialog() {
