@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QPushButton>
@@ -100,13 +99,6 @@ void CMainForm::closeEvent(QCloseEvent* event) {
     emit closing();
 }
 
-int TitleWidth(const QString& caption) {
-    QFont font = QApplication::font();
-    font.setBold(true);
-    constexpr int kFrameButtonsAndMargins = 96;
-    return QFontMetrics(font).horizontalAdvance(caption) + kFrameButtonsAndMargins;
-}
-
 CGroupForm::CGroupForm(const GroupFormDef& def, std::function<void(const Action&, CGroupForm&)> pressed)
     : QWidget(nullptr, def.sizable ? Qt::WindowFlags(Qt::Window) : kNoMinMax), m_def(def) {
     setObjectName(qs(def.name));
@@ -131,7 +123,7 @@ CGroupForm::CGroupForm(const GroupFormDef& def, std::function<void(const Action&
         (frame ? box->layout() : layout)->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, pressed, &b] { pressed(b.action, *this); });
     }
-    const QSize size(std::max(twipsToPixels(def.widthTwips), TitleWidth(windowTitle())),
+    const QSize size(std::max(twipsToPixels(def.widthTwips), platform::titleBarWidth(windowTitle())),
                      twipsToPixels(def.heightTwips));
     if (def.sizable) resize(size);
     else setFixedSize(size);

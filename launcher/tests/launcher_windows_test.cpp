@@ -132,7 +132,7 @@ TEST_F(LauncherWindowsTest, GroupWindowsHoldTheirButtonsAndFrames) {
         EXPECT_EQ(form.objectName().toStdString(), c.form);
         EXPECT_EQ(form.windowTitle().toStdString(), c.caption);
         // As wide as the template, or as its whole title needs.
-        EXPECT_EQ(form.size(), QSize(std::max(c.size.width(), launcher::TitleWidth(form.windowTitle())), c.size.height()));
+        EXPECT_EQ(form.size(), QSize(std::max(c.size.width(), platform::titleBarWidth(form.windowTitle())), c.size.height()));
         QFont bold = QApplication::font();
         bold.setBold(true);
         EXPECT_GT(form.width(), QFontMetrics(bold).horizontalAdvance(form.windowTitle()) + 60);
@@ -310,7 +310,7 @@ TEST_F(LauncherWindowsTest, StripAndAGroupWindowRender) {
     EXPECT_EQ(strip.size(), QSize(784, 54));
     EXPECT_TRUE(Drawn(strip));
     const QImage tqms = Open("TQMS").grab().toImage();
-    EXPECT_EQ(tqms.size(), QSize(std::max(191, launcher::TitleWidth("TQM Data Processing")), 328));
+    EXPECT_EQ(tqms.size(), QSize(std::max(191, platform::titleBarWidth("TQM Data Processing")), 328));
     EXPECT_TRUE(Drawn(tqms));
 }
 
