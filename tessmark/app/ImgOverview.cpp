@@ -324,15 +324,7 @@ void CImgOverview::OnLButtonDown(QPoint p) {
     if (doc->m_role == CTessmarkDoc::kCorrected) {
         if (state.currentGcp) state.currentGcp->m_reference = full;
         state.referencePicked = true;
-        if (tessmark::RefitChosenOrder(state) && state.currentGcp) {
-            const int order = state.firstOrder ? 1 : 2;
-            const double x = tessmark::EvaluatePolynomial(state.inverseCoefX, order, full.x, full.y);
-            const double y = tessmark::EvaluatePolynomial(state.inverseCoefY, order, full.x, full.y);
-            state.currentGcp->m_uncorrected = {int(std::trunc(x)), int(std::trunc(y))};
-            state.uncorrectedPicked = true;
-            state.gcpPredicted = true;
-            m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
-        }
+        if (tessmark::PredictUncorrected(state, full)) m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
     } else if (doc->m_role == CTessmarkDoc::kUncorrected) {
         if (state.currentGcp) state.currentGcp->m_uncorrected = full;
         m_app.UpdateEveryDocument(tessmark::HINT_MARKER);

@@ -58,15 +58,7 @@ void CTessmarkView::ShowPickInDialog(platform::CPoint full, bool fillColumnRow) 
 }
 
 void CTessmarkView::PredictUncorrected(platform::CPoint reference) {
-    auto& state = State();
-    if (!tessmark::RefitChosenOrder(state) || !state.currentGcp) return;
-    const int order = state.firstOrder ? 1 : 2;
-    const double x = tessmark::EvaluatePolynomial(state.inverseCoefX, order, reference.x, reference.y);
-    const double y = tessmark::EvaluatePolynomial(state.inverseCoefY, order, reference.x, reference.y);
-    state.currentGcp->m_uncorrected = {static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y))};
-    state.uncorrectedPicked = true;
-    state.gcpPredicted = true;
-    m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
+    if (tessmark::PredictUncorrected(State(), reference)) m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
 }
 
 void CTessmarkView::PickAt(platform::CPoint full, bool fillColumnRow) {
