@@ -81,6 +81,13 @@ void CImgOverview::MapCommands() {
     MapCommand(ID_ACCEPT_GCP, [this] { OnAcceptGcp(); });
     MapUpdate(ID_ACCEPT_GCP, [this](platform::CCmdUI& ui) { ui.Enable(State().pairPicked); });
     MapCommand(ID_MOSAIC, [this] { OnMosaic(); });
+    // Rectify and Register act on the documents by their roles, from either window.
+    MapCommand(ID_RECTIFY, [this] {
+        if (CTessmarkView* view = ImageView()) view->OnRectify();
+    });
+    MapCommand(ID_REGISTER, [this] {
+        if (CTessmarkView* view = ImageView()) view->OnRegister();
+    });
     MapCommand(ID_PRE_REGISTRATION, [this] { PreRegistration(); });
     MapCommand(ID_MOUNT_LUT, [this] { OnMountLut(); });
     MapCommand(ID_STRETCH_RAW, [this] { OnStretch(tessmark::STRETCH_RAW); });
@@ -427,6 +434,14 @@ void CImgOverview::OnLoadFullRes() {
 
 void CImgOverview::OnCollectGcps() {
     if (CTessmarkDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr, tessmark::HINT_GCP_COLLECTION);
+}
+
+CTessmarkView* CImgOverview::ImageView() const {
+    if (CTessmarkDoc* doc = GetDocument())
+        for (platform::CView* view : doc->views())
+            if (auto* image = dynamic_cast<CTessmarkView*>(view)) return image;
+    const auto views = m_app.Views();
+    return views.empty() ? nullptr : views.front();
 }
 
 // The image view's Accept, which this window shares.

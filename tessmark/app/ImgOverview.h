@@ -19,6 +19,7 @@
 class CBrightContrast;
 class CTessmarkApp;
 class CTessmarkDoc;
+class CTessmarkView;
 
 class CImgOverview : public platform::CScrollView, public platform::IMessageWindow {
 public:
@@ -102,6 +103,8 @@ private:
     void OpenStretchSheet();
     void PaintStretched();
     void ShowPickInDialog();
+    // The image view of this document (any image view when it has none).
+    CTessmarkView* ImageView() const;
 
     CTessmarkApp& m_app;
     QImage m_bitmap;
