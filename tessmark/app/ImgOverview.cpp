@@ -301,21 +301,6 @@ void CImgOverview::PreRegistration() {
 
 // ---------------------------------------------------------------- picking
 
-void CImgOverview::ShowPickInDialog() {
-    if (!m_app.PointInfoShown()) return;
-    CPointInfoDlg& dlg = m_app.PointInfoDlg();
-    CTessmarkDoc* doc = GetDocument();
-    const tessmark::IImageFile& image = *Image();
-    const auto& state = State();
-    if (doc->m_role == CTessmarkDoc::kCorrected && state.currentGcp) {
-        const platform::CPoint ref = state.currentGcp->m_reference;
-        dlg.SetGeoRef(image.m_upperLeftX + ref.x * image.m_pixelSizeX, image.m_upperLeftY - ref.y * image.m_pixelSizeY);
-    } else {
-        dlg.ClearGeoRef();
-    }
-    dlg.SetUncorrected(image.m_overviewCentre.x, image.m_overviewCentre.y);
-}
-
 void CImgOverview::OnLButtonDown(QPoint p) {
     tessmark::IImageFile* image = Image();
     CTessmarkDoc* doc = GetDocument();
@@ -339,7 +324,7 @@ void CImgOverview::OnLButtonDown(QPoint p) {
     }
     if ((doc->m_role == CTessmarkDoc::kCorrected || doc->m_role == CTessmarkDoc::kUncorrected) && m_app.m_pMainWnd)
         m_app.m_pMainWnd->SetPaneText(1, PickText(doc->m_role, full).toStdString());
-    ShowPickInDialog();
+    m_app.ShowPickInDialog();
     if (state.referencePicked && state.uncorrectedPicked) state.pairPicked = true;
     DrawMarker();
     m_marker = q;
@@ -388,9 +373,7 @@ void CImgOverview::OnKeyDown(int key) {
     doc->m_overviewMarker = m_arrows.docMarker;
     doc->m_prevOverviewMarker = m_arrows.docPrevMarker;
     doc->m_overviewPick = m_arrows.docPick;
-    if (m_app.PointInfoShown())
-        m_app.PointInfoDlg().SetGeoRef(image->m_upperLeftX + m_arrows.docPick.x * image->m_pixelSizeX,
-                                       image->m_upperLeftY - m_arrows.docPick.y * image->m_pixelSizeY);
+    m_app.ShowPickInDialog();
     DrawMarker();
     m_marker = {m_arrows.marker.x, m_arrows.marker.y};
     doc->UpdateAllViews(this, tessmark::HINT_MARKER);

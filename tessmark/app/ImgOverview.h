@@ -102,7 +102,6 @@ private:
     bool PrepareStretch();
     void OpenStretchSheet();
     void PaintStretched();
-    void ShowPickInDialog();
     // The image view of this document (any image view when it has none).
     CTessmarkView* ImageView() const;
 

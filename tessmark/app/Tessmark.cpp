@@ -16,6 +16,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
 #include "platform/gui/GuiServices.h"
+#include "tessmark/core/GcpFiles.h"
 #include "tessmark/core/TessmarkConstants.h"
 
 #include <QDir>
@@ -103,7 +104,8 @@ void CTessmarkApp::MapCommands() {
     MapCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
     MapCommand(ID_FILE_CLOSE, [this] {
-        if (CChildFrame* frame = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr) CloseDocument(frame->GetActiveDocument());
+        CChildFrame* frame = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr;
+        if (frame && MayCloseDocument(frame->GetActiveDocument())) CloseDocument(frame->GetActiveDocument());
     });
     MapUpdate(ID_FILE_CLOSE, [this](platform::CCmdUI& ui) { ui.Enable(m_pMainWnd && m_pMainWnd->MDIGetActive()); });
     MapCommand(ID_WINDOW_NEW, [this] {
@@ -160,6 +162,14 @@ CPointInfoDlg& CTessmarkApp::PointInfoDlg() {
 }
 
 bool CTessmarkApp::PointInfoShown() const { return m_pointInfoDlg && m_pointInfoDlg->IsShown(); }
+
+void CTessmarkApp::ShowPickInDialog() {
+    if (!PointInfoShown()) return;
+    const tessmark::IImageFile* master = nullptr;
+    for (const CTessmarkDoc* doc : Documents())
+        if (doc->m_role == CTessmarkDoc::kCorrected) master = doc->Image();
+    m_pointInfoDlg->ShowPick(m_state, master);
+}
 
 std::vector<CTessmarkDoc*> CTessmarkApp::Documents() const {
     std::vector<CTessmarkDoc*> docs;
@@ -242,6 +252,16 @@ void CTessmarkApp::CloseDocument(CTessmarkDoc* doc) {
     gone->OnCloseDocument();
     gone.reset();
     if (m_pMainWnd) m_pMainWnd->OnFramesChanged();
+}
+
+bool CTessmarkApp::MayCloseDocument(const CTessmarkDoc* doc) {
+    return !doc || doc->m_role != CTessmarkDoc::kUncorrected || tessmark::ConfirmDropGcps(m_state);
+}
+
+bool CTessmarkApp::MayCloseAllDocuments() {
+    for (const CTessmarkDoc* doc : Documents())
+        if (!MayCloseDocument(doc)) return false;
+    return true;
 }
 
 void CTessmarkApp::CloseAllDocuments() {
