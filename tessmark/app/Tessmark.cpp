@@ -299,8 +299,11 @@ void CTessmarkApp::OnFileOpen() {
             if (const auto folder = platform::environment("VANTOREL")) {
                 m_initialFolder = *folder;
             } else {
-                platform::AfxMessageBox(kNoEnvironment);
                 m_initialFolder = platform::environment("HOME").value_or("/");
+                // The text names neither the variable nor its use: the detail does.
+                platform::AfxMessageBox(kNoEnvironment, platform::MB_OK,
+                                        "VANTOREL is not set: set it to the folder that holds your images, where "
+                                        "this dialog starts. It starts in " + m_initialFolder + " now.");
             }
         }
         request.initialDir = m_initialFolder;
