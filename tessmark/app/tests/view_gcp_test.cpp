@@ -368,6 +368,8 @@ TEST_F(ViewGcp, GcpInformationReopensWhereLeftAndTextLoadIsGreyed) {
     ASSERT_TRUE(Dialog().IsShown());
     Flush();
     Dialog().move(Dialog().pos() + QPoint(37, 29));
+    // Moved by the user through the window manager, not placed by the program.
+    Dialog().setAttribute(Qt::WA_Moved, false);
     Flush();
     const QPoint left = Dialog().pos();
     Dialog().OnOK();
