@@ -34,6 +34,7 @@ QMessageBox::StandardButtons buttonsFor(unsigned flags) {
     case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
     case MB_RETRYCANCEL: return QMessageBox::Retry | QMessageBox::Cancel;
+    case MB_SAVEDISCARDCANCEL: return QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
     default: return QMessageBox::Ok;
     }
 }
@@ -57,6 +58,8 @@ int resultOf(int button) {
     case QMessageBox::Ignore: return IDIGNORE;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
+    case QMessageBox::Save: return IDYES;
+    case QMessageBox::Discard: return IDNO;
     default: return IDCANCEL;
     }
 }

@@ -158,7 +158,7 @@ bool CMrzImages::StoreView() {
         return false;
     }
     PlaneFill f = Fill(true);
-    f.firstLine = std::int64_t(m_overviewRect.top) - 1;
+    f.firstLine = m_overviewRect.top;  // the line a click on overview row 0 records
     f.firstCol = m_overviewRect.left;
     f.rows = m_overviewRows;
     f.cols = m_overviewCols;

@@ -180,7 +180,7 @@ TEST_F(MrzImages, ChosenBandsGoToRedGreenAndBlue) {
                                                                             std::uint8_t(Ramp(0, 3 * r, 3 * c))}));
 }
 
-TEST_F(MrzImages, OverviewNearTheTopLeftStartsAtLineZeroColumnOne) {
+TEST_F(MrzImages, OverviewNearTheTopLeftStartsAtLineOneColumnOne) {
     state.childViewWidth = 6;
     auto image = Open<CMrzImages>(Mrz("corner.mrz", 30, 30, 1, 1, 8));
     ASSERT_TRUE(image->StoreImage());
@@ -190,7 +190,7 @@ TEST_F(MrzImages, OverviewNearTheTopLeftStartsAtLineZeroColumnOne) {
     EXPECT_EQ(image->m_overviewClip, (platform::CRect{1, 2, 0, 0}));
     EXPECT_EQ(image->m_overviewClipped, 1);
     for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < 6; ++c) EXPECT_EQ(image->OverviewPixel(r, c)[0], Ramp(0, r, c + 1));
+        for (int c = 0; c < 6; ++c) EXPECT_EQ(image->OverviewPixel(r, c)[0], Ramp(0, r + 1, c + 1));
 }
 
 TEST_F(MrzImages, BandOutsideTheFileShowsBlackWithoutReadingElsewhere) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,7 +96,15 @@ void CTilefitDlg::BuildControls() {
     m_list = new QListWidget(this);
     m_list->setObjectName(IdName(IDC_GCP_LIST));
     m_list->setGeometry(570, 50, 445, 300);
-    m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The fixed font, smaller where it must be, so a whole line fits: the positions at
+    // its end are what the user checks.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const int room = m_list->width() - 2 * m_list->frameWidth() -
+                     m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 12;
+    const QString widest(int(std::string(tilefit::kListHeading).size()) + 2, QChar('8'));
+    while (fixed.pointSizeF() > 6.0 && QFontMetrics(fixed).horizontalAdvance(widest) > room)
+        fixed.setPointSizeF(fixed.pointSizeF() - 0.5);
+    m_list->setFont(fixed);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // After the selection has moved: a mouse press makes the line current before it
     // selects it, and the chips are of the selected line.

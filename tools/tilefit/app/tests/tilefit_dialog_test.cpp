@@ -88,7 +88,14 @@ TEST_F(TilefitDialog, QueriesAcceptsThreeChipsFitsTheModelAndSavesTheTable) {
     EXPECT_TRUE(dlg.m_imageLoaded && dlg.m_overviewShown);
     ASSERT_EQ(List(dlg)->count(), 5);
     const auto chips = tf::DefaultChips();
-    EXPECT_EQ(List(dlg)->item(2)->text().toStdString().substr(0, 38), "2     0.00            0.00            ");
+    EXPECT_EQ(List(dlg)->item(2)->text().toStdString().substr(0, 20), "2   0.00    0.00    ");
+    // Every line, its positions included, shows whole without scrolling.
+    dlg.show();
+    QApplication::processEvents();
+    const QFontMetrics metrics(List(dlg)->font());
+    for (int r = 0; r < List(dlg)->count(); ++r)
+        EXPECT_LE(metrics.horizontalAdvance(List(dlg)->item(r)->text().trimmed()), List(dlg)->viewport()->width() - 8)
+            << List(dlg)->item(r)->text().toStdString();
 
     for (int i = 0; i < 3; ++i) AcceptAtTruth(dlg, i + 1, chips[std::size_t(i)]);
     ASSERT_TRUE(dlg.m_modelComputed);
