@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Starts every program of a build the way a user does, each on a display of its own
-# (Xvfb), and loads every shared library. A program passes when a window of its own with
-# the expected title shows and the program is still running a moment later. Symbols
-# are bound at start (LD_BIND_NOW), so a library that lacks one fails here, not at the
-# user's first click. A failure names the program and shows what it printed.
+# Starts every program of a build the way a user does, from a copy of its folder, on a
+# display of its own (Xvfb), and loads every shared library. A program passes when a
+# window of its own with the expected title shows and the program is still running a
+# moment later. Symbols are bound at start (LD_BIND_NOW), so a library that lacks one
+# fails here, not at the user's first click. A failure names the program and shows
+# what it printed.
 #
 #   bash scripts/start-check.sh [bin folder]        (default build/release/bin)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BIN=$(realpath "${1:-build/release/bin}")
+# On the display, whatever platform the caller's tests chose.
+unset QT_QPA_PLATFORM
 if [ -z "${START_CHECK_DISPLAY:-}" ]; then
   # One private display for the whole run; each program is closed before the next.
   export START_CHECK_DISPLAY=1
@@ -40,6 +43,9 @@ LIBRARIES=(Cartogen Classgap Sievelook Preview Discprobe)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+# From a copy of the folder, as an installed suite runs: nothing may lean on the build tree.
+cp -a "$BIN" "$work/installed"
+BIN=$work/installed
 
 for lib in "${LIBRARIES[@]}"; do
   file="$BIN/lib$lib.so"
