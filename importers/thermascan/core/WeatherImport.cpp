@@ -50,12 +50,14 @@ private:
 
 }  // namespace
 
-bool CWeatherScene::MayWrite(const std::string& bandImagePath) const {
+bool CWeatherScene::MayWrite(const std::string& outputPath, const char* declined) const {
     std::error_code ec;
-    if (!std::filesystem::exists(bandImagePath, ec)) return true;
+    if (!std::filesystem::exists(outputPath, ec)) return true;
+    if (platform::AfxMessageBox(std::string(msg::kOverwrite) + "\n" + outputPath, platform::MB_YESNO) ==
+        platform::IDYES)
+        return true;
     // No leaves everything as it was; the program stays for another choice.
-    return platform::AfxMessageBox(std::string(msg::kOverwrite) + "\n" + bandImagePath, platform::MB_YESNO) ==
-           platform::IDYES;
+    return Refuse(std::string(declined) + "\n" + outputPath);
 }
 
 bool CWeatherScene::ApplySstParameterFile(SstSettings& settings) const {
@@ -84,7 +86,7 @@ bool CWeatherScene::ImportDisc() {
         return Refuse("The leader file " + *files.leader + " holds " + std::to_string(leader.calibration.size()) +
                       " calibration records; the import needs one for each of the five bands");
     const std::string bandName = DiscBandImageName(SplitSceneId(leader.scene.sceneId));
-    if (!MayWrite(products::JoinPath(m_outputFolder, bandName))) return false;
+    if (!MayWrite(products::JoinPath(m_outputFolder, bandName), msg::kNothingImported)) return false;
     const DescriptorContents descriptor = ReadDescriptor(*files.imagery);
     if (!descriptor.error.empty()) return Refuse(descriptor.error);
     BilImagery imagery;
@@ -112,7 +114,7 @@ bool CWeatherScene::ImportLevel1b() {
                       " of " + std::to_string(year) + ", which is not a day of that year");
     const std::string bandName =
         Level1bBandImageName(file.HeaderRecord().satelliteNumber, *date, year, header.orbit, header.PassLetter());
-    if (!MayWrite(products::JoinPath(m_outputFolder, bandName))) return false;
+    if (!MayWrite(products::JoinPath(m_outputFolder, bandName), msg::kNothingImported)) return false;
     return RunImport(file, *tables, SceneKind::Level1b, bandName);
 }
 
