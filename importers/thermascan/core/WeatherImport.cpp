@@ -134,23 +134,35 @@ bool CWeatherScene::RunImport(ScanLines& lines, const ChannelTables& tables, Sce
     CalibratedLine line;
     line.Resize(pixels);
     SstLines temperatures(kind, settings, pixels, count);
+    const std::size_t stride = lines.Stride();
+    std::vector<int> channels;
+    for (int c = 0; c < kChannels; ++c)
+        if (m_channels[c]) channels.push_back(c);
     std::string failure;
     {
         RunProgress progress(count);
+        Anchors anchors{}, previous{};
         for (std::size_t y = 0; y < count && failure.empty(); ++y) {
-            Anchors anchors{};
             const std::uint16_t* counts = nullptr;
             if (!lines.Read(y, anchors, counts)) {
                 failure = lines.Error();
                 break;
             }
-            InterpolateZenith(anchors, zenith.data());
-            for (std::size_t p = 0; p < pixels; ++p) line.zenith[p] = zenith[std::min<std::size_t>(p, kScanPixels - 1)];
-            CalibrateLine(counts, lines.Stride(), pixels, tables, line);
-            std::size_t k = 0;
-            for (std::size_t p = 0; p < pixels; ++p)
-                for (int c = 0; c < kChannels; ++c)
-                    if (m_channels[c]) bandRow[k++] = counts[p * lines.Stride() + c];
+            // The lines of a pass mostly share their anchors: the angles are spread
+            // over the line only when they change.
+            if (y == 0 || anchors != previous) {
+                InterpolateZenith(anchors, zenith.data());
+                for (std::size_t p = 0; p < pixels; ++p)
+                    line.zenith[p] = zenith[std::min<std::size_t>(p, kScanPixels - 1)];
+                previous = anchors;
+            }
+            CalibrateLine(counts, stride, pixels, tables, line);
+            std::uint16_t* out = bandRow.data();
+            if (channels.size() == std::size_t(kChannels) && stride == std::size_t(kChannels))
+                std::copy(counts, counts + pixels * stride, out);
+            else
+                for (std::size_t p = 0; p < pixels; ++p)
+                    for (int c : channels) *out++ = counts[p * stride + std::size_t(c)];
             temperatures.AddLine(y, line, sstRow.data());
             if (!band.WriteRow(bandRow.data(), std::uint32_t(y)))
                 failure = band.Error();
