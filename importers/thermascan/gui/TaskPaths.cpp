@@ -29,8 +29,12 @@ void PlaceClearOf(QWidget& dialog, const QWidget& clearOf) {
     // A dialog never shown takes its layout's size when it first shows: take it now.
     if (!dialog.testAttribute(Qt::WA_Resized)) dialog.adjustSize();
     const QRect avoid = platform::frameRect(clearOf.window());
-    const QRect preferred(QPoint(avoid.right() + 1 + kGap, avoid.top()), platform::frameRect(&dialog).size());
-    dialog.move(platform::placeClear(preferred, avoid, platform::availableArea(&clearOf)).topLeft());
+    const QRect area = platform::availableArea(&clearOf);
+    QRect preferred(QPoint(avoid.right() + 1 + kGap, avoid.top()), platform::frameRect(&dialog).size());
+    // No room on the right: below it, from its left edge, when there is room there.
+    const QRect below(QPoint(avoid.left(), avoid.bottom() + 1 + kGap), preferred.size());
+    if (!area.contains(preferred) && area.contains(below)) preferred = below;
+    dialog.move(platform::placeClear(preferred, avoid, area).topLeft());
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* text, int id) {

@@ -21,8 +21,8 @@ std::string ChooseFolder();
 std::string FileNameOf(const std::string& path);
 
 // Puts a dialog about to open beside `clearOf` (the window the user reads or comes
-// back to) instead of over it: to its right when that fits the screen, else where the
-// shared placement finds room.
+// back to) instead of over it: to its right when that fits the screen, else below it,
+// else where the shared placement finds room.
 void PlaceClearOf(QWidget& dialog, const QWidget& clearOf);
 
 QPushButton* MakeButton(QWidget* parent, const char* text, int id);
