@@ -28,7 +28,7 @@ double HeldKb() {
 }
 
 TEST(ManyProducts, FiftyConversionsInOneRunKeepMemoryFlat) {
-    OceanScene s(fixture::DefaultOceanRecipe(64, 96));
+    OceanScene s;
     // A product cut short, and small ones with a few bytes changed (a new change every
     // time): the HDF library refuses most of them, and keeps what it read of some
     // after refusing.
