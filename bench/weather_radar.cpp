@@ -120,7 +120,8 @@ void WeatherPart(const std::string& dir, int lines) {
     const std::string pass = disc + "/level1b.avh";
     const std::uint64_t bytes = SizeOf(pass);
     std::printf("Level 1-B pass of %d lines, %.1f MB\n", lines, Megabytes(bytes));
-    Row("plain copy of the pass", bytes, CopySeconds(pass, dir + "/copy.avh"));
+    const double copy = CopySeconds(pass, dir + "/copy.avh");
+    Row("plain copy of the pass", bytes, copy);
     fs::remove(dir + "/copy.avh");
 
     thermascan::CWeatherScene scene;
@@ -128,7 +129,9 @@ void WeatherPart(const std::string& dir, int lines) {
     scene.m_outputFolder = out;
     auto start = Clock::now();
     if (!scene.ImportDisc()) return;
-    Row("import with SST (5-band + SST image)", bytes, Seconds(start));
+    const double import = Seconds(start);
+    Row("import with SST (5-band + SST image)", bytes, import);
+    if (copy > 0) std::printf("  import / plain copy: %.1f times\n", import / copy);
 
     for (const char* name : {"N16_28_02_ 2005_54321A.tif", "S16_28_02_ 2005_54321A.tif"}) {
         const std::string image = out + "/" + name;

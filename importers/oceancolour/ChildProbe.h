@@ -5,6 +5,7 @@
 // whether the library can read it, before the program itself does.
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace oceancolour {
 
@@ -13,5 +14,9 @@ namespace oceancolour {
 // still running at the limit (it is then killed). True when no child can be started
 // or its end cannot be learnt.
 bool SurvivesInChild(const std::function<void()>& work, std::chrono::milliseconds limit);
+
+// The same, telling the child's own answer: the exit code `work` returns, or nothing
+// when the child dies or hangs. 0 when no child can be started.
+std::optional<int> ExitCodeInChild(const std::function<int()>& work, std::chrono::milliseconds limit);
 
 }  // namespace oceancolour

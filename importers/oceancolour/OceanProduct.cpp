@@ -17,6 +17,8 @@ namespace {
 constexpr double kMaxCompression = 1024.0;
 // Reading the structure of a product takes a fraction of a second.
 constexpr std::chrono::milliseconds kProbeTime(5000);
+// The probe's exit code for a file the library does not open (a crash reports 1).
+constexpr int kNotOpened = 77;
 // A text attribute longer than this is no header field.
 constexpr std::int32_t kMaxTextAttribute = 1 << 20;
 
@@ -38,13 +40,19 @@ bool COceanProduct::Open(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail("is no file that can be read");
     // Everything the programs read of the structure, read once where a damaged file
     // can only end a child process.
-    const bool readable = SurvivesInChild(
+    // The child also tells a file the library refuses to open: such a file is never
+    // opened here, as the library keeps what it read of it (its vdata lists) for good
+    // after a failed open, and a run over many products would grow with each.
+    const auto probe = ExitCodeInChild(
         [&] {
-            COceanProduct probe;
-            if (probe.OpenDirect(path)) probe.ReadEverything();
+            COceanProduct child;
+            if (!child.OpenDirect(path)) return kNotOpened;
+            child.ReadEverything();
+            return 0;
         },
         kProbeTime);
-    if (!readable) return Fail("is a damaged HDF product");
+    if (probe == kNotOpened) return Fail("cannot be opened as an HDF product");
+    if (probe != 0) return Fail("is a damaged HDF product");
     return OpenDirect(path);
 }
 

@@ -3,7 +3,8 @@
 // of a product into its side files and a float32 band stack, and Brinewise's
 // retrieval of ocean parameters from such a stack or from the product itself. Each
 // run either writes all its files or leaves none behind, and answers the message the
-// program shows before it ends (exit code 0 when ok, 1 after a text ending "Exiting").
+// program shows: after success it ends; after a failure (a text ending "Exiting", with
+// the file and what is wrong with it) its dialog stays for another try.
 #include "Retrieval.h"
 
 #include <array>

@@ -149,7 +149,7 @@ void CSeacolorDlg::OnOK() {
         outcome = oceancolour::ImportProduct(request, oceancolour::FollowRows(m_progress));
     }
     if (outcome.declined) return;  // the window stays for another folder
-    oceancolour::FinishRun(outcome.ok, outcome.message);
+    oceancolour::FinishRun(outcome.ok, outcome.message, m_progress);
 }
 
 void CSeacolorDlg::OnAbout() {

@@ -1,6 +1,6 @@
 // Brinewise's dialogs on the offscreen platform: the source and folder choices, the
 // algorithm chooser's OK and Cancel, OK's messages, the runs in both modes and their
-// exit codes.
+// exit codes, and a failed run that keeps the dialog.
 #include "importers/brinewise/AlgorithmChooserDlg.h"
 #include "importers/brinewise/BrinewiseDlg.h"
 #include "importers/oceancolour/tests/OceanRunFixture.h"
@@ -254,14 +254,65 @@ TEST_F(BrinewiseDialogTest, FromTheProductTheSideFilesLieBesideTheOutputs) {
               (std::set<std::string>{b + ".DAT", b + ".INP", b + ".CORNER", "rfl5_" + b + ".tif"}));
 }
 
-TEST_F(BrinewiseDialogTest, AFailedRunSaysWhyAndEndsWithCodeOne) {
+// A wind folder without the month's file, or an input that cannot be used, is told
+// with its path; the dialog stays with every entry, and OK after a better pick runs.
+TEST_F(BrinewiseDialogTest, AnInputThatCannotBeUsedIsToldAndTheDialogStays) {
     const std::string stack = ImportStack();
-    Choose(0, stack, scene.out);
-    std::filesystem::remove(scene.wind + "/wspjan");
+    const std::string wrongWind = scene.dir.file("elsewhere");
+    std::filesystem::create_directory(wrongWind);
+    const std::string lonely = scene.dir.file("lonely.tif");
+    std::filesystem::copy_file(stack, lonely);
+    const std::string cut = scene.dir.file("cut.hdf");
+    std::filesystem::copy_file(scene.product, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+    const std::string missingWind =
+        "Wind Speed File doesn't Exist; \nCheck for Existanse\nExiting\n" + wrongWind + "/wspjan";
+    struct Case {
+        const char* what;
+        int source;
+        std::string input, wind;
+        std::string message;  // empty: the input's path and any reason
+    } cases[] = {
+        {"image, wrong wind folder", 0, stack, wrongWind, missingWind},
+        {"product, wrong wind folder", 1, scene.product, wrongWind, missingWind},
+        {"image without its .INP", 0, lonely, scene.wind, scene.dir.file("lonely.INP") + "\ndoesn't Exists\nExiting"},
+        {"damaged product", 1, cut, scene.wind, ""},
+    };
+    dlg.show();
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        dlg.findChild<QRadioButton*>(c.source == 0 ? "1000" : "1001")->click();
+        ui.answerDialogs({c.input, c.wind, scene.out});
+        Press("1002");
+        Press("1004");
+        Press("1006");
+        Box(1016)->setChecked(true);
+        Press("1");
+        ASSERT_EQ(ui.texts().size(), 1u) << c.what;
+        if (c.message.empty())
+            EXPECT_EQ(ui.lastText().rfind(c.input + "\n", 0), 0u) << ui.lastText();
+        else
+            EXPECT_EQ(ui.lastText(), c.message) << c.what;
+        EXPECT_TRUE(exits.codes.empty()) << c.what;
+        EXPECT_TRUE(dlg.isVisible()) << c.what;
+        EXPECT_EQ(Edit("1003"), c.input) << c.what;
+        EXPECT_EQ(Edit("1005"), c.wind) << c.what;
+        EXPECT_EQ(Edit("1007"), scene.out) << c.what;
+        EXPECT_TRUE(dlg.findChild<QRadioButton*>(c.source == 0 ? "1000" : "1001")->isChecked()) << c.what;
+        EXPECT_TRUE(Box(1008)->isChecked()) << c.what;
+        EXPECT_TRUE(Box(1016)->isChecked()) << c.what;
+        EXPECT_EQ(dlg.m_progress->value(), dlg.m_progress->minimum() - 1) << c.what;
+        EXPECT_TRUE(fixture::Listing(scene.out).empty()) << c.what;
+    }
+    // The wind folder typed over the wrong one.
+    dlg.findChild<QRadioButton*>("1000")->click();
+    ui.answerDialogs({stack});
+    Press("1002");
+    dlg.findChild<QLineEdit*>("1005")->setText(QString::fromStdString(scene.wind));
+    ui.messages.clear();
     Press("1");
-    EXPECT_EQ(ui.lastText(), "Wind Speed File doesn't Exist; \nCheck for Existanse\nExiting\n" + scene.wind + "/wspjan");
-    EXPECT_EQ(exits.codes, std::vector<int>{1});
-    EXPECT_TRUE(fixture::Listing(scene.out).empty());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Ocean Parameter Computation Successful"});
+    EXPECT_EQ(exits.codes, std::vector<int>{0});
 }
 
 }  // namespace

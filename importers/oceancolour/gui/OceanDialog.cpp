@@ -67,9 +67,11 @@ Qt::WindowFlags ProgramDialogFlags() {
            Qt::WindowMinimizeButtonHint;
 }
 
-void FinishRun(bool ok, const std::string& message) {
+void FinishRun(bool ok, const std::string& message, QProgressBar* bar) {
     platform::AfxMessageBox(message, ok ? platform::MB_OK : platform::MB_OK | platform::MB_ICONSTOP);
-    platform::exitProgram(ok ? 0 : 1);
+    if (ok) return platform::exitProgram(0);
+    // Nothing was written: the user corrects an entry and presses OK again.
+    if (bar) bar->reset();
 }
 
 }  // namespace oceancolour

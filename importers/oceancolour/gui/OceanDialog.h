@@ -1,8 +1,9 @@
 #pragma once
 // What Seacolor's and Brinewise's dialogs are made of alike: the About box of
 // template 100, buttons named by their ids, the system menu's About item, the icon,
-// the progress bar that follows a run, and the end of the run (its message, then the
-// program ends with code 0 after success and 1 after a failure).
+// the progress bar that follows a run, and the end of the run (its message; the
+// program ends with code 0 after success, and after a failure the dialog stays with
+// the user's entries for another try).
 #include "importers/oceancolour/OceanRuns.h"
 
 #include <QDialog>
@@ -37,7 +38,8 @@ RowProgress FollowRows(QProgressBar* bar);
 // The window flags of both programs' main dialogs.
 Qt::WindowFlags ProgramDialogFlags();
 
-// The run's message, then the program ends with its code.
-void FinishRun(bool ok, const std::string& message);
+// The run's message. Success ends the program with code 0; a failed run wrote nothing,
+// so the dialog stays as the user filled it, its progress bar back at the start.
+void FinishRun(bool ok, const std::string& message, QProgressBar* bar);
 
 }  // namespace oceancolour

@@ -1,5 +1,5 @@
 // Seacolor's dialog on the offscreen platform: the choices, OK's messages and exit
-// codes, and the files an import leaves.
+// codes, the files an import leaves, and a failed import that keeps the dialog.
 #include "importers/seacolor/SeacolorDlg.h"
 #include "importers/oceancolour/tests/OceanRunFixture.h"
 
@@ -157,14 +157,45 @@ TEST_F(SeacolorDialogTest, AsksBeforeReplacingAnEarlierImport) {
     }
 }
 
-TEST_F(SeacolorDialogTest, AFailedImportSaysWhyAndEndsWithCodeOne) {
+// A product that cannot be used is named with what is wrong; the dialog stays with
+// the user's entries, and OK after a better pick imports.
+TEST_F(SeacolorDialogTest, AProductThatCannotBeUsedIsToldAndTheDialogStays) {
     const std::string text = scene.dir.file("text.hdf");
     sky::testing::writeFile(text, "plain text");
-    Choose(text, scene.out);
+    const std::string cut = scene.dir.file("cut.hdf");
+    std::filesystem::copy_file(scene.product, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+    fixture::OceanRecipe noRow = fixture::DefaultOceanRecipe();
+    noRow.Remove("Row");
+    const std::string lacking = scene.dir.file("lacking.hdf");
+    ASSERT_TRUE(fixture::WriteOceanProduct(lacking, noRow));
+    struct Case {
+        std::string path;
+        std::string reason;  // empty: any reason the reader gives
+    } cases[] = {{text, "cannot be opened as an HDF product"}, {cut, ""}, {lacking, "Attribute \"Row\" is missing"}};
+    dlg.show();
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        Choose(c.path, scene.out);
+        Box(1005)->setChecked(true);
+        Press("1");
+        ASSERT_EQ(ui.texts().size(), 1u) << c.path;
+        const std::string message = ui.texts()[0];
+        EXPECT_EQ(message.rfind(c.path + "\n", 0), 0u) << message;
+        if (!c.reason.empty()) EXPECT_EQ(message, c.path + "\n" + c.reason + "\nExiting");
+        EXPECT_TRUE(exits.codes.empty()) << c.path;
+        EXPECT_TRUE(dlg.isVisible()) << c.path;
+        EXPECT_EQ(Edit("1002"), c.path);
+        EXPECT_EQ(Edit("1003"), scene.out);
+        EXPECT_TRUE(Box(1005)->isChecked());
+        EXPECT_TRUE(Box(1012)->isChecked());
+        EXPECT_TRUE(fixture::Listing(scene.out).empty()) << c.path;
+    }
+    ui.messages.clear();
+    Choose(scene.product, scene.out);
     Press("1");
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{text + "\ncannot be opened as an HDF product\nExiting"});
-    EXPECT_EQ(exits.codes, std::vector<int>{1});
-    EXPECT_TRUE(fixture::Listing(scene.out).empty());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"TQM Data Down loading completed successfully"});
+    EXPECT_EQ(exits.codes, std::vector<int>{0});
 }
 
 TEST_F(SeacolorDialogTest, CancelClosesTheDialog) {

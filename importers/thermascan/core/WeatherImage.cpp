@@ -2,6 +2,7 @@
 
 #include "raster/core/TiffWriting.h"
 
+#include <fcntl.h>
 #include <tiffio.h>
 
 namespace thermascan {
@@ -32,12 +33,20 @@ bool WeatherImage::Create(const ImageShape& s) {
     // Strips of bounded size, written as the rows come.
     raster::SetBoundedRowsPerStrip(tif);
     m_writer = std::make_unique<raster::CTiffRowWriter>(tif, std::size_t(s.samples) * (s.bits / 8));
+    m_rowBytes = std::size_t(s.width) * s.samples * (s.bits / 8);
     return true;
 }
 
 bool WeatherImage::WriteRow(const void* row, std::uint32_t y) {
     if (!m_tif) return false;
     if (!m_writer->Write(y, static_cast<const std::uint8_t*>(row))) return Fail("Error writing the output file");
+    // The file is flushed to the disk before it takes its name: written out as the
+    // rows come, the flush at the end has only the last rows left to wait for.
+    m_unflushed += m_rowBytes;
+    if (m_unflushed >= kFlushEvery) {
+        ::sync_file_range(TIFFFileno(m_tif.get()), 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_unflushed = 0;
+    }
     return true;
 }
 

@@ -43,6 +43,9 @@ private:
     raster::TiffPtr m_tif;
     std::unique_ptr<raster::CTiffRowWriter> m_writer;
     std::string m_error;
+    static constexpr std::size_t kFlushEvery = 8u << 20;
+    std::size_t m_rowBytes = 0;
+    std::size_t m_unflushed = 0;
 };
 
 }  // namespace thermascan

@@ -50,12 +50,14 @@ private:
 
 }  // namespace
 
-bool CWeatherScene::MayWrite(const std::string& bandImagePath) const {
+bool CWeatherScene::MayWrite(const std::string& outputPath, const char* declined) const {
     std::error_code ec;
-    if (!std::filesystem::exists(bandImagePath, ec)) return true;
+    if (!std::filesystem::exists(outputPath, ec)) return true;
+    if (platform::AfxMessageBox(std::string(msg::kOverwrite) + "\n" + outputPath, platform::MB_YESNO) ==
+        platform::IDYES)
+        return true;
     // No leaves everything as it was; the program stays for another choice.
-    return platform::AfxMessageBox(std::string(msg::kOverwrite) + "\n" + bandImagePath, platform::MB_YESNO) ==
-           platform::IDYES;
+    return Refuse(std::string(declined) + "\n" + outputPath);
 }
 
 bool CWeatherScene::ApplySstParameterFile(SstSettings& settings) const {
@@ -84,7 +86,7 @@ bool CWeatherScene::ImportDisc() {
         return Refuse("The leader file " + *files.leader + " holds " + std::to_string(leader.calibration.size()) +
                       " calibration records; the import needs one for each of the five bands");
     const std::string bandName = DiscBandImageName(SplitSceneId(leader.scene.sceneId));
-    if (!MayWrite(products::JoinPath(m_outputFolder, bandName))) return false;
+    if (!MayWrite(products::JoinPath(m_outputFolder, bandName), msg::kNothingImported)) return false;
     const DescriptorContents descriptor = ReadDescriptor(*files.imagery);
     if (!descriptor.error.empty()) return Refuse(descriptor.error);
     BilImagery imagery;
@@ -112,7 +114,7 @@ bool CWeatherScene::ImportLevel1b() {
                       " of " + std::to_string(year) + ", which is not a day of that year");
     const std::string bandName =
         Level1bBandImageName(file.HeaderRecord().satelliteNumber, *date, year, header.orbit, header.PassLetter());
-    if (!MayWrite(products::JoinPath(m_outputFolder, bandName))) return false;
+    if (!MayWrite(products::JoinPath(m_outputFolder, bandName), msg::kNothingImported)) return false;
     return RunImport(file, *tables, SceneKind::Level1b, bandName);
 }
 
@@ -132,23 +134,35 @@ bool CWeatherScene::RunImport(ScanLines& lines, const ChannelTables& tables, Sce
     CalibratedLine line;
     line.Resize(pixels);
     SstLines temperatures(kind, settings, pixels, count);
+    const std::size_t stride = lines.Stride();
+    std::vector<int> channels;
+    for (int c = 0; c < kChannels; ++c)
+        if (m_channels[c]) channels.push_back(c);
     std::string failure;
     {
         RunProgress progress(count);
+        Anchors anchors{}, previous{};
         for (std::size_t y = 0; y < count && failure.empty(); ++y) {
-            Anchors anchors{};
             const std::uint16_t* counts = nullptr;
             if (!lines.Read(y, anchors, counts)) {
                 failure = lines.Error();
                 break;
             }
-            InterpolateZenith(anchors, zenith.data());
-            for (std::size_t p = 0; p < pixels; ++p) line.zenith[p] = zenith[std::min<std::size_t>(p, kScanPixels - 1)];
-            CalibrateLine(counts, lines.Stride(), pixels, tables, line);
-            std::size_t k = 0;
-            for (std::size_t p = 0; p < pixels; ++p)
-                for (int c = 0; c < kChannels; ++c)
-                    if (m_channels[c]) bandRow[k++] = counts[p * lines.Stride() + c];
+            // The lines of a pass mostly share their anchors: the angles are spread
+            // over the line only when they change.
+            if (y == 0 || anchors != previous) {
+                InterpolateZenith(anchors, zenith.data());
+                for (std::size_t p = 0; p < pixels; ++p)
+                    line.zenith[p] = zenith[std::min<std::size_t>(p, kScanPixels - 1)];
+                previous = anchors;
+            }
+            CalibrateLine(counts, stride, pixels, tables, line);
+            std::uint16_t* out = bandRow.data();
+            if (channels.size() == std::size_t(kChannels) && stride == std::size_t(kChannels))
+                std::copy(counts, counts + pixels * stride, out);
+            else
+                for (std::size_t p = 0; p < pixels; ++p)
+                    for (int c : channels) *out++ = counts[p * stride + std::size_t(c)];
             temperatures.AddLine(y, line, sstRow.data());
             if (!band.WriteRow(bandRow.data(), std::uint32_t(y)))
                 failure = band.Error();

@@ -6,6 +6,9 @@ inline constexpr const char* kNotValidDisc = "Not a valid NOAA THERMASCAN Data C
 inline constexpr const char* kNoLeader = "Leader File Doesn't Exist or\nNot valid, Exiting";
 inline constexpr const char* kNoLut = "LUT.DAT file doesn't Exist\nExiting";
 inline constexpr const char* kOverwrite = "Output Files Exist, You wantr to Overwrite, ";
+// After No to the overwrite question: the task ends, the earlier output untouched.
+inline constexpr const char* kNothingImported = "Nothing was imported; the earlier import is kept:";
+inline constexpr const char* kNothingCorrected = "Nothing was corrected; the earlier corrected image is kept:";
 inline constexpr const char* kImportDone = "NOAA THERMASCAN Data Down loading completed successfully";
 inline constexpr const char* kReportWritten = "File %s contains NOAA THERMASCAN Header Report";
 

@@ -36,7 +36,7 @@ std::string Format(const char* pattern, int value) {
 bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const std::string& inputName,
                                              const std::string& outputFolder) {
     const std::string outputPath = products::JoinPath(outputFolder, PanoramicImageName(inputName));
-    if (!MayWrite(outputPath)) return false;
+    if (!MayWrite(outputPath, msg::kNothingCorrected)) return false;
     const bool descending = IsDescendingPass(inputPath);
     const int width = BuildPanoramicTable();
     if (width == 0) return Refuse(m_refusal);

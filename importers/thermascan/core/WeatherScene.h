@@ -83,8 +83,9 @@ private:
     // Replaces A1..A4 and C1..C4 from sst_parameters.dat in the output folder when it
     // is there; false (message shown) when it cannot be read.
     bool ApplySstParameterFile(SstSettings& settings) const;
-    // Asks before replacing an existing band image; No ends the program with code 0.
-    bool MayWrite(const std::string& bandImagePath) const;
+    // Asks before replacing an existing output; after No, `declined` is told with the
+    // path and the answer is false (the program stays for another choice).
+    bool MayWrite(const std::string& outputPath, const char* declined) const;
     bool RunImport(ScanLines& lines, const ChannelTables& tables, SceneKind kind, const std::string& bandImageName);
 };
 

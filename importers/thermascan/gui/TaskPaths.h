@@ -1,5 +1,5 @@
 #pragma once
-// The file and folder choices of Thermascan's task dialogs.
+// The file and folder choices of Thermascan's task dialogs, and where they open.
 #include <optional>
 #include <string>
 
@@ -19,6 +19,11 @@ std::optional<std::string> ChooseFile(const char* filter);
 std::string ChooseFolder();
 // The file name of a path: the text after its last '/'.
 std::string FileNameOf(const std::string& path);
+
+// Puts a dialog about to open beside `clearOf` (the window the user reads or comes
+// back to) instead of over it: to its right when that fits the screen, else below it,
+// else where the shared placement finds room.
+void PlaceClearOf(QWidget& dialog, const QWidget& clearOf);
 
 QPushButton* MakeButton(QWidget* parent, const char* text, int id);
 QLineEdit* MakeEdit(QWidget* parent, int id, bool readOnly);

@@ -69,22 +69,26 @@ QPushButton* CThermascanDlg::Button(int id) const { return findChild<QPushButton
 
 void CThermascanDlg::OnHeaderReport() {
     CHeaderReportDlg dlg(this);
+    PlaceClearOf(dlg, *this);
     dlg.exec();
 }
 
 // Both import buttons: the import tells a level 1-B folder from a disc itself.
 void CThermascanDlg::OnImport() {
     CWeatherBandDlg dlg(this);
+    PlaceClearOf(dlg, *this);
     dlg.exec();
 }
 
 void CThermascanDlg::OnPanoramic() {
     CPanoramicDlg dlg(this);
+    PlaceClearOf(dlg, *this);
     dlg.exec();
 }
 
 void CThermascanDlg::OnAbout() {
     CAboutDlg dlg(this);
+    PlaceClearOf(dlg, *this);
     dlg.exec();
 }
 

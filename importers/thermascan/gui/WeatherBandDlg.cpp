@@ -88,6 +88,8 @@ void CWeatherBandDlg::OnBrowseFolder() {
 
 void CWeatherBandDlg::OnAlgorithm() {
     CSstAlgorithmDlg dlg(this);
+    // The file and the bands chosen here stay in sight.
+    PlaceClearOf(dlg, *this);
     dlg.exec();
     m_algorithm = dlg.m_algorithm;
     m_a = dlg.m_a;

@@ -334,8 +334,9 @@ TEST(ImportOverwrite, NoKeepsTheFilesAndTheProgram) {
         ui.answerMessages({platform::IDNO});
         CWeatherScene scene = w.Scene();
         EXPECT_FALSE(scene.ImportDisc());
-        EXPECT_EQ(ui.texts(),
-                  std::vector<std::string>{std::string(msg::kOverwrite) + "\n" + w.out + "/N12_27_03_1999_123456.tif"});
+        const std::string band = w.out + "/N12_27_03_1999_123456.tif";
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{std::string(msg::kOverwrite) + "\n" + band,
+                                                        "Nothing was imported; the earlier import is kept:\n" + band}));
         EXPECT_EQ(ui.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO);
         EXPECT_TRUE(exits.codes.empty());
         EXPECT_EQ(w.Outputs(), std::vector<std::string>{"N12_27_03_1999_123456.tif"});

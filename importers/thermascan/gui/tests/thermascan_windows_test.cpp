@@ -8,6 +8,7 @@
 #include "importers/thermascan/gui/ThermascanDlg.h"
 #include "importers/thermascan/gui/WeatherBandDlg.h"
 
+#include "platform/gui/Desktop.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/tests/TiffFixture.h"
@@ -354,6 +355,56 @@ TEST(MainWindow, ButtonsOpenTheirDialogsAndTheProgressWindowFollowsTheRun) {
     EXPECT_EQ(ui.lastText(), thermascan::msg::kImportDone);
     EXPECT_TRUE(fs::exists(s.out + "/S12_27_03_1999_123456.tif"));
     main.hide();
+}
+
+// Each task dialog opens beside the main window, not over it: clear of it where the
+// screen has room, else covering as little of it as the screen allows, never most of
+// it. The algorithm dialog keeps the band dialog in sight.
+TEST(MainWindow, TaskDialogsOpenClearOfTheWindowTheyCameFrom) {
+    struct Case {
+        QRect screen;
+        bool centred;       // the main window in the middle, else at the top left
+        double mostCovered;  // of the main window's area
+    } cases[] = {{{0, 0, 1280, 1024}, false, 0.0}, {{0, 0, 1024, 768}, false, 0.0},
+                 {{0, 0, 1280, 1024}, true, 0.25}, {{0, 0, 1024, 768}, true, 0.5}};
+    const auto area = [](const QRect& r) { return r.isEmpty() ? 0.0 : double(r.width()) * r.height(); };
+    for (const Case& c : cases) {
+        const std::string where = std::to_string(c.screen.width()) + (c.centred ? " centred" : " top left");
+        platform::overrideAvailableArea(c.screen);
+        CThermascanDlg main;
+        main.show();
+        main.move(c.centred ? c.screen.center() - QPoint(main.width() / 2, main.height() / 2) : c.screen.topLeft());
+        QTest::qWait(20);
+        const QRect mainFrame = platform::frameRect(&main);
+        for (int id : {1002, 1003, 1014}) {
+            QRect seen, algorithm, band;
+            QTimer::singleShot(0, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                ASSERT_NE(modal, nullptr);
+                seen = platform::frameRect(modal);
+                if (auto* dlg = qobject_cast<CWeatherBandDlg*>(modal)) {
+                    band = seen;
+                    QTimer::singleShot(0, [&] {
+                        QWidget* sst = QApplication::activeModalWidget();
+                        ASSERT_NE(sst, nullptr);
+                        algorithm = platform::frameRect(sst);
+                        ButtonOf(*sst, 2)->click();
+                    });
+                    ButtonOf(*dlg, 1025)->click();
+                }
+                ButtonOf(*modal, 2)->click();
+            });
+            main.Button(id)->click();
+            EXPECT_LE(area(seen.intersected(mainFrame)), c.mostCovered * area(mainFrame)) << id << " on " << where;
+            EXPECT_TRUE(c.screen.contains(seen)) << id << " on " << where;
+            if (id == 1003 && !c.centred) {
+                EXPECT_FALSE(algorithm.isEmpty());
+                EXPECT_FALSE(algorithm.intersects(band)) << "algorithm over the bands on " << where;
+            }
+        }
+        main.hide();
+    }
+    platform::overrideAvailableArea({});
 }
 
 // The four tasks one after another from the main window, as a user runs them: the
