@@ -10,8 +10,10 @@
 #include <QDesktopServices>
 #include <QStandardPaths>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
@@ -59,6 +61,50 @@ int resultOf(int button) {
     }
 }
 
+// The Save dialog takes a pattern in its name box ("*.tif") as the classic dialogs
+// did: it filters the list and the dialog stays open, so no file of that name is made.
+class SaveFileDialog : public QFileDialog {
+public:
+    SaveFileDialog(const FileDialogRequest& request, QWidget* owner) : QFileDialog(owner, qs(request.title)), m_request(request) {
+        setAcceptMode(AcceptSave);
+        setFileMode(AnyFile);
+        if (request.callerConfirmsOverwrite) setOption(DontConfirmOverwrite);
+        present(patternAsFilter(request));
+    }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && isNamePattern(files.first().toStdString())) {
+            m_request.initialName = files.first().toStdString();
+            present(patternAsFilter(m_request));
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    void present(const FileDialogRequest& request) {
+        QStringList filters;
+        for (const auto& f : convertFilter(request.filter)) filters << qs(f);
+        setNameFilters(filters);
+        if (!filters.isEmpty()) selectNameFilter(filters.first());
+        const QString name = qs(request.initialName);
+        QString dir = qs(request.initialDir);
+        if (name.startsWith('/')) {
+            const QFileInfo full(name);
+            dir = full.path();
+            if (!dir.isEmpty()) setDirectory(dir);
+            selectFile(full.fileName());
+            return;
+        }
+        if (!dir.isEmpty()) setDirectory(dir);
+        if (!name.isEmpty()) selectFile(name);
+        else if (auto* edit = findChild<QLineEdit*>("fileNameEdit")) edit->clear();  // the pattern goes
+    }
+
+    FileDialogRequest m_request;
+};
+
 class QtUserInterface : public IUserInterface {
 public:
     int messageBox(const MessageRequest& request) override {
@@ -82,11 +128,11 @@ public:
         case FileDialogKind::Open:
             path = QFileDialog::getOpenFileName(ownerWindow(), qs(request.title), dir, filters.join(";;"));
             break;
-        case FileDialogKind::Save:
-            path = QFileDialog::getSaveFileName(ownerWindow(), qs(request.title), dir, filters.join(";;"), nullptr,
-                                                request.callerConfirmsOverwrite ? QFileDialog::DontConfirmOverwrite
-                                                                                : QFileDialog::Options());
+        case FileDialogKind::Save: {
+            SaveFileDialog dialog(request, ownerWindow());
+            if (dialog.exec() == QDialog::Accepted) path = dialog.selectedFiles().value(0);
             break;
+        }
         case FileDialogKind::Folder:
             path = QFileDialog::getExistingDirectory(ownerWindow(), qs(request.title), dir);
             break;
