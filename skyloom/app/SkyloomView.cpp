@@ -378,8 +378,19 @@ void CSkyloomView::ReopenImage() {
                         : ext == "tif" ? m_fileFormats.ReadTiffInfo(doc.m_strImagePath)
                                        : false;
     // Its size may have changed: the display is made again from the file, and open
-    // full-resolution windows read it again.
-    if (header && doc.m_state.bImageLoaded == 1) LoadImage();
+    // full-resolution windows read it again. A file that cannot be shown is not left
+    // behind a picture of what it was.
+    if (!header || (doc.m_state.bImageLoaded == 1 && LoadImage() != 1)) CloseReplacedImage();
+}
+
+void CSkyloomView::CloseReplacedImage() {
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc) return;
+    platform::AfxMessageBox("The image was replaced by a file that cannot be shown: its window is closed.",
+                            platform::MB_OK | platform::MB_ICONEXCLAMATION, doc->m_strImagePath);
+    // After this command has returned: the view goes with its document.
+    if (CSkyloomApp* app = AfxGetApp())
+        QMetaObject::invokeMethod(app, [app, doc] { app->CloseDocument(doc); }, Qt::QueuedConnection);
 }
 
 void CSkyloomView::PostOpenFullRes() {
