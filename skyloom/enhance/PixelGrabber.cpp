@@ -101,6 +101,8 @@ void CPixelGrabber::InitGrid() {
     for (int c = 0; c < 7; ++c) {
         m_grid->setTextMatrix(0, c, kHeadings[c].text);
         m_grid->setColWidth(c, kHeadings[c].twips);
+        // Real values ("-0.179104") are wider than the columns were drawn for.
+        m_grid->setColFitsText(c, true);
         m_grid->setColAlignment(c, kCentred);
         m_grid->setCellAlignment(0, c, kCentred);
     }
