@@ -156,7 +156,7 @@ void CSkyloomView::OnShowLegend() {
     CSkyloomDoc* doc = GetDocument();
     if (!doc || GetWindowText() != "tif") return;
     // Tied to the main window, so it closes with the program.
-    new myframe(products::LegendValuePath(doc->GetTitle()), AfxGetMainWnd());
+    myframe::Open(products::LegendValuePath(doc->GetTitle()), AfxGetMainWnd());
 }
 
 // ---- Class signatures
