@@ -197,6 +197,8 @@ CSkyloomView::ProductChoice CSkyloomView::ConvertProduct() {
         doc.m_strImagePath = doc.m_strOutputPath;
         doc.m_strExtension = m_utilities.GetExtension(doc.m_strImagePath);
         doc.m_state.strPath = doc.m_strImagePath;
+        // The document is the GeoTIFF now: opening the product again opens the product.
+        doc.SetPathName(doc.m_strImagePath);
         // Opened again as the GeoTIFF written; never as a product a second time.
         return m_utilities.IsProductExtension(doc.m_strExtension) ? ProductChoice::Refused : ProductChoice::Converted;
     }
