@@ -111,6 +111,9 @@ private:
     void ShowMenu(int resource);
     void MapCommands();
     void OnIdle();
+    // Another document active (or none): the read-out panes go back to blank, so they
+    // never show one document's values over another's window.
+    void FollowActiveDocument();
     void RefreshRecentFiles(QMenu* fileMenu);
     void RefreshWindowList(QMenu* windowMenu);
     void OnWindowArrange();
@@ -125,4 +128,5 @@ private:
     std::map<QMenu*, std::vector<QAction*>> m_dynamicEntries;
     int m_currentMenu = 0;
     QTimer* m_idle = nullptr;
+    const CSkyloomDoc* m_readoutDoc = nullptr;  // the document the read-outs came from
 };

@@ -357,6 +357,42 @@ TEST_F(Overview, ReadoutInTheStatusBar) {
     EXPECT_EQ(AfxGetMainWnd()->PaneText(2), "Channels 1: 2: 3: ");
 }
 
+// The read-outs belong to the active document: opening another one or switching
+// windows blanks them, and the next move shows that document's.
+TEST_F(Overview, ReadoutsFollowTheActiveDocument) {
+    CMainFrame& frame = *AfxGetMainWnd();
+    const QString blankX = frame.PaneText(1), blankValues = frame.PaneText(2);
+    const std::string first = dir.file("first.tif"), second = dir.file("second.tif");
+    WriteGeoTiff(first, 40, 30, 3, DefaultSample);
+    WriteGeoTiff(second, 20, 20, 3, [](int, int, int) { return 9; });
+    CSkyloomDoc* a = Open(first);
+    Load(a, 1, 2, 3);
+    ViewOf(a)->m_bHasFocus = true;
+    ViewOf(a)->OnMouseMove(0, QPoint(2, 3));
+    ASSERT_EQ(frame.PaneText(1), "X : 2  Y : 3");
+    ASSERT_EQ(frame.PaneText(2), "1:  27  2:  67  3: 107");
+
+    CSkyloomDoc* b = Open(second);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.PaneText(1), blankX);
+    EXPECT_EQ(frame.PaneText(2), blankValues);
+    Load(b, 1, 2, 3);
+    ViewOf(b)->m_bHasFocus = true;
+    ViewOf(b)->OnMouseMove(0, QPoint(1, 1));
+    EXPECT_EQ(frame.PaneText(2), "1:   9  2:   9  3:   9");
+
+    frame.ActivateFrame(frame.FramesOf(a).front());
+    QApplication::processEvents();
+    EXPECT_EQ(frame.PaneText(1), blankX);
+    EXPECT_EQ(frame.PaneText(2), blankValues);
+    // Closing the last window leaves nothing behind either.
+    ViewOf(a)->OnMouseMove(0, QPoint(2, 3));
+    app.CloseDocument(a);
+    app.CloseDocument(b);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.PaneText(2), blankValues);
+}
+
 class HintRecorder : public platform::CView {
 public:
     void OnUpdate(platform::CView* sender, long hint) override { seen.push_back({sender, hint}); }
