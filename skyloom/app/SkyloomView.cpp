@@ -289,12 +289,13 @@ long CSkyloomView::OnLoadChosenBands(unsigned long, long) {
         return 0;
     }
     // The first load: the window takes the image's width as far as the main window
-    // allows (the display's sampling step follows that width), then the display's size.
+    // allows (the display's sampling step follows that width), then the display's
+    // size, smaller than it opened for a small image as larger for a large one.
     m_bWindowFitted = true;
     const QSize opened = platform::viewClientSize(this);
     const int wide = int(std::min<std::int64_t>(std::int64_t{doc.m_display.cols} + 1, 1 << 16));
     platform::fitDocumentWindow(this, QSize(wide, 1), opened);
-    if (LoadImage() == 1) platform::fitDocumentWindow(this, QSize(doc.m_displayWidth, doc.m_displayHeight), opened);
+    if (LoadImage() == 1) platform::fitDocumentWindow(this, QSize(doc.m_displayWidth, doc.m_displayHeight), QSize());
     return 0;
 }
 

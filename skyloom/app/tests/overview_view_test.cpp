@@ -234,7 +234,10 @@ TEST_F(Overview, GeoTiffScaledByItsBandMaxima) {
 
 TEST_F(Overview, TheFirstLoadSizesTheWindowToTheImageWithinTheMainWindow) {
     struct Case { const char* name; int cols, rows; };
-    const Case cases[] = {{"small", 40, 30}, {"wider than the window", 700, 500}, {"wider than the main window", 3000, 400}};
+    const Case cases[] = {{"20 x 20", 20, 20},
+                          {"small", 40, 30},
+                          {"wider than the window", 700, 500},
+                          {"wider than the main window", 3000, 400}};
     for (const auto& c : cases) {
         const std::string path = dir.file(std::string(c.name) + ".mrz");
         WriteMrz8(path, c.cols, c.rows, 3, DefaultSample);
@@ -248,10 +251,17 @@ TEST_F(Overview, TheFirstLoadSizesTheWindowToTheImageWithinTheMainWindow) {
         QMdiSubWindow* frame = AfxGetMainWnd()->MDIGetActive();
         ASSERT_NE(frame, nullptr) << c.name;
         const QRect area = frame->mdiArea()->viewport()->rect();
-        // Never smaller than it opened, never beyond the main window's client area.
-        EXPECT_GE(shown.width(), opened.width()) << c.name;
-        EXPECT_GE(shown.height(), opened.height()) << c.name;
+        // Never beyond the main window's client area.
         EXPECT_TRUE(area.contains(frame->geometry())) << c.name;
+        // A small image's window is fitted as a large one's: to the display, as far as
+        // its caption allows, not left at the size it opened with.
+        if (c.cols < opened.width()) {
+            const QSize border = frame->size() - shown;
+            EXPECT_LE(frame->width(), std::max(doc->m_displayWidth + border.width(), frame->minimumSizeHint().width()))
+                << c.name;
+            EXPECT_LE(frame->height(), std::max(doc->m_displayHeight + border.height(), frame->minimumSizeHint().height()))
+                << c.name;
+        }
         // The whole display shows where the main window has room for it; a wider image
         // is sampled to the room there is, not to the window it opened in.
         if (doc->m_displayWidth + 40 < area.width()) {
