@@ -293,6 +293,9 @@ TEST_F(Values, FloatMrzReadsItsRealValues) {
                 << interleave << " column " << c << " " << text;
         }
         EXPECT_EQ(grabber.m_grid->textMatrix(2, 4), Real(Ndvi(0, 1, 0)));
+        // The window grows with its columns: the last one ends inside the grid.
+        QTableWidget* table = grabber.m_grid->table();
+        EXPECT_LE(table->columnViewportPosition(6) + table->columnWidth(6), table->viewport()->width()) << interleave;
         // The logarithmic stretch takes its limits from the values shown: the smallest
         // and largest positive value of each channel.
         ASSERT_TRUE(Frame().Commands().Execute(ID_STRETCH_LOG));
