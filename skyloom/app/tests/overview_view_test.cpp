@@ -629,6 +629,25 @@ TEST_F(Overview, CropOrSaveOntoTheOpenFileShowsTheNewFile) {
     doc->RemoveView(&other);
 }
 
+// A replaced file that cannot be read again closes its window with a message rather
+// than leaving the old picture over a file that no longer matches it.
+TEST_F(Overview, AReplacedFileThatCannotBeShownClosesItsWindow) {
+    const std::string path = dir.file("scene.tif");
+    WriteGeoTiff(path, 40, 30, 3, DefaultSample);
+    CSkyloomDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Load(doc, 1, 2, 3);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a TIFF";
+    ui.messages.clear();
+    ViewOf(doc)->ReopenImage();
+    QApplication::processEvents();
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.lastText(), "The image was replaced by a file that cannot be shown: its window is closed.");
+    EXPECT_EQ(ui.messages.back().detail, path);
+    const auto docs = app.Documents();
+    EXPECT_EQ(std::find(docs.begin(), docs.end(), doc), docs.end());
+}
+
 TEST_F(Overview, SaveAsRefusalsAreTold) {
     const std::string mrz = dir.file("source.mrz");
     WriteMrz8(mrz, 8, 6, 3, DefaultSample);
