@@ -268,6 +268,10 @@ void CMainFrame::FollowActiveDocument() {
     const CSkyloomDoc* doc = active ? active->GetActiveDocument() : nullptr;
     if (doc == m_readoutDoc) return;
     m_readoutDoc = doc;
+    ClearReadouts();
+}
+
+void CMainFrame::ClearReadouts() {
     for (std::size_t i = 0; i < 3 && i + 1 < m_panes.size(); ++i)
         SetPaneText(int(i) + 1, kPanes[i].shown ? kPanes[i].text : "");
 }

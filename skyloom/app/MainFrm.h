@@ -70,6 +70,8 @@ public:
 
     // Status bar: pane 0 messages, panes 1 to 3 the views' read-outs.
     void SetPaneText(int pane, const std::string& text);
+    // Panes 1 to 3 back to their blank texts.
+    void ClearReadouts();
     QString PaneText(int pane) const;
     QLabel* Pane(int pane) const;
     // The progress bar over pane 0: created at the first step, removed at upper - 1.

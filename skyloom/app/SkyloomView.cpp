@@ -383,7 +383,12 @@ void CSkyloomView::ReopenImage() {
     // Its size may have changed: the display is made again from the file, and open
     // full-resolution windows read it again. A file that cannot be shown is not left
     // behind a picture of what it was.
-    if (!header || (doc.m_state.bImageLoaded == 1 && LoadImage() != 1)) CloseReplacedImage();
+    if (!header || (doc.m_state.bImageLoaded == 1 && LoadImage() != 1)) {
+        CloseReplacedImage();
+        return;
+    }
+    // The read-outs were of the file replaced.
+    if (CMainFrame* frame = AfxGetMainWnd()) frame->ClearReadouts();
 }
 
 void CSkyloomView::CloseReplacedImage() {

@@ -190,6 +190,10 @@ TEST_F(Tools, CropOntoTheOpenFileShowsTheCrop) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(Frame().Commands().Execute(ID_USE_TRACKER));
     view->m_aoiRect = QRect(10, 20, 40, 30);  // at step 3: columns 30..150, rows 60..150
+    const QString blankX = Frame().PaneText(1);
+    view->m_bHasFocus = true;
+    view->OnMouseMove(0, QPoint(5, 5));
+    ASSERT_NE(Frame().PaneText(1), blankX);
     ui.answerDialogs({path});
     CropAnswering(true);
     EXPECT_EQ(shown, (std::vector<int>{30, 60, 150, 150}));
@@ -204,6 +208,8 @@ TEST_F(Tools, CropOntoTheOpenFileShowsTheCrop) {
     const int step = doc->m_display.stepX;
     EXPECT_EQ(qGreen(view->Bitmap()->pixel(1, 1)), int(Sample(1, 60 + step, 30 + step)));
     EXPECT_EQ(app->Documents().size(), 1u);
+    // The read-outs of the replaced picture are gone.
+    EXPECT_EQ(Frame().PaneText(1), blankX);
 }
 
 // The overview prints its whole display: Ctrl+P, the menu's Print and Print Preview
