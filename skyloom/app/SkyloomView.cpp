@@ -199,6 +199,7 @@ CSkyloomView::ProductChoice CSkyloomView::ConvertProduct() {
         doc.m_state.strPath = doc.m_strImagePath;
         // The document is the GeoTIFF now: opening the product again opens the product.
         doc.SetPathName(doc.m_strImagePath);
+        ReopenOthersShowing(doc.m_strImagePath);
         // Opened again as the GeoTIFF written; never as a product a second time.
         return m_utilities.IsProductExtension(doc.m_strExtension) ? ProductChoice::Refused : ProductChoice::Converted;
     }
@@ -367,8 +368,19 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
 }
 
 void CSkyloomView::ReopenIfReplaced() {
-    const std::string& written = m_fileFormats.m_writtenPath;
+    const std::string written = m_fileFormats.m_writtenPath;
     if (m_pDoc && !written.empty() && raster::IsSameFile(written, m_pDoc->m_strImagePath)) ReopenImage();
+    ReopenOthersShowing(written);
+}
+
+// Another document showing a file just written over shows it as it now is too.
+void CSkyloomView::ReopenOthersShowing(const std::string& written) {
+    CSkyloomApp* app = AfxGetApp();
+    if (!app || written.empty()) return;
+    for (CSkyloomDoc* other : app->Documents()) {
+        if (other == GetDocument() || !raster::IsSameFile(written, other->m_strImagePath)) continue;
+        if (auto* view = dynamic_cast<CSkyloomView*>(other->m_pDisplayWnd)) view->ReopenImage();
+    }
 }
 
 void CSkyloomView::ReopenImage() {

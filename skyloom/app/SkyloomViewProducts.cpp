@@ -102,6 +102,7 @@ void CSkyloomView::OnNoaaLoad(int mode) {
     doc.m_strExtension = m_utilities.GetExtension(doc.m_strImagePath);
     doc.m_state.strPath = doc.m_strImagePath;
     doc.SetPathName(doc.m_strImagePath);
+    ReopenOthersShowing(doc.m_strImagePath);
     doc.m_state.bImageLoaded = 0;
     OpenImage();
 }

@@ -629,6 +629,26 @@ TEST_F(Overview, CropOrSaveOntoTheOpenFileShowsTheNewFile) {
     doc->RemoveView(&other);
 }
 
+// A file written over from another document's window: the document that shows it
+// shows the file as it now is.
+TEST_F(Overview, SavedOverAFileOpenElsewhereItsWindowShowsTheNewFile) {
+    const std::string first = dir.file("first.tif"), second = dir.file("second.tif");
+    WriteGeoTiff(first, 40, 30, 3, DefaultSample);
+    // Every band reaches 0 and 255, so the written copy displays as its source did.
+    const Sample other = [](int b, int r, int c) { return r == 0 && c == 0 ? 255 : (40 * b + 11 * r + 5 * c) % 250; };
+    WriteGeoTiff(second, 20, 15, 3, other);
+    CSkyloomDoc* a = Open(first);
+    Load(a, 1, 2, 3);
+    CSkyloomDoc* b = Open(second);
+    Load(b, 1, 2, 3);
+    ui.answerDialogs({first});
+    ViewOf(b)->OnFileSaveAs();
+    EXPECT_EQ(a->m_display.cols, 20u);
+    EXPECT_EQ(a->m_display.rows, 15u);
+    ExpectSameImage(*ViewOf(a)->Bitmap(), ExpectedImage(20, 15, other, 0, 1, 2), "the window of the file written over");
+    EXPECT_EQ(b->m_strImagePath, second);
+}
+
 // A replaced file that cannot be read again closes its window with a message rather
 // than leaving the old picture over a file that no longer matches it.
 TEST_F(Overview, AReplacedFileThatCannotBeShownClosesItsWindow) {
