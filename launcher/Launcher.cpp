@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QPushButton>
@@ -17,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -99,13 +99,6 @@ void CMainForm::closeEvent(QCloseEvent* event) {
     emit closing();
 }
 
-int TitleWidth(const QString& caption) {
-    QFont font = QApplication::font();
-    font.setBold(true);
-    constexpr int kFrameButtonsAndMargins = 96;
-    return QFontMetrics(font).horizontalAdvance(caption) + kFrameButtonsAndMargins;
-}
-
 CGroupForm::CGroupForm(const GroupFormDef& def, std::function<void(const Action&, CGroupForm&)> pressed)
     : QWidget(nullptr, def.sizable ? Qt::WindowFlags(Qt::Window) : kNoMinMax), m_def(def) {
     setObjectName(qs(def.name));
@@ -130,7 +123,7 @@ CGroupForm::CGroupForm(const GroupFormDef& def, std::function<void(const Action&
         (frame ? box->layout() : layout)->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, pressed, &b] { pressed(b.action, *this); });
     }
-    const QSize size(std::max(twipsToPixels(def.widthTwips), TitleWidth(windowTitle())),
+    const QSize size(std::max(twipsToPixels(def.widthTwips), platform::titleBarWidth(windowTitle())),
                      twipsToPixels(def.heightTwips));
     if (def.sizable) resize(size);
     else setFixedSize(size);
@@ -181,7 +174,7 @@ void CLauncher::ShowForm(const std::string& name, CGroupForm* opener) {
     if (!FindGroupForm(name)) return;
     CGroupForm& form = FormToShow(name);
     const QRect from = opener ? opener->frameGeometry() : m_main->frameGeometry();
-    if (opener) form.move(from.x() + from.width(), from.y());
+    if (opener) form.move(BesideSpot(*opener, form));
     else form.move(CascadeSpot(QPoint(from.x(), from.y() + from.height()), form));
     platform::showToolWindow(&form);
 }
@@ -197,6 +190,31 @@ QPoint CLauncher::CascadeSpot(QPoint under, const CGroupForm& form) const {
         });
         if (!taken) return spot;
     }
+}
+
+// Right of the opener; while the strip or another group window stands there, right
+// of that one in turn, and past the screen's right edge on from its left edge under
+// the opener. So the windows one window opens lie side by side, none hiding another.
+QPoint CLauncher::BesideSpot(const CGroupForm& opener, const CGroupForm& form) const {
+    const QRect area = platform::availableArea(&opener);
+    const QRect openerFrame = opener.frameGeometry();
+    std::vector<QRect> taken = {openerFrame, m_main->frameGeometry()};
+    for (const auto& [name, other] : m_forms)
+        if (other && other.get() != &form && other.get() != &opener && other->isVisible())
+            taken.push_back(other->frameGeometry());
+    QRect spot(QPoint(openerFrame.right() + 1, openerFrame.top()), platform::frameRect(&form).size());
+    int rowBottom = openerFrame.bottom();
+    for (int tries = 0; tries < 64; ++tries) {
+        if (spot.right() > area.right()) {
+            spot.moveTopLeft(QPoint(area.left(), rowBottom + 1));
+            rowBottom = spot.bottom();
+        }
+        auto in = std::find_if(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(spot); });
+        if (in == taken.end()) return platform::keptInside(spot, area).topLeft();
+        rowBottom = std::max(rowBottom, in->bottom());
+        spot.moveLeft(in->right() + 1);
+    }
+    return QPoint(openerFrame.right() + 1, openerFrame.top());
 }
 
 CGroupForm* CLauncher::Form(const std::string& name) const {

@@ -34,9 +34,6 @@ private:
     QToolBar* m_toolBar = nullptr;
 };
 
-// The width a window needs for its whole title in the frame the window manager draws:
-// the caption in a bold title font, and room for the frame's buttons.
-int TitleWidth(const QString& caption);
 // How far each further group window opened under the strip stands from the one before.
 inline constexpr int kCascadeStep = 28;
 
@@ -78,6 +75,7 @@ private:
     void ShowForm(const std::string& name, CGroupForm* opener);
     CGroupForm& FormToShow(const std::string& name);
     QPoint CascadeSpot(QPoint under, const CGroupForm& form) const;
+    QPoint BesideSpot(const CGroupForm& opener, const CGroupForm& form) const;
 
     std::unique_ptr<CMainForm> m_main;
     std::map<std::string, std::unique_ptr<CGroupForm>> m_forms;

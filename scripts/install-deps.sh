@@ -12,7 +12,7 @@ PACKAGES=(
   gdal-bin proj-bin python3-gdal python3-numpy grass-core ghostscript
   libhdf4-alt-dev libsqlite3-dev sqlite3 mdbtools
   clang-14 libclang-rt-14-dev
-  xvfb xauth xdg-utils fonts-liberation
+  xvfb xauth xdotool xdg-utils fonts-liberation
 )
 
 missing=()

@@ -4,10 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-. scripts/ccache-env.sh
 BUILD=${BUILD_DIR:-build/release}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKY_SANITIZE=OFF -DSKY_BUILD_TESTS=OFF
-cmake --build "$BUILD" -j"$(nproc)"
+BUILD_DIR=$BUILD bash scripts/build-release.sh
 PROGRAM="$BUILD/bin/skyloom"
 if [ ! -x "$PROGRAM" ]; then
   echo "Built the suite into $BUILD/bin; the skyloom program is not part of this build yet."

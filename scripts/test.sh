@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the suite needs, builds it with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test, then fuzzes every reader a short while.
+# UndefinedBehaviorSanitizer, runs every test, then fuzzes every reader a short while;
+# last builds the programs as users run them and starts each of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/phase-times.sh
@@ -30,4 +31,11 @@ ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --timeout 300
 # The readers under libFuzzer, a short run each, from the same build.
 phase fuzz
 FUZZ_BUILD_DIR="$BUILD" FUZZ_CONFIGURED=1 bash scripts/fuzz.sh
+
+# The build users run (scripts/run.sh): every program must start and show its window,
+# every shared library must load.
+phase "release build"
+BUILD_DIR=build/release bash scripts/build-release.sh
+phase "start check"
+bash scripts/start-check.sh build/release/bin
 phase_end

@@ -48,7 +48,7 @@ CdInfoValues readCdInfo(std::string_view text, const CdInfoRules& rules) {
 CdInfoFile readCdInfoFile(const std::string& path, const CdInfoRules& rules) {
     const FileBytes file = readWholeFile(path, kCdInfoLimit);
     switch (file.status) {
-    case ReadStatus::Ok: return {CdInfoStatus::Ok, readCdInfo(file.bytes, rules)};
+    case ReadStatus::Ok: return {CdInfoStatus::Ok, readCdInfo(file.bytes, rules), file.bytes};
     case ReadStatus::NotOpened: return {CdInfoStatus::NotOpened, {}};
     case ReadStatus::TooLarge:
     case ReadStatus::ReadFailed: break;

@@ -63,6 +63,7 @@ enum class CdInfoStatus {
 struct CdInfoFile {
     CdInfoStatus status = CdInfoStatus::NotOpened;
     CdInfoValues values;
+    std::string text;  // the file as read, for readings by the names of the lines
 };
 
 CdInfoFile readCdInfoFile(const std::string& path, const CdInfoRules& rules);

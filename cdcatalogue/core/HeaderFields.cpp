@@ -36,6 +36,15 @@ constexpr std::array<HeaderField, 8> kLeader = {{
     {"Brlon", {6429, 6444}, K::Corner, "brlondms"},
 }};
 
+// The right-top and left-bottom corners, which the component does not show: they
+// bound the scene it looks sheets up for (as texts, each pair latitude, longitude).
+constexpr std::array<HeaderField, 4> kLeaderOtherCorners = {{
+    {"Trlat", {6317, 6332}},
+    {"Trlon", {6333, 6348}},
+    {"Bllat", {6365, 6380}},
+    {"Bllon", {6381, 6396}},
+}};
+
 constexpr std::array<HeaderField, 6> kVolume = {{
     {"Satid1", {61, 62}},
     {"Mode", {64, 65}, K::Mode},
@@ -113,6 +122,10 @@ std::span<const HeaderField> imageryDescriptorFields() {
 
 std::span<const HeaderField> leaderSceneFields() {
     return kLeader;
+}
+
+std::span<const HeaderField> leaderOtherCornerFields() {
+    return kLeaderOtherCorners;
 }
 
 std::span<const HeaderField> volumeFields() {

@@ -59,6 +59,9 @@ FieldReading readHeaderFile(const std::string& path, std::span<const HeaderField
 std::span<const HeaderField> imageryDescriptorFields();
 std::span<const HeaderField> leaderSceneFields();
 std::span<const HeaderField> volumeFields();
+// The leader's right-top and left-bottom corners as texts (latitude, longitude each),
+// not shown: with the two shown corners they make the scene's extent.
+std::span<const HeaderField> leaderOtherCornerFields();
 // The quadrant of the volume file, which the component's first tab shows too.
 inline constexpr FixedField kVolumeQuadrant{1541, 1542};
 

@@ -79,6 +79,14 @@ SheetRows SheetIndex::overlapping(SheetTable table, double south, double north, 
     return collect(stmt);
 }
 
+SheetRows SheetIndex::meeting(SheetTable table, const Extent& band) {
+    SheetRows answer = overlapping(table, band.south, band.north, band.west, band.east);
+    std::erase_if(answer.rows, [&band](const SheetRow& row) {
+        return !meetsBand(band, {row.bllat, row.trlat, row.bllon, row.trlon});
+    });
+    return answer;
+}
+
 SheetRows SheetIndex::allRows(SheetTable table) {
     Statement stmt = m_db.prepare(sqlOf(table).all);
     if (!stmt.valid()) return {SheetQueryStatus::NotPrepared, {}, m_db.error()};

@@ -3,6 +3,7 @@
 // of the 1:250,000 and 1:50,000 sheets, three tables of the same five columns
 // (NAME, TRLAT, TRLON, BLLAT, BLLON). Opened read-only; rows come back in the
 // engine's order, never sorted here.
+#include "cdcatalogue/core/SheetCoverage.h"
 #include "cdcatalogue/core/SqliteDb.h"
 
 #include <optional>
@@ -49,6 +50,9 @@ public:
     // south <= TRLAT, north >= BLLAT, west <= TRLON, east >= BLLON. The four values are
     // bound as they are given.
     SheetRows overlapping(SheetTable table, double south, double north, double west, double east);
+    // Rows that meet a coverage band (coverageBand of an extent): the query above on the
+    // band's values, each row kept by the coverage rule's own test.
+    SheetRows meeting(SheetTable table, const Extent& band);
     // Every row of the table.
     SheetRows allRows(SheetTable table);
 

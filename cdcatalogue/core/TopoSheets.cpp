@@ -4,38 +4,19 @@
 #include "DegreeText.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace cdcatalogue {
 
 namespace {
 
-constexpr double kInward = 0.01;
-
-struct LatLon {
-    double lat, lon;
-};
-
-bool strictlyInside(const SheetRow& row, LatLon p) {
-    return row.bllat < p.lat && p.lat < row.trlat && row.bllon < p.lon && p.lon < row.trlon;
-}
-
-// Touching along an edge or at a corner is not sharing area.
-bool sharesArea(const SceneBounds& s, const SheetRow& row) {
-    return row.bllat < s.top && row.trlat > s.bottom && row.bllon < s.right && row.trlon > s.left;
-}
-
-bool withinScene(const SceneBounds& scene, LatLon p) {
-    return scene.bottom <= p.lat && p.lat <= scene.top && scene.left <= p.lon && p.lon <= scene.right;
-}
-
 // One table read whole into the list; false when the search must stop.
-template <typename Match>
-bool collect(SheetIndex& index, SheetTable table, const SceneBounds& scene, Match matches,
-             std::vector<std::string>& names) {
+bool collect(SheetIndex& index, SheetTable table, const Extent& scene, std::vector<std::string>& names) {
     const SheetRows rows = index.allRows(table);
     if (!rows.ok() || rows.rows.empty()) return false;
+    const Extent band = coverageBand(scene);
     for (const SheetRow& row : rows.rows) {
-        if (!matches(scene, row)) continue;
+        if (!meetsBand(band, rowRect(row))) continue;
         if (!row.name) {
             sortListNames(names);
             return false;
@@ -48,33 +29,17 @@ bool collect(SheetIndex& index, SheetTable table, const SceneBounds& scene, Matc
 
 }  // namespace
 
-SceneBounds sceneBounds(std::string_view topLeftLat, std::string_view bottomRightLat, std::string_view topLeftLon,
-                        std::string_view bottomRightLon) {
-    if (topLeftLat.empty() || bottomRightLat.empty() || topLeftLon.empty() || bottomRightLon.empty()) return {};
-    return {leadingNumber(topLeftLat), leadingNumber(bottomRightLat), leadingNumber(topLeftLon),
-            leadingNumber(bottomRightLon)};
+Extent componentScene(CornerBoxTexts topLeft, CornerBoxTexts bottomRight, std::span<const GeoPoint> others) {
+    for (std::string_view text : {topLeft.lat, topLeft.lon, bottomRight.lat, bottomRight.lon})
+        if (text.empty()) return {};
+    std::vector<GeoPoint> corners{{leadingNumber(topLeft.lat), leadingNumber(topLeft.lon)},
+                                  {leadingNumber(bottomRight.lat), leadingNumber(bottomRight.lon)}};
+    corners.insert(corners.end(), others.begin(), others.end());
+    return sceneExtent(corners).value_or(Extent{});
 }
 
-bool stateMatches(const SceneBounds& s, const SheetRow& row) {
-    return s.bottom < row.trlat && s.top > row.bllat && s.left < row.trlon && s.right > row.bllon;
-}
-
-bool sheet250Matches(const SceneBounds& s, const SheetRow& row) {
-    const LatLon corners[] = {{s.bottom + kInward, s.left + kInward},
-                              {s.bottom + kInward, s.right - kInward},
-                              {s.top - kInward, s.right - kInward},
-                              {s.top - kInward, s.left + kInward}};
-    return std::any_of(std::begin(corners), std::end(corners), [&](LatLon p) { return strictlyInside(row, p); }) ||
-           sharesArea(s, row);
-}
-
-bool sheet50Matches(const SceneBounds& s, const SheetRow& row) {
-    const LatLon corners[] = {{row.bllat + kInward, row.bllon + kInward},
-                              {row.trlat - kInward, row.bllon + kInward},
-                              {row.trlat - kInward, row.trlon - kInward},
-                              {row.bllat + kInward, row.trlon - kInward}};
-    return std::any_of(std::begin(corners), std::end(corners), [&](LatLon p) { return withinScene(s, p); }) ||
-           sharesArea(s, row);
+Extent rowRect(const SheetRow& row) {
+    return {row.bllat, row.trlat, row.bllon, row.trlon};
 }
 
 void sortListNames(std::vector<std::string>& names) {
@@ -82,14 +47,14 @@ void sortListNames(std::vector<std::string>& names) {
               [](const std::string& a, const std::string& b) { return lessInNameOrder(a, b); });
 }
 
-TopoSheetLists FindTopoSheets(const std::string& databasePath, const SceneBounds& scene) {
+TopoSheetLists FindTopoSheets(const std::string& databasePath, const Extent& scene) {
     TopoSheetLists lists;
     SheetIndex index;
     if (!index.open(databasePath)) return lists;
     lists.databaseOpened = true;
-    lists.complete = collect(index, SheetTable::States, scene, stateMatches, lists.states) &&
-                     collect(index, SheetTable::Soi250, scene, sheet250Matches, lists.sheets250) &&
-                     collect(index, SheetTable::Soi50, scene, sheet50Matches, lists.sheets50);
+    lists.complete = collect(index, SheetTable::States, scene, lists.states) &&
+                     collect(index, SheetTable::Soi250, scene, lists.sheets250) &&
+                     collect(index, SheetTable::Soi50, scene, lists.sheets50);
     return lists;
 }
 

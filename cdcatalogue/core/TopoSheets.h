@@ -1,35 +1,29 @@
 #pragma once
-// Which states and topographic sheets a scene falls into, from the scene's top-left
-// and bottom-right corners and the three tables of the sheet database. Each table is
-// read whole and every row tested here; a comparison with a null corner is false.
+// Which states and topographic sheets a scene falls into, from the scene's corners and
+// the three tables of the sheet database, by the one coverage rule of SheetCoverage.h.
+// Each table is read whole and every row tested here; a null corner never matches.
+#include "cdcatalogue/core/SheetCoverage.h"
 #include "cdcatalogue/core/SheetIndex.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace cdcatalogue {
 
-struct SceneBounds {
-    double top = 0, bottom = 0, left = 0, right = 0;
+// The texts of a corner's latitude and longitude boxes.
+struct CornerBoxTexts {
+    std::string_view lat, lon;
 };
 
-// The leading numbers of the four corner texts (top = top-left latitude, bottom =
-// bottom-right latitude, left = top-left longitude, right = bottom-right longitude);
-// all four 0 when any text is empty.
-SceneBounds sceneBounds(std::string_view topLeftLat, std::string_view bottomRightLat, std::string_view topLeftLon,
-                        std::string_view bottomRightLon);
+// The scene the component searches: the extent of the top-left and bottom-right
+// corners, read from their box texts by their leading numbers, and of the further
+// corners given; all 0 when a text of the first two is empty.
+Extent componentScene(CornerBoxTexts topLeft, CornerBoxTexts bottomRight, std::span<const GeoPoint> others = {});
 
-// A state overlaps the scene, edges excluded.
-bool stateMatches(const SceneBounds& scene, const SheetRow& row);
-// A 1:250,000 sheet holds, strictly inside, one of the scene's corners moved 0.01
-// degree toward the scene's inside, or shares area with the scene (a sheet inside a
-// larger scene, or across its edge between two corners).
-bool sheet250Matches(const SceneBounds& scene, const SheetRow& row);
-// A 1:50,000 sheet has one of its corners, moved 0.01 degree toward the sheet's
-// inside, within the scene, edges included, or shares area with the scene (a sheet
-// larger than the scene). A sheet that only touches the scene matches neither way.
-bool sheet50Matches(const SceneBounds& scene, const SheetRow& row);
+// A row's rectangle (NaN where a corner is null).
+Extent rowRect(const SheetRow& row);
 
 // The names as sorted list boxes show them: case folded first, then byte order.
 void sortListNames(std::vector<std::string>& names);
@@ -45,8 +39,8 @@ struct TopoSheetLists {
     bool databaseOpened = false;  // false: the database could not be opened at all
 };
 
-// States, then 1:250,000 sheets, then 1:50,000 sheets, from the sheet database at the
-// path, opened read-only.
-TopoSheetLists FindTopoSheets(const std::string& databasePath, const SceneBounds& scene);
+// States, then 1:250,000 sheets, then 1:50,000 sheets that the scene covers, from the
+// sheet database at the path, opened read-only.
+TopoSheetLists FindTopoSheets(const std::string& databasePath, const Extent& scene);
 
 }  // namespace cdcatalogue

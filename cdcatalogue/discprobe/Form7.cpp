@@ -86,7 +86,7 @@ bool Form7::LocateProductCd() {
         if (productFolderExists(GlobalMainPath)) {
             m_product = locateProduct(GlobalMainPath);
             if (m_product.result == ProductFolder::VolumeIsFolder) {
-                platform::MessageBox(kNoQrvCd, kCaption, platform::MB_OK);
+                platform::MessageBox(kNoQrvCd, kCaption, platform::MB_OK, volumeIsFolder(GlobalMainPath));
                 hide();
                 return false;
             }
@@ -96,15 +96,20 @@ bool Form7::LocateProductCd() {
             VolumePath = m_product.volumePath;
             return true;
         }
-        if (platform::MessageBox(kInsertQrvCd, kCaption, platform::MB_RETRYCANCEL) != platform::IDRETRY) return false;
+        if (platform::MessageBox(kInsertQrvCd, kCaption, platform::MB_RETRYCANCEL, noProductFolder(GlobalMainPath)) !=
+            platform::IDRETRY)
+            return false;
     }
 }
 
 bool Form7::ShowProductInfo() {
     placeOnScreen();
     LocateProductCd();  // its answer is not used: the checks below decide
-    if (m_dialog->TerminateFlag != 0) return true;
-    if (GlobalMainPath.empty() || !productFolderExists(GlobalMainPath)) return true;
+    // No drive, the choice given up, or no product on it: nothing of a CD is read, so
+    // the call fails rather than show an empty window.
+    if (m_dialog->TerminateFlag != 0) return false;
+    if (GlobalMainPath.empty() || !productFolderExists(GlobalMainPath)) return false;
+    if (m_product.result == ProductFolder::VolumeIsFolder) return false;  // said while locating
 
     LocatedProduct paths;
     paths.cdInfoPath = CdInfoPath;
@@ -113,8 +118,10 @@ bool Form7::ShowProductInfo() {
     paths.volumePath = VolumePath;
     const ProductFill fill = fillProductInfo(paths, m_databasePath);
     if (!fill.cdInfoOpened) {
-        // Without a path the locating step has already said what the CD lacks.
-        if (!CdInfoPath.empty())
+        // Without a path PRODUCT1 holds no volume file, so no CDINFO was looked for.
+        if (CdInfoPath.empty())
+            platform::MessageBox(kNoQrvCd, kCaption, platform::MB_OK | platform::MB_ICONSTOP, noVolumeFile(GlobalMainPath));
+        else
             platform::MessageBox(noCdInfo(CdInfoPath), kCaption, platform::MB_OK | platform::MB_ICONSTOP);
         return false;
     }

@@ -26,8 +26,9 @@ public:
     Form7(const DriveProvider& provider, std::string databasePath, QWidget* parent = nullptr);
     ~Form7() override;
 
-    // The form's load: InfoLoaded = "False", then ShowProductInfo. False when the
-    // reading failed before CDINFO was open, which fails the component's call.
+    // The form's load: InfoLoaded = "False", then ShowProductInfo. False when nothing
+    // of a CD was read (no drive, the choice given up, no product, CDINFO not opened),
+    // which fails the component's call.
     bool load();
 
     void LoadData_Click();

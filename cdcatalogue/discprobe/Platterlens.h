@@ -26,9 +26,9 @@ public:
     virtual void setFilePath(const QString& path) = 0;
 
     // Empties filePath(), lets the user choose the CD, shows what it holds and sets
-    // filePath() to its imagery file on "LOAD DATA". False stands for a failed call:
-    // no QApplication, or the CD information text could not be opened; filePath()
-    // then stays empty.
+    // filePath() to its imagery file on "LOAD DATA". False stands for a failed call,
+    // no CD read: no QApplication, no drive, the choice of CD cancelled, no product on
+    // it, or its CD information text could not be opened; filePath() then stays empty.
     virtual bool showDialog() = 0;
 };
 

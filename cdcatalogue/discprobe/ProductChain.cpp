@@ -1,6 +1,7 @@
 #include "ProductChain.h"
 
 #include "cdcatalogue/core/CdInfo.h"
+#include "cdcatalogue/core/DegreeText.h"
 
 #include <algorithm>
 #include <array>
@@ -49,10 +50,25 @@ bool readCdInfo(ProductFill& fill, const LocatedProduct& product) {
     return shown(fill, cdcatalogue::readHeaderFile(product.volumePath, kQuadrant));
 }
 
-bool findSheets(ProductFill& fill, const std::string& databasePath) {
+// The corners the window does not show, where the leader holds them as numbers
+// (rounded as the shown ones are): a tilted scene reaches beyond its top-left and
+// bottom-right corners.
+std::vector<cdcatalogue::GeoPoint> otherCorners(const std::string& leaderPath) {
+    const auto reading = cdcatalogue::readHeaderFile(leaderPath, cdcatalogue::leaderOtherCornerFields());
+    std::vector<cdcatalogue::GeoPoint> corners;
+    for (std::size_t i = 0; i + 1 < reading.shown.size(); i += 2) {
+        const auto lat = cdcatalogue::numericValue(cdcatalogue::formatDegrees(reading.shown[i].text));
+        const auto lon = cdcatalogue::numericValue(cdcatalogue::formatDegrees(reading.shown[i + 1].text));
+        if (lat && lon) corners.push_back({*lat, *lon});
+    }
+    return corners;
+}
+
+bool findSheets(ProductFill& fill, const LocatedProduct& product, const std::string& databasePath) {
     fill.listsReached = true;
-    const auto scene = cdcatalogue::sceneBounds(lastText(fill.texts, "Tllat"), lastText(fill.texts, "Brlat"),
-                                                lastText(fill.texts, "Tllon"), lastText(fill.texts, "Brlon"));
+    const auto scene = cdcatalogue::componentScene({lastText(fill.texts, "Tllat"), lastText(fill.texts, "Tllon")},
+                                                   {lastText(fill.texts, "Brlat"), lastText(fill.texts, "Brlon")},
+                                                   otherCorners(product.leaderPath));
     fill.lists = cdcatalogue::FindTopoSheets(databasePath, scene);
     return fill.lists.complete;
 }
@@ -65,7 +81,7 @@ ProductFill fillProductInfo(const LocatedProduct& product, const std::string& da
                       shown(fill, cdcatalogue::readHeaderFile(product.fileImage, cdcatalogue::imageryDescriptorFields())) &&
                       shown(fill, cdcatalogue::readHeaderFile(product.leaderPath, cdcatalogue::leaderSceneFields())) &&
                       shown(fill, cdcatalogue::readHeaderFile(product.volumePath, cdcatalogue::volumeFields())) &&
-                      findSheets(fill, databasePath);
+                      findSheets(fill, product, databasePath);
     return fill;
 }
 

@@ -2,6 +2,8 @@
 
 #include "FormLayout.h"
 
+#include "platform/core/Messages.h"
+
 #include <QLabel>
 #include <QLineEdit>
 
@@ -69,8 +71,14 @@ void Dms2DdForm::Compute() {
     if (d == "-") return;
     const DmsCheck check = checkDms(d, m, s);
     if (!check.ok) {
-        // The reset raises a change of its own, which computes from the corrected boxes.
-        if (check.reset) box(*check.reset)->setText("0");
+        if (check.reset) {
+            QLineEdit* refused = box(*check.reset);
+            // Anything typed that is refused is told; an emptied box goes back to 0.
+            if (!refused->text().isEmpty())
+                platform::AfxMessageBox(dmsRefusal(*check.reset, refused->text().toStdString()));
+            // The reset raises a change of its own, which computes from the corrected boxes.
+            refused->setText("0");
+        }
         return;
     }
     m_value = dmsToDecimal(*parseNumeric(d), *parseNumeric(m), *parseNumeric(s));

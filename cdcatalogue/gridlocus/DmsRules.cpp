@@ -2,6 +2,7 @@
 
 #include "GridlocusRules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -80,25 +81,39 @@ DmsCheck checkDms(std::string_view degrees, std::string_view minutes, std::strin
     return {true, std::nullopt};
 }
 
+std::string dmsRefusal(DmsBox box, std::string_view text) {
+    const char* rule = box == DmsBox::Degrees  ? "Degrees must be a number from -90 to 90"
+                       : box == DmsBox::Minutes ? "Minutes must be a number from 0 to 60"
+                                                : "Seconds must be a number from 0 to 60";
+    return std::string(rule) + ": \"" + std::string(text) + "\" is refused.";
+}
+
 double dmsToDecimal(double degrees, double minutes, double seconds) {
     // Minutes and seconds add to the size of a negative angle ("-0" included).
     const double size = std::fabs(degrees) + minutes / 60 + seconds / 3600;
     const double value = std::signbit(degrees) ? -size : size;
-    // Hundredths through their 15-digit decimal text, so that 1.005 counts as the
-    // half it is written as rather than the binary value just below it.
-    double hundredths = value * 100;
-    const std::string text = decimalText(hundredths);
-    std::from_chars(text.data(), text.data() + text.size(), hundredths);
-    const double rounded = std::round(hundredths) / 100;
+    // Scaled through the 15-digit decimal text, so that 1.000005 counts as the half it
+    // is written as rather than the binary value just below it.
+    const double scale = std::pow(10.0, kExtentDecimals);
+    double scaled = value * scale;
+    const std::string text = decimalText(scaled);
+    std::from_chars(text.data(), text.data() + text.size(), scaled);
+    const double rounded = std::round(scaled) / scale;
     return rounded == 0 ? 0.0 : rounded;  // no "-0"
 }
 
 std::string resultText(double value) {
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Fixed notation, never an exponent ("0.00001", not "1e-05"), with digits to spare
+    // behind the point, which are then cut, and the zeros the cut leaves dropped.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 10);
+    if (result.ec != std::errc()) return std::to_string(value);
     std::string text(buffer, result.ptr);
     const auto point = text.find('.');
-    if (point != std::string::npos && text.size() > point + 3) text.resize(point + 3);
+    if (point == std::string::npos) return text;
+    text.resize(std::min(text.size(), point + 1 + kExtentDecimals));
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
     return text;
 }
 

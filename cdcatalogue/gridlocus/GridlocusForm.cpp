@@ -115,14 +115,19 @@ void GridlocusForm::GetData_Click() {
     const auto trLat = parseExtentText(m_trLat->text().toStdString());
     const auto blLon = parseExtentText(m_blLon->text().toStdString());
     const auto trLon = parseExtentText(m_trLon->text().toStdString());
+    // A refused extent leaves no answer of an earlier one beside it.
+    auto clearResults = [this] {
+        for (auto* grid : {m_soi50G, m_soi250G, m_stateG}) clearGrid(grid);
+    };
     if (!blLat || !trLat || !blLon || !trLon) {
+        clearResults();
         platform::AfxMessageBox(kExtentsNotProper);
         return;
     }
     const TypedExtent typed{*blLat, *trLat, *blLon, *trLon};
     m_query = queryExtent(typed);
+    clearResults();
     if (!Check(typed)) return;
-    for (auto* grid : {m_soi50G, m_soi250G, m_stateG}) clearGrid(grid);
     // The tables that hold nothing in the extent are told in one message, not one each.
     m_empty.clear();
     GetStates();
@@ -161,7 +166,7 @@ GridlocusForm::Query GridlocusForm::Get50() {
 }
 
 GridlocusForm::Query GridlocusForm::runQuery(SheetTable table, platform::GridControl* grid, const char* noRowsMessage) {
-    const cdcatalogue::SheetRows answer = m_db.overlapping(table, m_query.south, m_query.north, m_query.west, m_query.east);
+    const cdcatalogue::SheetRows answer = m_db.meeting(table, m_query);
     if (answer.status == cdcatalogue::SheetQueryStatus::NotPrepared) return Query::NotPrepared;
     if (answer.ok() && answer.rows.empty()) {
         m_empty += (m_empty.empty() ? "" : "\n") + std::string(noRowsMessage);

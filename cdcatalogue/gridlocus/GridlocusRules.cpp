@@ -25,27 +25,8 @@ std::optional<double> parseExtentText(std::string_view text) {
     return negative ? -value : value;
 }
 
-std::string decimalText(double value) {
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    return std::string(buffer, result.ptr);
-}
-
-namespace {
-
-// The value the query text would have carried.
-double asQueryText(double value) {
-    const std::string text = decimalText(value);
-    double back = value;
-    std::from_chars(text.data(), text.data() + text.size(), back);
-    return back;
-}
-
-}  // namespace
-
 QueryExtent queryExtent(const TypedExtent& t) {
-    return {asQueryText(t.blLat + 0.01), asQueryText(t.trLat - 0.01), asQueryText(t.blLon + 0.01),
-            asQueryText(t.trLon - 0.01)};
+    return cdcatalogue::coverageBand({t.blLat, t.trLat, t.blLon, t.trLon});
 }
 
 ExtentOrder checkExtentOrder(const TypedExtent& t) {

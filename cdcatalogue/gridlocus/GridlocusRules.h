@@ -1,6 +1,8 @@
 #pragma once
 // The rules of the sheet index window without its widgets: reading the typed extent,
 // the query band, the order check, and where the answers go in the grids.
+#include "cdcatalogue/core/SheetCoverage.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,20 +23,21 @@ inline constexpr const char* kNo50Sheets = " Lat Long Extents are not available 
 // full stop, or any other character: nothing.
 std::optional<double> parseExtentText(std::string_view text);
 
+// The decimals an extent box takes, and the converter shows for copying into one.
+inline constexpr int kExtentDecimals = 5;
+
 struct TypedExtent {
     double blLat, trLat, blLon, trLon;
 };
 
-// The band the queries ask for: the typed extent shrunk by 0.01 degree on every side,
-// so that sheets touching it only along an edge stay out. Each value is the number
-// its shortest decimal text of at most 15 significant digits stands for.
-struct QueryExtent {
-    double south, north, west, east;
-};
+// The band the queries ask for: the coverage band of the typed extent (the extent
+// shrunk by 0.01 degree on every side, so that sheets touching it only along an edge
+// stay out), the one rule by which the CD component and the catalogue list sheets too.
+using QueryExtent = cdcatalogue::Extent;
 QueryExtent queryExtent(const TypedExtent& typed);
 
 // The shortest decimal text of at most 15 significant digits ("20.01", "16.02").
-std::string decimalText(double value);
+using cdcatalogue::decimalText;
 
 enum class ExtentOrder { Proper, LatitudeReversed, LongitudeReversed };
 // Latitudes first: the top-right value must be greater than the bottom-left one.

@@ -39,14 +39,16 @@ FolderList::FolderList(QWidget* parent) : QTreeView(parent), m_model(new QFileSy
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setIndentation(12);
     setTextElideMode(Qt::ElideNone);
-    connect(this, &QTreeView::clicked, this, [this](const QModelIndex& index) { choose(m_model->filePath(index)); });
+    // A click or a key takes the folder where the user put the highlight; the list is
+    // not scrolled under the mouse, so the highlight stays on the folder taken.
+    connect(this, &QTreeView::clicked, this, [this](const QModelIndex& index) { take(m_model->filePath(index)); });
     // The folders on the way to the opening folder are read in the background: it is
     // brought into view again as they come.
     connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
         if (!m_opening.isEmpty()) reveal(m_opening);
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
-        if (!m_revealing && index.isValid() && m_model->filePath(index) != m_folder) choose(m_model->filePath(index));
+        if (!m_revealing && index.isValid() && m_model->filePath(index) != m_folder) take(m_model->filePath(index));
     });
 }
 
@@ -81,7 +83,10 @@ void FolderList::reveal(const QString& path) {
 void FolderList::openAt(const QString& fallback) {
     const QString last = QString::fromStdString(platform::Profile(kProfileName).getString("Settings", "LastFolder"));
     m_opening = !last.isEmpty() && QDir(last).exists() ? last : fallback;
+    // The folder highlighted is the folder the buttons use.
+    m_folder = m_opening;
     reveal(m_opening);
+    emit folderChosen(m_folder);
 }
 
 void FolderList::setDrive(const QString& root) {
@@ -90,22 +95,39 @@ void FolderList::setDrive(const QString& root) {
     emit folderChosen(root);
 }
 
-void FolderList::choose(const QString& path) {
+void FolderList::take(const QString& path) {
     m_opening.clear();
     m_folder = path;
-    reveal(path);
     platform::Profile(kProfileName).setString("Settings", "LastFolder", path.toStdString());
     emit folderChosen(path);
 }
 
+void FolderList::choose(const QString& path) {
+    take(path);
+    reveal(path);
+}
+
 FileList::FileList(const QStringList& patterns, QWidget* parent) : QListView(parent), m_model(new QFileSystemModel(this)) {
-    m_model->setFilter(QDir::Files);  // without QDir::CaseSensitive: names in any case
+    // The model keeps the folders (the names' patterns do not apply to them): a folder
+    // that the model leaves out loses its index once its parent has been read, and the
+    // list would fall back to the file system's top. The list hides them.
+    m_model->setFilter(QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot);  // names in any case
     m_model->setNameFilters(patterns);
     m_model->setNameFilterDisables(false);
     m_model->setReadOnly(true);
     setModel(m_model);
     connect(this, &QListView::clicked, this,
             [this](const QModelIndex& index) { emit fileClicked(m_model->fileName(index)); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (parent == rootIndex()) hideFolders();
+    });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &FileList::hideFolders);
+}
+
+void FileList::hideFolders() {
+    const QModelIndex root = rootIndex();
+    for (int row = 0; row < m_model->rowCount(root); ++row)
+        setRowHidden(row, m_model->isDir(m_model->index(row, 0, root)));
 }
 
 void FileList::keyPressEvent(QKeyEvent* event) {
@@ -119,12 +141,16 @@ void FileList::keyPressEvent(QKeyEvent* event) {
 void FileList::setFolder(const QString& folder) {
     m_folder = folder;
     setRootIndex(m_model->setRootPath(folder));
+    hideFolders();
 }
 
 QStringList FileList::names() const {
     QStringList shown;
     const QModelIndex root = rootIndex();
-    for (int row = 0; row < m_model->rowCount(root); ++row) shown << m_model->fileName(m_model->index(row, 0, root));
+    for (int row = 0; row < m_model->rowCount(root); ++row) {
+        const QModelIndex index = m_model->index(row, 0, root);
+        if (!m_model->isDir(index)) shown << m_model->fileName(index);
+    }
     return shown;
 }
 

@@ -34,8 +34,8 @@ public:
     void setDrive(const QString& root);
     // Chooses a folder as a click would.
     void choose(const QString& path);
-    // Opens the list on the last folder chosen, else on the given one, marked but not
-    // chosen: nothing is read until the user chooses.
+    // Opens the list on the last folder chosen, else on the given one: highlighted and
+    // chosen, as the folder the buttons use.
     void openAt(const QString& fallback);
     QString folder() const { return m_folder; }
 
@@ -47,6 +47,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void take(const QString& path);  // the folder the user put the highlight on
     void reveal(const QString& path);
     QFileSystemModel* m_model;
     QString m_folder;
@@ -72,6 +73,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void hideFolders();
     QFileSystemModel* m_model;
     QString m_folder;
 };

@@ -108,6 +108,7 @@ QLineEdit* Form2::box(QWidget* parent, int number, QRect place) {
 void Form2::buildCentre() {
     auto* frame = new QGroupBox("Scene Centre Location.", this);
     frame->setGeometry(twipsRect(3150, 0, 9450, 1500));
+    m_centreFrame = frame;
     struct Box {
         const char* label;
         int number;
@@ -147,7 +148,21 @@ void Form2::File1_Click(const QString& name) {
     if (!ReadLeaderCorners(m_leaderFolder + "/" + m_leaderName, *kind)) return;
     m_leaderDetails = detailsOfLeader(m_leaderFolder);
     GetLocation();
+    if (!m_form4->isVisible()) placeCoverageWindow();
     platform::showToolWindow(m_form4);
+}
+
+void Form2::placeCoverageWindow() {
+    // Beside this window, clear of it where the screen allows, and at least clear of
+    // the centre, sheets and state the user reads next.
+    const QRect area = platform::availableArea(this);
+    const QRect whole = platform::frameRect(this);
+    const QRect centre(m_centreFrame->mapToGlobal(QPoint(0, 0)), m_centreFrame->size());
+    QRect preferred = platform::frameRect(m_form4);
+    preferred.moveTopLeft(QPoint(whole.right() + 1, whole.top()));
+    QRect place = platform::placeClear(preferred, whole, area);
+    if (place.intersects(centre)) place = platform::placeClear(preferred, centre, area);
+    m_form4->move(place.topLeft());
 }
 
 bool Form2::ReadLeaderCorners(const std::string& path, LeaderKind kind) {
@@ -225,7 +240,14 @@ bool Form2::HaveSceneDetails() {
 
 void Form2::Command1_Click() {
     if (!HaveSceneDetails()) return;
-    appendToLibrary(archiveLine(sceneFields(sceneIdForLibrary(*m_leaderDetails.details), cornerTexts())));
+    const std::string sceneId = sceneIdForLibrary(*m_leaderDetails.details);
+    const std::string library = m_main->archiveFolder() + "/" + kSceneLibrary;
+    // A scene is stored once: a second press says where it is.
+    if (holdsRecordOf(library, sceneId).value_or(false)) {
+        platform::AfxMessageBox(texts::sceneAlreadyStored(sceneId, library));
+        return;
+    }
+    appendToLibrary(archiveLine(sceneFields(sceneId, cornerTexts())));
 }
 
 void Form2::Command3_Click() {
@@ -274,7 +296,12 @@ void Form2::addRecordToTable(bool tellSuccess) {
         platform::AfxMessageBox(texts::noDatabase(databasePath(), db.error()));
         return;
     }
-    switch (db.addScene(m_tableName, sceneIdForDatabase(*m_leaderDetails.details), cornerTexts())) {
+    const std::string sceneId = sceneIdForDatabase(*m_leaderDetails.details);
+    if (db.hasScene(m_tableName, sceneId).value_or(false)) {
+        platform::AfxMessageBox(texts::sceneAlreadyStored(sceneId, "the table " + m_tableName + " of " + databasePath()));
+        return;
+    }
+    switch (db.addScene(m_tableName, sceneId, cornerTexts())) {
     case DbStatus::Ok:
         if (tellSuccess) platform::AfxMessageBox(texts::kRecordAddedToTable);
         return;

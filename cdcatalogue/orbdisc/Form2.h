@@ -46,6 +46,8 @@ public:
     FolderList* folders() const { return m_dir1; }
     FileList* files() const { return m_file1; }
     Form4* form4() const;
+    // The "Scene Centre Location." frame: the centre, its sheets, state and districts.
+    QWidget* centreFrame() const { return m_centreFrame; }
     // The catalogue database in the archive folder.
     std::string databasePath() const;
 
@@ -63,6 +65,7 @@ private:
     void addRecordToTable(bool tellSuccess);
     bool HaveSceneDetails();  // says why not when the identifier cannot be built
     void appendToLibrary(const std::string& line);
+    void placeCoverageWindow();
 
     QrvDataForm* m_main;
     std::map<int, QLineEdit*> m_text;
@@ -73,6 +76,7 @@ private:
     FolderList* m_dir1 = nullptr;
     FileList* m_file1 = nullptr;
     QPushButton* m_command3 = nullptr;
+    QWidget* m_centreFrame = nullptr;
     QPointer<Form4> m_form4;
 };
 

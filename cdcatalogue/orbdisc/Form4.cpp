@@ -45,10 +45,16 @@ Form4::Form4(Form2* form2) : QWidget(form2, Qt::Window), m_form2(form2) {
 }
 
 std::optional<CoverageScene> Form4::sceneValues() const {
-    auto value = [this](int number) { return cdcatalogue::numericValue(m_form2->text(number)->text().toStdString()); };
-    const auto bottom = value(5), left = value(6), topLeftLat = value(1), top = value(3), right = value(4);
-    if (!bottom || !left || !topLeftLat || !top || !right) return std::nullopt;
-    return CoverageScene{*bottom, *left, *topLeftLat, *top, *right};
+    // Text1..Text8: latitude and longitude of the left top, right top, left bottom and
+    // right bottom corners; the scene is the extent of all four.
+    cdcatalogue::GeoPoint corners[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto lat = cdcatalogue::numericValue(m_form2->text(2 * i + 1)->text().toStdString());
+        const auto lon = cdcatalogue::numericValue(m_form2->text(2 * i + 2)->text().toStdString());
+        if (!lat || !lon) return std::nullopt;
+        corners[i] = {*lat, *lon};
+    }
+    return coverageScene(corners);
 }
 
 std::optional<SheetTable> Form4::openTable(SheetScale scale) {

@@ -144,19 +144,23 @@ void QrvDataForm::Dir1_Change(const QString& folder) {
     if (const auto last = cdcatalogue::lastFile(folder.toStdString())) m_infoFilePath = last->path;
 }
 
-bool QrvDataForm::fillDetails() {
+std::optional<std::string> QrvDataForm::fillDetails() {
+    if (m_infoFilePath.empty()) return "no CD folder has been chosen in the folder list";
     const auto file = cdcatalogue::readCdInfoFile(m_infoFilePath, rulesOf(Reading::FillDetails));
-    if (file.status != cdcatalogue::CdInfoStatus::Ok) return false;
-    const std::vector<std::string> details = detailsOf(file.values);
-    for (std::size_t i = 0; i < details.size(); ++i) m_text[i]->setText(latin1(details[i]));
-    if (details.size() < 6) return false;
-    const Quadrant q = readQuadrant(details[2], folderOf(m_infoFilePath), Reading::FillDetails);
+    if (file.status != cdcatalogue::CdInfoStatus::Ok) return m_infoFilePath + " cannot be read";
+    const Details details = detailsOf(file, Reading::FillDetails);
+    for (std::size_t i = 0; i < details.values.size(); ++i) m_text[i]->setText(latin1(details.values[i]));
+    if (!details.missing.empty()) return m_infoFilePath + " has no " + details.missing;
+    const Quadrant q = readQuadrant(details.values[2], folderOf(m_infoFilePath), Reading::FillDetails);
     if (q.status == QuadrantStatus::Set) m_text[7]->setText(latin1(q.text));
-    return q.status == QuadrantStatus::Set || q.status == QuadrantStatus::Unchanged;
+    if (q.status == QuadrantStatus::NoVolume) return "the volume file " + q.volumeName + " is missing";
+    if (q.status == QuadrantStatus::ShortVolume) return "the volume file " + q.volumeName + " ends before its quadrant";
+    return std::nullopt;
 }
 
 void QrvDataForm::Command2_Click() {
-    if (!fillDetails()) platform::AfxMessageBox(texts::kFileDoesNotExist, platform::MB_OK | platform::MB_ICONSTOP);
+    if (const auto problem = fillDetails())
+        platform::AfxMessageBox(texts::kFileDoesNotExist, platform::MB_OK | platform::MB_ICONSTOP, *problem);
     statusPanel(1)->setText(texts::kDataDisplayed);
     showForm2();
 }
@@ -209,13 +213,8 @@ void QrvDataForm::Command5_Click() {
         return;
     }
     const std::string project = text(7)->text().toStdString();
-    const Batch batch = readBatch(m_dir1->folder().toStdString(), project);
-    if (!batch.problems.empty()) {
-        std::string problems;
-        for (const auto& p : batch.problems) problems += p + "\n";
-        platform::AfxMessageBox(texts::batchRefused(problems));
-        return;
-    }
+    const std::string folder = m_dir1->folder().toStdString();
+    const Batch batch = readBatch(folder, project);
     std::string lines;
     for (const auto& record : batch.records) {
         RecordFields fields = record.fields;
@@ -223,12 +222,16 @@ void QrvDataForm::Command5_Click() {
             if (i != 6) fields[i] = utf8FromLatin1(fields[i]);
         lines += archiveLine(recordLine(fields));
     }
-    if (!append(kCatalogueArchive, lines)) return;
+    if (!lines.empty() && !append(kCatalogueArchive, lines)) return;
     if (!batch.records.empty()) {
         showRecord(batch.records.back().fields);
         m_infoFilePath = batch.records.back().infoPath;
+        statusPanel(3)->setText(texts::kOutputFileCreated);
     }
-    statusPanel(3)->setText(texts::kOutputFileCreated);
+    std::string skipped;
+    for (const auto& s : batch.skipped) skipped += s.folder + ": " + s.reason + "\n";
+    platform::AfxMessageBox(texts::batchDone(batch.records.size(), m_archiveFolder + "/" + kCatalogueArchive, folder,
+                                             skipped));
 }
 
 void QrvDataForm::closeEvent(QCloseEvent* event) {

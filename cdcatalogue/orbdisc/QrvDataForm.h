@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -53,7 +54,8 @@ private:
     void buildControls(const QStringList& drives);
     void buildDetails();
     void buildStatusBar();
-    bool fillDetails();
+    // Shows what the CD gives; the problem, naming the file, when that is not all.
+    std::optional<std::string> fillDetails();
     void showForm2();
     RecordFields shownFields() const;
     void showRecord(const RecordFields& fields);

@@ -47,8 +47,16 @@ inline std::string unknownCatalogue(const std::string& name) {
     return "The catalogue database has no table " + name + ". Nothing was added.";
 }
 
-inline std::string batchRefused(const std::string& problems) {
-    return "No record was added, because these CD copies cannot give one:\n" + problems;
+// What "Add All Records." did: the records added and the folders skipped, each with
+// its reason (one a line).
+inline std::string batchDone(std::size_t added, const std::string& archive, const std::string& folder,
+                             const std::string& skipped) {
+    std::string text = added == 0 ? "No record was added to " + archive + ": no folder in " + folder +
+                                         " holds a CD copy that gives one."
+                       : added == 1 ? "1 record was added to " + archive + "."
+                                    : std::to_string(added) + " records were added to " + archive + ".";
+    if (!skipped.empty()) text += "\nSkipped:\n" + skipped;
+    return text;
 }
 
 inline std::string unknownLeader(const std::string& name, const std::string& names) {
@@ -72,6 +80,10 @@ inline constexpr const char* kCentreUnknown =
 inline constexpr const char* kCornersUnknown =
     "The scene corners are not numbers: choose a leader file in the scene window first.";
 inline constexpr const char* kSceneTooLarge = "The scene is too large for a coverage check.";
+
+inline std::string sceneAlreadyStored(const std::string& sceneId, const std::string& where) {
+    return "The scene " + sceneId + " is already in " + where + ". It is not added again.";
+}
 
 inline std::string noSceneId(const std::string& problem) {
     return "No scene identifier can be built, so the record is not added: " + problem + ".";

@@ -4,8 +4,12 @@
 #include "SceneImage.h"
 #include "SortwellServices.h"
 
+#include "platform/core/Messages.h"
+#include "platform/gui/Desktop.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -36,6 +40,15 @@ private:
 
 const QColor kChannelPens[3] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
 const QColor kStretchedPen(60, 100, 100);
+const char* const kChannelNames[3] = {"Red", "Green", "Blue"};
+
+// A limit as typed: a whole number from 1 to 255, else nothing.
+std::optional<std::uint32_t> TypedLimit(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 1 || value > 255) return std::nullopt;
+    return std::uint32_t(value);
+}
 
 }  // namespace
 
@@ -57,6 +70,10 @@ CCustomEnhanceDlg::CCustomEnhanceDlg(QWidget* parent) : QDialog(parent) {
             edit->setObjectName(limitIds[2 * c + k]);
             edit->setGeometry(350 + k * 55, 30 + c * 115, 48, 24);
             m_limitEdits[2 * c + k] = edit;
+            const int index = 2 * c + k;
+            edit->installEventFilter(this);
+            connect(edit, &QLineEdit::textEdited, this, [this, index] { OnLimitEdited(index); });
+            connect(edit, &QLineEdit::editingFinished, this, [this, index] { TakeTypedLimit(index); });
         }
     }
     auto* label = new QLabel("Tail Triming By :", this);
@@ -94,6 +111,16 @@ void CCustomEnhanceDlg::SetToolOwner(CFullResToolDlg* tool) {
 
 int CCustomEnhanceDlg::DoModal() {
     OnInitDialog();
+    // Beside the picture it changes, so that every change is seen while it is open.
+    const QWidget* owner = m_sceneOwner ? m_target : static_cast<const QWidget*>(m_tool);
+    if (owner) {
+        const QRect picture = owner->isWindow() ? platform::frameRect(owner)
+                                                : QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+        const QRect own(picture.topRight() + QPoint(1, 0), platform::frameRect(this).size());
+        const QRect place = platform::placeClear(own, m_sceneOwner ? picture : platform::frameRect(owner->window()),
+                                                 platform::availableArea(owner));
+        move(pos() + place.topLeft() - platform::frameRect(this).topLeft());
+    }
     return sortwell::RunModal(*this);
 }
 
@@ -103,6 +130,8 @@ void CCustomEnhanceDlg::OnInitDialog() {
     m_trim->setCurrentIndex(m_tailTrim < 5 ? m_tailTrim : 0);
     m_trail->setChecked(true);
     m_trimming = true;
+    m_appliedMinima = m_minima;
+    m_appliedMaxima = m_maxima;
     ShowLimits();
     RedrawBoxes();
 }
@@ -163,6 +192,8 @@ void CCustomEnhanceDlg::OnTailTrim(int index) {
 }
 
 void CCustomEnhanceDlg::Apply() {
+    m_appliedMinima = m_minima;
+    m_appliedMaxima = m_maxima;
     if (m_sceneOwner) {
         if (!m_scene) return;
         for (int c = 0; c < 3; ++c) {
@@ -221,4 +252,67 @@ void CCustomEnhanceDlg::mouseMoveEvent(QMouseEvent* event) { OnMouseMove(event->
 
 void CCustomEnhanceDlg::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) OnLButtonUp();
+}
+
+// While typing, the markers and the stretched histogram follow every number that can
+// be a limit; nothing is applied or told until the box is left.
+void CCustomEnhanceDlg::OnLimitEdited(int k) {
+    const auto value = TypedLimit(m_limitEdits[k]->text());
+    if (!value) return;
+    Limit(k) = *value;
+    RedrawBoxes();
+}
+
+bool CCustomEnhanceDlg::TakeTypedLimit(int k) {
+    const int c = k / 2;
+    const QString text = m_limitEdits[k]->text();
+    const auto value = TypedLimit(text);
+    const auto restore = [&] {
+        m_minima[c] = m_appliedMinima[c];
+        m_maxima[c] = m_appliedMaxima[c];
+        ShowLimits();
+        RedrawBoxes();
+    };
+    const std::string box = std::string(kChannelNames[c]) + (k % 2 ? " Max" : " Min");
+    if (!value) {
+        restore();
+        platform::MessageBox("A limit is a whole number from 1 to 255", "Custom Enhancement", platform::MB_OK,
+                             box + ": \"" + text.toStdString() + "\"");
+        return false;
+    }
+    Limit(k) = *value;
+    if (m_minima[c] >= m_maxima[c]) {
+        const std::string detail = std::string(kChannelNames[c]) + ": Min " + std::to_string(m_minima[c]) +
+                                   ", Max " + std::to_string(m_maxima[c]);
+        restore();
+        platform::MessageBox("Min must be less than Max", "Custom Enhancement", platform::MB_OK, detail);
+        return false;
+    }
+    if (m_minima[c] != m_appliedMinima[c] || m_maxima[c] != m_appliedMaxima[c]) {
+        Apply();
+        RedrawBoxes();
+    }
+    return true;
+}
+
+// Enter in a limit box takes the limit first; one that cannot be used keeps the
+// dialog open.
+bool CCustomEnhanceDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            for (int k = 0; k < 6; ++k)
+                if (watched == m_limitEdits[k] && !TakeTypedLimit(k)) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Closing (OK, Escape, the title bar) takes a limit still being typed.
+void CCustomEnhanceDlg::done(int result) {
+    for (int k = 0; k < 6; ++k) {
+        const auto value = TypedLimit(m_limitEdits[k]->text());
+        const std::uint32_t applied = k % 2 ? m_appliedMaxima[k / 2] : m_appliedMinima[k / 2];
+        if ((!value || *value != applied) && !TakeTypedLimit(k)) return;
+    }
+    QDialog::done(result);
 }

@@ -3,7 +3,10 @@
 // with what the limits make of them, a minimum and a maximum marker under each that
 // the user drags, and tail trimming of 1 to 5 % at each end. Every change goes to
 // the owner at once (the scene's display or the full-resolution tool strip), which
-// draws again with the new limits.
+// draws again with the new limits. A limit typed into its box is taken when the box
+// is left or Enter is pressed in it (the markers follow while typing); a limit outside
+// 1 to 255 or a minimum not below its maximum is told and the box shows the limit
+// in force again.
 #include "classifier/core/DisplayStretch.h"
 
 #include <QDialog>
@@ -43,6 +46,10 @@ public:
     void OnLButtonDown(QPoint point);
     void OnMouseMove(QPoint point);
     void OnLButtonUp();
+    // Box k (0..5: red minimum, red maximum, green ...) typed into / left or Enter:
+    // false, after the message, when its text cannot be a limit.
+    void OnLimitEdited(int k);
+    bool TakeTypedLimit(int k);
 
     // Markers in box coordinates: value v sits at x = 10 + v.
     QRect MinimumMarker(int channel) const { return {int(m_minima[channel]) + 7, 68, 6, 6}; }
@@ -62,6 +69,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
 
 private:
     void ShowLimits();
@@ -69,6 +78,11 @@ private:
     void DrawHistograms(int channel, QPainter& painter) const;
     void RedrawBoxes();
 
+    std::uint32_t& Limit(int k) { return k % 2 ? m_maxima[k / 2] : m_minima[k / 2]; }
+
+    // The limits the owner has, to go back to when a typed one cannot be used.
+    std::array<std::uint32_t, 3> m_appliedMinima{};
+    std::array<std::uint32_t, 3> m_appliedMaxima{};
     bool m_sceneOwner = false;
     CSceneImage* m_scene = nullptr;
     QWidget* m_target = nullptr;

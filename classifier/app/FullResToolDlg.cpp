@@ -458,8 +458,10 @@ void CFullResToolDlg::ApplyCustomLimits(const std::array<std::uint32_t, 3>& mini
         m_minima[bands[c]] = std::uint16_t(minima[c]);
         m_maxima[bands[c]] = std::uint16_t(maxima[c]);
     }
-    if (m_mode == 1) StretchLinear();
-    else if (m_mode == 2) StretchLog();
+    // Limits set by hand are seen: the raw and equalised pictures use none, so they
+    // give way to the linear stretch.
+    if (m_mode == 2) StretchLog();
+    else StretchLinear();
 }
 
 void CFullResToolDlg::OnSpin(int channel, int delta) {

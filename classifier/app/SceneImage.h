@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,7 @@ public:
     std::uint64_t m_nullCount = 0;
     bool m_classified = false;      // the last classification wrote its map and table
     std::FILE* m_report = nullptr;  // the report while a classification runs
+    std::function<bool()> m_keepReport;  // puts it in place before the completion is told
     std::unique_ptr<CBandsSelectionDlg> m_bandsDlg;
     QImage m_previewBitmap;
     CSampleFile m_sampleFile;

@@ -12,13 +12,16 @@
 #include "classifier/gui/BandsSelectionDlg.h"
 #include "classifier/gui/PreviewDlg.h"
 #include "platform/core/Messages.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -415,6 +418,32 @@ void CTrainingToolsDlg::ShowPreviewBelow() {
     m_preview->m_top = static_cast<std::int16_t>(frame.bottom() + 1);
     m_preview->m_width = static_cast<std::int16_t>(frame.width());
     m_preview->m_height = static_cast<std::int16_t>(std::max(frame.height() - m_previewHeightMargin, 1));
+    // Where that covers this dialog or the main window's read-out, or leaves the
+    // screen: somewhere clear of them and of the training window.
+    const QRect outer = platform::frameRect(m_preview), inner = m_preview->geometry();
+    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                           outer.bottom() - inner.bottom());
+    const QRect wanted =
+        QRect(m_preview->m_left, m_preview->m_top, m_preview->m_width, m_preview->m_height).marginsAdded(margins);
+    std::vector<QRect> avoid = {platform::frameRect(this), frame};
+    const QRect area = platform::availableArea(this);
+    QPoint picture = area.topLeft();
+    if (const auto* main = qobject_cast<const QMainWindow*>(platform::mainWindow())) {
+        if (const auto* bar = main->findChild<QStatusBar*>(); bar && bar->isVisible())
+            avoid.push_back(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
+        if (const QWidget* central = main->centralWidget()) picture = central->mapToGlobal(QPoint(0, 0));
+    }
+    const bool clear = area.contains(wanted) &&
+                       std::none_of(avoid.begin(), avoid.end(), [&](const QRect& a) { return a.intersects(wanted); });
+    if (!clear && isVisible()) {
+        // Failing a place beside them, over the main window's picture.
+        auto place = platform::placeClearOfAll(wanted, avoid, area);
+        if (!place) place = platform::placeClearOfAll(QRect(picture, wanted.size()), avoid, area);
+        if (place) {
+            m_preview->m_left = static_cast<std::int16_t>(place->left() + margins.left());
+            m_preview->m_top = static_cast<std::int16_t>(place->top() + margins.top());
+        }
+    }
     m_preview->Place();
     m_preview->show();
     g_previewShowing = true;
@@ -561,6 +590,15 @@ void CTrainingToolsDlg::OnProceedForClassification() {
     std::fwrite(heading.data(), 1, heading.size(), report);
     m_scene->m_report = report;
     m_scene->m_classified = false;
+    // The report is in place before "Classification Completed" is told.
+    bool reportKept = false;
+    m_scene->m_keepReport = [&] {
+        reportKept = reportFile.Finish(true);
+        if (!reportKept)
+            platform::MessageBox("Unable to Write to Disk", "Error", platform::MB_OK,
+                                 setup.m_reportPath + "\n" + reportFile.Error());
+        return reportKept;
+    };
     switch (rule) {
     case classifier::ClassifyRule::MinimumDistance: m_scene->ClassifyMinimumDistance(); break;
     case classifier::ClassifyRule::Parallelepiped: m_scene->ClassifyParallelepiped(); break;
@@ -568,13 +606,9 @@ void CTrainingToolsDlg::OnProceedForClassification() {
     case classifier::ClassifyRule::MaximumLikelihoodNull: m_scene->ClassifyMaximumLikelihoodNull(); break;
     }
     m_scene->m_report = nullptr;
-    const bool classified = m_scene->m_classified;
-    if (reportFile.Finish(classified)) {
-        sortwell::OpenReport(setup.m_reportPath);
-    } else if (classified) {
-        platform::MessageBox("Unable to Write to Disk", "Error", platform::MB_OK,
-                             setup.m_reportPath + "\n" + reportFile.Error());
-    }
+    m_scene->m_keepReport = nullptr;
+    if (!reportKept) reportFile.Finish(false);
+    if (m_scene->m_classified && reportKept) sortwell::OpenReport(setup.m_reportPath);
 }
 
 // ---------------------------------------------------------------- reset

@@ -403,15 +403,29 @@ void CTrialsortView::LayOutTaskWindows(int gap) {
     g_fullResolutionOn = true;
 }
 
-// Below the view's right end when that leaves the full-resolution window and its
-// strip clear, else beside that window: a small screen must show both whole.
+// Below the main window at the view's right end, on the screen and clear of the
+// status bar (the position read-out) and of the full-resolution window with its strip;
+// clear of the view too where the screen has room for that. A small screen must show
+// them all whole.
 void CTrialsortView::PlaceTrainingTools(const QRect& view) {
     // A window never shown takes its layout's size when it first shows: take it now.
     if (!m_trainingDlg->testAttribute(Qt::WA_Resized)) m_trainingDlg->adjustSize();
     const QSize own = platform::frameRect(m_trainingDlg).size();
-    const QRect preferred(QPoint(view.right() + 1 - own.width(), view.bottom() + 1 + kTrainingGap), own);
-    const QRect avoid = platform::frameRect(m_fullResWindow);
-    m_trainingDlg->move(platform::placeClear(preferred, avoid, platform::availableArea(this)).topLeft());
+    const QRect main = platform::frameRect(window());
+    const QRect preferred(QPoint(view.right() + 1 - own.width(), main.bottom() + 1 + kTrainingGap), own);
+    const QRect full = platform::frameRect(m_fullResWindow);
+    const QRect status = StatusBarRect();
+    const QRect area = platform::availableArea(this);
+    std::optional<QRect> place = platform::placeClearOfAll(preferred, {status, full, view}, area);
+    if (!place) place = platform::placeClearOfAll(preferred, {status, full}, area);
+    // A window just shown has no frame yet: the one assumed for it may touch this one.
+    if (!place) place = platform::placeClearOfAll(preferred, {status}, area);
+    m_trainingDlg->move((place ? *place : platform::placeClear(preferred, full, area)).topLeft());
+}
+
+QRect CTrialsortView::StatusBarRect() const {
+    if (!m_statusBar || !m_statusBar->isVisible()) return {};
+    return QRect(m_statusBar->mapToGlobal(QPoint(0, 0)), m_statusBar->size());
 }
 
 void CTrialsortView::OnShowTaskWindows() {

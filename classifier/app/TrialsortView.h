@@ -88,6 +88,9 @@ public:
     Presentation CurrentPresentation() const { return m_presentation; }
     // The view's client area in screen coordinates.
     QRect ScreenRect() const;
+    // The main window's status bar on the screen (the position read-out); empty
+    // without one.
+    QRect StatusBarRect() const;
 
     std::unique_ptr<CGeoTiffScene> m_scene;
     bool m_loaded = false;

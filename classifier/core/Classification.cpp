@@ -287,6 +287,7 @@ bool CSceneClassifier::Run(ClassifyRule rule) {
         const std::string table = ClassTable(list.first, m_nullCount, total, rule);
         std::fwrite(table.data(), 1, table.size(), m_setup.report);
     }
+    if (m_setup.keepReport && !m_setup.keepReport()) return false;
     Show("Classification Completed", "Information");
     return true;
 }
@@ -349,9 +350,13 @@ bool ClassifyScene(const ClassifyRequest& request, std::uint64_t* nullCount) {
     setup.report = report.Stream();
     setup.samples = samples.GetFile();
     setup.progress = request.progress;
+    setup.keepReport = [&] {
+        if (report.Finish(true)) return true;
+        Show(kWriteFailed, "Error", request.reportPath + "\n" + report.Error());
+        return false;
+    };
     CSceneClassifier classifier(setup);
     const bool done = classifier.Run(request.rule);
-    if (!report.Finish(done) && done) Show(kWriteFailed, "Error", request.reportPath + "\n" + report.Error());
     if (nullCount) *nullCount = classifier.m_nullCount;
     return done;
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct ClassifySetup {
     std::FILE* samples = nullptr;            // the open sample file
     platform::IProgress* progress = nullptr; // one bar, 0 to 100; null: none shown
     Buffer* buffer = nullptr;                // the scene's pixel buffer; null: the run's own
+    // Puts the report in place once the map is and the table is written, so that both
+    // are on disk when the completion is told; false (after its own message) fails the run.
+    std::function<bool()> keepReport;
 };
 
 // The progress caption of each rule.

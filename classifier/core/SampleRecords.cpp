@@ -204,6 +204,16 @@ bool ReadSamples(std::FILE* file, std::uint16_t bands, std::uint32_t n,
 std::string CheckSampleFile(std::FILE* file) {
     const std::uint64_t size = StreamSize(file);
     if (size < kSampleHeaderSize) return "Sample file is incomplete";
+    // Its first area, when it has one, begins with its marker; an image or a text
+    // file read as a header would otherwise be told only by the band count it seems to hold.
+    if (size > kSampleHeaderSize) {
+        std::uint8_t marker = 0;
+        if (fseeko(file, off_t(kSampleHeaderSize), SEEK_SET) != 0 || !ReadExactly(file, &marker, 1) ||
+            marker != kAreaMarker) {
+            std::rewind(file);
+            return "File is not a sample file";
+        }
+    }
     const std::uint16_t bands = ReadBandCount(file);
     if (bands < 1 || bands > kMaxSampleBands)
         return "Sample file has " + std::to_string(bands) + " bands: 1 to 255 are allowed";

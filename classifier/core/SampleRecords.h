@@ -119,8 +119,9 @@ bool ReadSamples(std::FILE* file, std::uint16_t bands, std::uint32_t n,
                  const std::function<void(std::uint32_t column, std::uint32_t row, const std::uint16_t* values)>& take);
 
 // What is wrong with a sample file, or an empty text when it can be used: a header,
-// 1 to 255 bands, class values 1 to 254, and every area's pixel records inside the
-// file (the last area's "E" may be missing).
+// "P" where an area follows it (else it is no sample file at all), 1 to 255 bands,
+// class values 1 to 254, and every area's pixel records inside the file (the last
+// area's "E" may be missing).
 std::string CheckSampleFile(std::FILE* file);
 
 // The band count of the header, 0 when the file is shorter than a header.

@@ -137,10 +137,9 @@ bool CScanInput::ReadHeader(SignedSamples signedSamples) {
         return Refuse(kNotProper, layout.UnitsFit(tif) ? "its size tags claim more image data than the file holds"
                                                        : "its samples are packed or subsampled");
     }
-    if (const auto missing = raster::FirstMissingRow(tif, layout)) {
+    if (const std::string missing = raster::MissingRowsText(tif, layout); !missing.empty()) {
         m_rows.reset();
-        return Refuse(kCannotOpen, "the file is cut short: rows " + std::to_string(*missing + 1) + " to " +
-                                       std::to_string(h.rows) + " lie beyond its end");
+        return Refuse(kCannotOpen, "the file is cut short: " + missing + " lie beyond its end");
     }
     h.photometric = 0;
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &h.photometric);

@@ -3,6 +3,7 @@
 #include "classifier/core/PathRules.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/gui/ListRanges.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -58,6 +59,7 @@ void CBandsSelectionDlg::CreateControls() {
     m_imageBands = new QListWidget(this);
     m_imageBands->setObjectName("1045");
     m_imageBands->setSelectionMode(QAbstractItemView::MultiSelection);
+    platform::takeShiftClickRanges(m_imageBands);
     m_classBands = new QListWidget(this);
     m_classBands->setObjectName("1046");
     (new QPushButton("Add", this))->setObjectName("1056");

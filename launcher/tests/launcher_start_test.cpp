@@ -132,6 +132,26 @@ TEST_F(LauncherStartTest, RefusedStartNamesTheProgram) {
     EXPECT_TRUE(Launcher().Main().isVisible());
 }
 
+// A program that starts but ends at once with a failure (a library it cannot find, no
+// display) is told with its name, its exit status and what it printed.
+TEST_F(LauncherStartTest, ProgramEndingAtOnceWithAFailureIsTold) {
+    sky::testing::writeFile(own() + "/brinewise",
+                            "#!/bin/sh\necho 'brinewise: symbol lookup error: libmfhdfalt.so.0: undefined symbol: "
+                            "error_top' >&2\nexit 127\n");
+    fs::permissions(own() + "/brinewise", fs::perms::owner_all);
+    Install(own(), "seacolor");  // ends at once, but well: nothing to tell
+    Click("TQMS", "Command1");
+    Click("TQMS", "Command2");
+    for (int i = 0; i < 400 && ui.messages.empty(); ++i) QTest::qWait(10);
+    QTest::qWait(200);
+    ASSERT_EQ(ui.texts(), std::vector<std::string>({"Brinewise could not be started"}));
+    const std::string& detail = ui.messages.front().detail;
+    EXPECT_NE(detail.find(own() + "/brinewise"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("exit status 127"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("undefined symbol: error_top"), std::string::npos) << detail;
+    EXPECT_TRUE(Launcher().Main().isVisible());
+}
+
 TEST_F(LauncherStartTest, HelpOpensTheStartPageOfTheLaunchersFolder) {
     sky::testing::UrlRecorder browser;
     Launcher().ButtonClick("help");

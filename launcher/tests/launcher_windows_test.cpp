@@ -1,6 +1,7 @@
 #include "LauncherFixture.h"
 
 #include "launcher/LauncherArt.h"
+#include "platform/gui/Desktop.h"
 #include "platform/testing/UrlRecorder.h"
 
 #include <QAction>
@@ -131,7 +132,7 @@ TEST_F(LauncherWindowsTest, GroupWindowsHoldTheirButtonsAndFrames) {
         EXPECT_EQ(form.objectName().toStdString(), c.form);
         EXPECT_EQ(form.windowTitle().toStdString(), c.caption);
         // As wide as the template, or as its whole title needs.
-        EXPECT_EQ(form.size(), QSize(std::max(c.size.width(), launcher::TitleWidth(form.windowTitle())), c.size.height()));
+        EXPECT_EQ(form.size(), QSize(std::max(c.size.width(), platform::titleBarWidth(form.windowTitle())), c.size.height()));
         QFont bold = QApplication::font();
         bold.setBold(true);
         EXPECT_GT(form.width(), QFontMetrics(bold).horizontalAdvance(form.windowTitle()) + 60);
@@ -212,13 +213,15 @@ TEST_F(LauncherWindowsTest, WindowsOpenBesideTheirOpenerWhereverItStands) {
     };
     const Case cases[] = {
         {"Tools", "Applications", "ApplicationsF", {300, 200}},
-        {"Tools", "DataImport", "DataImportf", {20, 500}},
-        {"Tools", "Utilities", "Utilitiesf", {640, 10}},
-        {"ApplicationsF", "tqm", "TQMS", {700, 350}},
-        {"ApplicationsF", "tqm", "TQMS", {0, 0}},
+        {"Tools", "DataImport", "DataImportf", {20, 420}},
+        {"Tools", "Utilities", "Utilitiesf", {300, 330}},
+        {"ApplicationsF", "tqm", "TQMS", {100, 150}},
+        {"ApplicationsF", "tqm", "TQMS", {0, 100}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
+        for (const char* other : {"ApplicationsF", "DataImportf", "Utilitiesf", "TQMS"})
+            if (CGroupForm* shown = Launcher().Form(other); shown && other != c.opener) shown->hide();
         CGroupForm& opener = Open(c.opener);
         opener.move(c.openerAt);
         Button(opener, c.button)->click();
@@ -227,6 +230,32 @@ TEST_F(LauncherWindowsTest, WindowsOpenBesideTheirOpenerWhereverItStands) {
         EXPECT_TRUE(form->isVisible());
         const QRect by = opener.frameGeometry();
         EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(by.left() + by.width(), by.top()));
+    }
+}
+
+// The windows one window opens lie side by side on the screen: none hides another,
+// the strip or their opener, also where the row runs past the screen's edge.
+TEST_F(LauncherWindowsTest, WindowsOneWindowOpensDoNotHideEachOther) {
+    for (const QPoint toolsAt : {QPoint(0, 120), QPoint(420, 300)}) {
+        SCOPED_TRACE(toolsAt.x());
+        for (const char* other : {"ApplicationsF", "DataImportf", "Utilitiesf"})
+            if (CGroupForm* shown = Launcher().Form(other)) shown->hide();
+        CGroupForm& tools = Open("Tools");
+        tools.move(toolsAt);
+        std::vector<const QWidget*> shown = {&Launcher().Main(), &tools};
+        for (const auto& [button, form] : std::vector<std::pair<std::string, std::string>>{
+                 {"Applications", "ApplicationsF"}, {"DataImport", "DataImportf"}, {"Utilities", "Utilitiesf"}}) {
+            Button(tools, button)->click();
+            ASSERT_NE(Launcher().Form(form), nullptr);
+            shown.push_back(Launcher().Form(form));
+        }
+        const QRect area = platform::availableArea(&tools);
+        for (size_t i = 2; i < shown.size(); ++i) {
+            EXPECT_TRUE(area.contains(shown[i]->frameGeometry())) << shown[i]->windowTitle().toStdString();
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(shown[i]->frameGeometry().intersects(shown[j]->frameGeometry()))
+                    << shown[i]->windowTitle().toStdString() << " over " << shown[j]->windowTitle().toStdString();
+        }
     }
 }
 
@@ -281,7 +310,7 @@ TEST_F(LauncherWindowsTest, StripAndAGroupWindowRender) {
     EXPECT_EQ(strip.size(), QSize(784, 54));
     EXPECT_TRUE(Drawn(strip));
     const QImage tqms = Open("TQMS").grab().toImage();
-    EXPECT_EQ(tqms.size(), QSize(std::max(191, launcher::TitleWidth("TQM Data Processing")), 328));
+    EXPECT_EQ(tqms.size(), QSize(std::max(191, platform::titleBarWidth("TQM Data Processing")), 328));
     EXPECT_TRUE(Drawn(tqms));
 }
 

@@ -28,6 +28,7 @@ int defaultAnswer(unsigned flags) {
     case MB_OKCANCEL: return IDOK;
     case MB_ABORTRETRYIGNORE: return IDABORT;
     case MB_YESNOCANCEL:
+    case MB_SAVEDISCARDCANCEL:
     case MB_YESNO: return IDYES;
     case MB_RETRYCANCEL: return IDRETRY;
     default: return IDOK;

@@ -19,6 +19,8 @@ enum MessageFlags : unsigned {
     MB_YESNOCANCEL = 0x3,
     MB_YESNO = 0x4,
     MB_RETRYCANCEL = 0x5,
+    // Save / Discard / Cancel before work is dropped: answers IDYES, IDNO, IDCANCEL.
+    MB_SAVEDISCARDCANCEL = 0x7,
     MB_ICONSTOP = 0x10,
     MB_ICONERROR = 0x10,
     MB_ICONQUESTION = 0x20,

@@ -9,14 +9,25 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <system_error>
+
+extern char** environ;
 
 namespace platform {
 
@@ -122,6 +133,112 @@ std::optional<std::string> locateProgram(const std::string& name, const std::str
     return lookUp(programFileName(name), folder, search);
 }
 
+namespace {
+
+// Programs whose watch ended while they still ran: reaped when they end, so that none
+// lingers as a zombie while the caller runs on.
+void reapLater(pid_t pid) {
+    static std::vector<pid_t> running;
+    static QTimer* reaper = nullptr;
+    running.push_back(pid);
+    if (reaper) return;
+    reaper = new QTimer(QCoreApplication::instance());
+    QObject::connect(reaper, &QTimer::timeout, [] {
+        std::erase_if(running, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
+    });
+    reaper->start(2000);
+}
+
+std::string firstLinesOf(int fd) {
+    constexpr std::size_t kMostBytes = 4096;
+    constexpr int kMostLines = 8;
+    std::string text(kMostBytes, '\0');
+    const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+    text.resize(got > 0 ? std::size_t(got) : 0);
+    std::istringstream in(text);
+    std::string lines;
+    int count = 0;
+    for (std::string line; count < kMostLines && std::getline(in, line); ++count) lines += line + "\n";
+    while (!lines.empty() && lines.back() == '\n') lines.pop_back();
+    return lines;
+}
+
+}  // namespace
+
+std::string describe(const EarlyFailure& failure) {
+    std::string text = failure.program + " ended at once with ";
+    if (failure.signal)
+        text += "signal " + std::to_string(failure.signal) + " (" + strsignal(failure.signal) + ")";
+    else
+        text += "exit status " + std::to_string(failure.exitStatus);
+    text += failure.firstLines.empty() ? std::string(", printing nothing") : ":\n" + failure.firstLines;
+    return text;
+}
+
+bool startWatched(const std::string& program, const std::vector<std::string>& args,
+                  std::function<void(const EarlyFailure&)> failed, int watchMs) {
+    errno = 0;
+    if (program.empty()) return false;
+    // The output goes to a file without a name: it stays readable here, is never left
+    // behind, and the program keeps writing to it after the caller has ended.
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-start-XXXXXX").string();
+    const int out = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (out < 0) return false;  // errno says why
+    ::unlink(pattern.c_str());
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
+    // Its own session, as a detached start: a hang-up of the caller's terminal or its end
+    // does not reach it.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (rc != 0) {
+        ::close(out);
+        errno = rc;
+        return false;
+    }
+
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto elapsed = std::make_shared<int>(0);
+    constexpr int kStepMs = 50;
+    const std::string title = std::filesystem::path(program).filename().string();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        *elapsed += kStepMs;
+        if (ended == 0 && *elapsed < watchMs) return;
+        timer->stop();
+        timer->deleteLater();
+        if (ended == 0) reapLater(pid);
+        const bool failure = ended == pid && (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
+        if (failure && failed) {
+            EarlyFailure f;
+            f.program = program;
+            if (WIFSIGNALED(status)) f.signal = WTERMSIG(status);
+            else f.exitStatus = WEXITSTATUS(status);
+            f.firstLines = firstLinesOf(out);
+            ::close(out);
+            failed(f);
+            return;
+        }
+        ::close(out);
+    });
+    timer->start(kStepMs);
+    return true;
+}
+
 bool startProgram(const std::string& name, const std::string& folder, ProgramSearch search,
                   const std::vector<std::string>& args) {
     const auto program = locateProgram(name, folder, search);
@@ -129,8 +246,16 @@ bool startProgram(const std::string& name, const std::string& folder, ProgramSea
         AfxMessageBox(programTitle(name) + " is not installed");
         return false;
     }
-    if (!startDetached(*program, args)) {
-        AfxMessageBox(programTitle(name) + " could not be started");
+    const std::string refused = programTitle(name) + " could not be started";
+    // Without an event loop nobody could hear of an early end: a plain detached start.
+    const bool started =
+        QCoreApplication::instance()
+            ? startWatched(*program, args,
+                           [refused](const EarlyFailure& f) { AfxMessageBox(refused, MB_ICONSTOP, describe(f)); })
+            : startDetached(*program, args);
+    if (!started) {
+        const int reason = errno;
+        AfxMessageBox(refused, MB_OK, *program + (reason ? std::string(": ") + std::strerror(reason) : std::string()));
         return false;
     }
     return true;

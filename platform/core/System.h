@@ -54,9 +54,32 @@ std::optional<std::string> locateProgram(const std::string& name, const std::str
 // Finds the program as locateProgram does and starts it without waiting and without
 // a shell, with the arguments as they are. When it is not found the user reads
 // "<title> is not installed", when it does not start "<title> could not be started";
-// false then.
+// false then. While an event loop runs, the program is watched for its first seconds
+// (startWatched): when it ends in them with a failure, the user reads "<title> could
+// not be started" with its exit status and the first lines it printed beneath.
 bool startProgram(const std::string& name, const std::string& folder, ProgramSearch search,
                   const std::vector<std::string>& args = {});
+
+// How a program ended that failed at once: a non-zero exit status or a signal, and the
+// first lines of what it printed (standard output and error together).
+struct EarlyFailure {
+    std::string program;
+    int exitStatus = 0;  // when it exited
+    int signal = 0;      // when a signal ended it
+    std::string firstLines;
+};
+// "exit status 127" or "ended by signal 6 (Aborted)", then the first lines printed.
+std::string describe(const EarlyFailure& failure);
+
+// How long a started program is watched for a failure at once.
+inline constexpr int kStartWatchMs = 3000;
+
+// Starts a program as startDetached does (its own session; it outlives the caller),
+// with its output in an unnamed temporary file. For `watchMs` the caller's event loop
+// checks on it: when it ends in that time with a failure, `failed` is called. False
+// when it could not be started at all.
+bool startWatched(const std::string& program, const std::vector<std::string>& args,
+                  std::function<void(const EarlyFailure&)> failed, int watchMs = kStartWatchMs);
 
 // Ends the program with an exit code, as the small tools do after a fatal input
 // error ("... Exiting"). By default the process ends here. Tests install a handler

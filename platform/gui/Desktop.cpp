@@ -53,7 +53,62 @@ QRect& areaOverride() {
 
 QSize frameExtra(const QWidget* window) { return frameRect(window).size() - window->size(); }
 
+std::function<QRect()>& workAreaSource() {
+    static std::function<QRect()> source;
+    return source;
+}
+
+// A tool window coming onto the screen: placed, and shrunk if it must be, so that it
+// leaves what the program works on visible.
+void placeClearOfWork(QWidget* window) {
+    const QRect avoid = workAreaSource() ? workAreaSource()() : QRect();
+    if (avoid.isEmpty() || window->isMaximized()) return;
+    window->ensurePolished();
+    if (QLayout* layout = window->layout()) layout->activate();
+    // Never sized yet: the size its first show would give it, not the default one.
+    if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+    const QSize extra = frameExtra(window);
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()).expandedTo(QSize(1, 1)) + extra;
+    const QRect frame = frameRect(window);
+    // Within the main window's client area where it has the room: not over its title bar.
+    QRect area = availableArea(window);
+    if (const QWidget* main = mainWindow(); main && main != window && main->isVisible()) {
+        const QRect inner = area.intersected(main->geometry());
+        if (inner.width() >= least.width() && inner.height() >= least.height()) area = inner;
+    }
+    const QRect placed = placeClearShrinking(frame, avoid, area, least);
+    if (placed.size() != frame.size()) window->resize(placed.size() - extra);
+    // A window not framed yet is moved by its inner corner: its frame will go round it.
+    const bool framed = window->frameGeometry() != window->geometry();
+    window->move(placed.topLeft() + (framed ? QPoint() : QPoint(kAssumedFrame.left(), kAssumedFrame.top())));
+}
+
 }  // namespace
+
+void setToolWindowWorkArea(std::function<QRect()> workArea) { workAreaSource() = std::move(workArea); }
+
+void placeToolWindowClear(QWidget* window) {
+    if (window && window->isWindow()) placeClearOfWork(window);
+}
+
+QRect placeClearShrinking(const QRect& preferred, const QRect& avoid, const QRect& area, const QSize& least) {
+    const QRect placed = placeClear(preferred, avoid, area);
+    const QRect inside = avoid.intersected(area);
+    if (!placed.intersects(avoid) || inside.isEmpty()) return placed;
+    const QRect bands[4] = {QRect(QPoint(area.left(), inside.bottom() + 1), area.bottomRight()),
+                            QRect(QPoint(inside.right() + 1, area.top()), area.bottomRight()),
+                            QRect(area.topLeft(), QPoint(area.right(), inside.top() - 1)),
+                            QRect(area.topLeft(), QPoint(inside.left() - 1, area.bottom()))};
+    QRect best = placed;
+    qint64 most = 0;
+    for (const QRect& band : bands) {
+        if (band.width() < least.width() || band.height() < least.height()) continue;
+        const QRect fitted = keptInside(QRect(placed.topLeft(), placed.size().boundedTo(band.size())), band);
+        const qint64 room = qint64(fitted.width()) * fitted.height();
+        if (room > most) best = fitted, most = room;
+    }
+    return best;
+}
 
 QRect frameRect(const QWidget* window) {
     const QRect frame = window->frameGeometry();
@@ -87,6 +142,7 @@ void showToolWindow(QWidget* window) {
     if (!window) return;
     assignOwner(window);
     if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (!window->isVisible()) placeClearOfWork(window);
     window->show();
     window->raise();
     window->activateWindow();
@@ -132,6 +188,24 @@ QRect placeClear(const QRect& preferred, const QRect& avoid, const QRect& area) 
     return best;
 }
 
+std::optional<QRect> placeClearOfAll(const QRect& preferred, const std::vector<QRect>& avoid, const QRect& area) {
+    const auto clear = [&avoid](const QRect& r) {
+        return std::none_of(avoid.begin(), avoid.end(), [&r](const QRect& a) { return r.intersects(a); });
+    };
+    const QRect first = keptInside(preferred, area);
+    if (clear(first)) return first;
+    for (const QRect& a : avoid) {
+        QRect candidates[4] = {first, first, first, first};
+        candidates[0].moveTop(a.bottom() + 1);
+        candidates[1].moveRight(a.left() - 1);
+        candidates[2].moveBottom(a.top() - 1);
+        candidates[3].moveLeft(a.right() + 1);
+        for (QRect& c : candidates)
+            if (c = keptInside(c, area); clear(c)) return c;
+    }
+    return std::nullopt;
+}
+
 void fitToContent(QWidget* window) {
     if (!window) return;
     window->ensurePolished();
@@ -150,6 +224,15 @@ void fitToSize(QWidget* window, const QSize& wanted) {
 }
 
 QSize textExtent(const QFont& font, const QString& text) { return QFontMetrics(font).size(0, text); }
+
+int titleBarWidth(const QString& title) {
+    // Title bars use a bold face of about the application's size; the icon and three
+    // buttons take some 30 pixels each.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    constexpr int kIconAndButtons = 4 * 30 + 24;
+    return textExtent(font, title).width() + kIconAndButtons;
+}
 
 void fitDocumentWindow(QWidget* view, const QSize& content, const QSize& least) {
     QMdiSubWindow* frame = nullptr;

@@ -20,6 +20,10 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 class QFont;
 class QLabel;
 class QWidget;
@@ -33,8 +37,18 @@ namespace platform {
 void assignOwner(QWidget* window);
 
 // The command that opens a tool window: shown, restored when minimised, raised and
-// made the active window.
+// made the active window; one coming onto the screen is first placed clear of what
+// the program works on (setToolWindowWorkArea).
 void showToolWindow(QWidget* window);
+
+// What the program's tool windows work on and should leave visible (global
+// coordinates; empty: nothing), asked by showToolWindow for a window it brings onto
+// the screen, which it then places clear of it (placeClearShrinking). Unset, tool
+// windows open where they would otherwise.
+void setToolWindowWorkArea(std::function<QRect()> workArea);
+// The same placement now, for a tool window shown before what it works on was on
+// the screen.
+void placeToolWindowClear(QWidget* window);
 
 // The area of the screen windows may take (without panels) on the screen that shows
 // the window, else the primary screen's.
@@ -59,6 +73,15 @@ QRect frameRect(const QWidget* window);
 // `avoid` (below, left, above, right: the first that fits), else wherever it covers
 // the least of it.
 QRect placeClear(const QRect& preferred, const QRect& avoid, const QRect& area);
+// The same for several rectangles, none of which it may cover: `preferred` kept inside
+// the area, else beside one of them (below, left, above, right; in their order) where
+// it covers none; nothing when there is no such place.
+std::optional<QRect> placeClearOfAll(const QRect& preferred, const std::vector<QRect>& avoid, const QRect& area);
+
+// placeClear; and when no place of the preferred size leaves `avoid` clear, the
+// preferred size cut into the largest free band of the area beside `avoid` (below,
+// right, above, left) that holds at least `least`.
+QRect placeClearShrinking(const QRect& preferred, const QRect& avoid, const QRect& area, const QSize& least);
 
 // Resizes a top-level window to what its layout asks for, never smaller than it is
 // now nor than its minimum, within the screen, and moves it onto the screen.
@@ -69,6 +92,9 @@ void fitToSize(QWidget* window, const QSize& wanted);
 
 // The room a block of text takes in a font: its widest line by its lines.
 QSize textExtent(const QFont& font, const QString& text);
+// The width a top-level window needs for the window manager to show `title` whole in
+// its title bar, beside the bar's icon and buttons.
+int titleBarWidth(const QString& title);
 
 // Sizes the document window (QMdiSubWindow) that holds `view` so that the view shows
 // `content` whole, but never less than `least`, within the free room of its main

@@ -12,9 +12,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPointer>
 #include <QUrl>
 
@@ -34,6 +36,7 @@ QMessageBox::StandardButtons buttonsFor(unsigned flags) {
     case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
     case MB_RETRYCANCEL: return QMessageBox::Retry | QMessageBox::Cancel;
+    case MB_SAVEDISCARDCANCEL: return QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
     default: return QMessageBox::Ok;
     }
 }
@@ -57,6 +60,8 @@ int resultOf(int button) {
     case QMessageBox::Ignore: return IDIGNORE;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
+    case QMessageBox::Save: return IDYES;
+    case QMessageBox::Discard: return IDNO;
     default: return IDCANCEL;
     }
 }
@@ -105,12 +110,24 @@ private:
     FileDialogRequest m_request;
 };
 
+// A box narrower than its caption has the caption cut by the window manager: a
+// spacer across the box's grid keeps it at least as wide as the title bar needs.
+void widenToTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || box.windowTitle().isEmpty()) return;
+    const int margins = grid->contentsMargins().left() + grid->contentsMargins().right();
+    grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle()) - margins, 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 class QtUserInterface : public IUserInterface {
 public:
     int messageBox(const MessageRequest& request) override {
         QMessageBox box(iconFor(request.flags), qs(request.caption), qs(request.text),
                         buttonsFor(request.flags), ownerWindow());
         if (!request.detail.empty()) box.setInformativeText(qs(request.detail));
+        widenToTitle(box);
         int answer = box.exec();
         if (box.clickedButton() == nullptr) return defaultAnswer(request.flags) == IDOK ? IDOK : IDCANCEL;
         return resultOf(answer);

@@ -20,6 +20,7 @@ void ScriptedUi::answerDialogs(std::initializer_list<std::string> paths) {
 
 int ScriptedUi::messageBox(const platform::MessageRequest& request) {
     messages.push_back(request);
+    if (whileShown) whileShown(request);
     if (m_messageAnswers.empty()) return platform::defaultAnswer(request.flags);
     int answer = m_messageAnswers.front();
     m_messageAnswers.pop_front();

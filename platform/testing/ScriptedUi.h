@@ -5,6 +5,7 @@
 #include "platform/core/Progress.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     std::optional<std::string> inputBox(const platform::InputRequest& request) override;
 
     std::vector<platform::MessageRequest> messages;
+    // Runs while a message box is up, before it is answered: what is on disk then.
+    std::function<void(const platform::MessageRequest&)> whileShown;
     std::vector<platform::FileDialogRequest> dialogs;
     std::vector<platform::ColorRequest> colorRequests;
     std::vector<platform::FontRequest> fontRequests;

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -158,6 +159,91 @@ TEST(Fitting, AWindowIsPlacedClearOfTheOneTheUserWorksIn) {
     const QRect big = placeClear({0, 0, 900, 700}, fullRes, screen);
     EXPECT_TRUE(screen.contains(big));
     EXPECT_LT(big.intersected(fullRes).width() * big.intersected(fullRes).height(), 464 * 460);
+}
+
+// Clear of several windows at once: a main window's status bar and a tool window.
+TEST(Fitting, AWindowIsPlacedClearOfSeveral) {
+    const QRect status(0, 548, 552, 22);      // the main window's read-out
+    const QRect fullRes(555, 0, 460, 475);    // beside the main window
+    const QRect view(2, 80, 548, 468);        // the main window's picture
+    const QSize tools(470, 465);
+    const QPoint belowMain(80, 610);
+    struct Case {
+        const char* name;
+        QRect screen;
+        std::vector<QRect> avoid;
+        std::optional<QRect> placed;
+    };
+    const Case cases[] = {
+        {"large screen: right of the read-out, below the tool window", {0, 0, 1280, 1024},
+         {status, fullRes, view}, QRect({552, 559}, tools)},
+        {"small screen: no place clear of all three", {0, 0, 1024, 768}, {status, fullRes, view}, std::nullopt},
+        {"small screen: above the read-out", {0, 0, 1024, 768}, {status, fullRes}, QRect({80, 83}, tools)},
+        {"clear where it is", {0, 0, 1280, 1024}, {fullRes}, QRect({80, 559}, tools)},
+    };
+    for (const auto& c : cases) {
+        const auto placed = placeClearOfAll(QRect(belowMain, tools), c.avoid, c.screen);
+        EXPECT_EQ(placed, c.placed) << c.name;
+        if (!placed) continue;
+        EXPECT_TRUE(c.screen.contains(*placed)) << c.name;
+        for (const QRect& a : c.avoid) EXPECT_FALSE(placed->intersects(a)) << c.name;
+    }
+}
+
+TEST(Fitting, AToolWindowTooBigToBeClearIsShrunkBesideTheWork) {
+    const QRect screen(0, 0, 1024, 740);
+    const QRect image(4, 110, 620, 470);  // an image window's picture
+    struct Case { const char* name; QRect preferred; QSize least; QRect placed; };
+    const Case cases[] = {
+        {"clear at its size", {700, 100, 300, 200}, {100, 100}, {700, 100, 300, 200}},
+        {"too big: cut into the widest band, the right", {100, 100, 900, 600}, {200, 150}, {624, 140, 400, 600}},
+        {"the right too narrow for its least: below", {100, 100, 900, 600}, {420, 150}, {100, 580, 900, 160}},
+        {"no band holds its least: least covered", {100, 100, 900, 600}, {500, 200}, {}},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = placeClearShrinking(c.preferred, image, screen, c.least);
+        EXPECT_TRUE(screen.contains(placed)) << c.name;
+        if (c.placed.isValid()) EXPECT_EQ(placed, c.placed) << c.name;
+        else EXPECT_EQ(placed, placeClear(c.preferred, image, screen)) << c.name;
+    }
+}
+
+TEST_F(Ownership, AToolWindowOpensClearOfWhatTheProgramWorksOn) {
+    overrideAvailableArea(QRect(0, 0, 1024, 740));
+    main.setGeometry(0, 30, 1024, 700);  // its title bar above y = 30
+    const QRect image(100, 100, 500, 400);
+    setToolWindowWorkArea([&] { return image; });
+    QDialog tool;
+    tool.setLayout(new QVBoxLayout);
+    tool.layout()->addWidget(new QLabel("Numeric values"));
+    tool.setGeometry(200, 200, 300, 200);  // over the image
+    showToolWindow(&tool);
+    QApplication::processEvents();
+    EXPECT_FALSE(frameRect(&tool).intersects(image)) << frameRect(&tool).x() << "," << frameRect(&tool).y();
+    EXPECT_TRUE(main.geometry().contains(frameRect(&tool))) << "not over the main window's title bar";
+    // Moved by the user and shown again while open: left where it is.
+    tool.move(150, 150);
+    showToolWindow(&tool);
+    EXPECT_EQ(tool.pos(), QPoint(150, 150));
+    setToolWindowWorkArea(nullptr);
+    overrideAvailableArea({});
+}
+
+// A message box is at least as wide as its title bar needs to show its caption.
+TEST_F(Ownership, AMessageBoxShowsItsCaptionWhole) {
+    installGuiServices();
+    for (const char* caption : {"Classification", "Data Loaded", "A Rather Long Caption For A Box"}) {
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                width = box->width();
+                box->close();
+            }
+        });
+        MessageBox("ok", caption);
+        EXPECT_GE(width, titleBarWidth(caption)) << caption;
+        EXPECT_GT(titleBarWidth(caption), QFontMetrics(QApplication::font()).horizontalAdvance(caption)) << caption;
+    }
 }
 
 TEST(Fitting, APaneShowsItsLongestValueWhole) {

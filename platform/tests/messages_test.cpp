@@ -38,7 +38,8 @@ TEST(Messages, DetailGoesWithTheText) {
 TEST(Messages, DefaultAnswerIsTheFirstButton) {
     struct Case { unsigned flags; int answer; };
     const Case cases[] = {{MB_OK, IDOK}, {MB_OKCANCEL, IDOK}, {MB_YESNO, IDYES},
-                          {MB_YESNOCANCEL | MB_ICONQUESTION, IDYES}, {MB_RETRYCANCEL, IDRETRY}};
+                          {MB_YESNOCANCEL | MB_ICONQUESTION, IDYES}, {MB_RETRYCANCEL, IDRETRY},
+                          {MB_SAVEDISCARDCANCEL, IDYES}};
     for (const auto& c : cases) EXPECT_EQ(defaultAnswer(c.flags), c.answer) << c.flags;
 }
 

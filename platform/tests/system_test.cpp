@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -145,6 +150,49 @@ TEST_F(ProgramResolution, StartSaysWhatIsMissingOrRefused) {
     for (int i = 0; i < 250 && sky::testing::readFile(marker).empty(); ++i) usleep(20000);
     EXPECT_EQ(sky::testing::readFile(marker), "1:a b\n");
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// A program that ends at once with a failure is heard of with its status and the
+// first lines it printed; one that ends well, or still runs when the watch is over,
+// is not.
+TEST_F(ProgramResolution, WatchedStartHearsOfAnEarlyFailure) {
+    struct Case {
+        std::string name, script;
+        bool failed;
+        int exitStatus, signal;
+        std::string firstLines;
+    };
+    const Case cases[] = {
+        {"lookup", "echo 'seacolor: symbol lookup error: error_top' >&2; echo second; exit 127", true, 127, 0,
+         "seacolor: symbol lookup error: error_top\nsecond"},
+        {"silent", "exit 3", true, 3, 0, ""},
+        {"aborts", "kill -ABRT $$", true, 0, SIGABRT, ""},
+        {"manylines", "for i in 1 2 3 4 5 6 7 8 9 10 11 12; do echo line$i; done; exit 1", true, 1, 0,
+         "line1\nline2\nline3\nline4\nline5\nline6\nline7\nline8"},
+        {"fine", "echo bye; exit 0", false, 0, 0, ""},
+        {"stays", "sleep 2", false, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string program = own() + "/" + c.name;
+        sky::testing::writeFile(program, "#!/bin/sh\n" + c.script + "\n");
+        fs::permissions(program, fs::perms::owner_all);
+        std::optional<EarlyFailure> heard;
+        bool over = false;
+        ASSERT_TRUE(startWatched(program, {}, [&](const EarlyFailure& f) { heard = f; }, 600));
+        QTimer::singleShot(900, [&] { over = true; });
+        while (!over && !heard) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(heard.has_value(), c.failed);
+        if (!heard) continue;
+        EXPECT_EQ(heard->program, program);
+        EXPECT_EQ(heard->exitStatus, c.exitStatus);
+        EXPECT_EQ(heard->signal, c.signal);
+        EXPECT_EQ(heard->firstLines, c.firstLines);
+        EXPECT_NE(describe(*heard).find(c.signal ? "signal " + std::to_string(c.signal)
+                                                 : "exit status " + std::to_string(c.exitStatus)),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(startWatched(own() + "/missing", {}, nullptr));
 }
 
 TEST(ProgramExit, RecorderKeepsTheCodesAndTheCallReturns) {

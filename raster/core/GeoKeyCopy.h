@@ -13,16 +13,28 @@
 //     ... image tags and rows ...
 //     raster::CopyGeoreference(src.get(), srcKeys.get(), dst.get(), dstKeys.get());
 //     ok = raster::FlushGeoTiff(dst.get(), dstKeys.get());
+#include <geokeys.h>
+
+#include <string>
+#include <vector>
+
 typedef struct tiff TIFF;
 typedef struct gtiff GTIF;
 
 namespace raster {
 
-// Sets every GeoKey of src on dst with its type and all its values, and gives dst
-// the key directory's version numbers of src. Keys dst already holds that src
-// lacks are left as they are. False when a handle is null or a key could not be
-// set (a key of a type other than SHORT, DOUBLE or ASCII is not copied).
-bool CopyGeoKeys(GTIF* src, GTIF* dst);
+// Sets every GeoKey of src on dst in the type it is stored in, with all its values,
+// and gives dst the key directory's version numbers of src. Keys dst already holds
+// that src lacks are left as they are; a key dst holds in another type is replaced.
+// A key that cannot be written as it is stored (several SHORT values, an unknown
+// type, more DOUBLE values or keys than a key table holds) is left out with a note:
+// the warning of LastTiffMessage, and a line in leftOut when given. False only when
+// a handle is null.
+bool CopyGeoKeys(GTIF* src, GTIF* dst, std::vector<std::string>* leftOut = nullptr);
+
+// Sets an ASCII key on dst, replacing a key of another type (whose storage libgeotiff
+// would otherwise free as text). False when the handle is null or the key not set.
+bool SetTextKey(GTIF* dst, geokey_t id, const std::string& text);
 
 // Sets each of the tie points, pixel scale and transformation tags that src holds
 // on dst. False when a handle is null or a present tag could not be set.

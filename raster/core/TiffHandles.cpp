@@ -104,6 +104,8 @@ std::string LastTiffMessage() { return t_lastMessage; }
 
 unsigned TiffErrorCount() { return t_errorCount; }
 
+void NoteTiffWarning(const std::string& text) { t_lastMessage = "GeoTIFF: " + text; }
+
 bool FlushGeoTiff(TIFF* tif, GTIF* gtif) {
     bool ok = true;
     if (gtif && !GTIFWriteKeys(gtif)) ok = false;

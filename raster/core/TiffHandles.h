@@ -37,6 +37,8 @@ void RouteProjMessages(GTIF* gtif);
 // produced any.
 std::string LastTiffMessage();
 unsigned TiffErrorCount();
+// Keeps a warning of the suite's own as the last message (not counted as an error).
+void NoteTiffWarning(const std::string& text);
 
 // Writes the keys of a file open for writing and flushes its directory; false when
 // either fails. Leaves both handles open.

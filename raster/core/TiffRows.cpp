@@ -403,16 +403,16 @@ bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::ui
     return CTiffRowReader(tif, layout, 0).Read(row, pixels);
 }
 
-std::optional<std::uint32_t> FirstMissingRow(TIFF* tif, const TiffLayout& layout) {
-    if (!tif || layout.rows == 0 || layout.cols == 0) return std::nullopt;
+std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const TiffLayout& layout) {
+    const int planes = std::max(layout.Planes(), 1);
+    std::vector<std::optional<std::uint32_t>> first(static_cast<std::size_t>(planes));
+    if (!tif || layout.rows == 0 || layout.cols == 0) return first;
     const std::uint64_t file = FileBytes(tif);
     const std::uint32_t count = layout.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    const int planes = std::max(layout.Planes(), 1);
     const std::uint32_t perPlane = std::max<std::uint32_t>(count / planes, 1);
     const std::uint32_t across =
         layout.tiled && layout.tileWidth ? (layout.cols + layout.tileWidth - 1) / layout.tileWidth : 1;
     const std::uint32_t height = layout.tiled ? layout.tileLength : RowsPerStripOf(tif, layout.rows);
-    std::optional<std::uint32_t> first;
     for (std::uint32_t s = 0; s < count; ++s) {
         const std::uint64_t bytes = TIFFGetStrileByteCount(tif, s);
         std::uint64_t end = 0;
@@ -420,9 +420,40 @@ std::optional<std::uint32_t> FirstMissingRow(TIFF* tif, const TiffLayout& layout
             continue;
         const std::uint64_t row = std::uint64_t((s % perPlane) / across) * height;
         if (row >= layout.rows) continue;
-        if (!first || row < *first) first = static_cast<std::uint32_t>(row);
+        auto& plane = first[std::min<std::size_t>(s / perPlane, first.size() - 1)];
+        if (!plane || row < *plane) plane = static_cast<std::uint32_t>(row);
     }
     return first;
+}
+
+std::optional<std::uint32_t> FirstMissingRow(TIFF* tif, const TiffLayout& layout) {
+    std::optional<std::uint32_t> first;
+    for (const auto& row : FirstMissingRows(tif, layout))
+        if (row && (!first || *row < *first)) first = row;
+    return first;
+}
+
+std::string MissingRowsText(TIFF* tif, const TiffLayout& layout) {
+    const auto missing = FirstMissingRows(tif, layout);
+    const auto rows = [&](std::uint32_t from) {
+        return "rows " + std::to_string(from + 1) + " to " + std::to_string(layout.rows);
+    };
+    if (missing.size() == 1) return missing[0] ? rows(*missing[0]) : std::string();
+    // Runs of bands that lost the same rows, in band order.
+    std::string text;
+    for (std::size_t b = 0; b < missing.size();) {
+        std::size_t end = b + 1;
+        if (missing[b])
+            while (end < missing.size() && missing[end] == missing[b]) ++end;
+        if (missing[b]) {
+            if (!text.empty()) text += " and ";
+            text += rows(*missing[b]) + (end - b == 1 ? " of band " + std::to_string(b + 1)
+                                                     : " of bands " + std::to_string(b + 1) + " to " +
+                                                           std::to_string(end));
+        }
+        b = end;
+    }
+    return text;
 }
 
 struct CTiffPlaneRows::Strips {

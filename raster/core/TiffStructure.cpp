@@ -24,6 +24,8 @@ std::string format(const char* fmt, auto... args) {
     return text;
 }
 
+constexpr const char* kCitation = "VANTOREL V1.0";
+
 }  // namespace
 
 const std::array<GeoKeyDef, kGeoKeyCount> kGeoKeyDefs = {{
@@ -163,9 +165,10 @@ bool CTiffStructure::CopyTagsAndKeys(TIFF* srcTif, GTIF* srcGtif, TIFF* dstTif, 
 
 bool CTiffStructure::CopyEveryKey(GTIF* source, GTIF* dst) {
     if (!source || !dst) return false;
-    const bool copied = raster::CopyGeoKeys(source, dst);
-    GTIFKeySet(dst, GTCitationGeoKey, TYPE_ASCII, 0, "VANTOREL V1.0");
-    return copied;
+    m_keysLeftOut.clear();
+    const bool copied = raster::CopyGeoKeys(source, dst, &m_keysLeftOut);
+    // The source's citation may be stored in any type; the suite's own replaces it.
+    return raster::SetTextKey(dst, GTCitationGeoKey, kCitation) && copied;
 }
 
 bool CTiffStructure::ReadTagsAndKeys(TIFF* tif, GTIF* gtif) {
@@ -296,7 +299,7 @@ void CTiffStructure::WriteKeys(GTIF* gtif) {
         else
             GTIFKeySet(gtif, kGeoKeyDefs[i].id, TYPE_DOUBLE, 1, key.value);
     }
-    GTIFKeySet(gtif, GTCitationGeoKey, TYPE_ASCII, 0, "VANTOREL V1.0");
+    raster::SetTextKey(gtif, GTCitationGeoKey, kCitation);
 }
 
 bool CTiffStructure::BuildHeaderReport() { return BuildReport(m_gtif.get()); }

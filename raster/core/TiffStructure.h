@@ -63,7 +63,9 @@ public:
     bool WriteTagsAndKeys(TIFF* tif, GTIF* gtif);
     // Every GeoKey of the source with all its values, ASCII citations included (the
     // 41 keys above keep only a first value and no citation), then the suite's own
-    // citation. For a derivative whose keys WriteTagsAndKeys has set.
+    // citation. For a derivative whose keys WriteTagsAndKeys has set. A key that
+    // cannot be written in the type it is stored in is left out and noted in
+    // m_keysLeftOut.
     bool CopyEveryKey(GTIF* source, GTIF* dst);
 
     bool BuildHeaderReport();
@@ -88,6 +90,7 @@ public:
     std::vector<double> m_tiePoints;   // ModelTiepointTag: raster I, J, K, model X, Y, Z per point
     std::vector<double> m_pixelScale;  // ModelPixelScaleTag: ScaleX, ScaleY, ScaleZ
     GeoKeySet m_keys;
+    std::vector<std::string> m_keysLeftOut;  // keys of the source the last copy left out, why
     std::string m_report;
     std::uint32_t m_rows = 0;
     std::uint32_t m_cols = 0;

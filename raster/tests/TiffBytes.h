@@ -68,6 +68,7 @@ struct PlainImage {
     std::uint16_t bands = 1, bits = 8, format = 1;
     std::uint32_t rowsPerStrip = 1;
     std::uint32_t tileSize = 0;
+    bool separate = false;  // band-sequential: a plane per band, the first band's first
     static std::uint32_t Sample(int b, std::uint32_t r, std::uint32_t c, int bits) {
         const std::uint32_t v = (std::uint32_t(b) * 50 + r * 7 + c * 3) % 256;
         return bits == 16 ? v * 257 : v;
@@ -81,29 +82,33 @@ inline std::string BuildPlainTiff(const PlainImage& im) {
     auto put = [&](std::uint32_t v) {
         for (std::uint32_t k = 0; k < bytes; ++k) data += char((v >> (8 * k)) & 0xFF);
     };
+    const int planes = im.separate ? im.bands : 1;
+    int plane = 0;
     auto block = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t width, std::uint32_t height) {
         offsets.push_back(std::uint32_t(data.size()));
         for (std::uint32_t r = y0; r < y0 + height; ++r)
             for (std::uint32_t c = x0; c < x0 + width; ++c)
-                for (int b = 0; b < im.bands; ++b)
+                for (int b = im.separate ? plane : 0; b < (im.separate ? plane + 1 : int(im.bands)); ++b)
                     put(r < im.rows && c < im.cols ? PlainImage::Sample(b, r, c, im.bits) : 0);
         counts.push_back(std::uint32_t(data.size()) - offsets.back());
     };
     std::vector<TiffEntry> entries = {{256, 4, {im.cols}}, {257, 4, {im.rows}},
                                       {258, 3, std::vector<std::uint32_t>(im.bands, im.bits)},
                                       {259, 3, {1}},       {262, 3, {1}},
-                                      {277, 3, {im.bands}}, {284, 3, {1}},
+                                      {277, 3, {im.bands}}, {284, 3, {im.separate ? 2u : 1u}},
                                       {339, 3, std::vector<std::uint32_t>(im.bands, im.format)}};
     if (im.tileSize) {
-        for (std::uint32_t y = 0; y < im.rows; y += im.tileSize)
-            for (std::uint32_t x = 0; x < im.cols; x += im.tileSize) block(x, y, im.tileSize, im.tileSize);
+        for (plane = 0; plane < planes; ++plane)
+            for (std::uint32_t y = 0; y < im.rows; y += im.tileSize)
+                for (std::uint32_t x = 0; x < im.cols; x += im.tileSize) block(x, y, im.tileSize, im.tileSize);
         entries.push_back({322, 4, {im.tileSize}});
         entries.push_back({323, 4, {im.tileSize}});
         entries.push_back({324, 4, offsets});
         entries.push_back({325, 4, counts});
     } else {
-        for (std::uint32_t y = 0; y < im.rows; y += im.rowsPerStrip)
-            block(0, y, im.cols, std::min(im.rowsPerStrip, im.rows - y));
+        for (plane = 0; plane < planes; ++plane)
+            for (std::uint32_t y = 0; y < im.rows; y += im.rowsPerStrip)
+                block(0, y, im.cols, std::min(im.rowsPerStrip, im.rows - y));
         entries.push_back({273, 4, offsets});
         entries.push_back({278, 4, {im.rowsPerStrip}});
         entries.push_back({279, 4, counts});

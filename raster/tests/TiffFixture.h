@@ -43,6 +43,7 @@ struct TiffRecipe {
                              {ProjectedCSTypeGeoKey, TYPE_SHORT, 32643}, {ProjLinearUnitsGeoKey, TYPE_SHORT, 9001}};
     std::optional<float> xResolution;
     std::vector<std::uint16_t> colorMap;  // red, green, blue runs of 2^bits entries
+    std::string noData;                   // GDAL_NODATA (42113) as GDAL writes it, when given
     // Value of band b at (row, column); the default gives a different value to each.
     std::function<double(int b, std::uint32_t r, std::uint32_t c)> value = [](int b, std::uint32_t r,
                                                                           std::uint32_t c) {
@@ -109,6 +110,12 @@ inline void setTags(TIFF* tif, const TiffRecipe& s) {
         TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, int(s.pixelScale.size()), s.pixelScale.data());
     if (!s.transformation.empty())
         TIFFSetField(tif, TIFFTAG_GEOTRANSMATRIX, int(s.transformation.size()), s.transformation.data());
+    if (!s.noData.empty()) {
+        static const TIFFFieldInfo kNoData[] = {
+            {42113, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("GDALNoDataValue")}};
+        TIFFMergeFieldInfo(tif, kNoData, 1);
+        TIFFSetField(tif, 42113, s.noData.c_str());
+    }
 }
 
 inline void writePixels(TIFF* tif, const TiffRecipe& s) {
@@ -269,6 +276,20 @@ inline void applyLayout(TiffRecipe& s, const Layout& l) {
     s.rowsPerStrip = l.rowsPerStrip;
     s.tileWidth = 32;
     s.tileLength = 16;
+}
+
+// A small GeoTIFF whose GTCitationGeoKey is stored as a SHORT (a code where the text
+// belongs), of one band or of four bands together; the fuzz regressions hold both.
+inline TiffRecipe shortCitationRecipe(std::uint16_t bands) {
+    TiffRecipe s;
+    s.cols = 8;
+    s.rows = 6;
+    s.bands = bands;
+    s.keys = {{GTModelTypeGeoKey, TYPE_SHORT, 1},
+              {GTRasterTypeGeoKey, TYPE_SHORT, 1},
+              {GTCitationGeoKey, TYPE_SHORT, 7},
+              {ProjectedCSTypeGeoKey, TYPE_SHORT, 32643}};
+    return s;
 }
 
 // Spoils the first bytes of one strip (or tile) of a compressed file, so that it no

@@ -70,7 +70,9 @@ std::optional<std::string> GdalReport(const std::string& path) {
 
 // Writes dst as a writer of the suite does: image tags, its own keys, the source's
 // georeference copied on, the rows, then keys and directory.
-bool CopyOnto(const std::string& src, const std::string& dst, TiffRecipe recipe, const std::vector<Key>& own) {
+// With a citation, it is set last, as the suite's writers set theirs.
+bool CopyOnto(const std::string& src, const std::string& dst, TiffRecipe recipe, const std::vector<Key>& own,
+              const char* citation = nullptr) {
     recipe.tiePoints.clear();
     recipe.pixelScale.clear();
     recipe.transformation.clear();
@@ -80,8 +82,14 @@ bool CopyOnto(const std::string& src, const std::string& dst, TiffRecipe recipe,
     auto outKeys = raster::NewGtif(out.get());
     if (!outKeys) return false;
     fixture::setTags(out.get(), recipe);
-    for (const auto& k : own) GTIFKeySet(outKeys.get(), k.id, TYPE_SHORT, 1, int(k.value));
+    for (const auto& k : own) {
+        if (!k.values.empty()) GTIFKeySet(outKeys.get(), k.id, TYPE_DOUBLE, int(k.values.size()), k.values.data());
+        else if (k.type == TYPE_SHORT) GTIFKeySet(outKeys.get(), k.id, TYPE_SHORT, 1, int(k.value));
+        else if (k.type == TYPE_DOUBLE) GTIFKeySet(outKeys.get(), k.id, TYPE_DOUBLE, 1, k.value);
+        else GTIFKeySet(outKeys.get(), k.id, TYPE_ASCII, 0, k.text.c_str());
+    }
     if (!raster::CopyGeoreference(in.get(), inKeys.get(), out.get(), outKeys.get())) return false;
+    if (citation && !raster::SetTextKey(outKeys.get(), GTCitationGeoKey, citation)) return false;
     fixture::writePixels(out.get(), recipe);
     return raster::FlushGeoTiff(out.get(), outKeys.get());
 }
@@ -156,6 +164,77 @@ TEST(GeoKeyCopy, KeysOfTheDestinationAreReplacedOrKept) {
     EXPECT_EQ(keys[ProjectedCSTypeGeoKey].second, "32643 ");
     EXPECT_EQ(keys[VerticalUnitsGeoKey].second, "9001 ");
     EXPECT_EQ(keys.size(), Projected().keys.size() + 1);
+}
+
+// A key the destination holds in another type is replaced by the source's, in the
+// type the source stores it in; libgeotiff freed storage it never allocated when a
+// key changed type in place (free(): invalid pointer under the suite's writers).
+TEST(GeoKeyCopy, KeysAreCopiedInTheTypeTheyAreStoredIn) {
+    struct Case {
+        const char* name;
+        std::vector<Key> source, own;
+    };
+    const std::vector<Key> base = {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {ProjectedCSTypeGeoKey, TYPE_SHORT, 32643}};
+    auto with = [&](std::vector<Key> extra) {
+        std::vector<Key> keys = base;
+        keys.insert(keys.end(), extra.begin(), extra.end());
+        return keys;
+    };
+    const Case cases[] = {
+        {"citation as a SHORT over text", with({{GTCitationGeoKey, TYPE_SHORT, 7}}),
+         {{GTCitationGeoKey, TYPE_ASCII, 0, "VANTOREL V1.0"}}},
+        {"citation as a DOUBLE over text", with({{GTCitationGeoKey, TYPE_DOUBLE, 2.5}}),
+         {{GTCitationGeoKey, TYPE_ASCII, 0, "VANTOREL V1.0"}}},
+        {"text over a DOUBLE", with({{ProjFalseEastingGeoKey, TYPE_ASCII, 0, "500000"}}),
+         {{ProjFalseEastingGeoKey, TYPE_DOUBLE, 1.0}}},
+        {"a DOUBLE over a SHORT", with({{GTRasterTypeGeoKey, TYPE_DOUBLE, 1.0}}), {{GTRasterTypeGeoKey, TYPE_SHORT, 2}}},
+        {"more DOUBLEs over one", with({{Key{GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 0, "", {1, 2, 3}}}}),
+         {{GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 6378137.0}}},
+    };
+    for (const auto& c : cases) {
+        sky::testing::TempDir dir;
+        const std::string src = dir.file("src.tif"), dst = dir.file("dst.tif");
+        TiffRecipe recipe;
+        recipe.keys = c.source;
+        ASSERT_TRUE(fixture::writeTiff(src, recipe)) << c.name;
+        ASSERT_TRUE(CopyOnto(src, dst, recipe, c.own)) << c.name;
+        EXPECT_EQ(ReadKeys(dst), ReadKeys(src)) << c.name;
+        // The suite's citation then replaces whatever the copy left there.
+        ASSERT_TRUE(CopyOnto(src, dst, recipe, c.own, "VANTOREL V1.0")) << c.name;
+        auto keys = ReadKeys(dst);
+        EXPECT_EQ(keys[GTCitationGeoKey], std::make_pair(int(TYPE_ASCII), std::string("VANTOREL V1.0"))) << c.name;
+        keys.erase(GTCitationGeoKey);
+        auto expected = ReadKeys(src);
+        expected.erase(GTCitationGeoKey);
+        EXPECT_EQ(keys, expected) << c.name;
+        if (auto report = GdalReport(dst)) EXPECT_NE(report->find("Driver: GTiff"), std::string::npos) << c.name;
+    }
+}
+
+// DOUBLE values beyond the room of libgeotiff's value table would be written past its
+// end: such a key is left out and said so, the others are copied.
+TEST(GeoKeyCopy, AKeyThatDoesNotFitIsLeftOutWithANote) {
+    sky::testing::TempDir dir;
+    const std::string src = dir.file("src.tif");
+    TiffRecipe recipe;
+    recipe.keys = {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {Key{geokey_t(60000), TYPE_DOUBLE, 0, "", std::vector<double>(600, 1.5)}}};
+    ASSERT_TRUE(fixture::writeTiff(src, recipe));
+    auto in = raster::OpenTiff(src, "r");
+    auto inKeys = raster::NewGtif(in.get());
+    auto out = raster::OpenTiff(dir.file("dst.tif"), "w");
+    auto outKeys = raster::NewGtif(out.get());
+    const std::vector<double> held(500, 2.5);
+    ASSERT_TRUE(GTIFKeySet(outKeys.get(), geokey_t(60001), TYPE_DOUBLE, int(held.size()), held.data()));
+    std::vector<std::string> leftOut;
+    EXPECT_TRUE(raster::CopyGeoKeys(inKeys.get(), outKeys.get(), &leftOut));
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_NE(leftOut[0].find("GeoKey 60000"), std::string::npos) << leftOut[0];
+    EXPECT_NE(leftOut[0].find("600 DOUBLE values"), std::string::npos) << leftOut[0];
+    EXPECT_NE(raster::LastTiffMessage().find(leftOut[0]), std::string::npos);
+    int size = 0;
+    tagtype_t type = TYPE_UNKNOWN;
+    EXPECT_EQ(GTIFKeyInfo(outKeys.get(), geokey_t(60000), &size, &type), 0);
+    EXPECT_EQ(GTIFKeyInfo(outKeys.get(), GTModelTypeGeoKey, &size, &type), 1);
 }
 
 TEST(GeoKeyCopy, MissingHandlesAreRefused) {

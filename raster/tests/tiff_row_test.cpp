@@ -308,4 +308,49 @@ TEST(TiffPlaneRows, AFileCutShortTellsItsFirstMissingRow) {
     }
 }
 
+// A band-sequential file cut short names the bands it lost and their rows, not rows
+// of the image as a whole while the first bands are whole.
+TEST(TiffPlaneRows, AFileCutShortNamesTheBandsItLost) {
+    sky::testing::TempDir dir;
+    fixture::PlainImage one;  // 20 x 12, one row a strip: 20 bytes a row, 240 a band
+    fixture::PlainImage three = one;
+    three.bands = 3;
+    three.separate = true;
+    fixture::PlainImage four = three;
+    four.bands = 4;
+    fixture::PlainImage together = three;
+    together.separate = false;
+    const struct {
+        const char* name;
+        fixture::PlainImage image;
+        std::size_t keptData;
+        std::string text;
+    } cases[] = {
+        {"one band, whole", one, 240, ""},
+        {"one band, cut in row 8", one, 150, "rows 8 to 12"},
+        {"bands 1 and 2 whole", three, 480, "rows 1 to 12 of band 3"},
+        {"band 2 cut in row 4", three, 300, "rows 4 to 12 of band 2 and rows 1 to 12 of band 3"},
+        {"band 1 whole", four, 240, "rows 1 to 12 of bands 2 to 4"},
+        {"bands sequential, whole", four, 960, ""},
+        {"samples together, cut in row 5", together, 4 * 60 + 10, "rows 5 to 12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = fixture::BuildPlainTiff(c.image);
+        const std::size_t dataBytes = std::size_t(c.image.cols) * c.image.rows * c.image.bands;
+        const std::string path = dir.file("cut.tif");
+        sky::testing::writeFile(path, whole.substr(0, whole.size() - dataBytes + c.keptData));
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        ASSERT_TRUE(tif);
+        const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+        EXPECT_EQ(raster::MissingRowsText(tif.get(), layout), c.text);
+        if (c.image.separate && !c.text.empty()) {
+            // The whole bands still read.
+            raster::CTiffPlaneRows rows(tif.get(), path);
+            std::vector<std::uint8_t> row(rows.RowBytes());
+            EXPECT_TRUE(rows.Read(0, c.image.rows - 1, row.data()));
+        }
+    }
+}
+
 }  // namespace

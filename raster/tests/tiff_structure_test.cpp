@@ -169,6 +169,10 @@ TEST_F(TiffStructureTest, CopyHoldsExactlyTheSourceKeysAndOurCitation) {
         {"own citation",
          {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {GTCitationGeoKey, TYPE_ASCII, 0, "somebody else"}}},
         {"no keys", {}},
+        // libgeotiff freed the SHORT's value as text when the suite's citation replaced it.
+        {"citation stored as a SHORT", fixture::shortCitationRecipe(1).keys},
+        {"citation stored as a DOUBLE",
+         {{GTModelTypeGeoKey, TYPE_SHORT, 1}, {GTCitationGeoKey, TYPE_DOUBLE, 2.5}}},
     };
     for (const auto& c : cases) {
         TiffRecipe s;
@@ -178,7 +182,7 @@ TEST_F(TiffStructureTest, CopyHoldsExactlyTheSourceKeysAndOurCitation) {
         FileKeys k = readKeys(dst);
         std::vector<std::pair<geokey_t, double>> expected;
         for (const auto& key : c.keys)
-            if (key.type != TYPE_ASCII) expected.push_back({key.id, key.value});
+            if (key.type != TYPE_ASCII && key.id != GTCitationGeoKey) expected.push_back({key.id, key.value});
         std::sort(expected.begin(), expected.end());
         std::sort(k.values.begin(), k.values.end());
         EXPECT_EQ(k.values, expected) << c.name;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,6 +55,11 @@ void CLoadToolDlg::DestroyWindow() {
 void CLoadToolDlg::ShowWindow(bool show) {
     if (show && m_bCreated) {
         platform::showToolWindow(this);
+        // On opening, the tool shows before the image's window does: once that window
+        // is on screen the tool moves clear of it.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) platform::placeToolWindowClear(this);
+        });
     } else {
         hide();
     }

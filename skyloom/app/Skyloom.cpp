@@ -14,7 +14,9 @@
 #include "platform/core/DialogFolders.h"
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/gui/ScrollView.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/NCProcess.h"
 
@@ -87,6 +89,7 @@ CSkyloomApp::~CSkyloomApp() {
     CloseAllDocuments();
     if (m_mainFrame) {
         platform::setDocumentPathSource(nullptr);
+        platform::setToolWindowWorkArea(nullptr);
         platform::setMainWindow(nullptr);
         m_mainFrame.reset();
     }
@@ -132,6 +135,22 @@ CSkyloomApp::StartResult CSkyloomApp::InitInstance(const std::vector<std::string
         const CChildFrame* frame = m_mainFrame ? m_mainFrame->MDIGetActive() : nullptr;
         const CSkyloomDoc* doc = frame ? frame->GetActiveDocument() : nullptr;
         return doc ? doc->m_strImagePath : std::string();
+    });
+    // Tool windows open clear of the picture of the active image window, as far as it
+    // shows on screen.
+    platform::setToolWindowWorkArea([this]() -> QRect {
+        const CChildFrame* frame = m_mainFrame ? m_mainFrame->MDIGetActive() : nullptr;
+        const platform::CScrollView* view = frame ? frame->GetActiveView() : nullptr;
+        if (!view || !view->isVisible()) return {};
+        const QWidget* port = view->viewport();
+        // The picture as far as the window and the main window's work area show it;
+        // before it is loaded (the Load Tool) the whole window.
+        const QWidget* area = m_mainFrame->MdiArea()->viewport();
+        const QRect room(port->mapFrom(area, QPoint(0, 0)), area->size());
+        const QRect visible = port->rect().intersected(room);
+        const QRect picture(-view->GetScrollPosition(), view->GetTotalSize());
+        const QRect shown = picture.width() <= 1 ? visible : picture.intersected(visible);
+        return shown.isEmpty() ? QRect() : QRect(port->mapToGlobal(shown.topLeft()), shown.size());
     });
 
     // A file name alone opens nothing: only explicit switches select a command.

@@ -55,10 +55,9 @@ VectorQuery QueryActiveLayer(CSkyloomDoc& doc, int x, int y, bool onlyInQueryMod
 
 bool ShowBrightContrast(CSkyloomChild& view) {
     CBrightContrast& dlg = *view.m_pBrightContrast;
-    if (!dlg.HasWindow()) {
-        dlg.Create();
-        dlg.setWindowTitle(QString::fromStdString("Bright/Contrast : " + g_strOpenTitle));
-    }
+    if (!dlg.HasWindow()) dlg.Create();
+    const CSkyloomDoc* doc = view.GetDocument();
+    dlg.setWindowTitle(QString::fromStdString("Bright/Contrast : " + (doc ? doc->m_strImageTitle : g_strOpenTitle)));
     dlg.m_pOwner = &view;
     dlg.m_nBrightness = view.m_brightness;
     dlg.m_nContrast = view.m_contrast;

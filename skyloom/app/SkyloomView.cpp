@@ -269,7 +269,9 @@ bool CSkyloomView::DisplayFitsMemory() {
         DisplayWindowWidth(), doc.m_displayHeight, doc.m_display.cols, doc.m_display.rows,
         doc.m_state.bFullResolution != 0);
     if (CFileFormats::DisplayFits(size.width, size.height)) return true;
-    platform::AfxMessageBox("Not enough memory to display the image");
+    platform::AfxMessageBox("Not enough memory to display the image", platform::MB_OK,
+                            CFileFormats::DisplayRefusal(doc.m_strImagePath, doc.m_display.cols, doc.m_display.rows,
+                                                         size.width, size.height));
     return false;
 }
 
@@ -333,8 +335,14 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
     case HINT_LAYERS_CHANGED:
     case HINT_VECTOR_QUERY:
     case HINT_VECTOR_PROPS:
-    case HINT_COLOR_TABLE:
         BuildDisplay();
+        Invalidate();
+        break;
+    case HINT_COLOR_TABLE:
+        // A colour tool acts on this document, whichever window is active: the
+        // coloured picture is brought forward where the user sees it change.
+        BuildDisplay();
+        BringDocumentWindowForward();
         Invalidate();
         break;
     case HINT_REPAINT: Invalidate(); break;

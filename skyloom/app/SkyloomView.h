@@ -66,6 +66,10 @@ public:
     // ---- Rendering and drawing
     // 0 built, -1 not built.
     int BuildDisplay();
+    // Whether this view's document window is the main window's active one (or has none).
+    bool IsActiveDocumentWindow() const;
+    // Makes this view's document window the active one, so a tool's change shows.
+    void BringDocumentWindowForward();
     bool ScaleValuesToDisplay();
     void OnDraw(QPainter& dc) override;
     // 0 drawn, -1 nothing loaded.

@@ -10,6 +10,8 @@
 #include "skyloom/app/ViewPrinting.h"
 #include "skyloom/app/Skyloom.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPrinter>
@@ -49,8 +51,31 @@ int CSkyloomView::BuildDisplay() {
     if (!ScaleValuesToDisplay()) return -1;
 
     RenderBitmap();
-    setFocus();
+    // Only the window the user works in takes the focus: a view rebuilt for a tool
+    // of another window would otherwise become the active window, and the next
+    // command would go to it.
+    if (IsActiveDocumentWindow()) setFocus();
     return 0;
+}
+
+namespace {
+
+QMdiSubWindow* DocumentWindowOf(const QWidget* view) {
+    for (QWidget* w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
+    return nullptr;
+}
+
+}  // namespace
+
+bool CSkyloomView::IsActiveDocumentWindow() const {
+    QMdiSubWindow* sub = DocumentWindowOf(this);
+    return !sub || !sub->mdiArea() || sub->mdiArea()->currentSubWindow() == sub;
+}
+
+void CSkyloomView::BringDocumentWindowForward() {
+    QMdiSubWindow* sub = DocumentWindowOf(this);
+    if (sub && sub->mdiArea() && sub->mdiArea()->currentSubWindow() != sub) sub->mdiArea()->setActiveSubWindow(sub);
 }
 
 // Every displayed pixel into the bitmap: the stretched rows while a stretch is shown,

@@ -210,10 +210,10 @@ long CSkyloomView::OnHistoClosed(unsigned long, long) {
 
 void CSkyloomView::OnBrightContrast() {
     CBrightContrast& dlg = *m_pBrightContrast;
-    if (!dlg.HasWindow()) {
-        dlg.Create();
-        dlg.setWindowTitle(QString::fromStdString("Bright/Contrast : " + g_strOpenTitle));
-    }
+    if (!dlg.HasWindow()) dlg.Create();
+    // Named after the image this view shows, not the one opened last.
+    const CSkyloomDoc* doc = GetDocument();
+    dlg.setWindowTitle(QString::fromStdString("Bright/Contrast : " + (doc ? doc->m_strImageTitle : g_strOpenTitle)));
     dlg.m_pOwner = this;
     dlg.m_nBrightness = m_brightness;
     dlg.m_nContrast = m_contrast;
@@ -262,9 +262,16 @@ void CSkyloomView::OnFitToWindow() {
     doc.m_displayHeight = static_cast<std::int32_t>(std::min<long long>(client.height(), doc.m_display.rows));
     // The picture must fit the height too, not the width alone.
     doc.m_fitHeight = std::max(client.height(), 1);
+    doc.m_fitWidth = std::max(client.width(), 1);
+    // The whole fitted picture is shown: a zoom left from before would blow up a
+    // corner of the new, smaller display into part of the window.
+    doc.m_state.zoom = 1;
+    m_zoomRect.moveTopLeft(QPoint(0, 0));
     const int loaded = LoadImage();
     doc.m_fitHeight = 0;
+    doc.m_fitWidth = 0;
     if (loaded != 1) return;
+    UpdateMarker();
     const CHistoSheetCore* sheet = m_histoWorking.m_pSheet.get();
     if (m_bStretchActive && sheet && sheet->m_nMode != stretch::STRETCH_RAW) OnStretchOptions();
 }

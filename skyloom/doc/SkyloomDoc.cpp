@@ -60,9 +60,11 @@ void CSkyloomDoc::ComputeDisplaySize() {
     const std::int64_t cols = m_display.cols;
     const std::int64_t rows = m_display.rows;
     if (m_state.bFullResolution == 0 && m_fitHeight > 0) {
-        // Both directions: the same rule for the rows against the height.
-        const std::int64_t kx = cols < m_displayWidth ? 1 : cols / m_displayWidth + 1;
-        const std::int64_t ky = rows < m_fitHeight ? 1 : rows / m_fitHeight + 1;
+        // The smallest step whose display fits the client in both directions: an image
+        // exactly the client's size is shown whole at step 1, not halved.
+        const std::int64_t width = m_fitWidth > 0 ? m_fitWidth : m_displayWidth;
+        const std::int64_t kx = std::max<std::int64_t>(1, (cols + width - 1) / width);
+        const std::int64_t ky = std::max<std::int64_t>(1, (rows + m_fitHeight - 1) / m_fitHeight);
         const auto step = static_cast<std::uint16_t>(std::clamp<std::int64_t>(std::max(kx, ky), 1, 65535));
         m_display.stepX = m_display.stepY = step;
         m_displayWidth = static_cast<std::int32_t>(cols / step);

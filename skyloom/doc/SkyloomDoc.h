@@ -144,8 +144,10 @@ public:
     std::int32_t m_displayWidth = 600;
     std::int32_t m_displayHeight = 600;
     // Fit to Window: the client height the next display size must fit as well as the
-    // width (0: the width alone decides, as for every other load).
+    // width (0: the width alone decides, as for every other load), and that client's
+    // width (0: the window's).
     std::int32_t m_fitHeight = 0;
+    std::int32_t m_fitWidth = 0;
     std::int32_t m_filterSource = 0;
     IDisplayWindow* m_pDisplayWnd = nullptr;
     platform::CView* m_pFullResView = nullptr;

@@ -57,6 +57,9 @@ bool CChartDlg::Create() {
 
 void CChartDlg::BuildWindow() {
     auto* layout = new QVBoxLayout(this);
+    // The chart may shrink a long way: on a small screen the window then fits beside
+    // the image it charts instead of over it.
+    m_chart->setMinimumSize(240, 120);
     layout->addWidget(m_chart, 1);
     auto* panel = new QGridLayout;
     m_btnRaw = Named(new QRadioButton("Raw", this), IDC_RAW);
@@ -84,11 +87,12 @@ void CChartDlg::BuildWindow() {
     m_staticSampled = Named(new QLabel(" ", this), IDC_SAMPLED);
     m_comboPercent = Named(new QComboBox(this), IDC_PERCENT);
     m_checkIncludeZeros = Named(new QCheckBox("Incl 0's", this), IDC_INCLUDE_ZEROS);
-    auto* save = Named(new QToolButton(this), IDC_SAVE);
+    auto* save = m_btnSave = Named(new QToolButton(this), IDC_SAVE);
     save->setText("Save");
-    save->setToolTip("Save the corrected image");
     auto* restore = Named(new QPushButton("RESTORE", this), IDC_RESTORE);
-    auto* preview = Named(new QPushButton("PREVIEW", this), IDC_PREVIEW);
+    auto* preview = m_btnPreview = Named(new QPushButton("PREVIEW", this), IDC_PREVIEW);
+    m_sarNote = new QLabel("SAR Alg needs a GeoTIFF (.tif) image", this);
+    m_sarNote->setVisible(false);
     auto* quit = Named(new QPushButton("QUIT", this), IDC_QUIT);
     m_staticBands = Named(new QLabel(this), IDC_BANDS);
     int col = 0;
@@ -107,6 +111,7 @@ void CChartDlg::BuildWindow() {
     for (QWidget* w :
          std::initializer_list<QWidget*>{restore, preview, quit, new QLabel("Bands :", this), m_staticBands})
         panel->addWidget(w, 2, col++);
+    panel->addWidget(m_sarNote, 2, col, 1, -1);
     for (QPushButton* b : {profiler, restore, preview, quit}) b->setAutoDefault(false);
     layout->addLayout(panel);
     resize(900, 600);
@@ -191,7 +196,31 @@ int CChartDlg::Step() const {
     return m_bHorizontal ? d.colStep : d.rowStep;
 }
 
-bool CChartDlg::SarProcessing() const { return m_checkSar->isChecked() && m_comboProcess->currentIndex() == 1; }
+bool CChartDlg::SarProcessing() const {
+    return SarAvailable() && m_checkSar->isChecked() && m_comboProcess->currentIndex() == 1;
+}
+
+bool CChartDlg::SarAvailable() const {
+    return m_pDoc && (m_pDoc->m_strExtension == "tif" || m_pDoc->m_strExtension == "tiff");
+}
+
+// PREVIEW and the save act only on a "Process from" curve of a GeoTIFF: otherwise they
+// are greyed and say why, rather than doing nothing when clicked.
+void CChartDlg::UpdateSarControls() {
+    const bool available = SarAvailable();
+    if (!available && m_checkSar->isChecked()) m_checkSar->setChecked(false);
+    m_checkSar->setEnabled(available);
+    m_sarNote->setVisible(m_pDoc && !available);
+    const bool processing = SarProcessing();
+    const char* why = !available                   ? "SAR Alg needs a GeoTIFF (.tif) image"
+                      : !m_checkSar->isChecked()   ? "Tick \"SAR Alg\" and choose \"Process from\" first"
+                      : !processing                ? "Choose \"Process from\" first"
+                                                   : nullptr;
+    m_btnPreview->setEnabled(processing);
+    m_btnSave->setEnabled(processing);
+    m_btnPreview->setToolTip(why ? why : "Apply the gain correction to the display");
+    m_btnSave->setToolTip(why ? why : "Save the corrected image");
+}
 
 void CChartDlg::ReadControls() {
     m_bIncludeZeros = m_checkIncludeZeros->isChecked();
@@ -277,6 +306,7 @@ void CChartDlg::SetupAxis() {
 }
 
 void CChartDlg::UpdateProfile() {
+    UpdateSarControls();
     ReadControls();
     (m_bRaw ? m_btnRaw : m_btnEnhanced)->setChecked(true);
     const bool sar = m_checkSar->isChecked();
@@ -333,12 +363,15 @@ void CChartDlg::PlotSarProfile() {
     ReadControls();
     m_comboLine->setEnabled(false);
     m_staticLineLabel->setEnabled(false);
-    m_chart->setTitle(m_bHorizontal ? " HORIZONTAL DATA PROFILE ( Means of All Cols After Processing)"
-                                    : " VERTICAL DATA PROFILE ( Means of All Rows After Processing)");
     m_means = profile::Means(DisplayOf(), {m_nFactor}, m_bHorizontal != 0, m_bRaw != 0, m_bIncludeZeros);
     if (m_comboProcess->currentIndex() != 1) {
+        // "Show All" charts the means untouched: titled as plain means.
+        m_chart->setTitle(m_bHorizontal ? " HORIZONTAL DATA PROFILE ( Means of All Cols )"
+                                        : " VERTICAL DATA PROFILE ( Means of All Rows)");
         Chart(m_means);
     } else {
+        m_chart->setTitle(m_bHorizontal ? " HORIZONTAL DATA PROFILE ( Means of All Cols After Processing)"
+                                        : " VERTICAL DATA PROFILE ( Means of All Rows After Processing)");
         const profile::SarCurve curve =
             profile::ProcessFrom(m_means, m_comboPercent->currentIndex(), m_nFactor, Step());
         m_refCount = curve.refCount;
@@ -408,6 +441,7 @@ int CChartDlg::SaveSarCorrected(const std::string& input, const std::string& out
     s.refCount = m_refCount;
     s.factor = m_nFactor;
     s.colStep = DisplayOf().colStep;
+    s.rowStep = DisplayOf().rowStep;
     for (int c = 0; c < 3; ++c) {
         s.means[c].clear();
         for (const auto& m : m_means) s.means[c].push_back(m[c]);

@@ -103,6 +103,9 @@ public:
     QRadioButton* m_btnNone = nullptr;
     QRadioButton* m_btnMean = nullptr;
     QRadioButton* m_btnStdDev = nullptr;
+    QPushButton* m_btnPreview = nullptr;
+    QToolButton* m_btnSave = nullptr;
+    QLabel* m_sarNote = nullptr;
     std::string m_strStep;
     std::string m_strBands;
     std::array<double, 3> m_refMean{};
@@ -126,6 +129,8 @@ private:
     profile::Display DisplayOf() const;
     int Step() const;  // colStep (horizontal) or rowStep (vertical)
     bool SarProcessing() const;
+    bool SarAvailable() const;  // the correction reads and writes GeoTIFFs only
+    void UpdateSarControls();
     void ReadControls();
     void UpdateControls();
     void Chart(const profile::Table& table);

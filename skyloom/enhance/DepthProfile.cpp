@@ -97,6 +97,7 @@ void CDepthProfile::reject() {
 }
 
 void CDepthProfile::ShowProfile(int x, int y, const std::string& path) {
+    if (!isVisible()) platform::placeToolWindowClear(this);  // beside the picture it asks to be clicked
     show();
     ReadProfile(x, y, path);
 }

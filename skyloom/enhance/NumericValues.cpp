@@ -1,5 +1,6 @@
 #include "NumericValues.h"
 
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -116,6 +117,8 @@ void CNumericValues::Fill(CSkyloomDoc* doc, const Content& content) {
     if (!m_created) Create();
     m_pDoc = doc;
     setWindowTitle(QString::fromStdString(content.caption));
+    // Coming onto the screen it takes a place clear of the picture it reads.
+    if (!isVisible()) platform::placeToolWindowClear(this);
     show();
     m_bShown = 1;
     for (int c = 0; c < 3; ++c) {

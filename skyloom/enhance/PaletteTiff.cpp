@@ -1,6 +1,7 @@
 #include "PaletteTiff.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/NoDataTag.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStructure.h"
@@ -64,6 +65,8 @@ int WriteReplacing(CTiffStructure& source, const std::string& destination, const
     }
     CTiffStructure output;
     if (!output.OpenForWrite(target.WritePath(), source)) return -1;
+    // The samples are the source's own, so its no-data value still holds.
+    raster::CopyNoData(source.m_tif.get(), output.m_tif.get());
     Outcome outcome;
     try {
         outcome = fill(source, output);

@@ -50,14 +50,12 @@ struct Job {
     const SaveSettings& s;
     const raster::TiffLayout& layout;
     TIFF* out;
-    std::FILE* means;
     platform::IProgress& progress;
     double gain = 1.0;
     double offset = 0.0;
     bool writeFailed = false;
 
     std::vector<std::uint8_t> buffer;  // one row, reused
-    std::vector<double> sums;
 
     // Transforms one row (a plane's row when planes are separate) and writes it.
     template <class T>
@@ -67,27 +65,18 @@ struct Job {
         buffer.resize(count * sizeof(T));
         T* values = reinterpret_cast<T*>(buffer.data());
         std::memcpy(values, samples, count * sizeof(T));
-        sums.assign(bands, 0.0);
-        if (!s.horizontal) {
-            for (std::size_t c = 0; c < cols; ++c)
-                for (int b = 0; b < bands; ++b) sums[b] += double(values[c * bands + b]);
-            if (!layout.Separate() && means) {
-                const double mean = sums[0] / double(cols);
-                std::fprintf(means, "%d  : %lf\n", int(row), mean == 0.0 ? 0.01 : mean);
-            }
-        }
         const auto [lo, hi] = LimitsOf<T>();
-        const long cut = long(std::floor(s.refCount)) - 1;
+        const bool rowCorrected = !s.horizontal && InCorrectedPart(long(row), s.refCount, s.rowStep);
         for (int b = 0; b < bands; ++b) {
             const int channel = ChannelOf(s, layout.Separate() ? plane : b);
             double scale = 1.0;
-            if (channel >= 0 && !s.horizontal && long(row) > cut)
-                scale = Scale(s.refMean[channel], sums[b] / double(cols));
+            if (channel >= 0 && rowCorrected)
+                scale = Scale(s.refMean[channel], SampledMean(s.means[channel], long(row), s.factor, s.rowStep));
             for (std::size_t c = 0; c < cols; ++c) {
                 if (channel >= 0 && s.horizontal)
-                    scale = long(c) > cut ? Scale(s.refMean[channel],
-                                                  ColumnMean(s.means[channel], int(c), s.factor, s.colStep))
-                                          : 1.0;
+                    scale = InCorrectedPart(long(c), s.refCount, s.colStep)
+                                ? Scale(s.refMean[channel], SampledMean(s.means[channel], long(c), s.factor, s.colStep))
+                                : 1.0;
                 T& v = values[c * bands + b];
                 v = static_cast<T>(Transform(double(v), gain, offset, scale, lo, hi));
             }
@@ -101,6 +90,15 @@ struct Job {
     }
 };
 
+// One line per image column (line): the sampled mean of the red channel it is divided by.
+bool WriteMeans(std::FILE* file, const SaveSettings& s, const raster::TiffLayout& layout) {
+    const long count = long(s.horizontal ? layout.cols : layout.rows);
+    const int step = s.horizontal ? s.colStep : s.rowStep;
+    for (long i = 0; i < count; ++i)
+        if (std::fprintf(file, "%ld  : %lf\n", i, SampledMean(s.means[0], i, s.factor, step)) < 0) return false;
+    return true;
+}
+
 int Fail(const char* message, unsigned flags = platform::MB_OK) {
     platform::AfxMessageBox(message, flags);
     return -1;
@@ -108,8 +106,8 @@ int Fail(const char* message, unsigned flags = platform::MB_OK) {
 
 // The rows of the open input, transformed into the open output.
 int CopyRows(const SaveSettings& s, CTiffStructure& in, CTiffStructure& out, const raster::TiffLayout& layout,
-             std::FILE* means, platform::IProgress& progress) {
-    Job job{s, layout, out.m_tif.get(), means, progress};
+             platform::IProgress& progress) {
+    Job job{s, layout, out.m_tif.get(), progress};
     job.gain = s.contrast / 100.0;
     job.offset = s.brightness - 127;
     progress.SetCaption("Progress Monitor");
@@ -147,7 +145,8 @@ int SaveOpened(const std::string& input, const std::string& output, const SaveSe
     CTiffStructure dest;
     if (!dest.OpenForWrite(target.WritePath(), in)) return -1;
     if (layout.bands == 1) TIFFSetField(dest.m_tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    if (CopyRows(s, in, dest, layout, means.get(), progress) != 1) return -1;
+    if (!WriteMeans(means.get(), s, layout)) return Fail("Unable to write means file");
+    if (CopyRows(s, in, dest, layout, progress) != 1) return -1;
     if (!dest.Close()) return Fail("Unable to Write to Disk");
     const bool meansWritten = std::fflush(means.get()) == 0 && std::fclose(means.release()) == 0;
     if (!meansWritten) return Fail("Unable to write means file");
@@ -172,11 +171,15 @@ double RowMean(const double* values, std::size_t count) {
     return mean == 0.0 ? 0.01 : mean;
 }
 
-double ColumnMean(const std::vector<double>& means, int column, int factor, int colStep) {
+double SampledMean(const std::vector<double>& means, long position, int factor, int step) {
     if (means.empty()) return 0.0;
-    const int f = std::max(factor, 1), step = std::max(colStep, 1);
-    const long k = long(column) / f / step - 1;
-    return means[std::clamp<long>(k, 0, long(means.size()) - 1)];
+    const long display = std::max(position, 0L) / std::max(step, 1);
+    return means[std::min(display / std::max(factor, 1), long(means.size()) - 1)];
+}
+
+bool InCorrectedPart(long position, double refCount, int step) {
+    const long s = std::max(step, 1);
+    return position / s >= long(refCount) / s;
 }
 
 std::string FolderOf(const std::string& path) {

@@ -2,10 +2,11 @@
 // The gain-corrected copy of a GeoTIFF that the DATA PROFILE dialog saves: every
 // sample v becomes v x gain + offset (gain = contrast / 100, offset = brightness - 127)
 // and, past the reference part of the profile, is scaled by the reference mean of its
-// display channel over the current mean (the row's own mean in a vertical profile,
-// the sampled column's mean in a horizontal one). Values are clipped to the sample
-// width. A vertical profile of samples stored together also writes "SARMeans.txt"
-// beside the output: "%d  : %lf\n" of every row and the mean of its first band.
+// display channel over the sampled mean of its column (horizontal) or line (vertical):
+// the same means and the same cut the preview applies to the display, so the file
+// holds what the preview showed. Values are clipped to the sample width.
+// "SARMeans.txt" beside the output lists, for every image column (horizontal) or line
+// (vertical), "%d  : %lf\n" of its number and the sampled mean of the red channel.
 //
 // Both files are written through temporary files and replace their destinations only
 // when everything succeeded, so a failure leaves no partial output and the source
@@ -25,8 +26,9 @@ struct SaveSettings {
     std::array<double, 3> refMean{};
     double refCount = 0.0;  // image lines (columns) of the reference part
     int factor = 3;
-    int colStep = 1;
-    std::array<std::vector<double>, 3> means;  // sampled column means per channel (horizontal)
+    int colStep = 1;  // image columns a display pixel stands for
+    int rowStep = 1;  // image lines a display pixel stands for
+    std::array<std::vector<double>, 3> means;  // sampled column (line) means per channel
     std::array<int, 3> channelBands{0, 1, 2};  // band shown in red, green, blue (0-based)
 };
 
@@ -36,8 +38,12 @@ double Transform(double v, double gain, double offset, double scale, double lo, 
 // Mean of one band's samples over a row; exactly 0 becomes 0.01.
 double RowMean(const double* values, std::size_t count);
 
-// The sampled mean a column uses in a horizontal save (clamped to the samples).
-double ColumnMean(const std::vector<double>& means, int column, int factor, int colStep);
+// The sampled mean an image column (line) belongs to: that of display pixel
+// position / step, sample display / factor; past the last sample the last one's.
+double SampledMean(const std::vector<double>& means, long position, int factor, int step);
+// Whether an image column (line) lies past the reference part, as its display pixel
+// does in the preview.
+bool InCorrectedPart(long position, double refCount, int step);
 
 // 1 written, -1 on any failure (reported through the message seam).
 int SaveSarCorrected(const std::string& input, const std::string& output, const SaveSettings& settings,

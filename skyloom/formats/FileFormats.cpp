@@ -96,9 +96,22 @@ std::uint64_t CFileFormats::DisplayBytes(std::int64_t width, std::int64_t height
     return bytes;
 }
 
+namespace {
+constexpr std::uint64_t kDisplayBudget = std::uint64_t(2) << 30;
+}
+
 bool CFileFormats::DisplayFits(std::int64_t width, std::int64_t height) {
-    constexpr std::uint64_t kBudget = std::uint64_t(2) << 30;
-    return DisplayBytes(width, height) <= kBudget;
+    return DisplayBytes(width, height) <= kDisplayBudget;
+}
+
+std::string CFileFormats::DisplayRefusal(const std::string& path, std::int64_t cols, std::int64_t rows,
+                                         std::int64_t width, std::int64_t height) {
+    const std::uint64_t bytes = DisplayBytes(width, height);
+    const std::string need = bytes == UINT64_MAX ? std::string("more than 2^64 bytes")
+                                                 : std::to_string(bytes >> 20) + " MB";
+    return path + ": it claims " + std::to_string(rows) + " lines of " + std::to_string(cols) +
+           " pixels; their display of " + std::to_string(width) + " x " + std::to_string(height) + " pixels would take " +
+           need + ", more than the " + std::to_string(kDisplayBudget >> 20) + " MB a display may take";
 }
 
 bool CFileFormats::AllocDisplayBuffers() {
@@ -108,7 +121,9 @@ bool CFileFormats::AllocDisplayBuffers() {
     m_allocatedRows = 0;
     m_displayRefused = !DisplayFits(doc.m_displayWidth, doc.m_displayHeight);
     if (m_displayRefused) {
-        platform::AfxMessageBox("Not enough memory to display the image");
+        platform::AfxMessageBox("Not enough memory to display the image", platform::MB_OK,
+                                DisplayRefusal(doc.m_strImagePath, doc.m_display.cols, doc.m_display.rows,
+                                               doc.m_displayWidth, doc.m_displayHeight));
         return false;
     }
     const int height = std::max(doc.m_displayHeight, 0);

@@ -53,6 +53,10 @@ public:
     // with a pointer a row each, and the view's bitmap.
     static std::uint64_t DisplayBytes(std::int64_t width, std::int64_t height);
     static bool DisplayFits(std::int64_t width, std::int64_t height);
+    // The detail of a display refused for its size: the file, the lines and pixels it
+    // claims and what their display of width x height would take.
+    static std::string DisplayRefusal(const std::string& path, std::int64_t cols, std::int64_t rows,
+                                      std::int64_t width, std::int64_t height);
     // Copies the display rows into the copy rows: 1, or -1 when no image is loaded.
     std::int32_t SaveDisplayBuffer();
 

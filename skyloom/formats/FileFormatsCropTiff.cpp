@@ -4,6 +4,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "raster/core/NoDataTag.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
@@ -238,6 +239,7 @@ void GeoTiffCrop::WriteTags() {
     m_dst.m_pixelScale.clear();
     m_dst.WriteTagsAndKeys(m_dst.m_tif.get(), m_dst.m_gtif.get());
     m_dst.CopyEveryKey(m_src.m_gtif.get(), m_dst.m_gtif.get());
+    raster::CopyNoData(m_src.m_tif.get(), m_dst.m_tif.get());
     WriteGeoreference(std::move(ties), scale);
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "raster/core/NoDataTag.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStructure.h"
@@ -131,6 +132,7 @@ bool CShape::WriteClippedImage(const std::string& source, const std::string& out
     }
     CTiffStructure dst;
     if (!dst.OpenForWrite(out.WritePath(), src)) return false;
+    raster::CopyNoData(src.m_tif.get(), dst.m_tif.get());
     if (!CopyClippedRows(src, dst) || !dst.Close()) {
         src.Close();
         dst.Close();

@@ -122,7 +122,7 @@ CBandMap::CBandMap(QWidget* parent) : QDialog(parent), m_labels(500), m_mapping(
     layout->addWidget(m_entryLabel);
     m_entries = new QListWidget(this);
     m_entries->setObjectName(QString::number(IDC_ENTRY_LIST));
-    m_entries->setSortingEnabled(true);
+    // In band order: the highlighted row is the band the next target button assigns.
     m_entries->setEnabled(false);
     layout->addWidget(m_entries);
     layout->addWidget(new QLabel("Mapping", this));
@@ -156,6 +156,7 @@ int CBandMap::DoModal() {
 void CBandMap::OnInitDialog() {
     m_count = std::clamp(m_count, 0, 500);
     m_entries->clear();
+    m_mappingList->clear();
     for (int i = 0; i < m_count; ++i) m_entries->addItem(QString::fromStdString(m_labels[i]));
     if (m_count > 0) m_entries->setCurrentRow(std::clamp(m_current, 0, m_count - 1));
     for (int k = 1; k <= 8; ++k) TargetButton(k)->setVisible(k <= m_targetCount);
@@ -169,8 +170,10 @@ void CBandMap::OnMapTo(int target) {
     if (m_count < 1) return;
     const int index = std::clamp(m_current, 0, m_count - 1);
     m_mapping[index] = std::to_string(index + 1) + " -> " + std::to_string(target);
-    m_entries->clear();
-    for (int i = 0; i < m_count; ++i) m_entries->addItem(QString::fromStdString(m_mapping[i]));
+    // The band names stay; "Mapping" lists what each band was given so far.
+    m_mappingList->clear();
+    for (int i = 0; i < m_count; ++i)
+        if (!m_mapping[i].empty()) m_mappingList->addItem(QString::fromStdString(m_mapping[i]));
     m_current = (index + 1) % m_count;
     m_entries->setCurrentRow(m_current);
 }

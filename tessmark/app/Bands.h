@@ -67,6 +67,7 @@ public:
 
     QPushButton* TargetButton(int target) const;
     QListWidget* EntryList() const { return m_entries; }
+    QListWidget* MappingList() const { return m_mappingList; }
 
     int m_tiffMode = 0;
     int m_targetCount = 0;

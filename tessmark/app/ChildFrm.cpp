@@ -88,7 +88,7 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
     // The last window of a document closes the document, and with it this window.
     if (m_doc && app && AfxGetMainWnd() && AfxGetMainWnd()->FramesOf(m_doc).size() <= 1) {
         event->ignore();
-        app->CloseDocument(m_doc);
+        if (app->MayCloseDocument(m_doc)) app->CloseDocument(m_doc);
         return;
     }
     QMdiSubWindow::closeEvent(event);

@@ -81,6 +81,13 @@ void CImgOverview::MapCommands() {
     MapCommand(ID_ACCEPT_GCP, [this] { OnAcceptGcp(); });
     MapUpdate(ID_ACCEPT_GCP, [this](platform::CCmdUI& ui) { ui.Enable(State().pairPicked); });
     MapCommand(ID_MOSAIC, [this] { OnMosaic(); });
+    // Rectify and Register act on the documents by their roles, from either window.
+    MapCommand(ID_RECTIFY, [this] {
+        if (CTessmarkView* view = ImageView()) view->OnRectify();
+    });
+    MapCommand(ID_REGISTER, [this] {
+        if (CTessmarkView* view = ImageView()) view->OnRegister();
+    });
     MapCommand(ID_PRE_REGISTRATION, [this] { PreRegistration(); });
     MapCommand(ID_MOUNT_LUT, [this] { OnMountLut(); });
     MapCommand(ID_STRETCH_RAW, [this] { OnStretch(tessmark::STRETCH_RAW); });
@@ -294,21 +301,6 @@ void CImgOverview::PreRegistration() {
 
 // ---------------------------------------------------------------- picking
 
-void CImgOverview::ShowPickInDialog() {
-    if (!m_app.PointInfoShown()) return;
-    CPointInfoDlg& dlg = m_app.PointInfoDlg();
-    CTessmarkDoc* doc = GetDocument();
-    const tessmark::IImageFile& image = *Image();
-    const auto& state = State();
-    if (doc->m_role == CTessmarkDoc::kCorrected && state.currentGcp) {
-        const platform::CPoint ref = state.currentGcp->m_reference;
-        dlg.SetGeoRef(image.m_upperLeftX + ref.x * image.m_pixelSizeX, image.m_upperLeftY - ref.y * image.m_pixelSizeY);
-    } else {
-        dlg.ClearGeoRef();
-    }
-    dlg.SetUncorrected(image.m_overviewCentre.x, image.m_overviewCentre.y);
-}
-
 void CImgOverview::OnLButtonDown(QPoint p) {
     tessmark::IImageFile* image = Image();
     CTessmarkDoc* doc = GetDocument();
@@ -324,15 +316,7 @@ void CImgOverview::OnLButtonDown(QPoint p) {
     if (doc->m_role == CTessmarkDoc::kCorrected) {
         if (state.currentGcp) state.currentGcp->m_reference = full;
         state.referencePicked = true;
-        if (tessmark::RefitChosenOrder(state) && state.currentGcp) {
-            const int order = state.firstOrder ? 1 : 2;
-            const double x = tessmark::EvaluatePolynomial(state.inverseCoefX, order, full.x, full.y);
-            const double y = tessmark::EvaluatePolynomial(state.inverseCoefY, order, full.x, full.y);
-            state.currentGcp->m_uncorrected = {int(std::trunc(x)), int(std::trunc(y))};
-            state.uncorrectedPicked = true;
-            state.gcpPredicted = true;
-            m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
-        }
+        if (tessmark::PredictUncorrected(state, full)) m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
     } else if (doc->m_role == CTessmarkDoc::kUncorrected) {
         if (state.currentGcp) state.currentGcp->m_uncorrected = full;
         m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
@@ -340,7 +324,7 @@ void CImgOverview::OnLButtonDown(QPoint p) {
     }
     if ((doc->m_role == CTessmarkDoc::kCorrected || doc->m_role == CTessmarkDoc::kUncorrected) && m_app.m_pMainWnd)
         m_app.m_pMainWnd->SetPaneText(1, PickText(doc->m_role, full).toStdString());
-    ShowPickInDialog();
+    m_app.ShowPickInDialog();
     if (state.referencePicked && state.uncorrectedPicked) state.pairPicked = true;
     DrawMarker();
     m_marker = q;
@@ -389,9 +373,7 @@ void CImgOverview::OnKeyDown(int key) {
     doc->m_overviewMarker = m_arrows.docMarker;
     doc->m_prevOverviewMarker = m_arrows.docPrevMarker;
     doc->m_overviewPick = m_arrows.docPick;
-    if (m_app.PointInfoShown())
-        m_app.PointInfoDlg().SetGeoRef(image->m_upperLeftX + m_arrows.docPick.x * image->m_pixelSizeX,
-                                       image->m_upperLeftY - m_arrows.docPick.y * image->m_pixelSizeY);
+    m_app.ShowPickInDialog();
     DrawMarker();
     m_marker = {m_arrows.marker.x, m_arrows.marker.y};
     doc->UpdateAllViews(this, tessmark::HINT_MARKER);
@@ -437,6 +419,14 @@ void CImgOverview::OnCollectGcps() {
     if (CTessmarkDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr, tessmark::HINT_GCP_COLLECTION);
 }
 
+CTessmarkView* CImgOverview::ImageView() const {
+    if (CTessmarkDoc* doc = GetDocument())
+        for (platform::CView* view : doc->views())
+            if (auto* image = dynamic_cast<CTessmarkView*>(view)) return image;
+    const auto views = m_app.Views();
+    return views.empty() ? nullptr : views.front();
+}
+
 // The image view's Accept, which this window shares.
 void CImgOverview::OnAcceptGcp() {
     for (CTessmarkView* view : m_app.Views()) {
@@ -455,9 +445,8 @@ void CImgOverview::OnMosaic() {
 
 void CImgOverview::OnMountLut() {
     if (!ChooseAndMountLut(State())) return;
-    if (CTessmarkDoc* doc = GetDocument()) doc->m_lutMounted = 1;
-    BuildOverview();
-    Invalidate();
+    // The document's image window shows the same table at once, not at its next rebuild.
+    if (CTessmarkDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr, tessmark::HINT_LUT_CHANGED);
 }
 
 // ---------------------------------------------------------------- stretch

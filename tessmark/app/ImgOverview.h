@@ -19,6 +19,7 @@
 class CBrightContrast;
 class CTessmarkApp;
 class CTessmarkDoc;
+class CTessmarkView;
 
 class CImgOverview : public platform::CScrollView, public platform::IMessageWindow {
 public:
@@ -101,7 +102,8 @@ private:
     bool PrepareStretch();
     void OpenStretchSheet();
     void PaintStretched();
-    void ShowPickInDialog();
+    // The image view of this document (any image view when it has none).
+    CTessmarkView* ImageView() const;
 
     CTessmarkApp& m_app;
     QImage m_bitmap;

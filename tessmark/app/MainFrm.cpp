@@ -294,7 +294,7 @@ QString CMainFrame::PaneText(int pane) const {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (m_app.IsBusy()) {
+    if (m_app.IsBusy() || !m_app.MayCloseAllDocuments()) {
         event->ignore();
         return;
     }

@@ -10,10 +10,12 @@
 #include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 #include "platform/gui/MenuBuilder.h"
+#include "tessmark/core/ImageFile.h"
 #include "tessmark/core/PolyFit.h"
 #include "tessmark/core/TessmarkConstants.h"
 
 #include <QGridLayout>
+#include <QHideEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,8 +56,8 @@ CPointInfoDlg::CPointInfoDlg(CTessmarkApp& app, QWidget* parent) : QDialog(paren
     setWindowTitle("GCP Information");
     BuildControls();
     MapCommand(ID_GCP_EXIT, [this] { OnOK(); });
-    // "Load From Text File..." is in the menu but does nothing.
-    MapCommand(ID_LOAD_GCP_TEXT, [] {});
+    // "Load From Text File..." is in the menu but has no action: shown greyed.
+    MapUpdate(ID_LOAD_GCP_TEXT, [](platform::CCmdUI& ui) { ui.Enable(false); });
     m_app.m_state.showRms = [this](const std::string& text) { SetRms(text); };
     SetupGrid();
 }
@@ -174,8 +176,15 @@ QRadioButton* CPointInfoDlg::Radio(int id) const { return findChild<QRadioButton
 QPushButton* CPointInfoDlg::Button(int id) const { return findChild<QPushButton*>(QString::number(id)); }
 
 void CPointInfoDlg::ShowWindow() {
+    // A dialog shown again is centred on its owner unless it is placed first.
+    if (m_lastPos) move(*m_lastPos);
     platform::showToolWindow(this);
     RefreshGrid();
+}
+
+void CPointInfoDlg::hideEvent(QHideEvent* event) {
+    m_lastPos = pos();
+    QDialog::hideEvent(event);
 }
 
 void CPointInfoDlg::SetupGrid() {
@@ -220,9 +229,9 @@ void CPointInfoDlg::FillGrid(const std::vector<const tessmark::CGcpData*>& rows)
 }
 
 void CPointInfoDlg::RefreshGrid() {
-    std::vector<const tessmark::CGcpData*> rows;
-    for (const auto& g : m_app.m_state.gcpList) rows.push_back(&g);
-    FillGrid(rows);
+    // The order the radios show, after every change of the list.
+    if (m_ordering == 0) OnOrderWorst();
+    else OnOrderById();
 }
 
 void CPointInfoDlg::FillHiddenLists() {
@@ -249,8 +258,23 @@ void CPointInfoDlg::ClearGeoRef() {
 }
 
 void CPointInfoDlg::SetUncorrected(int column, int line) {
-    Edit(IDC_UNCORR_L)->setText(QString::number(column));
-    Edit(IDC_UNCORR_P)->setText(QString::number(line));
+    Edit(IDC_UNCORR_L)->setText(QString::number(line));
+    Edit(IDC_UNCORR_P)->setText(QString::number(column));
+}
+
+void CPointInfoDlg::ClearUncorrected() {
+    Edit(IDC_UNCORR_L)->clear();
+    Edit(IDC_UNCORR_P)->clear();
+}
+
+void CPointInfoDlg::ShowPick(const tessmark::TessmarkState& state, const tessmark::IImageFile* master) {
+    const auto& gcp = state.currentGcp;
+    if (gcp && state.referencePicked && master)
+        SetGeoRef(master->m_upperLeftX + gcp->m_reference.x * master->m_pixelSizeX,
+                  master->m_upperLeftY - gcp->m_reference.y * master->m_pixelSizeY);
+    else ClearGeoRef();
+    if (gcp && state.uncorrectedPicked) SetUncorrected(gcp->m_uncorrected.x, gcp->m_uncorrected.y);
+    else ClearUncorrected();
 }
 
 void CPointInfoDlg::SetNextId(int id) { Edit(IDC_GCP_ID)->setText(QString::number(id)); }
@@ -342,6 +366,7 @@ void CPointInfoDlg::OnDelete() {
                                  [id](const tessmark::CGcpData& g) { return g.m_id == id; });
     if (it != state.gcpList.end()) {
         state.gcpList.erase(it);
+        state.gcpsUnsaved = true;
         --state.nextGcpId;
         if (state.currentGcp) state.currentGcp->m_id = state.nextGcpId;
     }
@@ -351,6 +376,8 @@ void CPointInfoDlg::OnDelete() {
     if (state.gcpList.empty()) state.nextGcpId = 0;
     SetNextId(state.nextGcpId);
     Refit();
+    // No fit stands for what is left: no RMS either.
+    if (!state.fitReady) SetRms({});
     m_app.UpdateEveryDocument(tessmark::HINT_GCP_LIST);
 }
 

@@ -23,6 +23,8 @@ class GridControl;
 }
 namespace tessmark {
 struct CGcpData;
+struct TessmarkState;
+class IImageFile;
 }
 
 class CPointInfoDlg : public QDialog, public platform::CCmdTarget {
@@ -61,7 +63,12 @@ public:
     // Fields written by the views and the commands.
     void SetGeoRef(double east, double north);
     void ClearGeoRef();
+    // "L" the line, "P" the pixel (column).
     void SetUncorrected(int column, int line);
+    void ClearUncorrected();
+    // The GCP being picked: Geo Ref from its reference point on the master's grid,
+    // Uncorrected from its uncorrected point, each only once picked (or predicted).
+    void ShowPick(const tessmark::TessmarkState& state, const tessmark::IImageFile* master);
     void SetNextId(int id);
     void SetRms(const std::string& text);
     // The "2 nd" radio loses its pushed look once 6 GCPs exist.
@@ -89,6 +96,7 @@ public:
 
 protected:
     void reject() override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void SetupGrid();
@@ -101,4 +109,6 @@ private:
     QListWidget* m_gcpList = nullptr;
     QListWidget* m_checkList = nullptr;
     int m_ordering = 1;
+    // Where the user left the window; it opens there again.
+    std::optional<QPoint> m_lastPos;
 };

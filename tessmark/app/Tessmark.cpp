@@ -16,10 +16,12 @@
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
 #include "platform/gui/GuiServices.h"
+#include "tessmark/core/GcpFiles.h"
 #include "tessmark/core/TessmarkConstants.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -103,7 +105,8 @@ void CTessmarkApp::MapCommands() {
     MapCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
     MapCommand(ID_FILE_CLOSE, [this] {
-        if (CChildFrame* frame = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr) CloseDocument(frame->GetActiveDocument());
+        CChildFrame* frame = m_pMainWnd ? m_pMainWnd->MDIGetActive() : nullptr;
+        if (frame && MayCloseDocument(frame->GetActiveDocument())) CloseDocument(frame->GetActiveDocument());
     });
     MapUpdate(ID_FILE_CLOSE, [this](platform::CCmdUI& ui) { ui.Enable(m_pMainWnd && m_pMainWnd->MDIGetActive()); });
     MapCommand(ID_WINDOW_NEW, [this] {
@@ -150,6 +153,21 @@ CMosaicDlg& CTessmarkApp::MosaicDlg() {
     if (!m_mosaicDlg) {
         m_mosaicDlg = std::make_unique<CMosaicDlg>(m_state, m_pMainWnd);
         m_mosaicDlg->m_updateEveryDocument = [this](long hint) { UpdateEveryDocument(hint); };
+        // The master's image window and overview, where the corners are clicked.
+        m_mosaicDlg->m_clearOf = [this] {
+            QRect shown;
+            for (CTessmarkDoc* doc : Documents()) {
+                if (doc->m_role != CTessmarkDoc::kCorrected) continue;
+                for (platform::CView* view : doc->views()) {
+                    auto* widget = dynamic_cast<QWidget*>(view);
+                    QWidget* frame = widget ? widget->parentWidget() : nullptr;
+                    while (frame && !qobject_cast<QMdiSubWindow*>(frame)) frame = frame->parentWidget();
+                    if (frame && frame->isVisible() && !frame->isMinimized())
+                        shown |= QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+                }
+            }
+            return shown;
+        };
     }
     return *m_mosaicDlg;
 }
@@ -160,6 +178,14 @@ CPointInfoDlg& CTessmarkApp::PointInfoDlg() {
 }
 
 bool CTessmarkApp::PointInfoShown() const { return m_pointInfoDlg && m_pointInfoDlg->IsShown(); }
+
+void CTessmarkApp::ShowPickInDialog() {
+    if (!PointInfoShown()) return;
+    const tessmark::IImageFile* master = nullptr;
+    for (const CTessmarkDoc* doc : Documents())
+        if (doc->m_role == CTessmarkDoc::kCorrected) master = doc->Image();
+    m_pointInfoDlg->ShowPick(m_state, master);
+}
 
 std::vector<CTessmarkDoc*> CTessmarkApp::Documents() const {
     std::vector<CTessmarkDoc*> docs;
@@ -244,6 +270,16 @@ void CTessmarkApp::CloseDocument(CTessmarkDoc* doc) {
     if (m_pMainWnd) m_pMainWnd->OnFramesChanged();
 }
 
+bool CTessmarkApp::MayCloseDocument(const CTessmarkDoc* doc) {
+    return !doc || doc->m_role != CTessmarkDoc::kUncorrected || tessmark::ConfirmDropGcps(m_state);
+}
+
+bool CTessmarkApp::MayCloseAllDocuments() {
+    for (const CTessmarkDoc* doc : Documents())
+        if (!MayCloseDocument(doc)) return false;
+    return true;
+}
+
 void CTessmarkApp::CloseAllDocuments() {
     while (!m_documents.empty()) CloseDocument(m_documents.back().get());
 }
@@ -279,8 +315,11 @@ void CTessmarkApp::OnFileOpen() {
             if (const auto folder = platform::environment("VANTOREL")) {
                 m_initialFolder = *folder;
             } else {
-                platform::AfxMessageBox(kNoEnvironment);
                 m_initialFolder = platform::environment("HOME").value_or("/");
+                // The text names neither the variable nor its use: the detail does.
+                platform::AfxMessageBox(kNoEnvironment, platform::MB_OK,
+                                        "VANTOREL is not set: set it to the folder that holds your images, where "
+                                        "this dialog starts. It starts in " + m_initialFolder + " now.");
             }
         }
         request.initialDir = m_initialFolder;

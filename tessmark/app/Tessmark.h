@@ -58,6 +58,11 @@ public:
     CChildFrame* NewWindow(CTessmarkDoc* doc);
     void CloseDocument(CTessmarkDoc* doc);
     void CloseAllDocuments();
+    // Closing the uncorrected image drops the GCP list: GCPs never saved are saved,
+    // discarded or kept open as the user answers. False: the document stays.
+    bool MayCloseDocument(const CTessmarkDoc* doc);
+    // The same question before every document closes (the program ends).
+    bool MayCloseAllDocuments();
     std::vector<CTessmarkDoc*> Documents() const;
     // Every view of every open document, document by document.
     std::vector<CTessmarkView*> Views() const;
@@ -78,6 +83,10 @@ public:
     // The program's one mosaic dialog; its window is made on the first Mosaic command.
     CMosaicDlg& MosaicDlg();
     bool PointInfoShown() const;
+    // The GCP being picked in the GCP information window: the reference point's map
+    // position on the master's grid, the uncorrected point's line and pixel; a side
+    // not picked yet stays empty.
+    void ShowPickInDialog();
 
     // An image operation runs: commands, picks and keys are refused until it ends;
     // only repaints go on while its progress window pumps events.

@@ -216,7 +216,11 @@ void CTessmarkDoc::OnCloseDocument() {
     }
     if (m_vectorProps->HasWindow()) m_vectorProps->DestroyWindow();
     m_image.reset();
-    if (uncorrected) RefreshGcpGrid();
+    if (uncorrected) {
+        RefreshGcpGrid();
+        // The master's windows no longer show the GCPs that went with this image.
+        m_app.UpdateEveryDocument(tessmark::HINT_GCP_LIST);
+    }
 }
 
 void CTessmarkDoc::OnResetOpenState() {

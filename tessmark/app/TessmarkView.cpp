@@ -88,6 +88,9 @@ void CTessmarkView::OnInitialUpdate() {
         doc->SetTitle("Corrected Image  :  " + doc->GetTitle() + "." + tail + "  ");
     else if (first && doc->m_role == CTessmarkDoc::kUncorrected)
         doc->SetTitle("UnCorrected Image  :  " + doc->GetTitle() + "." + tail + "  ");
+    else if (first && !tail.empty())
+        // An image opened for viewing: "unc_q2.z9" and "unc_q2.pct" stay apart.
+        doc->SetTitle(doc->GetTitle() + "." + tail);
     SetScrollSizes(QSize(image->GetViewCols(), image->GetViewRows()));
     BuildDisplay();
     m_initialized = true;

@@ -112,7 +112,6 @@ private:
     // Stores a full-resolution pick of this view's role into the current GCP.
     void PickAt(platform::CPoint full, bool fillColumnRow);
     void PredictUncorrected(platform::CPoint reference);
-    void ShowPickInDialog(platform::CPoint full, bool fillColumnRow);
     void SetPairFlag();
     void FinishAccepted();
     void DrawLayers(QPainter& dc);

@@ -41,32 +41,8 @@ void CTessmarkView::SetPairFlag() {
     if (state.referencePicked && state.uncorrectedPicked) state.pairPicked = true;
 }
 
-void CTessmarkView::ShowPickInDialog(platform::CPoint full, bool fillColumnRow) {
-    if (!m_app.PointInfoShown()) return;
-    CPointInfoDlg& dlg = m_app.PointInfoDlg();
-    CTessmarkDoc* doc = GetDocument();
-    const auto& state = State();
-    if (doc->m_role == CTessmarkDoc::kCorrected && state.currentGcp) {
-        // Map coordinates on the master's own grid.
-        const tessmark::IImageFile& master = *Image();
-        const platform::CPoint ref = state.currentGcp->m_reference;
-        dlg.SetGeoRef(master.m_upperLeftX + ref.x * master.m_pixelSizeX, master.m_upperLeftY - ref.y * master.m_pixelSizeY);
-    } else {
-        dlg.ClearGeoRef();
-    }
-    if (fillColumnRow) dlg.SetUncorrected(full.x, full.y);
-}
-
 void CTessmarkView::PredictUncorrected(platform::CPoint reference) {
-    auto& state = State();
-    if (!tessmark::RefitChosenOrder(state) || !state.currentGcp) return;
-    const int order = state.firstOrder ? 1 : 2;
-    const double x = tessmark::EvaluatePolynomial(state.inverseCoefX, order, reference.x, reference.y);
-    const double y = tessmark::EvaluatePolynomial(state.inverseCoefY, order, reference.x, reference.y);
-    state.currentGcp->m_uncorrected = {static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y))};
-    state.uncorrectedPicked = true;
-    state.gcpPredicted = true;
-    m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
+    if (tessmark::PredictUncorrected(State(), reference)) m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
 }
 
 void CTessmarkView::PickAt(platform::CPoint full, bool fillColumnRow) {
@@ -83,7 +59,7 @@ void CTessmarkView::PickAt(platform::CPoint full, bool fillColumnRow) {
     }
     if ((role == CTessmarkDoc::kCorrected || role == CTessmarkDoc::kUncorrected) && m_app.m_pMainWnd)
         m_app.m_pMainWnd->SetPaneText(1, PickText(role, full).toStdString());
-    ShowPickInDialog(full, fillColumnRow);
+    m_app.ShowPickInDialog();
 }
 
 void CTessmarkView::OnLButtonDown(QPoint p) {
@@ -170,13 +146,8 @@ void CTessmarkView::OnCollectGcps() {
     CPointInfoDlg& dlg = m_app.PointInfoDlg();
     dlg.ShowWindow();
     dlg.FillHiddenLists();
-    // The map position of the reference point picked so far.
-    for (CTessmarkDoc* doc : m_app.Documents()) {
-        if (doc->m_role != CTessmarkDoc::kCorrected || !doc->Image() || !state.currentGcp) continue;
-        const tessmark::IImageFile& master = *doc->Image();
-        const platform::CPoint ref = state.currentGcp->m_reference;
-        dlg.SetGeoRef(master.m_upperLeftX + ref.x * master.m_pixelSizeX, master.m_upperLeftY - ref.y * master.m_pixelSizeY);
-    }
+    // The point picked so far.
+    m_app.ShowPickInDialog();
     dlg.SetNextId(state.gcpList.empty() ? 1 : state.gcpList.back().m_id + 1);
 }
 
@@ -190,6 +161,7 @@ void CTessmarkView::OnAcceptGcp() {
             if (it != state.gcpList.end()) {
                 it->m_checkPoint = 0;
                 it->m_highlight = 1;
+                state.gcpsUnsaved = true;
                 m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
                 return;
             }
@@ -208,6 +180,7 @@ void CTessmarkView::FinishAccepted() {
     state.gcpPredicted = false;
     GetDocument()->RefreshGcpGrid();
     if (m_app.PointInfoShown()) m_app.PointInfoDlg().SetNextId(state.nextGcpId);
+    m_app.ShowPickInDialog();
     DrawGcpMarker();
     state.pairPicked = false;
     m_app.UpdateEveryDocument(tessmark::HINT_MARKER);

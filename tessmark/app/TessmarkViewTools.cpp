@@ -67,9 +67,8 @@ void CTessmarkView::OnFileSaveAs() {
 
 void CTessmarkView::OnMountLut() {
     if (!ChooseAndMountLut(State())) return;
-    GetDocument()->m_lutMounted = 1;
-    BuildDisplay();
-    Invalidate();
+    // The document's overview shows the same table at once, not at its next rebuild.
+    GetDocument()->UpdateAllViews(nullptr, tessmark::HINT_LUT_CHANGED);
 }
 
 void CTessmarkView::OnUnmountLut() {
@@ -148,7 +147,11 @@ void CTessmarkView::OnMosaic() {
 }
 
 void CTessmarkView::OnDeleteLine() {
-    if (!State().fitReady || !tessmark::DeleteMosaicVertex(State())) return;
+    if (!State().fitReady) return;
+    // The line chosen in the mosaic window, as its DELETE LINE does; else the last one.
+    const int chosen = m_app.MosaicDlg().ChosenVertex();
+    if (!(chosen >= 0 ? tessmark::DeleteMosaicVertexAt(State(), chosen) : tessmark::DeleteMosaicVertex(State())))
+        return;
     m_app.MosaicDlg().RefreshList();
     GetDocument()->UpdateAllViews(nullptr, tessmark::HINT_GCP_LIST);
 }

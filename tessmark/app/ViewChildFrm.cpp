@@ -134,6 +134,14 @@ void InstallOverviewHooks(CTessmarkApp& app) {
         // Wide enough for the tool bar's buttons.
         wanted.setWidth(std::max(wanted.width(), frame->ToolBar()->sizeHint().width() + 16));
         frame->resize(std::min(frame->width(), wanted.width()), std::min(frame->height(), wanted.height()));
+        // On a small screen the room under the image window is short: the overview
+        // takes what there is, never less than its tool bar and a strip of picture,
+        // and stays inside the work area.
+        const QRect room = area->viewport()->rect();
+        QRect placed = frame->geometry();
+        const int least = chrome.height() + 40;
+        if (placed.bottom() > room.bottom()) placed.setBottom(std::max(room.bottom(), placed.top() + least - 1));
+        frame->setGeometry(platform::keptInside(placed, room));
         if (active) area->setActiveSubWindow(active);
     };
     app.m_showBrightContrast = [](CTessmarkView& view) {

@@ -82,8 +82,7 @@ bool CASCIIImages::StoreView() {
         return false;
     }
     PlaneFill f = Fill();
-    // The overview's top row counts from 1, its left column from 0.
-    f.firstLine = std::int64_t(m_overviewRect.top) - 1;
+    f.firstLine = m_overviewRect.top;  // the line a click on overview row 0 records
     f.firstCol = m_overviewRect.left;
     f.rows = m_overviewRows;
     f.cols = m_overviewCols;

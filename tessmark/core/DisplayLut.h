@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 
 namespace tessmark {
@@ -23,14 +24,21 @@ inline constexpr const char* kLutLoadError = "Error Loading Lut";
 inline constexpr const char* kLutCreateError = "Error in creating \"lutfile\". Aborting..";
 }  // namespace msg
 
-// Reads 256 records of three integers separated by any white space, storing each
-// value's low 8 bits. A value that cannot be read (end of file, or anything but an
-// integer) keeps the one read before it, so the entries after the end of a short
-// file repeat its last line.
-void ReadDisplayLut(std::istream& in, DisplayLut& lut);
-// Reads a ".lut" file; false, tables unchanged, when it cannot be opened.
-bool LoadDisplayLut(const std::string& path, DisplayLut& lut);
-// Mount Lut: reads the file into the state's tables, or shows "Error Loading Lut".
+// Why a table cannot be used: the line (1 on) where reading stopped and what is wrong.
+struct LutProblem {
+    int line = 1;
+    std::string why;
+};
+// Reads up to 256 records of three integers separated by any white space, storing
+// each value's low 8 bits; a file that ends after a whole record repeats its last
+// record to level 255. Anything but an integer, a record cut short or a file without
+// a record is a problem, and the tables are then left as they were.
+std::optional<LutProblem> ReadDisplayLut(std::istream& in, DisplayLut& lut);
+// Reads a ".lut" file; false, tables unchanged, when it cannot be opened or read
+// (with the reason in `problem` when given).
+bool LoadDisplayLut(const std::string& path, DisplayLut& lut, LutProblem* problem = nullptr);
+// Mount Lut: reads the file into the state's tables, or shows "Error Loading Lut"
+// with the file, the line and what is wrong there, leaving the tables as they were.
 bool MountLut(TessmarkState& state, const std::string& path);
 
 // Per channel, from its initial level i and final level f: 0 below i, then

@@ -67,7 +67,7 @@ bool WriteGcpText(const TessmarkState& state, const std::string& path) {
     return true;
 }
 
-bool SaveGcpData(const TessmarkState& state) {
+bool SaveGcpData(TessmarkState& state) {
     auto request = GcpDialog();
     request.callerConfirmsOverwrite = true;
     const auto path = platform::GetSaveFileName(request);
@@ -80,8 +80,21 @@ bool SaveGcpData(const TessmarkState& state) {
         platform::MessageBox(msg::kGcpFileError, kAppTitle);
         return false;
     }
+    state.gcpsUnsaved = false;
     WriteGcpText(state, TextCopyPath(*path));
     return true;
+}
+
+bool ConfirmDropGcps(TessmarkState& state) {
+    if (!GcpsAtRisk(state)) return true;
+    const std::string detail = std::to_string(state.gcpList.size()) + " GCPs of " +
+                               (state.uncorrectedPath.empty() ? std::string("the uncorrected image") : state.uncorrectedPath);
+    switch (platform::MessageBox(msg::kGcpsNotSaved, kAppTitle, platform::MB_SAVEDISCARDCANCEL | platform::MB_ICONQUESTION,
+                                 detail)) {
+    case platform::IDYES: return SaveGcpData(state);
+    case platform::IDNO: return true;
+    default: return false;
+    }
 }
 
 bool SaveGcpText(const TessmarkState& state) { return WriteGcpText(state, msg::kGcpTextName); }
@@ -101,7 +114,9 @@ int LoadGcpData(TessmarkState& state, bool infoDialogShown) {
         platform::MessageBox(why, kAppTitle);
         return 0;
     }
+    if (!ConfirmDropGcps(state)) return 0;
     state.gcpList = std::move(loaded);
+    state.gcpsUnsaved = false;
     if (state.gcpList.empty()) {
         state.fitReady = false;
         platform::MessageBox(msg::kGcpEmpty, kAppTitle);

@@ -15,8 +15,14 @@ bool WriteGcpText(const TessmarkState& state, const std::string& path);
 
 // Asks for a ".gcp" file (confirming before an existing file is replaced), writes the
 // archive and, beside it, the text copy named with ".txt" in place of the extension.
-// False when cancelled or when the archive could not be written.
-bool SaveGcpData(const TessmarkState& state);
+// False when cancelled or when the archive could not be written; once written the
+// list counts as saved.
+bool SaveGcpData(TessmarkState& state);
+
+// Before GCPs never saved are dropped: "Save / Discard / Cancel". True when the list
+// may go (nothing at risk, saved, or discarded); false on Cancel or when saving did
+// not happen.
+bool ConfirmDropGcps(TessmarkState& state);
 
 // The text copy to "asdf" in the current folder.
 bool SaveGcpText(const TessmarkState& state);
@@ -24,7 +30,7 @@ bool SaveGcpText(const TessmarkState& state);
 // Loads a ".gcp" file in place of the list. -1: no GCP session, or the GCP
 // information dialog has no window; 0: cancelled, unreadable (the list is kept and
 // the file's message shown) or an empty list (the list is emptied, "empty");
-// 1: loaded. After a load the ids go on
+// 1: loaded. A list never saved is only replaced after ConfirmDropGcps. After a load the ids go on
 // from the last one loaded, and with 3 GCPs or more order 1 is chosen and fitted.
 int LoadGcpData(TessmarkState& state, bool infoDialogShown);
 

@@ -77,7 +77,7 @@ public:
     virtual bool RegisterImage(int rows, int cols, int x0, int y0);
     // The map grid of this image when it is the master (upper left, pixel sizes).
     virtual MapGrid Grid() const { return {}; }
-    // This image as registration reads it (bands, line layout, reader, rounding);
+    // This image as registration reads it (bands, line layout, reader);
     // false for a class that does not register through the inverse mapping.
     virtual bool RegistrationSource(RegisterSource& source);
     // Mosaic preview on this (master) image: inside the registration area the pixels

@@ -65,6 +65,26 @@ bool DeleteMosaicVertex(TessmarkState& state) {
     return true;
 }
 
+bool DeleteMosaicVertexAt(TessmarkState& state, int i) {
+    const int last = state.mosaicLast;
+    if (i < 0 || i > last || last > kLastSlot) return false;
+    const bool closed = MosaicClosed(state);
+    if (closed && i == last) i = 0;
+    for (int k = i; k < last; ++k) {
+        state.mosaicMasterPts[std::size_t(k)] = state.mosaicMasterPts[std::size_t(k + 1)];
+        state.mosaicUncorrPts[std::size_t(k)] = state.mosaicUncorrPts[std::size_t(k + 1)];
+    }
+    state.mosaicLast = last - 1;
+    if (!closed) return true;
+    if (state.mosaicLast < 3) {
+        --state.mosaicLast;  // two vertices make no area: not closed any more
+    } else if (i == 0) {
+        state.mosaicMasterPts[std::size_t(state.mosaicLast)] = state.mosaicMasterPts[0];
+        state.mosaicUncorrPts[std::size_t(state.mosaicLast)] = state.mosaicUncorrPts[0];
+    }
+    return true;
+}
+
 bool CloseMosaic(TessmarkState& state) {
     if (state.mosaicLast >= kLastSlot) return false;
     const int i = ++state.mosaicLast;
@@ -94,6 +114,14 @@ bool MosaicClosed(const TessmarkState& state) {
     if (last < 2 || last > kLastSlot) return false;
     return state.mosaicMasterPts[std::size_t(last)] == state.mosaicMasterPts[0] &&
            state.mosaicUncorrPts[std::size_t(last)] == state.mosaicUncorrPts[0];
+}
+
+bool ConfirmSaveOpenMosaic(const TessmarkState& state) {
+    if (MosaicClosed(state)) return true;
+    return platform::MessageBox(msg::kMosaicIncomplete, kAppTitle,
+                                platform::MB_YESNO | platform::MB_ICONWARNING,
+                                "Its last vertex does not return to the first (FINISH closes it), so PREVIEW and "
+                                "registration cannot use it. Save it all the same?") == platform::IDYES;
 }
 
 std::string MosaicListLine(const TessmarkState& state, int i) {

@@ -34,6 +34,11 @@ void StartMosaic(TessmarkState& state);
 bool AddMosaicVertex(TessmarkState& state, platform::CPoint master);
 // Drops the last vertex; false when there is none.
 bool DeleteMosaicVertex(TessmarkState& state);
+// Drops vertex i (those after it move up); false when there is no such vertex. A
+// closed polygon stays closed: its closing copy stands for vertex 0, the two go
+// together and the new first vertex closes it; once fewer than three vertices are
+// left the copy goes too.
+bool DeleteMosaicVertexAt(TessmarkState& state, int i);
 // Copies vertex 0 after the last one and marks the polygon defined; false, nothing
 // changed, when no slot is left for the copy.
 bool CloseMosaic(TessmarkState& state);
@@ -44,6 +49,9 @@ bool FinishMosaic(TessmarkState& state);
 void DeleteMosaic(TessmarkState& state);
 // The last vertex repeats vertex 0 in both arrays, after at least three.
 bool MosaicClosed(const TessmarkState& state);
+// Save Mosaic of a polygon that is not closed: "Mosaic Polygon is not complete" asks
+// whether to save it all the same; true to save (also for a closed one).
+bool ConfirmSaveOpenMosaic(const TessmarkState& state);
 // The dialog's line for vertex i: uncorrected column and line, "%5d  %5d".
 std::string MosaicListLine(const TessmarkState& state, int i);
 

@@ -51,7 +51,7 @@ bool PaintPreview(const IImageFile& master, int target, IImageFile& other, const
     out.assign(std::size_t(std::max(g.rows, 0)), std::vector<std::uint8_t>(std::size_t(std::max(g.cols, 0)) * 3));
     RegisterSource s;
     if (!other.RegistrationSource(s)) return false;
-    const SourceMapping map(Polynomial::Inverse(state), s.rounding, other.GetRows(), other.GetCols());
+    const SourceMapping map(Polynomial::Inverse(state), other.GetRows(), other.GetCols());
     const RegisterArea area(state, other.GetRows(), other.GetCols());
     // Registration writes within the forward-mapped corners of the uncorrected image.
     const CornerRecord box = MapCorners(Polynomial::Forward(state), other.GetRows(), other.GetCols());

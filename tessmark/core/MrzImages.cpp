@@ -1,6 +1,7 @@
 #include "tessmark/core/MrzImages.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/CFormat.h"
 
 #include <algorithm>
 #include <memory>
@@ -21,20 +22,33 @@ BilLayout LayoutOf(const CMrzHeaderRecord& h) {
     return l;
 }
 
-void Refuse(const std::string& description) {
-    platform::MessageBox(msg::kMrzHeaderError, kAppTitle);
+// The refusal names the file and the field that failed beneath the fixed text.
+void Refuse(const std::string& path, const std::string& reason, const std::string& description) {
+    platform::MessageBox(msg::kMrzHeaderError, kAppTitle, platform::MB_OK, path + ": " + reason);
     platform::MessageBox(description, kAppTitle);
 }
 
 }  // namespace
 
-std::string CMrzImages::Refusal(const CMrzHeaderRecord& h, std::uint64_t fileSize) {
+std::string CMrzImages::RefusalReason(const CMrzHeaderRecord& h, std::uint64_t fileSize) {
+    if (h.m_cols < 10) return raster::CFormat("its columns are %d, fewer than 10", {h.m_cols});
+    if (h.m_rows < 10 || h.m_rows > 10000)
+        return raster::CFormat("its rows are %d, outside 10 to 10000", {h.m_rows});
     // The displays read 8-bit and 16-bit samples only.
-    const bool accepted = h.m_cols >= 10 && h.m_rows >= 10 && h.m_rows <= 10000 &&
-                          (h.m_dataType == MRZ_TYPE_UINT8 || h.m_dataType == MRZ_TYPE_UINT16) && h.m_interleave == 1;
-    if (!accepted) return DescribeMrzHeader(h);
-    if (fileSize < LayoutOf(h).FileBytes()) return DescribeMrzHeader(h);
+    if (h.m_dataType != MRZ_TYPE_UINT8 && h.m_dataType != MRZ_TYPE_UINT16)
+        return raster::CFormat("its data type is %d; only 1 (8-bit) and 2 (16-bit) are read", {h.m_dataType});
+    if (h.m_interleave != 1)
+        return raster::CFormat("its interleave is %d; only 1 (by line) is read", {h.m_interleave});
+    const std::uint64_t needed = LayoutOf(h).FileBytes();
+    if (fileSize < needed)
+        return raster::CFormat("its %d rows of %d columns and %d bands need %lu bytes; the file holds %lu",
+                               {h.m_rows, h.m_cols, h.m_bands, static_cast<unsigned long>(needed),
+                                static_cast<unsigned long>(fileSize)});
     return {};
+}
+
+std::string CMrzImages::Refusal(const CMrzHeaderRecord& h, std::uint64_t fileSize) {
+    return RefusalReason(h, fileSize).empty() ? std::string() : DescribeMrzHeader(h);
 }
 
 BilLayout CMrzImages::Layout() const { return LayoutOf(m_header); }
@@ -53,12 +67,12 @@ bool CMrzImages::ReadHeader() {
     std::string text, error;
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(m_file.Size(), bytes.size()));
     if (!ParseMrzHeader(bytes.data(), size, *info, text, error)) {
-        Refuse(error);
+        Refuse(m_file.Path(), error, error);
         return false;
     }
     const CMrzHeaderRecord header = RecordFromImageInfo(*info);
-    if (const std::string why = Refusal(header, m_file.Size()); !why.empty()) {
-        Refuse(why);
+    if (const std::string why = RefusalReason(header, m_file.Size()); !why.empty()) {
+        Refuse(m_file.Path(), why, DescribeMrzHeader(header));
         return false;
     }
     m_header = header;
@@ -144,7 +158,7 @@ bool CMrzImages::StoreView() {
         return false;
     }
     PlaneFill f = Fill(true);
-    f.firstLine = std::int64_t(m_overviewRect.top) - 1;
+    f.firstLine = m_overviewRect.top;  // the line a click on overview row 0 records
     f.firstCol = m_overviewRect.left;
     f.rows = m_overviewRows;
     f.cols = m_overviewCols;

@@ -27,8 +27,10 @@ public:
     MapGrid Grid() const override;
 
     BilLayout Layout() const;
-    // Why a header is refused, or empty when it is accepted.
+    // The description of a header that is refused, or empty when it is accepted.
     static std::string Refusal(const CMrzHeaderRecord& header, std::uint64_t fileSize);
+    // Which field of a refused header fails and its value, or empty when accepted.
+    static std::string RefusalReason(const CMrzHeaderRecord& header, std::uint64_t fileSize);
 
     CMrzHeaderRecord m_header;
     std::string m_headerText;

@@ -2,6 +2,8 @@
 
 #include "raster/core/CFormat.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace tessmark {
@@ -219,6 +221,21 @@ bool RefitChosenOrder(TessmarkState& state) {
     const int order = state.firstOrder ? 1 : 2;
     state.fitReady = NonCheckGcpCount(state) >= TermCount(order) && FitPolynomial(state, order, 2);
     return state.fitReady;
+}
+
+bool PredictUncorrected(TessmarkState& state, platform::CPoint reference) {
+    if (!RefitChosenOrder(state) || !state.currentGcp) return false;
+    const int order = state.firstOrder ? 1 : 2;
+    const auto nearest = [](double v) {
+        if (!std::isfinite(v)) return 0;
+        return static_cast<int>(std::clamp(std::floor(v + 0.5), double(INT_MIN), double(INT_MAX)));
+    };
+    state.currentGcp->m_uncorrected = {
+        nearest(EvaluatePolynomial(state.inverseCoefX, order, reference.x, reference.y)),
+        nearest(EvaluatePolynomial(state.inverseCoefY, order, reference.x, reference.y))};
+    state.uncorrectedPicked = true;
+    state.gcpPredicted = true;
+    return true;
 }
 
 }  // namespace tessmark

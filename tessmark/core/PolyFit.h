@@ -77,4 +77,10 @@ bool FitPolynomial(TessmarkState& state, int order, int method);
 // ready exactly when that fit stands.
 bool RefitChosenOrder(TessmarkState& state);
 
+// After a reference point was picked: refits the chosen order and, when the fit
+// stands, takes the uncorrected point of the GCP being picked from the inverse
+// polynomial, at the nearest pixel (the same rule as rectification). True when it
+// predicted.
+bool PredictUncorrected(TessmarkState& state, platform::CPoint reference);
+
 }  // namespace tessmark

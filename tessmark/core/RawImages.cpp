@@ -106,7 +106,7 @@ bool CZ9Images::StoreView() {
     PlaneFill f;
     f.layout = Layout();
     f.bands = {m_redBand - 1, m_greenBand - 1, m_blueBand - 1};
-    f.firstLine = std::int64_t(m_overviewRect.top) - 1;
+    f.firstLine = m_overviewRect.top;  // the line a click on overview row 0 records
     f.firstCol = m_overviewRect.left;
     f.rows = m_overviewRows;
     f.cols = m_overviewCols;
@@ -179,7 +179,7 @@ bool CPctImages::StoreView() {
     PlaneFill f;
     f.layout = Layout();
     f.bands = {0, 1, 2};
-    f.firstLine = std::int64_t(m_overviewRect.top) - 1;
+    f.firstLine = m_overviewRect.top;  // the line a click on overview row 0 records
     f.firstCol = m_overviewRect.left;
     f.rows = m_overviewRows;
     f.cols = m_overviewCols;

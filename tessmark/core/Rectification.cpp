@@ -42,7 +42,7 @@ void Cancelled(IImageFile& image) { image.m_progress.DestroyWindow(); }
 bool RectifyBil(IImageFile& image, const BilLayout& src, const std::string& header, int rows, int cols,
                 const char* failure) {
     TessmarkState& state = image.State();
-    const SourceMapping map(Polynomial::Inverse(state), Rounding::Truncate, int(src.rows), int(src.cols));
+    const SourceMapping map(Polynomial::Inverse(state), int(src.rows), int(src.cols));
     LineCache cache(src.LineBytes(), kLineCacheBytes, BilLineReader(image.m_file, src));
     const BilLayout out{kRawHeader, rows, cols, src.bands, src.sampleBytes, false};
     const RectifyJob job{map, cache, LineLayout::ByLine(int(src.cols)), LineLayout::ByLine(cols), src.sampleBytes,
@@ -136,7 +136,7 @@ bool CMrzImages::Rectify(int rows, int cols) {
 bool CMrzImages::RegistrationSource(RegisterSource& s) {
     const BilLayout l = Layout();
     s = {l.bands, l.sampleBytes, LineLayout::ByLine(int(l.cols)), l.LineBytes(), BilLineReader(m_file, l),
-         Rounding::Truncate, true, msg::kTransform};
+         true, msg::kTransform};
     return true;
 }
 
@@ -176,7 +176,7 @@ bool CZ9Images::RegisterImage(int rows, int cols, int x0, int y0) {
 bool CZ9Images::RegistrationSource(RegisterSource& s) {
     const BilLayout l = Layout();
     s = {kBands, 2, LineLayout::ByLine(int(l.cols)), l.LineBytes(), BilLineReader(m_file, l),
-         Rounding::Truncate, false, msg::kTransformError};
+         false, msg::kTransformError};
     return true;
 }
 

@@ -315,7 +315,7 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
         return false;
     }
     image.m_outputPath = master->path;
-    const SourceMapping map(Polynomial::Inverse(state), s.rounding, image.GetRows(), image.GetCols());
+    const SourceMapping map(Polynomial::Inverse(state), image.GetRows(), image.GetCols());
     LineCache cache = SourceCache(s);
     const RegisterJob job{map, cache, s.in, s.sampleBytes, *pairs, rows, cols, x0, y0};
     const bool ok = RunRegistration(image, job, *master, s.failure);
@@ -372,7 +372,7 @@ bool RunForwardMapping(IImageFile& image, const Polynomial& forward, platform::C
             return false;
         for (int c = 0; c < image.GetCols(); ++c) {
             const auto [fx, fy] = forward.Map(c, r);
-            const auto X = ToIndex(fx, Rounding::Truncate), Y = ToIndex(fy, Rounding::Truncate);
+            const auto X = ToIndex(fx), Y = ToIndex(fy);
             if (!X || !Y) continue;
             const std::int64_t x = std::int64_t(*X) - shift.x, y = std::int64_t(*Y) - shift.y;
             if (x < 0 || x >= output.cols || y < 0 || y >= output.rows) continue;

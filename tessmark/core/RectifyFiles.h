@@ -114,7 +114,6 @@ struct RegisterSource {
     LineLayout in;
     std::size_t lineBytes = 0;
     LineCache::Reader reader;
-    Rounding rounding = Rounding::Truncate;
     bool askBands = true;
     const char* failure = "";
     // A source that decodes in blocks of lines (rows of tiles, compressed strips):

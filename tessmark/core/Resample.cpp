@@ -21,8 +21,8 @@ std::pair<float, float> Polynomial::Map(double px, double py) const {
             static_cast<float>(EvaluatePolynomial(y, order, px, py))};
 }
 
-std::optional<int> ToIndex(float value, Rounding rounding) {
-    const double v = rounding == Rounding::Nearest ? std::floor(double(value) + 0.5) : std::trunc(double(value));
+std::optional<int> ToIndex(float value) {
+    const double v = std::floor(double(value) + 0.5);
     // No image reaches this far; a value beyond it (or no number) is outside.
     constexpr double kFar = 1e9;
     if (!(v > -kFar && v < kFar)) return std::nullopt;
@@ -31,8 +31,8 @@ std::optional<int> ToIndex(float value, Rounding rounding) {
 
 std::optional<SourcePixel> SourceMapping::operator()(int x, int y) const {
     const auto [X, Y] = m_poly.Map(x, y);
-    const auto pixel = ToIndex(X, m_rounding);
-    const auto line = ToIndex(Y, m_rounding);
+    const auto pixel = ToIndex(X);
+    const auto line = ToIndex(Y);
     if (!pixel || !line || *line < 0 || *line >= m_rows || *pixel < 0 || *pixel >= m_cols) return std::nullopt;
     return SourcePixel{*line, *pixel};
 }

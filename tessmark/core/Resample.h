@@ -1,8 +1,8 @@
 #pragma once
 // The one mapping behind rectification, registration and the mosaic preview: a master
 // position (column, line) goes through the inverse polynomial to a position of the
-// uncorrected image, which is kept in single precision, turned into a (line, pixel)
-// index by the class's rounding and accepted inside the image. Also the forward
+// uncorrected image, which is kept in single precision, turned into the (line, pixel)
+// index of the nearest pixel centre and accepted inside the image. Also the forward
 // mapping of the image's corners that sizes the output, the area registration may
 // write (the mosaic polygon by the winding rule, tested at pixel centres), and a
 // cache that reads each source line once while it is in use.
@@ -21,11 +21,6 @@
 
 namespace tessmark {
 
-// How a mapped value becomes an index: Truncate toward zero (the raw formats, so an
-// exact fit whose noise leaves -1e-7 still reaches column 0), or Nearest, floor after
-// adding 0.5 (GeoTIFF, as gdalwarp samples).
-enum class Rounding { Truncate, Nearest };
-
 struct Polynomial {
     Coefficients x{};
     Coefficients y{};
@@ -39,8 +34,11 @@ struct Polynomial {
     std::pair<float, float> Map(double x, double y) const;
 };
 
-// The index of a mapped value, or nothing when it is no number or beyond any image.
-std::optional<int> ToIndex(float value, Rounding rounding);
+// The index of the pixel whose centre lies nearest to a mapped value (floor after
+// adding 0.5, as gdalwarp samples), whatever the format: a GCP names a pixel, so the
+// polynomial maps pixel to pixel. Nothing when the value is no number or beyond any
+// image.
+std::optional<int> ToIndex(float value);
 
 struct SourcePixel {
     int line = 0;
@@ -52,15 +50,13 @@ struct SourcePixel {
 // 0 <= line < rows and 0 <= pixel < cols.
 class SourceMapping {
 public:
-    SourceMapping(const Polynomial& poly, Rounding rounding, int rows, int cols)
-        : m_poly(poly), m_rounding(rounding), m_rows(rows), m_cols(cols) {}
+    SourceMapping(const Polynomial& poly, int rows, int cols) : m_poly(poly), m_rows(rows), m_cols(cols) {}
     std::optional<SourcePixel> operator()(int x, int y) const;
     int Rows() const { return m_rows; }
     int Cols() const { return m_cols; }
 
 private:
     Polynomial m_poly;
-    Rounding m_rounding;
     int m_rows;
     int m_cols;
 };

@@ -98,6 +98,7 @@ inline constexpr const char* kBandTarget = "Band %1 is mapped to band %2, which 
 inline constexpr const char* kGcpTextError = "Error Creating GCP text file";
 inline constexpr const char* kGcpFileError = "Error Creating GCP file";
 inline constexpr const char* kGcpEmpty = "empty";
+inline constexpr const char* kGcpsNotSaved = "The GCPs collected have not been saved.\nSave them before they are dropped?";
 inline constexpr const char* kGcpFilter = "(*.gcp)|*.gcp|";
 inline constexpr const char* kGcpExtension = "gcp";
 inline constexpr const char* kGcpTextName = "asdf";

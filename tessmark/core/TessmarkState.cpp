@@ -24,7 +24,11 @@ void RestartGcpCollection(TessmarkState& state) {
     state.gcpList.clear();
     state.nextGcpId = 0;
     state.fitReady = false;
+    state.gcpsUnsaved = false;
+    if (state.showRms) state.showRms({});
 }
+
+bool GcpsAtRisk(const TessmarkState& state) { return state.gcpsUnsaved && !state.gcpList.empty(); }
 
 bool AcceptCurrentGcp(TessmarkState& state) {
     if (!state.currentGcp) return false;
@@ -33,6 +37,7 @@ bool AcceptCurrentGcp(TessmarkState& state) {
         state.currentGcp->m_id = 1;
     }
     state.gcpList.push_back(*state.currentGcp);
+    state.gcpsUnsaved = true;
     NewCurrentGcp(state);
     return true;
 }

@@ -78,6 +78,8 @@ struct TessmarkState {
     bool uncorrectedPicked = false;
     bool pairPicked = false;
     bool gcpPredicted = false;
+    // The list changed since it was last saved to or loaded from a ".gcp" file.
+    bool gcpsUnsaved = false;
 
     // The fit: order chosen, whether coefficients of that order stand for the list,
     // the last table and the four coefficient arrays (term order 1, x, y or
@@ -119,8 +121,11 @@ struct TessmarkState {
 CGcpData& NewCurrentGcp(TessmarkState& state);
 // Drops the record being picked (its number is given again).
 void DropCurrentGcp(TessmarkState& state);
-// Empties the list and restarts the numbering; nothing is fitted any more.
+// Empties the list and restarts the numbering; nothing is fitted any more and the
+// RMS shown goes with the list.
 void RestartGcpCollection(TessmarkState& state);
+// GCPs would be lost if the list were dropped now: it holds GCPs never saved.
+bool GcpsAtRisk(const TessmarkState& state);
 // Appends the record being picked and starts the next one; the first GCP of an empty
 // list is number 1. False when nothing is being picked.
 bool AcceptCurrentGcp(TessmarkState& state);

@@ -135,7 +135,7 @@ bool CTiffImages::Rectify(int rows, int cols) {
         SetGeoreference(out.get(), m_masterGrid, m_outputOrigin);
         CopyMasterKeys(m_masterGrid.geoTiffPath, keys.get());
     }
-    const SourceMapping map(Polynomial::Inverse(m_state), Rounding::Nearest, m_tiffRows, m_tiffCols);
+    const SourceMapping map(Polynomial::Inverse(m_state), m_tiffRows, m_tiffCols);
     RegisterSource source;
     RegistrationSource(source);
     LineCache cache = SourceCache(source);
@@ -183,7 +183,6 @@ bool CTiffImages::RegistrationSource(RegisterSource& s) {
         s.blockLines = BlockLines(s.lineBytes);
         s.lines = m_tiffRows;
     }
-    s.rounding = Rounding::Nearest;
     s.askBands = true;
     s.failure = msg::kTiffRectifyError;
     return true;

@@ -27,7 +27,8 @@ QPushButton* Button(const char* text, int id, QWidget* parent) {
 
 CLut::CLut(tessmark::TessmarkState& state, QWidget* parent) : QDialog(parent), m_state(state) {
     setObjectName(QString::number(IDD));
-    setWindowTitle("Dialog");
+    // Named by the command that opens it.
+    setWindowTitle("Create Lut");
     auto* layout = new QVBoxLayout(this);
     const struct {
         const char* group;
@@ -46,13 +47,17 @@ CLut::CLut(tessmark::TessmarkState& state, QWidget* parent) : QDialog(parent), m
             s->setObjectName(QString::number(id));
             s->setRange(0, 255);
             s->setMinimumWidth(220);
-            auto* empty = new QLabel(box);
-            empty->setObjectName(QString::number(text++));
+            // The level the slider stands at, beside it.
+            auto* value = new QLabel("0", box);
+            value->setObjectName(QString::number(text++));
+            value->setMinimumWidth(value->fontMetrics().horizontalAdvance("2555"));
+            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            connect(s, &QSlider::valueChanged, value, [value](int v) { value->setText(QString::number(v)); });
             grid->addWidget(new QLabel(label, box), row, 0);
             grid->addWidget(new QLabel("0", box), row, 1);
             grid->addWidget(s, row, 2);
             grid->addWidget(new QLabel("255", box), row, 3);
-            grid->addWidget(empty, row, 4);
+            grid->addWidget(value, row, 4);
             m_slider[slider++] = s;
             ++row;
         }

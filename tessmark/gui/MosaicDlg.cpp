@@ -76,6 +76,17 @@ void CMosaicDlg::ShowFor(platform::CDocument* doc) {
         Create();
         m_pDoc = doc;
     }
+    if (!isVisible() && m_clearOf) {
+        if (const QRect avoid = m_clearOf(); !avoid.isEmpty()) {
+            // A window never shown takes its layout's size when it first shows: take it now.
+            if (!testAttribute(Qt::WA_Resized)) adjustSize();
+            QRect preferred = platform::frameRect(this);
+            // Where it would open by itself: over the middle of the main window.
+            if (!testAttribute(Qt::WA_Moved) && parentWidget())
+                preferred.moveCenter(parentWidget()->window()->frameGeometry().center());
+            move(platform::placeClear(preferred, avoid, platform::availableArea(this)).topLeft());
+        }
+    }
     platform::showToolWindow(this);
 }
 
@@ -97,6 +108,12 @@ void CMosaicDlg::RefreshList() {
     update();
 }
 
+int CMosaicDlg::ChosenVertex() const {
+    if (!m_list || !isVisible()) return -1;
+    const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+    return chosen.size() == 1 ? m_list->row(chosen.front()) : -1;
+}
+
 bool CMosaicDlg::TakeClick(platform::CPoint master) {
     if (!m_addMode || !m_state.mosaicEditing) return false;
     if (tessmark::AddMosaicVertex(m_state, master)) {
@@ -114,7 +131,12 @@ void CMosaicDlg::OnAdd() {
 }
 
 void CMosaicDlg::OnDeleteLine() {
-    if (!m_state.fitReady || !tessmark::DeleteMosaicVertex(m_state)) return;
+    if (!m_state.fitReady) return;
+    // The line chosen in the list, else the last one.
+    const int chosen = ChosenVertex();
+    const bool deleted =
+        chosen >= 0 ? tessmark::DeleteMosaicVertexAt(m_state, chosen) : tessmark::DeleteMosaicVertex(m_state);
+    if (!deleted) return;
     RefreshList();
     Broadcast(HINT_CHANGED);
 }
@@ -166,6 +188,7 @@ void CMosaicDlg::OnSaveMosaic() {
         platform::MessageBox(tessmark::msg::kMosaicTooFewToSave, tessmark::kAppTitle, platform::MB_ICONINFORMATION);
         return;
     }
+    if (!tessmark::ConfirmSaveOpenMosaic(m_state)) return;
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Save;
     request.defaultExt = "mos";

@@ -8,6 +8,7 @@
 #include "tessmark/core/TessmarkState.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <functional>
 
@@ -46,6 +47,8 @@ public:
 
     void OnInitDialog();
     void RefreshList();
+    // The vertex whose line is chosen in the list; -1 when none is.
+    int ChosenVertex() const;
     void OnAdd();
     void OnDeleteLine();
     void OnDelMosaic();
@@ -59,6 +62,8 @@ public:
     platform::CDocument* m_pDoc = nullptr;
     // Sends a hint to every view of every document.
     std::function<void(long hint)> m_updateEveryDocument;
+    // Where on the screen the corners are clicked: the window opens clear of it.
+    std::function<QRect()> m_clearOf;
     QListWidget* m_list = nullptr;
     QPushButton* m_preview = nullptr;
 

@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (static_cast<Kind>(data[0] % KindCount)) {
     case CdInfo:
         for (auto reading : {orbdisc::Reading::FillDetails, orbdisc::Reading::AddAllRecords})
-            orbdisc::detailsOf(cdcatalogue::readCdInfo(input, orbdisc::rulesOf(reading)));
+            orbdisc::detailsOf(input, reading);
         break;
     case Volume: volume(input); break;
     case Leader:

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -180,7 +181,12 @@ double CBandExpression::EvaluatePixel() {
             m_value = 0.0;
             continue;
         }
-        double t = PixelValue(m_termInput[e], m_band[e]) * m_coefficient[e];
+        const double sample = PixelValue(m_termInput[e], m_band[e]);
+        // A pixel an input declares empty has no result: it stays out of the 8-bit
+        // range and takes 0 there.
+        const std::optional<double>& noData = m_inputs[m_termInput[e]].m_noData;
+        if (noData && sample == *noData) return std::numeric_limits<double>::quiet_NaN();
+        double t = sample * m_coefficient[e];
         // A zero band value would divide by zero; it divides by 1 instead.
         if (m_operator[e] == '/' && t == 0.0) t = 1.0;
         m_value = Combine(m_value, m_operator[e], t);

@@ -56,7 +56,8 @@ public:
     void ReleaseBuffers();
 
     // The result of the term table for the pixel in m_pixel (signed inputs' values
-    // taken as signed).
+    // taken as signed); not a number where a term's sample is the no-data value its
+    // input declares, so that the pixel stays out of the range and is 0 in 8 bits.
     double EvaluatePixel();
     // An 8-bit output value: the result scaled from minimum..maximum to 0..255.
     static std::uint8_t ScaleToByte(double result, float minimum, float maximum);

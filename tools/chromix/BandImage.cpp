@@ -1,5 +1,7 @@
 #include "BandImage.h"
 
+#include "raster/core/NoDataTag.h"
+
 #include <geotiff.h>
 #include <geovalues.h>
 #include <tiffio.h>
@@ -66,6 +68,7 @@ bool CBandImage::ReadHeader() {
     m_lineBuffers = h.planes;
     m_bits = h.bits;
     m_signed = h.kind == raster::SampleKind::Int8 || h.kind == raster::SampleKind::Int16;
+    m_noData = raster::ReadNoData(m_scan.Tiff());
     ReadGeoreference();
     return true;
 }

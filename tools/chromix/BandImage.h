@@ -12,6 +12,7 @@
 #include "classifier/core/ScanTiff.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CBandImage {
@@ -78,6 +79,8 @@ public:
     // The input's samples are signed integers (SampleFormat 2): a 16-bit -1 reads as
     // 65535 from the buffers and is taken as -1.
     bool m_signed = false;
+    // The no-data value the input declares (GDAL_NODATA), when it declares one.
+    std::optional<double> m_noData;
 
 private:
     void ReadGeoreference();

@@ -98,7 +98,8 @@ CClusterraDlg::CClusterraDlg(QWidget* parent) : QDialog(parent) {
 
 void CClusterraDlg::CreateControls() {
     auto* grid = new QGridLayout(this);
-    tools::AddPathRow(grid, 0, this, "Input File", "1000", "1001", 1);
+    // Paths are typed or chosen with the buttons.
+    tools::AddPathRow(grid, 0, this, "Input File", "1000", "1001", 1)->setReadOnly(false);
     auto* numbers = new QHBoxLayout;
     const struct {
         const char* label;
@@ -116,7 +117,7 @@ void CClusterraDlg::CreateControls() {
         const char* edit;
     } paths[] = {{"Seed File", "1005", "1006"}, {"Report File", "1007", "1008"}, {"Output File", "1011", "1012"}};
     int row = 2;
-    for (const auto& p : paths) tools::AddPathRow(grid, row++, this, p.text, p.button, p.edit, 1);
+    for (const auto& p : paths) tools::AddPathRow(grid, row++, this, p.text, p.button, p.edit, 1)->setReadOnly(false);
     auto* sampling = new QGroupBox("Sampling Parameters", this);
     auto* samplingRow = new QHBoxLayout(sampling);
     samplingRow->addWidget(new QLabel("NSAM", sampling));
@@ -178,12 +179,15 @@ void CClusterraDlg::OnInputFile() {
     platform::FileDialogRequest request;
     request.filter = kTiffFilter;
     const std::string path = platform::GetOpenFileName(request).value_or("");
-    if (path.empty()) return;
+    if (!path.empty()) TakeInput(path);
+}
+
+bool CClusterraDlg::TakeInput(const std::string& path) {
     CGeoTiffImage image;
     if (!image.Open(path) || !image.IsAnalysable()) {
         platform::AfxMessageBox(image.IsOpen() ? clusterra::kUnsupported : clusterra::kCannotOpenInput, platform::MB_OK,
                                 tools::FileDetail(path, image.Problem()));
-        return;
+        return false;
     }
     m_rows = image.m_imageLength;
     m_cols = image.m_imageWidth;
@@ -195,17 +199,24 @@ void CClusterraDlg::OnInputFile() {
     // Seeds are pixels of the image they were read from.
     ClearSeeds();
     ShowSeeds();
+    return true;
 }
 
 void CClusterraDlg::OnSeedFile() {
+    const std::string typedInput = Edit("1001")->text().trimmed().toStdString();
+    if (typedInput != m_inputPath && !typedInput.empty() && !TakeInput(typedInput)) return;
     if (m_inputPath.empty()) {
         platform::AfxMessageBox("Please Select the Input File First");
         return;
     }
     platform::FileDialogRequest request;
     request.filter = kSeedFilter;
+    TakeSeeds(platform::GetOpenFileName(request).value_or(""));
+}
+
+bool CClusterraDlg::TakeSeeds(const std::string& path) {
     ClearSeeds();
-    m_seedPath = platform::GetOpenFileName(request).value_or("");
+    m_seedPath = path;
     if (!m_seedPath.empty()) {
         const clusterra::SeedList list = clusterra::ReadSeedFile(m_seedPath, m_cols, m_rows);
         CGeoTiffImage image;
@@ -218,9 +229,34 @@ void CClusterraDlg::OnSeedFile() {
             Edit("1002")->setText(QString::number(m_k));
         } else {
             ClearSeeds();
+            ShowSeeds();
+            return false;
         }
     }
     ShowSeeds();
+    return true;
+}
+
+bool CClusterraDlg::TakeTypedPaths() {
+    const auto typed = [this](const char* id) { return Edit(id)->text().trimmed().toStdString(); };
+    // Read before anything is taken: a new input clears the seed field.
+    const std::string input = typed("1001"), seeds = typed("1006");
+    m_reportPath = typed("1008");
+    m_outputPath = typed("1012");
+    if (input != m_inputPath) {
+        if (input.empty()) {
+            m_inputPath.clear();
+            ClearSeeds();
+            ShowSeeds();
+        } else if (!TakeInput(input)) {
+            return false;
+        }
+    }
+    if (seeds != m_seedPath) {
+        if (!m_inputPath.empty() && !TakeSeeds(seeds)) return false;
+        if (m_inputPath.empty()) Edit("1006")->setText(platform::qs(m_seedPath));
+    }
+    return true;
 }
 
 void CClusterraDlg::OnReportFile() {
@@ -246,6 +282,7 @@ bool CClusterraDlg::ReadValues() {
 }
 
 void CClusterraDlg::OnOK() {
+    if (!TakeTypedPaths()) return;
     if (m_inputPath.empty()) {
         platform::AfxMessageBox("Select the Input File");
         return;

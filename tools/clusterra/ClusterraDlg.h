@@ -56,6 +56,12 @@ private:
     void ShowValues();
     void ShowSeeds();
     void ClearSeeds();
+    // An input or a seed file chosen or typed: false after the message when refused.
+    bool TakeInput(const std::string& path);
+    bool TakeSeeds(const std::string& path);
+    // Paths typed into the four fields since they were last taken: false after the
+    // message when a typed input or seed file is refused.
+    bool TakeTypedPaths();
     QProgressBar* m_progress = nullptr;
     QLabel* m_iterationLabel = nullptr;
     QLabel* m_iterationNumber = nullptr;

@@ -4,6 +4,7 @@
 #include "ToolDialog.h"
 
 #include "platform/core/Messages.h"
+#include "platform/gui/ListRanges.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -21,6 +22,7 @@ CBandSelectionDlg::CBandSelectionDlg(QWidget* parent) : QDialog(parent) {
     m_available = new QListWidget(this);
     m_available->setObjectName("1009");
     m_available->setSelectionMode(QAbstractItemView::MultiSelection);
+    platform::takeShiftClickRanges(m_available);
     m_chosenList = new QListWidget(this);
     m_chosenList->setObjectName("1010");
     m_count = new QLineEdit(this);

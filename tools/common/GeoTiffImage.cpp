@@ -47,8 +47,8 @@ bool CGeoTiffImage::Open(const std::string& path) {
 // back the image they claim.
 bool CGeoTiffImage::CheckRows(const std::string& path) {
     TIFF* tif = m_tif.get();
-    if (const auto missing = raster::FirstMissingRow(tif, m_layout))
-        return Refuse("the file is cut short: its image data end before row " + std::to_string(*missing + 1));
+    if (const std::string missing = raster::MissingRowsText(tif, m_layout); !missing.empty())
+        return Refuse("the file is cut short: " + missing + " lie beyond its end");
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     const double imageBytes =

@@ -118,11 +118,14 @@ void CDadovidedDlg::keyPressEvent(QKeyEvent* event) {
 
 void CDadovidedDlg::OnOK() {
     UpdateData(true);
+    // The results shown belong to one file: another path, or a refusal, takes them away.
+    if (m_path != m_shownPath) ClearResult();
     if (m_path.empty()) {
         platform::AfxMessageBox("No File Input");
         return;
     }
     if (const std::string problem = tools::ReadingProblem(m_path); !problem.empty()) {
+        ClearResult();
         platform::AfxMessageBox("No such File Exists", platform::MB_OK, tools::FileDetail(m_path, problem));
         return;
     }
@@ -130,7 +133,10 @@ void CDadovidedDlg::OnOK() {
     // rather than offering its "bands" to choose from.
     tools::CSampleFile reader;
     reader.m_path = m_path;
-    if (!reader.OpenForRead()) return;
+    if (!reader.OpenForRead()) {
+        ClearResult();
+        return;
+    }
     m_bandCount = reader.ReadBandCount();
     reader.Close();
     m_bandDlg.m_bandCount = std::int16_t(std::min<std::uint16_t>(m_bandCount, classifier::kMaxSampleBands));
@@ -146,16 +152,22 @@ void CDadovidedDlg::OnOK() {
     Assess(kinds[std::clamp(m_kind, 0, 2)], bands);
 }
 
-void CDadovidedDlg::Assess(dadovided::Kind kind, const std::vector<std::uint8_t>& bands) {
+void CDadovidedDlg::ClearResult() {
     m_grid->clearCells();
     m_grid->setRows(2);
     m_grid->setCols(2);
     m_kappaEdit->clear();
     m_kappaLabel->clear();
+    m_shownPath.clear();
+}
+
+void CDadovidedDlg::Assess(dadovided::Kind kind, const std::vector<std::uint8_t>& bands) {
+    ClearResult();
     const auto result = dadovided::Assess(m_path, kind, bands);
     if (!result) return;
     const dadovided::GridTexts texts = dadovided::BuildGrid(*result, kind);
     ShowResult(texts, dadovided::KappaText(*result, texts.expectedSum));
+    m_shownPath = m_path;
 }
 
 void CDadovidedDlg::ShowResult(const dadovided::GridTexts& texts, const std::string& kappa) {
@@ -185,6 +197,7 @@ void CDadovidedDlg::OnBrowse() {
     const std::optional<std::string> chosen = platform::GetOpenFileName(request);
     if (!chosen || chosen->empty()) return;
     m_path = *chosen;
+    if (m_path != m_shownPath) ClearResult();
     UpdateData(false);
 }
 

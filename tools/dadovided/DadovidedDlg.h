@@ -52,6 +52,8 @@ protected:
 private:
     void CreateControls();
     void ShowResult(const dadovided::GridTexts& texts, const std::string& kappa);
+    // An empty grid and no kappa.
+    void ClearResult();
 
     platform::GridControl* m_grid = nullptr;
     QLineEdit* m_pathEdit = nullptr;
@@ -59,4 +61,6 @@ private:
     QRadioButton* m_kinds[3] = {};
     QLineEdit* m_kappaEdit = nullptr;
     QLabel* m_kappaLabel = nullptr;
+    // The file whose results the grid and kappa show; empty when they show none.
+    std::string m_shownPath;
 };

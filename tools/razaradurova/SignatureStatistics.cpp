@@ -5,6 +5,7 @@
 #include "raster/core/SafeReplace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -98,13 +99,18 @@ std::string ReportPath(const std::string& chosen) {
 bool WriteReport(const std::string& path, const std::string& bytes) {
     raster::CSafeOutput out(path);
     bool written = false;
+    std::string reason = out.Error();
     if (out.IsOpen()) {
+        errno = 0;
         std::ofstream file(out.WritePath(), std::ios::binary | std::ios::trunc);
         file.write(bytes.data(), std::streamsize(bytes.size()));
         file.close();
+        if (file.fail()) reason = errno ? std::strerror(errno) : "the report could not be written";
         written = !file.fail() && out.Commit();
+        if (!written && reason.empty()) reason = out.Error();
     }
-    if (!written) platform::MessageBox("Report file can not be created: " + path, "ERROR", platform::MB_OK);
+    if (!written)
+        platform::MessageBox("Report file can not be created: " + path, "ERROR", platform::MB_OK, reason);
     return written;
 }
 

@@ -6,7 +6,7 @@
 namespace {
 
 using cdcatalogue::FindTopoSheets;
-using cdcatalogue::SceneBounds;
+using cdcatalogue::Extent;
 using cdcatalogue::TopoSheetLists;
 using Names = std::vector<std::string>;
 
@@ -28,35 +28,28 @@ protected:
     std::string path = dir.file("Gridlocus.db");
 };
 
-TEST_F(TopoSheets, StatesOverlapStrictlySheetsByMovedCorners) {
+TEST_F(TopoSheets, StatesAndSheetsByTheOneCoverageRule) {
     const std::string db = database(
-        // Null corners: a state and a 1:250,000 sheet that would match; a 1:50,000
-        // sheet whose top-left corner needs no null column.
+        // Null corners never match: a state, a 1:250,000 and a 1:50,000 sheet that
+        // would.
         "INSERT INTO states VALUES ('Nullmark', NULL, 78, 20, 74);"
         "INSERT INTO soi250 VALUES ('N250', 21, NULL, 20, 76);"
         "INSERT INTO soi50 VALUES ('N50', 20.75, 76.75, NULL, 76.5);");
     const struct {
         const char* what;
-        SceneBounds scene;
+        Extent scene;  // south, north, west, east
         Names states, sheets250, sheets50;
     } cases[] = {
-        {"scene on one sheet: edge neighbours out", {21, 20, 76, 77}, {"Westmark"}, {"S20-76"}, [] {
-             Names n = all50();
-             n.push_back("N50");
-             cdcatalogue::sortListNames(n);
-             return n;
-         }()},
-        {"larger scene: the sheets inside it touching no corner are in", {22.5, 19.5, 75.5, 78.5},
+        {"scene on one sheet: edge neighbours out", {20, 21, 76, 77}, {"Westmark"}, {"S20-76"}, all50()},
+        {"larger scene: the sheets inside it touching no corner are in", {19.5, 22.5, 75.5, 78.5},
          {"Eastmark", "Sliver, \"East\"", "Southmark", "Westmark"},
-         {"S20-76", "S20-77", "S20-78", "S21-76", "S21-77", "S21-78", "S22-76", "S22-77", "S22-78"}, [] {
-             Names n = all50();
-             n.push_back("N50");
-             cdcatalogue::sortListNames(n);
-             return n;
-         }()},
-        {"scene whose bottom is a state's top edge", {20.5, 20, 80, 81}, {"Eastmark"}, {}, {}},
-        {"small scene inside one 1:50,000 sheet", {20.2, 20.05, 76.05, 76.2}, {"Westmark"}, {"S20-76"},
+         {"S20-76", "S20-77", "S20-78", "S21-76", "S21-77", "S21-78", "S22-76", "S22-77", "S22-78"}, all50()},
+        {"scene whose bottom is a state's top edge", {20, 20.5, 80, 81}, {"Eastmark"}, {}, {}},
+        {"a state reaching less than 0.01 degree into the scene", {20, 21, 78, 79}, {"Eastmark"}, {"S20-78"}, {}},
+        {"small scene inside one 1:50,000 sheet", {20.05, 20.2, 76.05, 76.2}, {"Westmark"}, {"S20-76"},
          {"S20-76/1"}},
+        {"a sheet overlapped by exactly 0.01 degree is in, by less is out", {20.24, 20.49, 76.01, 76.255},
+         {"Westmark"}, {"S20-76"}, {"S20-76/1", "S20-76/5"}},
         {"zero extent", {0, 0, 0, 0}, {}, {}, {}},
     };
     for (const auto& c : cases) {
@@ -68,26 +61,32 @@ TEST_F(TopoSheets, StatesOverlapStrictlySheetsByMovedCorners) {
     }
 }
 
-TEST_F(TopoSheets, SceneFromTheCornerTexts) {
+TEST_F(TopoSheets, SceneIsTheExtentOfEveryCorner) {
+    using cdcatalogue::GeoPoint;
     const struct {
+        const char* what;
         const char* tllat;
-        const char* brlat;
         const char* tllon;
+        const char* brlat;
         const char* brlon;
-        double top, bottom, left, right;
+        std::vector<GeoPoint> others;
+        Extent scene;
     } cases[] = {
-        {"21.", "20.", "76.", "77.", 21, 20, 76, 77},
-        {" 18.25", "16.75x", "77.5", "-79.", 18.25, 16.75, 77.5, -79},
-        {"abc", ".", "12.5N", "7", 0, 0, 12.5, 7},
-        {"", "20.", "76.", "77.", 0, 0, 0, 0},  // one empty text: all four 0
-        {"21.", "20.", "76.", "", 0, 0, 0, 0},
+        {"two corners", "21.", "76.", "20.", "77.", {}, {20, 21, 76, 77}},
+        // The walked scene: its right-top corner lies above and its left-bottom corner
+        // below the two shown corners.
+        {"a tilted scene", "18.25", "77.5", "16.75", "79.", {{18.3, 79}, {16.7, 77.5}}, {16.7, 18.3, 77.5, 79}},
+        {"leading numbers", " 18.25", "77.5", "16.75x", "-79.", {}, {16.75, 18.25, -79, 77.5}},
+        {"no number reads 0", "abc", "12.5N", ".", "7", {}, {0, 0, 7, 12.5}},
+        {"one empty text: all four 0", "", "76.", "20.", "77.", {{18.3, 79}}, {0, 0, 0, 0}},
+        {"another", "21.", "76.", "20.", "", {}, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        const SceneBounds s = cdcatalogue::sceneBounds(c.tllat, c.brlat, c.tllon, c.brlon);
-        EXPECT_EQ(s.top, c.top) << c.tllat;
-        EXPECT_EQ(s.bottom, c.bottom) << c.brlat;
-        EXPECT_EQ(s.left, c.left) << c.tllon;
-        EXPECT_EQ(s.right, c.right) << c.brlon;
+        const Extent s = cdcatalogue::componentScene({c.tllat, c.tllon}, {c.brlat, c.brlon}, c.others);
+        EXPECT_EQ(s.south, c.scene.south) << c.what;
+        EXPECT_EQ(s.north, c.scene.north) << c.what;
+        EXPECT_EQ(s.west, c.scene.west) << c.what;
+        EXPECT_EQ(s.east, c.scene.east) << c.what;
     }
 }
 
@@ -128,7 +127,7 @@ TEST_F(TopoSheets, FailuresStopTheSearchKeepingWhatWasFound) {
         sky::testing::TempDir own;
         const std::string db = own.file("Gridlocus.db");
         if (!c.sql.empty()) looseDatabase(db, c.sql);
-        const TopoSheetLists lists = FindTopoSheets(db, {21, 20, 76, 77});
+        const TopoSheetLists lists = FindTopoSheets(db, {20, 21, 76, 77});
         EXPECT_EQ(lists.complete, c.complete) << c.what;
         EXPECT_EQ(lists.states, c.states) << c.what;
         EXPECT_EQ(lists.sheets250, c.sheets250) << c.what;

@@ -66,11 +66,16 @@ protected:
         Form7 form(drives, database);
         {
             ModalScript script(c.steps);
-            EXPECT_TRUE(form.load());
+            // The call fails when no CD was read: no drive, Cancel, no product.
+            EXPECT_EQ(form.load(), c.located);
             EXPECT_EQ(std::count(script.seen.begin(), script.seen.end(), "Dialog"), c.dialogsShown);
         }
         EXPECT_EQ(ui.texts(), c.messages);
-        for (const auto& m : ui.messages) EXPECT_EQ(m.caption, kCaption);
+        for (const auto& m : ui.messages) {
+            EXPECT_EQ(m.caption, kCaption);
+            // The folder that holds no product is named beside the message.
+            if (m.text == kInsertQrvCd) EXPECT_EQ(m.detail, noProductFolder(blank));
+        }
         EXPECT_EQ(static_cast<int>(ui.dialogs.size()), c.folderPickers);
         for (const auto& d : ui.dialogs) EXPECT_EQ(d.kind, platform::FileDialogKind::Folder);
         EXPECT_EQ(form.GlobalMainPath, c.root);
@@ -127,6 +132,7 @@ TEST_F(DriveChoice, FolderChoiceWithoutTrailingSlashAndVolumeFolder) {
     EXPECT_FALSE(form.load());
     EXPECT_EQ(form.GlobalMainPath, bad);
     EXPECT_EQ(ui.texts(), Strings{kNoQrvCd});
+    EXPECT_EQ(ui.messages[0].detail, volumeIsFolder(bad));
     EXPECT_EQ(form.FileImage, "");
 }
 

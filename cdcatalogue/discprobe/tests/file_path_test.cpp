@@ -113,19 +113,46 @@ TEST(FilePath, EachCallStartsEmpty) {
     };
     for (const auto& call : calls) {
         const Outcome run = showOnce(*lens, call.steps);
-        EXPECT_TRUE(run.result);
+        EXPECT_EQ(run.result, call.steps.size() > 1);  // Cancel fails the call
         EXPECT_EQ(run.path, call.path);
     }
 }
 
-TEST(FilePath, AbandonedDriveChoiceShowsTheWindowOnlyToCloseIt) {
+// No CD read, whichever way: the call fails, the information window never shows.
+TEST(FilePath, AbandonedDriveChoiceFailsTheCallWithoutTheWindow) {
     CdShelf shelf;
     sky::testing::ScriptedUi ui;
-    auto lens = lensOn({}, shelf.database());
-    const Outcome run = showOnce(*lens, {});
-    EXPECT_TRUE(run.result);
-    EXPECT_EQ(run.path, "");
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"NO CDDRIVE"});
+    const std::string blank = shelf.blank("blank");
+    const std::string database = shelf.database();
+    const Step cancelDrive{"Dialog", [](QWidget* w) { static_cast<Dialog*>(w)->CancelButton->click(); }};
+    const struct {
+        const char* what;
+        std::vector<DriveEntry> drives;
+        std::vector<Step> steps;
+        std::vector<std::string> folders;  // the folder picker's answers; "" = Cancel
+        std::vector<int> answers;          // to the messages
+        std::vector<std::string> told;
+    } cases[] = {
+        {"no drive", {}, {}, {}, {}, {"NO CDDRIVE"}},
+        {"Cancel in the drive dialog", {discprobe::tests::driveAt(blank), discprobe::tests::folderChoice()},
+         {cancelDrive}, {}, {}, {}},
+        {"Cancel in the folder choice", {discprobe::tests::folderChoice()}, {}, {""}, {}, {}},
+        {"a folder without a product, then Cancel", {discprobe::tests::folderChoice()}, {}, {blank},
+         {platform::IDCANCEL}, {discprobe::kInsertQrvCd}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.messages.clear();
+        for (const auto& f : c.folders) ui.answerDialogs({f});
+        for (int a : c.answers) ui.answerMessages({a});
+        auto lens = lensOn(c.drives, database);
+        lens->setFilePath("/earlier");
+        const Outcome run = showOnce(*lens, c.steps);
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.path, "");
+        EXPECT_FALSE(run.formShown);
+        EXPECT_EQ(ui.texts(), c.told);
+    }
 }
 
 }  // namespace

@@ -135,6 +135,18 @@ TEST_F(Form7Test, MissingDatabaseOrCdInfoIsToldNamingTheFile) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.lastText().rfind("The CD information file cannot be opened", 0), 0u) << ui.lastText();
     EXPECT_NE(ui.lastText().find(shelf.dir.file("noinfo")), std::string::npos) << ui.lastText();
+
+    // A PRODUCT1 without a volume file: the folder and what it lacks.
+    ui.messages.clear();
+    const std::string noVolume = shelf.cd("novolume", discprobe::tests::gridScene());
+    for (const auto& entry : std::filesystem::directory_iterator(noVolume + "PRODUCT1"))
+        if (entry.path().filename().string().rfind("VOLUME", 0) == 0) std::filesystem::remove(entry.path());
+    drives.entries = {discprobe::tests::driveAt(noVolume)};
+    Form7 bare(drives, shelf.databasePath);
+    EXPECT_FALSE(bare.load());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.lastText(), discprobe::kNoQrvCd);
+    EXPECT_EQ(ui.messages[0].detail, discprobe::noVolumeFile(noVolume));
 }
 
 TEST_F(Form7Test, ClosesItselfWhenActivatedOnlyIfTheReadingDidNotFinish) {

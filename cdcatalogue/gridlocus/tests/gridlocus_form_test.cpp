@@ -237,7 +237,9 @@ TEST(GridlocusWindow, AMissingSheetTableEndsTheQueriesWithoutAWord) {
     EXPECT_TRUE(sheetNames(form.soi50Grid()).empty());    // never asked
 }
 
-TEST(GridlocusWindow, ChecksStopBeforeAnyQuery) {
+// A refused extent stops before any query and takes the answer of the one before
+// away with it, so that no list stands beside an extent it does not belong to.
+TEST(GridlocusWindow, ChecksStopBeforeAnyQueryAndClearTheGrids) {
     struct Case {
         const char *blLat, *trLat, *blLon, *trLon;
         const char* message;
@@ -263,7 +265,9 @@ TEST(GridlocusWindow, ChecksStopBeforeAnyQuery) {
         EXPECT_EQ(w.ui.texts(), Texts{c.message}) << c.message;
         EXPECT_EQ(w.form->blLat()->text().toStdString(), c.bottomLeftAfter[0]) << c.message;
         EXPECT_EQ(w.form->blLon()->text().toStdString(), c.bottomLeftAfter[1]) << c.message;
-        EXPECT_EQ(sheetNames(w.form->soi250Grid()), Texts{"S20-78"}) << "grids keep the last answer";
+        EXPECT_TRUE(sheetNames(w.form->soi250Grid()).empty()) << c.message;
+        EXPECT_TRUE(sheetNames(w.form->soi50Grid()).empty()) << c.message;
+        EXPECT_TRUE(stateNames(w.form->stateGrid()).empty()) << c.message;
     }
 }
 

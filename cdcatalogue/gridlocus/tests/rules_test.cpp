@@ -155,22 +155,29 @@ TEST(Dms, RangesAndTheBoxToReset) {
     }
 }
 
-TEST(Dms, TwoDecimalsShownInTheShortestForm) {
+// Five decimals, as many as an extent box takes, so the value can be copied into one.
+TEST(Dms, FiveDecimalsShownInTheShortestForm) {
     struct Case {
         double d, m, s;
         const char* shown;
     };
     const Case cases[] = {
-        {12, 30, 0, "12.5"},    {90, 60, 60, "91.02"},   {0, 0, 0, "0"},      {10, 10, 10, "10.17"},
-        {0, 0, 1, "0"},         {0, 0, 18, "0.01"},      {0, 0, 17, "0"},     {1, 0, 18, "1.01"},
-        {45, 0, 0, "45"},       {12.5, 0.3, 0, "12.51"}, {-0.4, 0, 0, "-0.4"}, {-0.001, 0, 0, "0"},
-        {1.005, 0, 0, "1.01"},  // a written half rounds up
-        {0.125, 0, 0, "0.13"},
+        {12, 30, 0, "12.5"},         {17, 30, 45, "17.5125"},   {90, 60, 60, "91.01667"}, {0, 0, 0, "0"},
+        {10, 10, 10, "10.16944"},    {0, 0, 1, "0.00028"},      {0, 0, 18, "0.005"},      {45, 0, 0, "45"},
+        {12.5, 0.3, 0, "12.505"},    {-0.4, 0, 0, "-0.4"},      {-0.000004, 0, 0, "0"},   {-17, 30, 45, "-17.5125"},
+        {1.000005, 0, 0, "1.00001"},  // a written half rounds up
+        {0.125, 0, 0, "0.125"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(resultText(dmsToDecimal(c.d, c.m, c.s)), c.shown) << c.d << " " << c.m << " " << c.s;
     EXPECT_EQ(resultText(91.0200000001), "91.02");
-    EXPECT_EQ(resultText(7.123), "7.12");
+    EXPECT_EQ(resultText(7.1234567), "7.12345");
+    EXPECT_EQ(resultText(dmsToDecimal(0, 0, 0.036)), "0.00001");  // never an exponent
+}
+
+TEST(Dms, RefusalsNameTheBoxItsRangeAndTheText) {
+    EXPECT_EQ(gridlocus::dmsRefusal(DmsBox::Minutes, "75"), "Minutes must be a number from 0 to 60: \"75\" is refused.");
+    EXPECT_EQ(gridlocus::dmsRefusal(DmsBox::Degrees, "x"), "Degrees must be a number from -90 to 90: \"x\" is refused.");
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ TEST(TypingFilter, EditingKeysWorkAndOnlyNumbersStand) {
         {"77.125 whole", "", 0, {{Qt::Key_7}, {Qt::Key_7}, {Qt::Key_Period}, {Qt::Key_1}, {Qt::Key_2}, {Qt::Key_5}},
          "77.125"},
         {"no eleventh character", "-180.12345", 10, {{Qt::Key_6}}, "-180.12345"},
+        {"no sixth decimal", "77.12345", 8, {{Qt::Key_6}}, "77.12345"},
+        {"nor one typed inside the decimals", "7.12345", 2, {{Qt::Key_9}}, "7.12345"},
         {"an arrow moves, the next digit is typed", "12", 2, {{Qt::Key_Left}, {Qt::Key_9}}, "192"},
         {"a digit replacing a selection", "12", -1, {{Qt::Key_7}}, "7"},
         {"Backspace empties the selection", "12", -1, {{Qt::Key_Backspace}}, ""},
@@ -71,7 +73,7 @@ TEST(TypingFilter, PastedTextStandsOnlyWhenItIsANumber) {
         const char* pasted;
         const char* after;
     };
-    for (const Case c : {Case{"-23.75", "-23.75"}, Case{"12 E", "5"}, Case{"1e3", "5"}}) {
+    for (const Case c : {Case{"-23.75", "-23.75"}, Case{"12 E", "5"}, Case{"1e3", "5"}, Case{"77.123456", "5"}}) {
         QWidget window;
         ExtentEdit box(&window);
         box.setProgramText("5");
@@ -93,7 +95,7 @@ TEST(TypingFilter, TextSetByTheProgramIsNeverUndone) {
 TEST(TypingFilter, Shapes) {
     for (const char* text : {"", "-", "-.", ".", "12.", ".5", "-0.00001", "180.12345"})
         EXPECT_TRUE(gridlocus::isExtentShape(text)) << text;
-    for (const char* text : {"+1", "1-", "1..", "1.2.3", "a", "-180.123456", "1 "})
+    for (const char* text : {"+1", "1-", "1..", "1.2.3", "a", "-180.123456", "77.123456", ".000001", "1 "})
         EXPECT_FALSE(gridlocus::isExtentShape(text)) << text;
 }
 

@@ -151,4 +151,17 @@ std::optional<long long> countDataRecords(const std::string& path) {
     return records;
 }
 
+std::optional<bool> holdsRecordOf(const std::string& path, std::string_view firstField) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    const std::string start = archiveField(firstField) + ",";
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, start.size(), start) == 0) return true;
+    if (in.bad()) return std::nullopt;
+    return false;
+}
+
 }  // namespace orbdisc

@@ -50,4 +50,8 @@ long long countRecordsIn(std::string_view text);
 // "Scene-ID,...") at its start, which only some archives have.
 std::optional<long long> countDataRecords(const std::string& path);
 
+// Whether a record of the archive starts with the field (as archiveField writes it):
+// false for a missing file; nothing when it cannot be read.
+std::optional<bool> holdsRecordOf(const std::string& path, std::string_view firstField);
+
 }  // namespace orbdisc

@@ -105,6 +105,23 @@ DbStatus CatalogueDb::createCatalogue(const std::string& name) {
     return DbStatus::Failed;
 }
 
+std::optional<bool> CatalogueDb::hasScene(const std::string& catalogue, const std::string& sceneId) {
+    Statement stmt = m_db.prepare("SELECT 1 FROM scene WHERE catalogue = ?1 COLLATE NOCASE AND Scene_Id = ?2");
+    if (!stmt.valid()) {
+        m_error = m_db.error();
+        return std::nullopt;
+    }
+    stmt.bind(1, catalogue);
+    stmt.bind(2, sceneId);
+    switch (stmt.step()) {
+    case Statement::Step::Row: return true;
+    case Statement::Step::Done: return false;
+    case Statement::Step::Error: break;
+    }
+    m_error = stmt.error();
+    return std::nullopt;
+}
+
 DbStatus CatalogueDb::addScene(const std::string& catalogue, const std::string& sceneId, const CornerTexts& corners) {
     const auto known = hasCatalogue(catalogue);
     if (!known) return DbStatus::NoTable;

@@ -61,6 +61,9 @@ public:
     // nothing when the table cannot be read.
     std::optional<bool> hasCatalogue(const std::string& name);
     DbStatus createCatalogue(const std::string& name);
+    // Whether the catalogue holds a scene of that identifier; nothing when it cannot
+    // be read.
+    std::optional<bool> hasScene(const std::string& catalogue, const std::string& sceneId);
     // One scene row under the catalogue, stored under the name as `catalogue` spells
     // it; NoTable when the name is not there.
     DbStatus addScene(const std::string& catalogue, const std::string& sceneId, const CornerTexts& corners);

@@ -64,7 +64,7 @@ CoverageResult checkKeys(const CoverageScene& scene, GridStep step, const std::v
             if (!row.sheet || keyOf(*row.sheet, keyLength) != wanted) continue;
             if (progress) progress(static_cast<int>(100 * j / rows.size()));
             const auto rect = coverageRect(row);
-            if (rect && sharesArea(*rect, scene)) result.sheets.push_back(*row.sheet);
+            if (rect && covered(*rect, scene)) result.sheets.push_back(*row.sheet);
         }
     }
     return result;
@@ -164,10 +164,16 @@ std::optional<SheetRect> coverageRect(const SheetRecord& row) {
     return SheetRect{*bottom, *left, *top, *right};
 }
 
-bool sharesArea(const SheetRect& sheet, const CoverageScene& scene) {
+bool covered(const SheetRect& sheet, const CoverageScene& scene) {
     const double south = std::min(scene.bottom, scene.top), north = std::max(scene.bottom, scene.top);
     const double west = std::min(scene.left, scene.right), east = std::max(scene.left, scene.right);
-    return sheet.bottom < north && sheet.top > south && sheet.left < east && sheet.right > west;
+    return cdcatalogue::covers({south, north, west, east}, {sheet.bottom, sheet.top, sheet.left, sheet.right});
+}
+
+std::optional<CoverageScene> coverageScene(const cdcatalogue::GeoPoint (&corners)[4]) {
+    const auto extent = cdcatalogue::sceneExtent(corners);
+    if (!extent) return std::nullopt;
+    return CoverageScene{extent->south, extent->west, corners[0].lat, extent->north, extent->east};
 }
 
 std::vector<std::string> candidatePrefixes(const CoverageScene& scene, const std::vector<SheetRecord>& soi250) {
@@ -179,10 +185,10 @@ std::vector<std::string> candidatePrefixes(const CoverageScene& scene, const std
     for (const auto& p : points)
         for (const auto& row : soi250)
             if (const auto rect = coverageRect(row); rect && holdsPoint(*rect, p[0], p[1])) sheets.push_back(*row.sheet);
-    // A sheet that shares area with the scene but holds none of its corners is tested
-    // too, or its prefix could go untried.
+    // A sheet that the scene covers but that holds none of its corners is tested too,
+    // or its prefix could go untried.
     for (const auto& row : soi250)
-        if (const auto rect = coverageRect(row); rect && sharesArea(*rect, scene)) sheets.push_back(*row.sheet);
+        if (const auto rect = coverageRect(row); rect && covered(*rect, scene)) sheets.push_back(*row.sheet);
     cdcatalogue::sortListNames(sheets);
     std::vector<std::string> prefixes;
     for (const auto& sheet : sheets) {

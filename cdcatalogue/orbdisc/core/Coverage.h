@@ -1,13 +1,15 @@
 #pragma once
-// Which sheets a scene covers. The checks lay grids over the sheets and the scene
-// whose points meet, as text rounded to hundredths of a degree, where they share
+// Which sheets a scene covers. The checks once laid grids over the sheets and the
+// scene whose points met, as text rounded to hundredths of a degree, where they share
 // ground; but the grids also meet along an edge that a sheet only touches, and can
-// step over a thin overlap, so a sheet counts as covered when its rectangle shares
-// area with the scene's (the sheets the sheet index and the CD component list for the
-// same scene). The 1:250,000 check tests every sheet of the two-character prefixes of
-// the sheets that hold a scene corner or share area with it; the 1:50,000 check tests
-// the sheets whose first three characters are a 1:250,000 result.
+// step over a thin overlap, so a sheet counts as covered by the one coverage rule that
+// the sheet index and the CD component follow too (cdcatalogue/core/SheetCoverage.h):
+// it overlaps the extent of the scene's four corners by at least 0.01 degree both
+// ways. The 1:250,000 check tests every sheet of the two-character prefixes of the
+// sheets that hold a scene corner or are covered; the 1:50,000 check tests the sheets
+// whose first three characters are a 1:250,000 result.
 #include "CatalogueDb.h"
+#include "cdcatalogue/core/SheetCoverage.h"
 
 #include <functional>
 #include <optional>
@@ -17,12 +19,15 @@
 
 namespace orbdisc {
 
-// Read from Form2's corner boxes: bottom = left-bottom latitude, left = left-bottom
-// longitude, top-left latitude, top = right-top latitude, right = right-top longitude.
+// The scene's extent (bottom to top, left to right) and its top-left latitude.
 struct CoverageScene {
     double bottom = 0, left = 0, topLeftLat = 0, top = 0, right = 0;
     double height() const { return topLeftLat - bottom; }
 };
+
+// Form2's four corners (left top, right top, left bottom, right bottom) as the scene
+// the checks work on: the extent of all four; nothing when one is not finite.
+std::optional<CoverageScene> coverageScene(const cdcatalogue::GeoPoint (&corners)[4]);
 
 struct SheetRect {
     double bottom = 0, left = 0, top = 0, right = 0;
@@ -86,13 +91,12 @@ int coveredPoints(const SheetRect& sheet, const CoverageScene& scene, const std:
 // nothing for a row without a name or with a corner that does not read.
 std::optional<SheetRect> coverageRect(const SheetRecord& row);
 
-// Whether the sheet and the scene (bottom to top, left to right) share area: touching
-// along an edge or at a corner is not sharing.
-bool sharesArea(const SheetRect& sheet, const CoverageScene& scene);
+// Whether the scene (bottom to top, left to right) covers the sheet, by the one rule.
+bool covered(const SheetRect& sheet, const CoverageScene& scene);
 
 // The sorted, distinct two-character prefixes of the 1:250,000 sheets that hold one of
 // the scene points (bottom, left), (top-left latitude, left), (top-left latitude,
-// right), (bottom, right), bounds included, or share area with the scene.
+// right), (bottom, right), bounds included, or that the scene covers.
 std::vector<std::string> candidatePrefixes(const CoverageScene& scene, const std::vector<SheetRecord>& soi250);
 
 enum class CoverageStatus { Ok, SceneTooLarge };

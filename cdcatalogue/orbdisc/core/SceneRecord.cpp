@@ -33,10 +33,12 @@ LeaderDetails detailsOfLeader(const std::string& leaderFolder) {
     if (!info) return {std::nullopt, "no CD information file CDINFO in " + root};
     const auto file = cdcatalogue::readCdInfoFile(info->path, rulesOf(Reading::FillDetails));
     if (file.status != cdcatalogue::CdInfoStatus::Ok) return {std::nullopt, info->path + " cannot be read"};
-    const std::vector<std::string> values = detailsOf(file.values);
+    const std::vector<std::string> values = detailsOf(file, Reading::FillDetails).values;
     // Values 2 to 5: satellite, sensor, path-row, date.
     if (values.size() < 5) return {std::nullopt, info->path + " holds fewer than five details"};
-    const SceneDetails details{values[1], values[2], values[3], values[4]};
+    // A CD whose information leaves the sensor empty names it by its volume file.
+    const SceneDetails details{values[1], cdcatalogue::trimmedText(values[2]).empty() ? volumeSensor(root) : values[2],
+                               values[3], values[4]};
     for (const std::string* v : {&details.satellite, &details.sensor, &details.pathRow, &details.date})
         if (cdcatalogue::trimmedText(*v).empty()) return {std::nullopt, info->path + " holds an empty detail"};
     return {details, {}};

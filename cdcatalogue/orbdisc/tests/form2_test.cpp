@@ -1,7 +1,9 @@
 #include "OrbdiscWindows.h"
 #include "cdcatalogue/orbdisc/Texts.h"
 
+#include <QFileSystemModel>
 #include <QPushButton>
+#include "platform/gui/Desktop.h"
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -139,12 +141,15 @@ fx::ProductCd BlankDetailsCd() {
 TEST(Form2, SceneLibraryLines) {
     Desk desk(false);
     readLeader(desk, desk.cd("cd1", BlankDetailsCd()), "LEADER.PAN");
+    desk.ui.messages.clear();  // no catalogue database for the centre's sheets
     desk.form2().Command2_Click();
     desk.form2().Command1_Click();
-    desk.form2().Command1_Click();
+    EXPECT_TRUE(desk.ui.messages.empty()) << desk.ui.lastText();
+    desk.form2().Command1_Click();  // the same scene again: said, not stored twice
     EXPECT_EQ(desk.read("QRVLIB.txt"), "Scene-ID,LULAT,LULONG,RULAT,RULONG,LLLAT,LLLONG,RLLAT,RLLONG\r\n"
-                                       "QRV_1C_PAN_101-057_12-MAR-97,18.25,77.5,18.3,79.,16.7,77.5,16.75,79.\r\n"
                                        "QRV_1C_PAN_101-057_12-MAR-97,18.25,77.5,18.3,79.,16.7,77.5,16.75,79.\r\n");
+    EXPECT_EQ(desk.ui.texts(), Texts{orbdisc::texts::sceneAlreadyStored("QRV_1C_PAN_101-057_12-MAR-97",
+                                                                         desk.archive + "/QRVLIB.txt")});
 }
 
 TEST(Form2, CreateTableAndAddRecords) {
@@ -168,18 +173,20 @@ TEST(Form2, CreateTableAndAddRecords) {
     EXPECT_EQ(desk.ui.inputRequests.back().prompt, "Enter the Table Name");
     desk.form2().Command4_Click();  // no message
 
+    const std::string id = "QRV_ 1C_PAN_101-057_12-MAR-97";
+    const std::string inCoast = orbdisc::texts::sceneAlreadyStored(id, "the table COAST of " + desk.database);
     desk.ui.messages.clear();
-    desk.form2().Command3_Click();  // an existing name, in other letters
-    EXPECT_EQ(desk.ui.texts(),
-              (Texts{"Table = COASTExists.No Need to Create the Table", "Record Added to Table Successfully"}));
+    desk.form2().Command4_Click();  // the same scene again: said, not stored twice
+    EXPECT_EQ(desk.ui.texts(), Texts{orbdisc::texts::sceneAlreadyStored(id, "the table Coast of " + desk.database)});
+    desk.ui.messages.clear();
+    desk.form2().Command3_Click();  // an existing name, in other letters, that holds the scene
+    EXPECT_EQ(desk.ui.texts(), (Texts{"Table = COASTExists.No Need to Create the Table", inCoast}));
     desk.ui.messages.clear();
     desk.form2().Command3_Click();
     desk.form2().Command4_Click();
     EXPECT_EQ(desk.ui.texts(), Texts{"Table Created Successfully"});
     EXPECT_EQ(sceneRows(desk.database),
-              (std::vector<std::string>{"Coast|QRV_ 1C_PAN_101-057_12-MAR-97|18.25|79.",
-                                        "Coast|QRV_ 1C_PAN_101-057_12-MAR-97|18.25|79.",
-                                        "It's; DROP TABLE scene; --|QRV_ 1C_PAN_101-057_12-MAR-97|18.25|79."}));
+              (std::vector<std::string>{"Coast|" + id + "|18.25|79.", "It's; DROP TABLE scene; --|" + id + "|18.25|79."}));
 }
 
 // The identifier comes from the CD of the leader in hand, whatever the main window
@@ -208,6 +215,13 @@ TEST(Form2, SceneIdentifierFromTheLeaderInHand) {
              d.window().folders()->choose(QString::fromStdString(d.shelf));
              d.window().Command5_Click();
              return pan;
+         },
+         "LEADER.PAN", "QRV_1C_PAN_101-057_12-MAR-97"},
+        {"a CDINFO whose sensor is empty: the volume file's",
+         [](Desk& d) {
+             fx::ProductCd cd = of::SensorCd("PAN");
+             cd.cdInfo = fx::CdInfoText(fx::CdInfoEntries(""));
+             return d.cd("nosensor", cd);
          },
          "LEADER.PAN", "QRV_1C_PAN_101-057_12-MAR-97"},
         {"a CD without its CDINFO",
@@ -266,6 +280,56 @@ TEST(Form2, CatalogueWithoutItsDatabase) {
     EXPECT_EQ(desk.ui.lastText().rfind("The catalogue database " + desk.database + " cannot be opened (", 0), 0u);
     EXPECT_TRUE(desk.ui.inputRequests.empty());
     EXPECT_FALSE(std::filesystem::exists(desk.database));
+}
+
+// "FIND SCENE COVERAGE." opens beside the scene window, clear of it where the screen
+// has room, and never over the centre, sheets and state that the user reads next.
+TEST(Form2, CoverageWindowOpensClearOfTheCentreAndSheets) {
+    struct Restore {
+        ~Restore() { platform::overrideAvailableArea({}); }
+    } restore;
+    const struct {
+        QRect screen;
+        QPoint form2At;
+        bool clearOfTheWholeWindow;
+    } cases[] = {
+        {{0, 0, 1280, 1024}, {20, 20}, true},
+        {{0, 0, 1024, 768}, {80, 200}, false},  // too small to keep all of it clear
+    };
+    for (const auto& c : cases) {
+        platform::overrideAvailableArea(c.screen);
+        Desk desk;
+        desk.form2().move(c.form2At);
+        desk.form2().show();
+        readLeader(desk, desk.cd("cd1"), "LEADER.PAN");
+        ASSERT_TRUE(desk.form4().isVisible());
+        const QRect coverage = platform::frameRect(&desk.form4());
+        const QRect centre(desk.form2().centreFrame()->mapToGlobal(QPoint(0, 0)), desk.form2().centreFrame()->size());
+        EXPECT_FALSE(coverage.intersects(centre)) << c.screen.width();
+        EXPECT_TRUE(c.screen.contains(coverage)) << c.screen.width();
+        if (c.clearOfTheWholeWindow) EXPECT_FALSE(coverage.intersects(platform::frameRect(&desk.form2())));
+    }
+}
+
+// The scene window opens on the last folder chosen, highlighted, and its file list
+// shows that folder's leaders, also once the folders on the way to it have been read.
+TEST(Form2, TheFileListShowsTheLeadersOfTheFolderTheWindowOpensOn) {
+    Desk desk;
+    const std::string root = desk.cd("cd1");
+    const QString product = QString::fromStdString(root + "/PRODUCT1");
+    desk.window().folders()->choose(product);  // kept as the last folder
+    // The drive list starts with the system's root, as the program's does.
+    orbdisc::QrvDataForm again(desk.archive, QStringList{"/"});
+    orbdisc::Form2& form2 = *again.form2();
+    form2.show();
+    EXPECT_EQ(form2.folders()->folder(), product);
+    EXPECT_EQ(form2.files()->folder(), product);
+    QTRY_COMPARE(form2.files()->names(), QStringList{"LEADER.PAN"});
+    QTest::qWait(300);
+    EXPECT_EQ(form2.files()->names(), QStringList{"LEADER.PAN"});
+    const auto* model = qobject_cast<const QFileSystemModel*>(form2.files()->model());
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->filePath(form2.files()->rootIndex()), product);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(QrvData, FolderChoiceTakesTheLastFileInNameOrder) {
 }
 
 // The keys choose a folder as a click does: moving to it, or Return on it. The list
-// opens on the last folder chosen, marked, with nothing read until a choice.
+// opens on the last folder chosen, highlighted and chosen.
 TEST(QrvData, KeysChooseAFolderAndTheListOpensOnTheLastOne) {
     Desk desk;
     const std::string root = desk.cd("cd1");
@@ -61,12 +61,45 @@ TEST(QrvData, KeysChooseAFolderAndTheListOpensOnTheLastOne) {
     QTest::keyClick(tree, Qt::Key_Return);                 // ... and Return: chosen
     EXPECT_EQ(tree->folder(), fromPath(root));
 
-    // A new window opens on cd1, marked but not chosen.
+    // A new window opens on cd1, highlighted and chosen: the buttons use it.
     orbdisc::QrvDataForm again(desk.archive, QStringList{QString::fromStdString(desk.dir.path().string())});
     const QModelIndex current = again.folders()->currentIndex();
     ASSERT_TRUE(current.isValid());
     EXPECT_EQ(qobject_cast<QFileSystemModel*>(again.folders()->model())->filePath(current), fromPath(root));
-    EXPECT_EQ(again.InfoFilePath(), "");
+    EXPECT_EQ(again.folders()->folder(), fromPath(root));
+    EXPECT_EQ(again.InfoFilePath(), root + "/CDINFO");
+}
+
+// A click takes the folder under the mouse, and the highlight stays on it: the list
+// does not move under the mouse between the press and the release.
+TEST(QrvData, TheHighlightedFolderIsTheOneTheButtonsUse) {
+    Desk desk(false);
+    for (int i = 0; i < 30; ++i) desk.cd(QString("cd%1").arg(i, 2, 10, QChar('0')).toStdString());
+    desk.window().show();
+    orbdisc::FolderList* tree = desk.window().folders();
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    tree->choose(fromPath(desk.shelf));
+    const QModelIndex shelf = model->index(fromPath(desk.shelf));
+    QTRY_COMPARE(model->rowCount(shelf), 30);
+    tree->expand(shelf);
+    tree->scrollTo(shelf, QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    auto highlighted = [&] {
+        const QModelIndexList rows = tree->selectionModel()->selectedRows();
+        return (rows.size() == 1 ? model->filePath(rows.front()) : QString("%1 rows").arg(rows.size())).toStdString();
+    };
+    // The last row the list shows, then one near its top: CD copies both.
+    const int rowHeight = tree->visualRect(shelf).height();
+    for (int y : {tree->viewport()->height() - 8, rowHeight * 3 / 2}) {
+        const QModelIndex under = tree->indexAt(QPoint(40, y));
+        ASSERT_TRUE(under.isValid()) << y;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(40, y));
+        EXPECT_EQ(tree->folder(), model->filePath(under)) << y;
+        EXPECT_EQ(highlighted(), tree->folder().toStdString()) << y;
+        EXPECT_TRUE(tree->folder().startsWith(fromPath(desk.shelf + "/cd"))) << y;
+    }
+    desk.window().Command2_Click();
+    EXPECT_EQ(desk.window().InfoFilePath(), tree->folder().toStdString() + "/CDINFO");
 }
 
 TEST(QrvData, FillDetailsShowsTheCdAndGoesOnToTheSceneWindow) {
@@ -76,7 +109,8 @@ TEST(QrvData, FillDetailsShowsTheCdAndGoesOnToTheSceneWindow) {
     desk.window().folders()->choose(fromPath(desk.shelf + "/cd1"));
     desk.window().text(7)->setText("Coastal survey");
     QTest::mouseClick(desk.window().findChild<QPushButton*>("Command2"), Qt::LeftButton);
-    EXPECT_EQ(details(desk), (Texts{"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1", "Coastal survey", "B "}));
+    // The quadrant as the volume says it, without its padding.
+    EXPECT_EQ(details(desk), (Texts{"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1", "Coastal survey", "B"}));
     EXPECT_EQ(desk.window().statusPanel(1)->text(), "Data Displayed");
     EXPECT_TRUE(desk.form2().isVisible());
     EXPECT_TRUE(desk.ui.messages.empty());
@@ -163,29 +197,76 @@ TEST(QrvData, AddAllRecordsOverAShelfOfCopies) {
     Desk desk(false);
     desk.cd("cd1", of::SensorCd("PAN", "A1"));
     std::filesystem::create_directories(desk.shelf + "/cd2-empty");
-    fx::ProductCd older = of::SensorCd("YEQ", "B2");
-    older.cdInfo = fx::CdInfoText(fx::CdInfoEntries("YEQ"), false);  // no "PRODUCT1" line
+    fx::ProductCd older = of::SensorCd("PAN", "B ");
+    older.cdInfo = fx::CdInfoText(fx::CdInfoEntries("PAN"), false);  // no "PRODUCT1" line
     desk.cd("cd3", older);
     desk.cd("cd4", of::SensorCd("T-3"));
     desk.window().folders()->choose(fromPath(desk.shelf));
     desk.window().text(7)->setText("Survey");
     desk.window().Command5_Click();
-    EXPECT_TRUE(desk.ui.messages.empty()) << desk.ui.lastText();
+    EXPECT_EQ(desk.ui.texts(), Texts{"3 records were added to " + desk.archive + "/Zembra.txt.\nSkipped:\n" +
+                                     desk.shelf + "/cd2-empty: no CD information file CDINFO in it\n"});
     EXPECT_EQ(desk.read("Zembra.txt"), "0412345,1C,PAN,101-057,12-MAR-97,STD1,Survey,A1\r\n"
-                                       "1C,YEQ,101-057,12-MAR-97,STD1,GEOREF,Survey,\r\n"  // Text3 is no sensor
+                                       "0412345,1C,PAN,101-057,12-MAR-97,STD1,Survey,B\r\n"
                                        "0412345,1C,T-3,101-057,12-MAR-97,STD1,Survey,NA\r\n");
     EXPECT_EQ(desk.window().statusPanel(3)->text(), "Output File Created!!!");
     EXPECT_EQ(details(desk), (Texts{"0412345", "1C", "T-3", "101-057", "12-MAR-97", "STD1", "Survey", "NA"}));
     EXPECT_EQ(desk.window().InfoFilePath(), desk.shelf + "/cd4/CDINFO");
 
+    // A CD that cannot give a record is skipped with its reason; the others are added.
     fx::ProductCd broken = of::SensorCd("PAN");
     broken.volumeBytes = 100;
     desk.cd("cd5", broken);
+    desk.ui.messages.clear();
     desk.window().Command5_Click();
-    ASSERT_EQ(desk.ui.messages.size(), 1u);
-    EXPECT_EQ(desk.ui.lastText(), "No record was added, because these CD copies cannot give one:\n" + desk.shelf +
-                                      "/cd5: the volume file VOLUME.PAN ends before its quadrant\n");
-    EXPECT_EQ(orbdisc::countRecordsIn(desk.read("Zembra.txt")), 3);
+    EXPECT_EQ(desk.ui.texts(), Texts{"3 records were added to " + desk.archive + "/Zembra.txt.\nSkipped:\n" +
+                                     desk.shelf + "/cd2-empty: no CD information file CDINFO in it\n" + desk.shelf +
+                                     "/cd5: the volume file VOLUME.PAN ends before its quadrant\n"});
+    EXPECT_EQ(orbdisc::countRecordsIn(desk.read("Zembra.txt")), 6);
+}
+
+TEST(QrvData, AddAllRecordsOverAFolderWithoutCdsAddsNothingAndSaysSo) {
+    Desk desk(false);
+    std::filesystem::create_directories(desk.shelf + "/photos");
+    desk.window().folders()->choose(fromPath(desk.shelf));
+    desk.window().Command5_Click();
+    EXPECT_EQ(desk.ui.texts(), Texts{"No record was added to " + desk.archive + "/Zembra.txt: no folder in " +
+                                     desk.shelf + " holds a CD copy that gives one.\nSkipped:\n" + desk.shelf +
+                                     "/photos: no CD information file CDINFO in it\n"});
+    EXPECT_FALSE(std::filesystem::exists(desk.archive + "/Zembra.txt"));
+    EXPECT_EQ(desk.window().statusPanel(3)->text(), "");
+}
+
+// A CDINFO line with an empty value ("Sensor:") keeps every field in its place: in the
+// archive, in the details shown, and in the scene stored in the catalogue database.
+TEST(QrvData, AnEmptyCdInfoValueIsStoredEmptyInItsPlace) {
+    Desk desk;
+    fx::ProductCd cd = of::SensorCd("PAN", "B ");
+    cd.cdInfo = fx::CdInfoText(fx::CdInfoEntries(""));
+    const std::string root = desk.cd("cd1", cd);
+    desk.window().folders()->choose(fromPath(desk.shelf));
+    desk.window().text(7)->setText("Survey");
+    desk.window().Command5_Click();
+    EXPECT_EQ(desk.read("Zembra.txt"), "0412345,1C,,101-057,12-MAR-97,STD1,Survey,B\r\n");
+
+    desk.ui.messages.clear();
+    desk.window().folders()->choose(fromPath(root));
+    desk.window().Command2_Click();
+    EXPECT_TRUE(desk.ui.messages.empty()) << desk.ui.lastText();
+    EXPECT_EQ(details(desk), (Texts{"0412345", "1C", "", "101-057", "12-MAR-97", "STD1", "Survey", "B"}));
+
+    desk.form2().folders()->choose(fromPath(root + "/PRODUCT1"));
+    desk.form2().File1_Click("LEADER.PAN");
+    desk.ui.answerInputs({std::string("Scenes")});
+    desk.form2().Command3_Click();
+    desk.form2().Command4_Click();
+    cdcatalogue::Database db;
+    ASSERT_TRUE(db.open(desk.database, cdcatalogue::OpenMode::ReadOnly));
+    auto rows = db.prepare("SELECT Scene_Id, LULAT, LULONG, RLLAT, RLLONG FROM scene");
+    ASSERT_EQ(rows.step(), cdcatalogue::Statement::Step::Row);
+    EXPECT_EQ(rows.text(0), "QRV_1C_PAN_101-057_12-MAR-97");
+    EXPECT_EQ(rows.text(1) + " " + rows.text(2) + " " + rows.text(3) + " " + rows.text(4), "18.25 77.5 16.75 79.");
+    EXPECT_EQ(rows.step(), cdcatalogue::Statement::Step::Done);
 }
 
 }  // namespace

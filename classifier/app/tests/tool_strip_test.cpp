@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 
 namespace {
 
@@ -231,16 +232,112 @@ TEST_F(CustomEnhancementTest, DraggedMarkersAndOwnersInOtherModes) {
     Move(d, 2, {50, 71});    // below its minimum: accepted
     d.OnLButtonUp();
     EXPECT_EQ(d.m_maxima[2], 43u);
-    // The equalised strip takes the limits but keeps its picture.
+    // The equalised strip takes the limits and gives way to the linear stretch, so
+    // that they are seen.
     EXPECT_EQ(strip.m_minima[0], 1);
     EXPECT_EQ(strip.m_maxima[2], 43);
-    EXPECT_EQ(strip.Shown(), equalised);
+    EXPECT_NE(strip.Shown(), equalised);
+    EXPECT_EQ(strip.m_mode, 1);
     // In the linear mode crossed limits draw that band black.
     strip.StretchLinear();
     EXPECT_EQ(qBlue(strip.Shown().pixel(50, 50)), 0);
     // The box shows the histogram bars and the markers.
     const QImage box = d.Box(0)->grab().toImage();
     EXPECT_EQ(box.pixelColor(10 + 60, 64), QColor(255, 0, 0));
+}
+
+// Limits typed into the boxes: taken when the box is left (Tab) or with Enter, applied
+// to the strip's picture (the raw picture gives way to the linear stretch) and kept
+// for the next opening; limits that cannot be used are told and the box shows the
+// limit in force again.
+TEST_F(CustomEnhancementTest, TypedLimitsAreAppliedKeptOrTold) {
+    enum class Leave { Tab, Enter, Ok };
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> typed;  // box, text
+        Leave leave;
+        const char* message;  // "" when none
+        int redMin, redMax;   // -1: as the block's statistics gave them
+        bool closed;          // by the leaving key or button itself
+    } cases[] = {
+        {"Min 100, Tab", {{"1035", "100"}}, Leave::Tab, "", 100, -1, false},
+        {"Min 100, Max 200, Enter", {{"1035", "100"}, {"1036", "200"}}, Leave::Enter, "", 100, 200, true},
+        {"Min 100, OK", {{"1035", "100"}}, Leave::Ok, "", 100, -1, true},
+        {"Min 200 over Max 100", {{"1036", "100"}, {"1035", "200"}}, Leave::Tab, "Min must be less than Max", -1, 100,
+         false},
+        {"Min equal to Max", {{"1035", "120"}, {"1036", "120"}}, Leave::Tab, "Min must be less than Max", 120, -1,
+         false},
+        {"0 is no limit", {{"1035", "0"}}, Leave::Tab, "A limit is a whole number from 1 to 255", -1, -1, false},
+        {"300 is no limit, Enter keeps the dialog", {{"1036", "300"}}, Leave::Enter,
+         "A limit is a whole number from 1 to 255", -1, -1, false},
+        {"letters", {{"1035", "abc"}}, Leave::Tab, "A limit is a whole number from 1 to 255", -1, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        strip.LoadFullRes();
+        strip.ShowRaw();
+        ui.messages.clear();
+        const int redMin = c.redMin < 0 ? strip.m_minima[0] : c.redMin;
+        const int redMax = c.redMax < 0 ? strip.m_maxima[0] : c.redMax;
+        const QImage raw = strip.Shown();
+        bool closed = false;
+        dialogs.Then([&](QDialog& dlg) {
+            auto& d = static_cast<CCustomEnhanceDlg&>(dlg);
+            d.show();
+            for (const auto& [box, text] : c.typed) {
+                auto* edit = Child<QLineEdit>(d, box);
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, text);
+                // The marker follows what is typed before anything is applied.
+                const auto value = QString(text).toUInt();
+                if (value >= 1 && value <= 255) {
+                    const bool isMax = std::string(box) == "1036";
+                    EXPECT_EQ((isMax ? d.MaximumMarker(0) : d.MinimumMarker(0)).left(), int(value) + 7);
+                    if (&box == &c.typed.front().first) EXPECT_EQ(strip.Shown(), raw);
+                }
+                if (&box != &c.typed.back().first) emit edit->editingFinished();  // Tab to the next box
+            }
+            auto* last = Child<QLineEdit>(d, c.typed.back().first);
+            if (c.leave == Leave::Tab) emit last->editingFinished();
+            if (c.leave == Leave::Enter) QTest::keyClick(last, Qt::Key_Return);
+            if (c.leave == Leave::Ok) Click(d, "2");
+            closed = !d.isVisible();
+            if (d.isVisible()) d.reject();
+            if (!*c.message) {
+                EXPECT_EQ(Child<QLineEdit>(d, "1035")->text(), QString::number(redMin));
+                EXPECT_EQ(Child<QLineEdit>(d, "1036")->text(), QString::number(redMax));
+            }
+        });
+        strip.OnCustom();
+        ASSERT_EQ(dialogs.Pending(), 0u);
+        EXPECT_EQ(ui.texts(), c.message[0] ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        if (c.message[0]) EXPECT_EQ(ui.messages[0].caption, "Custom Enhancement");
+        EXPECT_EQ(closed, c.closed);
+        EXPECT_EQ(strip.m_minima[0], redMin);
+        EXPECT_EQ(strip.m_maxima[0], redMax);
+        if (c.message[0] && c.redMin < 0 && c.redMax < 0) {
+            EXPECT_EQ(strip.Shown(), raw);
+            continue;
+        }
+        // What the strip shows is the limits' linear mapping of every pixel.
+        ASSERT_EQ(strip.m_mode, 1);
+        const QImage& shown = strip.Shown();
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const unsigned v = qRed(raw.pixel(x, y));
+                ASSERT_EQ(qRed(shown.pixel(x, y)), classifier::LinearValue(v, unsigned(redMin), unsigned(redMax)))
+                    << x << "," << y;
+                ASSERT_EQ(qGreen(shown.pixel(x, y)),
+                          classifier::LinearValue(v, strip.m_minima[1], strip.m_maxima[1]));
+            }
+        // Opened again, the dialog shows the limits in force.
+        dialogs.Then([&](QDialog& d) {
+            EXPECT_EQ(Child<QLineEdit>(d, "1035")->text(), QString::number(redMin));
+            EXPECT_EQ(Child<QLineEdit>(d, "1036")->text(), QString::number(redMax));
+        });
+        strip.OnCustom();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "classifier/gui/BandsSelectionDlg.h"
 #include "classifier/gui/PreviewDlg.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 
 #include <QCheckBox>
@@ -317,6 +318,39 @@ TEST_F(TrainingDialogTest, ThePreviewClassifiesTheBlock) {
     EXPECT_FALSE(dlg->m_previewOn);
 }
 
+// The preview opens below the training window where that leaves the training dialog
+// and the main window's read-out uncovered and lies on the screen, else somewhere
+// clear of them all.
+TEST_F(TrainingDialogTest, ThePreviewCoversNeitherTheDialogNorTheReadOut) {
+    struct Restore {
+        ~Restore() { platform::overrideAvailableArea({}); }
+    } restore;
+    OpenThroughDialog({StripeArea(0, "WATER"), StripeArea(1, "FOREST")});
+    for (const QRect screen : {QRect(0, 0, 1280, 1024), QRect(0, 0, 1024, 768)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + " x " + std::to_string(screen.height()));
+        platform::overrideAvailableArea(screen);
+        View().OnEnableFullResolution();
+        View().OnShowTaskWindows();
+        dialogs.Then([](QDialog& d) {
+            auto* bands = Child<QListWidget>(d, "1045");
+            for (int i = 0; i < bands->count(); ++i) bands->item(i)->setSelected(true);
+            Click(d, "1056");
+            Click(d, "1047");
+            Click(d, "1");
+        });
+        dlg->Check(1029)->click();
+        ASSERT_TRUE(dlg->m_previewOn);
+        CPreviewDlg* preview = View().PreviewWindow();
+        const QRect shown = platform::frameRect(preview);
+        EXPECT_TRUE(screen.contains(shown)) << shown.y() << " " << shown.height();
+        EXPECT_FALSE(shown.intersects(platform::frameRect(dlg)));
+        EXPECT_FALSE(shown.intersects(platform::frameRect(View().FullResWindow())));
+        EXPECT_FALSE(shown.intersects(View().StatusBarRect()));
+        dlg->Check(1029)->click();
+        View().OnDisableFullResolution();
+    }
+}
+
 class ClassificationRunTest : public TrainingDialogTest {
 protected:
     // "Proceed For Classification" with every band, the rule's button and an output path.
@@ -336,10 +370,19 @@ protected:
 
 TEST_F(ClassificationRunTest, WritesTheClassifiedImageAndTheReportThenShowsIt) {
     OpenThroughDialog({StripeArea(0, "WATER"), StripeArea(1, "FOREST"), StripeArea(2, "SOIL"), StripeArea(3, "SAND")});
+    const std::string report = dir.file("scene.txt");
+    // Both files are on disk while "Classification Completed" is up.
+    bool reportWhenTold = false, imageWhenTold = false;
+    ui.whileShown = [&](const platform::MessageRequest&) {
+        reportWhenTold = std::filesystem::exists(report) && !sky::testing::readFile(report).empty();
+        imageWhenTold = fixture::readImage(dir.file("classes.tif")).has_value();
+    };
     Proceed("1047", dir.file("classes.tif"));
+    ui.whileShown = nullptr;
+    EXPECT_TRUE(reportWhenTold);
+    EXPECT_TRUE(imageWhenTold);
     EXPECT_EQ(dialogs.titles.back(), "Bands Selection");
     EXPECT_EQ(ui.lastText(), "Classification Completed");
-    const std::string report = dir.file("scene.txt");
     EXPECT_EQ(reports, std::vector<std::string>{report});
     const std::string text = sky::testing::readFile(report);
     EXPECT_EQ(text.rfind("\nClassification Statistics for Minimum Distance criteria with Bands 1,2,3,4\n\n", 0), 0u);

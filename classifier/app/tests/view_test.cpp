@@ -187,33 +187,51 @@ TEST_F(ViewTest, TheBoxOfASmallSceneAndItsDrag) {
     EXPECT_FALSE(g_boxShown);
 }
 
-TEST_F(ViewTest, TaskWindowsStayWholeAndClearOfEachOtherOnASmallScreen) {
-    // The smallest screen the program is made for.
-    platform::overrideAvailableArea(QRect(0, 0, 1024, 768));
+TEST_F(ViewTest, TaskWindowsStayWholeAndClearOfEachOtherAndOfTheReadOut) {
     struct Restore {
         ~Restore() { platform::overrideAvailableArea({}); }
     } restore;
     struct Case { const char* name; std::uint32_t cols, rows; };
     const Case cases[] = {{"narrow scene", 60, 300}, {"wide scene", 900, 700}};
-    for (const auto& c : cases) {
-        OpenScene(WriteScene(std::string(c.name) + ".tif", StripedScene(c.cols, c.rows)));
-        View().OnEnableFullResolution();
-        Flush();
-        CFullResWnd* window = View().FullResWindow();
-        CTrainingToolsDlg* dlg = View().TrainingDialog();
-        CFullResToolDlg* strip = View().ToolStrip();
-        ASSERT_TRUE(window->isVisible() && dlg->isVisible()) << c.name;
-        // Every button of the strip shows, whatever the image's width; the block
-        // stays inside the scene.
-        EXPECT_GE(strip->width(), strip->minimumSizeHint().width()) << c.name;
-        EXPECT_LE(strip->m_width, int(c.cols)) << c.name;
-        // Neither window covers the other, and both lie on the screen.
-        const QRect screen = platform::availableArea();
-        const QRect full = platform::frameRect(window), tools = platform::frameRect(dlg);
-        EXPECT_FALSE(tools.intersects(full)) << c.name;
-        EXPECT_TRUE(screen.contains(full)) << c.name;
-        EXPECT_TRUE(screen.contains(tools)) << c.name;
-        View().OnDisableFullResolution();
+    // The smallest screen the program is made for, and a usual one.
+    for (const QRect screen : {QRect(0, 0, 1024, 768), QRect(0, 0, 1280, 1024)}) {
+        platform::overrideAvailableArea(screen);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(screen.width()) + " x " +
+                         std::to_string(screen.height()));
+            OpenScene(WriteScene(std::string(c.name) + ".tif", StripedScene(c.cols, c.rows)));
+            View().OnEnableFullResolution();
+            Flush();
+            CFullResWnd* window = View().FullResWindow();
+            CTrainingToolsDlg* dlg = View().TrainingDialog();
+            CFullResToolDlg* strip = View().ToolStrip();
+            ASSERT_TRUE(window->isVisible() && dlg->isVisible());
+            // Every button of the strip shows, whatever the image's width; the block
+            // stays inside the scene.
+            EXPECT_GE(strip->width(), strip->minimumSizeHint().width());
+            EXPECT_LE(strip->m_width, int(c.cols));
+            // Neither window covers the other nor the status bar's read-out, and both
+            // lie on the screen.
+            const QRect full = platform::frameRect(window), tools = platform::frameRect(dlg);
+            const QRect status = View().StatusBarRect();
+            ASSERT_FALSE(status.isEmpty());
+            EXPECT_TRUE(screen.contains(status));
+            EXPECT_FALSE(tools.intersects(full));
+            EXPECT_FALSE(tools.intersects(status)) << tools.y() << " " << status.y();
+            EXPECT_FALSE(full.intersects(status));
+            EXPECT_TRUE(screen.contains(full));
+            EXPECT_TRUE(screen.contains(tools));
+            // Where the screen has room, the view stays clear too.
+            if (screen.height() >= 1024) EXPECT_FALSE(tools.intersects(View().ScreenRect()));
+            View().OnDisableFullResolution();
+            // Brought back by Show Task Windows, they keep clear.
+            View().OnEnableFullResolution();
+            View().OnShowTaskWindows();
+            Flush();
+            EXPECT_FALSE(platform::frameRect(dlg).intersects(status));
+            EXPECT_FALSE(platform::frameRect(dlg).intersects(platform::frameRect(window)));
+            View().OnDisableFullResolution();
+        }
     }
 }
 

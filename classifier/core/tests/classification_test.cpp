@@ -129,8 +129,18 @@ TEST_F(ClassificationTest, EachRuleWritesItsMapAndClassTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(classifier::ProgressCaption(c.rule));
         ui.messages.clear();
+        // The map and the report are both on disk when the completion is told.
+        std::vector<int> mapWhenTold;
+        std::string tableWhenTold;
+        ui.whileShown = [&](const platform::MessageRequest&) {
+            mapWhenTold = Map();
+            if (std::filesystem::exists(report)) tableWhenTold = readFile(report);
+        };
         std::uint64_t nulls = 99;
         ASSERT_TRUE(classifier::ClassifyScene(Request(c.rule), &nulls)) << ui.lastText();
+        ui.whileShown = nullptr;
+        EXPECT_EQ(mapWhenTold, c.map);
+        EXPECT_EQ(tableWhenTold, c.table);
         EXPECT_EQ(Map(), c.map);
         EXPECT_EQ(nulls, c.nulls);
         EXPECT_EQ(readFile(report), c.table);

@@ -86,6 +86,11 @@ TEST_F(GeoTiffTest, RefusalsAndTheirTexts) {
     fixture::PlainImage twelveRows;  // 20 x 12, a row a strip
     const std::string whole = fixture::BuildPlainTiff(twelveRows);
     sky::testing::writeFile(dir.file("cut.tif"), whole.substr(0, whole.size() - 5 * 20 - 7));
+    fixture::PlainImage bands = twelveRows;  // band-sequential, bands 1 and 2 whole
+    bands.bands = 3;
+    bands.separate = true;
+    const std::string sequential = fixture::BuildPlainTiff(bands);
+    sky::testing::writeFile(dir.file("cutband.tif"), sequential.substr(0, sequential.size() - 12 * 20));
     struct Case {
         const char* name;
         std::string path;
@@ -104,6 +109,8 @@ TEST_F(GeoTiffTest, RefusalsAndTheirTexts) {
          "signed 16-bit integers"},
         {"tiles far beyond the file", dir.file("tiles.tif"), "File Type is not Proper", "more image data"},
         {"cut short in row 7", dir.file("cut.tif"), "File Can't be open", "cut short: rows 7 to 12"},
+        {"band 3 cut off", dir.file("cutband.tif"), "File Can't be open",
+         "cut short: rows 1 to 12 of band 3 lie beyond its end"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

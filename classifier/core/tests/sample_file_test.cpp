@@ -165,6 +165,9 @@ TEST_F(SampleFileTest, FilesThatAreNoSampleFilesAreRefused) {
     const Case cases[] = {
         {"short header", std::string(39, ' '), "Sample file is incomplete"},
         {"no bands", SampleFileBytes(noBands, {}), "Sample file has 0 bands: 1 to 255 are allowed"},
+        {"a TIFF", std::string("II*\0\x08\0\0\0", 8) + std::string(200, '\0'), "File is not a sample file"},
+        {"text", std::string(100, 'x'), "File is not a sample file"},
+        {"a header with something else after it", SampleFileBytes(two, {}) + "E", "File is not a sample file"},
         {"256 bands", SampleFileBytes(manyBands, {}), "Sample file has 256 bands: 1 to 255 are allowed"},
         {"class 0", SampleFileBytes(two, {AreaOf(0, "A", {{1, 2}})}), "Sample file has class value 0: 1 to 254 are allowed"},
         {"class 255", SampleFileBytes(two, {AreaOf(2, "A", {{1, 2}}), AreaOf(255, "B", {{1, 2}})}),

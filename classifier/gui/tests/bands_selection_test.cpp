@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -189,6 +190,38 @@ TEST_F(BandsSelection, RunsModallyAndCancels) {
     EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
     EXPECT_TRUE(dlg.m_accepted);
     EXPECT_EQ(Chosen(), std::vector<std::uint16_t>{3});
+}
+
+// Clicks toggle one band each; Shift+click adds every band from the one clicked last,
+// as list boxes do, and keeps the bands selected before.
+TEST_F(BandsSelection, ShiftClickSelectsTheRange) {
+    dlg.m_sourceBands = 7;
+    dlg.OnInitDialog();
+    dlg.show();
+    auto* list = Control<QListWidget>("1045");
+    list->clearSelection();
+    const auto click = [list](int row, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualItemRect(list->item(row)).center());
+    };
+    const auto selected = [list] {
+        std::vector<int> rows;
+        for (int r = 0; r < list->count(); ++r)
+            if (list->item(r)->isSelected()) rows.push_back(r);
+        return rows;
+    };
+    click(0);
+    EXPECT_EQ(selected(), (std::vector<int>{0}));
+    click(2);
+    click(5, Qt::ShiftModifier);  // from band 3 to band 6
+    EXPECT_EQ(selected(), (std::vector<int>{0, 2, 3, 4, 5}));
+    click(0);  // a plain click still toggles one
+    EXPECT_EQ(selected(), (std::vector<int>{2, 3, 4, 5}));
+    click(6);
+    click(5, Qt::ShiftModifier);  // upwards too, and nothing toggled off
+    EXPECT_EQ(selected(), (std::vector<int>{2, 3, 4, 5, 6}));
+    dlg.m_bandCount = 0;
+    dlg.OnAdd();
+    EXPECT_EQ(Chosen(), (std::vector<std::uint16_t>{2, 3, 4, 5, 6}));
 }
 
 }  // namespace

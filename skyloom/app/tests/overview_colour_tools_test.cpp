@@ -5,9 +5,11 @@
 
 #include "skyloom/app/Hints.h"
 #include "skyloom/app/LoadToolDlg.h"
+#include "skyloom/app/MainFrm.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/SkyloomView.h"
 #include "skyloom/app/tests/UiDriver.h"
+#include "skyloom/enhance/BrightContrast.h"
 #include "skyloom/enhance/ColorRamp.h"
 #include "skyloom/enhance/ColourDialogs.h"
 #include "skyloom/enhance/NCProcess.h"
@@ -16,6 +18,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSlider>
 #include <QPushButton>
 #include <QTimer>
 
@@ -54,6 +59,61 @@ fixture::TiffRecipe Grey(int bands = 1, int bits = 8) {
     s.bits = std::uint16_t(bits);
     s.value = [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 60 + r * 40 + c) % 256); };
     return s;
+}
+
+QMdiSubWindow* WindowOf(CSkyloomView* view) {
+    for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
+    return nullptr;
+}
+
+// With two images open, each display tool names the image it acts on and shows its
+// change there; a view rebuilt for a tool does not take the active window from the
+// one the user works in.
+TEST_F(ColourTools, ToolsNameAndShowTheImageTheyActOn) {
+    CSkyloomView* alpha = OpenLoaded("alpha.tif", Grey(), 1, 1, 1);
+    CSkyloomDoc* alphaDoc = doc;
+    CSkyloomView* beta = OpenLoaded("beta.tif", Grey(), 1, 1, 1);
+    ASSERT_TRUE(alpha && beta);
+    QMdiArea* area = Frame().MdiArea();
+    area->setActiveSubWindow(WindowOf(alpha));
+    Flush();
+    ASSERT_EQ(area->currentSubWindow(), WindowOf(alpha));
+    alpha->m_brightness = 150;
+    ASSERT_TRUE(Frame().Commands().Execute(ID_BRIGHT_CONTRAST));
+    Flush();
+    EXPECT_EQ(alpha->m_pBrightContrast->windowTitle().toStdString(), "Bright/Contrast : alpha");
+    EXPECT_EQ(alpha->m_pBrightContrast->m_sliderBrightness->value(), 150);
+    EXPECT_FALSE(beta->m_pBrightContrast->isVisible());
+
+    ASSERT_TRUE(Frame().Commands().Execute(ID_COLOR_TOOLS));
+    Flush();
+    CPsudoColorDlg* pseudo = alpha->m_pPsudoColorDlg.get();
+    ASSERT_TRUE(pseudo->isVisible());
+    EXPECT_EQ(pseudo->windowTitle().toStdString(), "Psuedo : " + alphaDoc->m_strImagePath);
+
+    // Beta becomes the window the user works in; a rebuild of alpha keeps it so.
+    area->setActiveSubWindow(WindowOf(beta));
+    Flush();
+    alphaDoc->UpdateAllViews(nullptr, HINT_PROFILE_REBUILD);
+    Flush();
+    EXPECT_EQ(area->currentSubWindow(), WindowOf(beta));
+    ASSERT_TRUE(Frame().Commands().Execute(ID_BRIGHT_CONTRAST));
+    Flush();
+    EXPECT_EQ(beta->m_pBrightContrast->windowTitle().toStdString(), "Bright/Contrast : beta");
+
+    // Applying alpha's colours shows them: alpha's window comes forward, repainted.
+    colour::FindCommand(pseudo, CPsudoColorDlg::ID_STANDARD_COLORS)->trigger();
+    pseudo->findChild<QPushButton*>(QString::number(CPsudoColorDlg::IDC_APPLY))->click();
+    Flush();
+    EXPECT_EQ(area->currentSubWindow(), WindowOf(alpha));
+    const auto standard = CSkyloomDoc::NewStandardColorTable();
+    const QImage screen = alpha->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb shown = screen.pixel(30, 20);  // raw value (20 * 40 + 30) % 256 = 62
+    EXPECT_EQ(qRed(shown), int(platform::GetRValue(standard[62])));
+    EXPECT_EQ(qGreen(shown), int(platform::GetGValue(standard[62])));
+    EXPECT_EQ(qBlue(shown), int(platform::GetBValue(standard[62])));
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
 
 TEST_F(ColourTools, OneEightBitBandColoursTheDisplay) {

@@ -153,6 +153,25 @@ TEST_F(OverviewProducts, TheConversionStartsBesideTheProductWhichOpensAgain) {
     EXPECT_EQ(Open(out), converted);
 }
 
+// A descriptor that claims 99,999,999 lines: after No, LOAD refuses the display and
+// names the file and its claim beneath the text.
+TEST_F(OverviewProducts, AClaimTooLargeToDisplayIsToldWithTheFileAndTheClaim) {
+    fx::Scene s = WordScene("tqm", 8, 540);
+    s.linesText = "99999999";
+    const std::string path = fx::WriteInterleavedProduct(dir.path().string(), s);
+    ASSERT_FALSE(path.empty());
+    ui.answerMessages({platform::IDNO});
+    CSkyloomDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr) << ui.lastText();
+    ui.messages.clear();
+    Load(doc, 8, 4, 1);
+    EXPECT_EQ(doc->m_state.bImageLoaded, 0);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.lastText(), "Not enough memory to display the image");
+    const std::string& detail = ui.messages.back().detail;
+    EXPECT_NE(detail.find(doc->m_strImagePath + ": it claims 99999999 lines of 60 pixels"), std::string::npos) << detail;
+}
+
 TEST_F(OverviewProducts, NoShowsTheBandsThenACropWritesTheArea) {
     struct Case {
         const char* ext;

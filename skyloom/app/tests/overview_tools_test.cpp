@@ -106,37 +106,95 @@ TEST_F(Tools, FitToWindowFitsBothDirections) {
     Frame().resize(1000, 800);
     struct Case {
         const char* name;
-        std::uint32_t cols, rows;
-    } cases[] = {{"wide", 300, 200}, {"tall", 60, 300}, {"tall, narrower than the view", 100, 1000}, {"small", 40, 30}};
+        std::uint32_t cols, rows;  // 0: the client's width or height
+    } cases[] = {{"wide", 300, 200},
+                 {"tall", 60, 300},
+                 {"tall, narrower than the view", 100, 1000},
+                 {"small", 40, 30},
+                 {"exactly the client", 0, 0},
+                 {"one pixel over the client", 1, 0}};
+    int n = 0;
     for (const Case& c : cases) {
-        fixture::TiffRecipe recipe;
-        recipe.cols = c.cols, recipe.rows = c.rows, recipe.bands = 3;
-        recipe.value = [](int b, std::uint32_t r, std::uint32_t col) { return Sample(b, r, col); };
-        const std::string file = dir.file(std::string("fit_") + std::to_string(c.cols) + ".tif");
-        ASSERT_TRUE(fixture::writeTiff(file, recipe));
-        CSkyloomDoc* d = app->OpenDocumentFile(file);
-        Flush();
-        ASSERT_NE(d, nullptr) << c.name;
-        overview_test::Click(d->m_pLoadTool->findChild<QPushButton*>("1030"));
-        Flush();
+        const std::string file = dir.file("fit_" + std::to_string(n++) + ".tif");
+        const auto open = [&](std::uint32_t cols, std::uint32_t rows) {
+            fixture::TiffRecipe recipe;
+            recipe.cols = cols, recipe.rows = rows, recipe.bands = 1;
+            recipe.value = [](int b, std::uint32_t r, std::uint32_t col) { return Sample(b, r, col); };
+            EXPECT_TRUE(fixture::writeTiff(file, recipe));
+            CSkyloomDoc* d = app->OpenDocumentFile(file);
+            Flush();
+            return d;
+        };
+        // The client of a view 150 x 120, measured on a first image.
+        QSize client(0, 0);
+        CSkyloomDoc* d = nullptr;
+        for (int pass = 0; pass < 2 && !d; ++pass) {
+            const bool measured = client.width() > 0;
+            const std::uint32_t cols = c.cols > 1 ? c.cols : measured ? client.width() + c.cols : 50;
+            const std::uint32_t rows = c.rows > 1 ? c.rows : measured ? client.height() + c.rows : 50;
+            CSkyloomDoc* opened = open(cols, rows);
+            ASSERT_NE(opened, nullptr) << c.name;
+            overview_test::Click(opened->m_pLoadTool->findChild<QPushButton*>("1030"));
+            Flush();
+            auto* view = dynamic_cast<CSkyloomView*>(opened->m_pDisplayWnd);
+            view->setFixedSize(150, 120);
+            Flush();
+            if (measured || (c.cols > 1 && c.rows > 1)) d = opened;
+            client = view->GetClientSize();
+        }
         auto* view = dynamic_cast<CSkyloomView*>(d->m_pDisplayWnd);
-        view->setFixedSize(150, 120);
-        Flush();
-        const QSize client = view->GetClientSize();
+        ASSERT_EQ(view->GetClientSize(), client) << c.name;
+        const int cols = int(d->m_display.cols), rows = int(d->m_display.rows);
         ASSERT_TRUE(Frame().Commands().Execute(ID_FIT_TO_WINDOW)) << c.name;
         Flush();
-        const int kx = int(c.cols) < client.width() ? 1 : int(c.cols) / client.width() + 1;
-        const int ky = int(c.rows) < client.height() ? 1 : int(c.rows) / client.height() + 1;
-        const int step = std::max(kx, ky);
+        // The smallest step whose display fits the client.
+        const int kx = (cols + client.width() - 1) / client.width();
+        const int ky = (rows + client.height() - 1) / client.height();
+        const int step = std::max({kx, ky, 1});
         EXPECT_EQ(d->m_display.stepX, step) << c.name;
-        EXPECT_EQ(d->m_displayWidth, int(c.cols) / step) << c.name;
-        EXPECT_EQ(d->m_displayHeight, int(c.rows) / step) << c.name;
+        EXPECT_EQ(d->m_displayWidth, cols / step) << c.name;
+        EXPECT_EQ(d->m_displayHeight, rows / step) << c.name;
         EXPECT_LE(d->m_displayWidth, client.width()) << c.name;
         EXPECT_LE(d->m_displayHeight, client.height()) << c.name;
+        if (std::string(c.name) == "exactly the client") EXPECT_EQ(step, 1);
+        if (std::string(c.name) == "one pixel over the client") EXPECT_EQ(step, 2);
         ASSERT_EQ(view->Bitmap()->size(), QSize(d->m_displayWidth, d->m_displayHeight)) << c.name;
-        EXPECT_EQ(qGreen(view->Bitmap()->pixel(1, 1)), int(Sample(1, step, step))) << c.name;
+        EXPECT_EQ(qGreen(view->Bitmap()->pixel(1, 1)), int(Sample(0, step, step))) << c.name;
         EXPECT_EQ(d->m_fitHeight, 0) << "a later load sizes by the width again";
     }
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
+// After zooming in, Fit to Window and then 1:1 show the whole fitted picture on the
+// screen, pixel for pixel, not a blown-up corner of it in part of the window.
+TEST_F(Tools, FitAfterZoomingInDrawsTheWholePicture) {
+    CSkyloomView* view = OpenFitted();
+    ASSERT_NE(view, nullptr);
+    view->setFixedSize(400, 300);
+    Flush();
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(Frame().Commands().Execute(ID_ZOOM_IN));
+    ASSERT_EQ(doc->m_state.zoom, 4);
+    const auto expectWhole = [&](const char* step) {
+        QApplication::processEvents();
+        const QImage bitmap = *view->Bitmap();
+        const QImage screen = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(bitmap.size(), QSize(300, 200)) << step;  // the image at step 1: it fits the window
+        const QPoint marker = view->m_marker;
+        int compared = 0;
+        for (int y = 0; y < bitmap.height(); y += 7)
+            for (int x = 0; x < bitmap.width(); x += 7) {
+                if (std::abs(x - marker.x()) < 16 && std::abs(y - marker.y()) < 16) continue;
+                ASSERT_EQ(screen.pixel(x, y), bitmap.pixel(x, y)) << step << " at " << x << "," << y;
+                ++compared;
+            }
+        EXPECT_GT(compared, 1000) << step;
+    };
+    ASSERT_TRUE(Frame().Commands().Execute(ID_FIT_TO_WINDOW));
+    EXPECT_EQ(doc->m_state.zoom, 1);
+    expectWhole("fit");
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(Frame().Commands().Execute(ID_ZOOM_IN));
+    view->OnZoomNormal();  // the context menu's Zoom > 1:1
+    expectWhole("1:1");
     EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
 

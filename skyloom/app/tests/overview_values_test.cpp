@@ -14,6 +14,7 @@
 #include "skyloom/enhance/PixelGrabber.h"
 
 #include "platform/gui/ChartControl.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/tests/TiffFixture.h"
@@ -361,6 +362,113 @@ TEST_F(Values, DataProfileChartsAndPreviewRestoreHints) {
     EXPECT_FALSE(dlg.isVisible());
     ASSERT_TRUE(doc->m_pDepthProfile->isVisible());
     EXPECT_EQ(doc->m_pDepthProfile->m_bActive, 1);
+}
+
+// The saved file is what PREVIEW showed: every pixel equals the previewed display
+// value, "SARMeans.txt" lists the means the correction divided by, and the controls
+// that would do nothing are greyed rather than silent.
+TEST_F(Values, SarSaveEqualsThePreviewAndListsItsMeans) {
+    CSkyloomView* view = OpenScene(3, 90, 60);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_DATA_PROFILE));
+    CChartDlg& dlg = *view->m_pChartDlg;
+    auto* preview = dlg.findChild<QPushButton*>("1052");
+    auto* save = dlg.findChild<QToolButton*>("1218");
+    EXPECT_FALSE(preview->isEnabled());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(dlg.m_checkSar->isEnabled());
+    dlg.m_checkSar->click();
+    // "Show All" charts the means untouched: not titled as processed, nothing to preview.
+    EXPECT_EQ(dlg.m_chart->title(), " HORIZONTAL DATA PROFILE ( Means of All Cols )");
+    EXPECT_FALSE(preview->isEnabled());
+    EXPECT_EQ(preview->toolTip(), "Choose \"Process from\" first");
+    dlg.m_comboProcess->setCurrentIndex(1);
+    dlg.OnSettingsChanged();
+    EXPECT_EQ(dlg.m_chart->title(), " HORIZONTAL DATA PROFILE ( Means of All Cols After Processing)");
+    ASSERT_TRUE(preview->isEnabled());
+    ASSERT_TRUE(save->isEnabled());
+
+    for (bool horizontal : {true, false}) {
+        (horizontal ? dlg.m_btnHorizontal : dlg.m_btnVertical)->click();
+        preview->click();
+        const profile::Table means = dlg.m_means;
+        ASSERT_EQ(int(means.size()), horizontal ? 30 : 20);
+        std::vector<std::vector<float>> shown;
+        for (int y = 0; y < doc->m_displayHeight; ++y)
+            shown.emplace_back(doc->m_ppFloatRows[y], doc->m_ppFloatRows[y] + 3 * doc->m_displayWidth);
+        const std::string out = dir.file(horizontal ? "h.tif" : "v.tif");
+        ui.answerDialogs({out});
+        save->click();
+        const auto image = fixture::readImage(out);
+        ASSERT_TRUE(image) << ui.lastText();
+        int corrected = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 90; ++x)
+                for (int b = 0; b < 3; ++b) {
+                    const float v = shown[y][3 * x + b];
+                    if (v != float(Sample(b, y, x))) ++corrected;
+                    ASSERT_EQ(image->at(b, y, x), std::trunc(std::clamp(double(v), 0.0, 255.0)))
+                        << (horizontal ? "H " : "V ") << b << " " << y << "," << x;
+                }
+        EXPECT_GT(corrected, 1000);
+        std::string expected;
+        for (int i = 0; i < (horizontal ? 90 : 60); ++i) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%d  : %f\n", i, means[std::min<int>(i / 3, int(means.size()) - 1)][0]);
+            expected += line;
+        }
+        EXPECT_EQ(sky::testing::readFile(dir.file("SARMeans.txt")), expected);
+        dlg.findChild<QPushButton*>("1053")->click();  // RESTORE
+    }
+}
+
+// The correction reads and writes GeoTIFFs: on an ".mrz" display the dialog says so
+// before anything is tried, and offers nothing that would fail.
+TEST_F(Values, SarAlgOnAnMrzSaysItNeedsAGeoTiff) {
+    Start();
+    Frame().resize(1000, 800);
+    path = WriteFloatMrz(dir.file("ndvi.mrz"), 1);
+    doc = app->OpenDocumentFile(path);
+    Flush();
+    ASSERT_NE(doc, nullptr) << ui.lastText();
+    overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
+    Flush();
+    ASSERT_EQ(doc->m_state.bImageLoaded, 1) << ui.lastText();
+    ASSERT_TRUE(Frame().Commands().Execute(ID_DATA_PROFILE));
+    CChartDlg& dlg = *dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd)->m_pChartDlg;
+    EXPECT_FALSE(dlg.m_checkSar->isEnabled());
+    EXPECT_FALSE(dlg.findChild<QPushButton*>("1052")->isEnabled());
+    EXPECT_FALSE(dlg.findChild<QToolButton*>("1218")->isEnabled());
+    EXPECT_EQ(dlg.findChild<QToolButton*>("1218")->toolTip(), "SAR Alg needs a GeoTIFF (.tif) image");
+    const auto labels = dlg.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+        return l->isVisible() && l->text() == "SAR Alg needs a GeoTIFF (.tif) image";
+    }));
+}
+
+// On a 1024 x 768 screen the tools that work on the picture open beside it, shrunk
+// where they must be, and leave it to be seen and clicked.
+TEST_F(Values, ToolWindowsOpenClearOfThePictureOnASmallScreen) {
+    platform::overrideAvailableArea(QRect(0, 0, 1024, 740));
+    CSkyloomView* view = OpenScene(3, 300, 200);
+    ASSERT_NE(view, nullptr);
+    Frame().setGeometry(0, 30, 1024, 710);
+    Flush();
+    const QWidget* port = view->viewport();
+    const QRect picture(port->mapToGlobal(QPoint(0, 0)), QSize(doc->m_displayWidth, doc->m_displayHeight));
+    for (int id : {ID_DATA_PROFILE, ID_NUMERIC_VALUES, ID_PIXEL_GRABBER}) {
+        ASSERT_TRUE(Frame().Commands().Execute(id)) << id;
+        Flush();
+        QWidget* tool = QApplication::activeWindow();
+        ASSERT_NE(tool, nullptr) << id;
+        ASSERT_NE(tool, &Frame()) << id;
+        const QRect frame = platform::frameRect(tool);
+        EXPECT_FALSE(frame.intersects(picture)) << id << " at " << frame.x() << "," << frame.y() << " "
+                                                << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(QRect(0, 0, 1024, 740).contains(frame)) << id;
+        tool->hide();
+    }
+    platform::overrideAvailableArea({});
 }
 
 TEST_F(Values, DataProfileWithoutChartComponent) {

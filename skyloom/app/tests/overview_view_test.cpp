@@ -457,6 +457,9 @@ TEST_F(Overview, FullResolutionOfAHugeImageIsRefused) {
     ASSERT_NE(doc, nullptr);
     Load(doc, 1, 2, 3, true);
     EXPECT_EQ(ui.lastText(), "Not enough memory to display the image");
+    // The file and what it claims stand beneath the text.
+    EXPECT_EQ(ui.messages.back().detail.rfind(path + ": it claims 60000 lines of 60000 pixels;", 0), 0u)
+        << ui.messages.back().detail;
     EXPECT_EQ(doc->m_state.bImageLoaded, 0);
     EXPECT_TRUE(doc->m_ppRgbRows.IsEmpty());
 }

@@ -237,6 +237,15 @@ bool CVectorProps::Create() {
 
 void CVectorProps::ShowWindow() {
     if (!m_bCreated) return;
+    // Its place counts from the main window's client area, not the screen's corner,
+    // where it would cover the main window's title bar.
+    if (!m_bPlaced && !isVisible()) {
+        m_bPlaced = true;
+        if (const QWidget* main = platform::mainWindow()) {
+            const int titleBar = main->geometry().top() - main->frameGeometry().top();
+            move(main->geometry().topLeft() + pos() + QPoint(0, titleBar));
+        }
+    }
     platform::showToolWindow(this);
 }
 

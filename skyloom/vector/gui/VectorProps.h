@@ -187,6 +187,7 @@ private:
     VectorPropsVariant m_variant;
     std::unique_ptr<CFindShp> m_pFind;
     bool m_bCreated = false;
+    bool m_bPlaced = false;  // put at its place in the main window's client area once
     bool m_bFilling = false;  // control changes made by the dialog itself
     int m_nSpinPos = 0;
 };

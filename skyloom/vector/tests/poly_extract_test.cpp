@@ -333,6 +333,53 @@ TEST_F(PolyExtract, RefusalsWriteNothing) {
     EXPECT_EQ(layer->m_pClipRegion, nullptr);
 }
 
+// Sources out of the ordinary: a citation key stored as a SHORT (which once aborted
+// the copy of the keys), one of four bands, and a declared no-data value, which the
+// cut keeps since its samples are the source's own.
+TEST_F(PolyExtract, OddKeysAndNoDataSurviveTheCut) {
+    if (QStandardPaths::findExecutable("gdalinfo").isEmpty()) GTEST_SKIP() << "gdalinfo is not installed";
+    struct Case {
+        const char* name;
+        TiffRecipe recipe;
+        std::string noData;
+    };
+    auto withShortCitation = [](TiffRecipe r) {
+        r.keys = fixture::shortCitationRecipe(r.bands).keys;
+        return r;
+    };
+    auto declaring = [](TiffRecipe r, const char* noData) {
+        r.noData = noData;
+        return r;
+    };
+    const Case cases[] = {
+        {"citation stored as a SHORT", withShortCitation(Source()), ""},
+        {"citation stored as a SHORT, four bands", withShortCitation(Source(4)), ""},
+        {"Int16 declaring -32768", declaring(Source(1, 16, SAMPLEFORMAT_INT), "-32768"), "-32768"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+        const std::string source = Image(c.recipe);
+        Layer(Polygons(), source);
+        const std::vector<std::string> before = Files();
+        const std::string out = dir.file("out.tif");
+        Extract(out);
+        ExpectCut(source, out, c.name);
+        std::vector<std::string> expected = before;
+        expected.push_back("out.tif");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Files(), expected);
+        QProcess info;
+        info.start("gdalinfo", {QString::fromStdString(out)});
+        ASSERT_TRUE(info.waitForFinished(60000));
+        EXPECT_EQ(info.exitCode(), 0);
+        const std::string text = info.readAllStandardOutput().toStdString();
+        EXPECT_NE(text.find("UTM zone 43N"), std::string::npos) << text;
+        if (!c.noData.empty()) EXPECT_NE(text.find("NoData Value=" + c.noData), std::string::npos) << text;
+        else EXPECT_EQ(text.find("NoData Value"), std::string::npos) << text;
+    }
+}
+
 TEST_F(PolyExtract, ARecordWithoutPartsCannotClip) {
     ShpWriter w(5);
     w.MultiPart(5, {Rect(2, 3, 12, 13)});

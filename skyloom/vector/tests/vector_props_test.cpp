@@ -6,6 +6,8 @@
 #include "skyloom/vector/tests/ShapeFixture.h"
 
 #include "platform/core/Document.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/GuiServices.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/ColorTables.h"
@@ -366,3 +368,18 @@ TEST_F(VectorProps, TessmarkSendsItsOwnMessageAndHasNoExtraction) {
 }
 
 }  // namespace
+
+// Its place counts from the main window's client area: it opens below the main
+// window's title bar and menu, not over them.
+TEST_F(VectorProps, OpensInsideTheMainWindowsClientArea) {
+    QWidget main;
+    main.setGeometry(50, 80, 900, 600);
+    main.show();
+    platform::setMainWindow(&main);
+    auto props = Make();
+    props->ShowWindow();
+    EXPECT_GE(platform::frameRect(props.get()).top(), main.geometry().top());
+    EXPECT_GE(props->geometry().left(), main.geometry().left());
+    props->OnHide();
+    platform::setMainWindow(nullptr);
+}

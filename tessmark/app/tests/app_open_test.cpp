@@ -84,6 +84,12 @@ TEST_F(AppOpen, TitlesKeepTheExtensionAsTyped) {
         EXPECT_EQ(doc->GetTitle(), std::string("Corrected Image  :  ") + c.name + "  ");
         app->CloseDocument(doc);
         Flush();
+        // Opened for viewing only, the title is the file's name.
+        doc = OpenAs(ID_FILE_OPEN, c.path);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetTitle(), c.name);
+        app->CloseDocument(doc);
+        Flush();
     }
 }
 
@@ -169,6 +175,9 @@ TEST_F(AppOpen, WithoutTheDataFolderTheHomeFolder) {
     ui.answerDialogs({""});
     Run(ID_FILE_OPEN);
     EXPECT_EQ(ui.lastText(), "Environment Variable not Set");
+    // The detail names the variable and what it must point at.
+    EXPECT_NE(ui.messages.at(0).detail.find("VANTOREL"), std::string::npos);
+    EXPECT_NE(ui.messages.at(0).detail.find("folder that holds your images"), std::string::npos);
     EXPECT_EQ(ui.dialogs.at(0).initialDir, platform::environment("HOME").value_or("/"));
     EXPECT_EQ(ui.messages.at(0).caption, "Vantorel : Tessmark & Rectification");
 }

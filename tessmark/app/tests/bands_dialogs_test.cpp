@@ -86,10 +86,21 @@ TEST(BandMapDialog, TargetsGoToTheBandsInTurn) {
     EXPECT_EQ(dlg.m_mapping[1], "2 -> 1");
     EXPECT_EQ(dlg.m_mapping[2], "3 -> 2");
     EXPECT_EQ(dlg.m_mapping[3], "");
+    // "Mapping" shows the targets given; the band list keeps the band names and
+    // highlights the band the next click assigns.
+    const auto rows = [](QListWidget* list) {
+        std::vector<std::string> texts;
+        for (int r = 0; r < list->count(); ++r) texts.push_back(list->item(r)->text().toStdString());
+        return texts;
+    };
+    EXPECT_EQ(rows(dlg.MappingList()), (std::vector<std::string>{"1 -> 3", "2 -> 1", "3 -> 2"}));
+    EXPECT_EQ(rows(dlg.EntryList()), (std::vector<std::string>{"Band1 : ", "Band2 : ", "Band3 : ", "Band4 : "}));
+    EXPECT_EQ(dlg.EntryList()->currentRow(), 3);
     dlg.TargetButton(1)->click();
     dlg.TargetButton(2)->click();
     EXPECT_EQ(dlg.m_mapping[3], "4 -> 1");
     EXPECT_EQ(dlg.m_mapping[0], "1 -> 2");
+    EXPECT_EQ(rows(dlg.MappingList()), (std::vector<std::string>{"1 -> 2", "2 -> 1", "3 -> 2", "4 -> 1"}));
 }
 
 TEST(BandMapDialog, NoEntriesIsRefused) {

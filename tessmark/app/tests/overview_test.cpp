@@ -7,8 +7,11 @@
 #include "tessmark/app/tests/TessmarkFixture.h"
 #include "tessmark/gui/MosaicDlg.h"
 
+#include "platform/gui/Desktop.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -58,6 +61,24 @@ TEST_F(Overview, NoWindowCoversAnother) {
             if (a != b)
                 EXPECT_FALSE(a->geometry().intersects(b->geometry()))
                     << a->windowTitle().toStdString() << " / " << b->windowTitle().toStdString();
+}
+
+// On a 1024 x 768 screen every window, the overview under the image window too,
+// lies inside the work area without Window > Tile.
+TEST_F(Overview, EveryWindowFitsTheWorkAreaOfASmallScreen) {
+    Frame().resize(1024, 730);
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 400, 500));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 400, 500));
+    ASSERT_TRUE(unc && master);
+    Flush();
+    const QRect room = Frame().MdiArea()->viewport()->rect();
+    const auto windows = Frame().MdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 4);
+    for (QMdiSubWindow* w : windows) {
+        EXPECT_TRUE(room.contains(w->geometry())) << w->windowTitle().toStdString() << " bottom "
+                                                  << w->geometry().bottom() << " of " << room.bottom();
+        EXPECT_GT(w->height(), 60) << w->windowTitle().toStdString();
+    }
 }
 
 TEST_F(Overview, PicksAtZoomRightClickArrowsAndHints) {
@@ -138,6 +159,113 @@ TEST_F(Overview, MountLutAndMosaicVerticesInTheView) {
     EXPECT_TRUE(State().mosaicDefined);
     Run(ID_PRE_REGISTRATION);
     EXPECT_TRUE(ui.messages.empty() || ui.lastText() != "! No Mosaic Area Selected !");
+}
+
+// Mount Lut from either window: the image window and its overview both show the
+// table (each level through it); a table that cannot be read is told with its line
+// and leaves both windows as they were.
+TEST_F(Overview, MountedTablesShowInBothWindowsAndBrokenOnesAreTold) {
+    const std::string master = Tiff("master.tif", 60, 70);
+    // Red reversed, green halved, blue stepped: nearly every level changes.
+    std::string table;
+    for (int v = 0; v < 256; ++v)
+        table += std::to_string(255 - v) + ' ' + std::to_string(v / 2) + ' ' + std::to_string((v * 7) % 256) + "\r\n";
+    sky::testing::writeFile(dir.file("good.lut"), table);
+    sky::testing::writeFile(dir.file("broken.lut"), "abc\n1 2\n");
+    const auto through = [](QRgb before) {
+        return qRgb(255 - qRed(before), qGreen(before) / 2, (qBlue(before) * 7) % 256);
+    };
+    for (const bool fromOverview : {false, true}) {
+        SCOPED_TRACE(fromOverview ? "from the overview" : "from the image window");
+        CTessmarkDoc* doc = OpenAs(ID_OPEN_CORRECTED, master);
+        ASSERT_NE(doc, nullptr);
+        CTessmarkView* view = ViewOf(doc);
+        CImgOverview* overview = OverviewOf(doc);
+        ASSERT_TRUE(view && overview);
+        const auto mount = [&](const std::string& path) {
+            ui.answerDialogs({path});
+            if (fromOverview) overview->OnMountLut();
+            else Run(ID_MOUNT_LUT);
+        };
+        const QImage viewBefore = view->Bitmap().copy(), overviewBefore = overview->Bitmap().copy();
+        ASSERT_EQ(doc->m_lutMounted, 0);
+
+        mount(dir.file("broken.lut"));
+        EXPECT_EQ(ui.lastText(), "Error Loading Lut");
+        EXPECT_EQ(ui.messages.back().detail, dir.file("broken.lut") + ", line 1: \"abc\" is not a whole number");
+        EXPECT_EQ(doc->m_lutMounted, 0);
+        EXPECT_EQ(view->Bitmap(), viewBefore);
+        EXPECT_EQ(overview->Bitmap(), overviewBefore);
+
+        ui.messages.clear();
+        mount(dir.file("good.lut"));
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(doc->m_lutMounted, 1);
+        const int w = doc->Image()->GetViewCols(), h = doc->Image()->GetViewRows();
+        const int ow = doc->Image()->m_overviewCols, oh = doc->Image()->m_overviewRows;
+        ASSERT_TRUE(w > 0 && h > 0 && ow > 0 && oh > 0);
+        int viewWrong = 0, overviewWrong = 0;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) viewWrong += view->Bitmap().pixel(c, r) != through(viewBefore.pixel(c, r));
+        for (int r = 0; r < oh; ++r)
+            for (int c = 0; c < ow; ++c)
+                overviewWrong += overview->Bitmap().pixel(c, r) != through(overviewBefore.pixel(c, r));
+        EXPECT_EQ(viewWrong, 0);
+        EXPECT_EQ(overviewWrong, 0);
+
+        // A broken table after a good one leaves the good one shown.
+        const QImage viewMounted = view->Bitmap().copy(), overviewMounted = overview->Bitmap().copy();
+        mount(dir.file("broken.lut"));
+        EXPECT_EQ(ui.lastText(), "Error Loading Lut");
+        EXPECT_EQ(view->Bitmap(), viewMounted);
+        EXPECT_EQ(overview->Bitmap(), overviewMounted);
+        app->CloseDocument(doc);
+        Flush();
+    }
+}
+
+// The MOSAIC window opens clear of the master's image window and overview, where the
+// corners are clicked; the view's Delete Line, like the window's, removes the line
+// chosen in the window.
+TEST_F(Overview, MosaicWindowOpensClearAndDeleteLineTakesTheChosenLine) {
+    Frame().resize(1200, 900);
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 300, 300));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 300, 300));
+    ASSERT_TRUE(unc && master);
+    Frame().show();
+    Flush();
+    State().gcpSessionOpen = true;
+    State().fitReady = true;
+    for (int i = 0; i < 4; ++i) State().gcpList.emplace_back();
+    State().inverseCoefX = {0, 1, 0, 0, 0, 0};
+    State().inverseCoefY = {0, 0, 1, 0, 0, 0};
+    Frame().ActivateFrame(FrameOf(master));
+    Run(ID_MOSAIC);
+    CMosaicDlg& dlg = app->MosaicDlg();
+    ASSERT_TRUE(dlg.isVisible());
+    const QRect window = platform::frameRect(&dlg);
+    for (platform::CView* view : master->views()) {
+        QWidget* frame = dynamic_cast<QWidget*>(view)->parentWidget();
+        while (frame && !qobject_cast<QMdiSubWindow*>(frame)) frame = frame->parentWidget();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FALSE(window.intersects(QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size())))
+            << frame->windowTitle().toStdString();
+    }
+
+    dlg.findChild<QPushButton*>("1101")->click();
+    for (QPoint p : {QPoint{5, 5}, QPoint{40, 5}, QPoint{40, 40}, QPoint{5, 40}}) Pick(master, p);
+    ASSERT_EQ(State().mosaicLast, 3);
+    const platform::CPoint third = State().mosaicMasterPts[2];
+    dlg.m_list->setCurrentRow(1);
+    Frame().ActivateFrame(FrameOf(master));
+    Run(ID_DELETE_LINE);
+    EXPECT_EQ(State().mosaicLast, 2);
+    EXPECT_EQ(State().mosaicMasterPts[1], third);
+    EXPECT_EQ(dlg.m_list->count(), 3);
+    // Without a chosen line it is the last one.
+    Run(ID_DELETE_LINE);
+    EXPECT_EQ(State().mosaicLast, 1);
+    EXPECT_EQ(State().mosaicMasterPts[1], third);
 }
 
 }  // namespace

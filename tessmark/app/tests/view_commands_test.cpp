@@ -186,6 +186,36 @@ TEST_F(ViewCommands, RectifyWritesTheOutput) {
     EXPECT_FALSE(app->IsBusy());
 }
 
+// GCPs are picked in the lower, full-resolution window: Ctrl+Shift+T and Ctrl+Shift+R
+// work from there as from the image window.
+TEST_F(ViewCommands, RectifyAndRegisterFromTheLowerWindow) {
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Mrz("unc.mrz", 50, 50, [](int, int, int) { return 200u; }));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Mrz("master.mrz", 50, 50, [](int, int, int) { return 20u; }));
+    ASSERT_TRUE(unc && master);
+    CollectThree(master, unc);
+    const auto activateLower = [this](CTessmarkDoc* doc) {
+        for (QMdiSubWindow* w : Frame().MdiArea()->subWindowList())
+            if (auto* o = dynamic_cast<CViewChildFrm*>(w); o && o->GetActiveDocument() == doc)
+                Frame().MdiArea()->setActiveSubWindow(o);
+        Flush();
+        ASSERT_TRUE(dynamic_cast<CViewChildFrm*>(Frame().MdiArea()->currentSubWindow()));
+    };
+    activateLower(unc);
+    const std::string out = dir.file("out.mrz");
+    ui.answerDialogs({out});
+    EXPECT_TRUE(Run(ID_RECTIFY));
+    EXPECT_TRUE(std::filesystem::exists(out)) << ui.lastText();
+
+    activateLower(master);
+    State().askBandMap = [](const tessmark::BandMapRequest& r) {
+        return std::optional<std::vector<std::string>>(std::vector<std::string>(r.labels.size()));
+    };
+    const std::string before = Bytes(master->GetPathName());
+    EXPECT_TRUE(Run(ID_REGISTER));
+    EXPECT_NE(Bytes(master->GetPathName()), before) << ui.lastText();
+    EXPECT_FALSE(app->IsBusy());
+}
+
 TEST_F(ViewCommands, RegisterBurnsIntoTheMasterAndRebuildsIt) {
     CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Mrz("unc.mrz", 50, 50, [](int, int, int) { return 200u; }));
     CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Mrz("master.mrz", 50, 50, [](int, int, int) { return 20u; }));

@@ -3,11 +3,20 @@
 #include "tessmark/app/tests/TessmarkFixture.h"
 
 #include "platform/gui/GridControl.h"
+#include "tessmark/app/ChildFrm.h"
+#include "tessmark/core/GcpData.h"
+#include "tessmark/core/TessmarkConstants.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <fstream>
 
 using namespace tmtest;
 
@@ -61,12 +70,16 @@ TEST_F(ViewGcp, APickFillsTheCurrentGcpStatusAndDialog) {
     // The master's own grid: 30 m pixels from (500000, 4000000).
     EXPECT_EQ(Field(CPointInfoDlg::IDC_GEO_E), "500300.000000");
     EXPECT_EQ(Field(CPointInfoDlg::IDC_GEO_N), "3999400.000000");
-    EXPECT_EQ(Field(CPointInfoDlg::IDC_UNCORR_L), "10");
-    EXPECT_EQ(Field(CPointInfoDlg::IDC_UNCORR_P), "20");
+    // Nothing is picked in the uncorrected image yet: its fields stay empty.
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_UNCORR_L), "");
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_UNCORR_P), "");
     EXPECT_FALSE(Command(ID_ACCEPT_GCP).enabled);
     Pick(unc, {12, 22});
     EXPECT_EQ(State().currentGcp->m_uncorrected, (platform::CPoint{12, 22}));
-    EXPECT_EQ(Field(CPointInfoDlg::IDC_GEO_E), "");
+    // "L" the line, "P" the pixel; the reference point keeps its map position.
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_UNCORR_L), "22");
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_UNCORR_P), "12");
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_GEO_E), "500300.000000");
     EXPECT_EQ(Frame().PaneText(1).toStdString(), "Uncorrected image -> Row -> 22, Col -> 12");
     EXPECT_TRUE(Command(ID_ACCEPT_GCP).enabled);
     Run(ID_ACCEPT_GCP);
@@ -74,6 +87,9 @@ TEST_F(ViewGcp, APickFillsTheCurrentGcpStatusAndDialog) {
     EXPECT_EQ(GridIds(), std::vector<int>({1}));
     EXPECT_EQ(Field(CPointInfoDlg::IDC_GCP_ID), "2");
     EXPECT_FALSE(Command(ID_ACCEPT_GCP).enabled);
+    // The next GCP has nothing picked yet.
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_GEO_E), "");
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_UNCORR_L), "");
     // A click outside the image picks nothing.
     Pick(master, {400, 400});
     EXPECT_FALSE(State().referencePicked);
@@ -262,6 +278,116 @@ TEST_F(ViewGcp, TheListEndsOnlyWithTheUncorrectedImage) {
     master = OpenAs(ID_OPEN_CORRECTED, Tiff("m2.tif", 50, 50));
     AddGcp({5, 5});
     EXPECT_EQ(ListIds(), std::vector<int>({1}));
+}
+
+// A prediction fills the uncorrected fields with the predicted line and pixel.
+TEST_F(ViewGcp, APredictionShowsInTheUncorrectedFields) {
+    AddGcps(3);
+    Run(ID_GCP_COLLECTION);
+    Pick(master, {30, 10});
+    ASSERT_TRUE(State().gcpPredicted);
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_UNCORR_L), "13");
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_UNCORR_P), "35");
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_GEO_E), "500900.000000");
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_GEO_N), "3999700.000000");
+}
+
+// "Worst" stays what the grid shows after the list changes.
+TEST_F(ViewGcp, WorstOrderHoldsAfterAnAccept) {
+    AddGcps(3);
+    Run(ID_GCP_COLLECTION);
+    Dialog().Radio(CPointInfoDlg::IDC_ORDER_WORST)->click();
+    AddGcp({30, 30});
+    AddGcp({20, 17});
+    ASSERT_TRUE(Dialog().Radio(CPointInfoDlg::IDC_ORDER_WORST)->isChecked());
+    std::vector<float> shown;
+    for (int r = 1; r < Dialog().Grid().rows(); ++r) shown.push_back(std::stof(Dialog().Grid().textMatrix(r, 5)));
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend()));
+    Dialog().Radio(CPointInfoDlg::IDC_ORDER_BY_ID)->click();
+    AddGcp({44, 40});
+    EXPECT_EQ(GridIds(), std::vector<int>({1, 2, 3, 4, 5, 6}));
+}
+
+// Closing the uncorrected image would drop GCPs never saved: Save / Discard / Cancel.
+TEST_F(ViewGcp, UnsavedGcpsAreNotDroppedUnasked) {
+    Run(ID_GCP_COLLECTION);
+    AddGcps(3);
+    ASSERT_FALSE(Field(CPointInfoDlg::IDC_RMS).empty());
+    const auto closeUncorrected = [this] {
+        FrameOf(unc)->close();
+        Flush();
+    };
+    // Cancel: the image and its GCPs stay.
+    ui.answerMessages({platform::IDCANCEL});
+    closeUncorrected();
+    ASSERT_EQ(ui.lastText(), tessmark::msg::kGcpsNotSaved);
+    EXPECT_EQ(ui.messages.back().flags & platform::MB_TYPEMASK, unsigned(platform::MB_SAVEDISCARDCANCEL));
+    EXPECT_EQ(DocOf(dir.file("unc.tif")), unc);
+    EXPECT_EQ(State().gcpList.size(), 3u);
+    // Save, then cancel the file dialog: nothing is dropped either.
+    ui.answerMessages({platform::IDYES});
+    ui.answerDialogs({""});
+    closeUncorrected();
+    EXPECT_EQ(DocOf(dir.file("unc.tif")), unc);
+    // Save into a file: the image closes, the file holds the three GCPs.
+    const std::size_t asked = ui.messages.size();
+    ui.answerMessages({platform::IDYES});
+    ui.answerDialogs({dir.file("kept.gcp")});
+    closeUncorrected();
+    EXPECT_EQ(ui.messages.size(), asked + 1);
+    EXPECT_EQ(DocOf(dir.file("unc.tif")), nullptr);
+    EXPECT_TRUE(State().gcpList.empty());
+    // The RMS goes with the list.
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_RMS), "");
+    std::ifstream kept(dir.file("kept.gcp"), std::ios::binary);
+    std::vector<tessmark::CGcpData> loaded;
+    ASSERT_TRUE(kept);
+    tessmark::ReadGcpArchive(kept, loaded);
+    EXPECT_EQ(loaded.size(), 3u);
+
+    // Discard drops them; GCPs saved (or none) close without a question.
+    unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc2.tif", 50, 50));
+    AddGcp({5, 5});
+    ui.answerMessages({platform::IDNO});
+    const std::size_t before = ui.messages.size();
+    closeUncorrected();
+    EXPECT_EQ(ui.messages.size(), before + 1);
+    EXPECT_TRUE(State().gcpList.empty());
+    unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc3.tif", 50, 50));
+    const std::size_t quiet = ui.messages.size();
+    closeUncorrected();
+    EXPECT_EQ(ui.messages.size(), quiet);
+    EXPECT_EQ(DocOf(dir.file("unc3.tif")), nullptr);
+}
+
+// Ctrl+G opens "GCP Information" where the user left it; "Load From Text File..."
+// has no action and is shown greyed.
+TEST_F(ViewGcp, GcpInformationReopensWhereLeftAndTextLoadIsGreyed) {
+    Run(ID_GCP_COLLECTION);
+    ASSERT_TRUE(Dialog().IsShown());
+    Flush();
+    Dialog().move(Dialog().pos() + QPoint(37, 29));
+    // Moved by the user through the window manager, not placed by the program.
+    Dialog().setAttribute(Qt::WA_Moved, false);
+    Flush();
+    const QPoint left = Dialog().pos();
+    Dialog().OnOK();
+    Flush();
+    ASSERT_FALSE(Dialog().IsShown());
+    Run(ID_GCP_COLLECTION);
+    Flush();
+    EXPECT_EQ(Dialog().pos(), left);
+
+    EXPECT_FALSE(Command(ID_LOAD_GCP_TEXT).enabled);
+    Frame().UpdateCommandUI();
+    bool found = false;
+    for (QAction* action : Dialog().findChildren<QAction*>())
+        if (action->text().contains("From Text")) {
+            found = true;
+            EXPECT_FALSE(action->isEnabled());
+        }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -78,8 +78,8 @@ TEST_F(AsciiGrid, ShortGridReadsZeroPastItsEnd) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(AsciiGrid, OverviewAtTheCornerStartsAtRowZeroAndColumnOne) {
-    auto image = Open<CASCIIImages>(Grid(kRowBytes * 310, {0, 1, 299}));
+TEST_F(AsciiGrid, OverviewAtTheCornerStartsAtRowOneAndColumnOne) {
+    auto image = Open<CASCIIImages>(Grid(kRowBytes * 310, {1, 2, 300}));
     ASSERT_TRUE(image->StoreImage());
     image->m_viewPoint = {0, 0};
     ASSERT_TRUE(image->StoreView());
@@ -89,8 +89,8 @@ TEST_F(AsciiGrid, OverviewAtTheCornerStartsAtRowZeroAndColumnOne) {
     for (int r : {0, 1, 299})
         for (int c : {0, 150, 299}) {
             const auto px = image->OverviewPixel(r, c);
-            EXPECT_EQ(px[0], HighByte(2, r, c + 1));
-            EXPECT_EQ(px[2], HighByte(0, r, c + 1));
+            EXPECT_EQ(px[0], HighByte(2, r + 1, c + 1));
+            EXPECT_EQ(px[2], HighByte(0, r + 1, c + 1));
         }
     EXPECT_EQ(image->m_firstOverview, 0);
 }

@@ -66,6 +66,65 @@ TEST_F(Mosaic, FinishClosesAfterThreeVerticesOnly) {
     EXPECT_FALSE(state.mosaicDefined || state.mosaicEditing);
 }
 
+// DELETE LINE with a chosen line drops that vertex, not the last one; a closed
+// polygon stays closed while it keeps three vertices.
+TEST_F(Mosaic, DeletingAChosenVertex) {
+    const auto masters = [this] {
+        std::vector<int> xs;
+        for (int i = 0; i <= state.mosaicLast; ++i) xs.push_back(state.mosaicMasterPts[std::size_t(i)].x);
+        return xs;
+    };
+    const struct {
+        const char* name;
+        std::vector<int> clicked;  // master columns, line = column
+        bool closed;
+        int chosen;
+        std::vector<int> left;  // master columns after
+        bool closedAfter;
+    } cases[] = {
+        {"an inner vertex of an open polygon", {10, 20, 30, 40}, false, 1, {10, 30, 40}, false},
+        {"the first of an open polygon", {10, 20, 30, 40}, false, 0, {20, 30, 40}, false},
+        {"the last of an open polygon", {10, 20, 30, 40}, false, 3, {10, 20, 30}, false},
+        {"an inner vertex of a closed square", {10, 20, 30, 40}, true, 2, {10, 20, 40, 10}, true},
+        {"the first of a closed square: the next one closes it", {10, 20, 30, 40}, true, 0, {20, 30, 40, 20}, true},
+        {"the closing copy stands for the first", {10, 20, 30, 40}, true, 4, {20, 30, 40, 20}, true},
+        {"a closed triangle keeps no area", {10, 20, 30}, true, 1, {10, 30}, false},
+        {"its first vertex neither", {10, 20, 30}, true, 0, {20, 30}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tessmark::StartMosaic(state);
+        for (int x : c.clicked) ASSERT_TRUE(tessmark::AddMosaicVertex(state, {x, x}));
+        if (c.closed) ASSERT_TRUE(tessmark::CloseMosaic(state));
+        ASSERT_TRUE(tessmark::DeleteMosaicVertexAt(state, c.chosen));
+        EXPECT_EQ(masters(), c.left);
+        EXPECT_EQ(tessmark::MosaicClosed(state), c.closedAfter);
+        // Each vertex keeps its own uncorrected position.
+        for (int i = 0; i <= state.mosaicLast; ++i)
+            EXPECT_EQ(state.mosaicUncorrPts[std::size_t(i)].x, state.mosaicMasterPts[std::size_t(i)].x + 20);
+    }
+    EXPECT_FALSE(tessmark::DeleteMosaicVertexAt(state, state.mosaicLast + 1));
+    EXPECT_FALSE(tessmark::DeleteMosaicVertexAt(state, -1));
+    tessmark::StartMosaic(state);
+    EXPECT_FALSE(tessmark::DeleteMosaicVertexAt(state, 0));
+}
+
+// Saving a polygon that is not closed asks first; No writes nothing.
+TEST_F(Mosaic, SavingAnOpenPolygonAsksFirst) {
+    Triangle();
+    ASSERT_TRUE(tessmark::AddMosaicVertex(state, {150, 200}));  // four open vertices: count 3
+    ui.answerMessages({platform::IDNO});
+    EXPECT_FALSE(tessmark::ConfirmSaveOpenMosaic(state));
+    EXPECT_EQ(ui.lastText(), "Mosaic Polygon is not complete");
+    EXPECT_EQ(ui.messages.back().flags & platform::MB_TYPEMASK, unsigned(platform::MB_YESNO));
+    ui.answerMessages({platform::IDYES});
+    EXPECT_TRUE(tessmark::ConfirmSaveOpenMosaic(state));
+    ui.messages.clear();
+    ASSERT_TRUE(tessmark::CloseMosaic(state));
+    EXPECT_TRUE(tessmark::ConfirmSaveOpenMosaic(state));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(Mosaic, TheClosingSlotIsAlwaysKept) {
     tessmark::StartMosaic(state);
     int added = 0;

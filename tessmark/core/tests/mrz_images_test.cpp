@@ -28,17 +28,18 @@ TEST_F(MrzImages, HeaderAcceptanceEdges) {
         const char* name;
         int rows, cols, dataType, interleave;
         bool accepted;
+        const char* reason = "";  // the detail of the refusal: the field and its value
     } cases[] = {
         {"10 by 10", 10, 10, 1, 1, true},
         {"16-bit", 10, 10, 2, 1, true},
         {"10000 rows", 10000, 10, 1, 1, true},
-        {"9 columns", 10, 9, 1, 1, false},
-        {"9 rows", 9, 10, 1, 1, false},
-        {"10001 rows", 10001, 10, 1, 1, false},
-        {"float samples", 10, 10, 3, 1, false},
-        {"thematic", 10, 10, 5, 1, false},
-        {"data type 11", 10, 10, 11, 1, false},
-        {"by pixel", 10, 10, 1, 0, false},
+        {"9 columns", 10, 9, 1, 1, false, "its columns are 9, fewer than 10"},
+        {"9 rows", 9, 10, 1, 1, false, "its rows are 9, outside 10 to 10000"},
+        {"10001 rows", 10001, 10, 1, 1, false, "its rows are 10001, outside 10 to 10000"},
+        {"float samples", 10, 10, 3, 1, false, "its data type is 3; only 1 (8-bit) and 2 (16-bit) are read"},
+        {"thematic", 10, 10, 5, 1, false, "its data type is 5;"},
+        {"data type 11", 10, 10, 11, 1, false, "Unsupported mrz header : data type 11"},
+        {"by pixel", 10, 10, 1, 0, false, "its interleave is 0; only 1 (by line) is read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,6 +56,8 @@ TEST_F(MrzImages, HeaderAcceptanceEdges) {
             ASSERT_EQ(ui.messages.size(), 2u);
             EXPECT_EQ(ui.messages[0].text, "Error in reading mrz header");
             EXPECT_EQ(ui.messages[0].caption, "Vantorel : Tessmark & Rectification");
+            EXPECT_EQ(ui.messages[0].detail.rfind(path + ": ", 0), 0u) << ui.messages[0].detail;
+            EXPECT_NE(ui.messages[0].detail.find(c.reason), std::string::npos) << ui.messages[0].detail;
             EXPECT_FALSE(ui.messages[1].text.empty());
         }
     }
@@ -75,6 +78,7 @@ TEST_F(MrzImages, RasterCutShortIsRefused) {
     std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1);
     Open<CMrzImages>(path, false);
     EXPECT_EQ(ui.messages.at(0).text, "Error in reading mrz header");
+    EXPECT_EQ(ui.messages.at(0).detail, path + ": its 10 rows of 10 columns and 3 bands need 5600 bytes; the file holds 5599");
     ui.messages.clear();
     Open<CMrzImages>(Write("header.mrz", MrzHeader(10, 10, 1, 1, 8).substr(0, 3000)), false);
     EXPECT_EQ(ui.messages.at(0).text, "Error in reading mrz header");
@@ -176,7 +180,7 @@ TEST_F(MrzImages, ChosenBandsGoToRedGreenAndBlue) {
                                                                             std::uint8_t(Ramp(0, 3 * r, 3 * c))}));
 }
 
-TEST_F(MrzImages, OverviewNearTheTopLeftStartsAtLineZeroColumnOne) {
+TEST_F(MrzImages, OverviewNearTheTopLeftStartsAtLineOneColumnOne) {
     state.childViewWidth = 6;
     auto image = Open<CMrzImages>(Mrz("corner.mrz", 30, 30, 1, 1, 8));
     ASSERT_TRUE(image->StoreImage());
@@ -186,7 +190,7 @@ TEST_F(MrzImages, OverviewNearTheTopLeftStartsAtLineZeroColumnOne) {
     EXPECT_EQ(image->m_overviewClip, (platform::CRect{1, 2, 0, 0}));
     EXPECT_EQ(image->m_overviewClipped, 1);
     for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < 6; ++c) EXPECT_EQ(image->OverviewPixel(r, c)[0], Ramp(0, r, c + 1));
+        for (int c = 0; c < 6; ++c) EXPECT_EQ(image->OverviewPixel(r, c)[0], Ramp(0, r + 1, c + 1));
 }
 
 TEST_F(MrzImages, BandOutsideTheFileShowsBlackWithoutReadingElsewhere) {

@@ -322,4 +322,29 @@ TEST(PolyFit, AgreesWithNumpyLeastSquaresOnNoisySets) {
     }
 }
 
+// A prediction names the pixel nearest to the fitted position, as rectification
+// samples it: two thirds past a column is the next column, two thirds before column 0
+// is column -1.
+TEST(PolyFit, PredictionTakesTheNearestPixel) {
+    const struct {
+        platform::CPoint reference;
+        platform::CPoint predicted;
+    } cases[] = {{{2, 5}, {1, 2}}, {{4, 6}, {1, 2}}, {{0, 0}, {0, 0}}, {{-2, 4}, {-1, 1}}, {{30, -1}, {10, 0}}};
+    // Uncorrected = reference / 3 exactly.
+    TessmarkState s;
+    AddGcps(s, {{0, 0}, {99, 0}, {0, 99}, {99, 99}}, [](int x, int y) { return platform::CPoint{x / 3, y / 3}; });
+    for (const auto& c : cases) {
+        s.currentGcp = CGcpData{};
+        ASSERT_TRUE(tessmark::PredictUncorrected(s, c.reference));
+        EXPECT_EQ(s.currentGcp->m_uncorrected, c.predicted) << c.reference.x << "," << c.reference.y;
+        EXPECT_TRUE(s.uncorrectedPicked && s.gcpPredicted);
+    }
+    // Too few GCPs: nothing predicted.
+    TessmarkState few;
+    AddGcps(few, {{0, 0}, {10, 0}}, [](int x, int y) { return platform::CPoint{x, y}; });
+    few.currentGcp = CGcpData{};
+    EXPECT_FALSE(tessmark::PredictUncorrected(few, {5, 5}));
+    EXPECT_FALSE(few.gcpPredicted);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // ".z9" and ".pct" images: their size headers, the reduced image and the overview of
 // ramps, the band choice, overview edges and files shorter than their header says.
 #include "tessmark/core/MrzImages.h"
+#include "tessmark/core/OverviewGeometry.h"
 #include "tessmark/core/RawImages.h"
 #include "tessmark/core/RectifyFiles.h"
 #include "tessmark/core/SaveAsMrz.h"
@@ -140,7 +141,7 @@ TEST_F(RawImages, Z9ImageShowsTheHighBytesOfTheChosenBands) {
     EXPECT_EQ(image->m_progress.m_percent, 5);  // 1, then every line (interval 12 / 135 = 0)
 }
 
-TEST_F(RawImages, Z9OverviewIsAFullResolutionWindowFromLineTopMinusOne) {
+TEST_F(RawImages, Z9OverviewIsAFullResolutionWindowFromLineTop) {
     state.mainViewWidth = 8;
     state.childViewWidth = 4;
     auto image = Open<CZ9Images>(Z9(12, 20));
@@ -151,7 +152,7 @@ TEST_F(RawImages, Z9OverviewIsAFullResolutionWindowFromLineTopMinusOne) {
     EXPECT_EQ(image->m_overviewClipped, 0);
     EXPECT_EQ(image->m_firstOverview, 0);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_EQ(image->OverviewPixel(r, c)[0], Ramp(0, 3 + r, 4 + c));
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(image->OverviewPixel(r, c)[0], Ramp(0, 4 + r, 4 + c));
 }
 
 TEST_F(RawImages, SampleOf0x1234ShowsAs0x12InImageAndOverview) {
@@ -165,11 +166,11 @@ TEST_F(RawImages, SampleOf0x1234ShowsAs0x12InImageAndOverview) {
 
 TEST_F(RawImages, OverviewsAtTheEdgesReadNothingOutsideTheFile) {
     // Overviews as large as the file: near the top-left corner left and top become 1,
-    // so the window reaches one column past the last; near the bottom the top moves up.
+    // so the window reaches one line and one column past the last.
     const struct {
         platform::CPoint viewPoint;
         int firstLine, firstCol;
-    } cases[] = {{{0, 0}, 0, 1}, {{3, 9}, -1, 0}, {{6, 0}, 0, 0}};
+    } cases[] = {{{0, 0}, 1, 1}, {{3, 9}, 0, 0}, {{6, 0}, 1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.viewPoint.x << "," << c.viewPoint.y);
         for (int kind = 0; kind < 2; ++kind) {
@@ -184,9 +185,39 @@ TEST_F(RawImages, OverviewsAtTheEdgesReadNothingOutsideTheFile) {
             for (int r = 0; r < 10; ++r)
                 for (int col = 0; col < 6; ++col) {
                     const int line = c.firstLine + r, column = c.firstCol + col;
-                    const bool inside = line >= 0 && line < 10 && column < 6;
+                    const bool inside = line < 10 && column < 6;
                     const unsigned expected = inside ? Ramp(0, line, column) : 0;
                     EXPECT_EQ(image->OverviewPixel(r, col)[0], expected) << r << "," << col;
+                }
+        }
+    }
+}
+
+// A GCP picked by eye lands on the feature seen: the overview's pixel (r, c) is the
+// file's pixel that a click there records, in every raw format (as in GeoTIFF).
+TEST_F(RawImages, OverviewShowsThePixelAClickRecords) {
+    state.mainViewWidth = 10;
+    state.childViewWidth = 8;
+    const int rows = 30, cols = 24;
+    const std::string mrz = Write("scene.mrz", fixture::MrzHeader(rows, cols, 1, 1, 8) + BilRaster(rows, cols, 1, 1, Ramp));
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<tessmark::IImageFile> image;
+        switch (kind) {
+        case 0: image = Open<CZ9Images>(Z9(rows, cols)); break;
+        case 1: image = Open<CPctImages>(Pct(rows, cols)); break;
+        default: image = Open<tessmark::CMrzImages>(mrz); break;
+        }
+        ASSERT_TRUE(image->StoreImage());
+        // The middle, and beside the top-left corner where the window is moved inside.
+        for (const platform::CPoint at : {platform::CPoint{4, 5}, platform::CPoint{0, 0}}) {
+            image->m_viewPoint = at;
+            ASSERT_TRUE(image->StoreView());
+            for (int r = 0; r < image->m_overviewRows; r += 3)
+                for (int c = 0; c < image->m_overviewCols; c += 3) {
+                    const platform::CPoint full = tessmark::OverviewToImage({c, r}, {}, image->m_overviewRect);
+                    if (full.x >= cols || full.y >= rows) continue;
+                    EXPECT_EQ(image->OverviewPixel(r, c)[0], Ramp(0, full.y, full.x)) << r << "," << c;
                 }
         }
     }

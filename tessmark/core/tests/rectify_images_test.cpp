@@ -22,7 +22,6 @@ using fixture::BilRaster;
 using tessmark::CornerRecord;
 using tessmark::IImageFile;
 using tessmark::Polynomial;
-using tessmark::Rounding;
 using tessmark::SourceMapping;
 
 constexpr int kRows = 12, kCols = 15;
@@ -95,7 +94,7 @@ TEST_F(Rectification, MrzAndZ9OutputsEqualThePerPixelReference) {
             ui.answerDialogs({dir.file("out")});
             const std::string out = RunCreateBlank(*image, c);
             EXPECT_EQ(image->m_outputPath, dir.file("out.mrz"));
-            const SourceMapping map(Polynomial::Inverse(state), Rounding::Truncate, kRows, kCols);
+            const SourceMapping map(Polynomial::Inverse(state), kRows, kCols);
             ASSERT_EQ(out.size(), 5000 + std::size_t(c.Height()) * c.Width() * 3 * bytes);
             EXPECT_TRUE(out.substr(5000) == ReferenceBil(map, c, 3, bytes, bytes == 2 ? Sample16 : Sample));
         }
@@ -107,7 +106,7 @@ TEST_F(Rectification, MrzAndZ9OutputsEqualThePerPixelReference) {
         const CornerRecord c = Corners(*image);
         ui.answerDialogs({dir.file("z9out.z9")});
         const std::string out = RunCreateBlank(*image, c);
-        const SourceMapping map(Polynomial::Inverse(state), Rounding::Truncate, kRows, kCols);
+        const SourceMapping map(Polynomial::Inverse(state), kRows, kCols);
         EXPECT_TRUE(out.substr(5000) == ReferenceBil(map, c, 8, 2, Sample16));
     }
 }
@@ -244,8 +243,8 @@ TEST_F(Rectification, PctMapsForwardIntoRectfileInTheWorkingFolder) {
         for (int r = 0; r < kRows; ++r)
             for (int col = 0; col < kCols; ++col) {
                 const auto [fx, fy] = f.Map(col, r);
-                const int x = *tessmark::ToIndex(fx, Rounding::Truncate) - c.Origin().x;
-                const int y = *tessmark::ToIndex(fy, Rounding::Truncate) - c.Origin().y;
+                const int x = *tessmark::ToIndex(fx) - c.Origin().x;
+                const int y = *tessmark::ToIndex(fy) - c.Origin().y;
                 if (x < 0 || y < 0 || x >= c.Width() || y >= c.Height()) continue;
                 for (int b = 0; b < 3; ++b)
                     expected[std::size_t((y * 3 + b) * c.Width() + x)] = char(Sample(b, r, col));
@@ -352,7 +351,7 @@ TEST_F(Rectification, GeoTiffOutputsEqualThePerPixelReferenceAndKeepTheSampleFor
             ASSERT_TRUE(TIFFGetField(out.get(), TIFFTAG_GEOTIEPOINTS, &n, &tie));
             EXPECT_DOUBLE_EQ(tie[3], 600000.0 + c.Origin().x * 10.0);
             EXPECT_DOUBLE_EQ(tie[4], 5000000.0 - c.Origin().y * 10.0);
-            const SourceMapping map(Polynomial::Inverse(state), Rounding::Nearest, kRows, kCols);
+            const SourceMapping map(Polynomial::Inverse(state), kRows, kCols);
             std::vector<std::uint8_t> row(TIFFScanlineSize(out.get()));
             for (int i = 0; i < c.Height(); ++i) {
                 ASSERT_GE(TIFFReadScanline(out.get(), row.data(), std::uint32_t(i), 0), 0);

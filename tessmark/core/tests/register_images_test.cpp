@@ -13,7 +13,6 @@ namespace {
 
 using fixture::BilRaster;
 using tessmark::Polynomial;
-using tessmark::Rounding;
 using tessmark::SourceMapping;
 
 constexpr int kRows = 10, kCols = 12;        // uncorrected
@@ -86,7 +85,7 @@ TEST_F(Registration, WritesTheMappedPixelsInsideTheAreaOnly) {
         EXPECT_FALSE(image->m_progress.Exists());
         EXPECT_EQ(image->m_outputPath, state.correctedPath);
         const tessmark::RegisterArea area(state, kRows, kCols);
-        const SourceMapping map(Polynomial::Inverse(state), Rounding::Truncate, kRows, kCols);
+        const SourceMapping map(Polynomial::Inverse(state), kRows, kCols);
         for (int y = 0; y < kMasterRows; ++y)
             for (int x = 0; x < kMasterCols; ++x) {
                 const bool inBox = x >= c.dx && x < c.dx + kCols && y >= c.dy && y < c.dy + kRows;

@@ -16,7 +16,6 @@ using tessmark::LineCache;
 using tessmark::LineLayout;
 using tessmark::LineResample;
 using tessmark::Polynomial;
-using tessmark::Rounding;
 using tessmark::SourceMapping;
 using tessmark::SourcePixel;
 using tessmark::ToIndex;
@@ -26,54 +25,49 @@ Polynomial Affine(float c0, float cx, float cy, float d0, float dx, float dy) {
 }
 const Polynomial kIdentity = Affine(0, 1, 0, 0, 0, 1);
 
-TEST(ToIndex, TruncateOrNearestAndNothingFarAway) {
+TEST(ToIndex, NearestPixelCentreAndNothingFarAway) {
     const struct {
         float value;
-        Rounding rounding;
         std::optional<int> index;
     } cases[] = {
-        {0.0f, Rounding::Truncate, 0},         {0.99f, Rounding::Truncate, 0},     {-0.5f, Rounding::Truncate, 0},
-        {-0.0001f, Rounding::Truncate, 0},     {-1.0f, Rounding::Truncate, -1},    {-1.5f, Rounding::Truncate, -1},
-        {1.99f, Rounding::Truncate, 1},        {0.49f, Rounding::Nearest, 0},
-        {0.5f, Rounding::Nearest, 1},       {-0.5f, Rounding::Nearest, 0},   {-0.51f, Rounding::Nearest, -1},
-        {3e9f, Rounding::Truncate, std::nullopt}, {-3e9f, Rounding::Nearest, std::nullopt},
-        {NAN, Rounding::Truncate, std::nullopt}, {INFINITY, Rounding::Truncate, std::nullopt},
+        {0.0f, 0},  {0.49f, 0},  {0.5f, 1},   {0.99f, 1},  {1.99f, 2},           {-0.0001f, 0},
+        {-0.5f, 0}, {-0.51f, -1}, {-1.0f, -1}, {-1.5f, -1}, {3e9f, std::nullopt}, {-3e9f, std::nullopt},
+        {NAN, std::nullopt}, {INFINITY, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ToIndex(c.value, c.rounding), c.index) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(ToIndex(c.value), c.index) << c.value;
 }
 
 TEST(SourceMapping, AcceptsEveryPixelOfTheImageAndNothingElse) {
     const struct {
         const char* name;
         Polynomial poly;
-        Rounding rounding;
         int x, y;
         std::optional<SourcePixel> source;
     } cases[] = {
-        {"identity origin", kIdentity, Rounding::Truncate, 0, 0, SourcePixel{0, 0}},
-        {"identity last pixel", kIdentity, Rounding::Truncate, 9, 4, SourcePixel{4, 9}},
-        {"identity column at size", kIdentity, Rounding::Truncate, 10, 0, std::nullopt},
-        {"identity line at size", kIdentity, Rounding::Truncate, 0, 5, std::nullopt},
-        {"identity before the start", kIdentity, Rounding::Truncate, -1, 0, std::nullopt},
-        {"shift +3, -2", Affine(-3, 1, 0, 2, 0, 1), Rounding::Truncate, 3, 0, SourcePixel{2, 0}},
-        {"shift leaves the image", Affine(-3, 1, 0, 2, 0, 1), Rounding::Truncate, 2, 0, std::nullopt},
-        {"just below 0 truncates to 0", Affine(-0.01f, 1, 0, 0, 0, 1), Rounding::Truncate, 0, 0, SourcePixel{0, 0}},
-        {"a whole pixel before 0 is outside", Affine(-1.0f, 1, 0, 0, 0, 1), Rounding::Truncate, 0, 0, std::nullopt},
-        {"just below 0 rounds in", Affine(-0.01f, 1, 0, 0, 0, 1), Rounding::Nearest, 0, 0, SourcePixel{0, 0}},
-        {"just below the size", Affine(-0.01f, 1, 0, -0.01f, 0, 1), Rounding::Truncate, 10, 5, SourcePixel{4, 9}},
-        {"just below the size rounds out", Affine(-0.01f, 1, 0, 0, 0, 1), Rounding::Nearest, 10, 0, std::nullopt},
-        {"half scale", Affine(0, 0.5f, 0, 0, 0, 0.5f), Rounding::Truncate, 19, 9, SourcePixel{4, 9}},
-        {"half scale rounds up", Affine(0, 0.5f, 0, 0, 0, 0.5f), Rounding::Nearest, 19, 9, std::nullopt},
-        {"swap axes", Affine(0, 0, 1, 0, 1, 0), Rounding::Truncate, 3, 7, SourcePixel{3, 7}},
+        {"identity origin", kIdentity, 0, 0, SourcePixel{0, 0}},
+        {"identity last pixel", kIdentity, 9, 4, SourcePixel{4, 9}},
+        {"identity column at size", kIdentity, 10, 0, std::nullopt},
+        {"identity line at size", kIdentity, 0, 5, std::nullopt},
+        {"identity before the start", kIdentity, -1, 0, std::nullopt},
+        {"shift +3, -2", Affine(-3, 1, 0, 2, 0, 1), 3, 0, SourcePixel{2, 0}},
+        {"shift leaves the image", Affine(-3, 1, 0, 2, 0, 1), 2, 0, std::nullopt},
+        {"just below 0 rounds in", Affine(-0.01f, 1, 0, 0, 0, 1), 0, 0, SourcePixel{0, 0}},
+        {"half a pixel before 0 is inside", Affine(-0.5f, 1, 0, 0, 0, 1), 0, 0, SourcePixel{0, 0}},
+        {"more than half a pixel before 0 is outside", Affine(-0.6f, 1, 0, 0, 0, 1), 0, 0, std::nullopt},
+        {"a 0.7 shift takes the next pixel", Affine(0.7f, 1, 0, 0.7f, 0, 1), 3, 2, SourcePixel{3, 4}},
+        {"a 0.3 shift keeps the pixel", Affine(0.3f, 1, 0, 0.3f, 0, 1), 3, 2, SourcePixel{2, 3}},
+        {"just below the size rounds out", Affine(-0.01f, 1, 0, 0, 0, 1), 10, 0, std::nullopt},
+        {"half scale rounds up", Affine(0, 0.5f, 0, 0, 0, 0.5f), 19, 9, std::nullopt},
+        {"half scale", Affine(0, 0.5f, 0, 0, 0, 0.5f), 18, 8, SourcePixel{4, 9}},
+        {"swap axes", Affine(0, 0, 1, 0, 1, 0), 3, 7, SourcePixel{3, 7}},
         // Second order: 1, x, x², y, xy, y².
-        {"x squared", {{0, 0, 1, 0, 0, 0}, {0, 0, 0, 1, 0, 0}, 2}, Rounding::Truncate, 3, 2, SourcePixel{2, 9}},
-        {"xy into the line", {{0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 0}, 2}, Rounding::Truncate, 2, 2, SourcePixel{4, 2}},
-        {"y squared", {{0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 1}, 2}, Rounding::Truncate, 1, 3, std::nullopt},
-        {"first order ignores c3..c5", {{0, 1, 0, 5, 5, 5}, {0, 0, 1, 5, 5, 5}, 1}, Rounding::Truncate, 1, 1,
-         SourcePixel{1, 1}},
+        {"x squared", {{0, 0, 1, 0, 0, 0}, {0, 0, 0, 1, 0, 0}, 2}, 3, 2, SourcePixel{2, 9}},
+        {"xy into the line", {{0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 0}, 2}, 2, 2, SourcePixel{4, 2}},
+        {"y squared", {{0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 1}, 2}, 1, 3, std::nullopt},
+        {"first order ignores c3..c5", {{0, 1, 0, 5, 5, 5}, {0, 0, 1, 5, 5, 5}, 1}, 1, 1, SourcePixel{1, 1}},
     };
     for (const auto& c : cases) {
-        const SourceMapping map(c.poly, c.rounding, 5, 10);
+        const SourceMapping map(c.poly, 5, 10);
         EXPECT_EQ(map(c.x, c.y), c.source) << c.name;
     }
 }
@@ -225,24 +219,23 @@ TEST(ResampleLine, EqualsAPerPixelReference) {
     const Polynomial polys[] = {
         kIdentity, Affine(-2.3f, 0.9f, 0.2f, 1.7f, -0.15f, 1.1f),
         {{0.5f, 1.0f, 0.01f, 0.1f, 0.002f, 0.0f}, {-1.0f, 0.05f, 0.0f, 0.95f, 0.0f, 0.01f}, 2}};
-    for (const auto& poly : polys)
-        for (const Rounding rounding : {Rounding::Truncate, Rounding::Nearest}) {
-            const SourceMapping map(poly, rounding, rows, cols);
-            const int x0 = -2, outCols = 15;
-            // Output bands 0 and 2 from source bands 2 and 0; band 1 keeps its bytes.
-            const LineResample r{map, cache, LineLayout::ByLine(cols), LineLayout::ByPixel(bands), 1, {{0, 2}, {2, 0}}};
-            for (int y = -1; y < rows + 2; ++y) {
-                std::vector<std::uint8_t> out(static_cast<std::size_t>(outCols * bands), 0xEE);
-                ASSERT_TRUE(tessmark::ResampleLine(r, y, x0, x0, x0 + outCols, out.data()));
-                for (int j = 0; j < outCols; ++j) {
-                    const auto p = map(x0 + j, y);
-                    const std::uint8_t* px = &out[static_cast<std::size_t>(j * bands)];
-                    EXPECT_EQ(px[0], p ? sample(2, p->line, p->pixel) : 0xEE);
-                    EXPECT_EQ(px[1], 0xEE);
-                    EXPECT_EQ(px[2], p ? sample(0, p->line, p->pixel) : 0xEE);
-                }
+    for (const auto& poly : polys) {
+        const SourceMapping map(poly, rows, cols);
+        const int x0 = -2, outCols = 15;
+        // Output bands 0 and 2 from source bands 2 and 0; band 1 keeps its bytes.
+        const LineResample r{map, cache, LineLayout::ByLine(cols), LineLayout::ByPixel(bands), 1, {{0, 2}, {2, 0}}};
+        for (int y = -1; y < rows + 2; ++y) {
+            std::vector<std::uint8_t> out(static_cast<std::size_t>(outCols * bands), 0xEE);
+            ASSERT_TRUE(tessmark::ResampleLine(r, y, x0, x0, x0 + outCols, out.data()));
+            for (int j = 0; j < outCols; ++j) {
+                const auto p = map(x0 + j, y);
+                const std::uint8_t* px = &out[static_cast<std::size_t>(j * bands)];
+                EXPECT_EQ(px[0], p ? sample(2, p->line, p->pixel) : 0xEE);
+                EXPECT_EQ(px[1], 0xEE);
+                EXPECT_EQ(px[2], p ? sample(0, p->line, p->pixel) : 0xEE);
             }
         }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <gtest/gtest.h>
@@ -36,6 +37,20 @@ TEST_F(LutDialog, CalculateBuildsTheRampsAndWritesTessmarkLut) {
     EXPECT_EQ(state.lutRed[60], 255);
     EXPECT_EQ(state.lutGreen[0], 255);
     EXPECT_EQ(sky::testing::readFile(dir.file("Tessmark.lut")).substr(0, 14), "0 255 255\r\n0 2");
+}
+
+// The dialog says what it is, and each slider's level stands beside it.
+TEST_F(LutDialog, TitledAndShowsEachSlidersLevel) {
+    EXPECT_EQ(dlg.windowTitle(), "Create Lut");
+    const char* sliders[] = {"1083", "1086", "1087", "1088", "1089", "1090"};
+    for (int k = 0; k < 6; ++k) {
+        const QString label = QString::number(1091 + k);
+        SCOPED_TRACE(sliders[k]);
+        ASSERT_NE(dlg.findChild<QLabel*>(label), nullptr);
+        EXPECT_EQ(dlg.findChild<QLabel*>(label)->text(), "0");
+        dlg.findChild<QSlider*>(sliders[k])->setValue(17 + 40 * k);
+        EXPECT_EQ(dlg.findChild<QLabel*>(label)->text(), QString::number(17 + 40 * k));
+    }
 }
 
 // The sliders reach the levels their labels show: a ramp from 150 to 250 stays

@@ -2,6 +2,7 @@
 // DEL MOSAIC, PREVIEW's conditions, CLOSE, the fit guard, and the file menu.
 #include "tessmark/gui/MosaicDlg.h"
 
+#include "platform/gui/Desktop.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 
@@ -119,6 +120,46 @@ TEST_F(MosaicDialog, ClicksBeyondTheLimitAreIgnored) {
     EXPECT_EQ(Lines().size(), tessmark::kMosaicVertices - 1);
     Click("1024");
     EXPECT_EQ(Lines().size(), tessmark::kMosaicVertices);
+}
+
+// DELETE LINE removes the line chosen in the list; without a choice, the last one.
+TEST_F(MosaicDialog, DeleteLineRemovesTheChosenLine) {
+    Click("1101");
+    Draw({{100, 40}, {300, 60}, {200, 250}, {50, 150}});
+    dlg.m_list->setCurrentRow(1);
+    Click("1022");
+    EXPECT_EQ(Lines(), (QStringList{"  110     40", "  210    250", "   60    150"}));
+    EXPECT_EQ(broadcast.back(), 105);
+    EXPECT_TRUE(dlg.m_list->selectedItems().isEmpty());
+    Click("1022");
+    EXPECT_EQ(Lines(), (QStringList{"  110     40", "  210    250"}));
+}
+
+// Save Mosaic of a polygon that is not closed: warned first; No saves nothing, Yes
+// goes on to the file dialog.
+TEST_F(MosaicDialog, SavingAnOpenPolygonWarnsFirst) {
+    Click("1101");
+    Draw({{100, 40}, {300, 60}, {200, 250}, {50, 150}});
+    ui.answerMessages({platform::IDNO});
+    dlg.findChild<QAction*>("32835")->trigger();
+    EXPECT_EQ(ui.lastText(), "Mosaic Polygon is not complete");
+    EXPECT_TRUE(ui.dialogs.empty());
+    ui.answerMessages({platform::IDYES});
+    ui.answerDialogs({dir.file("open.mos")});
+    dlg.findChild<QAction*>("32835")->trigger();
+    EXPECT_EQ(sky::testing::readFile(dir.file("open.mos")).substr(0, 4), "3 \r\n");
+}
+
+// The window opens clear of where the corners are clicked.
+TEST_F(MosaicDialog, OpensClearOfTheMasterWindows) {
+    CMosaicDlg fresh{state};
+    const QRect master(0, 0, 700, 500);
+    fresh.m_clearOf = [master] { return master; };
+    platform::overrideAvailableArea(QRect(0, 0, 1024, 768));
+    fresh.ShowFor(&doc);
+    EXPECT_FALSE(platform::frameRect(&fresh).intersects(master)) << platform::frameRect(&fresh).x();
+    EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(platform::frameRect(&fresh)));
+    platform::overrideAvailableArea(QRect());
 }
 
 TEST_F(MosaicDialog, SaveMenu) {

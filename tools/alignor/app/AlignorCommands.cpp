@@ -135,7 +135,7 @@ void CAlignorDlg::ComputeGeometry() {
     m_radios[IDC_SECOND_ORDER]->setEnabled(g.secondOrderAllowed);
     CheckRadios();
     m_model = g.inverse;
-    m_grid = g.grid;
+    if (!m_gridTyped) m_grid = g.grid;
     m_mosaicDerived = g.mosaicDerived;
     m_clip = g.mosaicDerived ? g.clipPolygon : std::vector<platform::PointD>{};
     m_unitLabel = g.unitLabel;
@@ -153,6 +153,8 @@ void CAlignorDlg::OnMosaic() {
     if (!picked || picked->empty()) return;
     m_mosaicName = *picked;
     UpdateData(false);
+    // A polygon picked asks for the grid around it.
+    m_gridTyped = false;
     ComputeGeometry();
 }
 

@@ -77,7 +77,11 @@ void CAlignorDlg::BuildControls() {
         auto* e = new QLineEdit(this);
         e->setObjectName(IdName(id));
         e->setReadOnly(readOnly);
-        if (!readOnly) e->installEventFilter(this);
+        if (!readOnly) {
+            e->installEventFilter(this);
+            // Only the user's typing marks the grid as the user's (setText does not).
+            connect(e, &QLineEdit::textEdited, this, [this] { m_gridTyped = true; });
+        }
         m_edits[id] = e;
         return e;
     };

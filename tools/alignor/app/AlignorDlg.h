@@ -121,6 +121,9 @@ public:
     std::vector<alignor::Gcp> m_gcps;  // reference columns in output units
     alignor::PolyModel m_model;        // the inverse model once the grid is computed
     alignor::GridValues m_grid;        // displayed corners kept in map units
+    // The user typed into the grid: a new table or order keeps it; only a grid the
+    // user has not touched is derived again.
+    bool m_gridTyped = false;
     bool m_mosaicDerived = false;
     std::vector<platform::PointD> m_clip;
     std::string m_unitLabel;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -165,6 +166,66 @@ TEST_F(BandMathTest, EightBitOutputScalesTheFiniteRange) {
         std::vector<int> got;
         for (std::uint32_t col = 0; col < 5; ++col) got.push_back(int(image->at(0, 0, col)));
         EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// A DEM whose GeoTIFF declares -32768 as no-data: the land is scaled over its own
+// range, and the empty pixels take 0 (the declaration read by the raster core). The
+// expected bytes are computed here from the samples, as numpy would.
+TEST_F(BandMathTest, EightBitOutputLeavesTheDeclaredNoDataOut) {
+    struct Case {
+        const char* name;
+        const char* expression;
+        const char* noData;  // declared by the input; empty: none
+    } cases[] = {
+        {"elevation", "FB1", "-32768"},
+        {"elevation with a second term", "FB1+0.5FB2", "-32768"},
+        {"a declaration no sample takes", "FB1", "-9999"},
+        {"nothing declared", "FB1", ""},
+    };
+    // 46 % of the pixels empty, the land 12 .. 1511 m.
+    auto empty = [](std::uint32_t r, std::uint32_t c) { return (r * 7 + c * 3) % 13 < 6; };
+    auto height = [](std::uint32_t r, std::uint32_t c) { return 12.0 + double((r * 131 + c * 17) % 1500); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffRecipe s = fixture::BandRecipe(2, 16, 1, 23, 17, [&](int b, std::uint32_t r, std::uint32_t col) {
+            return empty(r, col) ? -32768.0 : height(r, col) + b * 3;
+        });
+        s.format = SAMPLEFORMAT_INT;
+        s.noData = c.noData;
+        const std::string in = Write("dem.tif", s), out = dir.file("scaled.tif");
+        ASSERT_TRUE(Run8Bit(c.expression, in, out)) << ui.lastText();
+        const auto dem = fixture::readImage(in);
+        const auto image = fixture::readImage(out);
+        ASSERT_TRUE(dem && image);
+        const bool declared = std::string(c.noData) == "-32768";
+        auto result = [&](std::uint32_t r, std::uint32_t col) {
+            const double a = dem->at(0, r, col), b2 = dem->at(1, r, col);
+            return std::string(c.expression) == "FB1" ? a : a + 0.5 * b2;
+        };
+        double lo = 1e300, hi = -1e300;
+        for (std::uint32_t r = 0; r < dem->rows; ++r)
+            for (std::uint32_t col = 0; col < dem->cols; ++col) {
+                if (declared && empty(r, col)) continue;
+                lo = std::min(lo, result(r, col));
+                hi = std::max(hi, result(r, col));
+            }
+        int wrong = 0, landHigh = 0, land = 0;
+        for (std::uint32_t r = 0; r < dem->rows; ++r)
+            for (std::uint32_t col = 0; col < dem->cols; ++col) {
+                const double scaled = (result(r, col) - float(lo)) * 255.0 / (double(float(hi)) - double(float(lo)));
+                const int expected = declared && empty(r, col) ? 0 : int(std::clamp(std::floor(scaled), 0.0, 255.0));
+                wrong += int(image->at(0, r, col)) != expected;
+                if (!empty(r, col)) {
+                    ++land;
+                    landHigh += image->at(0, r, col) > 240;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+        // Undeclared, the empty value stretches the range and the land crowds at the top.
+        if (declared) EXPECT_LT(landHigh, land / 10);
+        else EXPECT_EQ(landHigh, land);
     }
     EXPECT_TRUE(ui.messages.empty());
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -224,6 +225,40 @@ TEST_F(ClusterraDialog, EmptyClustersAreToldAtTheEnd) {
     Click("1");
     ASSERT_EQ(ui.texts(), std::vector<std::string>{"Clustering Completed"});
     EXPECT_EQ(ui.messages[0].detail, "Clusters 1, 3 and 5 received no pixel: the class image holds 2 classes, not 5.");
+}
+
+// Paths typed into the fields count as chosen ones: the input is checked as when it is
+// chosen (a refused one is told, not followed by "Select the Input File"), seeds read
+// from the typed seed file, and the run writes where the fields say.
+TEST_F(ClusterraDialog, TypedPathsAreTaken) {
+    const auto type = [this](const char* id, const std::string& text) {
+        auto* edit = dlg.findChild<QLineEdit*>(id);
+        EXPECT_FALSE(edit->isReadOnly()) << id;
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(text));
+    };
+    type("1001", dir.file("real.tif"));
+    type("1012", dir.file("typed.tif"));
+    Click("1");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unsupported Data Type"});
+    EXPECT_EQ(ui.messages[0].detail.rfind(dir.file("real.tif"), 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("typed.tif")));
+    // A good input and a seed file, typed.
+    type("1001", dir.file("area.tif"));
+    type("1006", dir.file("three.pgb"));
+    Click("1");
+    EXPECT_EQ(ui.lastText(), "Clustering Completed");
+    EXPECT_EQ(dlg.m_inputPath, dir.file("area.tif"));
+    EXPECT_EQ(dlg.m_rows, 9u);
+    ASSERT_TRUE(dlg.m_seeds);
+    EXPECT_EQ(Text("1002"), "3");
+    type("1008", dir.file("typed report.dat"));
+    Click("1");
+    const auto classes = fixture::readImage(dir.file("typed.tif"));
+    ASSERT_TRUE(classes);
+    EXPECT_EQ(classes->samples[0].size(), 12u * 9u);
+    EXPECT_NE(sky::testing::readFile(dir.file("typed report.dat")).find("Number of Clusters : 3\n"), std::string::npos);
+    EXPECT_TRUE(ui.dialogs.empty());  // no file dialog was needed
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST(DadovidedDialog, StartAndRefusals) {
         CDadovidedDlg dlg(text);
         bands.Choose({0});
         Click(dlg, "1");
-        EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Sample file has 0 bands: 1 to 255 are allowed"}));
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{"File is not a sample file"}));
         EXPECT_EQ(ui.messages.back().detail, text + ": it is not a sample file the tools can use");
         EXPECT_EQ(bands.Left(), 1u);  // the band selection never opened
         EXPECT_EQ(dlg.KappaShown(), "");
@@ -172,4 +172,56 @@ TEST(DadovidedDialog, StartAndRefusals) {
         EXPECT_EQ(dlg.Grid()->rows(), 2);
         EXPECT_EQ(dlg.KappaShown(), "");
     }
+}
+
+// A refused file takes the previous file's results away: the path shown and the
+// grid and kappa never name different files.
+TEST(DadovidedDialog, ARefusedFileLeavesNoResultsOfAnother) {
+    sky::testing::TempDir dir;
+    sky::testing::ScriptedUi ui;
+    ScriptedBands bands;
+    const std::string good = dir.file("set1.sam"), other = dir.file("set2.sam");
+    sky::testing::writeFile(good, dadovidedtest::HandFile(0, 0));
+    sky::testing::writeFile(other, dadovidedtest::HandFile(0, 0));
+    // A little-endian TIFF header with its first directory: no sample file at all.
+    std::string tiff("II*\0\x08\0\0\0", 8);
+    tiff += std::string(200, '\0');
+    sky::testing::writeFile(dir.file("scene.tif"), tiff);
+    const struct {
+        const char* name;
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"a TIFF", dir.file("scene.tif"), "File is not a sample file"},
+        {"a missing file", dir.file("gone.sam"), "No such File Exists"},
+        {"no path", "", "No File Input"},
+    };
+    CDadovidedDlg dlg(good);
+    auto* path = dlg.findChild<QLineEdit*>("1002");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        path->setText(QString::fromStdString(good));
+        bands.Choose({0});
+        Click(dlg, "1");
+        ASSERT_EQ(dlg.Grid()->rows(), 5);
+        ASSERT_EQ(dlg.KappaShown(), "Kappa Coefficient = 0.720000");
+        path->setText(QString::fromStdString(c.path));
+        Click(dlg, "1");
+        EXPECT_EQ(ui.lastText(), c.message);
+        EXPECT_EQ(dlg.Grid()->rows(), 2);
+        EXPECT_EQ(dlg.Grid()->textMatrix(1, 1), "");
+        EXPECT_EQ(dlg.KappaShown(), "");
+        EXPECT_EQ(dlg.findChild<QLabel*>("1019")->text(), "");
+    }
+    EXPECT_EQ(bands.Left(), 0u);
+    // Browsing to another file clears them too; cancelling its bands shows nothing.
+    path->setText(QString::fromStdString(good));
+    bands.Choose({0});
+    Click(dlg, "1");
+    ASSERT_EQ(dlg.KappaShown(), "Kappa Coefficient = 0.720000");
+    ui.answerDialogs({other});
+    Click(dlg, "1003");
+    EXPECT_EQ(path->text().toStdString(), other);
+    EXPECT_EQ(dlg.KappaShown(), "");
+    EXPECT_EQ(dlg.Grid()->rows(), 2);
 }

@@ -125,10 +125,22 @@ TEST(RazaradurovaStatistics, TheReportsBytes) {
     empty.OnSaveStatistics();
     EXPECT_EQ(sky::testing::readFile(dir.file("empty.TXT")), "\r\nTraining Samples Statistics \r\n\r\n" + stars + "\r\n");
 
-    // A report that cannot be created is said so.
-    quiet.answerDialogs({dir.file("no/such/folder/stats.txt")});
-    empty.OnSaveStatistics();
-    EXPECT_EQ(quiet.lastText(), "Report file can not be created: " + dir.file("no/such/folder/stats.txt"));
+    // A report that cannot be created is said so, with the system's reason beneath.
+    sky::testing::writeFile(dir.file("plain"), "x");
+    const struct {
+        std::string path;
+        const char* reason;
+    } refused[] = {
+        {dir.file("no/such/folder/stats.txt"), "No such file or directory"},
+        {dir.file("plain/stats.txt"), "Not a directory"},
+    };
+    for (const auto& c : refused) {
+        quiet.answerDialogs({c.path});
+        empty.OnSaveStatistics();
+        ASSERT_FALSE(quiet.messages.empty());
+        EXPECT_EQ(quiet.lastText(), "Report file can not be created: " + c.path);
+        EXPECT_EQ(quiet.messages.back().detail, c.reason) << c.path;
+    }
 }
 
 TEST(RazaradurovaStatistics, ReportNames) {

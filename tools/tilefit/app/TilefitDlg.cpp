@@ -1,11 +1,14 @@
 // The dialog's controls and their places; the commands are in TilefitCommands.cpp.
 #include "TilefitDlg.h"
 
+#include "platform/gui/Desktop.h"
+
 #include "TilefitCanvas.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +19,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,7 +54,6 @@ CTilefitDlg::CTilefitDlg(QWidget* parent) : QDialog(parent) {
 CTilefitDlg::~CTilefitDlg() = default;
 
 void CTilefitDlg::BuildControls() {
-    setFixedSize(1030, 500);
     m_canvas = new CTilefitCanvas(this);
     m_canvas->onLeftButton = [this](QPoint p) { OnLButtonDown(p); };
 
@@ -93,7 +96,15 @@ void CTilefitDlg::BuildControls() {
     m_list = new QListWidget(this);
     m_list->setObjectName(IdName(IDC_GCP_LIST));
     m_list->setGeometry(570, 50, 445, 300);
-    m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The fixed font, smaller where it must be, so a whole line fits: the positions at
+    // its end are what the user checks.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const int room = m_list->width() - 2 * m_list->frameWidth() -
+                     m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 12;
+    const QString widest(int(std::string(tilefit::kListHeading).size()) + 2, QChar('8'));
+    while (fixed.pointSizeF() > 6.0 && QFontMetrics(fixed).horizontalAdvance(widest) > room)
+        fixed.setPointSizeF(fixed.pointSizeF() - 0.5);
+    m_list->setFont(fixed);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // After the selection has moved: a mouse press makes the line current before it
     // selects it, and the chips are of the selected line.
@@ -124,6 +135,31 @@ void CTilefitDlg::BuildControls() {
     button(IDC_SAVE_GCP, "Save GCP", {570, 458, 120, 28}, &CTilefitDlg::OnSaveGcp);
     button(IDC_PERFORM, "Perofrm Registration", {700, 458, 170, 28}, &CTilefitDlg::OnOK);
     button(IDC_QUIT, "Quit", {880, 458, 135, 28}, &CTilefitDlg::reject);
+    ShowOnScrolledPage();
+}
+
+// The controls keep their places on a page of 1030 x 500; the window shows the page
+// whole where the screen has room and scrolls it on a smaller screen, rather than
+// running off it.
+void CTilefitDlg::ShowOnScrolledPage() {
+    auto* page = new QWidget;
+    page->setFixedSize(kPageSize);
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow()) continue;
+        w->setParent(page);
+        w->show();
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    // Where the page is cut in width, the height takes its scroll bar too.
+    QSize wanted = kPageSize;
+    if (wanted.width() + 20 > platform::availableArea(this).width())
+        wanted.rheight() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    platform::fitToSize(this, wanted);
 }
 
 void CTilefitDlg::OnInitDialog() {

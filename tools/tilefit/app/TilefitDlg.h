@@ -10,6 +10,7 @@
 #include "platform/core/Geometry.h"
 
 #include <QDialog>
+#include <QSize>
 
 #include <map>
 #include <optional>
@@ -98,7 +99,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    static constexpr QSize kPageSize{1030, 500};
     void BuildControls();
+    void ShowOnScrolledPage();
     void OnInitDialog();
     void RenderList(int selectCandidate);
     int SelectedCandidate() const;  // -1: none or the heading

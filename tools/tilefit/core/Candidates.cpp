@@ -6,8 +6,8 @@
 
 namespace tilefit {
 
-const char* const kListHeading =
-    "Id     Error (Residual X,    Y)     (Georef      X,         Y)     (Uncorrected       X,         Y)";
+// Above the columns of FormatCandidateLine.
+const char* const kListHeading = "Id  Error X Error Y Georef X   Georef Y   Uncorr X Uncorr Y";
 
 namespace {
 
@@ -17,14 +17,17 @@ std::string LeftIn(std::string text, std::size_t width) {
     return text;
 }
 
+// A column of the list: the text padded to the width, and never run into the next.
+std::string Column(const std::string& text, std::size_t width) { return LeftIn(text + ' ', width); }
+
 }  // namespace
 
 // Numbers in the C locale whatever the user's, so the line parses back.
 std::string FormatCandidateLine(int number, const Candidate& c) {
-    return LeftIn(std::to_string(number), 6) + LeftIn(alignor::FormatFixed(c.residualX, 2), 16) +
-           LeftIn(alignor::FormatFixed(c.residualY, 2), 16) + LeftIn(alignor::FormatFixed(c.refX, 1), 16) +
-           LeftIn(alignor::FormatFixed(c.refY, 1), 16) + LeftIn(alignor::FormatFixed(c.pixel, 2), 15) +
-           LeftIn(alignor::FormatFixed(c.line, 2), 15);
+    return Column(std::to_string(number), 4) + Column(alignor::FormatFixed(c.residualX, 2), 8) +
+           Column(alignor::FormatFixed(c.residualY, 2), 8) + Column(alignor::FormatFixed(c.refX, 1), 11) +
+           Column(alignor::FormatFixed(c.refY, 1), 11) + Column(alignor::FormatFixed(c.pixel, 2), 9) +
+           Column(alignor::FormatFixed(c.line, 2), 9);
 }
 
 std::optional<CandidateLine> ParseCandidateLine(const std::string& text) {

@@ -19,10 +19,11 @@ struct Candidate {
     bool deleted = false;
 };
 
-// "Id     Error (Residual X, ..." as the list's first line.
+// "Id  Error X ..." as the list's first line.
 extern const char* const kListHeading;
 
-// "%-6d%-16.2lf%-16.2lf%-16.1lf%-16.1lf%-15.2lf%-15.2lf": number (from 1), residuals,
+// Columns of 4, 8, 8, 11, 11, 9 and 9 characters, each at least one blank wider than
+// its number, so that the whole line fits the list: number (from 1), residuals,
 // reference x and y, raw pixel and line. The raw position shows the two decimals the
 // saved GCP table holds: a prediction of 171.9996 is 172.00 on both, never 171.
 std::string FormatCandidateLine(int number, const Candidate& c);

@@ -12,7 +12,7 @@ using orbdisc::Reading;
 using Details = std::vector<std::string>;
 
 Details detailsBy(Reading reading, const std::string& text) {
-    return orbdisc::detailsOf(cdcatalogue::readCdInfo(text, orbdisc::rulesOf(reading)));
+    return orbdisc::detailsOf(text, reading).values;
 }
 
 TEST(CdDetails, TheTwoReadingsOfOneText) {
@@ -24,9 +24,16 @@ TEST(CdDetails, TheTwoReadingsOfOneText) {
         {"with the PRODUCT1 line both agree", fx::CdInfoText(fx::CdInfoEntries()),
          {"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1"},
          {"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1"}},
-        {"without it Add All shows the satellite as the product number", fx::CdInfoText(fx::CdInfoEntries(), false),
+        {"without it too: the lines are read by their names", fx::CdInfoText(fx::CdInfoEntries(), false),
          {"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1"},
-         {"1C", "PAN", "101-057", "12-MAR-97", "STD1", "GEOREF"}},
+         {"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1"}},
+        {"an empty named value stays empty in its place",
+         "PRODUCT1\r\nProduct Number:0412345\r\nSatellite ID:1C\r\nSensor:\r\nPath-Row:101-057\r\n"
+         "Date of Pass:12-MAR-97\r\nProduct Code:STD1\r\nLayout:FULL SCENE\r\n",
+         {"0412345", "1C", "", "101-057", "12-MAR-97", "STD1"}, {"0412345", "1C", "", "101-057", "12-MAR-97", "STD1"}},
+        {"names in any order and case", "PRODUCT CODE:STD1\nsensor:PAN\nDATE OF PASS:12-MAR-97\nPath Row:101-057\n"
+                                        "Satellite Id:1C\nNotes:x\nProduct number:0412345\nSensor:LIS\n",
+         {"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1"}, {"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1"}},
         {"\"PRODUCT1:\" is skipped by Add All only", "PRODUCT1:\r\nA:0\r\nB:1\r\nC:2\r\nD:3\r\nE:4\r\nF:5\r\nG:6\r\n",
          {"0", "1", "2", "3", "4", "5"}, {"1", "2", "3", "4", "5", "6"}},
         {"an empty value is passed by in Fill Details only", "PRODUCT1\nA:0\nB:\nC:2\nD:3\nE:4\nF:5\nG:6\nH:7\n",
@@ -41,6 +48,22 @@ TEST(CdDetails, TheTwoReadingsOfOneText) {
     }
 }
 
+TEST(CdDetails, AMissingDetailIsNamed) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string missing;
+    } cases[] = {
+        {"all six named", fx::CdInfoText(fx::CdInfoEntries()), ""},
+        {"no product code line", "Product Number:1\nSatellite ID:2\nSensor:PAN\nPath-Row:4\nDate of Pass:5\n",
+         "Product Code"},
+        {"numbered: the fifth value missing", "PRODUCT1\nA:1\nB:2\nC:3\nD:4\n", "Date of Pass"},
+    };
+    for (const auto& c : cases)
+        for (Reading reading : {Reading::FillDetails, Reading::AddAllRecords})
+            EXPECT_EQ(orbdisc::detailsOf(c.text, reading).missing, c.missing) << c.what;
+}
+
 TEST(CdDetails, QuadrantRules) {
     const struct {
         const char* what;
@@ -51,7 +74,8 @@ TEST(CdDetails, QuadrantRules) {
         QuadrantStatus status;
         std::string text;
     } cases[] = {
-        {"PAN: two bytes untrimmed", "PAN", "A ", "PAN", Reading::FillDetails, QuadrantStatus::Set, "A "},
+        {"PAN: two bytes, the padding dropped", "PAN", "A ", "PAN", Reading::FillDetails, QuadrantStatus::Set, "A"},
+        {"no sensor named: the volume file's", "PAN", "B ", "", Reading::AddAllRecords, QuadrantStatus::Set, "B"},
         {"PAN in Add All", "PAN", "B2", "PAN", Reading::AddAllRecords, QuadrantStatus::Set, "B2"},
         {"T-4 needs no volume", "T-4", "C3", "T-4", Reading::FillDetails, QuadrantStatus::Set, "NA"},
         {"T-3", "T-3", "C3", "T-3", Reading::AddAllRecords, QuadrantStatus::Set, "NA"},
@@ -100,7 +124,8 @@ TEST(CdDetails, AddAllReadsEverySubFolderAfresh) {
     of::WriteCd(shelf + "/cd1", of::SensorCd("PAN", "A1"));
     std::filesystem::create_directories(shelf + "/cd2-empty");
     fx::ProductCd yeq = of::SensorCd("YEQ", "B2");
-    yeq.cdInfo = fx::CdInfoText({"Product Number:0499", "Satellite ID:1D", "Sensor:YEQ"});
+    yeq.cdInfo = fx::CdInfoText({"Product Number:0499", "Satellite ID:1D", "Sensor:YEQ", "Path-Row:", "Date of Pass:",
+                                 "Product Code:"});
     of::WriteCd(shelf + "/cd3", yeq);
     of::WriteCd(shelf + "/cd4", of::SensorCd("LIS"));  // no rule: no quadrant of cd3 carried over
     fx::ProductCd zeq = of::SensorCd("ZEQ", "C3");
@@ -109,14 +134,14 @@ TEST(CdDetails, AddAllReadsEverySubFolderAfresh) {
     sky::testing::writeFile(shelf + "/loose file", "not a CD");
 
     const orbdisc::Batch batch = orbdisc::readBatch(shelf, "Coastal survey");
-    EXPECT_TRUE(batch.problems.empty());
-    EXPECT_EQ(batch.passedBy, std::vector<std::string>{shelf + "/cd2-empty"});
+    EXPECT_EQ(batch.skipped,
+              (std::vector<orbdisc::SkippedFolder>{{shelf + "/cd2-empty", "no CD information file CDINFO in it"}}));
     using F = orbdisc::RecordFields;
     std::vector<F> fields;
     for (const auto& r : batch.records) fields.push_back(r.fields);
     EXPECT_EQ(fields, (std::vector<F>{
                           {"0412345", "1C", "PAN", "101-057", "12-MAR-97", "STD1", "Coastal survey", "A1"},
-                          // values 0 to 3 only: no value of cd1 stays behind
+                          // empty values: no value of cd1 stays behind
                           {"0499", "1D", "YEQ", "", "", "", "Coastal survey", "2"},
                           {"0412345", "1C", "LIS", "101-057", "12-MAR-97", "STD1", "Coastal survey", ""},
                           {"0412345", "1C", "ZEQ", "101-057", "12-MAR-97", "STD1", "Coastal survey", "3"},
@@ -137,11 +162,20 @@ TEST(CdDetails, AddAllReportsEveryCdThatCannotGiveARecord) {
     cut.volumeBytes = 1000;
     of::WriteCd(shelf + "/d", cut);
 
+    fx::ProductCd noSensorLine = of::SensorCd("PAN");
+    noSensorLine.cdInfo = fx::CdInfoText({"Product Number:1", "Satellite ID:1C", "Path-Row:101-057",
+                                          "Date of Pass:12-MAR-97", "Product Code:STD1"});
+    of::WriteCd(shelf + "/e", noSensorLine);
+
     const orbdisc::Batch batch = orbdisc::readBatch(shelf, "");
-    EXPECT_EQ(batch.records.size(), 1u);
-    EXPECT_EQ(batch.passedBy, std::vector<std::string>{shelf + "/c"});
-    EXPECT_EQ(batch.problems, (std::vector<std::string>{shelf + "/b: the volume file VOLUME.ZEQ is missing",
-                                                        shelf + "/d: the volume file VOLUME.PAN ends before its quadrant"}));
+    ASSERT_EQ(batch.records.size(), 1u);
+    EXPECT_EQ(batch.records[0].folder, shelf + "/a");
+    EXPECT_EQ(batch.skipped, (std::vector<orbdisc::SkippedFolder>{
+                                 {shelf + "/b", "the volume file VOLUME.ZEQ is missing"},
+                                 {shelf + "/c", "no CD information file CDINFO in it"},
+                                 {shelf + "/d", "the volume file VOLUME.PAN ends before its quadrant"},
+                                 {shelf + "/e", "its CDINFO has no Sensor"},
+                             }));
 }
 
 }  // namespace

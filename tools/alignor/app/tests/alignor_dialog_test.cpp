@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -395,6 +396,46 @@ TEST_F(AlignorDialog, GridEditsAndUnits) {
     units->setCurrentIndex(0);
     dlg.OnSelChangeBoundsUnits();
     EXPECT_NEAR(std::stod(Text(dlg, 1010)), ulx, 1e-3);
+}
+
+// A grid the user typed stays when the table is picked again or the order changes;
+// an untouched grid follows the table.
+TEST_F(AlignorDialog, TypedGridSurvivesARepickedTableAndAnOrderChange) {
+    CAlignorDlg dlg;
+    dlg.show();
+    const std::string gcp = Table(Product(), "", 8);
+    Pick(dlg, gcp);
+    const std::string derivedUlE = Text(dlg, 1010);
+
+    auto* pixels = Control<QLineEdit>(dlg, 1005);
+    pixels->setFocus();
+    pixels->selectAll();
+    QTest::keyClicks(pixels, "123");
+    dlg.OnKillFocus(1005);
+    auto* east = Control<QLineEdit>(dlg, 1010);
+    east->selectAll();
+    QTest::keyClicks(east, "1012345.5");
+    dlg.OnKillFocus(1010);
+    const std::string typedUlE = Text(dlg, 1010);
+    ASSERT_EQ(Text(dlg, 1005), "123");
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"same table again", [&] { Pick(dlg, gcp); }},
+        {"another table", [&] { Pick(dlg, Table(Product(), "", 12, "twelve")); }},
+        {"first order", [&] { Control<QRadioButton>(dlg, 1042)->click(); }},
+        {"second order", [&] { Control<QRadioButton>(dlg, 1043)->click(); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(Text(dlg, 1005), "123");
+        EXPECT_EQ(Text(dlg, 1010), typedUlE);
+        EXPECT_EQ(dlg.m_grid.pixels, 123);
+    }
+    EXPECT_TRUE(dlg.m_model.Computed());
+    EXPECT_NE(typedUlE, derivedUlE);
 }
 
 TEST_F(AlignorDialog, MalformedMosaicRecomputesWithoutIt) {

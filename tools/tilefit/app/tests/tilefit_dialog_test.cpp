@@ -4,6 +4,7 @@
 #include "tools/tilefit/app/TilefitDlg.h"
 
 #include "platform/core/System.h"
+#include "platform/gui/Desktop.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "tools/alignor/core/GcpTable.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -86,7 +88,14 @@ TEST_F(TilefitDialog, QueriesAcceptsThreeChipsFitsTheModelAndSavesTheTable) {
     EXPECT_TRUE(dlg.m_imageLoaded && dlg.m_overviewShown);
     ASSERT_EQ(List(dlg)->count(), 5);
     const auto chips = tf::DefaultChips();
-    EXPECT_EQ(List(dlg)->item(2)->text().toStdString().substr(0, 38), "2     0.00            0.00            ");
+    EXPECT_EQ(List(dlg)->item(2)->text().toStdString().substr(0, 20), "2   0.00    0.00    ");
+    // Every line, its positions included, shows whole without scrolling.
+    dlg.show();
+    QApplication::processEvents();
+    const QFontMetrics metrics(List(dlg)->font());
+    for (int r = 0; r < List(dlg)->count(); ++r)
+        EXPECT_LE(metrics.horizontalAdvance(List(dlg)->item(r)->text().trimmed()), List(dlg)->viewport()->width() - 8)
+            << List(dlg)->item(r)->text().toStdString();
 
     for (int i = 0; i < 3; ++i) AcceptAtTruth(dlg, i + 1, chips[std::size_t(i)]);
     ASSERT_TRUE(dlg.m_modelComputed);
@@ -291,4 +300,25 @@ TEST_F(TilefitDialog, PerformStartsAlignorFromItsOwnFolderThenEnds) {
     }
     platform::overrideExecutableDir({});
     if (oldDisplay) setenv("DISPLAY", keep.c_str(), 1); else unsetenv("DISPLAY");
+}
+
+// On a 1024 x 768 screen the window fits, its close button on screen, and scrolls what
+// does not fit; where the screen has room it shows all its controls at once.
+TEST_F(TilefitDialog, FitsASmallScreen) {
+    const struct {
+        QRect area;
+        bool whole;
+    } cases[] = {{QRect(0, 0, 1024, 740), false}, {QRect(0, 0, 1600, 1100), true}};
+    for (const auto& c : cases) {
+        platform::overrideAvailableArea(c.area);
+        CTilefitDlg dlg;
+        dlg.show();
+        QApplication::processEvents();
+        const QRect frame = platform::frameRect(&dlg);
+        EXPECT_TRUE(c.area.contains(frame)) << frame.width() << "x" << frame.height();
+        EXPECT_LT(dlg.minimumWidth(), 1024);
+        auto* quit = Control<QWidget>(dlg, 2);
+        if (c.whole) EXPECT_EQ(quit->visibleRegion().boundingRect().size(), quit->size());
+        platform::overrideAvailableArea({});
+    }
 }

@@ -34,7 +34,22 @@ TEST(CandidateLine, FormatsPositionsAsTheTableSavesThemAndParsesBack) {
     Candidate c;
     c.refX = 512345.678, c.refY = 1999000.04, c.pixel = 130.99, c.line = -7.5, c.residualX = 1.005, c.residualY = -0.25;
     const std::string line = FormatCandidateLine(12, c);
-    EXPECT_EQ(line, "12    1.00            -0.25           512345.7        1999000.0       130.99         -7.50          ");
+    EXPECT_EQ(line, "12  1.00    -0.25   512345.7   1999000.0  130.99   -7.50    ");
+    // Under the heading's columns, and no wider than it by more than the last blank.
+    EXPECT_EQ(std::string(kListHeading).find("Uncorr X"), line.find("130.99"));
+    EXPECT_LE(line.size(), std::string(kListHeading).size() + 2);
+    // Numbers that fill their column still stand apart.
+    Candidate wide;
+    wide.refX = 12345678.9, wide.refY = -1234567.8, wide.pixel = 123456.78, wide.line = 99999.99;
+    wide.residualX = -1234.56, wide.residualY = 12345.67;
+    const auto back = ParseCandidateLine(FormatCandidateLine(1234, wide));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->number, 1234);
+    EXPECT_DOUBLE_EQ(back->residualX, -1234.56);
+    EXPECT_DOUBLE_EQ(back->residualY, 12345.67);
+    EXPECT_DOUBLE_EQ(back->refY, -1234567.8);
+    EXPECT_DOUBLE_EQ(back->pixel, 123456.78);
+    EXPECT_DOUBLE_EQ(back->line, 99999.99);
     const auto parsed = ParseCandidateLine(line);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->number, 12);
@@ -48,7 +63,7 @@ TEST(CandidateLine, FormatsPositionsAsTheTableSavesThemAndParsesBack) {
     const auto lines = ListLines(list);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], kListHeading);
-    EXPECT_EQ(lines[2].substr(0, 6), "3     ");
+    EXPECT_EQ(lines[2].substr(0, 4), "3   ");
 }
 
 // A prediction just short of a whole pixel was listed one pixel short (171 against

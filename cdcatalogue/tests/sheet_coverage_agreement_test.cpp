@@ -5,13 +5,19 @@
 #include "cdcatalogue/core/SqliteDb.h"
 #include "cdcatalogue/core/TopoSheets.h"
 #include "cdcatalogue/core/tests/SheetFixtures.h"
+#include "cdcatalogue/discprobe/ProductChain.h"
 #include "cdcatalogue/gridlocus/GridlocusForm.h"
 #include "cdcatalogue/gridlocus/ExtentEdit.h"
 #include "cdcatalogue/orbdisc/core/Coverage.h"
 #include "cdcatalogue/orbdisc/core/tests/OrbdiscFixture.h"
+#include "cdcatalogue/orbdisc/tests/OrbdiscWindows.h"
 #include "platform/gui/GridControl.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +62,7 @@ struct Scene {
 };
 
 Names Overlapping(cdcatalogue::Database& db, const char* table, const Scene& s) {
+    // Sheets that share area with the scene: its edges are not overlapped.
     cdcatalogue::Statement q =
         db.prepare(std::string("SELECT NAME FROM ") + table + " WHERE BLLAT < ? AND TRLAT > ? AND BLLON < ? AND TRLON > ?");
     EXPECT_TRUE(q.bind(1, s.top) && q.bind(2, s.bottom) && q.bind(3, s.right) && q.bind(4, s.left));
@@ -73,6 +80,27 @@ Names GridNames(const platform::GridControl* grid) {
 }
 
 Names AsSet(const std::vector<std::string>& names) { return Names(names.begin(), names.end()); }
+
+Names ListNames(const QListWidget* list) {
+    Names names;
+    for (int i = 0; i < list->count(); ++i) names.insert(list->item(i)->text().toStdString());
+    return names;
+}
+
+// The sheet index typing the extent into its boxes, then Get Info.
+struct IndexAnswer {
+    Names states, sheets250, sheets50;
+};
+IndexAnswer AskTheIndex(const std::string& path, const Scene& s) {
+    gridlocus::GridlocusForm form(path);
+    auto type = [](gridlocus::ExtentEdit* box, double value) { box->setText(QString::number(value, 'g', 10)); };
+    type(form.blLat(), s.bottom);
+    type(form.trLat(), s.top);
+    type(form.blLon(), s.left);
+    type(form.trLon(), s.right);
+    form.GetData_Click();
+    return {GridNames(form.stateGrid()), GridNames(form.soi250Grid()), GridNames(form.soi50Grid())};
+}
 
 TEST(SheetCoverage, TheThreeToolsAgreeWithTheOverlapQuery) {
     sky::testing::TempDir dir;
@@ -100,20 +128,13 @@ TEST(SheetCoverage, TheThreeToolsAgreeWithTheOverlapQuery) {
         const Names want250 = Overlapping(db, "soi250", s), want50 = Overlapping(db, "soi50", s);
         ASSERT_FALSE(want250.empty()) << s.what;
 
-        // The sheet index: the extent typed into its boxes, then Get Info.
         sky::testing::ScriptedUi ui;
-        gridlocus::GridlocusForm form(path);
-        auto type = [](gridlocus::ExtentEdit* box, double value) { box->setText(QString::number(value, 'g', 10)); };
-        type(form.blLat(), s.bottom);
-        type(form.trLat(), s.top);
-        type(form.blLon(), s.left);
-        type(form.trLon(), s.right);
-        form.GetData_Click();
-        EXPECT_EQ(GridNames(form.soi250Grid()), want250) << s.what;
-        EXPECT_EQ(GridNames(form.soi50Grid()), want50) << s.what;
+        const IndexAnswer index = AskTheIndex(path, s);
+        EXPECT_EQ(index.sheets250, want250) << s.what;
+        EXPECT_EQ(index.sheets50, want50) << s.what;
 
         // The CD component's search on the scene's corners.
-        const cdcatalogue::TopoSheetLists found = cdcatalogue::FindTopoSheets(path, {s.top, s.bottom, s.left, s.right});
+        const cdcatalogue::TopoSheetLists found = cdcatalogue::FindTopoSheets(path, {s.bottom, s.top, s.left, s.right});
         EXPECT_EQ(AsSet(found.sheets250), want250) << s.what;
         EXPECT_EQ(AsSet(found.sheets50), want50) << s.what;
 
@@ -123,6 +144,52 @@ TEST(SheetCoverage, TheThreeToolsAgreeWithTheOverlapQuery) {
         EXPECT_EQ(AsSet(checked250.sheets), want250) << s.what;
         EXPECT_EQ(AsSet(orbdisc::check50(scene, checked250.sheets, sheets.records50).sheets), want50) << s.what;
     }
+}
+
+// A generated product CD whose scene lies tilted on the demo sheets: its right-top
+// corner (18.3 N) lies above its top-left one (18.25 N) and its left-bottom corner
+// (16.7 N) below its right-bottom one (16.75 N). The CD component, reading the CD as
+// a client's call does, the catalogue's windows on the CD's leader, and the sheet index
+// given the extent of the four corners list what the SQL query lists, at each scale.
+TEST(SheetCoverage, OneGeneratedCdSceneGivesOneSheetListInEveryReader) {
+    orbdisc::tests::Desk desk(false);
+    const std::string source = sky::testing::sourcePath("cdcatalogue/sheetdb/");
+    const std::string index = desk.dir.file("Gridlocus.db");
+    for (const auto& [path, sql] : {std::pair{index, sky::testing::readFile(source + "schema.sql") +
+                                                          sky::testing::readFile(source + "demo-sheets.sql")},
+                                    std::pair{desk.database, sky::testing::readFile(source + "catalogue-schema.sql") +
+                                                                 sky::testing::readFile(source + "catalogue-demo.sql")}}) {
+        cdcatalogue::Database db;
+        ASSERT_TRUE(db.open(path, cdcatalogue::OpenMode::ReadWriteCreate) && db.execute(sql)) << db.error();
+    }
+    const std::string cd = desk.cd("cd1");  // the fixture's corners: 16.7 .. 18.3 N, 77.5 .. 79 E
+    const Scene scene{"the generated CD", 16.7, 18.3, 77.5, 79.0};
+
+    cdcatalogue::Database db;
+    ASSERT_TRUE(db.open(index, cdcatalogue::OpenMode::ReadOnly));
+    const Names want250 = Overlapping(db, "soi250", scene), want50 = Overlapping(db, "soi50", scene);
+    const Names wantStates = Overlapping(db, "states", scene);
+    ASSERT_EQ(want50.size(), 48u);  // eight rows of six quarter-degree sheets
+    ASSERT_EQ(want50.count("42J/3") + want50.count("42L/2"), 2u);  // the rows beyond the two shown corners
+
+    const discprobe::ProductFill fill = discprobe::fillProductInfo(discprobe::locateProduct(cd + "/"), index);
+    ASSERT_TRUE(fill.infoLoaded);
+    EXPECT_EQ(AsSet(fill.lists.states), wantStates);
+    EXPECT_EQ(AsSet(fill.lists.sheets250), want250);
+    EXPECT_EQ(AsSet(fill.lists.sheets50), want50);
+
+    desk.form2().folders()->choose(QString::fromStdString(cd + "/PRODUCT1"));
+    desk.form2().File1_Click("LEADER.PAN");
+    QTest::mouseClick(desk.form4().findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    QTest::mouseClick(desk.form4().findChild<QPushButton*>("Command2"), Qt::LeftButton);
+    EXPECT_EQ(ListNames(desk.form4().list5()), want250);
+    EXPECT_EQ(ListNames(desk.form4().list3()), want50);
+
+    const IndexAnswer answer = AskTheIndex(index, scene);
+    EXPECT_EQ(answer.states, wantStates);
+    EXPECT_EQ(answer.sheets250, want250);
+    EXPECT_EQ(answer.sheets50, want50);
+    EXPECT_TRUE(desk.ui.messages.empty()) << desk.ui.lastText();
 }
 
 }  // namespace
