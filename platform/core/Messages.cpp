@@ -53,6 +53,12 @@ static std::optional<std::string> runDialog(FileDialogRequest request, FileDialo
     const bool namedInFull = !request.initialName.empty() && request.initialName[0] == '/';
     if (request.initialDir.empty() && !namedInFull) request.initialDir = dialogStartFolder();
     auto path = g_ui->fileDialog(request);
+    // A pattern typed or accepted lists files, as a filter; the user is asked again.
+    while (path && kind == FileDialogKind::Save && isNamePattern(*path)) {
+        request.initialName = *path;
+        request = patternAsFilter(request);
+        path = g_ui->fileDialog(request);
+    }
     if (path && kind == FileDialogKind::Save) *path = appendDefaultExtension(*path, request.defaultExt);
     if (path) rememberChosenPath(*path, kind == FileDialogKind::Folder);
     return path;
@@ -139,6 +145,39 @@ std::vector<std::string> convertFilter(const std::string& filter) {
         out.push_back(parts[i] + " (" + qtPatterns(parts[i + 1]) + ")");
     }
     return out;
+}
+
+static std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isNamePattern(const std::string& path) {
+    return fileNameOf(path).find_first_of("*?") != std::string::npos;
+}
+
+FileDialogRequest patternAsFilter(FileDialogRequest request) {
+    if (!isNamePattern(request.initialName)) return request;
+    const std::string pattern = fileNameOf(request.initialName);
+    const std::string folder = request.initialName.substr(0, request.initialName.size() - pattern.size());
+    if (!folder.empty()) request.initialDir = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+    // The caller's filters follow, without one of the same pattern.
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : request.filter) {
+        if (c == '|') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    std::string filter = "(" + pattern + ")|" + pattern + "|";
+    for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2)
+        if (parts[i + 1] != pattern) filter += parts[i] + "|" + parts[i + 1] + "|";
+    request.filter = filter;
+    request.initialName = isNamePattern(request.patternName) ? std::string() : request.patternName;
+    return request;
 }
 
 std::string appendDefaultExtension(const std::string& path, const std::string& defaultExt) {

@@ -63,6 +63,9 @@ struct FileDialogRequest {
     // Save: the caller asks itself before it replaces an existing file (after the
     // default extension is appended), so the dialog does not ask as well.
     bool callerConfirmsOverwrite = false;
+    // Save: what the name box shows when initialName is a pattern (see patternAsFilter);
+    // empty leaves it empty. Callers may give the document's name here.
+    std::string patternName;
 };
 
 // The colour picker's question: the colour it opens on (callers pass 0, black,
@@ -150,6 +153,14 @@ std::vector<std::string> convertFilter(const std::string& filter);
 // The filters an Open dialog offers: the caller's, then "All Files (*)" unless one of
 // them already takes every file.
 std::vector<std::string> openDialogFilters(const std::string& filter);
+// A file name holding * or ? is a pattern, as the classic file dialogs take it: it
+// lists the files it matches and names no file to write.
+bool isNamePattern(const std::string& path);
+// A Save request whose proposed name (initialName, or a chosen path) is a pattern:
+// the pattern becomes the first filter, its folder the starting folder, and the name
+// box shows patternName. Any other request comes back unchanged. The Save road applies
+// it to a chosen pattern and asks again, so no caller is handed one to write.
+FileDialogRequest patternAsFilter(FileDialogRequest request);
 // Appends "." + defaultExt to a path whose file name has no extension.
 std::string appendDefaultExtension(const std::string& path, const std::string& defaultExt);
 

@@ -241,7 +241,8 @@ void fitDocumentWindow(QWidget* view, const QSize& content, const QSize& least) 
     const QSize extra = frame->size() - viewClientSize(view);
     const QRect area = frame->mdiArea()->viewport()->rect();
     const QSize room(area.width() - std::max(frame->x(), 0), area.height() - std::max(frame->y(), 0));
-    const QSize wanted = (content.expandedTo(least) + extra).boundedTo(room);
+    // Never narrower than its caption and buttons need.
+    const QSize wanted = (content.expandedTo(least) + extra).expandedTo(frame->minimumSizeHint()).boundedTo(room);
     if (wanted != frame->size()) frame->resize(wanted);
 }
 

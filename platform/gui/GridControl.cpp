@@ -98,6 +98,7 @@ bool GridControl::setCols(int cols) {
     m_table->setColumnCount(cols);
     m_colTwips.resize(cols, kDefaultColWidth);
     m_headingPixels.resize(cols, 0);
+    m_fitsText.resize(cols, 0);
     m_colAlignment.resize(cols, AlignGeneral);
     m_fixedCols = std::min(m_fixedCols, cols);
     resizeStates();
@@ -128,7 +129,7 @@ bool GridControl::setFixedCols(int n) {
 // Headings only widen a column: a later shorter heading leaves it as wide, so the
 // grid does not jump while it is filled.
 void GridControl::fitHeading(int row, int col, const QString& text) {
-    if (!isFixed(row, col) || text.isEmpty()) return;
+    if ((!isFixed(row, col) && !m_fitsText[col]) || text.isEmpty()) return;
     const int pixels = QFontMetrics(m_table->font()).horizontalAdvance(text) + kTextPadding;
     if (pixels <= m_headingPixels[col]) return;
     m_headingPixels[col] = pixels;
@@ -201,6 +202,14 @@ bool GridControl::setTextMatrix(int row, int col, const std::string& text) {
     it->setText(QString::fromStdString(text));
     if (cellAlignment(row, col) == AlignGeneral) it->setTextAlignment(qtAlignment(AlignGeneral, it->text()));
     fitHeading(row, col, it->text());
+    return true;
+}
+
+bool GridControl::setColFitsText(int col, bool fits) {
+    if (col < 0 || col >= cols()) return false;
+    m_fitsText[col] = fits ? 1 : 0;
+    for (int r = 0; r < rows(); ++r)
+        if (const QTableWidgetItem* it = m_table->item(r, col)) fitHeading(r, col, it->text());
     return true;
 }
 

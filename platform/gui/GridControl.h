@@ -75,6 +75,9 @@ public:
     // Sizes in twips; a negative width or height is taken as 0 (hidden).
     int colWidth(int col) const;
     bool setColWidth(int col, int twips);
+    // A column that fits its texts widens for every cell's text as for its headings,
+    // so no value in it is cut; off by default.
+    bool setColFitsText(int col, bool fits);
     int rowHeight(int row) const;
     bool setRowHeight(int row, int twips);
 
@@ -158,6 +161,7 @@ private:
     std::vector<std::vector<Cell>> m_cells;  // [row][col]
     std::vector<int> m_colTwips;
     std::vector<int> m_headingPixels;  // widest heading text of each column
+    std::vector<char> m_fitsText;      // columns that widen for every cell's text
     std::vector<int> m_rowTwips;
     std::vector<int> m_colAlignment;
     int m_fixedRows = 1;

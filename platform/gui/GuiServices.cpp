@@ -10,9 +10,11 @@
 #include <QDesktopServices>
 #include <QStandardPaths>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
-#include <QInputDialog>
 #include <QGridLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QPointer>
@@ -64,6 +66,50 @@ int resultOf(int button) {
     }
 }
 
+// The Save dialog takes a pattern in its name box ("*.tif") as the classic dialogs
+// did: it filters the list and the dialog stays open, so no file of that name is made.
+class SaveFileDialog : public QFileDialog {
+public:
+    SaveFileDialog(const FileDialogRequest& request, QWidget* owner) : QFileDialog(owner, qs(request.title)), m_request(request) {
+        setAcceptMode(AcceptSave);
+        setFileMode(AnyFile);
+        if (request.callerConfirmsOverwrite) setOption(DontConfirmOverwrite);
+        present(patternAsFilter(request));
+    }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && isNamePattern(files.first().toStdString())) {
+            m_request.initialName = files.first().toStdString();
+            present(patternAsFilter(m_request));
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    void present(const FileDialogRequest& request) {
+        QStringList filters;
+        for (const auto& f : convertFilter(request.filter)) filters << qs(f);
+        setNameFilters(filters);
+        if (!filters.isEmpty()) selectNameFilter(filters.first());
+        const QString name = qs(request.initialName);
+        QString dir = qs(request.initialDir);
+        if (name.startsWith('/')) {
+            const QFileInfo full(name);
+            dir = full.path();
+            if (!dir.isEmpty()) setDirectory(dir);
+            selectFile(full.fileName());
+            return;
+        }
+        if (!dir.isEmpty()) setDirectory(dir);
+        if (!name.isEmpty()) selectFile(name);
+        else if (auto* edit = findChild<QLineEdit*>("fileNameEdit")) edit->clear();  // the pattern goes
+    }
+
+    FileDialogRequest m_request;
+};
+
 // A box narrower than its caption has the caption cut by the window manager: a
 // spacer across the box's grid keeps it at least as wide as the title bar needs.
 void widenToTitle(QMessageBox& box) {
@@ -99,11 +145,11 @@ public:
         case FileDialogKind::Open:
             path = QFileDialog::getOpenFileName(ownerWindow(), qs(request.title), dir, filters.join(";;"));
             break;
-        case FileDialogKind::Save:
-            path = QFileDialog::getSaveFileName(ownerWindow(), qs(request.title), dir, filters.join(";;"), nullptr,
-                                                request.callerConfirmsOverwrite ? QFileDialog::DontConfirmOverwrite
-                                                                                : QFileDialog::Options());
+        case FileDialogKind::Save: {
+            SaveFileDialog dialog(request, ownerWindow());
+            if (dialog.exec() == QDialog::Accepted) path = dialog.selectedFiles().value(0);
             break;
+        }
         case FileDialogKind::Folder:
             path = QFileDialog::getExistingDirectory(ownerWindow(), qs(request.title), dir);
             break;

@@ -165,6 +165,31 @@ TEST(GridControl, ColumnsShowTheirHeadingsWhole) {
     EXPECT_GT(later.table()->columnWidth(1), fm.horizontalAdvance("THRESHHOLD"));
 }
 
+// A column asked to fit its texts shows every value whole, sign and all; the others
+// keep the width set.
+TEST(GridControl, ColumnsThatFitTheirTextsShowValuesWhole) {
+    GridControl grid;
+    grid.setRows(3);
+    grid.setCols(3);
+    grid.setFixedRows(1);
+    grid.setFixedCols(0);
+    const QFontMetrics fm(grid.table()->font());
+    for (int c = 0; c < 3; ++c) grid.setColWidth(c, 600);
+    EXPECT_TRUE(grid.setColFitsText(1, true));
+    EXPECT_TRUE(grid.setColFitsText(2, true));
+    EXPECT_FALSE(grid.setColFitsText(3, true));
+    grid.setTextMatrix(1, 0, "-0.179104");
+    grid.setTextMatrix(1, 1, "-0.179104");
+    grid.setTextMatrix(1, 2, "7");  // narrower than the width set: kept as set
+    EXPECT_EQ(grid.table()->columnWidth(0), platform::twipsToPixels(600));
+    EXPECT_GT(grid.table()->columnWidth(1), fm.horizontalAdvance("-0.179104"));
+    EXPECT_EQ(grid.table()->columnWidth(2), platform::twipsToPixels(600));
+    EXPECT_EQ(grid.colWidth(1), 600);  // what was set reads back
+    // Texts already there count once the column fits them.
+    grid.setColFitsText(0, true);
+    EXPECT_GT(grid.table()->columnWidth(0), fm.horizontalAdvance("-0.179104"));
+}
+
 TEST(GridControl, ColoursShowAsSet) {
     GridControl grid;
     grid.setRows(4);

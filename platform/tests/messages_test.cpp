@@ -81,6 +81,61 @@ TEST(FileDialogs, SaveAppendsTheDefaultExtensionToABareName) {
     EXPECT_EQ(ui.dialogs[0].kind, FileDialogKind::Save);
 }
 
+// A name holding * or ? is a filter, never a file to write: every program's Save
+// dialogs take it so.
+TEST(FileDialogs, APatternProposedBecomesTheFilterAndAnEmptyName) {
+    struct Case {
+        const char* initialName;
+        const char* patternName;
+        const char* filter, *dir, *name;
+    };
+    const Case cases[] = {
+        {"*.tif", "", "(*.tif)|*.tif|(*.*)|*.*|", "", ""},                      // the caller's own filter is not repeated
+        {"*.lut", "", "(*.lut)|*.lut|(*.tif)|*.tif|(*.*)|*.*|", "", ""},
+        {"/data/scenes/*.mrz", "scene.mrz", "(*.mrz)|*.mrz|(*.tif)|*.tif|(*.*)|*.*|", "/data/scenes", "scene.mrz"},
+        {"/x?.tif", "", "(x?.tif)|x?.tif|(*.tif)|*.tif|(*.*)|*.*|", "/", ""},
+        {"*.tif", "*.bad", "(*.tif)|*.tif|(*.*)|*.*|", "", ""},  // a pattern is never proposed as the name
+    };
+    for (const auto& c : cases) {
+        FileDialogRequest r;
+        r.filter = "(*.tif)|*.tif|(*.*)|*.*|";
+        r.initialName = c.initialName;
+        r.patternName = c.patternName;
+        const FileDialogRequest turned = patternAsFilter(r);
+        EXPECT_EQ(turned.filter, c.filter) << c.initialName;
+        EXPECT_EQ(turned.initialDir, c.dir) << c.initialName;
+        EXPECT_EQ(turned.initialName, c.name) << c.initialName;
+    }
+    // Names without a pattern stay as the caller wrote them.
+    for (const char* name : {"output.tif", "/data/scene.tif", "", "/data/a*b/out.tif"}) {
+        FileDialogRequest r;
+        r.filter = "(*.tif)|*.tif|";
+        r.initialName = name;
+        EXPECT_FALSE(isNamePattern(name)) << name;
+        EXPECT_EQ(patternAsFilter(r).initialName, name);
+        EXPECT_EQ(patternAsFilter(r).filter, "(*.tif)|*.tif|");
+    }
+}
+
+TEST(FileDialogs, AChosenPatternIsNeverReturnedToBeWritten) {
+    sky::testing::ScriptedUi ui;
+    // Enter on "*.tif", then on "*.mrz" typed, then a real name.
+    ui.answerDialogs({"/work/in/*.tif", "/work/in/*.mrz", "/work/in/out", "/tmp/x?", ""});
+    FileDialogRequest r;
+    r.filter = "(*.tif)|*.tif|(*.*)|*.*|";
+    r.defaultExt = "tif";
+    r.initialName = "*.tif";
+    EXPECT_EQ(GetSaveFileName(r).value(), "/work/in/out.tif");
+    ASSERT_EQ(ui.dialogs.size(), 3u);
+    EXPECT_EQ(ui.dialogs[1].filter, "(*.tif)|*.tif|(*.*)|*.*|");
+    EXPECT_EQ(ui.dialogs[1].initialDir, "/work/in");
+    EXPECT_EQ(ui.dialogs[1].initialName, "");
+    EXPECT_EQ(ui.dialogs[2].filter, "(*.mrz)|*.mrz|(*.tif)|*.tif|(*.*)|*.*|");
+    // A pattern, then Cancel: nothing to write.
+    EXPECT_FALSE(GetSaveFileName(r).has_value());
+    EXPECT_EQ(ui.dialogs.size(), 5u);
+}
+
 TEST(Progress, RecorderSeesTheCalls) {
     sky::testing::ProgressRecorder rec;
     auto p = makeProgress();

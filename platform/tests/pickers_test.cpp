@@ -1,15 +1,22 @@
 #include "platform/core/Messages.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -134,6 +141,62 @@ TEST(Pickers, QtInputBoxReturnsTheTypedText) {
     EXPECT_EQ(InputBox("Enter the Table Name", "Orbdisc", "start"), "It's; done");
     acceptWhenShown<QInputDialog>([](QInputDialog* d) { d->reject(); });
     EXPECT_FALSE(InputBox("Enter the Table Name").has_value());
+    setUserInterface(nullptr);
+}
+
+// "*.tif" proposed or typed filters the list; Enter on it keeps the dialog open and
+// makes no file of that name. A real name then closes it.
+TEST(Pickers, QtSaveDialogTakesAPatternAsAFilter) {
+    sky::testing::TempDir dir;
+    for (const char* name : {"a.tif", "b.mrz"}) std::ofstream(dir.file(name)) << "x";
+    installGuiServices();
+    struct Seen {
+        QString filter, name;
+        bool openAfterPattern = false;
+        QString filterAfterTyped, nameAfterTyped;
+    } seen;
+    acceptWhenShown<QFileDialog>([&seen](QFileDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        seen.filter = d->selectedNameFilter();
+        seen.name = edit->text();
+        d->activateWindow();
+        edit->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(edit, "*.mrz");
+        QTest::keyClick(edit, Qt::Key_Return);
+        seen.openAfterPattern = d->isVisible();
+        if (!seen.openAfterPattern) {  // closed on the pattern: the next dialog is cancelled
+            acceptWhenShown<QFileDialog>([](QFileDialog* again) { again->reject(); });
+            return;
+        }
+        seen.filterAfterTyped = d->selectedNameFilter();
+        seen.nameAfterTyped = edit->text();
+        QTest::keyClicks(edit, "out");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    FileDialogRequest r;
+    r.filter = "(*.tif)|*.tif|(*.*)|*.*|";
+    r.defaultExt = "tif";
+    r.initialName = "*.tif";
+    r.initialDir = dir.path().string();
+    EXPECT_EQ(GetSaveFileName(r), dir.file("out.tif"));
+    EXPECT_EQ(seen.filter.toStdString(), "(*.tif) (*.tif *.TIF)");
+    EXPECT_EQ(seen.name.toStdString(), "");
+    EXPECT_TRUE(seen.openAfterPattern);
+    EXPECT_EQ(seen.filterAfterTyped.toStdString(), "(*.mrz) (*.mrz *.MRZ)");
+    EXPECT_EQ(seen.nameAfterTyped.toStdString(), "");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find_first_of("*?"), std::string::npos);
+
+    // A name proposed without a pattern is shown as it is.
+    acceptWhenShown<QFileDialog>([&seen](QFileDialog* d) {
+        seen.name = d->findChild<QLineEdit*>("fileNameEdit")->text();
+        d->reject();
+    });
+    r.initialName = "output.pgb";
+    EXPECT_FALSE(GetSaveFileName(r).has_value());
+    EXPECT_EQ(seen.name.toStdString(), "output.pgb");
     setUserInterface(nullptr);
 }
 

@@ -121,7 +121,16 @@ myframe::myframe(const std::string& valueFile, QWidget* parent)
     CreateLegendView();
     // As large as its rows, within the screen.
     platform::fitToSize(this, m_view->ContentSize());
-    show();
+}
+
+myframe* myframe::Open(const std::string& valueFile, QWidget* parent) {
+    auto* frame = new myframe(valueFile, parent);
+    if (!frame->View()->CanDraw()) {
+        delete frame;
+        return nullptr;
+    }
+    frame->show();
+    return frame;
 }
 
 myframe::~myframe() = default;

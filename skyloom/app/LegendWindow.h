@@ -28,6 +28,8 @@ public:
 
     // Rows the last drawing showed.
     int RowsDrawn() const { return m_rowsDrawn; }
+    // Both files were read: there is a legend to draw.
+    bool CanDraw() const { return m_haveTable && m_haveValues; }
     // The size that shows the heading and every row whole.
     QSize ContentSize() const;
 
@@ -55,6 +57,9 @@ public:
     // Creates the top-level "Widget" window with its view at once; it deletes itself
     // when closed. The parent only ties its lifetime to the program's main window.
     explicit myframe(const std::string& valueFile, QWidget* parent = nullptr);
+    // The legend shown, or none (after the message that says which file is missing)
+    // when there is nothing to draw.
+    static myframe* Open(const std::string& valueFile, QWidget* parent);
     ~myframe() override;
 
     myview* View() const { return m_view; }

@@ -106,6 +106,7 @@ void CMainFrame::PreCreateWindow() {
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] {
         OnUpdateFrameTitle();
         UpdateCommandUI();
+        FollowActiveDocument();
     });
 }
 
@@ -259,6 +260,20 @@ void CMainFrame::OnFramesChanged() {
     for (CChildFrame* frame : ChildFrames()) frame->OnUpdateFrameTitle();
     OnUpdateFrameTitle();
     UpdateCommandUI();
+    FollowActiveDocument();
+}
+
+void CMainFrame::FollowActiveDocument() {
+    const CChildFrame* active = MDIGetActive();
+    const CSkyloomDoc* doc = active ? active->GetActiveDocument() : nullptr;
+    if (doc == m_readoutDoc) return;
+    m_readoutDoc = doc;
+    ClearReadouts();
+}
+
+void CMainFrame::ClearReadouts() {
+    for (std::size_t i = 0; i < 3 && i + 1 < m_panes.size(); ++i)
+        SetPaneText(int(i) + 1, kPanes[i].shown ? kPanes[i].text : "");
 }
 
 platform::CommandRoute CMainFrame::GetCommandRoute() const {

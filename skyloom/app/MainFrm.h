@@ -70,6 +70,8 @@ public:
 
     // Status bar: pane 0 messages, panes 1 to 3 the views' read-outs.
     void SetPaneText(int pane, const std::string& text);
+    // Panes 1 to 3 back to their blank texts.
+    void ClearReadouts();
     QString PaneText(int pane) const;
     QLabel* Pane(int pane) const;
     // The progress bar over pane 0: created at the first step, removed at upper - 1.
@@ -111,6 +113,9 @@ private:
     void ShowMenu(int resource);
     void MapCommands();
     void OnIdle();
+    // Another document active (or none): the read-out panes go back to blank, so they
+    // never show one document's values over another's window.
+    void FollowActiveDocument();
     void RefreshRecentFiles(QMenu* fileMenu);
     void RefreshWindowList(QMenu* windowMenu);
     void OnWindowArrange();
@@ -125,4 +130,5 @@ private:
     std::map<QMenu*, std::vector<QAction*>> m_dynamicEntries;
     int m_currentMenu = 0;
     QTimer* m_idle = nullptr;
+    const CSkyloomDoc* m_readoutDoc = nullptr;  // the document the read-outs came from
 };

@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using platform::qs;
 
@@ -130,6 +131,7 @@ CSkyloomApp::StartResult CSkyloomApp::InitInstance(const std::vector<std::string
     }
     platform::setMainWindow(m_pMainWnd);
     platform::setDocumentPathSource([this] {
+        if (m_pOpening && Find(m_pOpening)) return m_pOpening->m_strImagePath;
         const CChildFrame* frame = m_mainFrame ? m_mainFrame->MDIGetActive() : nullptr;
         const CSkyloomDoc* doc = frame ? frame->GetActiveDocument() : nullptr;
         return doc ? doc->m_strImagePath : std::string();
@@ -257,8 +259,11 @@ CSkyloomDoc* CSkyloomApp::OpenDocumentFile(const std::string& path) {
         return nullptr;
     }
     // The header is read before the window shows or the file joins the recent files;
-    // a refused file leaves neither behind.
+    // a refused file leaves neither behind. Its dialogs (a product's conversion) open
+    // beside it, not beside the window still active.
+    const CSkyloomDoc* outer = std::exchange(m_pOpening, doc);
     m_pDocTemplate->InitialUpdate(frame);
+    m_pOpening = outer;
     const auto* view = qobject_cast<const CSkyloomView*>(frame->GetActiveView());
     if (!Find(doc) || (view && view->OpenRefused())) {
         CloseDocument(doc);

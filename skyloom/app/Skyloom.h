@@ -85,6 +85,9 @@ private:
     OpenDocument* Find(const CSkyloomDoc* doc) const;
 
     std::vector<std::unique_ptr<OpenDocument>> m_documents;
+    // The document being opened: the one in hand for the dialogs its opening shows,
+    // before its window is the active one.
+    const CSkyloomDoc* m_pOpening = nullptr;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<QPrinter> m_printer;
     bool m_filterInstalled = false;

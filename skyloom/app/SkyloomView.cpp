@@ -197,6 +197,9 @@ CSkyloomView::ProductChoice CSkyloomView::ConvertProduct() {
         doc.m_strImagePath = doc.m_strOutputPath;
         doc.m_strExtension = m_utilities.GetExtension(doc.m_strImagePath);
         doc.m_state.strPath = doc.m_strImagePath;
+        // The document is the GeoTIFF now: opening the product again opens the product.
+        doc.SetPathName(doc.m_strImagePath);
+        ReopenOthersShowing(doc.m_strImagePath);
         // Opened again as the GeoTIFF written; never as a product a second time.
         return m_utilities.IsProductExtension(doc.m_strExtension) ? ProductChoice::Refused : ProductChoice::Converted;
     }
@@ -289,12 +292,13 @@ long CSkyloomView::OnLoadChosenBands(unsigned long, long) {
         return 0;
     }
     // The first load: the window takes the image's width as far as the main window
-    // allows (the display's sampling step follows that width), then the display's size.
+    // allows (the display's sampling step follows that width), then the display's
+    // size, smaller than it opened for a small image as larger for a large one.
     m_bWindowFitted = true;
     const QSize opened = platform::viewClientSize(this);
     const int wide = int(std::min<std::int64_t>(std::int64_t{doc.m_display.cols} + 1, 1 << 16));
     platform::fitDocumentWindow(this, QSize(wide, 1), opened);
-    if (LoadImage() == 1) platform::fitDocumentWindow(this, QSize(doc.m_displayWidth, doc.m_displayHeight), opened);
+    if (LoadImage() == 1) platform::fitDocumentWindow(this, QSize(doc.m_displayWidth, doc.m_displayHeight), QSize());
     return 0;
 }
 
@@ -372,8 +376,19 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
 }
 
 void CSkyloomView::ReopenIfReplaced() {
-    const std::string& written = m_fileFormats.m_writtenPath;
+    const std::string written = m_fileFormats.m_writtenPath;
     if (m_pDoc && !written.empty() && raster::IsSameFile(written, m_pDoc->m_strImagePath)) ReopenImage();
+    ReopenOthersShowing(written);
+}
+
+// Another document showing a file just written over shows it as it now is too.
+void CSkyloomView::ReopenOthersShowing(const std::string& written) {
+    CSkyloomApp* app = AfxGetApp();
+    if (!app || written.empty()) return;
+    for (CSkyloomDoc* other : app->Documents()) {
+        if (other == GetDocument() || !raster::IsSameFile(written, other->m_strImagePath)) continue;
+        if (auto* view = dynamic_cast<CSkyloomView*>(other->m_pDisplayWnd)) view->ReopenImage();
+    }
 }
 
 void CSkyloomView::ReopenImage() {
@@ -386,8 +401,24 @@ void CSkyloomView::ReopenImage() {
                         : ext == "tif" ? m_fileFormats.ReadTiffInfo(doc.m_strImagePath)
                                        : false;
     // Its size may have changed: the display is made again from the file, and open
-    // full-resolution windows read it again.
-    if (header && doc.m_state.bImageLoaded == 1) LoadImage();
+    // full-resolution windows read it again. A file that cannot be shown is not left
+    // behind a picture of what it was.
+    if (!header || (doc.m_state.bImageLoaded == 1 && LoadImage() != 1)) {
+        CloseReplacedImage();
+        return;
+    }
+    // The read-outs were of the file replaced.
+    if (CMainFrame* frame = AfxGetMainWnd()) frame->ClearReadouts();
+}
+
+void CSkyloomView::CloseReplacedImage() {
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc) return;
+    platform::AfxMessageBox("The image was replaced by a file that cannot be shown: its window is closed.",
+                            platform::MB_OK | platform::MB_ICONEXCLAMATION, doc->m_strImagePath);
+    // After this command has returned: the view goes with its document.
+    if (CSkyloomApp* app = AfxGetApp())
+        QMetaObject::invokeMethod(app, [app, doc] { app->CloseDocument(doc); }, Qt::QueuedConnection);
 }
 
 void CSkyloomView::PostOpenFullRes() {

@@ -236,6 +236,9 @@ private:
     ProductChoice ConvertProduct();
     // Reopens the file when the last writer of the format handler replaced it.
     void ReopenIfReplaced();
+    void ReopenOthersShowing(const std::string& written);
+    // Closes the document whose file was replaced by one it cannot show, saying so.
+    void CloseReplacedImage();
     int DispatchLoad(const std::string& ext);
     bool DisplayFitsMemory();
     void ShowBandChoice();

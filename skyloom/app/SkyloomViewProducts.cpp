@@ -101,6 +101,8 @@ void CSkyloomView::OnNoaaLoad(int mode) {
     doc.m_strImagePath = doc.m_strOutputPath;
     doc.m_strExtension = m_utilities.GetExtension(doc.m_strImagePath);
     doc.m_state.strPath = doc.m_strImagePath;
+    doc.SetPathName(doc.m_strImagePath);
+    ReopenOthersShowing(doc.m_strImagePath);
     doc.m_state.bImageLoaded = 0;
     OpenImage();
 }
@@ -156,7 +158,7 @@ void CSkyloomView::OnShowLegend() {
     CSkyloomDoc* doc = GetDocument();
     if (!doc || GetWindowText() != "tif") return;
     // Tied to the main window, so it closes with the program.
-    new myframe(products::LegendValuePath(doc->GetTitle()), AfxGetMainWnd());
+    myframe::Open(products::LegendValuePath(doc->GetTitle()), AfxGetMainWnd());
 }
 
 // ---- Class signatures

@@ -312,6 +312,8 @@ void CSkyloomView::CropToAoi() {
         m_fileFormats.CropImage(doc.m_productRect);
     }
     doc.m_bAoiMode = 0;
+    // Cropped onto the open file: the document shows the crop.
+    ReopenIfReplaced();
 }
 
 // ---------------------------------------------------------------- programs and modes

@@ -9,7 +9,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -101,6 +104,8 @@ void CPixelGrabber::InitGrid() {
     for (int c = 0; c < 7; ++c) {
         m_grid->setTextMatrix(0, c, kHeadings[c].text);
         m_grid->setColWidth(c, kHeadings[c].twips);
+        // Real values ("-0.179104") are wider than the columns were drawn for.
+        m_grid->setColFitsText(c, true);
         m_grid->setColAlignment(c, kCentred);
         m_grid->setCellAlignment(0, c, kCentred);
     }
@@ -159,7 +164,17 @@ bool CPixelGrabber::AddGrabbedPixel(int x, int y, const float values[3], int bit
     const std::string cells[7] = {pgb::SerialText(n - 1), row.x, row.y, row.remark, row.red, row.green, row.blue};
     for (int c = 0; c < 7; ++c) m_grid->setTextMatrix(n - 1, c, cells[c]);
     m_grid->setRows(n + 1);
+    WidenToColumns();
     return true;
+}
+
+// Columns widened for their values: the window grows so that all seven show.
+void CPixelGrabber::WidenToColumns() {
+    QTableWidget* table = m_grid->table();
+    int needed = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    if (table->verticalHeader()->isVisible()) needed += table->verticalHeader()->width();
+    for (int c = 0; c < table->columnCount(); ++c) needed += table->columnWidth(c);
+    if (needed > m_grid->width()) platform::fitToSize(this, size() + QSize(needed - m_grid->width(), 0));
 }
 
 std::vector<pgb::GrabbedRow> CPixelGrabber::GrabbedRows() const {

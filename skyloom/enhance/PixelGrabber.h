@@ -67,6 +67,7 @@ public:
 
 private:
     void ShowToggles();
+    void WidenToColumns();
     bool m_created = false;
 };
 

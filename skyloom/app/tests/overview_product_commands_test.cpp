@@ -384,30 +384,29 @@ TEST_F(LegendCommand, RowsFollowTheShorterFileUpTo256) {
     }
 }
 
-// A legend whose files are not there opens blank and says which file it lacks.
+// A legend whose files are not there says which file it lacks and opens no window.
 TEST_F(LegendCommand, AMissingFileIsNamed) {
     ASSERT_NE(OpenScene(256, 40), nullptr);
     fs::remove(dir.file("ocean.wdg"));
     ui.messages.clear();
-    myframe* frame = ShowLegend();
-    ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(RowsDrawnAfterPaint(frame), 0);
+    EXPECT_EQ(ShowLegend(), nullptr);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.lastText(), "The legend cannot be drawn: a file it needs is missing.");
     EXPECT_EQ(ui.messages[0].detail, dir.file("ocean.wdg") + ": the legend's values (\".wdg\") cannot be read");
-    frame->close();
-    QApplication::processEvents();
 
     fs::remove(dir.file("install/program files/standardlut.sys"));
     ui.messages.clear();
-    frame = ShowLegend();
-    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(ShowLegend(), nullptr);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].detail, dir.file("ocean.wdg") + ": the legend's values (\".wdg\") cannot be read\n" +
                                          dir.file("install/program files/standardlut.sys") +
                                          ": the colour table cannot be read");
-    frame->close();
-    QApplication::processEvents();
+    // The table alone missing: no window either.
+    std::ofstream(dir.file("ocean.wdg")) << fx::LegendValueText(40);
+    ui.messages.clear();
+    EXPECT_EQ(ShowLegend(), nullptr);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(dynamic_cast<myframe*>(w), nullptr);
 }
 
 TEST_F(LegendCommand, AClickOnASwatchPicksItsRowsColour) {

@@ -120,6 +120,39 @@ TEST_F(OverviewProducts, YesConvertsTheOceanColourSceneAndOpensItsGeoTiff) {
     ViewOf(doc)->viewport()->grab().save("/tmp/skyloom_tqm_converted.png");
 }
 
+// The conversion's save dialog opens beside the product, not beside the window that
+// was active; once the GeoTIFF is open, opening the product again opens the product.
+TEST_F(OverviewProducts, TheConversionStartsBesideTheProductWhichOpensAgain) {
+    const fx::Scene s = WordScene("tqm", 8, 540);
+    const std::string first = dir.file("first"), cd = dir.file("cd");
+    fs::create_directories(first);
+    fs::create_directories(cd);
+    const std::string shown = fx::WriteInterleavedProduct(first, s);
+    const std::string product = fx::WriteInterleavedProduct(cd, s);
+    ui.answerMessages({platform::IDNO, platform::IDYES});
+    ASSERT_NE(Open(shown), nullptr) << ui.lastText();
+    const std::string out = dir.file("cd/ocean.tif");
+    ui.answerDialogs({out});
+    CSkyloomDoc* converted = Open(product);
+    ASSERT_NE(converted, nullptr) << ui.lastText();
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].initialDir, cd);
+    EXPECT_EQ(converted->m_strImagePath, out);
+    EXPECT_EQ(converted->GetPathName(), out);
+
+    ui.messages.clear();
+    ui.answerMessages({platform::IDNO});
+    CSkyloomDoc* again = Open(product);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, converted);
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.lastText();
+    EXPECT_EQ(ui.messages[0].caption, "Confirm load");
+    EXPECT_EQ(again->m_strImagePath, product);
+    EXPECT_EQ(app.Documents().size(), 3u);
+    // The GeoTIFF itself is still found open.
+    EXPECT_EQ(Open(out), converted);
+}
+
 // A descriptor that claims 99,999,999 lines: after No, LOAD refuses the display and
 // names the file and its claim beneath the text.
 TEST_F(OverviewProducts, AClaimTooLargeToDisplayIsToldWithTheFileAndTheClaim) {

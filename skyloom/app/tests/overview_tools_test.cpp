@@ -241,6 +241,35 @@ TEST_F(Tools, CropTakesTheTrackerAtZoomTwoWithItsOrigin) {
     for (int b = 0; b < 3; ++b) EXPECT_EQ(image->at(b, 4, 9), Sample(b, 76, 69));
 }
 
+// The Subset dialog's crop written onto the open file (the name the save dialog
+// proposes): the window shows the crop, and clicks read the file as it now is.
+TEST_F(Tools, CropOntoTheOpenFileShowsTheCrop) {
+    CSkyloomView* view = OpenFitted();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_USE_TRACKER));
+    view->m_aoiRect = QRect(10, 20, 40, 30);  // at step 3: columns 30..150, rows 60..150
+    const QString blankX = Frame().PaneText(1);
+    view->m_bHasFocus = true;
+    view->OnMouseMove(0, QPoint(5, 5));
+    ASSERT_NE(Frame().PaneText(1), blankX);
+    ui.answerDialogs({path});
+    CropAnswering(true);
+    EXPECT_EQ(shown, (std::vector<int>{30, 60, 150, 150}));
+    EXPECT_EQ(ui.dialogs.back().initialName, path);
+    const std::optional<fixture::Image> image = fixture::readImage(path);
+    ASSERT_TRUE(image) << ui.lastText();
+    ASSERT_EQ(image->cols, 120u);
+    EXPECT_EQ(doc->m_display.cols, 120u);
+    EXPECT_EQ(doc->m_display.rows, 90u);
+    ASSERT_EQ(doc->m_state.bImageLoaded, 1);
+    // The picture is the crop's: its first pixel is source pixel (30, 60).
+    const int step = doc->m_display.stepX;
+    EXPECT_EQ(qGreen(view->Bitmap()->pixel(1, 1)), int(Sample(1, 60 + step, 30 + step)));
+    EXPECT_EQ(app->Documents().size(), 1u);
+    // The read-outs of the replaced picture are gone.
+    EXPECT_EQ(Frame().PaneText(1), blankX);
+}
+
 // The overview prints its whole display: Ctrl+P, the menu's Print and Print Preview
 // are its own commands, and the printed page holds the picture scaled to the printer.
 TEST_F(Tools, PrintsTheWholeDisplayToAPdf) {

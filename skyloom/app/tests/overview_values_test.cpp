@@ -285,6 +285,18 @@ TEST_F(Values, FloatMrzReadsItsRealValues) {
                            Real(Ndvi(7, 12, 2))),
                   std::string::npos)
             << pgb;
+        // Negative real values show whole in the grabber's columns, sign and all.
+        ClickPixel(view, 1, 0);
+        const QFontMetrics fm(grabber.m_grid->table()->font());
+        for (int c = 1; c <= 6; ++c) {
+            const std::string text = grabber.m_grid->textMatrix(2, c);
+            EXPECT_GT(grabber.m_grid->table()->columnWidth(c), fm.horizontalAdvance(QString::fromStdString(text)))
+                << interleave << " column " << c << " " << text;
+        }
+        EXPECT_EQ(grabber.m_grid->textMatrix(2, 4), Real(Ndvi(0, 1, 0)));
+        // The window grows with its columns: the last one ends inside the grid.
+        QTableWidget* table = grabber.m_grid->table();
+        EXPECT_LE(table->columnViewportPosition(6) + table->columnWidth(6), table->viewport()->width()) << interleave;
         // The logarithmic stretch takes its limits from the values shown: the smallest
         // and largest positive value of each channel.
         ASSERT_TRUE(Frame().Commands().Execute(ID_STRETCH_LOG));

@@ -234,7 +234,10 @@ TEST_F(Overview, GeoTiffScaledByItsBandMaxima) {
 
 TEST_F(Overview, TheFirstLoadSizesTheWindowToTheImageWithinTheMainWindow) {
     struct Case { const char* name; int cols, rows; };
-    const Case cases[] = {{"small", 40, 30}, {"wider than the window", 700, 500}, {"wider than the main window", 3000, 400}};
+    const Case cases[] = {{"20 x 20", 20, 20},
+                          {"small", 40, 30},
+                          {"wider than the window", 700, 500},
+                          {"wider than the main window", 3000, 400}};
     for (const auto& c : cases) {
         const std::string path = dir.file(std::string(c.name) + ".mrz");
         WriteMrz8(path, c.cols, c.rows, 3, DefaultSample);
@@ -248,10 +251,17 @@ TEST_F(Overview, TheFirstLoadSizesTheWindowToTheImageWithinTheMainWindow) {
         QMdiSubWindow* frame = AfxGetMainWnd()->MDIGetActive();
         ASSERT_NE(frame, nullptr) << c.name;
         const QRect area = frame->mdiArea()->viewport()->rect();
-        // Never smaller than it opened, never beyond the main window's client area.
-        EXPECT_GE(shown.width(), opened.width()) << c.name;
-        EXPECT_GE(shown.height(), opened.height()) << c.name;
+        // Never beyond the main window's client area.
         EXPECT_TRUE(area.contains(frame->geometry())) << c.name;
+        // A small image's window is fitted as a large one's: to the display, as far as
+        // its caption allows, not left at the size it opened with.
+        if (c.cols < opened.width()) {
+            const QSize border = frame->size() - shown;
+            EXPECT_LE(frame->width(), std::max(doc->m_displayWidth + border.width(), frame->minimumSizeHint().width()))
+                << c.name;
+            EXPECT_LE(frame->height(), std::max(doc->m_displayHeight + border.height(), frame->minimumSizeHint().height()))
+                << c.name;
+        }
         // The whole display shows where the main window has room for it; a wider image
         // is sampled to the room there is, not to the window it opened in.
         if (doc->m_displayWidth + 40 < area.width()) {
@@ -355,6 +365,42 @@ TEST_F(Overview, ReadoutInTheStatusBar) {
     EXPECT_EQ(AfxGetMainWnd()->PaneText(1), "X : 500060.000000  Y : 3999910.000000");
     view->OnLButtonDown(CSkyloomView::MK_LBUTTON, QPoint(5, 6));
     EXPECT_EQ(AfxGetMainWnd()->PaneText(2), "Channels 1: 2: 3: ");
+}
+
+// The read-outs belong to the active document: opening another one or switching
+// windows blanks them, and the next move shows that document's.
+TEST_F(Overview, ReadoutsFollowTheActiveDocument) {
+    CMainFrame& frame = *AfxGetMainWnd();
+    const QString blankX = frame.PaneText(1), blankValues = frame.PaneText(2);
+    const std::string first = dir.file("first.tif"), second = dir.file("second.tif");
+    WriteGeoTiff(first, 40, 30, 3, DefaultSample);
+    WriteGeoTiff(second, 20, 20, 3, [](int, int, int) { return 9; });
+    CSkyloomDoc* a = Open(first);
+    Load(a, 1, 2, 3);
+    ViewOf(a)->m_bHasFocus = true;
+    ViewOf(a)->OnMouseMove(0, QPoint(2, 3));
+    ASSERT_EQ(frame.PaneText(1), "X : 2  Y : 3");
+    ASSERT_EQ(frame.PaneText(2), "1:  27  2:  67  3: 107");
+
+    CSkyloomDoc* b = Open(second);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.PaneText(1), blankX);
+    EXPECT_EQ(frame.PaneText(2), blankValues);
+    Load(b, 1, 2, 3);
+    ViewOf(b)->m_bHasFocus = true;
+    ViewOf(b)->OnMouseMove(0, QPoint(1, 1));
+    EXPECT_EQ(frame.PaneText(2), "1:   9  2:   9  3:   9");
+
+    frame.ActivateFrame(frame.FramesOf(a).front());
+    QApplication::processEvents();
+    EXPECT_EQ(frame.PaneText(1), blankX);
+    EXPECT_EQ(frame.PaneText(2), blankValues);
+    // Closing the last window leaves nothing behind either.
+    ViewOf(a)->OnMouseMove(0, QPoint(2, 3));
+    app.CloseDocument(a);
+    app.CloseDocument(b);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.PaneText(2), blankValues);
 }
 
 class HintRecorder : public platform::CView {
@@ -584,6 +630,45 @@ TEST_F(Overview, CropOrSaveOntoTheOpenFileShowsTheNewFile) {
     const Sample inverted = [&](int b, int r, int c) { return b == 0 ? 255 - cropped(b, r, c) : cropped(b, r, c); };
     ExpectSameImage(*ViewOf(doc)->Bitmap(), ExpectedImage(20, 15, inverted, 0, 1, 2), "after the burnt-in save");
     doc->RemoveView(&other);
+}
+
+// A file written over from another document's window: the document that shows it
+// shows the file as it now is.
+TEST_F(Overview, SavedOverAFileOpenElsewhereItsWindowShowsTheNewFile) {
+    const std::string first = dir.file("first.tif"), second = dir.file("second.tif");
+    WriteGeoTiff(first, 40, 30, 3, DefaultSample);
+    // Every band reaches 0 and 255, so the written copy displays as its source did.
+    const Sample other = [](int b, int r, int c) { return r == 0 && c == 0 ? 255 : (40 * b + 11 * r + 5 * c) % 250; };
+    WriteGeoTiff(second, 20, 15, 3, other);
+    CSkyloomDoc* a = Open(first);
+    Load(a, 1, 2, 3);
+    CSkyloomDoc* b = Open(second);
+    Load(b, 1, 2, 3);
+    ui.answerDialogs({first});
+    ViewOf(b)->OnFileSaveAs();
+    EXPECT_EQ(a->m_display.cols, 20u);
+    EXPECT_EQ(a->m_display.rows, 15u);
+    ExpectSameImage(*ViewOf(a)->Bitmap(), ExpectedImage(20, 15, other, 0, 1, 2), "the window of the file written over");
+    EXPECT_EQ(b->m_strImagePath, second);
+}
+
+// A replaced file that cannot be read again closes its window with a message rather
+// than leaving the old picture over a file that no longer matches it.
+TEST_F(Overview, AReplacedFileThatCannotBeShownClosesItsWindow) {
+    const std::string path = dir.file("scene.tif");
+    WriteGeoTiff(path, 40, 30, 3, DefaultSample);
+    CSkyloomDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Load(doc, 1, 2, 3);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a TIFF";
+    ui.messages.clear();
+    ViewOf(doc)->ReopenImage();
+    QApplication::processEvents();
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.lastText(), "The image was replaced by a file that cannot be shown: its window is closed.");
+    EXPECT_EQ(ui.messages.back().detail, path);
+    const auto docs = app.Documents();
+    EXPECT_EQ(std::find(docs.begin(), docs.end(), doc), docs.end());
 }
 
 TEST_F(Overview, SaveAsRefusalsAreTold) {

@@ -9,6 +9,7 @@
 #include "skyloom/vector/ShapeFind.h"
 
 #include <QCheckBox>
+#include <QCollator>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -33,8 +34,14 @@ QLabel* Label(QWidget* parent, const char* text, QRect at) {
     return l;
 }
 
-// The order of a sorted list box: letter case aside.
-bool ListOrder(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+// The order of a sorted list box: the user's locale's, letter case aside, so "Évora"
+// stands with the E's. The C locale names no language: the common order of letters.
+QCollator ListCollator() {
+    const QLocale locale;
+    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
 
 }  // namespace
 
@@ -196,7 +203,9 @@ void CFindShp::CollectValues() {
     });
     QStringList shown;
     for (const std::string& v : values) shown.push_back(m_pLayer->DecodeText(v));
-    std::stable_sort(shown.begin(), shown.end(), ListOrder);
+    const QCollator collator = ListCollator();
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     m_cbValue->addItems(shown);
     m_cbValue->setCurrentIndex(m_cbValue->count() > 0 ? 0 : -1);
 }

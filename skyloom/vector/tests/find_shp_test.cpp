@@ -114,9 +114,9 @@ TEST_F(FindRecords, AccentedValuesOfAnyCodePageAreListedAndFound) {
         std::vector<std::string> listed;  // UTF-8
     };
     const Case cases[] = {
-        {"ANSI (0x57)", 0x57, {"\xC9vora", "S\xE3o Jo\xE3o", "\xC9vora", "Lago"}, {"Lago", "São João", "Évora"}},
+        {"ANSI (0x57)", 0x57, {"\xC9vora", "S\xE3o Jo\xE3o", "\xC9vora", "Lago"}, {"Évora", "Lago", "São João"}},
         {"unknown page: Latin-1", 0x00, {"M\xFCnster", "K\xF6ln"}, {"Köln", "Münster"}},
-        {"Windows ANSI (0x03)", 0x03, {"\x80 zone", "Cura\xE7" "ao"}, {"Curaçao", "€ zone"}},
+        {"Windows ANSI (0x03)", 0x03, {"\x80 zone", "Cura\xE7" "ao"}, {"€ zone", "Curaçao"}},
         {"DOS 850 (0x02)", 0x02, {"\x90vora", "Cura\x87" "ao"}, {"Curaçao", "Évora"}},
         {"DOS 437 (0x01)", 0x01, {"M\x81nster"}, {"Münster"}},
     };
@@ -141,6 +141,28 @@ TEST_F(FindRecords, AccentedValuesOfAnyCodePageAreListedAndFound) {
                                         [&](const std::string& v) { return layer->DecodeText(v).toStdString() == typed; });
         EXPECT_EQ(Find(*f, typed), int(same)) << c.name;
     }
+}
+
+// The value list sorts as the user's locale does: accented letters with their base
+// letters, not after Z, whatever the language.
+TEST_F(FindRecords, ValuesSortAsTheUsersLocale) {
+    const QLocale saved;
+    struct Case {
+        const char* locale;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"C", {"Ångström", "Évora", "lago", "Ødum", "Zagreb"}},  // no language: the common order
+        {"pt_PT", {"Ångström", "Évora", "lago", "Ødum", "Zagreb"}},
+        {"sv_SE", {"Évora", "lago", "Zagreb", "Ångström", "Ødum"}},  // Å and Ø are letters after Z
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(c.locale));
+        Layer({"Zagreb", "\xC9vora", "lago", "\xC5ngstr\xF6m", "\xD8" "dum"}, 1, 0x57);
+        auto f = Open();
+        EXPECT_EQ(Values(*f), c.listed) << c.locale;
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(FindRecords, OtherShapeTypesFindNothingAndOfferNoValues) {
