@@ -52,7 +52,7 @@ for lib in "${LIBRARIES[@]}"; do
   if out=$(python3 -c 'import ctypes, os, sys; ctypes.CDLL(sys.argv[1], mode=os.RTLD_NOW)' "$file" 2>&1); then
     echo "start check: lib$lib.so loads"
   else
-    echo "start check: lib$lib.so FAILED to load: $out"
+    echo "start check: lib$lib.so FAILED to load: ${out##*$'\n'}"
     failed=1
   fi
 done

@@ -223,6 +223,8 @@ TEST_F(LauncherWindowsTest, WindowsOpenBesideTheirOpenerWhereverItStands) {
         for (const char* other : {"ApplicationsF", "DataImportf", "Utilitiesf", "TQMS"})
             if (CGroupForm* shown = Launcher().Form(other); shown && other != c.opener) shown->hide();
         CGroupForm& opener = Open(c.opener);
+        // Tools only led to the opener: out of the way, so the spot beside it is free.
+        if (c.opener != "Tools") Launcher().Form("Tools")->hide();
         opener.move(c.openerAt);
         Button(opener, c.button)->click();
         CGroupForm* form = Launcher().Form(c.form);

@@ -170,7 +170,7 @@ TEST_F(ProgramResolution, WatchedStartHearsOfAnEarlyFailure) {
         {"manylines", "for i in 1 2 3 4 5 6 7 8 9 10 11 12; do echo line$i; done; exit 1", true, 1, 0,
          "line1\nline2\nline3\nline4\nline5\nline6\nline7\nline8"},
         {"fine", "echo bye; exit 0", false, 0, 0, ""},
-        {"stays", "sleep 2", false, 0, 0, ""},
+        {"stays", "exec /bin/sleep 2", false, 0, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
