@@ -77,13 +77,14 @@ SheetTable CatalogueDb::sheets(SheetScale scale) {
     }
 }
 
-std::optional<bool> CatalogueDb::hasCatalogue(const std::string& name) {
-    Statement stmt = m_db.prepare("SELECT 1 FROM catalogue WHERE name = ?1 COLLATE NOCASE");
+std::optional<bool> CatalogueDb::anyRow(const char* sql, std::initializer_list<std::string_view> texts) {
+    Statement stmt = m_db.prepare(sql);
     if (!stmt.valid()) {
         m_error = m_db.error();
         return std::nullopt;
     }
-    stmt.bind(1, name);
+    int position = 0;
+    for (std::string_view text : texts) stmt.bind(++position, text);
     switch (stmt.step()) {
     case Statement::Step::Row: return true;
     case Statement::Step::Done: return false;
@@ -91,6 +92,10 @@ std::optional<bool> CatalogueDb::hasCatalogue(const std::string& name) {
     }
     m_error = stmt.error();
     return std::nullopt;
+}
+
+std::optional<bool> CatalogueDb::hasCatalogue(const std::string& name) {
+    return anyRow("SELECT 1 FROM catalogue WHERE name = ?1 COLLATE NOCASE", {name});
 }
 
 DbStatus CatalogueDb::createCatalogue(const std::string& name) {
@@ -106,20 +111,7 @@ DbStatus CatalogueDb::createCatalogue(const std::string& name) {
 }
 
 std::optional<bool> CatalogueDb::hasScene(const std::string& catalogue, const std::string& sceneId) {
-    Statement stmt = m_db.prepare("SELECT 1 FROM scene WHERE catalogue = ?1 COLLATE NOCASE AND Scene_Id = ?2");
-    if (!stmt.valid()) {
-        m_error = m_db.error();
-        return std::nullopt;
-    }
-    stmt.bind(1, catalogue);
-    stmt.bind(2, sceneId);
-    switch (stmt.step()) {
-    case Statement::Step::Row: return true;
-    case Statement::Step::Done: return false;
-    case Statement::Step::Error: break;
-    }
-    m_error = stmt.error();
-    return std::nullopt;
+    return anyRow("SELECT 1 FROM scene WHERE catalogue = ?1 COLLATE NOCASE AND Scene_Id = ?2", {catalogue, sceneId});
 }
 
 DbStatus CatalogueDb::addScene(const std::string& catalogue, const std::string& sceneId, const CornerTexts& corners) {

@@ -7,8 +7,10 @@
 #include "SceneRecord.h"
 #include "cdcatalogue/core/SqliteDb.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orbdisc {
@@ -69,6 +71,8 @@ public:
     DbStatus addScene(const std::string& catalogue, const std::string& sceneId, const CornerTexts& corners);
 
 private:
+    // Whether the query finds a row for the texts bound to ?1, ?2 ...; nothing on an error.
+    std::optional<bool> anyRow(const char* sql, std::initializer_list<std::string_view> texts);
     cdcatalogue::Database m_db;
     std::string m_error;
 };
