@@ -325,7 +325,9 @@ void CSkyloomView::OnProcessTqmData() {
 void CSkyloomView::OnRunStatistics() {
     m_pDoc = GetDocument();
     if (!m_pDoc) return;
-    platform::startDetached(g_strInstallDir + "/Pixtally.exe", {m_pDoc->m_strImagePath});
+    // As the child frame's command: found as the launcher finds programs, and told when missing.
+    platform::startProgram("Pixtally.exe", g_strInstallDir, platform::ProgramSearch::FolderThenPath,
+                           {m_pDoc->m_strImagePath});
 }
 
 void CSkyloomView::OnImageCoords() {

@@ -405,7 +405,7 @@ TEST_F(Tools, HeaderDumpBandsModesAndStatistics) {
     EXPECT_EQ(doc->m_coordMode, COORDS_IMAGE);
 
     const std::string marker = dir.file("pixtally.ran");
-    const std::string program = dir.file("Pixtally.exe");
+    const std::string program = dir.file("pixtally");
     std::ofstream(program) << "#!/bin/sh\necho \"$1\" > '" << marker << "'\n";
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     ASSERT_TRUE(Frame().Commands().Execute(ID_RUN_STATISTICS));
