@@ -66,7 +66,14 @@ TEST_F(Overview, NoWindowCoversAnother) {
 // On a 1024 x 768 screen every window, the overview under the image window too,
 // lies inside the work area without Window > Tile.
 TEST_F(Overview, EveryWindowFitsTheWorkAreaOfASmallScreen) {
+    // The small screen itself: what keeps windows on the screen must not shrink the
+    // frame to the test platform's own screen while the windows are placed.
+    platform::overrideAvailableArea(QRect(0, 0, 1024, 768));
+    struct Restore {
+        ~Restore() { platform::overrideAvailableArea({}); }
+    } restore;
     Frame().resize(1024, 730);
+    Flush();  // the work area takes its new size before the windows are placed in it
     CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 400, 500));
     CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 400, 500));
     ASSERT_TRUE(unc && master);
@@ -75,8 +82,10 @@ TEST_F(Overview, EveryWindowFitsTheWorkAreaOfASmallScreen) {
     const auto windows = Frame().MdiArea()->subWindowList();
     ASSERT_EQ(windows.size(), 4);
     for (QMdiSubWindow* w : windows) {
-        EXPECT_TRUE(room.contains(w->geometry())) << w->windowTitle().toStdString() << " bottom "
-                                                  << w->geometry().bottom() << " of " << room.bottom();
+        const QRect g = w->geometry();
+        EXPECT_TRUE(room.contains(g)) << w->windowTitle().toStdString() << " at " << g.x() << "," << g.y() << " "
+                                      << g.width() << " x " << g.height() << " in " << room.width() << " x "
+                                      << room.height();
         EXPECT_GT(w->height(), 60) << w->windowTitle().toStdString();
     }
 }
