@@ -127,7 +127,8 @@ static std::string qtPatterns(const std::string& list) {
     return joined;
 }
 
-std::vector<std::string> convertFilter(const std::string& filter) {
+// The '|'-separated parts of a filter as the callers write it: text, pattern, text ...
+static std::vector<std::string> filterParts(const std::string& filter) {
     std::vector<std::string> parts;
     std::string cur;
     for (char c : filter) {
@@ -139,6 +140,11 @@ std::vector<std::string> convertFilter(const std::string& filter) {
         }
     }
     if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+std::vector<std::string> convertFilter(const std::string& filter) {
+    const std::vector<std::string> parts = filterParts(filter);
     std::vector<std::string> out;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].empty()) break;  // "||" ends the list, whatever follows
@@ -162,16 +168,7 @@ FileDialogRequest patternAsFilter(FileDialogRequest request) {
     const std::string folder = request.initialName.substr(0, request.initialName.size() - pattern.size());
     if (!folder.empty()) request.initialDir = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
     // The caller's filters follow, without one of the same pattern.
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : request.filter) {
-        if (c == '|') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
+    const std::vector<std::string> parts = filterParts(request.filter);
     std::string filter = "(" + pattern + ")|" + pattern + "|";
     for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2)
         if (parts[i + 1] != pattern) filter += parts[i] + "|" + parts[i + 1] + "|";
