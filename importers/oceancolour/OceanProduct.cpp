@@ -1,12 +1,14 @@
 #include "OceanProduct.h"
 
 #include "ChildProbe.h"
+#include "HdfStructure.h"
 
 #include <mfhdf.h>
 
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace oceancolour {
@@ -38,19 +40,23 @@ bool COceanProduct::Open(const std::string& path) {
     m_path = path;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail("is no file that can be read");
+    const HdfStructureCheck structure = CheckHdfStructure(path);
+    if (!structure.hdf) return Fail("cannot be opened as an HDF product");
+    if (!structure.fault.empty()) return Fail("is a damaged HDF product: " + structure.fault);
     // Everything the programs read of the structure, read once where a damaged file
     // can only end a child process.
     // The child also tells a file the library refuses to open: such a file is never
     // opened here, as the library keeps what it read of it (its vdata lists) for good
     // after a failed open, and a run over many products would grow with each.
-    const auto probe = ExitCodeInChild(
-        [&] {
+    static CChildProbe structureProbe(
+        [](const std::string& subject) {
             COceanProduct child;
-            if (!child.OpenDirect(path)) return kNotOpened;
+            if (!child.OpenDirect(subject)) return kNotOpened;
             child.ReadEverything();
             return 0;
         },
         kProbeTime);
+    const auto probe = structureProbe.Ask(std::filesystem::absolute(path).string());
     if (probe == kNotOpened) return Fail("cannot be opened as an HDF product");
     if (probe != 0) return Fail("is a damaged HDF product");
     return OpenDirect(path);

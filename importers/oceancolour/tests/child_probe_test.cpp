@@ -1,5 +1,5 @@
 // The child that reads a product's structure before the program does: how its end is
-// told apart.
+// told apart, and when one child answers many questions.
 #include "importers/oceancolour/ChildProbe.h"
 
 #include <gtest/gtest.h>
@@ -8,30 +8,74 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
+#include <string>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
+using oceancolour::CChildProbe;
 
-TEST(ChildProbe, TellsASurvivingChildFromOneThatDies) {
-    struct Case {
-        const char* what;
-        std::function<void()> work;
-        bool survives;
+// The subject names what the child does with it.
+int Work(const std::string& subject) {
+    if (subject == "crash") ::raise(SIGSEGV);
+    if (subject == "abort") ::abort();
+    if (subject == "exit") ::_exit(3);
+    if (subject == "hang") std::this_thread::sleep_for(60s);
+    if (subject == "refuse") return 77;
+    return 0;
+}
+
+TEST(ChildProbe, TellsAnAnswerFromAChildThatDies) {
+    CChildProbe probe(Work, 300ms);
+    const struct {
+        const char* subject;
+        std::optional<int> answer;
     } cases[] = {
-        {"returns", [] {}, true},
-        {"crashes", [] { ::raise(SIGSEGV); }, false},
-        {"aborts", [] { ::abort(); }, false},
-        {"ends with an error", [] { ::_exit(3); }, false},
-        {"hangs", [] { std::this_thread::sleep_for(60s); }, false},
+        {"fine", 0}, {"refuse", 77}, {"crash", std::nullopt}, {"abort", std::nullopt},
+        {"exit", std::nullopt}, {"hang", std::nullopt}, {"fine", 0},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(oceancolour::SurvivesInChild(c.work, 300ms), c.survives) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.what;
+        EXPECT_EQ(probe.Ask(c.subject), c.answer) << c.subject;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.subject;
     }
+}
+
+TEST(ChildProbe, OneChildAnswersUntilItsWorkGoesWrongOrItsShareIsDone) {
+    CChildProbe probe(Work, 2000ms, 3);
+    ASSERT_EQ(probe.Ask("fine"), 0);
+    const pid_t first = probe.ChildId();
+    ASSERT_GT(first, 0);
+    EXPECT_NE(first, ::getpid());
+    EXPECT_EQ(probe.Ask("fine"), 0);
+    EXPECT_EQ(probe.ChildId(), first);
+    EXPECT_EQ(probe.Ask("fine"), 0);  // its third answer: retired after it
+    EXPECT_EQ(probe.ChildId(), -1);
+
+    // A child whose work went wrong answers no more either.
+    for (const char* subject : {"refuse", "crash"}) {
+        ASSERT_EQ(probe.Ask("fine"), 0);
+        const pid_t before = probe.ChildId();
+        EXPECT_NE(before, first);
+        EXPECT_NE(probe.Ask(subject), 0) << subject;
+        EXPECT_EQ(probe.ChildId(), -1) << subject;
+        EXPECT_EQ(probe.Ask("fine"), 0) << subject;
+        EXPECT_NE(probe.ChildId(), before) << subject;
+    }
+}
+
+TEST(ChildProbe, AChildGoneWhileIdleIsNoAnswerAboutTheNextSubject) {
+    CChildProbe probe(Work, 2000ms);
+    ASSERT_EQ(probe.Ask("fine"), 0);
+    // Killed from outside, and ended by itself after a while with nothing to do.
+    ::kill(probe.ChildId(), SIGKILL);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(probe.Ask("fine"), 0);
+    EXPECT_EQ(probe.Ask("refuse"), 77);
+    ASSERT_EQ(probe.Ask("fine"), 0);
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(probe.Ask("refuse"), 77);
 }
 
 }  // namespace

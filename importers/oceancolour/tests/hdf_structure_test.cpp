@@ -1,0 +1,156 @@
+// The container check run before the HDF4 library sees a file: a sound product
+// passes, and each kind of damage that would crash the library or loop it is named.
+#include "importers/oceancolour/HdfStructure.h"
+#include "importers/oceancolour/OceanProduct.h"
+#include "importers/oceancolour/tests/OceanFixture.h"
+
+#include "platform/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace oceancolour;
+using sky::testing::TempDir;
+
+std::uint32_t Get(const std::string& b, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int k = 0; k < size; ++k) value = (value << 8) | std::uint8_t(b[at + std::size_t(k)]);
+    return value;
+}
+
+void Put(std::string& b, std::size_t at, int size, std::uint32_t value) {
+    for (int k = size - 1; k >= 0; --k, value >>= 8) b[at + std::size_t(k)] = char(value & 0xff);
+}
+
+// Where the first element with this tag is described (its descriptor) and stored.
+struct Element {
+    std::size_t descriptor = 0;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+Element Find(const std::string& b, std::uint16_t tag) {
+    for (std::size_t block = 4; block != 0; block = Get(b, block + 2, 4)) {
+        const std::size_t count = Get(b, block, 2);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t dd = block + 6 + 12 * k;
+            if (Get(b, dd, 2) == tag) return {dd, Get(b, dd + 4, 4), Get(b, dd + 8, 4)};
+        }
+    }
+    ADD_FAILURE() << "no element with tag " << tag;
+    return {};
+}
+
+constexpr std::uint16_t kVdataHeader = 1962;
+constexpr std::uint16_t kVgroup = 1965;
+constexpr std::uint16_t kNumberType = 106;
+constexpr std::uint16_t kDimensions = 701;
+constexpr std::uint16_t kDataGroup = 720;
+
+// Gives a vgroup's second vgroup or vdata member the ref of its first.
+void ListOneMemberTwice(std::string& b) {
+    for (std::size_t block = 4; block != 0; block = Get(b, block + 2, 4))
+        for (std::size_t k = 0; k < Get(b, block, 2); ++k) {
+            const std::size_t dd = block + 6 + 12 * k;
+            if (Get(b, dd, 2) != kVgroup) continue;
+            const std::size_t at = Get(b, dd + 4, 4), members = Get(b, at, 2);
+            std::vector<std::size_t> linked;
+            for (std::size_t m = 0; m < members; ++m) {
+                const std::uint32_t tag = Get(b, at + 2 + 2 * m, 2);
+                if (tag == kVgroup || tag == kVdataHeader) linked.push_back(m);
+            }
+            if (linked.size() < 2) continue;
+            const std::size_t refs = at + 2 + 2 * members;
+            Put(b, refs + 2 * linked[1], 2, Get(b, refs + 2 * linked[0], 2));
+            return;
+        }
+    ADD_FAILURE() << "no vgroup of two linked members";
+}
+
+TEST(HdfStructure, SoundProductsPassAndOtherFilesAreNoHdf) {
+    TempDir dir;
+    fixture::OceanRecipe odd = fixture::DefaultOceanRecipe(3, 5);
+    odd.Dataset("L_555")->kind = fixture::OceanDataset::Int16;
+    ASSERT_TRUE(fixture::WriteOceanProduct(dir.file("p.hdf"), fixture::DefaultOceanRecipe(40, 60)));
+    ASSERT_TRUE(fixture::WriteOceanProduct(dir.file("odd.hdf"), odd));
+    for (const char* name : {"p.hdf", "odd.hdf"}) {
+        const HdfStructureCheck check = CheckHdfStructure(dir.file(name));
+        EXPECT_TRUE(check.hdf) << name;
+        EXPECT_EQ(check.fault, "") << name;
+    }
+    sky::testing::writeFile(dir.file("text.hdf"), "no HDF file at all");
+    sky::testing::writeFile(dir.file("short.hdf"), std::string("\x0e\x03\x13", 3));
+    for (const char* name : {"text.hdf", "short.hdf", "missing.hdf"}) EXPECT_FALSE(CheckHdfStructure(dir.file(name)).hdf);
+}
+
+TEST(HdfStructure, DamageThatWouldCrashOrLoopTheLibraryIsNamed) {
+    TempDir dir;
+    ASSERT_TRUE(fixture::WriteOceanProduct(dir.file("p.hdf"), fixture::DefaultOceanRecipe(3, 5)));
+    const std::string sound = sky::testing::readFile(dir.file("p.hdf"));
+    const struct Case {
+        const char* what;
+        std::function<void(std::string&)> spoil;
+        const char* fault;  // the start of what is said
+    } cases[] = {
+        {"blocks in a circle", [](std::string& b) { Put(b, 6, 4, 4); },
+         "its descriptor blocks lead round in a circle"},
+        {"next block past the end", [](std::string& b) { Put(b, 6, 4, std::uint32_t(b.size())); },
+         "its descriptor block at byte "},
+        {"too many descriptors", [](std::string& b) { Put(b, 4, 2, 0x7fff); }, "its descriptor block at byte 4 claims"},
+        {"element past the end", [](std::string& b) { Put(b, Find(b, kVdataHeader).descriptor + 8, 4, 1u << 30); },
+         "its element 1962/"},
+        {"vgroup of 65535 members",
+         [](std::string& b) { Put(b, Find(b, kVgroup).offset, 2, 0xffff); }, "its vgroup 1965/"},
+        {"vgroup listing one ref twice (the library loops)", ListOneMemberTwice, "its vgroup 1965/"},
+        {"vgroup of 3 bytes", [](std::string& b) { Put(b, Find(b, kVgroup).descriptor + 8, 4, 3); }, "its vgroup 1965/"},
+        {"dimension record of rank 40", [](std::string& b) { Put(b, Find(b, kDimensions).offset, 2, 40); },
+         "its dimension record 701/"},
+        {"number type of 8 bytes", [](std::string& b) { Put(b, Find(b, kNumberType).descriptor + 8, 4, 8); },
+         "its number type 106/"},
+        {"data group listing a tag twice",
+         [](std::string& b) {
+             const std::size_t at = Find(b, kDataGroup).offset;
+             Put(b, at + 4, 2, Get(b, at, 2));
+         },
+         "its data group 720/"},
+        {"vdata of 40000 fields", [](std::string& b) { Put(b, Find(b, kVdataHeader).offset + 8, 2, 40000); },
+         "its vdata header 1962/"},
+        {"vdata field of an unknown type",
+         [](std::string& b) { Put(b, Find(b, kVdataHeader).offset + 10, 2, 99); }, "its vdata header 1962/"},
+        {"vdata record size that is not its fields'",
+         [](std::string& b) {
+             const std::size_t at = Find(b, kVdataHeader).offset + 6;
+             Put(b, at, 2, Get(b, at, 2) + 1);
+         },
+         "its vdata header 1962/"},
+        {"vdata name too long for the library",
+         [](std::string& b) {
+             const Element vh = Find(b, kVdataHeader);
+             const std::size_t fields = Get(b, vh.offset + 8, 2);
+             std::size_t at = vh.offset + 10 + 8 * fields;
+             for (std::size_t k = 0; k < fields; ++k) at += 2 + Get(b, at, 2);
+             Put(b, at, 2, 200);
+         },
+         "its vdata header 1962/"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = sound;
+        c.spoil(bytes);
+        const std::string path = dir.file("damaged.hdf");
+        sky::testing::writeFile(path, bytes);
+        const HdfStructureCheck check = CheckHdfStructure(path);
+        EXPECT_TRUE(check.hdf) << c.what;
+        EXPECT_EQ(check.fault.rfind(c.fault, 0), 0u) << c.what << ": " << check.fault;
+        COceanProduct product;
+        EXPECT_FALSE(product.Open(path)) << c.what;
+        EXPECT_EQ(product.Error(), "is a damaged HDF product: " + check.fault) << c.what;
+    }
+}
+
+}  // namespace
