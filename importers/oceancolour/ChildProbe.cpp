@@ -22,9 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A child nobody asks for this long ends: it holds a copy of every file the program
-// had open when it started, and should not hold them for a whole session.
-constexpr int kIdleMs = 2000;
 // The longest subject the child takes (a path).
 constexpr std::uint32_t kMaxSubject = 1 << 16;
 // What the child sends when it has the question, before it starts on it: a child that
@@ -80,10 +77,8 @@ bool Readable(int socket, Clock::time_point end) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(0);
     for (;;) {
-        pollfd wait{socket, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, kIdleMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) ::_exit(0);
+        // Waits for the next question; the parent's end closing (the parent ended or
+        // retired it) ends it.
         std::uint32_t length = 0;
         if (!ReceiveAll(socket, &length, sizeof length) || length > kMaxSubject) ::_exit(0);
         std::string subject(length, '\0');
@@ -144,7 +139,8 @@ std::optional<int> CChildProbe::Ask(const std::string& subject) {
     if (subject.size() > kMaxSubject) return 0;
     const Clock::time_point end = Clock::now() + m_limit;
     const std::uint32_t length = std::uint32_t(subject.size());
-    // A child that ended while idle is replaced once: it has not seen the question.
+    // A child that ended while idle (killed from outside) is replaced once: it has not
+    // seen the question.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_child < 0 && !Start()) return 0;
         char taken = 0;

@@ -68,14 +68,21 @@ TEST(ChildProbe, OneChildAnswersUntilItsWorkGoesWrongOrItsShareIsDone) {
 TEST(ChildProbe, AChildGoneWhileIdleIsNoAnswerAboutTheNextSubject) {
     CChildProbe probe(Work, 2000ms);
     ASSERT_EQ(probe.Ask("fine"), 0);
-    // Killed from outside, and ended by itself after a while with nothing to do.
     ::kill(probe.ChildId(), SIGKILL);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(probe.Ask("fine"), 0);
     EXPECT_EQ(probe.Ask("refuse"), 77);
-    ASSERT_EQ(probe.Ask("fine"), 0);
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(probe.Ask("refuse"), 77);
+}
+
+TEST(ChildProbe, TheChildEndsWithItsOwner) {
+    pid_t child = -1;
+    {
+        CChildProbe probe(Work, 2000ms);
+        ASSERT_EQ(probe.Ask("fine"), 0);
+        child = probe.ChildId();
+        ASSERT_EQ(::kill(child, 0), 0);
+    }
+    EXPECT_NE(::kill(child, 0), 0);  // ended and reaped: no zombie left behind
 }
 
 }  // namespace
