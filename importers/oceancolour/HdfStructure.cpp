@@ -237,12 +237,13 @@ private:
 
 HdfStructureCheck CheckHdfStructure(const std::string& path) {
     HdfStructureCheck check;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a named pipe must not hold the program on opening; it is no file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return check;
     FileCloser closer(fd);
     struct stat st {};
     std::vector<std::uint8_t> bytes;
-    if (::fstat(fd, &st) != 0 || st.st_size < 4 || !ReadAt(fd, 0, 4, bytes)) return check;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 4 || !ReadAt(fd, 0, 4, bytes)) return check;
     if (((std::uint32_t(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]) != kMagic) return check;
     check.hdf = true;
     const std::int64_t fileBytes = st.st_size;

@@ -213,7 +213,6 @@ bool startWatched(const std::string& program, const std::vector<std::string>& ar
     auto* timer = new QTimer(QCoreApplication::instance());
     auto elapsed = std::make_shared<int>(0);
     constexpr int kStepMs = 50;
-    const std::string title = std::filesystem::path(program).filename().string();
     QObject::connect(timer, &QTimer::timeout, [=] {
         int status = 0;
         const pid_t ended = ::waitpid(pid, &status, WNOHANG);

@@ -28,6 +28,13 @@ TEST(GridNumber, DigitsFromTheRightOthersCountAsZero) {
 }
 
 // Areas near the stripes of the striped scene: class k + 1 trained on stripe k.
+// Bands Selection: every band chosen and added.
+void ChooseEveryBand(QDialog& d) {
+    auto* bands = Child<QListWidget>(d, "1045");
+    for (int i = 0; i < bands->count(); ++i) bands->item(i)->setSelected(true);
+    Click(d, "1056");
+}
+
 fixture::Area StripeArea(int stripe, const std::string& name, std::uint16_t sampleNumber = 1, std::uint32_t row = 0) {
     std::vector<std::vector<std::uint16_t>> values;
     for (int i = 0; i < 4; ++i) {
@@ -290,9 +297,7 @@ TEST_F(TrainingDialogTest, ThePreviewClassifiesTheBlock) {
     View().OnEnableFullResolution();  // the whole 300 x 200 scene is the block
     dialogs.Then([](QDialog& d) {
         EXPECT_EQ(Child<QAbstractButton>(d, "1")->text(), "Preview");
-        auto* bands = Child<QListWidget>(d, "1045");
-        for (int i = 0; i < bands->count(); ++i) bands->item(i)->setSelected(true);
-        Click(d, "1056");
+        ChooseEveryBand(d);
         Click(d, "1047");
         Click(d, "1");
     });
@@ -332,9 +337,7 @@ TEST_F(TrainingDialogTest, ThePreviewCoversNeitherTheDialogNorTheReadOut) {
         View().OnEnableFullResolution();
         View().OnShowTaskWindows();
         dialogs.Then([](QDialog& d) {
-            auto* bands = Child<QListWidget>(d, "1045");
-            for (int i = 0; i < bands->count(); ++i) bands->item(i)->setSelected(true);
-            Click(d, "1056");
+            ChooseEveryBand(d);
             Click(d, "1047");
             Click(d, "1");
         });
@@ -356,9 +359,7 @@ protected:
     // "Proceed For Classification" with every band, the rule's button and an output path.
     void Proceed(const char* rule, const std::string& output, const std::string& report = {}) {
         dialogs.Then([=](QDialog& d) {
-            auto* bands = Child<QListWidget>(d, "1045");
-            for (int i = 0; i < bands->count(); ++i) bands->item(i)->setSelected(true);
-            Click(d, "1056");
+            ChooseEveryBand(d);
             Click(d, rule);
             Child<QLineEdit>(d, "1059")->setText(QString::fromStdString(output));
             Child<QLineEdit>(d, "1127")->setText(QString::fromStdString(report));
@@ -458,9 +459,7 @@ TEST_F(ClassificationRunTest, ThePreviewNamesTheClassesMaximumLikelihoodLeavesOu
     OpenThroughDialog({varied(0, "WATER"), varied(1, "FOREST"), single});
     View().OnEnableFullResolution();
     dialogs.Then([](QDialog& d) {
-        auto* bands = Child<QListWidget>(d, "1045");
-        for (int i = 0; i < bands->count(); ++i) bands->item(i)->setSelected(true);
-        Click(d, "1056");
+        ChooseEveryBand(d);
         Click(d, "1049");
         Click(d, "1");
     });
