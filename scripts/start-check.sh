@@ -14,8 +14,10 @@ BIN=$(realpath "${1:-build/release/bin}")
 unset QT_QPA_PLATFORM
 if [ -z "${START_CHECK_DISPLAY:-}" ]; then
   # One private display for the whole run; each program is closed before the next.
+  # -noreset: by default the server resets when its last client leaves, and a program
+  # that connects during the reset is refused ("could not connect to display").
   export START_CHECK_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$BIN"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$BIN"
 fi
 
 # Each program and the title its first window shows.

@@ -1,5 +1,7 @@
 #include "SafeReplace.h"
 
+#include "platform/core/Messages.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +115,22 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     bool same = fs::equivalent(fs::path(a), fs::path(b), ec);
     return !ec && same;
+}
+
+std::string InputNamedByOutput(const std::string& output, const std::vector<std::string>& inputs) {
+    for (const auto& input : inputs)
+        if (!input.empty() && IsSameFile(output, input)) return input;
+    return {};
+}
+
+bool RefuseOutputOverInput(const std::string& output, const std::vector<std::string>& inputs) {
+    const std::string input = InputNamedByOutput(output, inputs);
+    if (input.empty()) return false;
+    platform::AfxMessageBox("The output file is one of the input files; writing it would destroy the input.\n"
+                            "Choose another output file.",
+                            platform::MB_OK | platform::MB_ICONSTOP,
+                            "Output: " + output + "\nInput: " + input);
+    return true;
 }
 
 }  // namespace raster

@@ -12,6 +12,7 @@
 //   if (!out.Commit()) ... show "Error in creating outputfile : 1014"
 //   (leaving scope without Commit removes the temporary file)
 #include <string>
+#include <vector>
 
 namespace raster {
 
@@ -46,5 +47,14 @@ private:
 // True when both paths name the same existing file on disk (same device and inode),
 // whatever their spelling; false when either does not exist.
 bool IsSameFile(const std::string& a, const std::string& b);
+
+// The first of a run's input files that its output path names (IsSameFile: under any
+// spelling or link), or empty. Empty paths among the inputs are skipped.
+std::string InputNamedByOutput(const std::string& output, const std::vector<std::string>& inputs);
+
+// An output must never replace a file the run reads. When the output names one of the
+// inputs, says so with both paths and returns true: the caller stops before writing and
+// keeps the user's entries for another choice.
+bool RefuseOutputOverInput(const std::string& output, const std::vector<std::string>& inputs);
 
 }  // namespace raster

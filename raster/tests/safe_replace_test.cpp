@@ -1,5 +1,6 @@
 #include "raster/core/SafeReplace.h"
 
+#include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,32 @@ TEST(SafeReplace, SameFileMeansTheSameFileOnDisk) {
         {dir.file("missing.tif"), false},
     };
     for (const auto& c : cases) EXPECT_EQ(raster::IsSameFile(a, c.other), c.same) << c.other;
+}
+
+TEST(SafeReplace, AnOutputNamingAnInputIsRefusedWithBothPaths) {
+    TempDir dir;
+    const std::string scene = dir.file("scene.tif"), seeds = dir.file("seeds.pgb");
+    writeFile(scene, "x");
+    writeFile(seeds, "y");
+    fs::create_symlink(scene, dir.path() / "link.tif");
+    struct Case { std::string output; std::string named; };
+    const Case cases[] = {
+        {scene, scene},
+        {(dir.path() / "." / "scene.tif").string(), scene},
+        {dir.file("link.tif"), scene},
+        {seeds, seeds},
+        {dir.file("new.tif"), ""},
+        {dir.file("Scene.tif"), ""},
+    };
+    for (const auto& c : cases) {
+        sky::testing::ScriptedUi ui;
+        EXPECT_EQ(raster::InputNamedByOutput(c.output, {"", scene, seeds}), c.named) << c.output;
+        EXPECT_EQ(raster::RefuseOutputOverInput(c.output, {scene, seeds}), !c.named.empty()) << c.output;
+        ASSERT_EQ(ui.messages.size(), c.named.empty() ? 0u : 1u) << c.output;
+        if (c.named.empty()) continue;
+        EXPECT_NE(ui.messages[0].detail.find("Output: " + c.output), std::string::npos);
+        EXPECT_NE(ui.messages[0].detail.find("Input: " + c.named), std::string::npos);
+    }
 }
 
 }  // namespace
