@@ -184,17 +184,23 @@ TEST_F(BrinewiseDialogTest, ChooserTakesItsChoiceOnOkAndOnCancel) {
     }
 }
 
+// A text that is no number a coefficient can hold keeps the chooser open with the
+// text as typed; OK then takes the number typed over it.
 TEST_F(BrinewiseDialogTest, ChooserRefusesACoefficientThatIsNoNumber) {
-    WorkChooser([&](CAlgorithmChooserDlg& c) {
-        c.findChild<QLineEdit*>("1020")->setText("two");
-        Click(c, "1");
-        EXPECT_TRUE(c.isVisible());
-        EXPECT_EQ(ui.lastText(), "Please enter a number.");
-        c.findChild<QLineEdit*>("1020")->setText("2.5");
-        Click(c, "1");
-        EXPECT_FALSE(c.isVisible());
-    });
-    EXPECT_EQ(dlg.m_A[2], 2.5f);
+    for (const char* text : {"two", "nan", "inf", "1e39"}) {
+        ui.messages.clear();
+        WorkChooser([&](CAlgorithmChooserDlg& c) {
+            c.findChild<QLineEdit*>("1020")->setText(text);
+            Click(c, "1");
+            EXPECT_TRUE(c.isVisible()) << text;
+            EXPECT_EQ(ui.texts(), std::vector<std::string>{"Please enter a number."}) << text;
+            EXPECT_EQ(c.findChild<QLineEdit*>("1020")->text().toStdString(), text);
+            c.findChild<QLineEdit*>("1020")->setText("2.5");
+            Click(c, "1");
+            EXPECT_FALSE(c.isVisible()) << text;
+        });
+        EXPECT_EQ(dlg.m_A[2], 2.5f) << text;
+    }
 }
 
 TEST(AlgorithmChooser, ShowsTheTextsAndCoefficientsOfEachAlgorithm) {
