@@ -138,9 +138,10 @@ void CSarloaderDlg::OnBrowseOutput() {
     const auto chosen = platform::GetSaveFileName(request);
     if (!chosen) return;
     const std::string path = WithTifExtension(*chosen);
-    m_replaceAgreed = ExistsOnDisk(path);
-    if (m_replaceAgreed && !MayReplace(path)) return;
+    const bool exists = ExistsOnDisk(path);
+    if (exists && !MayReplace(path)) return;  // No: the earlier choice stays, as it was
     m_outputPath = path;
+    m_replaceAgreed = exists;
     Refresh();
 }
 

@@ -251,6 +251,15 @@ TEST(SarloaderWindow, AsksBeforeReplacingAFileThatIsNoInput) {
     ButtonOf(dlg, 1)->click();
     EXPECT_EQ(ui.texts().size(), before + 1);
     EXPECT_TRUE(std::filesystem::exists(dir.file("new.tif")));
+
+    // No to another existing name keeps "new.tif", which its import has written since:
+    // the next Import asks about it.
+    ui.answerDialogs({dir.file("old.tif")});
+    ui.answerMessages({platform::IDNO, platform::IDNO});
+    ButtonOf(dlg, 1005)->click();
+    EXPECT_EQ(dlg.m_outputPath, dir.file("new.tif"));
+    ButtonOf(dlg, 1)->click();
+    EXPECT_EQ(ui.lastText(), dir.file("new.tif") + " already exists.\nDo you want to replace it?");
 }
 
 }  // namespace
