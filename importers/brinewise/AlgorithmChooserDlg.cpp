@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -19,12 +20,13 @@ namespace {
 // A coefficient as the edits show it: six significant digits, C locale.
 QString CoefficientText(float v) { return QString::number(double(v), 'g', 6); }
 
+// A number a float holds: "nan", "inf" and values beyond the float range are none.
 bool ParseCoefficient(const QString& text, float& value) {
     const std::string s = text.trimmed().toStdString();
     double v = 0;
     const char* first = s.data() + (!s.empty() && s[0] == '+' ? 1 : 0);
     const auto [end, ec] = std::from_chars(first, s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return false;
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(float(v))) return false;
     value = float(v);
     return true;
 }

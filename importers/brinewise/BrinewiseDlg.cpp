@@ -228,7 +228,7 @@ void CBrinewiseDlg::ComputeFromImage() {
             {m_inputPath, m_windFolder, m_outputFolder, m_outputs, {m_algorithm, m_A}},
             oceancolour::FollowRows(m_progress));
     }
-    oceancolour::FinishRun(outcome.ok, outcome.message, m_progress);
+    oceancolour::FinishRun(outcome, m_progress);
 }
 
 void CBrinewiseDlg::ComputeFromProduct() {
@@ -239,7 +239,7 @@ void CBrinewiseDlg::ComputeFromProduct() {
             {m_inputPath, m_windFolder, m_outputFolder, m_outputs, {m_algorithm, m_A}},
             oceancolour::FollowRows(m_progress));
     }
-    oceancolour::FinishRun(outcome.ok, outcome.message, m_progress);
+    oceancolour::FinishRun(outcome, m_progress);
 }
 
 void CBrinewiseDlg::OnAbout() {

@@ -5,10 +5,14 @@
 #include "SideFiles.h"
 #include "WindFile.h"
 
+#include "raster/core/SafeReplace.h"
 #include "raster/core/TiffWriting.h"
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -24,12 +28,37 @@ constexpr const char* kOutputPrefixes[kOutputCount] = {"chl_",  "sus_",  "yel_",
 // An ancillary file is a few hundred bytes; no more than this is read of one.
 constexpr std::uintmax_t kMaxAncillaryBytes = 64 * 1024;
 
-RunOutcome Failed(std::string message) { return RunOutcome{false, std::move(message)}; }
+RunOutcome Failed(std::string message, std::string detail = {}) {
+    return RunOutcome{false, std::move(message), false, std::move(detail)};
+}
+
+// Why the call just made, with errno cleared before it, could not write.
+std::string WriteReason(int error) { return error ? std::strerror(error) : "the file could not be written"; }
+
+RunOutcome NotWritten(const std::string& path, const std::string& reason) {
+    return Failed(ExitMessage(path, "cannot be written"), reason);
+}
+
+RunOutcome Succeeded(std::string message = {}) { return RunOutcome{true, std::move(message), false, {}}; }
+
+// The run goes on.
+RunOutcome Written() { return Succeeded(); }
+
+// Stopped after a refusal or a No already shown.
+RunOutcome Refused() { return RunOutcome{false, {}, true, {}}; }
 
 RunOutcome CommitAll(COutputGroup& group, const char* success) {
     std::string failed;
-    if (!group.CommitAll(failed)) return Failed(ExitMessage(failed, "cannot be written"));
-    return RunOutcome{true, success};
+    if (!group.CommitAll(failed)) return NotWritten(failed, group.Error());
+    return Succeeded(success);
+}
+
+// An output that is one of the run's inputs would destroy it: refused with the suite's
+// message, before anything is written.
+bool NamesAnInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
+    for (const std::string& output : outputs)
+        if (raster::RefuseOutputOverInput(output, inputs)) return true;
+    return false;
 }
 
 std::string InFolder(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
@@ -53,32 +82,33 @@ bool SetFloatTags(TIFF* tif, std::int32_t rows, std::int32_t columns, int sample
     return true;
 }
 
-bool WriteBandStack(COceanProduct& product, const ProductIdentity& id, const std::array<bool, 8>& chosen,
-                    const std::string& imagePath, COutputGroup& group, const RowProgress& progress,
-                    std::string& message) {
+RunOutcome WriteBandStack(COceanProduct& product, const ProductIdentity& id, const std::array<bool, 8>& chosen,
+                          const std::string& imagePath, COutputGroup& group, const RowProgress& progress) {
     std::vector<int> bands;
     for (int k = 0; k < kBandCount; ++k)
         if (chosen[std::size_t(k)]) bands.push_back(k);
     const std::string writePath = group.Add(imagePath);
+    if (writePath.empty()) return NotWritten(imagePath, group.Error());
     CGeoTiffImage tiff;
-    if (writePath.empty() || !tiff.OpenForWrite(writePath) ||
-        !SetFloatTags(tiff.Handle(), id.lines, id.pixels, int(bands.size())))
-        return message = ExitMessage(imagePath, "cannot be written"), false;
+    errno = 0;
+    if (!tiff.OpenForWrite(writePath) || !SetFloatTags(tiff.Handle(), id.lines, id.pixels, int(bands.size())))
+        return NotWritten(imagePath, WriteReason(errno));
     const std::size_t pixels = std::size_t(id.pixels), n = bands.size();
     std::vector<std::vector<float>> rows(n, std::vector<float>(pixels));
     std::vector<float> interleaved(n * pixels);
     for (std::int32_t r = 0; r < id.lines; ++r) {
         for (std::size_t j = 0; j < n; ++j)
             if (!product.ReadBandRow(bands[j], std::uint32_t(r), rows[j].data()))
-                return message = ExitMessage(product.Path(), product.Error()), false;
+                return Failed(ExitMessage(product.Path(), product.Error()));
         for (std::size_t c = 0; c < pixels; ++c)
             for (std::size_t j = 0; j < n; ++j) interleaved[c * n + j] = rows[j][c];
-        if (tiff.WriteScanline(interleaved.data(), std::uint32_t(r)) != 1)
-            return message = ExitMessage(imagePath, "cannot be written"), false;
+        errno = 0;
+        if (tiff.WriteScanline(interleaved.data(), std::uint32_t(r)) != 1) return NotWritten(imagePath, WriteReason(errno));
         if (progress) progress(r, id.lines);
     }
-    if (!tiff.Close()) return message = ExitMessage(imagePath, "cannot be written"), false;
-    return true;
+    errno = 0;
+    if (!tiff.Close()) return NotWritten(imagePath, WriteReason(errno));
+    return Written();
 }
 
 // The ancillary file read and checked, and the wind-speed file it names found.
@@ -114,41 +144,52 @@ public:
     CRetrievalRun(const COceanRetrieval& retrieval, const RetrievalRequest& request)
         : m_retrieval(retrieval), m_request(request) {}
 
-    bool CreateOutputs(const std::string& suffix, const CGeoTiffImage* templ, COutputGroup& group,
-                       std::string& message) {
+    // The paths of the chosen outputs, empty for the others.
+    std::array<std::string, kOutputCount> OutputPaths(const std::string& suffix) const {
         const auto names = OutputFileNames(suffix);
-        for (int k = 0; k < kOutputCount; ++k) {
-            if (!m_retrieval.Makes(k)) continue;
-            const std::string path = InFolder(m_request.outputFolder, names[std::size_t(k)]);
-            m_paths[std::size_t(k)] = path;
-            const std::string writePath = group.Add(path);
-            CGeoTiffImage& out = m_outputs[std::size_t(k)];
-            const bool opened = !writePath.empty() && (templ ? out.Create(writePath, *templ) : out.OpenForWrite(writePath));
-            if (!opened || !SetFloatTags(out.Handle(), m_retrieval.Rows(), m_retrieval.Columns(), 1))
-                return message = ExitMessage(path, "cannot be written"), false;
-            m_rows[std::size_t(k)].resize(std::size_t(m_retrieval.Columns()));
-        }
-        return true;
+        std::array<std::string, kOutputCount> paths;
+        for (int k = 0; k < kOutputCount; ++k)
+            if (m_retrieval.Makes(k)) paths[std::size_t(k)] = InFolder(m_request.outputFolder, names[std::size_t(k)]);
+        return paths;
     }
 
-    bool Compute(IRadianceRows& source, const std::string& inputPath, const RowProgress& progress,
-                 std::string& message) {
+    RunOutcome CreateOutputs(const std::string& suffix, const CGeoTiffImage* templ, COutputGroup& group) {
+        m_paths = OutputPaths(suffix);
+        for (std::size_t k = 0; k < kOutputCount; ++k) {
+            if (m_paths[k].empty()) continue;
+            const std::string writePath = group.Add(m_paths[k]);
+            if (writePath.empty()) return NotWritten(m_paths[k], group.Error());
+            CGeoTiffImage& out = m_outputs[k];
+            errno = 0;
+            const bool opened = templ ? out.Create(writePath, *templ) : out.OpenForWrite(writePath);
+            if (!opened || !SetFloatTags(out.Handle(), m_retrieval.Rows(), m_retrieval.Columns(), 1))
+                return NotWritten(m_paths[k], WriteReason(errno));
+            m_rows[k].resize(std::size_t(m_retrieval.Columns()));
+        }
+        return Written();
+    }
+
+    RunOutcome Compute(IRadianceRows& source, const std::string& inputPath, const RowProgress& progress) {
         const std::int32_t rows = m_retrieval.Rows();
         std::vector<float> radiances(std::size_t(m_retrieval.Columns()) * kBandCount);
         std::array<float*, kOutputCount> targets{};
         for (std::size_t k = 0; k < kOutputCount; ++k) targets[k] = m_rows[k].empty() ? nullptr : m_rows[k].data();
         for (std::int32_t r = 0; r < rows; ++r) {
             if (!source.ReadRow(std::uint32_t(r), radiances.data()))
-                return message = ExitMessage(inputPath, source.Error()), false;
+                return Failed(ExitMessage(inputPath, source.Error()));
             m_retrieval.ComputeRow(r, radiances.data(), targets);
-            for (std::size_t k = 0; k < kOutputCount; ++k)
+            for (std::size_t k = 0; k < kOutputCount; ++k) {
+                errno = 0;
                 if (targets[k] && m_outputs[k].WriteScanline(targets[k], std::uint32_t(r)) != 1)
-                    return message = ExitMessage(m_paths[k], "cannot be written"), false;
+                    return NotWritten(m_paths[k], WriteReason(errno));
+            }
             if (progress) progress(r, rows);
         }
-        for (std::size_t k = 0; k < kOutputCount; ++k)
-            if (targets[k] && !m_outputs[k].Close()) return message = ExitMessage(m_paths[k], "cannot be written"), false;
-        return true;
+        for (std::size_t k = 0; k < kOutputCount; ++k) {
+            errno = 0;
+            if (targets[k] && !m_outputs[k].Close()) return NotWritten(m_paths[k], WriteReason(errno));
+        }
+        return Written();
     }
 
 private:
@@ -168,22 +209,25 @@ RunOutcome ImportProduct(const ImportRequest& request, const RowProgress& progre
     const std::string base = ProductBaseName(*id);
     const SideFilePaths sides = SideFilePathsFor(request.outputFolder, base);
     const std::string image = InFolder(request.outputFolder, base + ".tif");
+    const bool stacked = std::any_of(request.bands.begin(), request.bands.end(), [](bool b) { return b; });
+    std::vector<std::string> outputs{sides.dat, sides.inp, sides.corner};
+    if (stacked) outputs.push_back(image);
+    if (NamesAnInput(outputs, {request.productPath})) return Refused();
     if (request.mayReplace)
         for (const std::string& path : {image, sides.dat, sides.inp, sides.corner}) {
             std::error_code ec;
             if (!fs::exists(path, ec)) continue;
-            if (!request.mayReplace(path)) return RunOutcome{false, {}, true};
+            if (!request.mayReplace(path)) return Refused();
             break;
         }
     COutputGroup group;
     std::string message;
     if (!WriteSideFiles(product, sides, kSeacolorSatellite, group, message))
-        return Failed(message);
-    if (std::none_of(request.bands.begin(), request.bands.end(), [](bool b) { return b; }))
-        return CommitAll(group, kSideFilesOnly);
+        return Failed(message, group.Error());
+    if (!stacked) return CommitAll(group, kSideFilesOnly);
     if (!product.SelectBands(id->lines, id->pixels)) return Failed(ExitMessage(request.productPath, product.Error()));
-    if (!WriteBandStack(product, *id, request.bands, image, group, progress, message))
-        return Failed(message);
+    if (RunOutcome stack = WriteBandStack(product, *id, request.bands, image, group, progress); !stack.ok)
+        return stack;
     return CommitAll(group, kImportDone);
 }
 
@@ -212,7 +256,7 @@ StackInfo CheckStackImage(const std::string& path) {
     else if (const std::string problem = StackImageProblem(image); !problem.empty())
         info.outcome = Failed(ExitMessage(path, problem));
     else
-        info.outcome = RunOutcome{true, {}};
+        info.outcome = Succeeded();
     return info;
 }
 
@@ -228,12 +272,16 @@ RunOutcome ComputeFromImage(const RetrievalRequest& request, const RowProgress& 
     if (!SizesAgree(ancillary, stack.rows, stack.columns, inpPath, "image", message)) return Failed(message);
     const COceanRetrieval retrieval(ancillary, request.outputs, request.choice);
     CRetrievalRun run(retrieval, request);
+    const std::string suffix = fs::path(request.inputPath).filename().string();
+    const auto outputs = run.OutputPaths(suffix);
+    if (NamesAnInput({outputs.begin(), outputs.end()},
+                     {request.inputPath, inpPath, InFolder(request.windFolder, ancillary.windFileName)}))
+        return Refused();
     COutputGroup group;
     CImageRadianceRows rows(image);
-    if (!run.CreateOutputs(fs::path(request.inputPath).filename().string(), &image, group, message) ||
-        !run.Compute(rows, request.inputPath, progress, message))
-        return Failed(message);
-    return CommitAll(group, kRetrievalDone);
+    RunOutcome ran = run.CreateOutputs(suffix, &image, group);
+    if (ran.ok) ran = run.Compute(rows, request.inputPath, progress);
+    return ran.ok ? CommitAll(group, kRetrievalDone) : ran;
 }
 
 RunOutcome ComputeFromProduct(const RetrievalRequest& request, const RowProgress& progress) {
@@ -245,18 +293,22 @@ RunOutcome ComputeFromProduct(const RetrievalRequest& request, const RowProgress
     COutputGroup group;
     std::string message;
     OceanAncillaryFile ancillary;
-    if (!WriteSideFiles(product, paths, kBrinewiseSatellite, group, message) ||
-        !PrepareRetrieval(group.WritePathOf(paths.inp), paths.inp, request.windFolder, ancillary, message))
+    if (!WriteSideFiles(product, paths, kBrinewiseSatellite, group, message)) return Failed(message, group.Error());
+    if (!PrepareRetrieval(group.WritePathOf(paths.inp), paths.inp, request.windFolder, ancillary, message))
         return Failed(message);
     if (!product.SelectBands(id->lines, id->pixels)) return Failed(ExitMessage(request.inputPath, product.Error()));
     if (!SizesAgree(ancillary, id->lines, id->pixels, paths.inp, "product", message)) return Failed(message);
     const COceanRetrieval retrieval(ancillary, request.outputs, request.choice);
     CRetrievalRun run(retrieval, request);
+    // The side files are still temporary: a refusal leaves nothing behind.
+    std::vector<std::string> outputs{paths.dat, paths.inp, paths.corner};
+    for (const std::string& path : run.OutputPaths(base + ".tif")) outputs.push_back(path);
+    if (NamesAnInput(outputs, {request.inputPath, InFolder(request.windFolder, ancillary.windFileName)}))
+        return Refused();
     CProductRadianceRows rows(product, id->pixels);
-    if (!run.CreateOutputs(base + ".tif", nullptr, group, message) ||
-        !run.Compute(rows, request.inputPath, progress, message))
-        return Failed(message);
-    return CommitAll(group, kRetrievalDone);
+    RunOutcome ran = run.CreateOutputs(base + ".tif", nullptr, group);
+    if (ran.ok) ran = run.Compute(rows, request.inputPath, progress);
+    return ran.ok ? CommitAll(group, kRetrievalDone) : ran;
 }
 
 }  // namespace oceancolour

@@ -17,7 +17,10 @@ namespace oceancolour {
 struct RunOutcome {
     bool ok = false;
     std::string message;
-    bool declined = false;  // the user chose not to replace an earlier import: nothing to say
+    // Stopped before writing, and already said why (the user kept an earlier import, or
+    // an output named an input): nothing more to say, the dialog stays.
+    bool declined = false;
+    std::string detail;  // a file that could not be written: the system's reason
 };
 
 // Called after every row with the row and the number of rows.
@@ -34,7 +37,7 @@ struct ImportRequest {
 
 // The side files (".DAT", ".INP", ".CORNER") and, when bands are chosen, the TIFF of
 // the chosen bands (float32, pixel-interleaved, in band order) under the product's
-// base name in the output folder.
+// base name in the output folder. None of them may be the product itself.
 RunOutcome ImportProduct(const ImportRequest& request, const RowProgress& progress = {});
 
 struct RetrievalRequest {
@@ -56,7 +59,9 @@ struct StackInfo {
 };
 StackInfo CheckStackImage(const std::string& path);
 
-// The retrieval over an eight-band image, with the ".INP" found beside it.
+// The retrieval over an eight-band image, with the ".INP" found beside it. Neither run
+// writes an output that is one of the files it reads (image or product, ".INP",
+// wind-speed file).
 RunOutcome ComputeFromImage(const RetrievalRequest& request, const RowProgress& progress = {});
 // The retrieval over the product: its side files are written first (and kept with
 // the outputs), then the ".INP" just written is read back.

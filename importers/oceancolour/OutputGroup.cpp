@@ -1,6 +1,8 @@
 #include "OutputGroup.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -8,7 +10,10 @@ namespace oceancolour {
 
 std::string COutputGroup::Add(const std::string& destination) {
     auto output = std::make_unique<raster::CSafeOutput>(destination);
-    if (!output->IsOpen()) return {};
+    if (!output->IsOpen()) {
+        m_error = output->Error();
+        return {};
+    }
     const std::string path = output->WritePath();
     m_entries.push_back(Entry{destination, std::move(output)});
     return path;
@@ -23,10 +28,13 @@ std::string COutputGroup::WritePathOf(const std::string& destination) const {
 bool COutputGroup::AddText(const std::string& destination, const std::string& text) {
     const std::string path = Add(destination);
     if (path.empty()) return false;
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(text.data(), std::streamsize(text.size()));
     out.close();
-    return !out.fail();
+    if (!out.fail()) return true;
+    m_error = errno ? std::strerror(errno) : "the file could not be written";
+    return false;
 }
 
 bool COutputGroup::CommitAll(std::string& failed) {
@@ -34,6 +42,7 @@ bool COutputGroup::CommitAll(std::string& failed) {
     for (Entry& e : m_entries) {
         if (!e.output->Commit()) {
             failed = e.destination;
+            m_error = e.output->Error();
             std::error_code ec;
             for (const std::string& path : moved) std::filesystem::remove(path, ec);
             AbandonAll();

@@ -23,6 +23,8 @@ public:
     // are removed again and `failed` names the destination; false.
     bool CommitAll(std::string& failed);
     void AbandonAll();
+    // The system's reason why the last Add, AddText or CommitAll failed.
+    const std::string& Error() const { return m_error; }
 
 private:
     struct Entry {
@@ -30,6 +32,7 @@ private:
         std::unique_ptr<raster::CSafeOutput> output;
     };
     std::vector<Entry> m_entries;
+    std::string m_error;
 };
 
 }  // namespace oceancolour

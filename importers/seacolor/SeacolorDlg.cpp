@@ -148,8 +148,7 @@ void CSeacolorDlg::OnOK() {
         platform::WaitCursor wait;
         outcome = oceancolour::ImportProduct(request, oceancolour::FollowRows(m_progress));
     }
-    if (outcome.declined) return;  // the window stays for another folder
-    oceancolour::FinishRun(outcome.ok, outcome.message, m_progress);
+    oceancolour::FinishRun(outcome, m_progress);
 }
 
 void CSeacolorDlg::OnAbout() {

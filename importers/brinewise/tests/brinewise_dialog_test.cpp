@@ -184,17 +184,23 @@ TEST_F(BrinewiseDialogTest, ChooserTakesItsChoiceOnOkAndOnCancel) {
     }
 }
 
+// A text that is no number a coefficient can hold keeps the chooser open with the
+// text as typed; OK then takes the number typed over it.
 TEST_F(BrinewiseDialogTest, ChooserRefusesACoefficientThatIsNoNumber) {
-    WorkChooser([&](CAlgorithmChooserDlg& c) {
-        c.findChild<QLineEdit*>("1020")->setText("two");
-        Click(c, "1");
-        EXPECT_TRUE(c.isVisible());
-        EXPECT_EQ(ui.lastText(), "Please enter a number.");
-        c.findChild<QLineEdit*>("1020")->setText("2.5");
-        Click(c, "1");
-        EXPECT_FALSE(c.isVisible());
-    });
-    EXPECT_EQ(dlg.m_A[2], 2.5f);
+    for (const char* text : {"two", "nan", "inf", "1e39"}) {
+        ui.messages.clear();
+        WorkChooser([&](CAlgorithmChooserDlg& c) {
+            c.findChild<QLineEdit*>("1020")->setText(text);
+            Click(c, "1");
+            EXPECT_TRUE(c.isVisible()) << text;
+            EXPECT_EQ(ui.texts(), std::vector<std::string>{"Please enter a number."}) << text;
+            EXPECT_EQ(c.findChild<QLineEdit*>("1020")->text().toStdString(), text);
+            c.findChild<QLineEdit*>("1020")->setText("2.5");
+            Click(c, "1");
+            EXPECT_FALSE(c.isVisible()) << text;
+        });
+        EXPECT_EQ(dlg.m_A[2], 2.5f) << text;
+    }
 }
 
 TEST(AlgorithmChooser, ShowsTheTextsAndCoefficientsOfEachAlgorithm) {
@@ -313,6 +319,40 @@ TEST_F(BrinewiseDialogTest, AnInputThatCannotBeUsedIsToldAndTheDialogStays) {
     Press("1");
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Ocean Parameter Computation Successful"});
     EXPECT_EQ(exits.codes, std::vector<int>{0});
+}
+
+// An output that would replace a file the run reads is refused, and one that cannot be
+// written is told with the system's reason; nothing is written, the dialog stays.
+TEST_F(BrinewiseDialogTest, AnOutputOverAnInputOrUnwritableIsToldAndTheDialogStays) {
+    const std::string stack = ImportStack();
+    const std::string before = sky::testing::readFile(stack);
+    std::filesystem::create_symlink(stack, scene.Out("chl_" + scene.base + ".tif"));
+    const std::string missing = scene.dir.file("missing");
+    struct Case {
+        std::string folder, text, detail;
+    } cases[] = {
+        {scene.out, "The output file is one of the input files",
+         "Output: " + scene.Out("chl_" + scene.base + ".tif") + "\nInput: " + stack},
+        {missing, missing + "/chl_" + scene.base + ".tif\ncannot be written\nExiting", "No such file or directory"},
+    };
+    dlg.show();
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        Choose(0, stack, scene.out);
+        dlg.findChild<QLineEdit*>("1007")->setText(QString::fromStdString(c.folder));  // typed
+        Press("1");
+        ASSERT_EQ(ui.messages.size(), 1u) << c.folder;
+        EXPECT_EQ(ui.lastText().rfind(c.text, 0), 0u) << ui.lastText();
+        EXPECT_EQ(ui.messages[0].detail, c.detail) << c.folder;
+        EXPECT_TRUE(exits.codes.empty()) << c.folder;
+        EXPECT_TRUE(dlg.isVisible()) << c.folder;
+        EXPECT_EQ(Edit("1003"), stack);
+        EXPECT_EQ(Edit("1007"), c.folder);
+        EXPECT_TRUE(Box(1008)->isChecked());
+    }
+    EXPECT_EQ(sky::testing::readFile(stack), before);
+    EXPECT_EQ(fixture::Listing(scene.out), std::set<std::string>{"chl_" + scene.base + ".tif"});
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 }  // namespace

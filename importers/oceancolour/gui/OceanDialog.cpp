@@ -67,9 +67,11 @@ Qt::WindowFlags ProgramDialogFlags() {
            Qt::WindowMinimizeButtonHint;
 }
 
-void FinishRun(bool ok, const std::string& message, QProgressBar* bar) {
-    platform::AfxMessageBox(message, ok ? platform::MB_OK : platform::MB_OK | platform::MB_ICONSTOP);
-    if (ok) return platform::exitProgram(0);
+void FinishRun(const RunOutcome& outcome, QProgressBar* bar) {
+    if (!outcome.declined)  // a refusal or a No has been said already
+        platform::AfxMessageBox(outcome.message, outcome.ok ? platform::MB_OK : platform::MB_OK | platform::MB_ICONSTOP,
+                                outcome.detail);
+    if (outcome.ok) return platform::exitProgram(0);
     // Nothing was written: the user corrects an entry and presses OK again.
     if (bar) bar->reset();
 }

@@ -38,8 +38,9 @@ RowProgress FollowRows(QProgressBar* bar);
 // The window flags of both programs' main dialogs.
 Qt::WindowFlags ProgramDialogFlags();
 
-// The run's message. Success ends the program with code 0; a failed run wrote nothing,
-// so the dialog stays as the user filled it, its progress bar back at the start.
-void FinishRun(bool ok, const std::string& message, QProgressBar* bar);
+// The run's message (a file that could not be written with the reason beside it).
+// Success ends the program with code 0; a failed or refused run wrote nothing, so the
+// dialog stays as the user filled it, its progress bar back at the start.
+void FinishRun(const RunOutcome& outcome, QProgressBar* bar);
 
 }  // namespace oceancolour

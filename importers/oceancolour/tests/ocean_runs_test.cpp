@@ -3,6 +3,9 @@
 // images from the band stack as from the product.
 #include "importers/oceancolour/tests/OceanRunFixture.h"
 
+#include "platform/testing/ScriptedUi.h"
+#include "raster/tests/TiffFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,9 +246,99 @@ TEST(BrinewiseRun, AnOutputThatCannotBeWrittenLeavesNoOtherOutput) {
     const RunOutcome outcome = ComputeFromImage({stack, s.wind, s.out, kAll, {}});
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.message, s.Out(blocked) + "\ncannot be written\nExiting");
+    EXPECT_EQ(outcome.detail, "Is a directory");
     EXPECT_EQ(fixture::Listing(s.out), std::set<std::string>{blocked});
     const RunOutcome intoAFile = ComputeFromImage({stack, s.wind, stack, kAll, {}});
     EXPECT_EQ(intoAFile.message, stack + "/chl_" + s.base + ".tif\ncannot be written\nExiting");
+    EXPECT_EQ(intoAFile.detail, "Not a directory");
+}
+
+// The reason a file cannot be written is given beside its name: a full disk while the
+// images are written, a side file kept read-only, a folder that is not there.
+TEST(OceanRuns, WriteFailuresGiveTheSystemsReason) {
+    OceanScene s;
+    const std::string stack = ImportStack(s);
+    constexpr std::array<bool, 8> kAllBands = {true, true, true, true, true, true, true, true};
+    RunOutcome full;
+    {
+        fixture::FileSizeLimit limit(64);
+        full = ComputeFromImage({stack, s.wind, s.out, kAll, {}});
+    }
+    EXPECT_EQ(full.message, s.Out("chl_" + s.base + ".tif") + "\ncannot be written\nExiting");
+    EXPECT_EQ(full.detail, "File too large");
+    EXPECT_TRUE(fixture::Listing(s.out).empty());
+
+    sky::testing::writeFile(s.Out(s.base + ".INP"), "kept");
+    std::filesystem::permissions(s.Out(s.base + ".INP"), std::filesystem::perms::owner_read);
+    const RunOutcome locked = ImportProduct({s.product, s.out, kAllBands});
+    EXPECT_EQ(locked.message, s.Out(s.base + ".INP") + "\ncannot be written\nExiting");
+    EXPECT_EQ(locked.detail, "the destination is read-only");
+    EXPECT_EQ(fixture::Listing(s.out), std::set<std::string>{s.base + ".INP"});
+    EXPECT_EQ(sky::testing::readFile(s.Out(s.base + ".INP")), "kept");
+
+    const RunOutcome missing = ComputeFromProduct({s.product, s.wind, s.dir.file("none"), kAll, {}});
+    EXPECT_EQ(missing.message, s.dir.file("none/" + s.base + ".DAT") + "\ncannot be written\nExiting");
+    EXPECT_EQ(missing.detail, "No such file or directory");
+}
+
+// No run writes an output over a file it reads, whatever name leads there: the
+// refusal names both, nothing is written and the input is as it was.
+TEST(OceanRuns, AnOutputThatIsAnInputIsRefused) {
+    namespace fs = std::filesystem;
+    OceanScene s;
+    const std::string stack = ImportStack(s);
+    const std::string inp = s.dir.file(s.base + ".INP"), wind = s.wind + "/wspjan";
+    const std::string product = sky::testing::readFile(s.product);
+    fs::copy_file(s.product, s.dir.file("renamed.DAT"));
+    const auto base = [&](const char* prefix, const char* ext) { return prefix + s.base + ext; };
+    struct Case {
+        const char* what;
+        std::string output;  // the output's name in the output folder
+        std::string input;   // what it is made to name
+        std::function<RunOutcome()> run;
+    };
+    const Case cases[] = {
+        {"stack onto the product", base("", ".tif"), s.product, [&] { return ImportProduct({s.product, s.out, {true}}); }},
+        {"a side file onto the product", base("", ".CORNER"), s.product,
+         [&] { return ImportProduct({s.product, s.out, {}}); }},
+        {"chlorophyll onto the stack", base("chl_", ".tif"), stack,
+         [&] { return ComputeFromImage({stack, s.wind, s.out, kAll, {}}); }},
+        {"its logarithm onto the ancillary file", base("Lchl_", ".tif"), inp,
+         [&] { return ComputeFromImage({stack, s.wind, s.out, kAll, {}}); }},
+        {"aerosol onto the wind file", base("aer_", ".tif"), wind,
+         [&] { return ComputeFromImage({stack, s.wind, s.out, kAll, {}}); }},
+        {"a side file onto the product", base("", ".INP"), s.product,
+         [&] { return ComputeFromProduct({s.product, s.wind, s.out, kAll, {}}); }},
+        {"suspended matter onto the wind file", base("sus_", ".tif"), wind,
+         [&] { return ComputeFromProduct({s.product, s.wind, s.out, kAll, {}}); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(s.out);
+        fs::create_directory(s.out);
+        fs::create_symlink(c.input, s.Out(c.output));
+        const std::string before = sky::testing::readFile(c.input);
+        sky::testing::ScriptedUi ui;
+        const RunOutcome outcome = c.run();
+        EXPECT_FALSE(outcome.ok) << c.what;
+        EXPECT_TRUE(outcome.declined) << c.what;
+        ASSERT_EQ(ui.messages.size(), 1u) << c.what;
+        EXPECT_EQ(ui.lastText().rfind("The output file is one of the input files", 0), 0u) << ui.lastText();
+        EXPECT_EQ(ui.messages[0].detail, "Output: " + s.Out(c.output) + "\nInput: " + c.input) << c.what;
+        EXPECT_EQ(sky::testing::readFile(c.input), before) << c.what;
+        EXPECT_EQ(fixture::Listing(s.out), std::set<std::string>{c.output}) << c.what;
+    }
+    EXPECT_EQ(sky::testing::readFile(s.product), product);
+
+    // The product itself lying in the output folder under a side file's name.
+    fs::remove_all(s.out);
+    fs::create_directory(s.out);
+    fs::rename(s.dir.file("renamed.DAT"), s.Out(s.base + ".DAT"));
+    sky::testing::ScriptedUi ui;
+    const RunOutcome outcome = ImportProduct({s.Out(s.base + ".DAT"), s.out, {true}});
+    EXPECT_TRUE(outcome.declined);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(sky::testing::readFile(s.Out(s.base + ".DAT")), product);
+    EXPECT_EQ(fixture::Listing(s.out), std::set<std::string>{s.base + ".DAT"});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -87,6 +88,11 @@ std::string OpenInputs(const std::vector<std::string>& paths, std::vector<Input>
     return {};
 }
 
+// Why the call just made, with errno cleared before it, could not write.
+std::string WriteReason(int error) { return error ? std::strerror(error) : "the file could not be written"; }
+
+StackResult Failed(std::string text, std::string reason = {}) { return {false, std::move(text), std::move(reason)}; }
+
 template <class T>
 void CopyTag(TIFF* from, TIFF* to, ttag_t tag) {
     T value{};
@@ -129,9 +135,9 @@ void SetTags(TIFF* first, TIFF* out, const raster::TiffLayout& l, std::size_t co
     CopyText(first, out, TIFFTAG_HOSTCOMPUTER, true);
 }
 
-// Every row: the value of input f at column x goes to x * count + f. The text says
-// what failed.
-std::string WriteRows(std::vector<Input>& inputs, TIFF* out, const std::string& output,
+// Every row: the value of input f at column x goes to x * count + f. On failure the
+// result says what failed (and, for a write, why).
+StackResult WriteRows(std::vector<Input>& inputs, TIFF* out, const std::string& output,
                       const std::function<void(int)>& progress) {
     const raster::TiffLayout& l = inputs.front().layout;
     const std::size_t count = inputs.size(), bytes = l.bits / 8;
@@ -142,15 +148,16 @@ std::string WriteRows(std::vector<Input>& inputs, TIFF* out, const std::string& 
     for (std::uint32_t r = 0; r < l.rows; ++r) {
         for (std::size_t f = 0; f < count; ++f) {
             if (!readers[f].Read(r, scan.data()))
-                return "Error reading row " + std::to_string(r + 1) + " of " + inputs[f].path;
+                return Failed("Error reading row " + std::to_string(r + 1) + " of " + inputs[f].path);
             for (std::uint32_t x = 0; x < l.cols; ++x)
                 std::memcpy(line.data() + (std::size_t(x) * count + f) * bytes, scan.data() + std::size_t(x) * bytes,
                             bytes);
         }
-        if (!writer.Write(r, line.data())) return "Error writing " + output;
+        errno = 0;
+        if (!writer.Write(r, line.data())) return Failed("Error writing " + output, WriteReason(errno));
         if (progress) progress(int(std::uint64_t(r) * 100 / l.rows));
     }
-    return {};
+    return {true, {}, {}};
 }
 
 }  // namespace
@@ -159,26 +166,32 @@ StackResult StackBands(const std::vector<std::string>& paths, const std::string&
                        const std::function<void(int)>& progress) {
     if (progress) progress(0);
     std::vector<Input> inputs;
-    if (std::string misfit = OpenInputs(paths, inputs); !misfit.empty()) return {false, misfit};
-    if (inputs.size() < 2) return {false, "No Of Files Are Not Sufficient"};
+    if (std::string misfit = OpenInputs(paths, inputs); !misfit.empty()) return Failed(misfit);
+    if (inputs.size() < 2) return Failed("No Of Files Are Not Sufficient");
 
     raster::CSafeOutput safe(output);
-    raster::TiffPtr out = safe.IsOpen() ? raster::OpenTiff(safe.WritePath(), "w") : nullptr;
+    if (!safe.IsOpen()) return Failed("Cannot create " + output, safe.Error());
+    errno = 0;
+    raster::TiffPtr out = raster::OpenTiff(safe.WritePath(), "w");
+    if (!out) return Failed("Cannot create " + output, WriteReason(errno));
     raster::GtifPtr outKeys = raster::NewGtif(out.get());
-    if (!out || !outKeys) return {false, "Cannot create " + output};
+    if (!outKeys) return Failed("Cannot create " + output);
     TIFF* first = inputs.front().tif.get();
     SetTags(first, out.get(), inputs.front().layout, inputs.size());
     // Every GeoKey of the first input, its tie points, pixel scale and transformation.
     raster::GtifPtr firstKeys = raster::NewGtif(first);
     if (!firstKeys || !raster::CopyGeoreference(first, firstKeys.get(), out.get(), outKeys.get()))
-        return {false, "Cannot copy the georeference of " + inputs.front().path};
-    if (std::string failure = WriteRows(inputs, out.get(), output, progress); !failure.empty()) return {false, failure};
+        return Failed("Cannot copy the georeference of " + inputs.front().path);
+    if (StackResult rows = WriteRows(inputs, out.get(), output, progress); !rows.ok) return rows;
+    errno = 0;
     const bool flushed = raster::FlushGeoTiff(out.get(), outKeys.get());
+    const int flushError = errno;
     outKeys.reset();
     out.reset();
-    if (!flushed || !safe.Commit()) return {false, "Error writing " + output};
+    if (!flushed) return Failed("Error writing " + output, WriteReason(flushError));
+    if (!safe.Commit()) return Failed("Error writing " + output, safe.Error());
     if (progress) progress(100);
-    return {true, {}};
+    return {true, {}, {}};
 }
 
 }  // namespace sarloader

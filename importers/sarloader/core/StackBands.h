@@ -20,6 +20,7 @@ std::string PaddedTag(const std::string& text);
 struct StackResult {
     bool ok = false;
     std::string message;  // why not, naming the file at fault
+    std::string detail;   // when writing failed: the system's reason
 };
 
 // Writes the stack of `inputs` (two or more) to `output`; the file appears only when it

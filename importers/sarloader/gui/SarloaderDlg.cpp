@@ -4,6 +4,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/gui/GuiServices.h"
+#include "raster/core/SafeReplace.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -127,14 +128,31 @@ void CSarloaderDlg::OnBrowseData() {
         if (m_list->findItems(platform::qs(path), Qt::MatchExactly).isEmpty()) m_list->addItem(platform::qs(path));
 }
 
+// The question about an existing file is asked here, for the name with its ".tif",
+// not by the dialog for the name as typed.
 void CSarloaderDlg::OnBrowseOutput() {
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Save;
     request.filter = kFilter;
+    request.callerConfirmsOverwrite = true;
     const auto chosen = platform::GetSaveFileName(request);
     if (!chosen) return;
-    m_outputPath = WithTifExtension(*chosen);
+    const std::string path = WithTifExtension(*chosen);
+    const bool exists = ExistsOnDisk(path);
+    if (exists && !MayReplace(path)) return;  // No: the earlier choice stays, as it was
+    m_outputPath = path;
+    m_replaceAgreed = exists;
     Refresh();
+}
+
+bool CSarloaderDlg::ExistsOnDisk(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+bool CSarloaderDlg::MayReplace(const std::string& path) {
+    return platform::AfxMessageBox(path + " already exists.\nDo you want to replace it?",
+                                   platform::MB_YESNO | platform::MB_ICONEXCLAMATION) == platform::IDYES;
 }
 
 void CSarloaderDlg::OnImport() {
@@ -149,6 +167,9 @@ void CSarloaderDlg::OnImport() {
         platform::AfxMessageBox("No Of Files Are Not Sufficient");
         return;
     }
+    if (raster::RefuseOutputOverInput(m_outputPath, inputs)) return;
+    // A file that appeared since the name was chosen (an earlier import's) is asked about.
+    if (!m_replaceAgreed && ExistsOnDisk(m_outputPath) && !MayReplace(m_outputPath)) return;
     if (!MayStackTwice(inputs)) return;
     const StackResult result = [&] {
         platform::WaitCursor busy;
@@ -158,10 +179,11 @@ void CSarloaderDlg::OnImport() {
         });
     }();
     if (result.ok) {
+        m_replaceAgreed = false;  // the next import would replace this one's file
         m_progress->setValue(100);
         platform::AfxMessageBox("Data Imported Succesfully");
     } else {
-        platform::AfxMessageBox(result.message);
+        platform::AfxMessageBox(result.message, platform::MB_OK, result.detail);
     }
     m_progress->setValue(0);
 }

@@ -28,6 +28,8 @@ public:
     std::string m_dataPath;
     std::string m_folder;
     std::string m_outputPath;
+    // The user said Yes to replacing the output file, and no import has written it since.
+    bool m_replaceAgreed = false;
 
     QListWidget* List() const { return m_list; }
     QProgressBar* Progress() const { return m_progress; }
@@ -41,6 +43,8 @@ protected:
 private:
     void Refresh();
     bool MayStackTwice(const std::vector<std::string>& inputs);
+    static bool ExistsOnDisk(const std::string& path);
+    static bool MayReplace(const std::string& path);
     QLineEdit* m_dataEdit = nullptr;
     QLineEdit* m_outputEdit = nullptr;
     QListWidget* m_list = nullptr;

@@ -198,6 +198,43 @@ TEST_F(SeacolorDialogTest, AProductThatCannotBeUsedIsToldAndTheDialogStays) {
     EXPECT_EQ(exits.codes, std::vector<int>{0});
 }
 
+// An output that would replace the product is refused before the question about an
+// earlier import, and a file that cannot be written is told with the system's reason;
+// either way nothing is written and the dialog stays with the user's entries.
+TEST_F(SeacolorDialogTest, AnOutputOverTheProductOrUnwritableIsToldAndTheDialogStays) {
+    const std::string locked = scene.dir.file("locked");
+    std::filesystem::create_directory(locked);
+    sky::testing::writeFile(locked + "/" + scene.base + ".DAT", "kept");
+    std::filesystem::permissions(locked + "/" + scene.base + ".DAT", std::filesystem::perms::owner_read);
+    std::filesystem::create_symlink(scene.product, scene.Out(scene.base + ".tif"));
+    const std::string product = sky::testing::readFile(scene.product);
+    struct Case {
+        std::string folder, text, detail;
+        int answer;  // to the question about an earlier import
+    } cases[] = {
+        {scene.out, "The output file is one of the input files", "Output: " + scene.Out(scene.base + ".tif") + "\nInput: " + scene.product, 0},
+        {locked, locked + "/" + scene.base + ".DAT\ncannot be written\nExiting", "the destination is read-only",
+         platform::IDYES},
+    };
+    dlg.show();
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        Choose(scene.product, c.folder);
+        if (c.answer) ui.answerMessages({c.answer});
+        Press("1");
+        ASSERT_EQ(ui.messages.size(), c.answer ? 2u : 1u) << c.folder;
+        EXPECT_EQ(ui.lastText().rfind(c.text, 0), 0u) << ui.lastText();
+        EXPECT_EQ(ui.messages.back().detail, c.detail) << c.folder;
+        EXPECT_TRUE(exits.codes.empty()) << c.folder;
+        EXPECT_TRUE(dlg.isVisible()) << c.folder;
+        EXPECT_EQ(Edit("1002"), scene.product);
+        EXPECT_EQ(Edit("1003"), c.folder);
+        EXPECT_EQ(fixture::Listing(c.folder).size(), 1u) << c.folder;
+    }
+    EXPECT_EQ(sky::testing::readFile(scene.product), product);
+    EXPECT_EQ(sky::testing::readFile(locked + "/" + scene.base + ".DAT"), "kept");
+}
+
 TEST_F(SeacolorDialogTest, CancelClosesTheDialog) {
     dlg.show();
     Press("2");

@@ -5,21 +5,38 @@
 #include <fcntl.h>
 #include <tiffio.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace thermascan {
 
-bool WeatherImage::Fail(const std::string& what) {
+namespace {
+
+constexpr const char* kCannotCreate = "Cannot create the output file";
+constexpr const char* kCannotWrite = "Error writing the output file";
+
+}  // namespace
+
+bool WeatherImage::Fail(const std::string& what, std::string reason) {
     m_writer.reset();
     m_tif.reset();
     m_out.reset();  // removes the temporary file
     m_error = what + " " + m_path;
+    m_reason = std::move(reason);
     return false;
+}
+
+bool WeatherImage::FailWriting(const char* what) {
+    const int error = errno;
+    return Fail(what, error ? std::strerror(error) : "the file could not be written");
 }
 
 bool WeatherImage::Create(const ImageShape& s) {
     m_out = std::make_unique<raster::CSafeOutput>(m_path);
-    if (!m_out->IsOpen()) return Fail("Cannot create the output file");
+    if (!m_out->IsOpen()) return Fail(kCannotCreate, m_out->Error());
+    errno = 0;
     m_tif = raster::OpenTiff(m_out->WritePath(), "w");
-    if (!m_tif) return Fail("Cannot create the output file");
+    if (!m_tif) return FailWriting(kCannotCreate);
     TIFF* tif = m_tif.get();
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.height);
@@ -39,7 +56,8 @@ bool WeatherImage::Create(const ImageShape& s) {
 
 bool WeatherImage::WriteRow(const void* row, std::uint32_t y) {
     if (!m_tif) return false;
-    if (!m_writer->Write(y, static_cast<const std::uint8_t*>(row))) return Fail("Error writing the output file");
+    errno = 0;
+    if (!m_writer->Write(y, static_cast<const std::uint8_t*>(row))) return FailWriting(kCannotWrite);
     // The file is flushed to the disk before it takes its name: written out as the
     // rows come, the flush at the end has only the last rows left to wait for.
     m_unflushed += m_rowBytes;
@@ -52,7 +70,8 @@ bool WeatherImage::WriteRow(const void* row, std::uint32_t y) {
 
 bool WeatherImage::Close() {
     if (!m_tif) return false;
-    if (!TIFFFlush(m_tif.get())) return Fail("Error writing the output file");
+    errno = 0;
+    if (!TIFFFlush(m_tif.get())) return FailWriting(kCannotWrite);
     m_writer.reset();
     m_tif.reset();
     return true;
@@ -60,7 +79,7 @@ bool WeatherImage::Close() {
 
 bool WeatherImage::Commit() {
     if (m_tif || !m_out) return false;
-    if (!m_out->Commit()) return Fail("Error writing the output file");
+    if (!m_out->Commit()) return Fail(kCannotWrite, m_out->Error());
     m_out.reset();
     return true;
 }

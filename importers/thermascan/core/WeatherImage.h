@@ -35,14 +35,19 @@ public:
     bool Commit();
     const std::string& Path() const { return m_path; }
     const std::string& Error() const { return m_error; }
+    // The system's reason for the failure Error() names.
+    const std::string& Reason() const { return m_reason; }
 
 private:
-    bool Fail(const std::string& what);
+    bool Fail(const std::string& what, std::string reason);  // by value: it may come from m_out
+    // Fail with the reason of the call just made (errno cleared before it).
+    bool FailWriting(const char* what);
     std::string m_path;
     std::unique_ptr<raster::CSafeOutput> m_out;
     raster::TiffPtr m_tif;
     std::unique_ptr<raster::CTiffRowWriter> m_writer;
     std::string m_error;
+    std::string m_reason;
     static constexpr std::size_t kFlushEvery = 8u << 20;
     std::size_t m_rowBytes = 0;
     std::size_t m_unflushed = 0;

@@ -6,6 +6,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/core/System.h"
+#include "raster/core/SafeReplace.h"
 
 #include <tiffio.h>
 
@@ -18,10 +19,17 @@ namespace {
 
 constexpr std::size_t kLargestTextFile = 4u << 20;
 
-bool Refuse(const std::string& text) {
-    platform::AfxMessageBox(text);
+bool Refuse(const std::string& text, const std::string& detail = {}) {
+    platform::AfxMessageBox(text, platform::MB_OK, detail);
     return false;
 }
+
+// A failed image: what failed, naming the file, and the system's reason beside it.
+struct Failure {
+    std::string text, reason;
+    bool Empty() const { return text.empty(); }
+    void From(const WeatherImage& image) { *this = {image.Error(), image.Reason()}; }
+};
 
 std::optional<ChannelTables> DiscTables(const LeaderContents& leader) {
     if (leader.calibration.size() < std::size_t(kChannels)) return std::nullopt;
@@ -60,8 +68,20 @@ bool CWeatherScene::MayWrite(const std::string& outputPath, const char* declined
     return Refuse(std::string(declined) + "\n" + outputPath);
 }
 
+std::string CWeatherScene::SstParameterPath() const { return products::JoinPath(m_outputFolder, "sst_parameters.dat"); }
+
+bool CWeatherScene::RefusesOutputsOverInputs(const std::string& bandName, const DiscFiles& files,
+                                             const std::optional<std::string>& lut) const {
+    std::vector<std::string> inputs{files.imagery.value_or(""), files.leader.value_or(""), files.level1b.value_or(""),
+                                    lut.value_or(""), SstParameterPath()};
+    for (const auto& band : files.bandFiles) inputs.push_back(band.value_or(""));
+    for (const std::string& name : {bandName, SstImageName(bandName)})
+        if (raster::RefuseOutputOverInput(products::JoinPath(m_outputFolder, name), inputs)) return true;
+    return false;
+}
+
 bool CWeatherScene::ApplySstParameterFile(SstSettings& settings) const {
-    const std::string path = products::JoinPath(m_outputFolder, "sst_parameters.dat");
+    const std::string path = SstParameterPath();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return true;
     const auto text = ReadSmallTextFile(path, kLargestTextFile);
@@ -86,6 +106,7 @@ bool CWeatherScene::ImportDisc() {
         return Refuse("The leader file " + *files.leader + " holds " + std::to_string(leader.calibration.size()) +
                       " calibration records; the import needs one for each of the five bands");
     const std::string bandName = DiscBandImageName(SplitSceneId(leader.scene.sceneId));
+    if (RefusesOutputsOverInputs(bandName, files, std::nullopt)) return false;
     if (!MayWrite(products::JoinPath(m_outputFolder, bandName), msg::kNothingImported)) return false;
     const DescriptorContents descriptor = ReadDescriptor(*files.imagery);
     if (!descriptor.error.empty()) return Refuse(descriptor.error);
@@ -114,6 +135,7 @@ bool CWeatherScene::ImportLevel1b() {
                       " of " + std::to_string(year) + ", which is not a day of that year");
     const std::string bandName =
         Level1bBandImageName(file.HeaderRecord().satelliteNumber, *date, year, header.orbit, header.PassLetter());
+    if (RefusesOutputsOverInputs(bandName, files, lutPath)) return false;
     if (!MayWrite(products::JoinPath(m_outputFolder, bandName), msg::kNothingImported)) return false;
     return RunImport(file, *tables, SceneKind::Level1b, bandName);
 }
@@ -126,8 +148,10 @@ bool CWeatherScene::RunImport(ScanLines& lines, const ChannelTables& tables, Sce
     const auto chosen = std::uint16_t(ChosenChannels());
     WeatherImage band(products::JoinPath(m_outputFolder, bandName));
     WeatherImage sst(products::JoinPath(m_outputFolder, SstImageName(bandName)));
-    if (!band.Create({std::uint32_t(pixels), std::uint32_t(count), chosen, 16, 0})) return Refuse(band.Error());
-    if (!sst.Create({std::uint32_t(pixels), std::uint32_t(count), 1, 32, SAMPLEFORMAT_IEEEFP})) return Refuse(sst.Error());
+    if (!band.Create({std::uint32_t(pixels), std::uint32_t(count), chosen, 16, 0}))
+        return Refuse(band.Error(), band.Reason());
+    if (!sst.Create({std::uint32_t(pixels), std::uint32_t(count), 1, 32, SAMPLEFORMAT_IEEEFP}))
+        return Refuse(sst.Error(), sst.Reason());
 
     std::vector<std::uint16_t> bandRow(pixels * chosen);
     std::vector<float> sstRow(pixels), zenith(kScanPixels);
@@ -138,14 +162,14 @@ bool CWeatherScene::RunImport(ScanLines& lines, const ChannelTables& tables, Sce
     std::vector<int> channels;
     for (int c = 0; c < kChannels; ++c)
         if (m_channels[c]) channels.push_back(c);
-    std::string failure;
+    Failure failure;
     {
         RunProgress progress(count);
         Anchors anchors{}, previous{};
-        for (std::size_t y = 0; y < count && failure.empty(); ++y) {
+        for (std::size_t y = 0; y < count && failure.Empty(); ++y) {
             const std::uint16_t* counts = nullptr;
             if (!lines.Read(y, anchors, counts)) {
-                failure = lines.Error();
+                failure.text = lines.Error();
                 break;
             }
             // The lines of a pass mostly share their anchors: the angles are spread
@@ -165,21 +189,21 @@ bool CWeatherScene::RunImport(ScanLines& lines, const ChannelTables& tables, Sce
                     for (int c : channels) *out++ = counts[p * stride + std::size_t(c)];
             temperatures.AddLine(y, line, sstRow.data());
             if (!band.WriteRow(bandRow.data(), std::uint32_t(y)))
-                failure = band.Error();
+                failure.From(band);
             else if (!sst.WriteRow(sstRow.data(), std::uint32_t(y)))
-                failure = sst.Error();
+                failure.From(sst);
             progress.At(y);
         }
     }
-    if (failure.empty() && !band.Close()) failure = band.Error();
-    if (failure.empty() && !sst.Close()) failure = sst.Error();
-    if (failure.empty() && !band.Commit()) failure = band.Error();
-    if (failure.empty() && !sst.Commit()) {
-        failure = sst.Error();
+    if (failure.Empty() && !band.Close()) failure.From(band);
+    if (failure.Empty() && !sst.Close()) failure.From(sst);
+    if (failure.Empty() && !band.Commit()) failure.From(band);
+    if (failure.Empty() && !sst.Commit()) {
+        failure.From(sst);
         std::error_code ec;
         std::filesystem::remove(band.Path(), ec);  // no band image without its temperatures
     }
-    if (!failure.empty()) return Refuse(failure);
+    if (!failure.Empty()) return Refuse(failure.text, failure.reason);
     platform::AfxMessageBox(msg::kImportDone);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/core/System.h"
+#include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 
@@ -20,8 +21,8 @@ namespace thermascan {
 
 namespace {
 
-bool Refuse(const std::string& text) {
-    platform::AfxMessageBox(text);
+bool Refuse(const std::string& text, const std::string& detail = {}) {
+    platform::AfxMessageBox(text, platform::MB_OK, detail);
     return false;
 }
 
@@ -36,6 +37,7 @@ std::string Format(const char* pattern, int value) {
 bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const std::string& inputName,
                                              const std::string& outputFolder) {
     const std::string outputPath = products::JoinPath(outputFolder, PanoramicImageName(inputName));
+    if (raster::RefuseOutputOverInput(outputPath, {inputPath})) return false;
     if (!MayWrite(outputPath, msg::kNothingCorrected)) return false;
     const bool descending = IsDescendingPass(inputPath);
     const int width = BuildPanoramicTable();
@@ -55,11 +57,11 @@ bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const
     // The output's samples mean what the input's do (a temperature image: reals).
     const std::uint16_t format = layout.format == SAMPLEFORMAT_UINT ? 0 : layout.format;
     if (!output.Create({std::uint32_t(width), layout.rows, layout.bands, layout.bits, format}))
-        return Refuse(output.Error());
+        return Refuse(output.Error(), output.Reason());
 
     const std::size_t pixelBytes = std::size_t(layout.bands) * (layout.bits / 8);
     std::vector<std::uint8_t> in(layout.cols * pixelBytes), out(std::size_t(width) * pixelBytes);
-    std::string failure;
+    std::string failure, reason;
     raster::CTiffRowReader reader(input.get(), layout);
     {
         auto progress = platform::makeProgress();
@@ -78,14 +80,14 @@ bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const
                 std::memcpy(out.data() + std::size_t(target) * pixelBytes, in.data() + std::size_t(column) * pixelBytes,
                             pixelBytes);
             }
-            if (!output.WriteRow(out.data(), r)) failure = output.Error();
+            if (!output.WriteRow(out.data(), r)) failure = output.Error(), reason = output.Reason();
             progress->SetPos(int(r));
         }
         progress->Hide();
         progress->DestroyWindow();
     }
-    if (failure.empty() && (!output.Close() || !output.Commit())) failure = output.Error();
-    if (!failure.empty()) return Refuse(failure);
+    if (failure.empty() && (!output.Close() || !output.Commit())) failure = output.Error(), reason = output.Reason();
+    if (!failure.empty()) return Refuse(failure, reason);
     platform::AfxMessageBox(msg::kPanoramicDone + outputPath);
     return true;
 }

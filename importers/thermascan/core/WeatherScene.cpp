@@ -6,7 +6,9 @@
 #include "platform/core/System.h"
 #include "raster/core/SafeReplace.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace thermascan {
 
@@ -15,14 +17,16 @@ namespace {
 constexpr const char* kSplitFormula =
     "(A1 * T4) + ( A2 * (T4 - T5) ) +  ( A3 * (T4 - T5) * (seczen - 1) ) + A4";
 
-bool WriteTextFile(const std::string& path, const std::string& text) {
+// Empty when written, else the system's reason.
+std::string WriteTextFile(const std::string& path, const std::string& text) {
     raster::CSafeOutput out(path);
-    if (!out.IsOpen()) return false;
+    if (!out.IsOpen()) return out.Error();
+    errno = 0;
     products::FilePtr fp(std::fopen(out.WritePath().c_str(), "wb"));
-    if (!fp) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), fp.get()) == text.size();
-    if (std::fclose(fp.release()) != 0 || !written) return false;
-    return out.Commit();
+    bool written = fp && std::fwrite(text.data(), 1, text.size(), fp.get()) == text.size();
+    written = fp && std::fclose(fp.release()) == 0 && written;
+    if (!written) return errno ? std::strerror(errno) : "the file could not be written";
+    return out.Commit() ? std::string() : out.Error();
 }
 
 }  // namespace
@@ -111,8 +115,11 @@ std::optional<std::string> CWeatherScene::WriteHeaderReport() {
         values.biases[b] = leader.calibration[b].bias;
     }
     const std::string path = products::JoinPath(m_outputFolder, MakeReportName(leader.scene.sceneId));
-    if (!WriteTextFile(path, HeaderReportFile(values))) {
-        platform::AfxMessageBox("Cannot write the header report " + path);
+    std::vector<std::string> inputs{files.imagery.value_or(""), *files.leader};
+    for (const auto& band : files.bandFiles) inputs.push_back(band.value_or(""));
+    if (raster::RefuseOutputOverInput(path, inputs)) return std::nullopt;
+    if (const std::string reason = WriteTextFile(path, HeaderReportFile(values)); !reason.empty()) {
+        platform::AfxMessageBox("Cannot write the header report " + path, platform::MB_OK, reason);
         return std::nullopt;
     }
     m_reportTexts = HeaderReportTexts(values);

@@ -83,6 +83,11 @@ private:
     // Replaces A1..A4 and C1..C4 from sst_parameters.dat in the output folder when it
     // is there; false (message shown) when it cannot be read.
     bool ApplySstParameterFile(SstSettings& settings) const;
+    std::string SstParameterPath() const;
+    // The band image `bandName` or its temperature image would replace one of the files
+    // the import reads: said, and true.
+    bool RefusesOutputsOverInputs(const std::string& bandName, const DiscFiles& files,
+                                  const std::optional<std::string>& lut) const;
     // Asks before replacing an existing output; after No, `declined` is told with the
     // path and the answer is false (the program stays for another choice).
     bool MayWrite(const std::string& outputPath, const char* declined) const;

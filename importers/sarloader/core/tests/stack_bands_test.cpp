@@ -212,7 +212,35 @@ TEST(Stacking, ADiskThatFillsLeavesNoFile) {
     }
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message.rfind("Error writing " + dir.file("stack.tif"), 0), 0u) << result.message;
+    EXPECT_EQ(result.detail, "File too large");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// A file that cannot be written is named, with the system's reason as the detail, and
+// whatever was there before stays.
+TEST(Stacking, AnOutputThatCannotBeWrittenIsNamedWithTheReason) {
+    TempDir dir;
+    for (int f = 0; f < 2; ++f) ASSERT_TRUE(WriteInput(dir.file(std::to_string(f) + ".tif"), Band(f, 6, 4, fixture::kKinds[2])));
+    sky::testing::writeFile(dir.file("locked.tif"), "kept");
+    fs::permissions(dir.file("locked.tif"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directory(dir.file("folder.tif"));
+    struct Case {
+        std::string output, message, detail;
+    };
+    const Case cases[] = {
+        {dir.file("missing/stack.tif"), "Cannot create " + dir.file("missing/stack.tif"), "No such file or directory"},
+        {dir.file("0.tif/stack.tif"), "Cannot create " + dir.file("0.tif/stack.tif"), "Not a directory"},
+        {dir.file("locked.tif"), "Error writing " + dir.file("locked.tif"), "the destination is read-only"},
+        {dir.file("folder.tif"), "Error writing " + dir.file("folder.tif"), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        const StackResult result = StackBands({dir.file("0.tif"), dir.file("1.tif")}, c.output);
+        EXPECT_FALSE(result.ok) << c.output;
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.detail, c.detail) << c.output;
+    }
+    EXPECT_EQ(sky::testing::readFile(dir.file("locked.tif")), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
 }
 
 TEST(StackNames, OutputExtensionFolderAndListing) {

@@ -152,4 +152,114 @@ TEST(SarloaderWindow, RemoveLinesAndAskBeforeStackingAFileTwice) {
     dlg.hide();
 }
 
+// An output that is one of the selected files, under any name, is refused and nothing
+// is written; the dialog keeps its entries.
+TEST(SarloaderWindow, RefusesAnOutputThatIsOneOfTheSelectedFiles) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    for (const char* name : {"a.tif", "b.tif"}) {
+        fixture::TiffRecipe s;
+        s.cols = 6;
+        s.rows = 4;
+        ASSERT_TRUE(fixture::writeTiff(dir.file(name), s));
+    }
+    fs::create_directory(dir.file("other"));
+    fs::create_symlink(dir.file("b.tif"), dir.file("other/link.tif"));
+    fs::create_hard_link(dir.file("a.tif"), dir.file("other/hard.tif"));
+    const std::string a = sky::testing::readFile(dir.file("a.tif")), b = sky::testing::readFile(dir.file("b.tif"));
+    CSarloaderDlg dlg;
+    ScriptedUi ui;
+    ui.answerDialogs({dir.file("a.tif")});
+    ButtonOf(dlg, 1004)->click();
+    dlg.List()->selectAll();
+
+    struct Case {
+        std::string output;  // as chosen in the save dialog
+        std::string input;   // the selected file it names
+    };
+    const Case cases[] = {
+        {dir.file("a.tif"), dir.file("a.tif")},
+        {dir.file("other/../b"), dir.file("b.tif")},  // ".tif" added, another spelling
+        {dir.file("other/link.tif"), dir.file("b.tif")},
+        {dir.file("other/hard.tif"), dir.file("a.tif")},
+    };
+    for (const Case& c : cases) {
+        ui.answerDialogs({c.output});
+        ui.answerMessages({platform::IDYES});  // replace the existing file: asked when chosen
+        ButtonOf(dlg, 1005)->click();
+        const std::size_t before = ui.messages.size();
+        ButtonOf(dlg, 1)->click();
+        ASSERT_EQ(ui.messages.size(), before + 1) << c.output;
+        EXPECT_EQ(ui.lastText().rfind("The output file is one of the input files", 0), 0u) << ui.lastText();
+        EXPECT_EQ(ui.messages.back().detail, "Output: " + dlg.m_outputPath + "\nInput: " + c.input);
+        EXPECT_EQ(sky::testing::readFile(dir.file("a.tif")), a) << c.output;
+        EXPECT_EQ(sky::testing::readFile(dir.file("b.tif")), b) << c.output;
+        EXPECT_EQ(dlg.List()->selectedItems().size(), 2) << c.output;
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("1002")->text().toStdString(), dlg.m_outputPath);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);  // a, b, other
+}
+
+// An existing file is replaced only after a Yes: asked for the name with its ".tif"
+// when it is chosen, and again at Import when an earlier import has written it since.
+TEST(SarloaderWindow, AsksBeforeReplacingAFileThatIsNoInput) {
+    TempDir dir;
+    for (const char* name : {"a.tif", "b.tif"}) {
+        fixture::TiffRecipe s;
+        s.cols = 6;
+        s.rows = 4;
+        ASSERT_TRUE(fixture::writeTiff(dir.file(name), s));
+    }
+    sky::testing::writeFile(dir.file("old.tif"), "earlier stack");
+    CSarloaderDlg dlg;
+    ScriptedUi ui;
+    ui.answerDialogs({dir.file("a.tif")});
+    ButtonOf(dlg, 1004)->click();
+    dlg.List()->item(0)->setSelected(true);
+    dlg.List()->item(1)->setSelected(true);
+    const std::string question = dir.file("old.tif") + " already exists.\nDo you want to replace it?";
+
+    // Typed without its extension: the dialog's own question would not have seen it.
+    ui.answerDialogs({dir.file("old")});
+    ui.answerMessages({platform::IDNO});
+    ButtonOf(dlg, 1005)->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{question});
+    EXPECT_TRUE(ui.dialogs.back().callerConfirmsOverwrite);
+    EXPECT_EQ(dlg.m_outputPath, "");  // No: the earlier choice (none) stays
+    ui.answerDialogs({dir.file("old")});
+    ui.answerMessages({platform::IDYES});
+    ButtonOf(dlg, 1005)->click();
+    EXPECT_EQ(dlg.m_outputPath, dir.file("old.tif"));
+    ButtonOf(dlg, 1)->click();
+    EXPECT_EQ(ui.lastText(), "Data Imported Succesfully");
+    EXPECT_EQ(ui.messages.size(), 3u);  // no second question for the file agreed to
+
+    // A second Import would replace the first one's stack: asked, and No keeps it.
+    const std::string first = sky::testing::readFile(dir.file("old.tif"));
+    ui.answerMessages({platform::IDNO});
+    ButtonOf(dlg, 1)->click();
+    EXPECT_EQ(ui.lastText(), question);
+    EXPECT_EQ(sky::testing::readFile(dir.file("old.tif")), first);
+    ui.answerMessages({platform::IDYES});
+    ButtonOf(dlg, 1)->click();
+    EXPECT_EQ(ui.lastText(), "Data Imported Succesfully");
+
+    // A new name asks nothing.
+    ui.answerDialogs({dir.file("new")});
+    const std::size_t before = ui.messages.size();
+    ButtonOf(dlg, 1005)->click();
+    ButtonOf(dlg, 1)->click();
+    EXPECT_EQ(ui.texts().size(), before + 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("new.tif")));
+
+    // No to another existing name keeps "new.tif", which its import has written since:
+    // the next Import asks about it.
+    ui.answerDialogs({dir.file("old.tif")});
+    ui.answerMessages({platform::IDNO, platform::IDNO});
+    ButtonOf(dlg, 1005)->click();
+    EXPECT_EQ(dlg.m_outputPath, dir.file("new.tif"));
+    ButtonOf(dlg, 1)->click();
+    EXPECT_EQ(ui.lastText(), dir.file("new.tif") + " already exists.\nDo you want to replace it?");
+}
+
 }  // namespace

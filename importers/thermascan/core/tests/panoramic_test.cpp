@@ -211,5 +211,59 @@ TEST(PanoramicCorrection, ExistingOutputAsksFirst) {
     EXPECT_EQ(fixture::readImage(dir.file("PC_N1A.tif"))->cols, 2659u);
 }
 
+// The corrected image may not replace the image it corrects, whatever name leads
+// there; refused before the question about an earlier corrected image.
+TEST(PanoramicCorrection, AnOutputThatIsTheInputIsRefused) {
+    TempDir dir;
+    const Image in = Input(dir, "N1D.tif", 16, SAMPLEFORMAT_UINT);
+    const std::string before = sky::testing::readFile(in.path);
+    fs::create_directory(dir.file("out"));
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& link)> make;
+    };
+    const Case cases[] = {
+        {"symbolic link", [&](const std::string& link) { fs::create_symlink(in.path, link); }},
+        {"hard link", [&](const std::string& link) { fs::create_hard_link(in.path, link); }},
+    };
+    for (const Case& c : cases) {
+        const std::string output = dir.file("out/PC_N1D.tif");
+        fs::remove(output);
+        c.make(output);
+        ScriptedUi ui;
+        CWeatherScene scene;
+        EXPECT_FALSE(scene.ApplyPanoramicCorrection(in.path, "N1D.tif", dir.file("out"))) << c.what;
+        ASSERT_EQ(ui.messages.size(), 1u) << c.what << ": " << ui.lastText();
+        EXPECT_EQ(ui.lastText().rfind("The output file is one of the input files", 0), 0u) << ui.lastText();
+        EXPECT_EQ(ui.messages[0].detail, "Output: " + output + "\nInput: " + in.path) << c.what;
+        EXPECT_EQ(sky::testing::readFile(in.path), before) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("out")), fs::directory_iterator()), 1) << c.what;
+    }
+}
+
+// A corrected image that cannot be written is named with the system's reason.
+TEST(PanoramicCorrection, AnOutputThatCannotBeWrittenGivesTheReason) {
+    TempDir dir;
+    const Image in = Input(dir, "N1D.tif", 16, SAMPLEFORMAT_UINT);
+    sky::testing::writeFile(dir.file("PC_N1D.tif"), "kept");
+    fs::permissions(dir.file("PC_N1D.tif"), fs::perms::owner_read);
+    ScriptedUi ui;
+    ui.answerMessages({platform::IDYES});
+    CWeatherScene scene;
+    EXPECT_FALSE(scene.ApplyPanoramicCorrection(in.path, "N1D.tif", dir.path().string()));
+    EXPECT_EQ(ui.lastText(), "Error writing the output file " + dir.file("PC_N1D.tif"));
+    EXPECT_EQ(ui.messages.back().detail, "the destination is read-only");
+    EXPECT_EQ(sky::testing::readFile(dir.file("PC_N1D.tif")), "kept");
+
+    fs::create_directory(dir.file("full"));
+    {
+        fixture::FileSizeLimit limit(4096);  // the image takes 31 KB
+        EXPECT_FALSE(scene.ApplyPanoramicCorrection(in.path, "N1D.tif", dir.file("full")));
+    }
+    EXPECT_EQ(ui.lastText(), "Error writing the output file " + dir.file("full/PC_N1D.tif"));
+    EXPECT_EQ(ui.messages.back().detail, "File too large");
+    EXPECT_TRUE(fs::is_empty(dir.file("full")));
+}
+
 }  // namespace
 }  // namespace thermascan

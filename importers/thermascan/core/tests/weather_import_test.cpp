@@ -480,7 +480,70 @@ TEST(ImportFailures, AFullDiskLeavesNoImage) {
         EXPECT_FALSE(scene.ImportDisc());
     }
     EXPECT_EQ(ui.lastText().rfind("Error writing the output file ", 0), 0u) << ui.lastText();
+    EXPECT_EQ(ui.messages.back().detail, "File too large");
     EXPECT_TRUE(w.Outputs().empty());
+}
+
+// A report or image that cannot be written is named, with the system's reason beside it.
+TEST(ImportFailures, AnOutputThatCannotBeWrittenGivesTheReason) {
+    Workspace w;
+    w.PutDisc(ClearDisc());
+    const std::string report = w.out + "/N12_27_03_1999_123456.DAT";
+    sky::testing::writeFile(report, "kept");
+    fs::permissions(report, fs::perms::owner_read);
+    ScriptedUi ui;
+    CWeatherScene scene = w.Scene();
+    EXPECT_FALSE(scene.WriteHeaderReport());
+    EXPECT_EQ(ui.lastText(), "Cannot write the header report " + report);
+    EXPECT_EQ(ui.messages.back().detail, "the destination is read-only");
+    EXPECT_EQ(sky::testing::readFile(report), "kept");
+
+    scene.m_outputFolder = w.dir.file("missing");
+    EXPECT_FALSE(scene.ImportDisc());
+    EXPECT_EQ(ui.lastText(), "Cannot create the output file " + scene.m_outputFolder + "/N12_27_03_1999_123456.tif");
+    EXPECT_EQ(ui.messages.back().detail, "No such file or directory");
+}
+
+// No output of a task may be one of the files it reads, under any name: refused before
+// the question about an earlier output, nothing written, the input as it was.
+TEST(ImportRefusal, AnOutputThatIsAnInputIsRefused) {
+    struct Case {
+        const char* what;
+        bool level1b;
+        std::string output;  // in the output folder
+        std::string input;   // in the disc folder unless it starts with '/'
+        bool report;         // the header report task, else the import
+    };
+    const std::string disc = "N12_27_03_1999_123456", l1b = "16_28_02_ 2005_54321A";
+    const Case cases[] = {
+        {"band image onto the imagery", false, disc + ".tif", "IMAGERY.AVH", false},
+        {"temperatures onto the leader", false, "S" + disc.substr(1) + ".tif", "LEADER.AVH", false},
+        {"band image onto the coefficients", false, disc + ".tif", "/sst_parameters.dat", false},
+        {"band image onto the level 1-B file", true, "N" + l1b + ".tif", "level1b.avh", false},
+        {"temperatures onto the calibration table", true, "S" + l1b + ".tif", "LUT.DAT", false},
+        {"report onto the leader", false, disc + ".DAT", "LEADER.AVH", true},
+    };
+    for (const Case& c : cases) {
+        Workspace w;
+        if (c.level1b)
+            w.PutLevel1b(fx::Level1bRecipe{});
+        else
+            w.PutDisc(ClearDisc());
+        sky::testing::writeFile(w.out + "/sst_parameters.dat", "0.99 2.5 0.9 -271 280 10 2.5 0.6\n");
+        const std::string input = c.input[0] == '/' ? w.out + c.input : w.disc + "/" + c.input;
+        fs::create_symlink(input, w.out + "/" + c.output);
+        const std::string before = sky::testing::readFile(input);
+        ScriptedUi ui;
+        ExitRecorder exits;
+        CWeatherScene scene = w.Scene();
+        EXPECT_FALSE(c.report ? bool(scene.WriteHeaderReport()) : scene.ImportDisc()) << c.what;
+        ASSERT_EQ(ui.messages.size(), 1u) << c.what << ": " << ui.lastText();
+        EXPECT_EQ(ui.lastText().rfind("The output file is one of the input files", 0), 0u) << ui.lastText();
+        EXPECT_EQ(ui.messages[0].detail, "Output: " + w.out + "/" + c.output + "\nInput: " + input) << c.what;
+        EXPECT_EQ(sky::testing::readFile(input), before) << c.what;
+        EXPECT_EQ(w.Outputs(), (std::vector<std::string>{c.output, "sst_parameters.dat"})) << c.what;
+        EXPECT_TRUE(exits.codes.empty()) << c.what;
+    }
 }
 
 }  // namespace

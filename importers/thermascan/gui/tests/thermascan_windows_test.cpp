@@ -144,6 +144,33 @@ TEST(SstAlgorithmDialog, TheBandDialogTakesTheChoiceOnCloseAndTypedValuesOnApply
     EXPECT_EQ(band.m_a[1], 2.5f);
 }
 
+// Neither a coefficient nor a threshold takes what is no number the formula can use:
+// Apply refuses it, the dialog stays with the text as typed, the edit has the focus.
+TEST(SstAlgorithmDialog, ApplyRefusesWhatIsNoFiniteNumber) {
+    struct Case {
+        const char* text;
+        bool threshold;
+    };
+    for (const Case& c : {Case{"nan", false}, Case{"inf", false}, Case{"-inf", true}, Case{"1e39", true},
+                          Case{"", true}}) {
+        ScriptedUi ui;
+        CSstAlgorithmDlg dlg;
+        dlg.show();
+        ButtonOf(dlg, 1039)->click();
+        QLineEdit* edit = c.threshold ? dlg.ThresholdEdit(2) : dlg.CoefficientEdit(0);
+        edit->setText(c.text);
+        ButtonOf(dlg, 1)->click();
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"Please enter a number."}) << c.text;
+        EXPECT_TRUE(dlg.isVisible()) << c.text;
+        EXPECT_EQ(dlg.result(), 0) << c.text;
+        EXPECT_EQ(edit->text().toStdString(), c.text);
+        EXPECT_EQ(dlg.focusWidget(), edit) << c.text;
+        EXPECT_EQ(dlg.m_a[0], thermascan::kAlgorithmSets[0].a[0]) << c.text;
+        EXPECT_EQ(dlg.m_c[2], thermascan::kInitialThresholds[2]) << c.text;
+        dlg.hide();
+    }
+}
+
 // A disc whose every pixel is clear, and an output folder.
 struct Scene {
     TempDir dir;
