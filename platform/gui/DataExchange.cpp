@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 
+#include <cmath>
 #include <string>
 
 namespace platform {
@@ -30,7 +31,8 @@ bool TakeInteger(QLineEdit* edit, int& member, int lowest, int highest) {
 bool TakeFloat(QLineEdit* edit, float& member) {
     bool isNumber = false;
     const float value = edit->text().trimmed().toFloat(&isNumber);
-    if (!isNumber) {
+    // "nan" and "inf" read as numbers, but no field of the suite can use them.
+    if (!isNumber || !std::isfinite(value)) {
         AfxMessageBox("Please enter a number.", MB_OK | MB_ICONEXCLAMATION);
         edit->setFocus();
         return false;

@@ -3,7 +3,6 @@
 #include "TaskPaths.h"
 
 #include "importers/thermascan/core/WeatherScene.h"
-#include "platform/core/Messages.h"
 #include "platform/gui/DataExchange.h"
 
 #include <QButtonGroup>
@@ -17,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <charconv>
-#include <cmath>
 
 using namespace thermascan;
 
@@ -35,20 +33,6 @@ QString Text(float value) {
     char text[32];
     auto [end, ec] = std::to_chars(text, text + sizeof text, value);
     return QString::fromLatin1(text, ec == std::errc() ? int(end - text) : 0);
-}
-
-// A value the formula can use: besides a text that is no number, "nan" and "inf" are
-// refused the same way.
-bool TakeFinite(QLineEdit* edit, float& member) {
-    float value = member;
-    if (!platform::TakeFloat(edit, value)) return false;
-    if (!std::isfinite(value)) {
-        platform::AfxMessageBox("Please enter a number.", platform::MB_OK | platform::MB_ICONEXCLAMATION);
-        edit->setFocus();
-        return false;
-    }
-    member = value;
-    return true;
 }
 
 }  // namespace
@@ -163,9 +147,9 @@ bool CSstAlgorithmDlg::UpdateData(bool fromEdits) {
     std::array<float, 6> a = m_a;
     std::array<float, 4> c = m_c;
     for (int i = 0; i < 6; ++i)
-        if (!TakeFinite(m_aEdits[i], a[i])) return false;
+        if (!platform::TakeFloat(m_aEdits[i], a[i])) return false;
     for (int i = 0; i < 4; ++i)
-        if (!TakeFinite(m_cEdits[i], c[i])) return false;
+        if (!platform::TakeFloat(m_cEdits[i], c[i])) return false;
     m_a = a;
     m_c = c;
     return true;
