@@ -64,7 +64,8 @@ struct CBandExpression::Parser {
         while (i < body.size())
             if (!(expectItem ? Item(&expectItem) : AfterItem(&expectItem))) return false;
         if (body.empty()) return x.Fail(kBadExpression, "the expression is empty");
-        if (expectItem) return x.Fail(kBadExpression, "the expression ends with " + Shown(body.back()) + ": a band term must follow");
+        if (expectItem)
+            return x.Fail(kBadExpression, "the expression ends with " + Shown(body.back()) + ": a band term must follow");
         if (!open.empty())
             return x.Fail(kBadExpression, open.size() == 1 ? "a group opened with ( is not closed with )"
                                                            : std::to_string(open.size()) +
@@ -75,8 +76,9 @@ struct CBandExpression::Parser {
 
     // Where the reading stopped: "reading stopped at character 4, a blank: ...".
     bool Stopped(const std::string& expected) const {
-        const std::string at = i < body.size() ? "reading stopped at character " + std::to_string(i + 1) + ", " + Shown(body[i])
-                                               : "the expression ends after " + Shown(body.back());
+        const std::string at = i < body.size()
+                                   ? "reading stopped at character " + std::to_string(i + 1) + ", " + Shown(body[i])
+                                   : "the expression ends after " + Shown(body.back());
         return x.Fail(kBadExpression, at + ": " + expected);
     }
 
@@ -146,7 +148,8 @@ struct CBandExpression::Parser {
         const int input = letter == 'F' ? 0 : 1;
         const std::size_t start = i;
         // The second letter is not examined, but it must be there.
-        if (i + 1 >= body.size()) return x.Fail(kBadExpression, "the expression ends in the band term " + std::string(body.substr(i)));
+        if (i + 1 >= body.size())
+            return x.Fail(kBadExpression, "the expression ends in the band term " + std::string(body.substr(i)));
         i += 2;
         const std::size_t digits = i;
         while (i < body.size() && IsDigit(body[i])) ++i;
@@ -205,7 +208,8 @@ bool CBandExpression::Parse() {
     m_termCount = 0;
     std::fill(std::begin(m_kind), std::end(m_kind), '\0');
     std::fill(std::begin(m_closeAfter), std::end(m_closeAfter), 0);
-    if (m_expression.empty() || m_expression.back() != 'e') return Fail(kBadExpression, "the expression has no end mark");
+    if (m_expression.empty() || m_expression.back() != 'e')
+        return Fail(kBadExpression, "the expression has no end mark");
     Parser parser{*this, std::string_view(m_expression).substr(0, m_expression.size() - 1), 0, 'N', 1.0, 0, {}};
     if (parser.Run()) return true;
     m_termCount = 0;

@@ -58,7 +58,8 @@ bool ReadThreshold(QLineEdit* edit, float& member) {
     float value = member;
     if (!platform::TakeFloat(edit, value)) return false;
     if (!(value >= 0.01f && value <= 1.0f)) {
-        platform::AfxMessageBox("Please enter a number between 0.01 and 1.", platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        platform::AfxMessageBox("Please enter a number between 0.01 and 1.",
+                                platform::MB_OK | platform::MB_ICONEXCLAMATION);
         edit->setFocus();
         return false;
     }
@@ -222,7 +223,8 @@ std::optional<clusterra::ClusterMeans> CClusterraDlg::ReadSeeds() const {
     }
     CGeoTiffImage image;
     if (!image.Open(m_inputPath)) {
-        platform::AfxMessageBox(clusterra::kReadError, platform::MB_OK, tools::FileDetail(m_inputPath, image.Problem()));
+        platform::AfxMessageBox(clusterra::kReadError, platform::MB_OK,
+                                tools::FileDetail(m_inputPath, image.Problem()));
         return std::nullopt;
     }
     const clusterra::SeedMeans seeds = clusterra::ReadSeedMeans(image, list.pixels);
