@@ -6,9 +6,9 @@
 #include "platform/gui/DataExchange.h"
 #include "platform/gui/GuiServices.h"
 #include "tools/common/GeoTiffImage.h"
-#include "tools/common/ToolRun.h"
 #include "tools/common/ToolDialog.h"
 #include "tools/common/ToolFiles.h"
+#include "tools/common/ToolRun.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
