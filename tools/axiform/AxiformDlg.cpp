@@ -8,6 +8,7 @@
 #include "tools/common/GeoTiffImage.h"
 #include "tools/common/ToolDialog.h"
 #include "tools/common/ToolFiles.h"
+#include "tools/common/ToolRun.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,12 +101,14 @@ void CAxiformDlg::OnInputFile() {
 }
 
 void CAxiformDlg::OnReportFile() {
-    m_reportPath = tools::AskSavePath(kReportFilter, "dat");
+    m_reportPath = tools::AskSavePath(kReportFilter, "dat", {m_inputPath});
+    m_consent.Agree(m_reportPath);
     RefreshPaths();
 }
 
 void CAxiformDlg::OnOutputFile() {
-    m_outputPath = tools::AskSavePath(kOutputFilter, "tif");
+    m_outputPath = tools::AskSavePath(kOutputFilter, "tif", {m_inputPath});
+    m_consent.Agree(m_outputPath);
     RefreshPaths();
 }
 
@@ -120,6 +123,8 @@ void CAxiformDlg::OnOK() {
         platform::AfxMessageBox("Please Select Output filename");
         return;
     }
+    const std::string report = tools::ReportPathOr(m_reportPath, m_inputPath, "_axiform.dat");
+    if (!m_consent.MayWrite({m_outputPath, report}, {m_inputPath})) return;
     axiform::Request request;
     request.inputPath = m_inputPath;
     request.outputPath = m_outputPath;

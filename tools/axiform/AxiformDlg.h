@@ -1,6 +1,8 @@
 #pragma once
 // Axiform's only window: the input, report and output files, the number of
 // components and the output type; Apply transforms and the program ends.
+#include "tools/common/OutputChecks.h"
+
 #include <QDialog>
 
 #include <string>
@@ -31,6 +33,8 @@ public:
     std::string m_outputPath;
     int m_bands = 0;
     int m_components = 0;
+    // Outputs picked with the save dialogs, asked about there.
+    tools::COutputConsent m_consent;
 
 private:
     void CreateControls();

@@ -4,6 +4,7 @@
 
 #include "platform/core/Messages.h"
 #include "raster/core/CFormat.h"
+#include "raster/core/NoDataTag.h"
 #include "raster/core/SafeReplace.h"
 #include "tools/common/ToolRun.h"
 
@@ -53,6 +54,7 @@ private:
     std::size_t m_k = 0;
     double m_offset = 0.0;  // added to the values read to give the samples' own
     std::vector<double> m_coefficients;  // k x bands
+    bool m_leftOut = false;  // some pixel holds no data: NaN or 0 in the output
 };
 
 bool Transformation::Run() {
@@ -82,7 +84,13 @@ bool Transformation::OpenInput() {
     m_bands = m_in.m_samplesPerPixel;
     m_offset = m_in.SampleOffset();
     platform::WaitCursor wait;
-    return m_in.ComputeStatistics() || tools::Fail(kReadError, path, "a row cannot be read");
+    if (!m_in.ComputeStatistics()) return tools::Fail(kReadError, path, "a row cannot be read");
+    const std::uint64_t pixels = std::uint64_t(m_in.m_imageWidth) * m_in.m_imageLength;
+    if (m_in.m_noDataPixels == pixels)
+        return tools::Fail(kNoData, path,
+                           "every pixel holds the no-data value " + m_in.NoDataText() + " that it declares");
+    m_leftOut = m_in.m_noDataPixels > 0;
+    return true;
 }
 
 bool Transformation::CreateOutput(raster::CSafeOutput& output) {
@@ -93,6 +101,7 @@ bool Transformation::CreateOutput(raster::CSafeOutput& output) {
     bool ok = TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(m_k)) != 0;
     if (!m_request.eightBit)
         ok = ok && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32) && TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    if (m_leftOut) ok = ok && raster::WriteNoData(tif, m_request.eightBit ? "0" : "nan");
     return ok || tools::Fail(kCannotCreateOutput, path, raster::LastTiffMessage());
 }
 
@@ -105,6 +114,10 @@ bool Transformation::ProjectRows(Visit&& visit) {
         if (!m_in.ReadPixels(r, line.data())) return ReadFailed(r);
         for (std::size_t x = 0; x < cols; ++x) {
             const std::uint16_t* v = line.data() + x * m_bands;
+            if (m_in.IsNoData(v)) {
+                std::fill_n(s.begin() + std::ptrdiff_t(x * m_k), m_k, std::numeric_limits<double>::quiet_NaN());
+                continue;
+            }
             for (std::size_t c = 0; c < m_k; ++c) {
                 const double* coefficient = m_coefficients.data() + c * m_bands;
                 double sum = 0.0;
@@ -127,6 +140,7 @@ bool Transformation::FindRanges() {
     std::vector<float> row(m_request.eightBit ? 0 : m_in.m_imageWidth * m_k);
     return ProjectRows([&](std::uint32_t r, const std::vector<double>& s) {
         for (std::size_t i = 0; i < s.size(); ++i) {
+            if (std::isnan(s[i])) continue;  // no data
             const std::size_t c = i % m_k;
             lo[c] = std::min(lo[c], s[i]);
             hi[c] = std::max(hi[c], s[i]);
@@ -142,7 +156,7 @@ bool Transformation::WriteBytes() {
     return ProjectRows([&](std::uint32_t r, const std::vector<double>& s) {
         for (std::size_t i = 0; i < s.size(); ++i) {
             const std::size_t c = i % m_k;
-            row[i] = ScaledByte(s[i], m_components.minimum[c], m_components.maximum[c]);
+            row[i] = ScaledByte(s[i], m_components.minimum[c], m_components.maximum[c], m_leftOut ? 1 : 0);
         }
         return m_out.WriteScanline(row.data(), r) == 1;
     });
@@ -151,7 +165,7 @@ bool Transformation::WriteBytes() {
 bool Transformation::Finish(raster::CSafeOutput& output) {
     return tools::FinishImageAndReport(m_in, m_out, output, m_request.outputPath,
                                        tools::ReportPathOr(m_request.reportPath, m_request.inputPath, "_axiform.dat"),
-                                       ReportText(m_request.inputPath, m_in, m_components), kTexts);
+                                       ReportText(m_request.inputPath, m_in, m_components, m_request.eightBit), kTexts);
 }
 
 }  // namespace
@@ -177,17 +191,36 @@ Components Analyse(const std::vector<std::vector<double>>& covariance) {
     return out;
 }
 
-std::uint8_t ScaledByte(double value, double minimum, double maximum) {
+std::uint8_t ScaledByte(double value, double minimum, double maximum, std::uint8_t lowest) {
+    if (std::isnan(value)) return 0;
     const double range = maximum - minimum;
-    if (!(range > 0.0)) return 0;
-    const double t = (value - minimum) * 255.0 / range;
-    if (!(t > 0.0)) return 0;
-    return t >= 255.0 ? 255 : std::uint8_t(t);
+    if (!(range > 0.0)) return lowest;
+    const double t = (value - minimum) * (255.0 - lowest) / range;
+    if (!(t > 0.0)) return lowest;
+    return t >= 255.0 - lowest ? 255 : std::uint8_t(lowest + std::uint8_t(t));
 }
 
-std::string ReportText(const std::string& inputPath, const CGeoTiffImage& image, const Components& components) {
+namespace {
+
+// How many pixels took no part, why, and what they are in the components.
+std::string LeftOutText(const CGeoTiffImage& image, bool eightBit) {
+    if (!image.NoDataValue()) return {};
+    const std::uint64_t pixels = std::uint64_t(image.m_imageWidth) * image.m_imageLength;
+    std::string text = CFormat("Pixels left out : %lu of %lu hold the no-data value %s that the input declares\n",
+                               {static_cast<unsigned long long>(image.m_noDataPixels),
+                                static_cast<unsigned long long>(pixels), image.NoDataText()});
+    if (image.m_noDataPixels > 0)
+        text += eightBit ? "They are 0 in the components, whose other values are scaled from 1 to 255\n"
+                         : "They are NaN in the components\n";
+    return text + "\n";
+}
+
+}  // namespace
+
+std::string ReportText(const std::string& inputPath, const CGeoTiffImage& image, const Components& components,
+                       bool eightBit) {
     const std::size_t n = image.m_mean.size();
-    std::string text = CFormat("Input Image file Name: %s\n\n", {inputPath});
+    std::string text = CFormat("Input Image file Name: %s\n\n", {inputPath}) + LeftOutText(image, eightBit);
     text += "Channel\tMean\t\tSD\t\tVariance \n";
     for (std::size_t b = 0; b < n; ++b)
         text += CFormat("%d\t\t%lf\t%lf\t%lf\n", {int(b + 1), image.m_mean[b], image.m_sd[b], image.m_variance[b]});

@@ -3,6 +3,9 @@
 // eigenvectors, every pixel projected on the first k negated eigenvectors (raw
 // pixel values, means not subtracted), written as a k-band GeoTIFF of bytes scaled
 // per component or of 32-bit floats with the input's georeference, and a report.
+// Pixels of which a band holds the input's declared no-data value are left out of
+// the statistics and ranges: NaN in floats, 0 in bytes (the others then scaled from
+// 1 to 255), declared as the output's no-data value.
 // The output and the report appear only when the whole run succeeded.
 #include "platform/core/Progress.h"
 #include "tools/common/GeoTiffImage.h"
@@ -33,12 +36,15 @@ struct Components {
 // solver); minimum and maximum at their starting values.
 Components Analyse(const std::vector<std::vector<double>>& covariance);
 
-// The report text, lines ended by a line feed.
-std::string ReportText(const std::string& inputPath, const CGeoTiffImage& image, const Components& components);
+// The report text, lines ended by a line feed. With a no-data value declared by the
+// input it says how many pixels were left out and what they are in the components.
+std::string ReportText(const std::string& inputPath, const CGeoTiffImage& image, const Components& components,
+                       bool eightBit = true);
 
-// The byte of a component value: its place between minimum (0) and maximum (255),
-// truncated; 0 when the component has one value only.
-std::uint8_t ScaledByte(double value, double minimum, double maximum);
+// The byte of a component value: its place between minimum (lowest) and maximum
+// (255), truncated; lowest when the component has one value only, 0 for no number.
+// Bytes stay off 0 (lowest 1) where 0 marks pixels without data.
+std::uint8_t ScaledByte(double value, double minimum, double maximum, std::uint8_t lowest = 0);
 
 // The whole Apply after its path checks: messages through the platform's message
 // box, the label and the bar through the progress. True when output and report
@@ -52,5 +58,6 @@ inline constexpr const char* kReadError = "Error in Reading the Input File";
 inline constexpr const char* kCannotCreateOutput = "Unable to Create the Output File";
 inline constexpr const char* kWriteError = "Error in Writing the Output File";
 inline constexpr const char* kReportError = "Unable to Write the Report File";
+inline constexpr const char* kNoData = "The Input File Holds No Pixel With Data";
 
 }  // namespace axiform

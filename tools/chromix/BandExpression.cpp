@@ -38,8 +38,16 @@ double Combine(double left, char op, double right) {
 
 }  // namespace
 
+// What stopped the reading, for a message's detail: "'x'", "a blank".
+std::string Shown(char c) {
+    if (c == ' ') return "a blank";
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "a control character";
+    return std::string("'") + c + "'";
+}
+
 // One left-to-right reading of the expression into the term table. Items (band
-// terms and groups) alternate with operators; ")" may follow any item.
+// terms and groups) alternate with operators; ")" may follow any item. A refusal
+// says where the reading stopped and why.
 struct CBandExpression::Parser {
     CBandExpression& x;
     std::string_view body;  // the expression without its end mark
@@ -55,15 +63,30 @@ struct CBandExpression::Parser {
         bool expectItem = true;
         while (i < body.size())
             if (!(expectItem ? Item(&expectItem) : AfterItem(&expectItem))) return false;
-        if (expectItem || !open.empty() || x.m_termCount == 0) return x.Fail(kBadExpression);
+        if (body.empty()) return x.Fail(kBadExpression, "the expression is empty");
+        if (expectItem)
+            return x.Fail(kBadExpression, "the expression ends with " + Shown(body.back()) + ": a band term must follow");
+        if (!open.empty())
+            return x.Fail(kBadExpression, open.size() == 1 ? "a group opened with ( is not closed with )"
+                                                           : std::to_string(open.size()) +
+                                                                 " groups opened with ( are not closed with )");
+        if (x.m_termCount == 0) return x.Fail(kBadExpression, "the expression holds no band term");
         return true;
+    }
+
+    // Where the reading stopped: "reading stopped at character 4, a blank: ...".
+    bool Stopped(const std::string& expected) const {
+        const std::string at = i < body.size()
+                                   ? "reading stopped at character " + std::to_string(i + 1) + ", " + Shown(body[i])
+                                   : "the expression ends after " + Shown(body.back());
+        return x.Fail(kBadExpression, at + ": " + expected);
     }
 
     bool Item(bool* expectItem) {
         const char c = body[i];
         if (c == '(') return OpenGroup();
         if (IsDigit(c) || c == '.') return Coefficient();
-        if (c != 'F' && c != 'S') return x.Fail(kBadExpression);
+        if (c != 'F' && c != 'S') return Stopped("a band term such as FB1 or SB2 was expected");
         *expectItem = false;
         return BandTerm(c);
     }
@@ -71,7 +94,7 @@ struct CBandExpression::Parser {
     bool AfterItem(bool* expectItem) {
         const char c = body[i];
         if (c == ')') return CloseGroup();
-        if (!IsOperator(c)) return x.Fail(kBadExpression);
+        if (!IsOperator(c)) return Stopped("+ - * / or ) was expected");
         pendingOperator = c;
         *expectItem = true;
         ++i;
@@ -79,10 +102,11 @@ struct CBandExpression::Parser {
     }
 
     bool OpenGroup() {
-        if (groupsOpened >= std::min<int>(x.m_maxGroups, kGroups)) return x.Fail(kOverflow);
+        if (groupsOpened >= std::min<int>(x.m_maxGroups, kGroups))
+            return x.Fail(kOverflow, "more than " + std::to_string(std::min<int>(x.m_maxGroups, kGroups)) + " groups");
         const bool entry = pendingOperator != 'N';
         if (entry) {
-            if (x.m_termCount >= std::min<int>(x.m_maxTerms, kTerms)) return x.Fail(kOverflow);
+            if (x.m_termCount >= std::min<int>(x.m_maxTerms, kTerms)) return TooManyTerms();
             const int e = x.m_termCount++;
             x.m_kind[e] = 'S';
             x.m_operator[e] = pendingOperator;
@@ -94,8 +118,13 @@ struct CBandExpression::Parser {
         return true;
     }
 
+    bool TooManyTerms() const {
+        return x.Fail(kOverflow, "more than " + std::to_string(std::min<int>(x.m_maxTerms, kTerms)) +
+                                     " band terms and groups joined by operators");
+    }
+
     bool CloseGroup() {
-        if (open.empty()) return x.Fail(kBadExpression);
+        if (open.empty()) return Stopped("it closes no group opened with (");
         // The group ends after the band term just read.
         if (open.back()) ++x.m_closeAfter[x.m_termCount - 1];
         open.pop_back();
@@ -107,23 +136,32 @@ struct CBandExpression::Parser {
     bool Coefficient() {
         const std::size_t start = i;
         while (i < body.size() && (IsDigit(body[i]) || body[i] == '.')) ++i;
-        if (i >= body.size() || (body[i] != 'F' && body[i] != 'S')) return x.Fail(kBadExpression);
-        return ReadNumber(body.substr(start, i - start), &pendingCoefficient) || x.Fail(kBadExpression);
+        const std::string_view number = body.substr(start, i - start);
+        if (i >= body.size() || (body[i] != 'F' && body[i] != 'S'))
+            return Stopped("the number " + std::string(number) + " stands only in front of FB or SB, as in 0.5FB2");
+        if (ReadNumber(number, &pendingCoefficient)) return true;
+        return x.Fail(kBadExpression, "the coefficient " + std::string(number) +
+                                          " is no number of at most 9 digits with at most one point");
     }
 
     bool BandTerm(char letter) {
         const int input = letter == 'F' ? 0 : 1;
-        // The second letter is not examined, but it must be there.
-        if ((input == 1 && x.m_inputCount != 2) || i + 1 >= body.size()) return x.Fail(kBadExpression);
-        i += 2;
         const std::size_t start = i;
+        // The second letter is not examined, but it must be there.
+        if (i + 1 >= body.size())
+            return x.Fail(kBadExpression, "the expression ends in the band term " + std::string(body.substr(i)));
+        i += 2;
+        const std::size_t digits = i;
         while (i < body.size() && IsDigit(body[i])) ++i;
-        if (i < body.size() && !IsOperator(body[i]) && body[i] != ')') return x.Fail(kBadExpression);
+        const std::string term(body.substr(start, i - start));
+        if (input == 1 && x.m_inputCount != 2) return x.Fail(kBadExpression, BandProblem(term, input, 0.0));
+        if (i < body.size() && !IsOperator(body[i]) && body[i] != ')')
+            return Stopped("+ - * / or ) was expected after " + term);
         double number = 0.0;
-        if (!ReadNumber(body.substr(start, i - start), &number) || number < 1.0 ||
-            number > x.m_inputs[input].m_bands)
-            return x.Fail(kBadExpression);
-        if (x.m_termCount >= std::min<int>(x.m_maxTerms, kTerms)) return x.Fail(kOverflow);
+        const bool read = ReadNumber(body.substr(digits, i - digits), &number);
+        if (!read || number < 1.0 || number > x.m_inputs[input].m_bands)
+            return x.Fail(kBadExpression, BandProblem(term, input, read ? number : 0.0));
+        if (x.m_termCount >= std::min<int>(x.m_maxTerms, kTerms)) return TooManyTerms();
         const int e = x.m_termCount++;
         x.m_kind[e] = 'B';
         x.m_coefficient[e] = pendingCoefficient;
@@ -133,14 +171,26 @@ struct CBandExpression::Parser {
         pendingCoefficient = 1.0;
         return true;
     }
+
+    // Why a band term names no band: "FB9: /d/scene.tif has 6 bands".
+    std::string BandProblem(const std::string& term, int input, double number) const {
+        const CBandImage& image = x.m_inputs[input];
+        const std::string which = input == 0 ? "first" : "second";
+        if (input == 1 && x.m_inputCount != 2) return term + ": no second input file is given";
+        if (term.size() <= 2) return term + ": a band number must follow";
+        if (image.m_bands == 0) return term + ": no " + which + " input file has been read";
+        if (number < 1.0) return term + ": bands are numbered from 1";
+        const std::string file = image.m_path.empty() ? "the " + which + " input file" : image.m_path;
+        return term + ": " + file + " has " + std::to_string(image.m_bands) + (image.m_bands == 1 ? " band" : " bands");
+    }
 };
 
 CBandExpression::CBandExpression() = default;
 
 CBandExpression::~CBandExpression() { ReleaseBuffers(); }
 
-bool CBandExpression::Fail(const char* message) {
-    platform::AfxMessageBox(message, platform::MB_OK);
+bool CBandExpression::Fail(const char* message, const std::string& detail) {
+    platform::AfxMessageBox(message, platform::MB_OK, detail);
     return false;
 }
 
@@ -158,7 +208,8 @@ bool CBandExpression::Parse() {
     m_termCount = 0;
     std::fill(std::begin(m_kind), std::end(m_kind), '\0');
     std::fill(std::begin(m_closeAfter), std::end(m_closeAfter), 0);
-    if (m_expression.empty() || m_expression.back() != 'e') return Fail(kBadExpression);
+    if (m_expression.empty() || m_expression.back() != 'e')
+        return Fail(kBadExpression, "the expression has no end mark");
     Parser parser{*this, std::string_view(m_expression).substr(0, m_expression.size() - 1), 0, 'N', 1.0, 0, {}};
     if (parser.Run()) return true;
     m_termCount = 0;

@@ -43,7 +43,9 @@ public:
 
     bool OpenFirstInput();
     bool OpenSecondInput();
-    // Builds the term table from m_expression; on failure it has shown its message.
+    // Builds the term table from m_expression; on failure it has shown its message,
+    // with where the reading stopped and why (a band the file lacks, a character
+    // outside the language, an input not read) beneath it.
     bool Parse();
     // The range pass of the 8-bit output; false, with the inputs closed, when a row of
     // an input cannot be read (told with the file's name): nothing is to be written.
@@ -92,7 +94,8 @@ public:
 
 private:
     struct Parser;
-    bool Fail(const char* message);
+    // Shows the message with the detail beneath it; false.
+    bool Fail(const char* message, const std::string& detail);
     // Both inputs cover the rows and columns walked (those of the first input).
     bool InputsMatch() const;
     // False when a row of an input cannot be read.

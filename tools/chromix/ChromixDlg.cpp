@@ -6,6 +6,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
 #include "platform/gui/GuiServices.h"
+#include "tools/common/ToolDialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -256,21 +257,27 @@ void CChromixDlg::ChooseInput(int k) {
     const std::string chosen = platform::GetOpenFileName(request).value_or("");
     if (!chosen.empty()) {
         path = chosen;
-        CBandImage& image = m_evaluator.m_inputs[k];
-        image.m_path = path;
-        if (k == 0 ? m_evaluator.OpenFirstInput() : m_evaluator.OpenSecondInput()) {
-            m_bandLists[k]->clear();
-            for (int b = 1; b <= image.m_bands; ++b) m_bandLists[k]->addItem(QString::number(b));
-            m_bandLists[k]->setCurrentIndex(0);
-            m_sizeLabels[k][0]->setText(QString::number(image.m_rows));
-            m_sizeLabels[k][1]->setText(QString::number(image.m_columns));
-            m_sizeLabels[k][2]->setText(QString::number(image.m_bands));
-        } else {
-            path.clear();
-        }
-        image.Close();
+        if (!ReadInput(k)) path.clear();
     }
     UpdateData(false);
+}
+
+bool CChromixDlg::ReadInput(int k) {
+    CBandImage& image = m_evaluator.m_inputs[k];
+    image.m_path = k == 0 ? m_inputPath : m_inputPath2;
+    const std::string path = image.m_path;
+    const bool read = k == 0 ? m_evaluator.OpenFirstInput() : m_evaluator.OpenSecondInput();
+    if (read) {
+        m_bandLists[k]->clear();
+        for (int b = 1; b <= image.m_bands; ++b) m_bandLists[k]->addItem(QString::number(b));
+        m_bandLists[k]->setCurrentIndex(0);
+        m_sizeLabels[k][0]->setText(QString::number(image.m_rows));
+        m_sizeLabels[k][1]->setText(QString::number(image.m_columns));
+        m_sizeLabels[k][2]->setText(QString::number(image.m_bands));
+    }
+    m_shownPaths[k] = read ? path : std::string();
+    image.Close();
+    return read;
 }
 
 void CChromixDlg::OnBrowseInput() { ChooseInput(0); }
@@ -280,10 +287,13 @@ void CChromixDlg::OnBrowseInput2() { ChooseInput(1); }
 void CChromixDlg::OnBrowseOutput() {
     UpdateData(true);
     platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Save;
     request.filter = kFilter;
-    const std::string chosen = platform::GetSaveFileName(request).value_or("");
-    if (!chosen.empty()) m_outputPath = chromix::OutputFileName(chosen);
+    // Cancel, a refusal or No keeps the name chosen before.
+    const std::string chosen = tools::AskSavePath(request, chromix::OutputFileName, {m_inputPath, m_inputPath2});
+    if (!chosen.empty()) {
+        m_outputPath = chosen;
+        m_consent.Agree(chosen);
+    }
     UpdateData(false);
 }
 
@@ -310,6 +320,11 @@ void CChromixDlg::OnProceed() {
         platform::AfxMessageBox("Expression has not given", platform::MB_OK);
         return;
     }
+    // Typed paths are read as chosen ones: their sizes and bands are shown.
+    for (int k = 0; k < 2; ++k) {
+        const std::string& path = k == 0 ? m_inputPath : m_inputPath2;
+        if (!path.empty() && path != m_shownPaths[k] && !ReadInput(k)) return;
+    }
     CBandExpression& x = m_evaluator;
     x.m_inputs[0].m_path = m_inputPath;
     x.m_output.m_path = m_outputPath;
@@ -328,6 +343,9 @@ void CChromixDlg::OnProceed() {
     }
     PlaceProgress();
     if (!x.Parse()) return CloseInputs();
+    if (!m_consent.MayWrite({m_outputPath}, {m_inputPath, m_inputPath2})) return CloseInputs();
+    // The next run asks again before it replaces what this one writes.
+    m_consent.Forget();
     if (m_outputType->currentIndex() == 0) {
         if (x.ComputeRange()) x.Write8Bit();
     } else {

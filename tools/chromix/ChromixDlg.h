@@ -4,6 +4,8 @@
 // file; Proceed evaluates it into the output. Controls carry their ids as object names.
 #include "BandExpression.h"
 
+#include "tools/common/OutputChecks.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -54,8 +56,11 @@ private:
     void Connect();
     // Inserts text into the expression box where the keys insert.
     void Insert(const std::string& text);
-    // Opens input k, shows its size and bands; false (path emptied) when it cannot be used.
+    // Asks for input k and reads it; a path that cannot be used is emptied.
     void ChooseInput(int k);
+    // Opens input k from its path, shows its size and bands and closes it again;
+    // false, the image having told why, when it cannot be used.
+    bool ReadInput(int k);
     void CloseInputs();
     void PlaceProgress();
 
@@ -65,4 +70,8 @@ private:
     QComboBox* m_bandLists[2] = {};
     QComboBox* m_outputType = nullptr;
     QLabel* m_sizeLabels[2][3] = {};
+    // The inputs whose sizes and bands are shown.
+    std::string m_shownPaths[2];
+    // The output picked with the save dialog, asked about there.
+    tools::COutputConsent m_consent;
 };

@@ -3,10 +3,12 @@
 #include "SeedFile.h"
 
 #include "platform/core/Messages.h"
+#include "platform/gui/DataExchange.h"
 #include "platform/gui/GuiServices.h"
 #include "tools/common/GeoTiffImage.h"
 #include "tools/common/ToolDialog.h"
 #include "tools/common/ToolFiles.h"
+#include "tools/common/ToolRun.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,6 +18,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <limits>
 
 namespace {
 
@@ -48,38 +52,19 @@ QLineEdit* NumberEdit(QWidget* parent, const char* id) {
     return e;
 }
 
-void Warn(const QString& text) {
-    platform::AfxMessageBox(text.toStdString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
-}
-
-bool ReadInt(QLineEdit* edit, int lowest, int highest, bool ranged, int& member) {
-    bool isInt = false;
-    const int value = edit->text().trimmed().toInt(&isInt);
-    if (!isInt) {
-        Warn("Please enter an integer.");
-    } else if (ranged && (value < lowest || value > highest)) {
-        Warn(QString("Please enter an integer between %1 and %2.").arg(lowest).arg(highest));
-    } else {
-        member = value;
-        return true;
-    }
-    edit->setFocus();
-    return false;
-}
-
+// The threshold as the other values are taken: a number, then in its range; on a
+// refusal the member keeps its value and the edit gets the focus.
 bool ReadThreshold(QLineEdit* edit, float& member) {
-    bool isNumber = false;
-    const float value = edit->text().trimmed().toFloat(&isNumber);
-    if (!isNumber) {
-        Warn("Please enter a number.");
-    } else if (!(value >= 0.01f && value <= 1.0f)) {
-        Warn("Please enter a number between 0.01 and 1.");
-    } else {
-        member = value;
-        return true;
+    float value = member;
+    if (!platform::TakeFloat(edit, value)) return false;
+    if (!(value >= 0.01f && value <= 1.0f)) {
+        platform::AfxMessageBox("Please enter a number between 0.01 and 1.",
+                                platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        edit->setFocus();
+        return false;
     }
-    edit->setFocus();
-    return false;
+    member = value;
+    return true;
 }
 
 }  // namespace
@@ -217,24 +202,38 @@ void CClusterraDlg::OnSeedFile() {
 bool CClusterraDlg::TakeSeeds(const std::string& path) {
     ClearSeeds();
     m_seedPath = path;
-    if (!m_seedPath.empty()) {
-        const clusterra::SeedList list = clusterra::ReadSeedFile(m_seedPath, m_cols, m_rows);
-        CGeoTiffImage image;
-        if (!list.error.empty())
-            platform::AfxMessageBox(list.error, platform::MB_OK, tools::FileDetail(m_seedPath, list.reason));
-        else if (!image.Open(m_inputPath) || !(m_seeds = clusterra::ReadSeedMeans(image, list.pixels)))
-            platform::AfxMessageBox(clusterra::kReadError, platform::MB_OK, tools::FileDetail(m_inputPath, image.Problem()));
-        if (m_seeds) {
-            m_k = m_seeds->K();
-            Edit("1002")->setText(QString::number(m_k));
-        } else {
-            ClearSeeds();
-            ShowSeeds();
-            return false;
-        }
+    if (!m_seedPath.empty() && !(m_seeds = ReadSeeds())) {
+        ClearSeeds();
+        ShowSeeds();
+        return false;
+    }
+    if (m_seeds) {
+        m_k = m_seeds->K();
+        Edit("1002")->setText(QString::number(m_k));
     }
     ShowSeeds();
     return true;
+}
+
+std::optional<clusterra::ClusterMeans> CClusterraDlg::ReadSeeds() const {
+    const clusterra::SeedList list = clusterra::ReadSeedFile(m_seedPath, m_cols, m_rows);
+    if (!list.error.empty()) {
+        platform::AfxMessageBox(list.error, platform::MB_OK, tools::FileDetail(m_seedPath, list.reason));
+        return std::nullopt;
+    }
+    CGeoTiffImage image;
+    if (!image.Open(m_inputPath)) {
+        platform::AfxMessageBox(clusterra::kReadError, platform::MB_OK,
+                                tools::FileDetail(m_inputPath, image.Problem()));
+        return std::nullopt;
+    }
+    const clusterra::SeedMeans seeds = clusterra::ReadSeedMeans(image, list.pixels);
+    if (!seeds.means) {
+        const bool onNoData = seeds.error == clusterra::kSeedOnNoData;
+        platform::AfxMessageBox(seeds.error, platform::MB_OK,
+                                tools::FileDetail(onNoData ? m_seedPath : m_inputPath, seeds.reason));
+    }
+    return seeds.means;
 }
 
 bool CClusterraDlg::TakeTypedPaths() {
@@ -260,15 +259,17 @@ bool CClusterraDlg::TakeTypedPaths() {
 }
 
 void CClusterraDlg::OnReportFile() {
-    const std::string path = tools::AskSavePath(kReportFilter, "dat");
+    const std::string path = tools::AskSavePath(kReportFilter, "dat", Inputs());
     if (path.empty()) return;
+    m_consent.Agree(path);
     m_reportPath = path;
     Edit("1008")->setText(platform::qs(m_reportPath));
 }
 
 void CClusterraDlg::OnOutputFile() {
-    const std::string path = tools::AskSavePath(kTiffFilter, "tif");
+    const std::string path = tools::AskSavePath(kTiffFilter, "tif", Inputs());
     if (path.empty()) return;
+    m_consent.Agree(path);
     m_outputPath = path;
     Edit("1012")->setText(platform::qs(m_outputPath));
 }
@@ -277,9 +278,13 @@ void CClusterraDlg::OnUseEntireImage() { Edit("1019")->setEnabled(!m_entireImage
 
 bool CClusterraDlg::ReadValues() {
     // While seeds are chosen, k is their count and its edit only shows it.
-    return (m_seeds || ReadInt(Edit("1002"), 2, 255, true, m_k)) && ReadInt(Edit("1003"), 1, 999, true, m_iterations) &&
-           ReadThreshold(Edit("1004"), m_threshold) && ReadInt(Edit("1019"), 0, 0, false, m_nsam);
+    return (m_seeds || platform::TakeInteger(Edit("1002"), m_k, 2, 255)) &&
+           platform::TakeInteger(Edit("1003"), m_iterations, 1, 999) && ReadThreshold(Edit("1004"), m_threshold) &&
+           platform::TakeInteger(Edit("1019"), m_nsam, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max());
 }
+
+std::vector<std::string> CClusterraDlg::Inputs() const { return {m_inputPath, m_seedPath}; }
 
 void CClusterraDlg::OnOK() {
     if (!TakeTypedPaths()) return;
@@ -291,7 +296,10 @@ void CClusterraDlg::OnOK() {
         platform::AfxMessageBox("Select the Output File");
         return;
     }
-    ReadValues();
+    // A value refused stops the run; the fields keep what was typed.
+    if (!ReadValues()) return;
+    const std::string report = tools::ReportPathOr(m_reportPath, m_inputPath, "_clusterra.dat");
+    if (!m_consent.MayWrite({m_outputPath, report}, Inputs())) return;
     clusterra::Request request;
     request.inputPath = m_inputPath;
     request.outputPath = m_outputPath;

@@ -4,10 +4,13 @@
 // program ends.
 #include "KMeans.h"
 
+#include "tools/common/OutputChecks.h"
+
 #include <QDialog>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -46,19 +49,25 @@ public:
     std::uint16_t m_planarConfig = 0;
     // Initial means of the seed file, while one is chosen.
     std::optional<clusterra::ClusterMeans> m_seeds;
+    // Outputs picked with the save dialogs, asked about there.
+    tools::COutputConsent m_consent;
 
 private:
     void CreateControls();
     QLineEdit* Edit(const char* id) const;
     // The edits into the members, in order; the first value that fails its check is
-    // reported and the members from it on keep their values.
+    // reported, the members from it on keep their values, and false stops the run.
     bool ReadValues();
+    // The files a run reads: the input and the seed file.
+    std::vector<std::string> Inputs() const;
     void ShowValues();
     void ShowSeeds();
     void ClearSeeds();
     // An input or a seed file chosen or typed: false after the message when refused.
     bool TakeInput(const std::string& path);
     bool TakeSeeds(const std::string& path);
+    // The seed file's pixels in the input, or nothing after the message saying why.
+    std::optional<clusterra::ClusterMeans> ReadSeeds() const;
     // Paths typed into the four fields since they were last taken: false after the
     // message when a typed input or seed file is refused.
     bool TakeTypedPaths();

@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "raster/core/CFormat.h"
+#include "raster/core/NoDataTag.h"
 #include "raster/core/SafeReplace.h"
 #include "tools/common/ToolRun.h"
 
@@ -48,10 +49,19 @@ std::string ClusterLines(const std::vector<std::uint64_t>& counts, const Cluster
     return text;
 }
 
-std::string StartOfReport(const BandStatistics& statistics, const ClusterMeans& initial) {
+// Why pixels took no part: the input's declared no-data value, and how many held it.
+std::string LeftOutLine(const char* what, std::uint64_t leftOut, std::uint64_t of, const std::string& noData) {
+    return CFormat("%s : %lu of %lu hold the no-data value %s that the input declares\n",
+                   {what, static_cast<unsigned long long>(leftOut), static_cast<unsigned long long>(of), noData});
+}
+
+std::string StartOfReport(const BandStatistics& statistics, const ClusterMeans& initial, const CGeoTiffImage& in) {
     std::string text = "Initial Stats:\nChannel\t\tMean\t\tSD\n";
     for (std::size_t b = 0; b < statistics.mean.size(); ++b)
         text += CFormat("%d\t\t%lf\t\t%lf\n", {int(b + 1), statistics.mean[b], statistics.sd[b]});
+    if (in.NoDataValue())
+        text += LeftOutLine("Sample pixels left out", statistics.leftOut, statistics.leftOut + statistics.pixels,
+                            in.NoDataText());
     text += "Initial Means\nCluster\tMean Positions:\n";
     for (int c = 0; c < initial.K(); ++c) {
         text += CFormat("%d\t\t", {c + 1});
@@ -103,13 +113,18 @@ bool Clustering::Run(Outcome* outcome) {
     {
         platform::WaitCursor wait;
         if (!ReadSample()) return false;
-        statistics = ComputeStatistics(m_sample, m_bands, m_in.SampleOffset());
+        statistics = ComputeStatistics(m_sample, m_bands, m_in.SampleOffset(), m_in.NoDataValue());
     }
+    if (statistics.pixels == 0)
+        return tools::Fail(kNoDataSample, m_request.inputPath,
+                           CFormat("every pixel of its %u sample rows holds the no-data value %s that it declares; "
+                                   "tick Use Entire Image or raise NSAM",
+                                   {m_sampleRows, m_in.NoDataText()}));
     m_k = m_request.seeds ? m_request.seeds->K() : m_request.settings.k;
     m_means = m_request.seeds ? *m_request.seeds : SpreadMeans(statistics, m_k);
     if (m_means.K() < 1 || m_means.K() > 255 || m_means.Bands() != m_bands)
         return tools::Fail(kUnsupported, m_request.inputPath, "the seeds do not fit its bands");
-    m_report = StartOfReport(statistics, m_means);
+    m_report = StartOfReport(statistics, m_means, m_in);
     m_view.SetRange(int(m_sampleRows));
     raster::CSafeOutput output(m_request.outputPath);
     if (!CreateOutput(output)) return false;
@@ -143,9 +158,11 @@ bool Clustering::ReadSample() {
 bool Clustering::CreateOutput(raster::CSafeOutput& output) {
     const std::string& path = m_request.outputPath;
     if (!output.IsOpen()) return tools::Fail(kCannotCreateOutput, path, output.Error());
+    // Pixels without data are 0, a value no cluster takes.
     const bool created = m_out.Create(output.WritePath(), m_in) &&
                          TIFFSetField(m_out.Handle(), TIFFTAG_SAMPLESPERPIXEL, 1) != 0 &&
-                         raster::SetClassColourMap(m_out.Handle(), raster::ClassColourMap(ClusterColours(m_k), 0));
+                         raster::SetClassColourMap(m_out.Handle(), raster::ClassColourMap(ClusterColours(m_k), 0)) &&
+                         (!m_in.NoDataValue() || raster::WriteNoData(m_out.Handle(), "0"));
     return created || tools::Fail(kCannotCreateOutput, path, m_out.Problem());
 }
 
@@ -162,6 +179,7 @@ void Clustering::Iterate() {
         for (std::uint32_t r = 0; r < m_sampleRows; ++r) {
             const std::uint16_t* row = m_sample.data() + r * rowValues;
             for (std::size_t i = 0; i < rowValues; i += std::size_t(m_bands)) {
+                if (m_in.IsNoData(row + i)) continue;
                 for (int b = 0; b < m_bands; ++b) pixel[std::size_t(b)] = double(row[i + std::size_t(b)]) + m_offset;
                 tally.Add(NearestCluster(pixel.data(), m_means), pixel.data());
             }
@@ -182,9 +200,15 @@ bool Clustering::WriteOutput(Outcome* outcome) {
     std::vector<std::uint8_t> classes(cols);
     std::vector<double> pixel(static_cast<std::size_t>(m_bands));
     Tally tally(m_bands, m_k);
+    std::uint64_t leftOut = 0;
     for (std::uint32_t r = 0; r < m_in.m_imageLength; ++r) {
         if (!m_in.ReadPixels(r, line.data())) return ReadFailed(r);
         for (std::size_t x = 0; x < cols; ++x) {
+            if (m_in.IsNoData(line.data() + x * std::size_t(m_bands))) {
+                classes[x] = 0;
+                ++leftOut;
+                continue;
+            }
             for (int b = 0; b < m_bands; ++b)
                 pixel[std::size_t(b)] = double(line[x * std::size_t(m_bands) + std::size_t(b)]) + m_offset;
             const int cluster = NearestCluster(pixel.data(), m_means);
@@ -196,7 +220,11 @@ bool Clustering::WriteOutput(Outcome* outcome) {
         m_view.SetPos(int(std::min<std::uint32_t>(r + 1, INT32_MAX)));
     }
     m_report += ClusterBlock("Final Statistics :\n", tally, tally.Means(m_means));
+    if (m_in.NoDataValue())
+        m_report += LeftOutLine("Pixels left out (0, no cluster, in the class image)", leftOut,
+                                std::uint64_t(m_in.m_imageLength) * cols, m_in.NoDataText());
     if (outcome) {
+        outcome->noDataPixels = leftOut;
         outcome->emptyClusters.clear();
         for (int c = 0; c < m_k; ++c)
             if (tally.counts[std::size_t(c)] == 0) outcome->emptyClusters.push_back(c + 1);
@@ -227,13 +255,25 @@ std::vector<std::uint32_t> SampleRowNumbers(std::uint32_t count, std::uint32_t r
     return out;
 }
 
-BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int bands, int offset) {
+BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int bands, int offset,
+                                 std::optional<std::uint16_t> noData) {
     BandStatistics out;
-    const std::size_t n = bands > 0 ? sample.size() / std::size_t(bands) : 0;
+    const std::size_t stride = std::size_t(std::max(bands, 1));
+    const std::size_t all = bands > 0 ? sample.size() / stride : 0;
+    // Which pixels hold data: none of their bands holds the no-data value.
+    std::vector<bool> data(all, true);
+    for (std::size_t p = 0; noData && p < all; ++p) {
+        const auto first = sample.begin() + std::ptrdiff_t(p * stride), last = first + std::ptrdiff_t(stride);
+        data[p] = std::find(first, last, *noData) == last;
+    }
+    const std::size_t n = std::size_t(std::count(data.begin(), data.end(), true));
+    out.pixels = n;
+    out.leftOut = all - n;
     std::vector<std::uint64_t> histogram(65536);
     for (int b = 0; b < bands; ++b) {
         std::fill(histogram.begin(), histogram.end(), 0);
-        for (std::size_t i = std::size_t(b); i < sample.size(); i += std::size_t(bands)) ++histogram[sample[i]];
+        for (std::size_t p = 0; p < all; ++p)
+            if (data[p]) ++histogram[sample[p * stride + std::size_t(b)]];
         std::uint64_t total = 0;
         for (std::uint64_t v = 0; v < histogram.size(); ++v) total += v * histogram[v];
         // The sum of the values read, less the offset once per pixel: exact in 64 bits.
@@ -285,18 +325,26 @@ bool HasConverged(const ClusterMeans& oldMeans, const ClusterMeans& newMeans, fl
     return true;
 }
 
-std::optional<ClusterMeans> ReadSeedMeans(CGeoTiffImage& image, const std::vector<SeedPixel>& seeds) {
-    if (!image.IsAnalysable()) return std::nullopt;
+SeedMeans ReadSeedMeans(CGeoTiffImage& image, const std::vector<SeedPixel>& seeds) {
+    SeedMeans out;
+    if (!image.IsAnalysable()) return {std::nullopt, kReadError, image.Problem()};
     const int bands = image.m_samplesPerPixel;
     ClusterMeans means(bands, int(seeds.size()));
     std::vector<std::uint16_t> line(std::size_t(image.m_imageWidth) * std::size_t(bands));
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         const SeedPixel& p = seeds[i];
-        if (p.x >= image.m_imageWidth || !image.ReadPixels(p.y, line.data())) return std::nullopt;
-        for (int b = 0; b < bands; ++b)
-            means.At(b, int(i)) = line[std::size_t(p.x) * std::size_t(bands) + std::size_t(b)] + image.SampleOffset();
+        if (p.x >= image.m_imageWidth || !image.ReadPixels(p.y, line.data()))
+            return {std::nullopt, kReadError, CFormat("row %u cannot be read", {p.y + 1})};
+        const std::uint16_t* pixel = line.data() + std::size_t(p.x) * std::size_t(bands);
+        // A cluster started there would stand for no data.
+        if (image.IsNoData(pixel))
+            return {std::nullopt, kSeedOnNoData,
+                    CFormat("seed %d (column %u, row %u) holds the no-data value %s that the input declares",
+                            {int(i + 1), p.x, p.y, image.NoDataText()})};
+        for (int b = 0; b < bands; ++b) means.At(b, int(i)) = pixel[b] + image.SampleOffset();
     }
-    return means;
+    out.means = means;
+    return out;
 }
 
 std::vector<raster::ClassColour> ClusterColours(int k) {

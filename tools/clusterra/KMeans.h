@@ -3,6 +3,8 @@
 // GeoTIFF, then applied to every pixel into an 8-bit class image (cluster numbers
 // 1..k, each in a colour of its own) with the input's georeference, and a report of
 // the band statistics, the initial means, every iteration and the final statistics.
+// Pixels of which a band holds the input's declared no-data value take no part and
+// are 0 (no cluster) in the class image, which declares 0 as its no-data value.
 // The output and the report appear only when the whole run succeeded.
 #include "SeedFile.h"
 
@@ -71,6 +73,8 @@ public:
 struct BandStatistics {
     std::vector<double> mean;
     std::vector<double> sd;
+    std::uint64_t pixels = 0;   // pixels described
+    std::uint64_t leftOut = 0;  // pixels left out as no data
 };
 
 // Rows of the sample: NSAM divided by the image's rows, rounded up, when NSAM is below
@@ -82,8 +86,10 @@ std::uint32_t SampleRows(std::int64_t nsam, std::uint32_t rows, std::uint32_t co
 std::vector<std::uint32_t> SampleRowNumbers(std::uint32_t count, std::uint32_t rows);
 // Mean and standard deviation of each band of a sample (pixels of `bands` values,
 // each value plus offset the sample's own, as CGeoTiffImage::ReadPixels gives them),
-// from 65,536-bin histograms with 64-bit sums.
-BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int bands, int offset = 0);
+// from 65,536-bin histograms with 64-bit sums. A pixel of which a band holds the
+// no-data value (as ReadPixels gives it) is left out.
+BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int bands, int offset = 0,
+                                 std::optional<std::uint16_t> noData = std::nullopt);
 // Cluster c of k at mean - 3 sd + c x 6 sd / (k - 1) in every band.
 ClusterMeans SpreadMeans(const BandStatistics& statistics, int k);
 // Cluster whose mean is nearest (squared Euclidean); the lowest number on ties.
@@ -92,8 +98,14 @@ int NearestCluster(const double* pixel, const ClusterMeans& means);
 // mean: |new - old| / max(|old|, 1e-9) < threshold.
 bool HasConverged(const ClusterMeans& oldMeans, const ClusterMeans& newMeans, float threshold);
 // The seeds' means: the band values of each seed pixel, read from its row of an
-// analysable image; nothing when a row cannot be read.
-std::optional<ClusterMeans> ReadSeedMeans(CGeoTiffImage& image, const std::vector<SeedPixel>& seeds);
+// analysable image; or why there are none: a row that cannot be read, a seed on a
+// pixel that holds no data.
+struct SeedMeans {
+    std::optional<ClusterMeans> means;
+    std::string error;
+    std::string reason;
+};
+SeedMeans ReadSeedMeans(CGeoTiffImage& image, const std::vector<SeedPixel>& seeds);
 
 // The colour of each cluster in the class image: 1 .. k full colours evenly around the
 // hue circle from violet to red, in the order the spread means start in (low to high).
@@ -102,6 +114,7 @@ std::vector<raster::ClassColour> ClusterColours(int k);
 // What a finished run tells beyond its files.
 struct Outcome {
     std::vector<int> emptyClusters;  // numbers (1..k) of clusters no pixel of the image went to
+    std::uint64_t noDataPixels = 0;  // pixels left out as no data, 0 in the class image
 };
 // Why a k gives fewer classes: "Clusters 2 and 5 received no pixel: the class image
 // holds 3 classes, not 5." Empty when no cluster is empty.
@@ -117,5 +130,7 @@ inline constexpr const char* kCannotCreateOutput = "Unable to Create the Output 
 inline constexpr const char* kWriteError = "Error in Writing the Output File";
 inline constexpr const char* kReportError = "Unable to Write the Report File";
 inline constexpr const char* kNoMemory = "Not Enough Memory for the Sample";
+inline constexpr const char* kNoDataSample = "The Sample Holds No Pixel With Data";
+inline constexpr const char* kSeedOnNoData = "A Seed Pixel Holds No Data";
 
 }  // namespace clusterra

@@ -2,6 +2,7 @@
 
 #include "raster/core/CFormat.h"
 #include "raster/core/GeoKeyCopy.h"
+#include "raster/core/NoDataTag.h"
 #include "raster/core/RegularFile.h"
 
 #include <geotiff.h>
@@ -25,6 +26,8 @@ bool CGeoTiffImage::Refuse(std::string problem) {
 bool CGeoTiffImage::Open(const std::string& path) {
     Close();
     m_problem.clear();
+    m_noData.reset();
+    m_noDataText.clear();
     if (const std::string problem = raster::FileProblem(path); !problem.empty()) return Refuse(problem);
     m_tif = raster::OpenTiff(path, "r");
     if (!m_tif) {
@@ -37,6 +40,7 @@ bool CGeoTiffImage::Open(const std::string& path) {
     m_samplesPerPixel = m_layout.bands;
     m_bitsPerSample = m_layout.bits;
     m_planarConfig = m_layout.planar;
+    ReadNoData();
     if (m_layout.cols == 0 || m_layout.rows == 0) return Refuse("it holds no image");
     // Samples of another kind stay open, unread, so that the caller can say so.
     if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get())) return true;
@@ -61,9 +65,28 @@ bool CGeoTiffImage::CheckRows(const std::string& path) {
     return true;
 }
 
+void CGeoTiffImage::ReadNoData() {
+    m_noDataText = raster::ReadNoDataText(m_tif.get()).value_or("");
+    const std::optional<double> value = raster::ReadNoData(m_tif.get());
+    if (!value || !m_layout.kind || (m_layout.bits != 8 && m_layout.bits != 16)) return;
+    // Samples read are shifted into the unsigned range: so is the value.
+    const double shifted = *value - SampleOffset();
+    const double highest = m_layout.bits == 16 ? 65535.0 : 255.0;
+    if (shifted >= 0.0 && shifted <= highest && shifted == std::floor(shifted)) m_noData = std::uint16_t(shifted);
+}
+
+bool CGeoTiffImage::IsNoData(const std::uint16_t* pixel) const {
+    if (!m_noData) return false;
+    for (std::size_t b = 0; b < m_samplesPerPixel; ++b)
+        if (pixel[b] == *m_noData) return true;
+    return false;
+}
+
 bool CGeoTiffImage::OpenWriter(const std::string& path) {
     Close();
     m_problem.clear();
+    m_noData.reset();
+    m_noDataText.clear();
     m_tif = raster::OpenTiff(path, "w");
     m_writing = m_tif != nullptr;
     if (!m_writing) m_problem = raster::LastTiffMessage();
@@ -198,6 +221,7 @@ bool CGeoTiffImage::ComputeStatistics() {
     if (!IsAnalysable()) return false;
     const std::size_t bands = m_samplesPerPixel;
     m_histogram.assign(bands, std::vector<std::uint32_t>(65536, 0));
+    m_noDataPixels = 0;
     std::vector<std::vector<double>> sums(bands, std::vector<double>(bands, 0.0));
     std::vector<std::uint16_t> line(std::size_t(m_imageWidth) * bands);
     for (std::uint32_t r = 0; r < m_imageLength; ++r) {
@@ -216,6 +240,10 @@ void CGeoTiffImage::AccumulateRow(const std::uint16_t* line, std::vector<std::ve
     std::vector<double> v(bands);
     for (std::size_t x = 0; x < m_imageWidth; ++x) {
         const std::uint16_t* pixel = line + x * bands;
+        if (IsNoData(pixel)) {
+            ++m_noDataPixels;
+            continue;
+        }
         for (std::size_t b = 0; b < bands; ++b) {
             v[b] = double(pixel[b]) + offset;
             ++m_histogram[b][pixel[b]];
@@ -229,7 +257,7 @@ void CGeoTiffImage::AccumulateRow(const std::uint16_t* line, std::vector<std::ve
 
 void CGeoTiffImage::FinishStatistics(const std::vector<std::vector<double>>& sums) {
     const std::size_t bands = m_samplesPerPixel;
-    const double n = double(m_imageWidth) * double(m_imageLength);
+    const double n = double(m_imageWidth) * double(m_imageLength) - double(m_noDataPixels);
     const double offset = SampleOffset();
     m_mean.assign(bands, 0.0);
     m_sd.assign(bands, 0.0);
@@ -238,6 +266,8 @@ void CGeoTiffImage::FinishStatistics(const std::vector<std::vector<double>>& sum
         const std::vector<std::uint32_t>& h = m_histogram[b];
         double total = 0.0;
         for (std::size_t v = 0; v < h.size(); ++v) total += (double(v) + offset) * double(h[v]);
+        // No pixel with data: nothing to describe.
+        if (n <= 0.0) continue;
         m_mean[b] = total / n;
         double squares = 0.0;
         for (std::size_t v = 0; v < h.size(); ++v) {
@@ -248,7 +278,7 @@ void CGeoTiffImage::FinishStatistics(const std::vector<std::vector<double>>& sum
         m_variance[b] = m_sd[b] * m_sd[b];
     }
     m_covariance.assign(bands, std::vector<double>(bands, 0.0));
-    for (std::size_t l = 0; l < bands; ++l)
+    for (std::size_t l = 0; l < bands && n > 0.0; ++l)
         for (std::size_t m = 0; m < bands; ++m)
             m_covariance[l][m] = (l <= m ? sums[l][m] : sums[m][l]) / n - m_mean[m] * m_mean[l];
 }

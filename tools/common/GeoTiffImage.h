@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,17 @@ public:
     // read fails. Rows taken top to bottom decode every strip or tile once.
     bool ReadPixels(std::uint32_t row, std::uint16_t* line);
 
-    // Statistics of the whole image (population: divided by the pixel count), also
-    // printed to the standard output. False when the image is not analysable or a
+    // The no-data value the file declares (GDAL_NODATA) as ReadPixels gives a sample
+    // of it; nothing when it declares none or none that its samples can hold.
+    std::optional<std::uint16_t> NoDataValue() const { return m_noData; }
+    // The declaration as the file writes it ("-32768"); empty without one.
+    const std::string& NoDataText() const { return m_noDataText; }
+    // A pixel of ReadPixels (bands values together) that a band marks as no data.
+    bool IsNoData(const std::uint16_t* pixel) const;
+
+    // Statistics of the pixels with data (population: divided by their count), also
+    // printed to the standard output; pixels that a band marks as no data are left
+    // out and counted in m_noDataPixels. False when the image is not analysable or a
     // row cannot be read. The histograms count ReadPixels' values; means, deviations
     // and covariances are of the samples' own values.
     bool ComputeStatistics();
@@ -90,6 +100,7 @@ public:
     std::vector<double> m_variance;
     std::vector<std::vector<double>> m_covariance;
     std::vector<std::vector<std::uint32_t>> m_histogram;
+    std::uint64_t m_noDataPixels = 0;
     raster::TiffPtr m_tif;
     std::uint32_t m_imageLength = 0;
     std::uint32_t m_imageWidth = 0;
@@ -106,11 +117,14 @@ private:
     void PrintStatistics() const;
 
     bool CheckRows(const std::string& path);
+    void ReadNoData();
 
     raster::TiffLayout m_layout;
     std::unique_ptr<raster::CTiffPlaneRows> m_rows;  // while open for reading samples it can take
     std::unique_ptr<raster::CTiffRowWriter> m_writer;
     std::string m_problem;
+    std::optional<std::uint16_t> m_noData;
+    std::string m_noDataText;
     bool m_writing = false;
     std::vector<std::uint8_t> m_line;
     std::vector<std::uint8_t> m_plane;

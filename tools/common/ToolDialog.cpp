@@ -1,8 +1,10 @@
 #include "ToolDialog.h"
 
 #include "ModalRunner.h"
+#include "OutputChecks.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/SafeReplace.h"
 
 #include <QAction>
 #include <QDialog>
@@ -66,12 +68,23 @@ void OnClicked(QWidget* parent, const char* id, const std::function<void()>& han
     QObject::connect(parent->findChild<QPushButton*>(id), &QPushButton::clicked, parent, handler);
 }
 
-std::string AskSavePath(const char* filter, const char* defaultExt) {
-    platform::FileDialogRequest request;
+std::string AskSavePath(platform::FileDialogRequest request, const std::function<std::string(const std::string&)>& name,
+                        const std::vector<std::string>& inputs) {
     request.kind = platform::FileDialogKind::Save;
+    // The question is about the file that will be written, after the naming.
+    request.callerConfirmsOverwrite = true;
+    const std::string chosen = platform::GetSaveFileName(request).value_or("");
+    if (chosen.empty()) return {};
+    const std::string path = name ? name(chosen) : chosen;
+    if (raster::RefuseOutputOverInput(path, inputs) || !MayReplace(path)) return {};
+    return path;
+}
+
+std::string AskSavePath(const char* filter, const char* defaultExt, const std::vector<std::string>& inputs) {
+    platform::FileDialogRequest request;
     request.filter = filter;
     request.defaultExt = defaultExt;
-    return platform::GetSaveFileName(request).value_or("");
+    return AskSavePath(request, {}, inputs);
 }
 
 void ShowAbout(QWidget* parent, const char* title, const char* text) {

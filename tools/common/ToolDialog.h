@@ -3,12 +3,14 @@
 // ids, the file boxes filled only by the file dialogs, the About box of template 100
 // behind the window's menu item (id 101, in place of the system menu's), and a label
 // and bar that follow a run as it goes. Each program keeps its own texts.
+#include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 
 #include <QString>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QDialog;
 class QGridLayout;
@@ -37,9 +39,13 @@ QHBoxLayout* ApplyCancelRow(QDialog* dialog, const std::function<void()>& onAppl
 // Calls the handler when the parent's button of that id is clicked.
 void OnClicked(QWidget* parent, const char* id, const std::function<void()>& handler);
 
-// A save dialog with the filter and the extension added to a bare name; the chosen
-// path, or empty on Cancel.
-std::string AskSavePath(const char* filter, const char* defaultExt);
+// A save dialog; its choice, named by `name` when one is given, is refused (told)
+// when it is one of the inputs and asked about when it exists (MayReplace). The path,
+// or empty on Cancel, a refusal or No.
+std::string AskSavePath(platform::FileDialogRequest request, const std::function<std::string(const std::string&)>& name,
+                        const std::vector<std::string>& inputs);
+// The same with the filter and the extension added to a bare name.
+std::string AskSavePath(const char* filter, const char* defaultExt, const std::vector<std::string>& inputs = {});
 
 // The About box (title, one line of text, OK) ...
 void ShowAbout(QWidget* parent, const char* title, const char* text);

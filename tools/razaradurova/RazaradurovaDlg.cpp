@@ -118,10 +118,10 @@ std::string CRazaradurovaDlg::SummaryShown(int i) const { return m_summaryLabels
 
 void CRazaradurovaDlg::OnSaveResult() {
     platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Save;
     request.filter = "Sample files (*.TXT;*.txt)|*.txt; *.TXT||";
-    const std::string chosen = platform::GetSaveFileName(request).value_or("");
-    if (chosen.empty()) return;
+    // The sample file is never the report; an existing report is replaced after a Yes.
+    const std::string path = tools::AskSavePath(request, razaradurova::ReportPath, {m_samplePath});
+    if (path.empty()) return;
     double** table = m_letter == 'D'   ? m_separ.m_divergence
                      : m_letter == 'T' ? m_separ.m_transformedDivergence
                      : m_letter == 'B' ? m_separ.m_bhattacharya
@@ -130,5 +130,5 @@ void CRazaradurovaDlg::OnSaveResult() {
         table ? razaradurova::SeparabilityReport(m_letter, m_summary, table, m_separ.m_classes,
                                                  m_separ.m_classValues, m_inputs.names, m_inputs.leftOut)
               : std::string();
-    razaradurova::WriteReport(razaradurova::ReportPath(chosen), report);
+    razaradurova::WriteReport(path, report);
 }

@@ -38,6 +38,8 @@ public:
     std::uint8_t m_bandCount = 0;
     razaradurova::Summary m_summary;
     char m_letter = 'N';
+    // The sample file the statistics come from: never written over.
+    std::string m_samplePath;
 
 private:
     void ShowMeasure(double** table, char letter);

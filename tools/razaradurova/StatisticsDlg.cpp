@@ -178,15 +178,15 @@ void CStatisticsDlg::OnClickSites() {
 
 void CStatisticsDlg::OnSaveStatistics() {
     platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Save;
     request.filter = "Sample files (*.TXT;*.txt)|*.txt; *.TXT||";
-    const std::string chosen = platform::GetSaveFileName(request).value_or("");
-    if (chosen.empty()) return;
-    razaradurova::WriteReport(razaradurova::ReportPath(chosen),
-                              razaradurova::StatisticsReport(m_statistics.m_classes, m_statistics.m_bands));
+    // The sample file is never the report; an existing report is replaced after a Yes.
+    const std::string path = tools::AskSavePath(request, razaradurova::ReportPath, {m_path});
+    if (path.empty()) return;
+    razaradurova::WriteReport(path, razaradurova::StatisticsReport(m_statistics.m_classes, m_statistics.m_bands));
 }
 
 void CStatisticsDlg::OnRazaradurova() {
+    m_razaradurova.m_samplePath = m_path;
     m_razaradurova.m_bandCount = static_cast<std::uint8_t>(m_statistics.m_bands);
     m_razaradurova.m_classCount = static_cast<std::uint8_t>(m_statistics.m_classCount);
     m_razaradurova.m_inputs.Fill(m_statistics.m_classes, m_razaradurova.m_bandCount, m_razaradurova.m_separ);

@@ -10,6 +10,7 @@
 #include "tools/alignor/core/MosaicFile.h"
 #include "tools/alignor/core/RegistrationEngine.h"
 #include "tools/alignor/core/TextNumbers.h"
+#include "tools/common/ToolDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -160,13 +161,21 @@ void CAlignorDlg::OnMosaic() {
 
 void CAlignorDlg::OnOutputFile() {
     platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Save;
     request.filter = "TIFF Files (*.tif)|*.tif||";
     request.defaultExt = "tif";
-    const auto picked = platform::GetSaveFileName(request);
-    if (!picked || picked->empty()) return;
-    m_outputPath = platform::appendDefaultExtension(*picked, "tif");
+    const auto named = [](const std::string& picked) { return platform::appendDefaultExtension(picked, "tif"); };
+    // Cancel, a refusal or No leaves the name unchanged.
+    const std::string path = tools::AskSavePath(request, named, Inputs());
+    if (path.empty()) return;
+    m_outputPath = path;
+    m_consent.Agree(path);
     UpdateData(false);
+}
+
+std::vector<std::string> CAlignorDlg::Inputs() const {
+    std::vector<std::string> inputs = {m_inputPath, m_referencePath, m_mosaicName, m_gcpName};
+    if (!m_gcpName.empty()) inputs.push_back(alignor::TableNameForPicked(m_gcpName));
+    return inputs;
 }
 
 void CAlignorDlg::OnReferenceParameters() {
@@ -229,7 +238,7 @@ bool CAlignorDlg::PerformRefused() {
 }
 
 void CAlignorDlg::OnPerform() {
-    if (!UpdateData(true) || PerformRefused()) return;
+    if (!UpdateData(true) || PerformRefused() || !m_consent.MayWrite({m_outputPath}, Inputs())) return;
     const bool hasReference = !m_referencePath.empty();
     alignor::RegistrationJob job;
     job.engine = alignor::ChooseEngine(hasReference, m_input.bits);

@@ -13,6 +13,7 @@
 #include "tools/alignor/core/Projection.h"
 
 #include "platform/core/Messages.h"
+#include "tools/common/OutputChecks.h"
 
 #include <QDialog>
 
@@ -129,6 +130,8 @@ public:
     std::string m_unitLabel;
     int m_order = 2;
     int m_method = 1;
+    // The output picked with the save dialog, asked about there.
+    tools::COutputConsent m_consent;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -141,6 +144,8 @@ private:
     void CheckRadios();
     bool Geographic() const;
     bool PerformRefused();
+    // The files a registration reads: input, reference, mosaic polygon, GCP files.
+    std::vector<std::string> Inputs() const;
     void Finish();
     // A message with the file and the reason under it.
     static void Tell(const std::string& text, const std::string& detail,

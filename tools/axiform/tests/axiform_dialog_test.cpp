@@ -143,4 +143,40 @@ TEST_F(AxiformDialog, AFailedApplyLeavesTheDialogOpen) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("r.dat")));
 }
 
+// The input picked as the output or the report is refused where it is picked, with
+// no question before it; an existing output (the default report included) is
+// replaced only after a Yes, and is asked about once.
+TEST_F(AxiformDialog, OutputsNeverReplaceTheInputAndExistingOnesAreAskedAbout) {
+    const std::string scene = sky::testing::readFile(dir.file("area3.tif"));
+    const std::string question = " already exists.\nDo you want to replace it?";
+    std::filesystem::create_symlink(dir.file("area3.tif"), dir.file("link.tif"));
+    ui.answerDialogs({dir.file("area3.tif"), dir.file("area3.tif"), dir.file("link.tif")});
+    Click("1000");
+    Click("1005");
+    Click("1003");
+    ASSERT_EQ(ui.messages.size(), 2u);
+    for (const auto& m : ui.messages) EXPECT_NE(m.detail.find("Input: " + dir.file("area3.tif")), std::string::npos);
+    EXPECT_TRUE(dlg.m_outputPath.empty());
+    EXPECT_TRUE(dlg.m_reportPath.empty());
+    // An existing output and the existing default report.
+    sky::testing::writeFile(dir.file("old.tif"), "old");
+    sky::testing::writeFile(dir.file("area3_axiform.dat"), "old report");
+    ui.messages.clear();
+    ui.answerDialogs({dir.file("old.tif")});
+    ui.answerMessages({platform::IDYES, platform::IDNO});
+    Click("1005");
+    Click("1");
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{dir.file("old.tif") + question,
+                                                    dir.file("area3_axiform.dat") + question}));
+    EXPECT_EQ(sky::testing::readFile(dir.file("old.tif")), "old");
+    EXPECT_EQ(sky::testing::readFile(dir.file("area3_axiform.dat")), "old report");
+    EXPECT_TRUE(exits.codes.empty());
+    ui.answerMessages({platform::IDYES});
+    Click("1");
+    EXPECT_EQ(ui.texts().size(), 3u);
+    EXPECT_EQ(exits.codes, std::vector<int>{0});
+    EXPECT_NE(sky::testing::readFile(dir.file("area3_axiform.dat")), "old report");
+    EXPECT_EQ(sky::testing::readFile(dir.file("area3.tif")), scene);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/testing/Programs.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+#include "raster/core/NoDataTag.h"
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
@@ -147,6 +148,72 @@ TEST(AxiformRun, ByteScalingMapsTheRangeOnto0To255) {
                  {1e6, 99999, 1e6 + 1, 254}, {0.1, 0, 1, 25}};
     for (const auto& c : cases)
         EXPECT_EQ(axiform::ScaledByte(c.value, c.minimum, c.maximum), c.expected) << c.value;
+    // Off 0, where 0 marks the pixels without data.
+    const struct {
+        double value, minimum, maximum;
+        int expected;
+    } offZero[] = {{-23, -23, -17, 1}, {-17, -23, -17, 255}, {-20, -23, -17, 128}, {5, 5, 5, 1}, {NAN, -23, -17, 0}};
+    for (const auto& c : offZero)
+        EXPECT_EQ(axiform::ScaledByte(c.value, c.minimum, c.maximum, 1), c.expected) << c.value;
+}
+
+// The hand-worked image with a fifth column of pixels that hold the declared no-data
+// value in one band: they change no figure of the report, which says they were left
+// out, and are NaN in floats, 0 in bytes (the others scaled from 1), declared so.
+TEST(AxiformRun, DeclaredNoDataTakesNoPart) {
+    TempDir dir;
+    sky::testing::ScriptedUi ui;
+    fixture::TiffRecipe r = HandImage();
+    r.cols = 3;
+    r.noData = "99";
+    const auto hand = r.value;
+    r.value = [hand](int b, std::uint32_t row, std::uint32_t c) {
+        return c == 2 ? (b == row ? 99.0 : 50.0) : hand(b, row, c == 0 ? 0 : 1);
+    };
+    ASSERT_TRUE(fixture::writeTiff(dir.file("holes.tif"), r));
+    for (bool eightBit : {true, false}) {
+        axiform::Request q{dir.file("holes.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 2, eightBit};
+        platform::NullProgress progress;
+        ASSERT_TRUE(axiform::Run(q, progress)) << ui.lastText();
+        const std::string report = sky::testing::readFile(q.reportPath);
+        const std::string note = eightBit ? "They are 0 in the components, whose other values are scaled from 1 to 255\n"
+                                          : "They are NaN in the components\n";
+        EXPECT_EQ(report.rfind("Input Image file Name: " + q.inputPath + "\n\n"
+                               "Pixels left out : 2 of 6 hold the no-data value 99 that the input declares\n" + note +
+                                   "\nChannel\tMean\t\tSD\t\tVariance \n"
+                                   "1\t\t2.500000\t1.118034\t1.250000\n"
+                                   "2\t\t10.000000\t2.000000\t4.000000\n"
+                                   "3\t\t20.000000\t2.236068\t5.000000\n",
+                               0),
+                  0u)
+            << report;
+        EXPECT_NE(report.find("1\t\t-23.000000\t-17.000000\n2\t\t-12.000000\t-8.000000\n"), std::string::npos)
+            << report;
+        const auto out = fixture::readImage(q.outputPath);
+        ASSERT_TRUE(out);
+        TIFF* tif = XTIFFOpen(q.outputPath.c_str(), "r");
+        ASSERT_TRUE(tif);
+        EXPECT_EQ(raster::ReadNoDataText(tif).value_or("none"), eightBit ? "0" : "nan");
+        XTIFFClose(tif);
+        if (eightBit) {
+            // -band 3 (19 23 / 17 21) from -23..-17 onto 1..255.
+            EXPECT_EQ(out->samples[0], (std::vector<double>{170, 1, 0, 255, 85, 0}));
+        } else {
+            EXPECT_EQ(out->samples[0][0], -19.0f);
+            EXPECT_TRUE(std::isnan(out->samples[0][2]));
+            EXPECT_TRUE(std::isnan(out->samples[1][5]));
+            EXPECT_EQ(out->samples[1][4], -12.0f);
+        }
+    }
+    // Every pixel without data: nothing to transform, nothing written.
+    r.value = [](int, std::uint32_t, std::uint32_t) { return 99.0; };
+    ASSERT_TRUE(fixture::writeTiff(dir.file("void.tif"), r));
+    axiform::Request q{dir.file("void.tif"), dir.file("void_pc.tif"), dir.file("void.dat"), 1, true};
+    platform::NullProgress progress;
+    EXPECT_FALSE(axiform::Run(q, progress));
+    EXPECT_EQ(ui.lastText(), axiform::kNoData);
+    EXPECT_EQ(ui.messages.back().detail, q.inputPath + ": every pixel holds the no-data value 99 that it declares");
+    EXPECT_FALSE(std::filesystem::exists(q.outputPath));
 }
 
 // Components beyond +-99999 (bright 16-bit bands) still span 0..255: the range

@@ -22,6 +22,7 @@ struct Case {
     std::vector<std::uint16_t> second;  // of the second; empty: one input
     double result;                      // kRefused: Parse fails
     const char* message = "";
+    const char* detail = "";            // beneath the message: where the reading stopped and why
 };
 
 std::string Repeat(const std::string& unit, int n, const std::string& join) {
@@ -55,46 +56,61 @@ const Case kCases[] = {
     {"0.5FB2+.25FB1", {8, 6}, {}, 5},
     {"3.FB1-FB1", {4}, {}, 8},
     {"123456789FB1", {1}, {}, 123456789},
-    {"1234567890FB1", {1}, {}, kRefused, "Error in expresion"},
-    {"1.2.3FB1", {1}, {}, kRefused, "Error in expresion"},
-    {"FB1+5", {1}, {}, kRefused, "Error in expresion"},
-    {"2(FB1)", {1}, {}, kRefused, "Error in expresion"},
+    {"1234567890FB1", {1}, {}, kRefused, "Error in expresion",
+     "the coefficient 1234567890 is no number of at most 9 digits with at most one point"},
+    {"1.2.3FB1", {1}, {}, kRefused, "Error in expresion",
+     "the coefficient 1.2.3 is no number of at most 9 digits with at most one point"},
+    {"FB1+5", {1}, {}, kRefused, "Error in expresion",
+     "the expression ends after '5': the number 5 stands only in front of FB or SB, as in 0.5FB2"},
+    {"2(FB1)", {1}, {}, kRefused, "Error in expresion",
+     "reading stopped at character 2, '(': the number 2 stands only in front of FB or SB, as in 0.5FB2"},
     // Characters outside the language, and nothing to evaluate.
-    {"FB1 + FB2", {1, 2}, {}, kRefused, "Error in expresion"},
-    {"FB1+", {1}, {}, kRefused, "Error in expresion"},
-    {"-FB1", {1}, {}, kRefused, "Error in expresion"},
-    {"", {1}, {}, kRefused, "Error in expresion"},
-    {"FB", {1}, {}, kRefused, "Error in expresion"},
-    {"F", {1}, {}, kRefused, "Error in expresion"},
-    {"FB1e+FB2", {1, 2}, {}, kRefused, "Error in expresion"},
-    {"fb1", {1}, {}, kRefused, "Error in expresion"},
+    {"FB1 + FB2", {1, 2}, {}, kRefused, "Error in expresion",
+     "reading stopped at character 4, a blank: + - * / or ) was expected after FB1"},
+    {"FB1+", {1}, {}, kRefused, "Error in expresion", "the expression ends with '+': a band term must follow"},
+    {"-FB1", {1}, {}, kRefused, "Error in expresion",
+     "reading stopped at character 1, '-': a band term such as FB1 or SB2 was expected"},
+    {"", {1}, {}, kRefused, "Error in expresion", "the expression is empty"},
+    {"FB", {1}, {}, kRefused, "Error in expresion", "FB: a band number must follow"},
+    {"F", {1}, {}, kRefused, "Error in expresion", "the expression ends in the band term F"},
+    {"FB1e+FB2", {1, 2}, {}, kRefused, "Error in expresion",
+     "reading stopped at character 4, 'e': + - * / or ) was expected after FB1"},
+    {"fb1", {1}, {}, kRefused, "Error in expresion",
+     "reading stopped at character 1, 'f': a band term such as FB1 or SB2 was expected"},
     // Band numbers and inputs.
     {"FB6", {0, 0, 0, 0, 0, 11}, {}, 11},
-    {"FB7", {0, 0, 0, 0, 0, 11}, {}, kRefused, "Error in expresion"},
-    {"FB0", {1}, {}, kRefused, "Error in expresion"},
-    {"FB1.5", {1, 2}, {}, kRefused, "Error in expresion"},
-    {"SB1", {1}, {}, kRefused, "Error in expresion"},
+    {"FB7", {0, 0, 0, 0, 0, 11}, {}, kRefused, "Error in expresion", "FB7: the first input file has 6 bands"},
+    {"FB1", {}, {}, kRefused, "Error in expresion", "FB1: no first input file has been read"},
+    {"FB0", {1}, {}, kRefused, "Error in expresion", "FB0: bands are numbered from 1"},
+    {"FB1.5", {1, 2}, {}, kRefused, "Error in expresion",
+     "reading stopped at character 4, '.': + - * / or ) was expected after FB1"},
+    {"SB1", {1}, {}, kRefused, "Error in expresion", "SB1: no second input file is given"},
     {"FB1+SB2", {5}, {1, 3}, 8},
     {"SB1/FB1", {4}, {10}, 2.5},
-    {"SB3", {5}, {1, 3}, kRefused, "Error in expresion"},
+    {"SB3", {5}, {1, 3}, kRefused, "Error in expresion", "SB3: the second input file has 2 bands"},
     // Term and group limits.
     {kTwelveTerms.c_str(), {2}, {}, 24},
-    {kThirteenTerms.c_str(), {2}, {}, kRefused, "OverFlow"},
+    {kThirteenTerms.c_str(), {2}, {}, kRefused, "OverFlow", "more than 12 band terms and groups joined by operators"},
     {kTenGroups.c_str(), {2}, {}, 2},
-    {kElevenGroups.c_str(), {2}, {}, kRefused, "OverFlow"},
+    {kElevenGroups.c_str(), {2}, {}, kRefused, "OverFlow", "more than 10 groups"},
     {kSixJoinedGroups.c_str(), {2}, {}, 12},
-    {kSevenJoinedGroups.c_str(), {2}, {}, kRefused, "OverFlow"},
+    {kSevenJoinedGroups.c_str(), {2}, {}, kRefused, "OverFlow",
+     "more than 12 band terms and groups joined by operators"},
     // Groups as written, the first one too; nested; unbalanced.
     {"FB1*(FB2+FB3)", {2, 3, 4}, {}, 14},
     {"(FB1+FB2)*FB3", {2, 3, 4}, {}, 20},
     {"FB1-(FB2-(FB3-FB4))", {10, 5, 3, 1}, {}, 7},
     {"((FB1-FB2))/FB3", {9, 1, 4}, {}, 2},
     {"FB1/(FB2-(FB3*FB4))+FB5", {12, 10, 2, 4, 1}, {}, 7},
-    {"(FB1+FB2", {1, 2}, {}, kRefused, "Error in expresion"},
-    {"FB1+FB2)", {1, 2}, {}, kRefused, "Error in expresion"},
-    {"FB1)+(FB2", {1, 2}, {}, kRefused, "Error in expresion"},
-    {"()", {1}, {}, kRefused, "Error in expresion"},
-    {"(FB1)(FB1)", {1}, {}, kRefused, "Error in expresion"},
+    {"(FB1+FB2", {1, 2}, {}, kRefused, "Error in expresion", "a group opened with ( is not closed with )"},
+    {"FB1+FB2)", {1, 2}, {}, kRefused, "Error in expresion",
+     "reading stopped at character 8, ')': it closes no group opened with ("},
+    {"FB1)+(FB2", {1, 2}, {}, kRefused, "Error in expresion",
+     "reading stopped at character 4, ')': it closes no group opened with ("},
+    {"()", {1}, {}, kRefused, "Error in expresion",
+     "reading stopped at character 2, ')': a band term such as FB1 or SB2 was expected"},
+    {"(FB1)(FB1)", {1}, {}, kRefused, "Error in expresion",
+     "reading stopped at character 6, '(': + - * / or ) was expected"},
     // A zero group divides as IEEE arithmetic says.
     {"FB1/(FB2-FB2)", {3, 5}, {}, kInfinite},
 };
@@ -113,6 +129,7 @@ TEST_P(ParseCase, ParsesAndEvaluatesOnePixel) {
     if (std::isnan(c.result)) {
         EXPECT_FALSE(parsed);
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
+        if (!ui.messages.empty()) EXPECT_EQ(ui.messages[0].detail, c.detail);
         EXPECT_EQ(x.m_termCount, 0);
         return;
     }

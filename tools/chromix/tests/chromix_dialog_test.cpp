@@ -196,6 +196,92 @@ TEST_F(ChromixDialogTest, ProceedWritesTheChosenTypeAndStaysOpen) {
     EXPECT_FALSE(dlg.m_progress->isVisible());
 }
 
+// A typed input is read at Proceed as a chosen one: its size and bands are shown, and
+// an expression naming a band it lacks says so beneath the message.
+TEST_F(ChromixDialogTest, ATypedInputIsReadAtProceed) {
+    Browse("1002", Write("three.tif", Shape(3, 7, 5)));
+    const std::string six = Write("six.tif", Shape(6, 4, 2));
+    dlg.findChild<QLineEdit*>("1001")->setText(QString::fromStdString(six));
+    dlg.findChild<QLineEdit*>("1003")->setText(QString::fromStdString(dir.file("out.tif")));
+    dlg.findChild<QPlainTextEdit*>("1000")->setPlainText("FB9");
+    Press("4");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Error in expresion"});
+    EXPECT_EQ(ui.messages[0].detail, "FB9: " + six + " has 6 bands");
+    EXPECT_EQ(LabelText("1026"), "2");
+    EXPECT_EQ(LabelText("1028"), "4");
+    EXPECT_EQ(LabelText("1029"), "6");
+    EXPECT_EQ(dlg.findChild<QComboBox*>("1006")->count(), 6);
+    EXPECT_EQ(EditText("1001"), six);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.tif")));
+    dlg.findChild<QPlainTextEdit*>("1000")->setPlainText("FB6");
+    Press("4");
+    EXPECT_EQ(ui.messages.size(), 1u) << ui.lastText();
+    EXPECT_TRUE(fixture::readImage(dir.file("out.tif")));
+}
+
+// An output that is one of the inputs, under any spelling or link, is refused before
+// anything is written; the inputs stay byte for byte and the entries stay.
+TEST_F(ChromixDialogTest, AnOutputThatIsAnInputIsRefused) {
+    const std::string first = Write("first.tif", Shape(3, 6, 4));
+    const std::string second = Write("second.tif", Shape(2, 6, 4));
+    std::filesystem::create_symlink(first, dir.file("link.tif"));
+    const std::string firstBytes = sky::testing::readFile(first), secondBytes = sky::testing::readFile(second);
+    Browse("1002", first);
+    Browse("1030", second);
+    dlg.findChild<QPlainTextEdit*>("1000")->setPlainText("FB1+SB1");
+    const struct {
+        const char* name;
+        std::string output, named;
+    } cases[] = {{"the first input", first, first},
+                 {"another spelling", dir.path().string() + "/./first.tif", first},
+                 {"a link to it", dir.file("link.tif"), first},
+                 {"the second input", second, second}};
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        dlg.findChild<QLineEdit*>("1003")->setText(QString::fromStdString(c.output));
+        Press("4");
+        ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+        EXPECT_NE(ui.messages[0].detail.find("Input: " + c.named), std::string::npos) << c.name;
+        EXPECT_EQ(EditText("1003"), c.output) << c.name;
+        EXPECT_EQ(sky::testing::readFile(first), firstBytes) << c.name;
+        EXPECT_EQ(sky::testing::readFile(second), secondBytes) << c.name;
+        EXPECT_FALSE(dlg.m_evaluator.m_inputs[0].m_open) << c.name;
+    }
+    // Picked with the browse button, the input is refused there.
+    ui.messages.clear();
+    Browse("1004", first);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(EditText("1003"), second);
+}
+
+// An existing output is replaced only after the question the browse button asks:
+// asked there once for a picked file, at Proceed for a typed one or for the file a
+// run before wrote.
+TEST_F(ChromixDialogTest, AnExistingOutputIsReplacedOnlyAfterAYes) {
+    const std::string question = " already exists.\nDo you want to replace it?";
+    Browse("1002", Write("first.tif", Shape(3, 6, 4)));
+    sky::testing::writeFile(dir.file("old.tif"), "old");
+    dlg.findChild<QLineEdit*>("1003")->setText(QString::fromStdString(dir.file("old.tif")));
+    dlg.findChild<QPlainTextEdit*>("1000")->setPlainText("FB1");
+    ui.answerMessages({platform::IDNO});
+    Press("4");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{dir.file("old.tif") + question});
+    EXPECT_EQ(sky::testing::readFile(dir.file("old.tif")), "old");
+    // Picked and agreed to with the browse button: not asked again at Proceed.
+    ui.messages.clear();
+    ui.answerDialogs({dir.file("old")});
+    ui.answerMessages({platform::IDYES});
+    Press("1004");
+    EXPECT_TRUE(ui.dialogs.back().callerConfirmsOverwrite);
+    Press("4");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{dir.file("old.tif") + question});
+    EXPECT_TRUE(fixture::readImage(dir.file("old.tif")));
+    // The next run would replace this run's output: asked again.
+    ui.answerMessages({platform::IDNO});
+    Press("4");
+    EXPECT_EQ(ui.texts().size(), 2u);
+}
+
 TEST_F(ChromixDialogTest, ExitEndsWithCodeOneAndTheMenuOffersTheAboutBox) {
     sky::testing::ExitRecorder exits;
     Press("1024");

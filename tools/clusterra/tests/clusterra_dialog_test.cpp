@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -151,20 +152,29 @@ TEST_F(ClusterraDialog, ApplyChecksItsPathsAndValues) {
     Click("1007");
     EXPECT_EQ(Text("1012").toStdString(), dir.file("classes.tif"));
     EXPECT_EQ(Text("1008").toStdString(), dir.file("report.dat"));
-    // A value out of its range is reported; the run goes on with the values kept,
-    // the later edits unread: 16 clusters and more than the 2 iterations typed.
+    // A value out of its range is reported and stops the run: nothing is written and
+    // the fields keep what was typed.
     Type("1002", "300");
     Type("1003", "2");
     Click("1");
-    EXPECT_EQ(ui.texts()[2], "Please enter an integer between 2 and 255.");
+    EXPECT_EQ(ui.texts().back(), "Please enter an integer between 2 and 255.");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("classes.tif")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("report.dat")));
+    EXPECT_EQ(Text("1002"), "300");
+    EXPECT_EQ(Text("1003"), "2");
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    // Mended, the run takes the values typed.
+    Type("1002", "3");
+    Click("1");
     EXPECT_EQ(ui.lastText(), "Clustering Completed");
     const std::string report = sky::testing::readFile(dir.file("report.dat"));
-    EXPECT_NE(report.find("Number of Clusters : 16\n"), std::string::npos);
-    EXPECT_NE(report.find("Iteration 3:"), std::string::npos);
+    EXPECT_NE(report.find("Number of Clusters : 3\n"), std::string::npos);
+    EXPECT_EQ(report.find("Iteration 3:"), std::string::npos);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
-TEST_F(ClusterraDialog, ValueChecksInOrder) {
+// Each value refused is told and stops the run; the field keeps what was typed.
+TEST_F(ClusterraDialog, ARefusedValueStopsTheRun) {
     const struct {
         const char* id;
         const char* text;
@@ -172,6 +182,7 @@ TEST_F(ClusterraDialog, ValueChecksInOrder) {
     } cases[] = {{"1002", "1", "Please enter an integer between 2 and 255."},
                  {"1002", "x", "Please enter an integer."},
                  {"1003", "1000", "Please enter an integer between 1 and 999."},
+                 {"1003", "0", "Please enter an integer between 1 and 999."},
                  {"1004", "0.001", "Please enter a number between 0.01 and 1."},
                  {"1004", "a lot", "Please enter a number."},
                  {"1019", "many", "Please enter an integer."}};
@@ -183,9 +194,90 @@ TEST_F(ClusterraDialog, ValueChecksInOrder) {
         fresh.findChild<QPushButton*>("1000")->click();
         fresh.findChild<QPushButton*>("1011")->click();
         fresh.findChild<QPushButton*>("1")->click();
-        EXPECT_EQ(messages.texts().front(), c.message) << c.id << " " << c.text;
-        EXPECT_EQ(messages.lastText(), "Clustering Completed") << c.id << " " << c.text;
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{c.message}) << c.id << " " << c.text;
+        EXPECT_EQ(fresh.findChild<QLineEdit*>(c.id)->text(), c.text) << c.id;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("c.tif"))) << c.id << " " << c.text;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("area_clusterra.dat"))) << c.id << " " << c.text;
     }
+}
+
+// An output or report that is one of the run's files, under any spelling or link,
+// is refused before anything is asked or written; the entries stay for another try.
+TEST_F(ClusterraDialog, AnOutputThatIsAnInputIsRefused) {
+    std::filesystem::create_symlink(dir.file("area.tif"), dir.file("link.tif"));
+    const std::string area = sky::testing::readFile(dir.file("area.tif"));
+    const std::string seeds = sky::testing::readFile(dir.file("three.pgb"));
+    const struct {
+        const char* name;
+        std::string output, report, seeds;
+        std::string named;  // the input the message names
+    } cases[] = {
+        {"the input", dir.file("area.tif"), "", "", dir.file("area.tif")},
+        {"another spelling", dir.path().string() + "/./sub/../area.tif", "", "", dir.file("area.tif")},
+        {"a link to it", dir.file("link.tif"), "", "", dir.file("area.tif")},
+        {"the report over the input", dir.file("c.tif"), dir.file("area.tif"), "", dir.file("area.tif")},
+        {"the seed file", dir.file("three.pgb"), "", dir.file("three.pgb"), dir.file("three.pgb")},
+        {"the report over the seeds", dir.file("c.tif"), dir.file("three.pgb"), dir.file("three.pgb"),
+         dir.file("three.pgb")},
+    };
+    std::filesystem::create_directory(dir.file("sub"));
+    for (const auto& c : cases) {
+        ScriptedUi messages;
+        CClusterraDlg fresh;
+        const auto type = [&](const char* id, const std::string& text) {
+            fresh.findChild<QLineEdit*>(id)->setText(QString::fromStdString(text));
+        };
+        type("1001", dir.file("area.tif"));
+        type("1006", c.seeds);
+        type("1012", c.output);
+        type("1008", c.report);
+        fresh.findChild<QPushButton*>("1")->click();
+        ASSERT_EQ(messages.messages.size(), 1u) << c.name << ": " << messages.lastText();
+        EXPECT_NE(messages.messages[0].detail.find("Input: " + c.named), std::string::npos) << c.name;
+        EXPECT_EQ(sky::testing::readFile(dir.file("area.tif")), area) << c.name;
+        EXPECT_EQ(sky::testing::readFile(dir.file("three.pgb")), seeds) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("c.tif"))) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("area_clusterra.dat"))) << c.name;
+        EXPECT_EQ(fresh.findChild<QLineEdit*>("1012")->text().toStdString(), c.output) << c.name;
+        EXPECT_NE(fresh.result(), QDialog::Accepted) << c.name;
+    }
+    // Picked with the browse button, the input is refused there: the field keeps what it had.
+    ui.answerDialogs({dir.file("area.tif"), dir.file("area.tif")});
+    Click("1000");
+    Click("1011");
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(Text("1012").isEmpty());
+}
+
+// An existing output or report is replaced only after the question the browse button
+// asks: a typed path and the report named after the input are asked about at Apply,
+// and No writes nothing.
+TEST_F(ClusterraDialog, AnExistingOutputIsReplacedOnlyAfterAYes) {
+    const std::string question = " already exists.\nDo you want to replace it?";
+    sky::testing::writeFile(dir.file("old.tif"), "old classes");
+    sky::testing::writeFile(dir.file("area_clusterra.dat"), "old report");
+    Type("1001", dir.file("area.tif").c_str());
+    Type("1012", dir.file("old.tif").c_str());
+    ui.answerMessages({platform::IDNO});
+    Click("1");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{dir.file("old.tif") + question});
+    EXPECT_EQ(sky::testing::readFile(dir.file("old.tif")), "old classes");
+    ui.answerMessages({platform::IDYES, platform::IDNO});
+    Click("1");
+    EXPECT_EQ(ui.texts().back(), dir.file("area_clusterra.dat") + question);
+    EXPECT_EQ(sky::testing::readFile(dir.file("old.tif")), "old classes");
+    EXPECT_EQ(sky::testing::readFile(dir.file("area_clusterra.dat")), "old report");
+    // Picked with the browse button, the output is asked about there, once.
+    ui.messages.clear();
+    ui.answerDialogs({dir.file("old.tif")});
+    ui.answerMessages({platform::IDYES, platform::IDYES});
+    Click("1011");
+    Click("1");
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{dir.file("old.tif") + question,
+                                                    dir.file("area_clusterra.dat") + question, "Clustering Completed"}));
+    EXPECT_TRUE(ui.dialogs.back().callerConfirmsOverwrite);
+    EXPECT_NE(sky::testing::readFile(dir.file("area_clusterra.dat")), "old report");
+    EXPECT_EQ(fixture::readImage(dir.file("old.tif"))->samples[0].size(), 12u * 9u);
 }
 
 TEST_F(ClusterraDialog, AFailedRunLeavesTheDialogOpenWithoutFiles) {
@@ -253,7 +345,9 @@ TEST_F(ClusterraDialog, TypedPathsAreTaken) {
     ASSERT_TRUE(dlg.m_seeds);
     EXPECT_EQ(Text("1002"), "3");
     type("1008", dir.file("typed report.dat"));
+    // The first run wrote typed.tif: replacing it is asked first.
     Click("1");
+    EXPECT_EQ(ui.texts().end()[-2], dir.file("typed.tif") + " already exists.\nDo you want to replace it?");
     const auto classes = fixture::readImage(dir.file("typed.tif"));
     ASSERT_TRUE(classes);
     EXPECT_EQ(classes->samples[0].size(), 12u * 9u);

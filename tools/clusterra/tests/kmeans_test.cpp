@@ -5,11 +5,13 @@
 
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+#include "raster/core/NoDataTag.h"
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -396,9 +398,103 @@ TEST_F(KMeansRun, SeedsAreReadFromTheirRows) {
     ASSERT_TRUE(fixture::writeTiff(dir.file("seeded.tif"), image));
     CGeoTiffImage in;
     ASSERT_TRUE(in.Open(dir.file("seeded.tif")));
-    const auto means = clusterra::ReadSeedMeans(in, {{4, 3}, {0, 0}, {2, 1}});
-    ASSERT_TRUE(means);
-    EXPECT_EQ(*means, Means({{34, 134}, {0, 100}, {12, 112}}));
+    const auto seeds = clusterra::ReadSeedMeans(in, {{4, 3}, {0, 0}, {2, 1}});
+    ASSERT_TRUE(seeds.means) << seeds.error;
+    EXPECT_EQ(*seeds.means, Means({{34, 134}, {0, 100}, {12, 112}}));
+}
+
+// A cluster started on a pixel without data would stand for no data: such a seed is
+// refused, naming it.
+TEST_F(KMeansRun, ASeedOnNoDataIsRefused) {
+    auto image = Image(3, 2, 1, [](int, std::uint32_t r, std::uint32_t c) { return r == 1 && c == 2 ? -9999.0 : c; });
+    image.bits = 16;
+    image.format = SAMPLEFORMAT_INT;
+    image.noData = "-9999";
+    ASSERT_TRUE(fixture::writeTiff(dir.file("seeded.tif"), image));
+    CGeoTiffImage in;
+    ASSERT_TRUE(in.Open(dir.file("seeded.tif")));
+    const auto seeds = clusterra::ReadSeedMeans(in, {{0, 0}, {2, 1}});
+    EXPECT_FALSE(seeds.means);
+    EXPECT_STREQ(seeds.error.c_str(), clusterra::kSeedOnNoData);
+    EXPECT_EQ(seeds.reason, "seed 2 (column 2, row 1) holds the no-data value -9999 that the input declares");
+}
+
+// A DEM whose top row and one more pixel hold its declared no-data value: they take
+// no part in the statistics, the iterations or the final pass, are 0 in the class
+// image (which declares 0 as no data), and the report says how many and why.
+TEST_F(KMeansRun, DeclaredNoDataTakesNoPart) {
+    auto image = Image(4, 3, 1, [](int, std::uint32_t r, std::uint32_t c) {
+        return r == 0 || (r == 2 && c == 1) ? -32768.0 : r == 1 ? 100.0 + c : 500.0 + c;
+    });
+    image.bits = 16;
+    image.format = SAMPLEFORMAT_INT;
+    image.noData = "-32768";
+    ASSERT_TRUE(Run(image, {2, 10, 0.01f, 262144, false})) << ui.lastText();
+    // (100 + 101 + 102 + 103 + 500 + 502 + 503) / 7
+    EXPECT_EQ(report.rfind("Initial Stats:\nChannel\t\tMean\t\tSD\n1\t\t273.000000\t\t", 0), 0u) << report;
+    EXPECT_NE(report.find("\nSample pixels left out : 5 of 12 hold the no-data value -32768 that the input "
+                          "declares\nInitial Means\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Final Statistics :\nNumber of Clusters : 2\nCluster\tFrequency\tMean Positions:\n"
+                          "1\t\t4         \t101.500000\t\n2\t\t3         \t501.666667\t\n"
+                          "Pixels left out (0, no cluster, in the class image) : 5 of 12 hold the no-data value "
+                          "-32768 that the input declares\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("-32768.000000"), std::string::npos) << report;
+    EXPECT_EQ(Output(), (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1, 2, 0, 2, 2}));
+    EXPECT_EQ(outcome.noDataPixels, 5u);
+    TIFF* tif = XTIFFOpen(dir.file("classes.tif").c_str(), "r");
+    ASSERT_TRUE(tif);
+    EXPECT_EQ(raster::ReadNoDataText(tif).value_or("none"), "0");
+    XTIFFClose(tif);
+}
+
+// Which pixels are left out: any band holding the declared value takes the whole
+// pixel out; a declaration no sample can hold leaves every pixel in, and says nothing.
+TEST_F(KMeansRun, NoDataIsAPixelOfWhichABandHoldsTheValue) {
+    const struct {
+        const char* name;
+        std::uint16_t bits, format;
+        const char* noData;
+        std::uint64_t leftOut;
+        bool told;
+    } cases[] = {{"8 bits, 9", 8, SAMPLEFORMAT_UINT, "9", 3, true},
+                 {"8 bits, 300", 8, SAMPLEFORMAT_UINT, "300", 0, false},
+                 {"8 bits, 9.5", 8, SAMPLEFORMAT_UINT, "9.5", 0, false},
+                 {"signed 16 bits, 9", 16, SAMPLEFORMAT_INT, "9", 3, true},
+                 {"none", 8, SAMPLEFORMAT_UINT, "", 0, false}};
+    for (const auto& c : cases) {
+        // Band 0 holds 9 in column 0, band 1 holds it in column 3 of the top row.
+        auto image = Image(4, 2, 2, [](int b, std::uint32_t r, std::uint32_t x) {
+            return (b == 0 && x == 0) || (b == 1 && x == 3 && r == 0) ? 9.0 : 20.0 + 30 * r + x;
+        });
+        image.bits = c.bits;
+        image.format = c.format;
+        image.noData = c.noData;
+        ASSERT_TRUE(Run(image, {2, 5, 0.01f, 262144, false})) << c.name << ": " << ui.lastText();
+        EXPECT_EQ(outcome.noDataPixels, c.leftOut) << c.name;
+        long total = 0;
+        for (long n : Frequencies("Final Statistics")) total += n;
+        EXPECT_EQ(total, long(8 - c.leftOut)) << c.name;
+        EXPECT_EQ(report.find("left out") != std::string::npos, c.told) << c.name;
+        const auto out = Output();
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0.0), long(c.leftOut)) << c.name;
+    }
+}
+
+// A sample of rows that hold no data at all (here the middle row, the only one taken)
+// gives nothing to learn from: told, and
+// nothing is written.
+TEST_F(KMeansRun, ASampleWithoutDataIsRefused) {
+    auto image = Image(3, 10, 1, [](int, std::uint32_t r, std::uint32_t) { return r == 5 ? 0.0 : 50.0 + r; });
+    image.noData = "0";
+    ASSERT_FALSE(Run(image, {2, 5, 0.01f, 3, false}));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{clusterra::kNoDataSample});
+    EXPECT_EQ(ui.messages[0].detail, dir.file("area.tif") + ": every pixel of its 1 sample rows holds the no-data "
+                                                            "value 0 that it declares; tick Use Entire Image or raise NSAM");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("classes.tif")));
 }
 
 TEST_F(KMeansRun, FailuresSayWhyAndLeaveNoFiles) {

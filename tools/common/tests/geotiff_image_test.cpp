@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -212,6 +213,54 @@ TEST(GeoTiffImageStatistics, HandComputedImages) {
             EXPECT_EQ(image.m_histogram[0][1], 1u);
             EXPECT_EQ(image.m_histogram[0][0], 0u);
         }
+}
+
+// Pixels of which a band holds the declared no-data value are left out of the
+// statistics and counted; a declaration no sample can hold leaves every pixel in.
+TEST(GeoTiffImageStatistics, DeclaredNoDataIsLeftOut) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::uint16_t bits, format;
+        const char* noData;
+        std::optional<std::uint16_t> value;  // as ReadPixels gives it
+        std::uint64_t leftOut;
+        std::vector<double> mean;
+    } cases[] = {
+        // Band 0: 1 2 / 3 4; band 1: 10 20 / 30 40, with 4 in band 0 or 10 in band 1 marking the pixel.
+        {"8 bits, 4", 8, SAMPLEFORMAT_UINT, "4", 4, 1, {2.0, 20.0}},
+        {"8 bits, 10", 8, SAMPLEFORMAT_UINT, "10", 10, 1, {3.0, 30.0}},
+        {"signed 16 bits, 4", 16, SAMPLEFORMAT_INT, "4", 32768 + 4, 1, {2.0, 20.0}},
+        {"beyond 8 bits", 8, SAMPLEFORMAT_UINT, "300", std::nullopt, 0, {2.5, 25.0}},
+        {"a fraction", 8, SAMPLEFORMAT_UINT, "4.5", std::nullopt, 0, {2.5, 25.0}},
+        {"none", 8, SAMPLEFORMAT_UINT, "", std::nullopt, 0, {2.5, 25.0}},
+    };
+    for (const auto& c : cases) {
+        fixture::TiffRecipe r = Recipe(2, 2, 2, c.bits);
+        r.format = c.format;
+        r.noData = c.noData;
+        r.value = [](int b, std::uint32_t row, std::uint32_t col) { return double((1 + row * 2 + col) * (b ? 10 : 1)); };
+        ASSERT_TRUE(fixture::writeTiff(dir.file("nd.tif"), r));
+        CGeoTiffImage image;
+        ASSERT_TRUE(image.Open(dir.file("nd.tif"))) << c.name;
+        EXPECT_EQ(image.NoDataValue(), c.value) << c.name;
+        EXPECT_EQ(image.NoDataText(), c.noData) << c.name;
+        ASSERT_TRUE(image.ComputeStatistics()) << c.name;
+        EXPECT_EQ(image.m_noDataPixels, c.leftOut) << c.name;
+        EXPECT_DOUBLE_EQ(image.m_mean[0], c.mean[0]) << c.name;
+        EXPECT_DOUBLE_EQ(image.m_mean[1], c.mean[1]) << c.name;
+    }
+    // Every pixel without data: nothing to describe, and no number made of nothing.
+    fixture::TiffRecipe r = Recipe(2, 1, 1, 8);
+    r.value = [](int, std::uint32_t, std::uint32_t) { return 7.0; };
+    r.noData = "7";
+    ASSERT_TRUE(fixture::writeTiff(dir.file("empty.tif"), r));
+    CGeoTiffImage image;
+    ASSERT_TRUE(image.Open(dir.file("empty.tif")));
+    ASSERT_TRUE(image.ComputeStatistics());
+    EXPECT_EQ(image.m_noDataPixels, 2u);
+    EXPECT_EQ(image.m_mean[0], 0.0);
+    EXPECT_EQ(image.m_covariance[0][0], 0.0);
 }
 
 struct Statistics {

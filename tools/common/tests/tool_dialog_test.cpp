@@ -4,6 +4,7 @@
 #include "tools/common/ToolDialog.h"
 
 #include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
 
 #include <QAction>
 #include <QDialog>
@@ -93,6 +94,44 @@ TEST(ToolDialog, SavePathsTakeTheExtensionOrNothingOnCancel) {
     ASSERT_EQ(ui.dialogs.size(), 3u);
     EXPECT_EQ(ui.dialogs[0].kind, platform::FileDialogKind::Save);
     EXPECT_EQ(ui.dialogs[0].filter, "Report Files (*.dat)|*.dat||");
+}
+
+// The question about an existing file is about the file that will be written, after
+// its naming; an input is refused before any question.
+TEST(ToolDialog, SavePathsAreAskedAboutAsTheyWillBeWritten) {
+    sky::testing::TempDir dir;
+    sky::testing::writeFile(dir.file("old.txt"), "old");
+    sky::testing::writeFile(dir.file("in.txt"), "samples");
+    const std::string question = " already exists.\nDo you want to replace it?";
+    const struct {
+        const char* name;
+        std::string chosen;
+        int answer;  // to the question, when asked
+        std::string expected;
+        std::string text;  // of the one message shown, empty for none
+    } cases[] = {
+        {"new", dir.file("new"), 0, dir.file("new.txt"), ""},
+        {"onto an existing file, Yes", dir.file("old"), platform::IDYES, dir.file("old.txt"), dir.file("old.txt") + question},
+        {"onto an existing file, No", dir.file("old"), platform::IDNO, "", dir.file("old.txt") + question},
+        {"onto the input", dir.file("in"), 0, "", "Input: " + dir.file("in.txt")},
+    };
+    for (const auto& c : cases) {
+        sky::testing::ScriptedUi ui;
+        ui.answerDialogs({c.chosen});
+        if (c.answer) ui.answerMessages({c.answer});
+        platform::FileDialogRequest request;
+        request.filter = "Text (*.txt)|*.txt||";
+        const auto txt = [](const std::string& chosen) { return chosen + ".txt"; };
+        EXPECT_EQ(tools::AskSavePath(request, txt, {dir.file("in.txt")}), c.expected) << c.name;
+        ASSERT_EQ(ui.dialogs.size(), 1u);
+        // The dialog itself asks nothing: the question is ours.
+        EXPECT_TRUE(ui.dialogs[0].callerConfirmsOverwrite) << c.name;
+        ASSERT_EQ(ui.messages.size(), c.text.empty() ? 0u : 1u) << c.name;
+        if (!c.text.empty())
+            EXPECT_TRUE(ui.messages[0].text == c.text || ui.messages[0].detail.find(c.text) != std::string::npos)
+                << c.name;
+    }
+    EXPECT_EQ(sky::testing::readFile(dir.file("in.txt")), "samples");
 }
 
 TEST(ToolDialog, TheRunProgressFollowsTheRun) {

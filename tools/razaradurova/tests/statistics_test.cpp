@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 using sky::testing::ScriptedUi;
 using sky::testing::TempDir;
@@ -188,4 +189,55 @@ TEST(RazaradurovaStatistics, StartTailsAndRefusals) {
         EXPECT_EQ(dlg.Grid(1000)->rows(), c.rows);
         EXPECT_EQ(dlg.Grid(1000)->textMatrix(1, 2), c.messages.empty() ? "FOREST" : "");
     }
+}
+
+// The reports never replace the sample file they come from, under any name; an
+// existing report is replaced only after a Yes to the question about the file that
+// is written (the name with ".txt"), both for the statistics and for the measures.
+TEST(RazaradurovaStatistics, ReportsNeverReplaceTheSampleFileAndAskFirst) {
+    TempDir dir;
+    ScriptedUi ui;
+    const std::string samples = dir.file("set.txt");
+    sky::testing::writeFile(samples, OneClassFile());
+    std::filesystem::create_symlink(samples, dir.file("link.txt"));
+    sky::testing::writeFile(dir.file("old.dat.txt"), "old");
+    CStatisticsDlg dlg(samples);
+    const std::string question = " already exists.\nDo you want to replace it?";
+    const struct {
+        const char* name;
+        std::string chosen;
+        std::vector<int> answers;
+        std::string text;  // of the one message; "refused" for the refusal
+        std::string old;   // what old.dat.txt holds afterwards
+    } cases[] = {
+        {"the sample file named without .txt", dir.file("set"), {}, "refused", "old"},
+        {"a link to it", dir.file("link.txt"), {}, "refused", "old"},
+        {"an existing report, No", dir.file("old.dat"), {platform::IDNO}, dir.file("old.dat.txt") + question, "old"},
+        {"an existing report, Yes", dir.file("old.dat"), {platform::IDYES}, dir.file("old.dat.txt") + question, ""},
+    };
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        ui.answerDialogs({c.chosen});
+        for (int a : c.answers) ui.answerMessages({a});
+        dlg.OnSaveStatistics();
+        ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+        const auto& m = ui.messages[0];
+        EXPECT_EQ(m.detail.find("Input: " + samples) != std::string::npos ? "refused" : m.text, c.text) << c.name;
+        EXPECT_EQ(sky::testing::readFile(samples), OneClassFile()) << c.name;
+        const std::string old = sky::testing::readFile(dir.file("old.dat.txt"));
+        EXPECT_EQ(c.old.empty() ? old.substr(0, 4) : old, c.old.empty() ? "\r\nTr" : c.old) << c.name;
+    }
+    // The measures' report keeps the same rules.
+    ui.messages.clear();
+    tools::SetModalRunner([&](QDialog& d) {
+        ui.messages.clear();
+        ui.answerDialogs({dir.file("set")});
+        d.findChild<QAbstractButton*>("1013")->click();
+        return 0;
+    });
+    dlg.findChild<QAbstractButton*>("1004")->click();
+    tools::SetModalRunner(nullptr);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].detail.find("Input: " + samples), std::string::npos);
+    EXPECT_EQ(sky::testing::readFile(samples), OneClassFile());
 }

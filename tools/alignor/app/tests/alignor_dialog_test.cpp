@@ -483,3 +483,60 @@ TEST_F(AlignorDialog, ImageProjectionDialogShowsTheReferenceKeys) {
     EXPECT_EQ(dlg.m_projection.stdParallel2, 31.25);
     EXPECT_EQ(dlg.m_projection.falseEasting, 2000000);
 }
+
+// The output never replaces a file the registration reads, under any name: refused
+// where it is picked, and at Perform for a file that became an input since; an
+// existing output is replaced only after a Yes, asked once.
+TEST_F(AlignorDialog, TheOutputNeverReplacesAnInput) {
+    const std::string input = Tiff("input.tif"), reference = Tiff("master.tif");
+    const std::string gcp = Table(input, reference, 10);
+    std::filesystem::create_symlink(reference, dir.file("ref link.tif"));
+    const std::string inputBytes = sky::testing::readFile(input), referenceBytes = sky::testing::readFile(reference);
+    CAlignorDlg dlg;
+    Pick(dlg, gcp);
+    const struct {
+        const char* name;
+        std::string picked, named;
+    } cases[] = {{"the input", input, input},
+                 {"the reference through a link", dir.file("ref link.tif"), reference},
+                 {"the GCP table", dir.file("scene.txt"), dir.file("scene.txt")}};
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        ui.answerDialogs({c.picked});
+        dlg.OnOutputFile();
+        ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+        EXPECT_NE(ui.messages[0].detail.find("Input: " + c.named), std::string::npos) << c.name;
+        EXPECT_EQ(Text(dlg, 1018), "") << c.name;
+    }
+    // An existing output: asked once, where it is picked.
+    sky::testing::writeFile(dir.file("old.tif"), "old");
+    ui.messages.clear();
+    ui.answerDialogs({dir.file("old.tif")});
+    ui.answerMessages({platform::IDNO});
+    dlg.OnOutputFile();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{dir.file("old.tif") + " already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(Text(dlg, 1018), "");
+    // A name picked before the table that makes it an input is refused at Perform.
+    ui.messages.clear();
+    CAlignorDlg early;
+    ui.answerDialogs({input});
+    early.OnOutputFile();  // asked about, as an existing file
+    Pick(early, gcp);
+    ui.messages.clear();
+    early.OnPerform();
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.lastText();
+    EXPECT_NE(ui.messages[0].detail.find("Input: " + input), std::string::npos);
+    EXPECT_TRUE(exits.codes.empty());
+    EXPECT_EQ(sky::testing::readFile(input), inputBytes);
+    EXPECT_EQ(sky::testing::readFile(reference), referenceBytes);
+    // Agreed to where it was picked: Perform writes it without asking again.
+    ui.messages.clear();
+    ui.answerDialogs({dir.file("old.tif")});
+    ui.answerMessages({platform::IDYES});
+    dlg.OnOutputFile();
+    dlg.OnPerform();
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{dir.file("old.tif") + " already exists.\nDo you want to replace it?",
+                                                    "Image Registration Completed"}));
+    EXPECT_EQ(exits.codes, std::vector<int>{0});
+    EXPECT_TRUE(fixture::readImage(dir.file("old.tif")));
+}
