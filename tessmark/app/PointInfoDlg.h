@@ -8,6 +8,7 @@
 #include "platform/core/CommandTarget.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <optional>
 #include <vector>
@@ -26,6 +27,11 @@ struct CGcpData;
 struct TessmarkState;
 class IImageFile;
 }
+
+// Where a window of `preferred`'s size covers none of `windows` (preferred first,
+// then beside one of them), else where it covers the least of them, nearest to
+// `preferred`; within `area`.
+QRect PlaceCoveringLeast(const QRect& preferred, const std::vector<QRect>& windows, const QRect& area);
 
 class CPointInfoDlg : public QDialog, public platform::CCmdTarget {
     Q_OBJECT
@@ -103,6 +109,9 @@ private:
     void FillGrid(const std::vector<const tessmark::CGcpData*>& rows);
     void Refit();
     void BuildControls();
+    // The first showing: beside the image windows of the master and the uncorrected
+    // image where the screen has the room, else where it covers the least of them.
+    void PlaceClearOfImages();
 
     CTessmarkApp& m_app;
     platform::GridControl* m_grid = nullptr;
