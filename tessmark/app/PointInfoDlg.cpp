@@ -220,10 +220,18 @@ void CPointInfoDlg::PlaceClearOfImages() {
     for (const QRect& w : windows) shown |= w;
     // Beside the image windows, at their top, where the screen has the room.
     QRect preferred = platform::frameRect(this);
+    const QSize extra = preferred.size() - size();
     preferred.moveTopLeft(QPoint(shown.right() + 1, shown.top()));
     QRect area = platform::availableArea(this);
     if (const QWidget* main = m_app.m_pMainWnd; main && main->isVisible()) area = area.intersected(main->geometry());
-    const QRect placed = PlaceCoveringLeast(preferred, windows, area);
+    const QSize least = minimumSizeHint().expandedTo(minimumSize()) + extra;
+    QRect placed;
+    if (const auto clear = platform::placeClearOfAll(preferred, windows, area)) placed = *clear;
+    else placed = platform::placeClearShrinking(preferred, shown, area, least);
+    // No room beside them: at its least size where it covers the least of them.
+    if (placed.intersects(shown) && !platform::placeClearOfAll(placed, windows, area))
+        placed = PlaceCoveringLeast(QRect(preferred.topLeft(), least), windows, area);
+    if (placed.size() != preferred.size()) resize(placed.size() - extra);
     // A window not framed yet is moved by its inner corner; its frame goes round it.
     const bool framed = frameGeometry() != geometry();
     move(placed.topLeft() + (framed ? QPoint() : geometry().topLeft() - platform::frameRect(this).topLeft()));

@@ -3,6 +3,7 @@
 // the arrow keys, hints 103 and 105, Mount Lut, Save As into ".mrz", and mosaic
 // vertices drawn in ADD mode up to the preview.
 #include "tessmark/app/ImgOverview.h"
+#include "tessmark/app/PointInfoDlg.h"
 #include "tessmark/app/ViewChildFrm.h"
 #include "tessmark/app/tests/TessmarkFixture.h"
 #include "tessmark/gui/MosaicDlg.h"
@@ -89,6 +90,48 @@ TEST_F(Overview, EveryWindowFitsTheWorkAreaOfASmallScreen) {
                                       << g.width() << " x " << g.height() << " in " << room.width() << " x "
                                       << room.height();
         EXPECT_GT(w->height(), 60) << w->windowTitle().toStdString();
+    }
+}
+
+// "GCP Information" opens clear of the image windows and overviews of both images:
+// beside them where the screen has the room (1280 x 1024), else where it covers the
+// least of them (1024 x 768: less than over the middle of the screen), always on the
+// screen.
+TEST_F(Overview, GcpInformationOpensClearOfTheImageWindows) {
+    for (const QRect screen : {QRect(0, 0, 1280, 1024), QRect(0, 0, 1024, 768)}) {
+        SCOPED_TRACE(screen.width());
+        platform::overrideAvailableArea(screen);
+        struct Restore {
+            ~Restore() { platform::overrideAvailableArea({}); }
+        } restore;
+        Frame().showNormal();
+        Frame().setGeometry(screen.adjusted(0, 30, 0, 0));
+        Flush();
+        CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 352, 349));
+        CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 352, 349));
+        ASSERT_TRUE(unc && master);
+        Flush();
+        const std::vector<QRect> windows = app->WindowsOf({CTessmarkDoc::kCorrected, CTessmarkDoc::kUncorrected});
+        ASSERT_EQ(windows.size(), 4u);
+        Run(ID_GCP_COLLECTION);
+        Flush();
+        CPointInfoDlg& dlg = app->PointInfoDlg();
+        ASSERT_TRUE(dlg.IsShown());
+        const QRect placed = platform::frameRect(&dlg);
+        EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << " x "
+                                             << placed.height();
+        const auto covered = [&windows](const QRect& r) {
+            qint64 sum = 0;
+            for (const QRect& w : windows) sum += qint64(r.intersected(w).width()) * r.intersected(w).height();
+            return sum;
+        };
+        QRect centred = placed;
+        centred.moveCenter(screen.center());
+        if (screen.width() >= 1280) EXPECT_EQ(covered(placed), 0);
+        else EXPECT_LT(covered(placed), covered(centred));
+        // The next screen starts the program afresh.
+        TearDown();
+        SetUp();
     }
 }
 
