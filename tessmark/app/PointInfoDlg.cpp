@@ -50,6 +50,34 @@ void Uncheck(QRadioButton* radio) {
     radio->setAutoExclusive(true);
 }
 
+// Where a window of `preferred`'s size covers none of `windows` (preferred first,
+// then beside one of them), else where it covers the least of them, nearest to
+// `preferred`; within `area`.
+QRect PlaceCoveringLeast(const QRect& preferred, const std::vector<QRect>& windows, const QRect& area) {
+    if (const auto clear = platform::placeClearOfAll(preferred, windows, area)) return *clear;
+    const QRect first = platform::keptInside(preferred, area);
+    const auto covered = [&windows](const QRect& r) {
+        qint64 sum = 0;
+        for (const QRect& w : windows) {
+            const QRect both = r.intersected(w);
+            if (!both.isEmpty()) sum += qint64(both.width()) * both.height();
+        }
+        return sum;
+    };
+    QRect best = first;
+    qint64 least = covered(first);
+    qint64 nearest = 0;
+    constexpr int kStep = 4;
+    for (int y = area.top(); y + first.height() - 1 <= area.bottom(); y += kStep)
+        for (int x = area.left(); x + first.width() - 1 <= area.right(); x += kStep) {
+            const QRect c(QPoint(x, y), first.size());
+            const qint64 amount = covered(c);
+            const qint64 distance = qint64(x - first.x()) * (x - first.x()) + qint64(y - first.y()) * (y - first.y());
+            if (amount < least || (amount == least && distance < nearest)) best = c, least = amount, nearest = distance;
+        }
+    return best;
+}
+
 }  // namespace
 
 CPointInfoDlg::CPointInfoDlg(CTessmarkApp& app, QWidget* parent) : QDialog(parent), m_app(app) {
@@ -184,30 +212,6 @@ void CPointInfoDlg::ShowWindow() {
     RefreshGrid();
 }
 
-QRect PlaceCoveringLeast(const QRect& preferred, const std::vector<QRect>& windows, const QRect& area) {
-    if (const auto clear = platform::placeClearOfAll(preferred, windows, area)) return *clear;
-    const QRect first = platform::keptInside(preferred, area);
-    const auto covered = [&windows](const QRect& r) {
-        qint64 sum = 0;
-        for (const QRect& w : windows) {
-            const QRect both = r.intersected(w);
-            if (!both.isEmpty()) sum += qint64(both.width()) * both.height();
-        }
-        return sum;
-    };
-    QRect best = first;
-    qint64 least = covered(first);
-    qint64 nearest = 0;
-    constexpr int kStep = 4;
-    for (int y = area.top(); y + first.height() - 1 <= area.bottom(); y += kStep)
-        for (int x = area.left(); x + first.width() - 1 <= area.right(); x += kStep) {
-            const QRect c(QPoint(x, y), first.size());
-            const qint64 amount = covered(c);
-            const qint64 distance = qint64(x - first.x()) * (x - first.x()) + qint64(y - first.y()) * (y - first.y());
-            if (amount < least || (amount == least && distance < nearest)) best = c, least = amount, nearest = distance;
-        }
-    return best;
-}
 
 void CPointInfoDlg::PlaceClearOfImages() {
     const std::vector<QRect> windows = m_app.WindowsOf({CTessmarkDoc::kCorrected, CTessmarkDoc::kUncorrected});
@@ -226,11 +230,15 @@ void CPointInfoDlg::PlaceClearOfImages() {
     if (const QWidget* main = m_app.m_pMainWnd; main && main->isVisible()) area = area.intersected(main->geometry());
     const QSize least = minimumSizeHint().expandedTo(minimumSize()) + extra;
     QRect placed;
-    if (const auto clear = platform::placeClearOfAll(preferred, windows, area)) placed = *clear;
-    else placed = platform::placeClearShrinking(preferred, shown, area, least);
-    // No room beside them: at its least size where it covers the least of them.
-    if (placed.intersects(shown) && !platform::placeClearOfAll(placed, windows, area))
-        placed = PlaceCoveringLeast(QRect(preferred.topLeft(), least), windows, area);
+    if (const auto clear = platform::placeClearOfAll(preferred, windows, area)) {
+        placed = *clear;
+    } else {
+        // Narrowed into the room beside them; with too little room, at its least size
+        // where it covers the least of them.
+        placed = platform::placeClearShrinking(preferred, shown, area, least);
+        const bool covers = std::any_of(windows.begin(), windows.end(), [&](const QRect& w) { return placed.intersects(w); });
+        if (covers) placed = PlaceCoveringLeast(QRect(preferred.topLeft(), least), windows, area);
+    }
     if (placed.size() != preferred.size()) resize(placed.size() - extra);
     // A window not framed yet is moved by its inner corner; its frame goes round it.
     const bool framed = frameGeometry() != geometry();

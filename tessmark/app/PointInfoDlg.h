@@ -8,7 +8,6 @@
 #include "platform/core/CommandTarget.h"
 
 #include <QDialog>
-#include <QRect>
 
 #include <optional>
 #include <vector>
@@ -27,11 +26,6 @@ struct CGcpData;
 struct TessmarkState;
 class IImageFile;
 }
-
-// Where a window of `preferred`'s size covers none of `windows` (preferred first,
-// then beside one of them), else where it covers the least of them, nearest to
-// `preferred`; within `area`.
-QRect PlaceCoveringLeast(const QRect& preferred, const std::vector<QRect>& windows, const QRect& area);
 
 class CPointInfoDlg : public QDialog, public platform::CCmdTarget {
     Q_OBJECT
