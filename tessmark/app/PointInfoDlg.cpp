@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 using namespace tessmark::app;
 
@@ -76,6 +77,25 @@ QRect PlaceCoveringLeast(const QRect& preferred, const std::vector<QRect>& windo
             if (amount < least || (amount == least && distance < nearest)) best = c, least = amount, nearest = distance;
         }
     return best;
+}
+
+// A window of `size` (narrowed, never below `least`) beside `shown`, level with its
+// top or left edge: right of it, below, left, above, the first side with the room.
+std::optional<QRect> PlaceBeside(const QRect& shown, const QRect& area, const QSize& size, const QSize& least) {
+    const QRect bands[] = {QRect(QPoint(shown.right() + 1, area.top()), area.bottomRight()),
+                           QRect(QPoint(area.left(), shown.bottom() + 1), area.bottomRight()),
+                           QRect(area.topLeft(), QPoint(shown.left() - 1, area.bottom())),
+                           QRect(area.topLeft(), QPoint(area.right(), shown.top() - 1))};
+    const QPoint corners[] = {{shown.right() + 1, shown.top()},
+                              {shown.left(), shown.bottom() + 1},
+                              {shown.left() - size.width(), shown.top()},
+                              {shown.left(), shown.top() - size.height()}};
+    for (int i = 0; i < 4; ++i) {
+        const QRect& band = bands[i];
+        if (band.width() < least.width() || band.height() < least.height()) continue;
+        return platform::keptInside(QRect(corners[i], size.boundedTo(band.size())), band);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -229,16 +249,10 @@ void CPointInfoDlg::PlaceClearOfImages() {
     QRect area = platform::availableArea(this);
     if (const QWidget* main = m_app.m_pMainWnd; main && main->isVisible()) area = area.intersected(main->geometry());
     const QSize least = minimumSizeHint().expandedTo(minimumSize()) + extra;
-    QRect placed;
-    if (const auto clear = platform::placeClearOfAll(preferred, windows, area)) {
-        placed = *clear;
-    } else {
-        // Narrowed into the room beside them; with too little room, at its least size
-        // where it covers the least of them.
-        placed = platform::placeClearShrinking(preferred, shown, area, least);
-        const bool covers = std::any_of(windows.begin(), windows.end(), [&](const QRect& w) { return placed.intersects(w); });
-        if (covers) placed = PlaceCoveringLeast(QRect(preferred.topLeft(), least), windows, area);
-    }
+    // Narrowed into the room beside them if need be; with too little room, at its
+    // least size where it covers the least of them.
+    const auto beside = PlaceBeside(shown, area, preferred.size(), least);
+    const QRect placed = beside ? *beside : PlaceCoveringLeast(QRect(preferred.topLeft(), least), windows, area);
     if (placed.size() != preferred.size()) resize(placed.size() - extra);
     // A window not framed yet is moved by its inner corner; its frame goes round it.
     const bool framed = frameGeometry() != geometry();
