@@ -74,7 +74,11 @@ QRect PlaceCoveringLeast(const QRect& preferred, const std::vector<QRect>& windo
             const QRect c(QPoint(x, y), first.size());
             const qint64 amount = covered(c);
             const qint64 distance = qint64(x - first.x()) * (x - first.x()) + qint64(y - first.y()) * (y - first.y());
-            if (amount < least || (amount == least && distance < nearest)) best = c, least = amount, nearest = distance;
+            if (amount < least || (amount == least && distance < nearest)) {
+                best = c;
+                least = amount;
+                nearest = distance;
+            }
         }
     return best;
 }
@@ -231,7 +235,6 @@ void CPointInfoDlg::ShowWindow() {
     platform::showToolWindow(this);
     RefreshGrid();
 }
-
 
 void CPointInfoDlg::PlaceClearOfImages() {
     const std::vector<QRect> windows = m_app.WindowsOf({CTessmarkDoc::kCorrected, CTessmarkDoc::kUncorrected});

@@ -56,15 +56,30 @@ std::string Shown(std::string_view field) {
     return "\"" + std::string(field.substr(0, kLongest)) + (field.size() > kLongest ? "...\"" : "\"");
 }
 
+// The integer fields the first block opens with, in order.
+struct FirstBlockField {
+    const char* name;
+    const char* ordinal;
+};
+constexpr FirstBlockField kFirstFields[] = {
+    {"rows", "first"}, {"columns", "second"}, {"bands", "third"}, {"interleave", "fourth"}, {"data type", "fifth"}};
+
+// What the reader refuses in the value of first-block field `i`; empty when nothing.
+std::string ValueFault(std::size_t i, std::int64_t value) {
+    if (i <= 1 && value < 1) return "; an image has at least 1";
+    if (i == 2 && (value < 1 || value > MRZ_MAX_BANDS)) return "; 1 to " + std::to_string(MRZ_MAX_BANDS) + " are allowed";
+    if (i == 4 && MrzSampleSize(int(value)) == 0) return "; no data type has that number";
+    return {};
+}
+
 }  // namespace
 
 std::string CMrzImages::UnreadableField(const char* bytes, std::size_t size) {
     if (size == 0) return "the file is empty: it holds no header";
-    static constexpr const char* kNames[] = {"rows", "columns", "bands", "interleave", "data type"};
-    static constexpr const char* kOrdinals[] = {"first", "second", "third", "fourth", "fifth"};
     const auto fields = FirstBlockFields(bytes, size);
-    for (std::size_t i = 0; i < std::size(kNames); ++i) {
-        const std::string name = std::string("its ") + kNames[i] + " field (the " + kOrdinals[i] + " of the header)";
+    for (std::size_t i = 0; i < std::size(kFirstFields); ++i) {
+        const std::string name = std::string("its ") + kFirstFields[i].name + " field (the " + kFirstFields[i].ordinal +
+                                 " of the header)";
         if (i >= fields.size()) return name + " is missing";
         std::string_view text = fields[i];
         if (!text.empty() && text[0] == '+') text.remove_prefix(1);
@@ -73,10 +88,8 @@ std::string CMrzImages::UnreadableField(const char* bytes, std::size_t size) {
         if (ec == std::errc::result_out_of_range || (ec == std::errc() && (value > INT32_MAX || value < INT32_MIN)))
             return name + " reads " + Shown(fields[i]) + ", a number too large for it";
         if (ec != std::errc() || end == text.data()) return name + " reads " + Shown(fields[i]) + ", not a whole number";
-        if ((i == 0 || i == 1) && value < 1) return name + " reads " + std::to_string(value) + "; an image has at least 1";
-        if (i == 2 && (value < 1 || value > MRZ_MAX_BANDS))
-            return name + " reads " + std::to_string(value) + "; 1 to " + std::to_string(MRZ_MAX_BANDS) + " are allowed";
-        if (i == 4 && MrzSampleSize(int(value)) == 0) return name + " reads " + std::to_string(value) + "; no data type has that number";
+        if (const std::string fault = ValueFault(i, value); !fault.empty())
+            return name + " reads " + std::to_string(value) + fault;
     }
     return {};
 }
