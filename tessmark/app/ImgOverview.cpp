@@ -233,11 +233,8 @@ void CImgOverview::DrawMarker() {
     tessmark::IImageFile* image = Image();
     CTessmarkDoc* doc = GetDocument();
     if (!image || !doc) return;
-    const auto& state = State();
-    m_marker = ToWindow(image->m_overviewCentre);
     // The image view of the same document reads the prediction flag too: it stays.
-    if (doc->m_role == CTessmarkDoc::kUncorrected && state.gcpPredicted && state.currentGcp)
-        m_marker = ToWindow(state.currentGcp->m_uncorrected);
+    m_marker = ToWindow(ShownPoint());
     doc->m_overviewMarkerFlag = 0;
     m_prevMarker = m_marker;
     Invalidate();
@@ -305,18 +302,22 @@ void CImgOverview::OnLButtonDown(QPoint p) {
     tessmark::IImageFile* image = Image();
     CTessmarkDoc* doc = GetDocument();
     if (!image || !doc || m_app.IsBusy()) return;
-    auto& state = State();
     const QPoint q = p + GetScrollPosition();
     image->m_overviewCentre = tessmark::OverviewToImage({q.x(), q.y()}, m_zoom, image->m_overviewRect);
     const platform::CPoint full = image->m_overviewCentre;
     if (doc->m_role == CTessmarkDoc::kCorrected && m_app.MosaicDlg().TakeClick(full)) return;
     m_buttonDown = true;
     if (q.x() < 0 || q.y() < 0 || q.x() > image->m_overviewCols - 1 || q.y() > image->m_overviewRows - 1) return;
-    m_marker = q;
+    PickAt(full, true);
+}
+
+void CImgOverview::PickAt(platform::CPoint full, bool predict) {
+    CTessmarkDoc* doc = GetDocument();
+    auto& state = State();
     if (doc->m_role == CTessmarkDoc::kCorrected) {
         if (state.currentGcp) state.currentGcp->m_reference = full;
         state.referencePicked = true;
-        if (tessmark::PredictUncorrected(state, full)) m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
+        if (predict && tessmark::PredictUncorrected(state, full)) m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
     } else if (doc->m_role == CTessmarkDoc::kUncorrected) {
         if (state.currentGcp) state.currentGcp->m_uncorrected = full;
         m_app.UpdateEveryDocument(tessmark::HINT_MARKER);
@@ -326,9 +327,18 @@ void CImgOverview::OnLButtonDown(QPoint p) {
         m_app.m_pMainWnd->SetPaneText(1, PickText(doc->m_role, full).toStdString());
     m_app.ShowPickInDialog();
     if (state.referencePicked && state.uncorrectedPicked) state.pairPicked = true;
+    // The cross shows the point recorded, at every zoom.
     DrawMarker();
-    m_marker = q;
     doc->UpdateAllViews(this, tessmark::HINT_MARKER);
+}
+
+platform::CPoint CImgOverview::ShownPoint() const {
+    const tessmark::IImageFile* image = Image();
+    const CTessmarkDoc* doc = GetDocument();
+    const auto& state = State();
+    if (doc && doc->m_role == CTessmarkDoc::kUncorrected && state.gcpPredicted && state.currentGcp)
+        return state.currentGcp->m_uncorrected;
+    return image ? image->m_overviewCentre : platform::CPoint{};
 }
 
 void CImgOverview::OnMouseMove(QPoint p) {
@@ -364,19 +374,13 @@ void CImgOverview::OnKeyDown(int key) {
     case Qt::Key_Down: arrow = tessmark::ARROW_DOWN; break;
     default: return;
     }
-    m_arrows.docMarker = doc->m_overviewMarker;
-    m_arrows.docPrevMarker = doc->m_prevOverviewMarker;
-    m_arrows.docPick = doc->m_overviewPick;
-    m_arrows.marker = {m_marker.x(), m_marker.y()};
-    m_arrows.prevMarker = {m_prevMarker.x(), m_prevMarker.y()};
-    tessmark::ArrowMove(m_arrows, arrow, image->m_overviewCols, image->m_overviewRows, image->m_colStep, image->m_rowStep);
-    doc->m_overviewMarker = m_arrows.docMarker;
-    doc->m_prevOverviewMarker = m_arrows.docPrevMarker;
-    doc->m_overviewPick = m_arrows.docPick;
-    m_app.ShowPickInDialog();
-    DrawMarker();
-    m_marker = {m_arrows.marker.x, m_arrows.marker.y};
-    doc->UpdateAllViews(this, tessmark::HINT_MARKER);
+    // The keys move the point the cross shows and pick it, as a click there would
+    // (without a new prediction, as in the image window).
+    const auto next = tessmark::ArrowPick(ShownPoint(), arrow, m_zoom, image->m_overviewRect, image->m_overviewCols,
+                                          image->m_overviewRows);
+    if (!next) return;
+    image->m_overviewCentre = *next;
+    PickAt(*next, false);
 }
 
 // ---------------------------------------------------------------- commands

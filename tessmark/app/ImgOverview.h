@@ -99,6 +99,11 @@ private:
     void DrawOverlays(QPainter& dc) const;
     void DrawLayers(QPainter& dc);
     QPoint ToWindow(platform::CPoint image) const;
+    // A pick at a full-resolution point: the GCP being picked, the status bar, the
+    // GCP information window and the cross of every window of the document.
+    void PickAt(platform::CPoint full, bool predict);
+    // The point the cross shows: the last pick, or the predicted uncorrected point.
+    platform::CPoint ShownPoint() const;
     bool PrepareStretch();
     void OpenStretchSheet();
     void PaintStretched();
@@ -110,5 +115,4 @@ private:
     tessmark::ByteRows m_preview;   // a raw-format master's preview canvas
     std::vector<const std::uint8_t*> m_srcRows;
     std::vector<std::uint8_t*> m_dstRows;
-    tessmark::ArrowMarkers m_arrows;
 };

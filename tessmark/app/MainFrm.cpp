@@ -14,6 +14,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/gui/CommandActions.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/MdiFrames.h"
 #include "platform/gui/MenuBuilder.h"
 #include "tessmark/core/GcpFiles.h"
@@ -27,7 +28,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -75,9 +75,7 @@ void CMainFrame::ShowMaximized() {
     showMaximized();
     // A bare X server honours no maximise request: take the work area ourselves.
     QTimer::singleShot(300, this, [this] {
-        QScreen* screen = this->screen();
-        if (!screen) return;
-        const QRect area = screen->availableGeometry();
+        const QRect area = platform::availableArea(this);
         if (frameGeometry().width() < area.width() || frameGeometry().height() < area.height()) setGeometry(area);
     });
 }

@@ -3,6 +3,7 @@
 #include "tessmark/app/MainFrm.h"
 #include "tessmark/app/Tessmark.h"
 #include "tessmark/app/TessmarkCommands.h"
+#include "tessmark/app/TessmarkDoc.h"
 #include "tessmark/app/TessmarkIds.h"
 
 #include "platform/core/Messages.h"
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 using namespace tessmark::app;
 
@@ -47,6 +49,57 @@ void Uncheck(QRadioButton* radio) {
     radio->setAutoExclusive(false);
     radio->setChecked(false);
     radio->setAutoExclusive(true);
+}
+
+// Where a window of `preferred`'s size covers none of `windows` (preferred first,
+// then beside one of them), else where it covers the least of them, nearest to
+// `preferred`; within `area`.
+QRect PlaceCoveringLeast(const QRect& preferred, const std::vector<QRect>& windows, const QRect& area) {
+    if (const auto clear = platform::placeClearOfAll(preferred, windows, area)) return *clear;
+    const QRect first = platform::keptInside(preferred, area);
+    const auto covered = [&windows](const QRect& r) {
+        qint64 sum = 0;
+        for (const QRect& w : windows) {
+            const QRect both = r.intersected(w);
+            if (!both.isEmpty()) sum += qint64(both.width()) * both.height();
+        }
+        return sum;
+    };
+    QRect best = first;
+    qint64 least = covered(first);
+    qint64 nearest = 0;
+    constexpr int kStep = 4;
+    for (int y = area.top(); y + first.height() - 1 <= area.bottom(); y += kStep)
+        for (int x = area.left(); x + first.width() - 1 <= area.right(); x += kStep) {
+            const QRect c(QPoint(x, y), first.size());
+            const qint64 amount = covered(c);
+            const qint64 distance = qint64(x - first.x()) * (x - first.x()) + qint64(y - first.y()) * (y - first.y());
+            if (amount < least || (amount == least && distance < nearest)) {
+                best = c;
+                least = amount;
+                nearest = distance;
+            }
+        }
+    return best;
+}
+
+// A window of `size` (narrowed, never below `least`) beside `shown`, level with its
+// top or left edge: right of it, below, left, above, the first side with the room.
+std::optional<QRect> PlaceBeside(const QRect& shown, const QRect& area, const QSize& size, const QSize& least) {
+    const QRect bands[] = {QRect(QPoint(shown.right() + 1, area.top()), area.bottomRight()),
+                           QRect(QPoint(area.left(), shown.bottom() + 1), area.bottomRight()),
+                           QRect(area.topLeft(), QPoint(shown.left() - 1, area.bottom())),
+                           QRect(area.topLeft(), QPoint(area.right(), shown.top() - 1))};
+    const QPoint corners[] = {{shown.right() + 1, shown.top()},
+                              {shown.left(), shown.bottom() + 1},
+                              {shown.left() - size.width(), shown.top()},
+                              {shown.left(), shown.top() - size.height()}};
+    for (int i = 0; i < 4; ++i) {
+        const QRect& band = bands[i];
+        if (band.width() < least.width() || band.height() < least.height()) continue;
+        return platform::keptInside(QRect(corners[i], size.boundedTo(band.size())), band);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -178,8 +231,35 @@ QPushButton* CPointInfoDlg::Button(int id) const { return findChild<QPushButton*
 void CPointInfoDlg::ShowWindow() {
     // A dialog shown again is centred on its owner unless it is placed first.
     if (m_lastPos) move(*m_lastPos);
+    else if (!isVisible()) PlaceClearOfImages();
     platform::showToolWindow(this);
     RefreshGrid();
+}
+
+void CPointInfoDlg::PlaceClearOfImages() {
+    const std::vector<QRect> windows = m_app.WindowsOf({CTessmarkDoc::kCorrected, CTessmarkDoc::kUncorrected});
+    if (windows.empty()) return;
+    ensurePolished();
+    if (layout()) layout()->activate();
+    // Never shown yet: the size its first show would give it.
+    if (!testAttribute(Qt::WA_Resized)) adjustSize();
+    QRect shown;
+    for (const QRect& w : windows) shown |= w;
+    // Beside the image windows, at their top, where the screen has the room.
+    QRect preferred = platform::frameRect(this);
+    const QSize extra = preferred.size() - size();
+    preferred.moveTopLeft(QPoint(shown.right() + 1, shown.top()));
+    QRect area = platform::availableArea(this);
+    if (const QWidget* main = m_app.m_pMainWnd; main && main->isVisible()) area = area.intersected(main->geometry());
+    const QSize least = minimumSizeHint().expandedTo(minimumSize()) + extra;
+    // Narrowed into the room beside them if need be; with too little room, at its
+    // least size where it covers the least of them.
+    const auto beside = PlaceBeside(shown, area, preferred.size(), least);
+    const QRect placed = beside ? *beside : PlaceCoveringLeast(QRect(preferred.topLeft(), least), windows, area);
+    if (placed.size() != preferred.size()) resize(placed.size() - extra);
+    // A window not framed yet is moved by its inner corner; its frame goes round it.
+    const bool framed = frameGeometry() != geometry();
+    move(placed.topLeft() + (framed ? QPoint() : geometry().topLeft() - platform::frameRect(this).topLeft()));
 }
 
 void CPointInfoDlg::hideEvent(QHideEvent* event) {
@@ -213,6 +293,8 @@ void CPointInfoDlg::FillGrid(const std::vector<const tessmark::CGcpData*>& rows)
     const auto& list = m_app.m_state.gcpList;
     if (!list.empty()) Edit(IDC_GCP_ID)->setText(QString::number(list.back().m_id + 1));
     int row = 1;
+    // Without a fit there are no errors to show: no column of zeros as if fitted.
+    const bool fitted = m_app.m_state.fitReady;
     // Never narrower than the IDs of a long session.
     int widest = m_grid->table()->fontMetrics().horizontalAdvance("9999");
     for (const auto* g : rows) {
@@ -220,7 +302,8 @@ void CPointInfoDlg::FillGrid(const std::vector<const tessmark::CGcpData*>& rows)
         widest = std::max(widest, m_grid->table()->fontMetrics().horizontalAdvance(QString::number(g->m_id)));
         const QString cells[] = {QString::number(g->m_id),          QString::asprintf("%3d", g->m_reference.x),
                                  QString::asprintf("%3d", g->m_reference.y), QString::asprintf("%3d", g->m_uncorrected.x),
-                                 QString::asprintf("%3d", g->m_uncorrected.y), Number("%f", g->m_error)};
+                                 QString::asprintf("%3d", g->m_uncorrected.y),
+                                 fitted ? Number("%f", g->m_error) : QString()};
         for (int c = 0; c < 6; ++c) m_grid->setTextMatrix(row, c, cells[c].toStdString());
         ++row;
     }
@@ -376,8 +459,8 @@ void CPointInfoDlg::OnDelete() {
     if (state.gcpList.empty()) state.nextGcpId = 0;
     SetNextId(state.nextGcpId);
     Refit();
-    // No fit stands for what is left: no RMS either.
-    if (!state.fitReady) SetRms({});
+    // No fit stands for what is left: no RMS either, but why when it could.
+    if (!state.fitReady) SetRms(tessmark::NoFitRms(state));
     m_app.UpdateEveryDocument(tessmark::HINT_GCP_LIST);
 }
 

@@ -103,6 +103,9 @@ private:
     void FillGrid(const std::vector<const tessmark::CGcpData*>& rows);
     void Refit();
     void BuildControls();
+    // The first showing: beside the image windows of the master and the uncorrected
+    // image where the screen has the room, else where it covers the least of them.
+    void PlaceClearOfImages();
 
     CTessmarkApp& m_app;
     platform::GridControl* m_grid = nullptr;

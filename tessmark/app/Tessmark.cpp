@@ -156,20 +156,26 @@ CMosaicDlg& CTessmarkApp::MosaicDlg() {
         // The master's image window and overview, where the corners are clicked.
         m_mosaicDlg->m_clearOf = [this] {
             QRect shown;
-            for (CTessmarkDoc* doc : Documents()) {
-                if (doc->m_role != CTessmarkDoc::kCorrected) continue;
-                for (platform::CView* view : doc->views()) {
-                    auto* widget = dynamic_cast<QWidget*>(view);
-                    QWidget* frame = widget ? widget->parentWidget() : nullptr;
-                    while (frame && !qobject_cast<QMdiSubWindow*>(frame)) frame = frame->parentWidget();
-                    if (frame && frame->isVisible() && !frame->isMinimized())
-                        shown |= QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
-                }
-            }
+            for (const QRect& window : WindowsOf({CTessmarkDoc::kCorrected})) shown |= window;
             return shown;
         };
     }
     return *m_mosaicDlg;
+}
+
+std::vector<QRect> CTessmarkApp::WindowsOf(std::initializer_list<int> roles) const {
+    std::vector<QRect> shown;
+    for (CTessmarkDoc* doc : Documents()) {
+        if (std::find(roles.begin(), roles.end(), doc->m_role) == roles.end()) continue;
+        for (platform::CView* view : doc->views()) {
+            auto* widget = dynamic_cast<QWidget*>(view);
+            QWidget* frame = widget ? widget->parentWidget() : nullptr;
+            while (frame && !qobject_cast<QMdiSubWindow*>(frame)) frame = frame->parentWidget();
+            if (frame && frame->isVisible() && !frame->isMinimized())
+                shown.emplace_back(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+        }
+    }
+    return shown;
 }
 
 CPointInfoDlg& CTessmarkApp::PointInfoDlg() {
@@ -230,6 +236,7 @@ CTessmarkDoc* CTessmarkApp::OpenDocumentFile(const std::string& path) {
         return nullptr;
     }
     doc->SetPathName(full);
+    m_state.openImages.push_back(full);
     doc->SetTitle(QFileInfo(qs(full)).completeBaseName().toStdString());
     CTessmarkDoc* opened = doc.get();
     m_documents.push_back(std::move(doc));
@@ -262,6 +269,8 @@ void CTessmarkApp::CloseDocument(CTessmarkDoc* doc) {
     if (it == m_documents.end()) return;
     std::unique_ptr<CTessmarkDoc> gone = std::move(*it);
     m_documents.erase(it);
+    auto& open = m_state.openImages;
+    if (const auto at = std::find(open.begin(), open.end(), gone->GetPathName()); at != open.end()) open.erase(at);
     CloseOverviews(*this, doc);
     if (m_pMainWnd)
         for (CChildFrame* frame : m_pMainWnd->FramesOf(doc)) m_pMainWnd->RemoveChildFrame(frame);

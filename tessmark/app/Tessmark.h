@@ -9,10 +9,12 @@
 #include "tessmark/core/TessmarkState.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +85,9 @@ public:
     // The program's one mosaic dialog; its window is made on the first Mosaic command.
     CMosaicDlg& MosaicDlg();
     bool PointInfoShown() const;
+    // Where the image windows and overviews of the documents in these roles are on the
+    // screen (shown ones only).
+    std::vector<QRect> WindowsOf(std::initializer_list<int> roles) const;
     // The GCP being picked in the GCP information window: the reference point's map
     // position on the master's grid, the uncorrected point's line and pixel; a side
     // not picked yet stays empty.

@@ -119,6 +119,10 @@ bool CTessmarkDoc::AskDisplayBands() {
         }
         platform::AfxMessageBox(
             QString(kBandOutside).arg(outside).arg(image.m_bands).toStdString());
+        // Asked again with the user's choice, to correct rather than start over.
+        request.red = answer->red;
+        request.green = answer->green;
+        request.blue = answer->blue;
     }
 }
 

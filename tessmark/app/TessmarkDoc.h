@@ -57,7 +57,6 @@ public:
     std::uint8_t m_lutMounted = 0;
     std::uint8_t m_overviewFlag = 0;
     std::uint8_t m_overviewMarkerFlag = 0;
-    platform::CPoint m_overviewMarker, m_prevOverviewMarker, m_overviewPick;
     std::string m_extension;
     std::string m_lutFileName = "temp$lut.sys";
     Format m_format = Format::None;

@@ -100,7 +100,6 @@ void CTessmarkView::OnLButtonUp() {
 void CTessmarkView::OnKeyDown(int key) {
     tessmark::IImageFile* image = Image();
     if (!image || m_app.IsBusy()) return;
-    const QPoint before = m_marker;
     switch (key) {
     case Qt::Key_Left:
         if (m_marker.x() != 0) m_marker.rx() -= image->m_colStep;
@@ -122,9 +121,6 @@ void CTessmarkView::OnKeyDown(int key) {
         PickAt(full, false);
         DrawGcpMarker();
         CTessmarkDoc* doc = GetDocument();
-        const QPoint moved = m_marker - before;
-        doc->m_overviewMarker.x += moved.x() * image->m_colStep;
-        doc->m_overviewMarker.y += moved.y() * image->m_rowStep;
         doc->m_overviewMarkerFlag = 1;
         doc->UpdateAllViews(this, tessmark::HINT_MARKER);
     }
@@ -199,7 +195,7 @@ void CTessmarkView::OnRectify() {
     for (CTessmarkDoc* doc : m_app.Documents())
         if (doc->m_role == CTessmarkDoc::kCorrected) master = doc->Image();
     if (!State().fitReady) {
-        platform::AfxMessageBox(tessmark::msg::kGcpsNotCollected);
+        tessmark::NotCollected(State());
         return;
     }
     for (CTessmarkDoc* doc : m_app.Documents())

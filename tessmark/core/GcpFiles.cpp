@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "raster/core/SafeReplace.h"
 #include "tessmark/core/PolyFit.h"
+#include "tessmark/core/RectifyFiles.h"
 
 #include <sys/stat.h>
 
@@ -36,11 +37,6 @@ std::string TextCopyPath(const std::string& path) {
     return path.substr(0, dot) + ".txt";
 }
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 // The message for a file that cannot be read as an archive, or empty when it can.
 std::string WhyNotReadable(const std::string& path) {
     struct stat st {};
@@ -60,6 +56,7 @@ platform::FileDialogRequest GcpDialog() {
 }  // namespace
 
 bool WriteGcpText(const TessmarkState& state, const std::string& path) {
+    if (raster::RefuseOutputOverInput(path, OpenInputs(state))) return false;
     if (!WriteWhole(path, FormatGcpText(state.uncorrectedPath, state.correctedPath, state.gcpList))) {
         platform::MessageBox(msg::kGcpTextError, kAppTitle);
         return false;
@@ -68,14 +65,12 @@ bool WriteGcpText(const TessmarkState& state, const std::string& path) {
 }
 
 bool SaveGcpData(TessmarkState& state) {
-    auto request = GcpDialog();
-    request.callerConfirmsOverwrite = true;
-    const auto path = platform::GetSaveFileName(request);
+    OutputQuestion question;
+    question.request = GcpDialog();
+    // The text copy beside it must not replace an image either.
+    question.companion = TextCopyPath;
+    const auto path = AskOutputPath(state, std::move(question));
     if (!path) return false;
-    if (Exists(*path) &&
-        platform::MessageBox(Replace1(msg::kReplaceFile, *path), kAppTitle, platform::MB_YESNO | platform::MB_ICONEXCLAMATION) !=
-            platform::IDYES)
-        return false;
     if (!WriteWhole(*path, EncodeGcpArchive(state.gcpList))) {
         platform::MessageBox(msg::kGcpFileError, kAppTitle);
         return false;

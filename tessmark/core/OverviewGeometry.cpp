@@ -33,21 +33,14 @@ platform::CRect ZoomSource(const OverviewZoom& z, int w, int h) {
     return {left, top, left + w / zoom, top + h / zoom};
 }
 
-bool ArrowMove(ArrowMarkers& m, ArrowKey key, int cols, int rows, int colStep, int rowStep) {
+std::optional<platform::CPoint> ArrowPick(platform::CPoint pick, ArrowKey key, const OverviewZoom& z,
+                                          const platform::CRect& rect, int cols, int rows) {
     static constexpr int kDx[4] = {-1, 0, 1, 0};
     static constexpr int kDy[4] = {0, -1, 0, 1};
-    const platform::CPoint next{m.docMarker.x + kDx[key], m.docMarker.y + kDy[key]};
-    if (next.x < 0 || next.y < 0 || next.x > cols - 1 || next.y > rows - 1) return false;
-    m.docPrevMarker = m.docMarker;
-    m.docMarker = next;
-    m.docPick = {m.docPick.x + kDx[key], m.docPick.y + kDy[key]};
-    const int step = key == ARROW_LEFT || key == ARROW_RIGHT ? colStep : rowStep;
-    if (++m.counter[key] >= step) {
-        m.prevMarker = m.marker;
-        m.marker = {m.marker.x + kDx[key], m.marker.y + kDy[key]};
-        m.counter[key] = 0;
-    }
-    return true;
+    const platform::CPoint next{pick.x + kDx[key], pick.y + kDy[key]};
+    const platform::CPoint at = ImageToOverview(next, z, rect);
+    if (at.x < 0 || at.y < 0 || at.x > cols - 1 || at.y > rows - 1) return std::nullopt;
+    return next;
 }
 
 }  // namespace tessmark

@@ -1,8 +1,10 @@
 #pragma once
 // The overview window's geometry: window positions to full-resolution image positions
 // and back through the magnification and the magnified rectangle, the zoom commands'
-// centre and rectangle, and the arrow keys' moves of the document's marker.
+// centre and rectangle, and the arrow keys' moves of the pick.
 #include "platform/core/Geometry.h"
+
+#include <optional>
 
 namespace tessmark {
 
@@ -24,16 +26,10 @@ void ZoomBy(OverviewZoom& z, int factor, int w, int h);
 // The part of the overview that the magnified copy stretches over the window.
 platform::CRect ZoomSource(const OverviewZoom& z, int w, int h);
 
-// The arrow keys: the document's overview marker moves one pixel inside the
-// overview, its pick position with it; every `step` moves in one direction the
-// window's own marker follows one pixel.
-struct ArrowMarkers {
-    platform::CPoint docMarker, docPrevMarker, docPick;
-    platform::CPoint marker, prevMarker;
-    int counter[4] = {};  // left, up, right, down
-};
+// The arrow keys of the overview move the pick one pixel of the file; the window's
+// cross follows it. Nothing when the new point would leave the overview window.
 enum ArrowKey { ARROW_LEFT = 0, ARROW_UP = 1, ARROW_RIGHT = 2, ARROW_DOWN = 3 };
-// False when the move would leave the overview (nothing changes).
-bool ArrowMove(ArrowMarkers& m, ArrowKey key, int cols, int rows, int colStep, int rowStep);
+std::optional<platform::CPoint> ArrowPick(platform::CPoint pick, ArrowKey key, const OverviewZoom& z,
+                                          const platform::CRect& rect, int cols, int rows);
 
 }  // namespace tessmark

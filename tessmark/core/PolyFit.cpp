@@ -220,7 +220,59 @@ bool FitPolynomial(TessmarkState& state, int order, int method) {
 bool RefitChosenOrder(TessmarkState& state) {
     const int order = state.firstOrder ? 1 : 2;
     state.fitReady = NonCheckGcpCount(state) >= TermCount(order) && FitPolynomial(state, order, 2);
+    // A list that could be fitted but is not says why instead of a number.
+    if (!state.fitReady && state.showRms) state.showRms(NoFitRms(state));
     return state.fitReady;
+}
+
+namespace {
+
+// All points on one line (or on one point): every cross product with the first
+// two distinct points vanishes. Exact on the integer positions.
+bool OnOneLine(const std::vector<platform::CPoint>& points) {
+    if (points.empty()) return true;
+    const platform::CPoint a = points.front();
+    const auto other = std::find_if(points.begin(), points.end(), [a](platform::CPoint p) { return !(p == a); });
+    if (other == points.end()) return true;
+    const std::int64_t dx = other->x - a.x, dy = other->y - a.y;
+    return std::all_of(points.begin(), points.end(), [&](platform::CPoint p) {
+        return dx * (std::int64_t(p.y) - a.y) - dy * (std::int64_t(p.x) - a.x) == 0;
+    });
+}
+
+// Where the GCPs lie on one line: "the master image", "the uncorrected image",
+// "both images", or empty. The inverse fit reads the master points of the GCPs that
+// are not check points, the forward fit the uncorrected points of all.
+std::string LineImages(const TessmarkState& state) {
+    std::vector<platform::CPoint> reference, uncorrected;
+    for (const CGcpData& g : state.gcpList) {
+        if (g.m_checkPoint != 1) reference.push_back(g.m_reference);
+        uncorrected.push_back(g.m_uncorrected);
+    }
+    const bool inMaster = OnOneLine(reference), inUncorrected = OnOneLine(uncorrected);
+    if (inMaster && inUncorrected) return "both images";
+    if (inMaster) return "the master image";
+    if (inUncorrected) return "the uncorrected image";
+    return {};
+}
+
+}  // namespace
+
+std::string WhyNoFit(const TessmarkState& state) {
+    const int order = state.firstOrder ? 1 : 2;
+    const int n = NonCheckGcpCount(state), needed = TermCount(order);
+    const char* fit = order == 1 ? "first-order fit" : "second-order fit";
+    if (n < needed) return raster::CFormat("%d GCPs are collected; a %s needs at least %d.", {n, fit, needed});
+    if (const std::string where = LineImages(state); !where.empty())
+        return raster::CFormat("The %d GCPs lie on one line in %s, so they fix no %s: add a GCP off that line.",
+                               {n, where, fit});
+    return raster::CFormat("The %d GCPs lie so that they fix no %s: add GCPs spread over the image.", {n, fit});
+}
+
+std::string NoFitRms(const TessmarkState& state) {
+    const int order = state.firstOrder ? 1 : 2;
+    if (state.fitReady || NonCheckGcpCount(state) < TermCount(order)) return {};
+    return LineImages(state).empty() ? "none: the GCPs fix no fit" : "none: the GCPs lie on one line";
 }
 
 bool PredictUncorrected(TessmarkState& state, platform::CPoint reference) {

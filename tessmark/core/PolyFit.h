@@ -7,6 +7,7 @@
 // evaluates.
 #include "tessmark/core/TessmarkState.h"
 
+#include <string>
 #include <vector>
 
 namespace tessmark {
@@ -76,6 +77,14 @@ bool FitPolynomial(TessmarkState& state, int order, int method);
 // fit the chosen order when the non-check GCPs reach its term count; the fit is
 // ready exactly when that fit stands.
 bool RefitChosenOrder(TessmarkState& state);
+
+// Why the list fixes no polynomial of the chosen order, in a user's words, for a
+// list no fit stands for: too few GCPs, GCPs on one line (in the master, the
+// uncorrected image or both), or otherwise placed so that they fix none.
+std::string WhyNoFit(const TessmarkState& state);
+// The short form the RMS field shows in place of a number while the list holds
+// enough GCPs but no fit stands; empty otherwise.
+std::string NoFitRms(const TessmarkState& state);
 
 // After a reference point was picked: refits the chosen order and, when the fit
 // stands, takes the uncorrected point of the GCP being picked from the inverse

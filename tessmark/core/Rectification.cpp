@@ -37,6 +37,23 @@ std::string SizeHeader(const TessmarkState& state, int rows, int cols, const Cor
 
 void Cancelled(IImageFile& image) { image.m_progress.DestroyWindow(); }
 
+// The Save dialog of a rectification output: never the image itself nor another
+// open image.
+std::optional<std::string> AskRectifyOutput(IImageFile& image, const char* filter, const char* ext, bool titleOnly) {
+    return AskOutputPath(
+        image.State(), filter,
+        [ext, titleOnly](const std::string& p) { return titleOnly ? TitleWithExtension(p, ext) : WithExtension(p, ext); },
+        {}, {image.m_file.Path()});
+}
+
+// A fixed output name that would replace one of `inputs`: refused, nothing written.
+bool RefusedOver(IImageFile& image, const std::string& path, std::vector<std::string> inputs) {
+    inputs.push_back(image.m_file.Path());
+    if (!raster::RefuseOutputOverInput(path, inputs)) return false;
+    Cancelled(image);
+    return true;
+}
+
 // Writes the pending header and the inverse mapping of a band-interleaved-by-line
 // source into m_outputPath, band-interleaved by line as well.
 bool RectifyBil(IImageFile& image, const BilLayout& src, const std::string& header, int rows, int cols,
@@ -105,7 +122,7 @@ MapGrid CMrzImages::Grid() const { return {true, m_upperLeftX, m_upperLeftY, m_p
 
 bool CMrzImages::CreateBlank(int rows, int cols, const CornerPoints& corners) {
     m_outputOrigin = corners[4];
-    const auto path = AskOutputPath(msg::kMrzFilter, [](const std::string& p) { return WithExtension(p, ".mrz"); });
+    const auto path = AskRectifyOutput(*this, msg::kMrzFilter, ".mrz", false);
     if (!path) {
         Cancelled(*this);
         return false;
@@ -150,8 +167,7 @@ bool CMrzImages::RegisterImage(int rows, int cols, int x0, int y0) {
 
 bool CZ9Images::CreateBlank(int rows, int cols, const CornerPoints& corners) {
     m_outputOrigin = corners[4];
-    const auto path =
-        AskOutputPath(msg::kZ9Filter, [](const std::string& p) { return TitleWithExtension(p, ".z9"); });
+    const auto path = AskRectifyOutput(*this, msg::kZ9Filter, ".z9", true);
     if (!path) {
         Cancelled(*this);
         return false;
@@ -184,6 +200,7 @@ bool CZ9Images::RegistrationSource(RegisterSource& s) {
 
 bool CPctImages::CreateBlank(int rows, int cols, const CornerPoints& corners) {
     m_outputPath = WorkingFile(m_state, msg::kPctRectifyName);
+    if (RefusedOver(*this, m_outputPath, OpenInputs(m_state))) return false;
     m_pendingHeader = SizeHeader(m_state, rows, cols, corners);
     return Rectify(rows, cols);
 }
@@ -197,6 +214,8 @@ bool CPctImages::Rectify(int rows, int cols) {
 
 bool CPctImages::RegisterImage(int, int, int, int) {
     m_outputPath = WorkingFile(m_state, msg::kPctRegisterName);
+    // Burning into the file that is registered would lose it.
+    if (RefusedOver(*this, m_outputPath, {})) return false;
     const auto layout = PctLayoutOf(m_outputPath, msg::kPctRegister);
     if (!layout) {
         Cancelled(*this);
@@ -221,7 +240,7 @@ MapGrid CTiffImages::Grid() const {
 
 bool CTiffImages::CreateBlank(int rows, int cols, const CornerPoints& corners) {
     m_outputOrigin = corners[4];
-    const auto path = AskOutputPath(msg::kTifFilter, [](const std::string& p) { return WithExtension(p, ".tif"); });
+    const auto path = AskRectifyOutput(*this, msg::kTifFilter, ".tif", false);
     if (!path) {
         Cancelled(*this);
         return false;

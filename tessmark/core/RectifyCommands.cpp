@@ -31,15 +31,19 @@ std::optional<CornerRecord> FitAndMapCorners(TessmarkState& state, const IImageF
     return MapCorners(Polynomial::Forward(state), uncorrected.GetRows(), uncorrected.GetCols());
 }
 
+void NotCollected(const TessmarkState& state) {
+    platform::MessageBox(msg::kGcpsNotCollected, kAppTitle, platform::MB_OK, WhyNoFit(state));
+}
+
 bool RunRectify(TessmarkState& state, IImageFile& uncorrected, const IImageFile* master) {
     if (!state.fitReady) {
-        platform::MessageBox(msg::kGcpsNotCollected, kAppTitle);
+        NotCollected(state);
         return false;
     }
     OpenProgress(uncorrected, msg::kRectifyingCaption);
     const auto corners = FitAndMapCorners(state, uncorrected);
     if (!corners || !AreaUsable(*corners)) {
-        if (!corners) platform::MessageBox(msg::kGcpsNotCollected, kAppTitle);
+        if (!corners) NotCollected(state);
         uncorrected.m_progress.DestroyWindow();
         return false;
     }

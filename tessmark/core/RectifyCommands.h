@@ -15,6 +15,9 @@ namespace tessmark {
 // the chosen order (method 2); nothing when the fit does not stand.
 std::optional<CornerRecord> FitAndMapCorners(TessmarkState& state, const IImageFile& uncorrected);
 
+// "! GCPs Not Collected !", with why the list fixes no fit.
+void NotCollected(const TessmarkState& state);
+
 // Rectify: without a fit shows "! GCPs Not Collected !". The master, when given,
 // lends its map grid to the output. True when an output was written.
 bool RunRectify(TessmarkState& state, IImageFile& uncorrected, const IImageFile* master);

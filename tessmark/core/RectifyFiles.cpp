@@ -81,20 +81,46 @@ std::string WorkingFile(const TessmarkState& state, const char* name) {
     return state.workingFolder.empty() ? std::string(name) : (fs::path(state.workingFolder) / name).string();
 }
 
-std::optional<std::string> AskOutputPath(const char* filter, const std::function<std::string(const std::string&)>& name,
-                                         const std::string& initialName) {
-    platform::FileDialogRequest request;
+std::vector<std::string> OpenInputs(const TessmarkState& state) {
+    std::vector<std::string> inputs = state.openImages;
+    if (state.correctedOpen) inputs.push_back(state.correctedPath);
+    if (state.uncorrectedOpen) inputs.push_back(state.uncorrectedPath);
+    return inputs;
+}
+
+std::optional<std::string> AskOutputPath(const TessmarkState& state, OutputQuestion question) {
+    platform::FileDialogRequest& request = question.request;
     request.kind = platform::FileDialogKind::Save;
-    request.filter = filter;
-    request.initialName = initialName;
     request.callerConfirmsOverwrite = true;
-    const auto chosen = platform::GetSaveFileName(request);
-    if (!chosen || chosen->empty()) return std::nullopt;
-    std::string path = name(*chosen);
-    if (Exists(path) && platform::MessageBox(Replace(msg::kReplaceFile, "%1", path), kAppTitle,
-                                             platform::MB_YESNO | platform::MB_ICONEXCLAMATION) != platform::IDYES)
-        return std::nullopt;
-    return path;
+    std::vector<std::string> inputs = OpenInputs(state);
+    inputs.insert(inputs.end(), question.moreInputs.begin(), question.moreInputs.end());
+    for (;;) {
+        const auto chosen = platform::GetSaveFileName(request);
+        if (!chosen || chosen->empty()) return std::nullopt;
+        const std::string path = question.name ? question.name(*chosen) : *chosen;
+        const bool refused = raster::RefuseOutputOverInput(path, inputs) ||
+                             (question.companion && raster::RefuseOutputOverInput(question.companion(path), inputs));
+        if (refused) {
+            // The user's choice stays in the dialog for another try.
+            request.initialName = *chosen;
+            continue;
+        }
+        if (Exists(path) && platform::MessageBox(Replace(msg::kReplaceFile, "%1", path), kAppTitle,
+                                                 platform::MB_YESNO | platform::MB_ICONEXCLAMATION) != platform::IDYES)
+            return std::nullopt;
+        return path;
+    }
+}
+
+std::optional<std::string> AskOutputPath(const TessmarkState& state, const char* filter,
+                                         const std::function<std::string(const std::string&)>& name,
+                                         const std::string& initialName, std::vector<std::string> moreInputs) {
+    OutputQuestion question;
+    question.request.filter = filter;
+    question.request.initialName = initialName;
+    question.name = name;
+    question.moreInputs = std::move(moreInputs);
+    return AskOutputPath(state, std::move(question));
 }
 
 OutputFile::OutputFile(const std::string& destination, const std::string& copyOf) : m_safe(destination) {
@@ -290,6 +316,11 @@ LineCache SourceCache(const RegisterSource& s) {
 
 bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols, int x0, int y0) {
     TessmarkState& state = image.State();
+    // The master is written into; the image burnt into it must not be that file.
+    if (raster::RefuseOutputOverInput(state.correctedPath, {image.m_file.Path()})) {
+        image.m_progress.DestroyWindow();
+        return false;
+    }
     const auto master = OpenMaster(state.correctedPath, s.sampleBytes);
     if (!master) {
         image.m_progress.DestroyWindow();

@@ -5,6 +5,7 @@
 // band assignment of the band-map question, and the three loops every class runs:
 // the inverse mapping into a new raster, the inverse mapping into the master, and
 // the forward mapping of the ".pct" class.
+#include "platform/core/Messages.h"
 #include "raster/core/SafeReplace.h"
 #include "tessmark/core/ImageFile.h"
 #include "tessmark/core/Resample.h"
@@ -17,11 +18,26 @@
 
 namespace tessmark {
 
-// The Save dialog with the filter; `name` turns the chosen path into the output's
-// (extension rules); an existing output is replaced only when the user says Yes.
+// The files the program has open, which no output may replace.
+std::vector<std::string> OpenInputs(const TessmarkState& state);
+
+// The Save dialog of the request; `name` turns the chosen path into the output's
+// (extension rules). An output that is one of the open images or `moreInputs` (or
+// whose `companion` is) is refused with a message and the dialog comes back with
+// the name chosen; an existing output is replaced only when the user says Yes.
 // Nothing on Cancel or No.
-std::optional<std::string> AskOutputPath(const char* filter, const std::function<std::string(const std::string&)>& name,
-                                         const std::string& initialName = {});
+struct OutputQuestion {
+    platform::FileDialogRequest request;
+    std::function<std::string(const std::string&)> name;
+    std::vector<std::string> moreInputs;
+    // A second file the output brings beside it (the text copy of a GCP file).
+    std::function<std::string(const std::string&)> companion;
+};
+std::optional<std::string> AskOutputPath(const TessmarkState& state, OutputQuestion question);
+// The dialog with a filter, a name rule and a proposed name.
+std::optional<std::string> AskOutputPath(const TessmarkState& state, const char* filter,
+                                         const std::function<std::string(const std::string&)>& name,
+                                         const std::string& initialName = {}, std::vector<std::string> moreInputs = {});
 // The path with `ext` (".mrz") appended unless it already ends in it, in any case.
 std::string WithExtension(const std::string& path, const std::string& ext);
 // The chosen folder, the file name without its extension, then `ext`.

@@ -174,7 +174,7 @@ int SaveZ9AsMrz(const std::string& source, const std::string& target) {
 
 int SaveImageAsMrz(const TessmarkState& state, const std::string& imagePath, SaveAsSource kind) {
     const auto target = AskOutputPath(
-        msg::kSaveAsFilter, [](const std::string& p) { return WithExtension(p, ".mrz"); }, "*.mrz");
+        state, msg::kSaveAsFilter, [](const std::string& p) { return WithExtension(p, ".mrz"); }, "*.mrz", {imagePath});
     if (!target || kind == SaveAsSource::Other) return 0;
     return kind == SaveAsSource::Tiff ? SaveTiffAsMrz(state, imagePath, *target) : SaveZ9AsMrz(imagePath, *target);
 }

@@ -60,6 +60,8 @@ struct TessmarkState {
     bool uncorrectedOpen = false;
     std::string correctedPath;
     std::string uncorrectedPath;
+    // Every image the program has open, whatever its role.
+    std::vector<std::string> openImages;
     MasterImageInfo masterImageInfo;
     bool gcpSessionOpen = false;  // GCPs can be collected and loaded
 

@@ -64,6 +64,8 @@ bool WalkFits(const raster::TiffLayout& l) {
 
 std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, const std::string& otherwise) {
     const std::string said = raster::TiffErrorCount() != errorsBefore ? raster::LastTiffMessage() : std::string();
+    // The decoders name the file themselves: once is enough.
+    if (said.rfind(path + ": ", 0) == 0) return said;
     return path + ": " + (said.empty() ? otherwise : said);
 }
 

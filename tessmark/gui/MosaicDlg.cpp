@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "platform/gui/Desktop.h"
 #include "tessmark/core/MosaicPolygon.h"
+#include "tessmark/core/RectifyFiles.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -189,10 +190,9 @@ void CMosaicDlg::OnSaveMosaic() {
         return;
     }
     if (!tessmark::ConfirmSaveOpenMosaic(m_state)) return;
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogKind::Save;
-    request.defaultExt = "mos";
-    request.filter = "(*.mos)|*.mos|";
-    const auto chosen = platform::GetSaveFileName(request);
-    if (chosen && !chosen->empty()) tessmark::SaveMosaicFile(m_state, *chosen);
+    tessmark::OutputQuestion question;
+    question.request.defaultExt = "mos";
+    question.request.filter = "(*.mos)|*.mos|";
+    if (const auto chosen = tessmark::AskOutputPath(m_state, std::move(question)))
+        tessmark::SaveMosaicFile(m_state, *chosen);
 }

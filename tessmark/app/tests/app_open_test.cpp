@@ -304,7 +304,8 @@ TEST_F(AppOpen, BandDefaultsFollowTheBandCountAndChoicesStayInside) {
         EXPECT_EQ(bandRequests[0].green, c.green);
         EXPECT_EQ(bandRequests[0].blue, c.blue);
     }
-    // A band the image lacks is refused and asked again; Cancel then ends the open.
+    // A band the image lacks is refused and asked again, with the user's choice to
+    // correct; Cancel then ends the open: nothing opens with an earlier choice.
     bandRequests.clear();
     bandAnswers = {{1, 5, 1}};
     app->m_askBands = [this, first = true](const BandsRequest& r) mutable -> std::optional<BandsAnswer> {
@@ -314,8 +315,12 @@ TEST_F(AppOpen, BandDefaultsFollowTheBandCountAndChoicesStayInside) {
         return BandsAnswer{1, 5, 1};
     };
     EXPECT_EQ(OpenAs(ID_FILE_OPEN, Tiff("two.tif", 10, 10, 2)), nullptr);
-    EXPECT_EQ(bandRequests.size(), 2u);
+    ASSERT_EQ(bandRequests.size(), 2u);
     EXPECT_EQ(ui.lastText(), "Band 5 is not in this image: it has 2 bands.");
+    EXPECT_EQ(bandRequests[1].red, 1);
+    EXPECT_EQ(bandRequests[1].green, 5);
+    EXPECT_EQ(bandRequests[1].blue, 1);
+    EXPECT_TRUE(app->Documents().empty() || !DocOf(dir.file("two.tif")));
 }
 
 TEST_F(AppOpen, SaveIsDisabledAndTheTablesAgree) {
@@ -346,6 +351,20 @@ TEST_F(AppOpen, RecentFilesKeepFour) {
 }
 
 TEST_F(AppOpen, EnvironmentSettings) {
+    // A refused size keeps the dialog open; given up, nothing changes (not even the
+    // size that was accepted beside it).
+    WhenModal<CEnvironmentDlg>([](CEnvironmentDlg& d) {
+        d.Edit(CEnvironmentDlg::IDC_MAIN_SIZE)->setText("700");
+        d.Edit(CEnvironmentDlg::IDC_CHILD_SIZE)->setText("5000");
+        d.accept();
+        EXPECT_TRUE(d.isVisible());
+        d.reject();
+    });
+    Run(ID_ENVIRONMENT_SETTINGS);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"Please enter an integer between 100 and 1200."}));
+    EXPECT_EQ(State().mainViewWidth, 400);
+    EXPECT_EQ(State().childViewWidth, 400);
+    ui.messages.clear();
     WhenModal<CEnvironmentDlg>([](CEnvironmentDlg& d) {
         d.Edit(CEnvironmentDlg::IDC_MAIN_SIZE)->setText("5");
         d.Edit(CEnvironmentDlg::IDC_CHILD_SIZE)->setText("300");

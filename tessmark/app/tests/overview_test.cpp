@@ -3,6 +3,7 @@
 // the arrow keys, hints 103 and 105, Mount Lut, Save As into ".mrz", and mosaic
 // vertices drawn in ADD mode up to the preview.
 #include "tessmark/app/ImgOverview.h"
+#include "tessmark/app/PointInfoDlg.h"
 #include "tessmark/app/ViewChildFrm.h"
 #include "tessmark/app/tests/TessmarkFixture.h"
 #include "tessmark/gui/MosaicDlg.h"
@@ -12,7 +13,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -90,6 +93,48 @@ TEST_F(Overview, EveryWindowFitsTheWorkAreaOfASmallScreen) {
     }
 }
 
+// "GCP Information" opens clear of the image windows and overviews of both images:
+// beside them where the screen has the room (1280 x 1024), else where it covers the
+// least of them (1024 x 768: less than over the middle of the screen), always on the
+// screen.
+TEST_F(Overview, GcpInformationOpensClearOfTheImageWindows) {
+    for (const QRect screen : {QRect(0, 0, 1280, 1024), QRect(0, 0, 1024, 768)}) {
+        SCOPED_TRACE(screen.width());
+        platform::overrideAvailableArea(screen);
+        struct Restore {
+            ~Restore() { platform::overrideAvailableArea({}); }
+        } restore;
+        Frame().showNormal();
+        Frame().setGeometry(screen.adjusted(0, 30, 0, 0));
+        Flush();
+        CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 352, 349));
+        CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 352, 349));
+        ASSERT_TRUE(unc && master);
+        Flush();
+        const std::vector<QRect> windows = app->WindowsOf({CTessmarkDoc::kCorrected, CTessmarkDoc::kUncorrected});
+        ASSERT_EQ(windows.size(), 4u);
+        Run(ID_GCP_COLLECTION);
+        Flush();
+        CPointInfoDlg& dlg = app->PointInfoDlg();
+        ASSERT_TRUE(dlg.IsShown());
+        const QRect placed = platform::frameRect(&dlg);
+        EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << " x "
+                                             << placed.height();
+        const auto covered = [&windows](const QRect& r) {
+            qint64 sum = 0;
+            for (const QRect& w : windows) sum += qint64(r.intersected(w).width()) * r.intersected(w).height();
+            return sum;
+        };
+        QRect centred = placed;
+        centred.moveCenter(screen.center());
+        if (screen.width() >= 1280) EXPECT_EQ(covered(placed), 0);
+        else EXPECT_LT(covered(placed), covered(centred));
+        // The next screen starts the program afresh.
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(Overview, PicksAtZoomRightClickArrowsAndHints) {
     CTessmarkDoc* doc = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 40, 50));
     ASSERT_NE(doc, nullptr);
@@ -115,13 +160,67 @@ TEST_F(Overview, PicksAtZoomRightClickArrowsAndHints) {
     doc->UpdateAllViews(nullptr, tessmark::HINT_REBUILD);
     EXPECT_EQ(overview->m_zoom.zoom, 1);
     EXPECT_EQ(image->m_overviewOffset, platform::CRect{});
-    // Arrow keys move the document's overview marker inside the overview.
-    doc->m_overviewMarker = {0, 5};
+    // At the overview's edge an arrow key leaves the pick where it is.
+    overview->OnLButtonDown({0, 5});
+    overview->OnLButtonUp();
+    const platform::CPoint edge = image->m_overviewCentre;
     overview->OnKeyDown(Qt::Key_Left);
-    EXPECT_EQ(doc->m_overviewMarker, (platform::CPoint{0, 5}));
+    EXPECT_EQ(image->m_overviewCentre, edge);
     overview->OnKeyDown(Qt::Key_Down);
-    EXPECT_EQ(doc->m_overviewMarker, (platform::CPoint{0, 6}));
-    EXPECT_EQ(doc->m_prevOverviewMarker, (platform::CPoint{0, 5}));
+    EXPECT_EQ(image->m_overviewCentre, (platform::CPoint{edge.x, edge.y + 1}));
+}
+
+// Arrow keys in the full-resolution window move the point picked with its cross, in
+// the master's window and the uncorrected one: the fields, the status bar, both
+// windows' crosses and the GCP accepted all hold the point the cross shows.
+TEST_F(Overview, ArrowKeysPickThePointTheCrossShows) {
+    CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, Tiff("unc.tif", 200, 200));
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 200, 200));
+    ASSERT_TRUE(unc && master);
+    Run(ID_GCP_COLLECTION);
+    CPointInfoDlg& dlg = app->PointInfoDlg();
+    ASSERT_TRUE(dlg.IsShown());
+    const struct {
+        CTessmarkDoc* doc;
+        QPoint click;
+        const char* status;
+    } cases[] = {
+        {master, {40, 50}, "Corrected image -> Row -> %1, Col -> %2"},
+        {unc, {100, 99}, "Uncorrected image -> Row -> %1, Col -> %2"},
+    };
+    platform::CPoint picked[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.status);
+        CImgOverview* overview = OverviewOf(c.doc);
+        ASSERT_NE(overview, nullptr);
+        const tessmark::IImageFile* image = c.doc->Image();
+        overview->OnLButtonDown(c.click);
+        overview->OnLButtonUp();
+        const platform::CPoint clicked = image->m_overviewCentre;
+        for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down}) QTest::keyClick(overview, key);
+        const platform::CPoint moved{clicked.x + 3, clicked.y + 1};
+        picked[i] = moved;
+        EXPECT_EQ(image->m_overviewCentre, moved);
+        EXPECT_EQ(overview->Marker(), QPoint(c.click.x() + 3, c.click.y() + 1));
+        EXPECT_EQ(ViewOf(c.doc)->Marker(), QPoint(moved.x / image->m_colStep, moved.y / image->m_rowStep));
+        EXPECT_EQ(Frame().PaneText(1), QString(c.status).arg(moved.y).arg(moved.x));
+        if (c.doc == unc) {
+            EXPECT_EQ(State().currentGcp->m_uncorrected, moved);
+            EXPECT_EQ(dlg.Edit(CPointInfoDlg::IDC_UNCORR_L)->text(), QString::number(moved.y));
+            EXPECT_EQ(dlg.Edit(CPointInfoDlg::IDC_UNCORR_P)->text(), QString::number(moved.x));
+        } else {
+            EXPECT_EQ(State().currentGcp->m_reference, moved);
+            // 30 m pixels from (500000, 4000000).
+            EXPECT_EQ(dlg.Edit(CPointInfoDlg::IDC_GEO_E)->text(), QString::asprintf("%f", 500000.0 + moved.x * 30));
+            EXPECT_EQ(dlg.Edit(CPointInfoDlg::IDC_GEO_N)->text(), QString::asprintf("%f", 4000000.0 - moved.y * 30));
+        }
+    }
+    ASSERT_TRUE(Command(ID_ACCEPT_GCP).enabled);
+    Run(ID_ACCEPT_GCP);
+    ASSERT_EQ(State().gcpList.size(), 1u);
+    EXPECT_EQ(State().gcpList.back().m_reference, picked[0]);
+    EXPECT_EQ(State().gcpList.back().m_uncorrected, picked[1]);
 }
 
 TEST_F(Overview, SaveAsWritesAnMrzOfTheGeoTiff) {

@@ -157,6 +157,28 @@ TEST_F(ViewGcp, AcceptRefitsOrderTwoFromSixGcps) {
     EXPECT_FALSE(State().fitReady);
 }
 
+// Three GCPs on one line fix no fit: the grid shows no errors as if fitted, the RMS
+// field says why, and Rectify's "! GCPs Not Collected !" says so beneath it. A GCP
+// off the line brings the fit and its numbers.
+TEST_F(ViewGcp, GcpsOnOneLineSayWhyNothingIsFitted) {
+    Run(ID_GCP_COLLECTION);
+    for (QPoint p : {QPoint{5, 5}, QPoint{15, 15}, QPoint{30, 30}}) AddGcp(p);
+    ASSERT_EQ(State().gcpList.size(), 3u);
+    EXPECT_FALSE(State().fitReady);
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(Dialog().Grid().textMatrix(r, 5), "") << r;
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_RMS), "none: the GCPs lie on one line");
+    ui.messages.clear();
+    Frame().ActivateFrame(FrameOf(unc));
+    Run(ID_RECTIFY);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "! GCPs Not Collected !");
+    EXPECT_EQ(ui.messages[0].detail.rfind("The 3 GCPs lie on one line in both images", 0), 0u) << ui.messages[0].detail;
+    AddGcp({40, 8});
+    EXPECT_TRUE(State().fitReady);
+    EXPECT_EQ(Dialog().Grid().textMatrix(1, 5), "0.000000");
+    EXPECT_EQ(Field(CPointInfoDlg::IDC_RMS), "0.000000");
+}
+
 TEST_F(ViewGcp, ACheckPointIsReadmittedByAccept) {
     AddGcps(3);
     State().gcpList[1].m_checkPoint = 1;

@@ -83,6 +83,32 @@ TEST_F(GcpFiles, SaveAppendsTheExtensionAndAsksBeforeReplacing) {
     }
 }
 
+// Neither the GCP file nor its text copy may replace an open image: refused with one
+// message, the dialog asked again with the name chosen; nothing is written.
+TEST_F(GcpFiles, SaveNeverReplacesAnOpenImage) {
+    const std::string image = dir.file("scene.tif");
+    writeFile(image, "the image");
+    std::filesystem::create_symlink(image, dir.file("notes.txt"));
+    state.openImages = {image};
+    const struct {
+        const char* name;
+        std::string chosen;
+    } cases[] = {{"the image itself", image}, {"its text copy", dir.file("notes.gcp")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        ui.dialogs.clear();
+        ui.answerDialogs({c.chosen, ""});
+        EXPECT_FALSE(tessmark::SaveGcpData(state));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_NE(ui.messages[0].detail.find("Input: " + image), std::string::npos) << ui.messages[0].detail;
+        ASSERT_EQ(ui.dialogs.size(), 2u);
+        EXPECT_EQ(ui.dialogs[1].initialName, c.chosen);
+        EXPECT_EQ(readFile(image), "the image");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("notes.gcp")));
+    }
+}
+
 TEST_F(GcpFiles, SaveCancelledWritesNothing) {
     ui.answerDialogs({""});
     EXPECT_FALSE(tessmark::SaveGcpData(state));

@@ -38,7 +38,7 @@ TEST_F(MrzImages, HeaderAcceptanceEdges) {
         {"10001 rows", 10001, 10, 1, 1, false, "its rows are 10001, outside 10 to 10000"},
         {"float samples", 10, 10, 3, 1, false, "its data type is 3; only 1 (8-bit) and 2 (16-bit) are read"},
         {"thematic", 10, 10, 5, 1, false, "its data type is 5;"},
-        {"data type 11", 10, 10, 11, 1, false, "Unsupported mrz header : data type 11"},
+        {"data type 11", 10, 10, 11, 1, false, "its data type field (the fifth of the header) reads 11"},
         {"by pixel", 10, 10, 1, 0, false, "its interleave is 0; only 1 (by line) is read"},
     };
     for (const auto& c : cases) {
@@ -60,6 +60,40 @@ TEST_F(MrzImages, HeaderAcceptanceEdges) {
             EXPECT_NE(ui.messages[0].detail.find(c.reason), std::string::npos) << ui.messages[0].detail;
             EXPECT_FALSE(ui.messages[1].text.empty());
         }
+    }
+}
+
+// A header the reader cannot read at all: the detail names the field that is wrong
+// and what it holds, not a count of 0 bands the file never gave.
+TEST_F(MrzImages, UnreadableHeadersNameTheirField) {
+    const auto header = [](const std::string& firstBlock) {
+        std::string h(5000, '\0');
+        h.replace(0, firstBlock.size(), firstBlock);
+        return h + std::string(12 * 12 * 3, '\1');
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string field;
+    } cases[] = {
+        {"rows written as abc", header("abc 12 3 1 1 0 0 mrz 0.0.01 8"),
+         "its rows field (the first of the header) reads \"abc\", not a whole number"},
+        {"rows of 20 digits", header("12345678901234567890 12 3 1 1 0 0 mrz 0.0.01 8"),
+         "its rows field (the first of the header) reads \"12345678901234567890\", a number too large for it"},
+        {"columns cut off", header("12"), "its columns field (the second of the header) is missing"},
+        {"no bands", header("12 12 0 1 1 0 0 mrz 0.0.01 8"),
+         "its bands field (the third of the header) reads 0; 1 to 500 are allowed"},
+        {"empty file", "", "the file is empty: it holds no header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        const std::string path = Write("bad.mrz", c.bytes);
+        Open<CMrzImages>(path, false);
+        ASSERT_EQ(ui.messages.size(), 2u);
+        EXPECT_EQ(ui.messages[0].text, "Error in reading mrz header");
+        EXPECT_EQ(ui.messages[0].detail, path + ": " + c.field);
+        EXPECT_EQ(ui.messages[1].detail, c.field);
     }
 }
 

@@ -1,5 +1,5 @@
 // The overview window's geometry: clicks at every zoom, the zoom centre kept inside,
-// and the arrow keys' markers.
+// and the arrow keys' moves of the pick.
 #include "tessmark/core/OverviewGeometry.h"
 
 #include <gtest/gtest.h>
@@ -54,27 +54,29 @@ TEST(OverviewGeometry, ZoomKeepsTheCentreInside) {
     EXPECT_EQ(z.offset, platform::CRect{});
 }
 
-TEST(OverviewGeometry, ArrowKeysMoveTheMarkers) {
-    tessmark::ArrowMarkers m;
-    m.docMarker = {1, 5};
-    m.docPick = {101, 205};
-    m.marker = {50, 60};
-    // Two moves left at column step 2: the window marker follows once.
-    EXPECT_TRUE(tessmark::ArrowMove(m, tessmark::ARROW_LEFT, 10, 10, 2, 3));
-    EXPECT_EQ(m.marker, (CPoint{50, 60}));
-    EXPECT_EQ(m.docPrevMarker, (CPoint{1, 5}));
-    EXPECT_EQ(m.docMarker, (CPoint{0, 5}));
-    EXPECT_EQ(m.docPick, (CPoint{100, 205}));
-    // The overview's edge: nothing moves.
-    EXPECT_FALSE(tessmark::ArrowMove(m, tessmark::ARROW_LEFT, 10, 10, 2, 3));
-    EXPECT_EQ(m.docMarker, (CPoint{0, 5}));
-    EXPECT_TRUE(tessmark::ArrowMove(m, tessmark::ARROW_RIGHT, 10, 10, 1, 3));
-    EXPECT_EQ(m.marker, (CPoint{51, 60}));
-    EXPECT_EQ(m.prevMarker, (CPoint{50, 60}));
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(tessmark::ArrowMove(m, tessmark::ARROW_DOWN, 10, 10, 1, 4));
-    EXPECT_FALSE(tessmark::ArrowMove(m, tessmark::ARROW_DOWN, 10, 10, 1, 4));
-    EXPECT_EQ(m.docMarker, (CPoint{1, 9}));
-    EXPECT_EQ(m.marker, (CPoint{51, 61}));
+// An arrow key moves the pick one pixel of the file, whatever the zoom, and never
+// out of the overview window.
+TEST(OverviewGeometry, ArrowKeysMoveThePickOnePixel) {
+    const platform::CRect rect{1000, 2000, 1010, 2010};
+    const struct {
+        const char* name;
+        CPoint pick;
+        tessmark::ArrowKey key;
+        OverviewZoom z;
+        std::optional<CPoint> next;
+    } cases[] = {
+        {"right", {1004, 2004}, tessmark::ARROW_RIGHT, {}, CPoint{1005, 2004}},
+        {"down", {1004, 2004}, tessmark::ARROW_DOWN, {}, CPoint{1004, 2005}},
+        {"left at the left edge", {1000, 2004}, tessmark::ARROW_LEFT, {}, std::nullopt},
+        {"up at the top edge", {1004, 2000}, tessmark::ARROW_UP, {}, std::nullopt},
+        {"right at the right edge", {1009, 2004}, tessmark::ARROW_RIGHT, {}, std::nullopt},
+        {"zoom 2: one pixel of the file", {1003, 2003}, tessmark::ARROW_RIGHT, {2, {2, 2, 7, 7}, {}}, CPoint{1004, 2003}},
+        {"zoom 2: out of the magnified part", {1002, 2003}, tessmark::ARROW_LEFT, {2, {2, 2, 7, 7}, {}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tessmark::ArrowPick(c.pick, c.key, c.z, rect, 10, 10), c.next);
+    }
 }
 
 }  // namespace

@@ -148,21 +148,31 @@ TEST(PolyFit, OrderOneAfterOrderTwoKeepsElementsThreeToFive) {
 TEST(PolyFit, DegenerateSetsAreRejectedAndTheOldFitStays) {
     const Map identity = [](int x, int y) { return platform::CPoint{x, y}; };
     const Map ontoALine = [](int x, int) { return platform::CPoint{x, 2 * x}; };
+    const char* onALine = "none: the GCPs lie on one line";
     const struct {
         const char* name;
         int order;
         std::vector<platform::CPoint> refs;
         Map map;
         std::vector<int> checkPoints;
+        const char* rms;  // what the RMS field shows instead of a number
+        const char* why;  // the reason "! GCPs Not Collected !" gives
     } cases[] = {
-        {"three collinear", 1, {{0, 0}, {10, 10}, {25, 25}}, identity, {}},
-        {"many collinear", 1, {{0, 5}, {10, 7}, {20, 9}, {30, 11}, {50, 15}}, identity, {}},
-        {"two distinct of three", 1, {{3, 4}, {3, 4}, {9, 1}}, identity, {}},
-        {"too few after check points", 1, {{0, 0}, {10, 0}, {0, 10}}, identity, {2}},
-        {"five for order two", 2, {{0, 0}, {10, 0}, {0, 10}, {10, 10}, {4, 7}}, identity, {}},
-        {"order two on a line", 2, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {9, 9}}, identity, {}},
-        {"order two on a conic", 2, {{10, 0}, {0, 10}, {-10, 0}, {0, -10}, {6, 8}, {-8, 6}}, identity, {}},
-        {"uncorrected points collinear", 1, {{0, 0}, {10, 0}, {0, 10}, {7, 3}}, ontoALine, {}},
+        {"three collinear", 1, {{0, 0}, {10, 10}, {25, 25}}, identity, {}, onALine,
+         "The 3 GCPs lie on one line in both images, so they fix no first-order fit"},
+        {"many collinear", 1, {{0, 5}, {10, 7}, {20, 9}, {30, 11}, {50, 15}}, identity, {}, onALine,
+         "The 5 GCPs lie on one line in both images"},
+        {"two distinct of three", 1, {{3, 4}, {3, 4}, {9, 1}}, identity, {}, onALine, "lie on one line"},
+        {"too few after check points", 1, {{0, 0}, {10, 0}, {0, 10}}, identity, {2}, "",
+         "2 GCPs are collected; a first-order fit needs at least 3."},
+        {"five for order two", 2, {{0, 0}, {10, 0}, {0, 10}, {10, 10}, {4, 7}}, identity, {}, "",
+         "5 GCPs are collected; a second-order fit needs at least 6."},
+        {"order two on a line", 2, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {9, 9}}, identity, {}, onALine,
+         "The 7 GCPs lie on one line in both images, so they fix no second-order fit"},
+        {"order two on a conic", 2, {{10, 0}, {0, 10}, {-10, 0}, {0, -10}, {6, 8}, {-8, 6}}, identity, {},
+         "none: the GCPs fix no fit", "The 6 GCPs lie so that they fix no second-order fit"},
+        {"uncorrected points collinear", 1, {{0, 0}, {10, 0}, {0, 10}, {7, 3}}, ontoALine, {}, onALine,
+         "lie on one line in the uncorrected image"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,13 +184,16 @@ TEST(PolyFit, DegenerateSetsAreRejectedAndTheOldFitStays) {
         s.forwardCoefY = {6, 5, 4, 3, 2, 1};
         s.firstOrder = c.order == 1;
         s.fitReady = true;
-        bool shown = false;
-        s.showRms = [&](const std::string&) { shown = true; };
+        std::vector<std::string> shown;
+        s.showRms = [&](const std::string& text) { shown.push_back(text); };
         EXPECT_FALSE(tessmark::FitPolynomial(s, c.order, 2));
         EXPECT_FALSE(tessmark::FitPolynomial(s, c.order, 1));
+        EXPECT_TRUE(shown.empty());
         EXPECT_FALSE(tessmark::RefitChosenOrder(s));
         EXPECT_FALSE(s.fitReady);
-        EXPECT_FALSE(shown);
+        // No number as if fitted: the reason, or nothing while GCPs are too few.
+        EXPECT_EQ(shown, std::vector<std::string>{c.rms});
+        EXPECT_NE(tessmark::WhyNoFit(s).find(c.why), std::string::npos) << tessmark::WhyNoFit(s);
         EXPECT_EQ(s.inverseCoefX, (Coefficients{1, 2, 3, 4, 5, 6}));
         EXPECT_EQ(s.forwardCoefY, (Coefficients{6, 5, 4, 3, 2, 1}));
         for (const auto& g : s.gcpList) EXPECT_EQ(g.m_error, 5.0f);

@@ -227,6 +227,91 @@ TEST_F(Rectification, CancelNoAndUnwritableOutputsWriteNothing) {
     EXPECT_NE(sky::testing::readFile(existing), "keep me");
 }
 
+// An output that is the uncorrected image (under any spelling or through a link) or
+// another open image is refused with one message naming both; the dialog comes back
+// with the name chosen, and nothing is written until another name is given.
+TEST_F(Rectification, AnOutputNamingAnInputIsRefusedAndAskedAgain) {
+    Use(kMaps[1]);
+    const std::string master = Write("master.mrz", "the master");
+    state.openImages = {master};
+    const std::string z9Bytes = fixture::SizeHeader(kRows, kCols) + BilRaster(kRows, kCols, 8, 2, Sample16);
+    std::filesystem::create_directory(dir.file("sub"));
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<IImageFile>()> open;
+        std::string chosen;  // what the user picks in the Save dialog first
+        std::string input;   // the file that must stay as it was
+    } cases[] = {
+        {"mrz over itself", [&] { return Open<tessmark::CMrzImages>(Mrz("scene.mrz", 3, 1)); }, dir.file("scene.mrz"),
+         dir.file("scene.mrz")},
+        {"mrz by another spelling", [&] { return Open<tessmark::CMrzImages>(Mrz("scene.mrz", 3, 1)); },
+         dir.file("sub/../scene"), dir.file("scene.mrz")},
+        {"mrz over the open master", [&] { return Open<tessmark::CMrzImages>(Mrz("scene.mrz", 3, 1)); }, master, master},
+        {"z9 over itself", [&] { return Open<tessmark::CZ9Images>(Write("scene.z9", z9Bytes)); }, dir.file("scene.z9"),
+         dir.file("scene.z9")},
+        {"tif through a link", [&] {
+             fixture::TiffRecipe recipe;
+             recipe.cols = kCols;
+             recipe.rows = kRows;
+             recipe.bands = 3;
+             EXPECT_TRUE(fixture::writeTiff(dir.file("scene.tif"), recipe));
+             std::filesystem::remove(dir.file("link.tif"));
+             std::filesystem::create_symlink(dir.file("scene.tif"), dir.file("link.tif"));
+             auto image = Open<tessmark::CTiffImages>(dir.file("scene.tif"));
+             EXPECT_TRUE(image->StoreImage());
+             return std::unique_ptr<IImageFile>(std::move(image));
+         },
+         dir.file("link.tif"), dir.file("scene.tif")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = c.open();
+        const std::string before = sky::testing::readFile(c.input);
+        ui.messages.clear();
+        ui.dialogs.clear();
+        ui.answerDialogs({c.chosen, ""});
+        const CornerRecord corners = Corners(*image);
+        image->m_progress.Create();
+        EXPECT_FALSE(image->CreateBlank(corners.Height(), corners.Width(), corners.points));
+        EXPECT_FALSE(image->m_progress.Exists());
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_NE(ui.messages[0].text.find("one of the input files"), std::string::npos);
+        EXPECT_NE(ui.messages[0].detail.find("Input: " + c.input), std::string::npos) << ui.messages[0].detail;
+        // Asked again, the user's choice in the dialog.
+        ASSERT_EQ(ui.dialogs.size(), 2u);
+        EXPECT_EQ(ui.dialogs[1].initialName, c.chosen);
+        EXPECT_TRUE(sky::testing::readFile(c.input) == before);
+    }
+    // Another name then writes the output.
+    auto image = Open<tessmark::CMrzImages>(Mrz("scene.mrz", 3, 1));
+    const std::string scene = sky::testing::readFile(dir.file("scene.mrz"));
+    ui.answerDialogs({dir.file("scene.mrz"), dir.file("other")});
+    const std::string out = RunCreateBlank(*image, Corners(*image));
+    EXPECT_EQ(image->m_outputPath, dir.file("other.mrz"));
+    EXPECT_GT(out.size(), 5000u);
+    EXPECT_TRUE(sky::testing::readFile(dir.file("scene.mrz")) == scene);
+}
+
+// The fixed output names of ".pct" never replace the image rectified or registered.
+TEST_F(Rectification, PctFixedNamesNeverReplaceTheImage) {
+    state.workingFolder = dir.path().string();
+    Use(kMaps[0]);
+    const std::string bytes = fixture::SizeHeader(kRows, kCols) + BilRaster(kRows, kCols, 3, 1, Sample);
+    for (const char* name : {"rectfile.pct", "file.pct"}) {
+        SCOPED_TRACE(name);
+        auto image = Open<tessmark::CPctImages>(Write(name, bytes));
+        ui.messages.clear();
+        image->m_progress.Create();
+        const CornerRecord c = Corners(*image);
+        EXPECT_FALSE(std::string(name) == "file.pct" ? image->RegisterImage(kRows, kCols, 0, 0)
+                                                     : image->CreateBlank(c.Height(), c.Width(), c.points));
+        EXPECT_FALSE(image->m_progress.Exists());
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_NE(ui.messages[0].text.find("one of the input files"), std::string::npos);
+        EXPECT_TRUE(sky::testing::readFile(dir.file(name)) == bytes);
+    }
+}
+
 TEST_F(Rectification, PctMapsForwardIntoRectfileInTheWorkingFolder) {
     state.workingFolder = dir.path().string();
     for (const auto& m : kMaps) {

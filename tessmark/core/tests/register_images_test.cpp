@@ -9,6 +9,8 @@
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
+#include <filesystem>
+
 namespace {
 
 using fixture::BilRaster;
@@ -177,6 +179,24 @@ TEST_F(Registration, RefusedMastersAndTargetsLeaveTheMasterAsItWas) {
         EXPECT_EQ(ui.lastText().substr(0, c.message.size()), c.message);
         EXPECT_TRUE(sky::testing::readFile(state.correctedPath) == before);
     }
+}
+
+// A master that is the uncorrected image itself (here through a link) is refused
+// before anything is asked or written.
+TEST_F(Registration, TheImageIsNeverBurntIntoItself) {
+    auto image = Uncorrected(3);
+    std::filesystem::create_symlink(dir.file("scene.mrz"), dir.file("master.mrz"));
+    state.correctedPath = dir.file("master.mrz");
+    const std::string before = sky::testing::readFile(dir.file("scene.mrz"));
+    Shift(1, 1);
+    AnswerBands({"", "", ""});
+    image->m_progress.Create();
+    EXPECT_FALSE(image->RegisterImage(kRows, kCols, 0, 0));
+    EXPECT_FALSE(image->m_progress.Exists());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("one of the input files"), std::string::npos);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(sky::testing::readFile(dir.file("scene.mrz")) == before);
 }
 
 TEST_F(Registration, CancellingTheBandQuestionClearsTheMosaic) {

@@ -195,6 +195,29 @@ TEST_F(SaveAs, Z9IsCopiedByteForByteAndSavedIsShownAfter) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("cut.mrz")));
 }
 
+// Save As never writes over the image it copies (here named through a link) nor over
+// another open image.
+TEST_F(SaveAs, NeverReplacesTheImageOrAnotherOpenOne) {
+    const std::string source = Write("scene.z9", fixture::SizeHeader(kRows, kCols) + std::string(kRows * kCols * 16, '\1'));
+    const std::string master = Write("master.mrz", "the master");
+    std::filesystem::create_symlink(source, dir.file("alias.mrz"));
+    state.openImages = {master};
+    const struct {
+        const char* name;
+        std::string chosen, input;
+    } cases[] = {{"the image through a link", dir.file("alias"), source}, {"the open master", master, master}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = sky::testing::readFile(c.input);
+        ui.messages.clear();
+        ui.answerDialogs({c.chosen, ""});
+        EXPECT_EQ(tessmark::SaveImageAsMrz(state, source, SaveAsSource::Z9), 0);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_NE(ui.messages[0].detail.find("Input: " + c.input), std::string::npos) << ui.messages[0].detail;
+        EXPECT_TRUE(sky::testing::readFile(c.input) == before);
+    }
+}
+
 TEST_F(SaveAs, CommandNamesAsksAndKeepsToItsKinds) {
     const std::string source = Write("scene.z9", fixture::SizeHeader(kRows, kCols) + std::string(kRows * kCols * 16, '\1'));
     const struct {

@@ -262,6 +262,11 @@ TEST_F(TiffImages, DamagedStripsFailTheStoreAndCloseTheFile) {
     image->m_greenBand = image->m_blueBand = 1;
     EXPECT_FALSE(image->StoreImage());
     EXPECT_EQ(ui.lastText(), "TIFF for main ");
+    // The decoder's word beneath it, the file named once.
+    const std::string& detail = ui.messages.back().detail;
+    EXPECT_EQ(detail.rfind(path + ": ", 0), 0u) << detail;
+    EXPECT_EQ(detail.find(path, 1), std::string::npos) << detail;
+    EXPECT_GT(detail.size(), path.size() + 2) << detail;
     EXPECT_FALSE(image->IsOpen());
     EXPECT_FALSE(image->StoreView());
 }

@@ -162,6 +162,22 @@ TEST_F(MosaicDialog, OpensClearOfTheMasterWindows) {
     platform::overrideAvailableArea(QRect());
 }
 
+// A mosaic file named as an open image is refused and asked again; nothing is written.
+TEST_F(MosaicDialog, SaveNeverReplacesAnOpenImage) {
+    const std::string image = dir.file("master.mrz");
+    sky::testing::writeFile(image, "the master");
+    state.openImages = {image};
+    Click("1101");
+    Draw({{100, 40}, {300, 60}, {200, 250}});
+    Click("1024");
+    ui.answerDialogs({image, ""});
+    dlg.findChild<QAction*>("32835")->trigger();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("one of the input files"), std::string::npos);
+    EXPECT_EQ(ui.dialogs.size(), 2u);
+    EXPECT_EQ(sky::testing::readFile(image), "the master");
+}
+
 TEST_F(MosaicDialog, SaveMenu) {
     Click("1101");
     Draw({{100, 40}, {300, 60}});
