@@ -25,6 +25,7 @@ public:
     enum { IDD = 142 };
     static constexpr int kMaxVertices = 399;
     static constexpr const char* kTooManyPoints = "No of Points are out of order,Please take  another sample";
+    static constexpr const char* kNoPixel = "The traced area holds no pixel of the image: nothing is stored";
 
     // view: the window whose full-resolution box this window follows.
     explicit CFullResWnd(QWidget* view);
@@ -95,7 +96,10 @@ private:
     void TooManyPoints(bool tracePolygon);
     void ExtendBoxes(QPoint point);
     void ClosePolygon(bool tracePolygon);
-    void WriteArea();
+    // Writes the pixels of the polygon inside the image as one area; false, after
+    // saying why, when none is stored.
+    bool WriteArea();
+    bool NothingStored();
     void EndTrace();
 
     std::vector<Fill> m_fills;

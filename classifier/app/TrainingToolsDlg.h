@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CBandsSelectionDlg;
@@ -96,6 +97,8 @@ private:
     void CutGrid();
     bool SampleFileOpen() const;
     bool HasClassRow() const;
+    // The name of the class of another grid row that holds the value.
+    std::optional<std::string> ClassHolding(std::uint64_t value, int exceptRow) const;
     // Switches a tracing mode from its box; the other mode goes off.
     void OnTraceMode(bool tracePolygon);
     void TakeCurrentClass();

@@ -197,6 +197,61 @@ TEST_F(TracingTest, TraceAndCloseOfOneVertexWritesNothing) {
     EXPECT_EQ(areas[0].pixels.size(), 100u);
 }
 
+// A trace may pass the right edge of a scene narrower than the window: the area is
+// the polygon's part inside the image, and only an area stored is filled, up to the
+// image's edge. A trace that holds no pixel of the image is told and not drawn.
+TEST_F(TracingTest, ATraceOverTheImagesEdgeStopsThere) {
+    ASSERT_EQ(tool->LoadedSize().width(), 300);
+    window->resize(std::max(window->width(), 420), window->height());
+    Flush();
+    ASSERT_GE(window->width(), 420);
+    const struct {
+        const char* name;
+        int mode;
+        std::vector<QPoint> vertices;  // the first pressed, the rest pressed or dragged
+        QPoint close;
+        std::size_t pixels;
+        std::uint32_t columnMax;
+    } cases[] = {
+        {"clicks past the edge", 1030, {{250, 100}, {350, 100}, {350, 150}, {250, 150}}, {250, 150}, 50 * 50, 299},
+        {"a drag past the edge", 1084, {{280, 50}, {330, 50}, {330, 60}, {280, 60}}, {280, 60}, 20 * 10, 299},
+        {"wholly past the edge", 1030, {{320, 10}, {340, 10}, {340, 30}}, {320, 30}, 0, 0},
+        {"a line", 1030, {{200, 10}, {200, 30}}, {200, 30}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = AreasOf(Scene().m_sampleFile).size();
+        const std::size_t fills = window->Fills().size();
+        TraceMode(c.mode);
+        ui.messages.clear();
+        window->OnLButtonDown(c.vertices[0]);
+        for (std::size_t i = 1; i < c.vertices.size(); ++i) {
+            if (c.mode == 1084) window->OnMouseMove(c.vertices[i]);
+            else window->OnLButtonDown(c.vertices[i]);
+        }
+        EXPECT_EQ(window->m_vertexCount, c.vertices.size());
+        if (c.mode == 1084) window->OnLButtonUp(c.close);
+        else window->OnRButtonDown(c.close);
+        const auto areas = AreasOf(Scene().m_sampleFile);
+        const QImage shown = window->grab().toImage();
+        if (c.pixels == 0) {
+            EXPECT_EQ(areas.size(), before);
+            EXPECT_EQ(ui.texts(), std::vector<std::string>{CFullResWnd::kNoPixel});
+            EXPECT_EQ(window->Fills().size(), fills);
+            EXPECT_NE(shown.pixelColor(c.vertices[0]), QColor(255, 255, 10));  // no trace line stays
+            continue;
+        }
+        EXPECT_TRUE(ui.messages.empty());
+        ASSERT_EQ(areas.size(), before + 1);
+        EXPECT_EQ(areas.back().pixels.size(), c.pixels);
+        EXPECT_EQ(areas.back().record.columnMax, c.columnMax);
+        for (const auto& [at, v] : areas.back().records) EXPECT_LT(at.first, 300u);
+        const QPoint inside(c.vertices[0].x() + 10, c.vertices[0].y() + 5);
+        EXPECT_EQ(shown.pixelColor(inside), QColor(0, 0, 255));
+        EXPECT_NE(shown.pixelColor(QPoint(310, inside.y())), QColor(0, 0, 255));
+    }
+}
+
 TEST_F(TracingTest, LosingFocusDiscardsTheTrace) {
     TraceMode(1030);
     window->OnLButtonDown({1, 1});
