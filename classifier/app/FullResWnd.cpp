@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -194,11 +195,25 @@ void CFullResWnd::ClosePolygon(bool tracePolygon) {
         const platform::COLORREF colour = m_dlg ? m_dlg->m_currentColor : 0;
         m_fills.push_back({outline,
                            QColor(platform::GetRValue(colour), platform::GetGValue(colour), platform::GetBValue(colour)),
-                           m_tool->Generation()});
+                           m_tool->Generation(), m_dlg ? m_dlg->m_currentValue : std::uint16_t(0), m_sampleNumber});
     }
     EndTrace();
     if (m_dlg) m_dlg->SwitchTraceOff(tracePolygon);
     m_tool->m_busy = false;
+    update();
+}
+
+void CFullResWnd::DropRemovedAreas() {
+    std::set<std::pair<std::uint16_t, std::uint16_t>> stored;
+    if (m_scene && m_scene->m_sampleFile.m_open) {
+        std::FILE* file = m_scene->m_sampleFile.GetFile();
+        classifier::WalkSampleAreas(file, classifier::ReadBandCount(file), [&](const classifier::SampleArea& area) {
+            stored.insert({area.record.value, area.record.sampleNumber});
+            return true;
+        });
+    }
+    std::erase_if(m_fills, [&](const Fill& f) { return !stored.count({f.value, f.sampleNumber}); });
+    if (m_tool->m_showSamples) m_tool->DrawSamples();
     update();
 }
 

@@ -69,13 +69,19 @@ public:
     int m_sceneBox[4] = {0, 0, 0, 0};
     platform::CPoint m_firstPoint, m_lastPoint;
 
-    // Closed areas filled over the current picture of the strip.
+    // Closed areas filled over the current picture of the strip, with the class value
+    // and sample number that name their area in the sample file.
     struct Fill {
         QPolygon polygon;
         QColor color;
         unsigned generation;
+        std::uint16_t value;
+        std::uint16_t sampleNumber;
     };
     const std::vector<Fill>& Fills() const { return m_fills; }
+    // After areas were deleted from the sample file: their fills and marks go, the
+    // others stay.
+    void DropRemovedAreas();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -276,11 +276,8 @@ void CTrainingToolsDlg::OnDelete() {
         removed = m_scene->m_sampleFile.DeleteClass(
             static_cast<std::uint16_t>(GridNumber(m_grid->textMatrix(row, kValueColumn))));
     FillGrid();
-    // The training window no longer shows what was removed (filled areas, sample marks).
-    if (removed && m_tool && !m_tool->LoadedSize().isEmpty()) {
-        m_tool->Redraw();
-        if (m_tool->m_showSamples) m_tool->DrawSamples();
-    }
+    // What the windows show of the areas removed goes with them.
+    if (removed) emit areasRemoved();
 }
 
 // ---------------------------------------------------------------- tracing modes

@@ -87,6 +87,10 @@ public:
     std::uint16_t m_rowSelEnd = 0;
     std::uint16_t m_previewHeightMargin = 10;
 
+signals:
+    // Areas were deleted from the sample file.
+    void areasRemoved();
+
 public slots:
     // Enter does nothing.
     void accept() override {}

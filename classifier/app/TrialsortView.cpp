@@ -108,6 +108,10 @@ void CTrialsortView::CreateTaskWindows() {
     m_fullResWindow->m_tool->m_preview = m_previewDlg;
     m_trainingDlg->m_preview = m_previewDlg;
     m_trainingDlg->m_tool = m_fullResWindow->m_tool;
+    connect(m_trainingDlg, &CTrainingToolsDlg::areasRemoved, m_fullResWindow, &CFullResWnd::DropRemovedAreas);
+    connect(m_trainingDlg, &CTrainingToolsDlg::areasRemoved, this, [this] {
+        if (m_samplesShown) DrawOverlays();
+    });
 }
 
 void CTrialsortView::CreateStatusBar() {

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 
 #include <set>
 
@@ -250,6 +251,52 @@ TEST_F(TracingTest, ATraceOverTheImagesEdgeStopsThere) {
         EXPECT_EQ(shown.pixelColor(inside), QColor(0, 0, 255));
         EXPECT_NE(shown.pixelColor(QPoint(310, inside.y())), QColor(0, 0, 255));
     }
+}
+
+// Deleting a class or an area takes its fill and its sample marks off the training
+// window and its pixels off the view; the other areas stay drawn.
+TEST_F(TracingTest, DeletedAreasLeaveTheWindows) {
+    NewClass("GRASS", 6, platform::RGB(0, 255, 0));
+    const auto trace = [this](int row, int x) {
+        TraceMode(1030, row);
+        for (QPoint p : {QPoint(x, 10), QPoint(x + 20, 10), QPoint(x + 20, 30), QPoint(x, 30)}) window->OnLButtonDown(p);
+        window->OnRButtonDown({x, 30});
+    };
+    trace(1, 10);   // WATER
+    trace(2, 100);  // GRASS
+    trace(1, 200);  // WATER again
+    ASSERT_EQ(window->Fills().size(), 3u);
+    tool->ToggleSamples();
+    View().OnShowSamples();
+    const auto marks = [this](QColor c) {
+        return std::count_if(tool->SampleMarks().begin(), tool->SampleMarks().end(),
+                             [&](const CFullResToolDlg::SampleMark& m) { return m.color == c; });
+    };
+    EXPECT_EQ(marks(QColor(0, 0, 255)), 2 * 400);
+    // "No": the area under the last click (the second WATER area) only.
+    window->OnLButtonDown({205, 15});
+    dlg->Grid()->setRow(1);
+    ui.answerMessages({platform::IDNO, platform::IDYES});
+    dlg->OnDelete();
+    ASSERT_EQ(window->Fills().size(), 2u);
+    EXPECT_EQ(window->Fills()[1].value, 6);
+    EXPECT_EQ(marks(QColor(0, 0, 255)), 400);
+    // "Yes": the whole class.
+    dlg->Grid()->setRow(1);
+    ui.answerMessages({platform::IDYES});
+    dlg->OnDelete();
+    ASSERT_EQ(window->Fills().size(), 1u);
+    EXPECT_EQ(window->Fills()[0].value, 6);
+    EXPECT_EQ(marks(QColor(0, 0, 255)), 0);
+    EXPECT_EQ(marks(QColor(0, 255, 0)), 400);
+    const QImage shown = window->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(110, 20), QColor(0, 255, 0));
+    EXPECT_NE(shown.pixelColor(20, 20), QColor(0, 0, 255));
+    QImage view(View().viewport()->size(), QImage::Format_RGB32);
+    QPainter painter(&view);
+    View().OnDraw(painter);
+    EXPECT_NE(view.pixelColor(20, 20), QColor(0, 0, 255));
+    EXPECT_EQ(view.pixelColor(110, 20), QColor(0, 255, 0));
 }
 
 TEST_F(TracingTest, LosingFocusDiscardsTheTrace) {
