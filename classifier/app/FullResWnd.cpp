@@ -80,6 +80,14 @@ platform::CPoint CFullResWnd::ScenePixel(platform::CPoint block) const {
     return {block.x + s * std::max(m_scene->m_boxX - 1, 0), block.y + s * std::max(m_scene->m_boxY - 1, 0)};
 }
 
+QRect CFullResWnd::ShownBlock() const {
+    const QRect block(QPoint(0, 0), m_tool->LoadedSize());
+    const int z = m_tool->m_zoom;
+    if (z == 0) return block;
+    return block.intersected(
+        QRect(m_tool->m_viewOriginX, m_tool->m_viewOriginY, std::max(m_tool->m_width / z, 1), std::max(m_tool->m_height / z, 1)));
+}
+
 bool CFullResWnd::Tracing() const { return m_dlg && (m_dlg->m_tracePolygon || m_dlg->m_traceAndClose); }
 
 // ---------------------------------------------------------------- mouse
@@ -225,11 +233,12 @@ void CFullResWnd::EndTrace() {
 
 bool CFullResWnd::WriteArea() {
     if (!m_scene || !m_dlg || !m_scene->m_buffer) return false;
-    // The polygon is cut at the edges of the block shown, which ends at the image's.
-    const QSize block = m_tool->LoadedSize();
-    const auto runs = classifier::PolygonRuns(m_blockPoints, m_blockBox[0], m_blockBox[1],
-                                              std::min(m_blockBox[2], block.width() - 1),
-                                              std::min(m_blockBox[3], block.height() - 1));
+    // The polygon is cut at the edges of the part of the block shown, which end at
+    // the image's at the latest.
+    const QRect shown = ShownBlock();
+    const auto runs = classifier::PolygonRuns(
+        m_blockPoints, std::max(m_blockBox[0], shown.left()), std::max(m_blockBox[1], shown.top()),
+        std::min(m_blockBox[2], shown.right()), std::min(m_blockBox[3], shown.bottom()));
     if (classifier::PixelCount(runs) == 0) return NothingStored();
     classifier::SceneRows rows;
     rows.columns = m_scene->m_columns;

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QPolygon>
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
@@ -48,6 +49,9 @@ public:
     int BlockHeight() const;
     platform::CPoint BlockPoint(QPoint window) const;
     platform::CPoint ScenePixel(platform::CPoint block) const;
+    // The part of the block the window shows, in block coordinates (zoomed: the part
+    // stretched over the picture).
+    QRect ShownBlock() const;
     // Keeps the preview window below this one and recomputes it while it is on.
     void FollowPreview();
 

@@ -251,6 +251,18 @@ TEST_F(TracingTest, ATraceOverTheImagesEdgeStopsThere) {
         EXPECT_EQ(shown.pixelColor(inside), QColor(0, 0, 255));
         EXPECT_NE(shown.pixelColor(QPoint(310, inside.y())), QColor(0, 0, 255));
     }
+    // Zoomed by 2, the picture shows block columns 0 to 149: a trace past its edge
+    // stops there, not at the block's.
+    tool->m_zoomCentreX = tool->m_zoomCentreY = 0;
+    tool->ZoomIn();
+    ASSERT_EQ(window->ShownBlock(), QRect(0, 0, 150, 100));
+    TraceMode(1030);
+    for (QPoint p : {QPoint(250, 100), QPoint(350, 100), QPoint(350, 150), QPoint(250, 150)}) window->OnLButtonDown(p);
+    window->OnRButtonDown({250, 150});
+    const auto areas = AreasOf(Scene().m_sampleFile);
+    ASSERT_FALSE(areas.empty());
+    EXPECT_EQ(areas.back().pixels.size(), 25u * 25u);
+    EXPECT_EQ(std::prev(areas.back().pixels.end())->first, 149u);
 }
 
 // Deleting a class or an area takes its fill and its sample marks off the training
