@@ -55,6 +55,17 @@ std::uint32_t BoxNumber(const QLineEdit* box) { return box->text().trimmed().toU
 
 }  // namespace
 
+std::string BandBeyondImage(const BandChoice& choice, unsigned bands) {
+    if (bands == 0) return {};
+    const std::pair<const char*, std::uint32_t> chosen[] = {
+        {"Red", choice.red}, {"Green", choice.green}, {"Blue", choice.blue}};
+    for (const auto& [colour, band] : chosen)
+        if (band > bands)
+            return std::string(colour) + ": band " + std::to_string(band) + "; the image has " +
+                   std::to_string(bands) + " bands";
+    return {};
+}
+
 // ------------------------------------------------------------------ band picking
 
 CBandPicker::CBandPicker(QDialog* dialog, BandChoice& choice, QListWidget* list, QLineEdit* boxes[3])
@@ -108,7 +119,7 @@ COpenImageDlg::COpenImageDlg(QWidget* parent) : QDialog(parent) {
     auto* list = BandList(this);
     m_message = Box("1050", this);
     m_message->hide();
-    QLineEdit* boxes[3] = {Box("1067", this), Box("1068", this), Box("1069", this)};
+    QLineEdit* boxes[3] = {Box("1067", this, false), Box("1068", this, false), Box("1069", this, false)};
     auto* clear = Button("Clear", "1001", this);
     m_linesBox = Box("1066", this);
     m_pixelsBox = Box("1065", this);
@@ -183,7 +194,8 @@ void COpenImageDlg::OnBrowse() {
     CGeoTiffFile file;
     file.m_path = *path;
     if (!file.Open() || !file.ReadHeader()) return;
-    m_filePath = *path;
+    m_filePath = m_browsedPath = *path;
+    m_bandCount = file.m_samplesPerPixel;
     m_lines = file.m_rows;
     m_pixels = file.m_columns;
     const int bands = file.m_samplesPerPixel;
@@ -215,6 +227,12 @@ void COpenImageDlg::OnOK() {
         platform::AfxMessageBox("Bands not selected");
         return;
     }
+    // A typed band the file browsed to does not have (a typed path is checked on opening).
+    const std::string beyond = m_filePath == m_browsedPath ? BandBeyondImage(m_bands, m_bandCount) : std::string();
+    if (!beyond.empty()) {
+        platform::AfxMessageBox("Bands not selected", platform::MB_OK, beyond);
+        return;
+    }
     const std::uint32_t k = 100 / m_reduction;
     if (m_lines / k > 4000 || m_pixels / k > 4000) {
         platform::AfxMessageBox("Please reduce the Reduction value");
@@ -236,7 +254,7 @@ CChangeBandsDlg::CChangeBandsDlg(QWidget* parent) : QDialog(parent) {
     auto* list = BandList(this);
     auto* message = Box("1050", this);
     message->hide();
-    QLineEdit* boxes[3] = {Box("1067", this), Box("1068", this), Box("1069", this)};
+    QLineEdit* boxes[3] = {Box("1067", this, false), Box("1068", this, false), Box("1069", this, false)};
     auto* clear = Button("Clear", "1001", this);
     auto* ok = Button("Ok", "1", this);
     ok->setDefault(true);
@@ -277,8 +295,9 @@ void CChangeBandsDlg::OnInitDialog() {
 
 void CChangeBandsDlg::OnOK() {
     m_picker->ReadBoxes();
-    m_accepted = m_bands.red != 0 && m_bands.green != 0 && m_bands.blue != 0;
-    if (!m_accepted) platform::AfxMessageBox("Bands not selected");
+    const std::string beyond = BandBeyondImage(m_bands, m_bandCount);
+    m_accepted = m_bands.red != 0 && m_bands.green != 0 && m_bands.blue != 0 && beyond.empty();
+    if (!m_accepted) platform::AfxMessageBox("Bands not selected", platform::MB_OK, beyond);
     done(m_accepted ? QDialog::Accepted : QDialog::Rejected);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The two dialogs that choose the bands shown as red, green and blue: Open Image
 // (a GeoTIFF and its bands) and Change Bands (new bands for the open scene). Clicks
-// in the band list fill red, then green, then blue; "Clear" starts over. Bands are
-// counted from 1.
+// in the band list fill red, then green, then blue; "Clear" starts over; a band
+// number may also be typed into its box. Bands are counted from 1.
 #include <QDialog>
 
 #include <cstdint>
@@ -16,6 +16,11 @@ struct BandChoice {
     std::uint32_t red = 0, green = 0, blue = 0;
     std::int16_t counter = 0;
 };
+
+// What is wrong with a choice of bands of an image of `bands` bands (0: not known):
+// the first colour whose band the image does not have, e.g. "Red: band 7; the image
+// has 6 bands". Empty when every chosen band is there (0 is no choice, told apart).
+std::string BandBeyondImage(const BandChoice& choice, unsigned bands);
 
 // The band list and the three band boxes of a dialog, working on its BandChoice.
 class CBandPicker : public QObject {
@@ -50,6 +55,7 @@ public:
     void OnCancel();
 
     std::string m_filePath;
+    std::uint32_t m_bandCount = 0;  // bands of the file browsed to (0: none browsed)
     std::uint32_t m_reduction = 5;
     std::uint32_t m_pixels = 0;
     std::uint32_t m_lines = 0;
@@ -62,6 +68,7 @@ protected:
 
 private:
     void ShowValues();
+    std::string m_browsedPath;  // the file m_bandCount belongs to
     CBandPicker* m_picker;
     QLineEdit* m_pathEdit;
     QLineEdit* m_message;

@@ -225,8 +225,18 @@ void CCustomEnhanceDlg::OnMouseMove(QPoint point) {
         if (!m_draggingMinimum[c] && !m_draggingMaximum[c]) continue;
         const int x = m_boxes[c]->mapFrom(this, point).x();
         if (x < 7 || x > 262) return;
-        std::uint32_t& limit = m_draggingMinimum[c] ? m_minima[c] : m_maxima[c];
-        limit = std::uint32_t(x - 7);
+        const int value = x - 7;
+        const int lo = int(m_minima[c]), hi = int(m_maxima[c]);
+        // Markers over each other: the drag takes the one it leads away from the other.
+        if (m_draggingMinimum[c] && m_draggingMaximum[c]) {
+            if (value > hi) m_draggingMinimum[c] = false;
+            else if (value < lo) m_draggingMaximum[c] = false;
+            else continue;
+        }
+        // The rule of a typed limit: the minimum stays below the maximum, so a marker
+        // stops one value short of the other instead of crossing it.
+        if (m_draggingMinimum[c]) m_minima[c] = std::uint32_t(std::max(std::min(value, hi - 1), 0));
+        else m_maxima[c] = std::uint32_t(std::min(std::max(value, lo + 1), 255));
         moved = true;
     }
     if (!moved) return;

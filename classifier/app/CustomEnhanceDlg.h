@@ -6,7 +6,8 @@
 // draws again with the new limits. A limit typed into its box is taken when the box
 // is left or Enter is pressed in it (the markers follow while typing); a limit outside
 // 1 to 255 or a minimum not below its maximum is told and the box shows the limit
-// in force again.
+// in force again. A dragged marker obeys the same rule: it stops one value short of
+// the channel's other marker.
 #include "classifier/core/DisplayStretch.h"
 
 #include <QDialog>

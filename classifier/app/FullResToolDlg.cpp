@@ -464,6 +464,17 @@ void CFullResToolDlg::ApplyCustomLimits(const std::array<std::uint32_t, 3>& mini
     else StretchLinear();
 }
 
+void CFullResToolDlg::SetBands(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    const std::uint8_t bands[3] = {red, green, blue};
+    for (std::uint8_t b : bands)
+        if (b >= m_bandCount) return;
+    m_red = red;
+    m_green = green;
+    m_blue = blue;
+    ShowBandNumbers();
+    if (BlockReady()) DrawMode();
+}
+
 void CFullResToolDlg::OnSpin(int channel, int delta) {
     std::uint8_t* band[3] = {&m_red, &m_green, &m_blue};
     const int p = *band[channel] + 1 + delta;

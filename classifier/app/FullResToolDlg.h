@@ -50,6 +50,9 @@ public:
     void OnCustom();
     // A spin notification of the red (0), green (1) or blue (2) band: position + delta.
     void OnSpin(int channel, int delta);
+    // New bands (zero-based) for red, green and blue, chosen for the whole scene: the
+    // numbers and a picture already drawn follow.
+    void SetBands(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     // The Custom Enhancement dialog's limits for the three displayed bands.
     void ApplyCustomLimits(const std::array<std::uint32_t, 3>& minima, const std::array<std::uint32_t, 3>& maxima);
     // Draws the picture in the current mode (mode 0 through ShowRaw).

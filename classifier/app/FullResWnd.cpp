@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -79,13 +80,22 @@ platform::CPoint CFullResWnd::ScenePixel(platform::CPoint block) const {
     return {block.x + s * std::max(m_scene->m_boxX - 1, 0), block.y + s * std::max(m_scene->m_boxY - 1, 0)};
 }
 
+QRect CFullResWnd::ShownBlock() const {
+    const QRect block(QPoint(0, 0), m_tool->LoadedSize());
+    const int z = m_tool->m_zoom;
+    if (z == 0) return block;
+    return block.intersected(
+        QRect(m_tool->m_viewOriginX, m_tool->m_viewOriginY, std::max(m_tool->m_width / z, 1), std::max(m_tool->m_height / z, 1)));
+}
+
 bool CFullResWnd::Tracing() const { return m_dlg && (m_dlg->m_tracePolygon || m_dlg->m_traceAndClose); }
 
 // ---------------------------------------------------------------- mouse
 
 void CFullResWnd::OnLButtonDown(QPoint point) {
-    // Right of a narrow scene lies only the window's background.
-    if (!m_scene || point.x() >= BlockWidth()) return;
+    // Right of a narrow scene lies only the window's background: a click there reads
+    // nothing, but a trace may pass the image's edge (the area stops at it).
+    if (!m_scene || (point.x() >= BlockWidth() && !Tracing())) return;
     const platform::CPoint block = BlockPoint(point);
     const platform::CPoint scene = ScenePixel(block);
     m_scene->m_sampleFile.m_pointX = static_cast<std::uint32_t>(std::max(scene.x, 0));
@@ -186,16 +196,32 @@ void CFullResWnd::OnRButtonDown(QPoint point) {
 
 void CFullResWnd::ClosePolygon(bool tracePolygon) {
     ++m_sampleNumber;
-    WriteArea();
-    QPolygon outline;
-    for (const platform::CPoint& p : m_windowPoints) outline << ToQ(p);
-    const platform::COLORREF colour = m_dlg ? m_dlg->m_currentColor : 0;
-    m_fills.push_back({outline,
-                       QColor(platform::GetRValue(colour), platform::GetGValue(colour), platform::GetBValue(colour)),
-                       m_tool->Generation()});
+    // Only an area stored is filled on the window: what is drawn is what is stored.
+    if (WriteArea()) {
+        QPolygon outline;
+        for (const platform::CPoint& p : m_windowPoints) outline << ToQ(p);
+        const platform::COLORREF colour = m_dlg ? m_dlg->m_currentColor : 0;
+        m_fills.push_back({outline,
+                           QColor(platform::GetRValue(colour), platform::GetGValue(colour), platform::GetBValue(colour)),
+                           m_tool->Generation(), m_dlg ? m_dlg->m_currentValue : std::uint16_t(0), m_sampleNumber});
+    }
     EndTrace();
     if (m_dlg) m_dlg->SwitchTraceOff(tracePolygon);
     m_tool->m_busy = false;
+    update();
+}
+
+void CFullResWnd::DropRemovedAreas() {
+    std::set<std::pair<std::uint16_t, std::uint16_t>> stored;
+    if (m_scene && m_scene->m_sampleFile.m_open) {
+        std::FILE* file = m_scene->m_sampleFile.GetFile();
+        classifier::WalkSampleAreas(file, classifier::ReadBandCount(file), [&](const classifier::SampleArea& area) {
+            stored.insert({area.record.value, area.record.sampleNumber});
+            return true;
+        });
+    }
+    std::erase_if(m_fills, [&](const Fill& f) { return !stored.count({f.value, f.sampleNumber}); });
+    if (m_tool->m_showSamples) m_tool->DrawSamples();
     update();
 }
 
@@ -205,11 +231,15 @@ void CFullResWnd::EndTrace() {
     m_vertexCount = 0;
 }
 
-void CFullResWnd::WriteArea() {
-    if (!m_scene || !m_dlg || !m_scene->m_buffer) return;
-    const auto runs =
-        classifier::PolygonRuns(m_blockPoints, m_blockBox[0], m_blockBox[1], m_blockBox[2], m_blockBox[3]);
-    if (classifier::PixelCount(runs) == 0) return;
+bool CFullResWnd::WriteArea() {
+    if (!m_scene || !m_dlg || !m_scene->m_buffer) return false;
+    // The polygon is cut at the edges of the part of the block shown, which end at
+    // the image's at the latest.
+    const QRect shown = ShownBlock();
+    const auto runs = classifier::PolygonRuns(
+        m_blockPoints, std::max(m_blockBox[0], shown.left()), std::max(m_blockBox[1], shown.top()),
+        std::min(m_blockBox[2], shown.right()), std::min(m_blockBox[3], shown.bottom()));
+    if (classifier::PixelCount(runs) == 0) return NothingStored();
     classifier::SceneRows rows;
     rows.columns = m_scene->m_columns;
     rows.rows = m_scene->m_rows;
@@ -221,20 +251,28 @@ void CFullResWnd::WriteArea() {
     };
     const platform::CPoint origin = ScenePixel({0, 0});
     const classifier::AreaSamples samples = classifier::ReadAreaSamples(rows, *m_scene->m_buffer, runs, origin.x, origin.y);
-    if (samples.records.empty()) return;
+    if (samples.records.empty()) return NothingStored();
     SampleClassRecord record;
-    const auto unsignedOf = [](int v) { return static_cast<std::uint32_t>(std::max(v, 0)); };
-    record.columnMin = unsignedOf(m_sceneBox[0]);
-    record.rowMin = unsignedOf(m_sceneBox[1]);
-    record.columnMax = unsignedOf(m_sceneBox[2]);
-    record.rowMax = unsignedOf(m_sceneBox[3]);
+    // The box of the traced points, inside the image.
+    const auto within = [](int v, std::uint32_t size) {
+        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, std::max<std::int64_t>(size, 1) - 1));
+    };
+    record.columnMin = within(m_sceneBox[0], rows.columns);
+    record.rowMin = within(m_sceneBox[1], rows.rows);
+    record.columnMax = within(m_sceneBox[2], rows.columns);
+    record.rowMax = within(m_sceneBox[3], rows.rows);
     record.red = static_cast<std::uint16_t>(platform::GetRValue(m_dlg->m_currentColor));
     record.green = static_cast<std::uint16_t>(platform::GetGValue(m_dlg->m_currentColor));
     record.blue = static_cast<std::uint16_t>(platform::GetBValue(m_dlg->m_currentColor));
     record.value = m_dlg->m_currentValue;
     record.sampleNumber = m_sampleNumber;
     std::memcpy(record.name, m_dlg->m_currentName, sizeof record.name);
-    m_scene->m_sampleFile.AppendArea(record, samples.records, static_cast<std::uint16_t>(rows.bands));
+    return m_scene->m_sampleFile.AppendArea(record, samples.records, static_cast<std::uint16_t>(rows.bands));
+}
+
+bool CFullResWnd::NothingStored() {
+    platform::MessageBox(kNoPixel, "Information", platform::MB_OK);
+    return false;
 }
 
 // ---------------------------------------------------------------- window
@@ -298,12 +336,16 @@ void CFullResWnd::paintEvent(QPaintEvent*) {
     if (!shown.isNull()) painter.drawImage(0, 0, shown);
     const unsigned generation = m_tool->Generation();
     for (const auto& mark : m_tool->SampleMarks()) painter.fillRect(mark.rect, mark.color);
+    // Filled areas stop at the picture's edge, as the areas stored stop at the image's.
+    painter.save();
+    painter.setClipRect(QRect(QPoint(0, 0), shown.size()));
     for (const Fill& fill : m_fills) {
         if (fill.generation != generation) continue;
         painter.setPen(QPen(kTracePen, 2));
         painter.setBrush(fill.color);
         painter.drawPolygon(fill.polygon, Qt::OddEvenFill);
     }
+    painter.restore();
     if (m_windowPoints.size() > 0) {
         painter.setPen(QPen(kTracePen, 2));
         for (std::size_t i = 1; i < m_windowPoints.size(); ++i)

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QPolygon>
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
@@ -25,6 +26,7 @@ public:
     enum { IDD = 142 };
     static constexpr int kMaxVertices = 399;
     static constexpr const char* kTooManyPoints = "No of Points are out of order,Please take  another sample";
+    static constexpr const char* kNoPixel = "The traced area holds no pixel of the image: nothing is stored";
 
     // view: the window whose full-resolution box this window follows.
     explicit CFullResWnd(QWidget* view);
@@ -47,6 +49,9 @@ public:
     int BlockHeight() const;
     platform::CPoint BlockPoint(QPoint window) const;
     platform::CPoint ScenePixel(platform::CPoint block) const;
+    // The part of the block the window shows, in block coordinates (zoomed: the part
+    // stretched over the picture).
+    QRect ShownBlock() const;
     // Keeps the preview window below this one and recomputes it while it is on.
     void FollowPreview();
 
@@ -68,13 +73,19 @@ public:
     int m_sceneBox[4] = {0, 0, 0, 0};
     platform::CPoint m_firstPoint, m_lastPoint;
 
-    // Closed areas filled over the current picture of the strip.
+    // Closed areas filled over the current picture of the strip, with the class value
+    // and sample number that name their area in the sample file.
     struct Fill {
         QPolygon polygon;
         QColor color;
         unsigned generation;
+        std::uint16_t value;
+        std::uint16_t sampleNumber;
     };
     const std::vector<Fill>& Fills() const { return m_fills; }
+    // After areas were deleted from the sample file: their fills and marks go, the
+    // others stay.
+    void DropRemovedAreas();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -95,7 +106,10 @@ private:
     void TooManyPoints(bool tracePolygon);
     void ExtendBoxes(QPoint point);
     void ClosePolygon(bool tracePolygon);
-    void WriteArea();
+    // Writes the pixels of the polygon inside the image as one area; false, after
+    // saying why, when none is stored.
+    bool WriteArea();
+    bool NothingStored();
     void EndTrace();
 
     std::vector<Fill> m_fills;

@@ -32,6 +32,10 @@ QLineEdit* Edit(const char* id, QWidget* parent) {
 
 }  // namespace
 
+std::string ValueHeldBy(int value, const std::string& className) {
+    return "The value " + std::to_string(value) + " is that of the class " + className;
+}
+
 // ------------------------------------------------------------------ Class Attributes
 
 CClassAttributesDlg::CClassAttributesDlg(QWidget* parent) : QDialog(parent) {
@@ -109,6 +113,12 @@ void CClassAttributesDlg::OnOK() {
     m_value = static_cast<std::int16_t>(value);
     if (m_value <= 0 || m_value > 254) {
         platform::AfxMessageBox("Class Value is Invalid");
+        return;
+    }
+    // Two classes of one value would be one class in the file: deleting either
+    // would take the other's areas with it.
+    if (const auto holder = m_classHolding ? m_classHolding(m_value) : std::nullopt) {
+        platform::AfxMessageBox("Class Value is Invalid", platform::MB_OK, ValueHeldBy(m_value, *holder));
         return;
     }
     m_ok = true;

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -16,6 +18,9 @@ class QPushButton;
 namespace platform {
 class GridControl;
 }
+
+// Why a class value is refused: another class holds it.
+std::string ValueHeldBy(int value, const std::string& className);
 
 class CClassAttributesDlg : public QDialog {
     Q_OBJECT
@@ -33,6 +38,8 @@ public:
     std::int16_t m_value = -1;
     platform::COLORREF m_color = 0;  // kept from one showing to the next
     bool m_ok = false;
+    // The class that already holds a value, to refuse it by name; empty when none.
+    std::function<std::optional<std::string>(int value)> m_classHolding;
 
 protected:
     void reject() override { OnCancel(); }

@@ -75,6 +75,7 @@ CTrainingToolsDlg::CTrainingToolsDlg(QWidget* parent)
       m_input(std::make_unique<CInputDlg>(this)),
       m_previewBands(std::make_unique<CBandsSelectionDlg>(this)) {
     setObjectName("CTrainingToolsDlg");
+    m_classAttributes->m_classHolding = [this](int value) { return ClassHolding(std::uint64_t(value), 0); };
     setWindowTitle("Training Collection Tools");
     CreateControls();
     SetUpGrid();
@@ -174,6 +175,13 @@ bool CTrainingToolsDlg::SampleFileOpen() const { return m_scene && m_scene->m_sa
 
 bool CTrainingToolsDlg::HasClassRow() const { return m_grid->rows() > 1; }
 
+std::optional<std::string> CTrainingToolsDlg::ClassHolding(std::uint64_t value, int exceptRow) const {
+    for (int row = 1; row < m_grid->rows(); ++row)
+        if (row != exceptRow && GridNumber(m_grid->textMatrix(row, kValueColumn)) == value)
+            return m_grid->textMatrix(row, kNameColumn);
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- sample file
 
 void CTrainingToolsDlg::OnNewSampleFile() {
@@ -262,9 +270,14 @@ void CTrainingToolsDlg::OnDelete() {
     const std::string name = m_grid->textMatrix(row, kNameColumn);
     const int answer = platform::MessageBox("Delete " + name + " Class Entry ?", "Deleting", platform::MB_YESNOCANCEL);
     if (answer == platform::IDCANCEL) return;
-    if (answer == platform::IDNO) m_scene->m_sampleFile.DeleteSampleAt();
-    else m_scene->m_sampleFile.DeleteClass(static_cast<std::uint16_t>(GridNumber(m_grid->textMatrix(row, kValueColumn))));
+    bool removed = false;
+    if (answer == platform::IDNO) removed = m_scene->m_sampleFile.DeleteSampleAt();
+    else
+        removed = m_scene->m_sampleFile.DeleteClass(
+            static_cast<std::uint16_t>(GridNumber(m_grid->textMatrix(row, kValueColumn))));
     FillGrid();
+    // What the windows show of the areas removed goes with them.
+    if (removed) emit areasRemoved();
 }
 
 // ---------------------------------------------------------------- tracing modes
@@ -364,6 +377,11 @@ void CTrainingToolsDlg::EditValue(int row) {
     const std::uint64_t value = GridNumber(m_input->m_text);
     if (value < 1 || value > 254) {
         platform::MessageBox("Invalid Class Value", "INFO", platform::MB_OK);
+        m_grid->setTextMatrix(row, kValueColumn, previous);
+        return;
+    }
+    if (const auto holder = ClassHolding(value, row)) {
+        platform::MessageBox("Invalid Class Value", "INFO", platform::MB_OK, ValueHeldBy(int(value), *holder));
         m_grid->setTextMatrix(row, kValueColumn, previous);
         return;
     }
@@ -568,6 +586,7 @@ void CTrainingToolsDlg::OnProceedForClassification() {
     setup.m_classifyMode = true;
     setup.m_bandCount = 0;
     setup.m_inputPath = m_scene->GetFilePath();
+    setup.m_otherInputs = {m_scene->GetFilePath(), m_scene->m_sampleFile.GetPath()};
     setup.m_outputPath.clear();
     setup.m_useMask = 0;
     setup.OnInitDialog();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CBandsSelectionDlg;
@@ -86,6 +87,10 @@ public:
     std::uint16_t m_rowSelEnd = 0;
     std::uint16_t m_previewHeightMargin = 10;
 
+signals:
+    // Areas were deleted from the sample file.
+    void areasRemoved();
+
 public slots:
     // Enter does nothing.
     void accept() override {}
@@ -96,6 +101,8 @@ private:
     void CutGrid();
     bool SampleFileOpen() const;
     bool HasClassRow() const;
+    // The name of the class of another grid row that holds the value.
+    std::optional<std::string> ClassHolding(std::uint64_t value, int exceptRow) const;
     // Switches a tracing mode from its box; the other mode goes off.
     void OnTraceMode(bool tracePolygon);
     void TakeCurrentClass();

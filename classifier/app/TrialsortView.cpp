@@ -108,6 +108,10 @@ void CTrialsortView::CreateTaskWindows() {
     m_fullResWindow->m_tool->m_preview = m_previewDlg;
     m_trainingDlg->m_preview = m_previewDlg;
     m_trainingDlg->m_tool = m_fullResWindow->m_tool;
+    connect(m_trainingDlg, &CTrainingToolsDlg::areasRemoved, m_fullResWindow, &CFullResWnd::DropRemovedAreas);
+    connect(m_trainingDlg, &CTrainingToolsDlg::areasRemoved, this, [this] {
+        if (m_samplesShown) DrawOverlays();
+    });
 }
 
 void CTrialsortView::CreateStatusBar() {
@@ -224,6 +228,11 @@ void CTrialsortView::OnFileOpen() {
     if (!scene->m_input.Open() || !scene->m_input.ReadHeader()) return;
     const CGeoTiffFile& input = scene->m_input;
     const int bands = input.m_samplesPerPixel;
+    // Bands typed for a path typed: only now is it known whether the file has them.
+    if (const std::string beyond = BandBeyondImage(dlg.m_bands, unsigned(bands)); !beyond.empty()) {
+        platform::AfxMessageBox("Bands not selected", platform::MB_OK, beyond);
+        return;
+    }
     if (input.m_bitsPerSample == 16) scene->m_buffer = std::make_unique<Buffer16>();
     else scene->m_buffer = std::make_unique<Buffer8>();
     scene->m_previewBuffer = std::make_unique<Buffer8>();
@@ -330,6 +339,9 @@ void CTrialsortView::OnChangeBands() {
     }
     m_scene->Redraw(viewport());
     DrawOverlays();
+    // The training window shows the same bands.
+    if (CFullResToolDlg* tool = ToolStrip())
+        tool->SetBands(m_scene->m_displayBands[0], m_scene->m_displayBands[1], m_scene->m_displayBands[2]);
 }
 
 void CTrialsortView::OnShowValues() {

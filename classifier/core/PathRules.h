@@ -1,6 +1,7 @@
 #pragma once
 // Extension rules of the classifier's file dialogs, decided on the file name's own
-// extension (a dot in a folder name does not count), in any case.
+// extension (a dot in a folder name does not count), in any case, and the question
+// before an existing file is replaced.
 #include <string>
 
 namespace classifier {
@@ -16,5 +17,10 @@ std::string ApplyTiffExtension(const std::string& path);
 // extension ("/data/a.b/scene.tif" -> "/data/a.b/scene.txt"); ".txt" appended to a
 // name without one, and to an input that is itself named ".txt".
 std::string ReportPath(const std::string& inputPath);
+
+// An existing file is replaced only after the question the save dialog asks
+// ("... already exists.\nDo you want to replace it?"), asked here for the path as it
+// will be written (extension added). True when nothing is there or the answer is Yes.
+bool MayReplace(const std::string& path, const std::string& caption);
 
 }  // namespace classifier

@@ -29,6 +29,18 @@ platform::FileDialogRequest SampleDialog() {
     return request;
 }
 
+// A new sample file's name from the Save dialog, with its extension; an existing
+// file of that name is replaced only when the user says so (asked here for the name
+// with ".sam", not by the dialog for the name typed). Empty: nothing to write.
+std::string ChooseNewSampleFile() {
+    platform::FileDialogRequest request = SampleDialog();
+    request.callerConfirmsOverwrite = true;
+    const auto chosen = platform::GetSaveFileName(request);
+    if (!chosen || chosen->empty()) return {};
+    const std::string path = ApplySampleExtension(*chosen);
+    return MayReplace(path, "Save As") ? path : std::string();
+}
+
 bool WriteAll(std::FILE* file, const void* bytes, std::size_t n) { return std::fwrite(bytes, 1, n, file) == n; }
 
 // Flushes what was written; on failure drops what is still buffered, so that no
@@ -93,10 +105,9 @@ bool CSampleFile::Fail(const char* text, const char* caption, const std::string&
 }
 
 bool CSampleFile::NewFile() {
-    const auto chosen = platform::GetSaveFileName(SampleDialog());
-    if (!chosen || chosen->empty()) return false;
+    const std::string path = ChooseNewSampleFile();
+    if (path.empty()) return false;
     Close();
-    const std::string path = ApplySampleExtension(*chosen);
     struct stat st {};
     const bool other = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
     m_file = other ? nullptr : std::fopen(path.c_str(), "wb+");
@@ -113,13 +124,20 @@ bool CSampleFile::OpenFile() {
 }
 
 bool CSampleFile::OpenPath(const std::string& path) {
-    Close();
+    // The file open before is let go only for one that can be used.
     errno = 0;
-    if (!Reopen(path)) return Fail(kCannotOpen, "ERROR", OpenFailure(path));
-    const std::string problem = CheckSampleFile(m_file);
-    if (problem.empty()) return true;
+    std::FILE* candidate = OpenRegularFile(path, "rb+");
+    if (!candidate) return Fail(kCannotOpen, "ERROR", OpenFailure(path));
+    const std::string problem = CheckSampleFile(candidate);
+    if (!problem.empty()) {
+        std::fclose(candidate);
+        return Fail(problem.c_str(), "ERROR", path);
+    }
     Close();
-    return Fail(problem.c_str(), "ERROR", path);
+    m_file = candidate;
+    m_path = path;
+    m_open = true;
+    return true;
 }
 
 bool CSampleFile::Reopen(const std::string& path) {
@@ -286,9 +304,8 @@ bool CSampleFile::RemoveAreas(const AreaFilter& drop, const char* doneMessage) {
         if (result == 0) return Fail(kWriteFailed, "", target);
         // The file could not be replaced; it stays as it was, and stays open.
         if (platform::MessageBox(kSharingViolation, "Option", platform::MB_YESNO) != platform::IDYES) return false;
-        const auto chosen = platform::GetSaveFileName(SampleDialog());
-        if (!chosen || chosen->empty()) return false;
-        target = ApplySampleExtension(*chosen);
+        target = ChooseNewSampleFile();
+        if (target.empty()) return false;
     }
     std::fclose(m_file);
     m_file = nullptr;

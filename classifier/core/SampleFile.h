@@ -27,7 +27,7 @@ public:
     bool OpenFile();
     // Opens an existing sample file for reading and writing ("rb+"), after checking
     // that it is one: a file that is not, or cannot be opened, is refused with a
-    // message and leaves no file open.
+    // message and the file open before stays open.
     bool OpenPath(const std::string& path);
     // Closes and reopens the file, which flushes everything written.
     bool Save();

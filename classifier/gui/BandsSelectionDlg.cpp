@@ -4,6 +4,7 @@
 #include "platform/core/Messages.h"
 #include "platform/gui/GuiServices.h"
 #include "platform/gui/ListRanges.h"
+#include "raster/core/SafeReplace.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,6 +17,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -141,6 +144,7 @@ int CBandsSelectionDlg::DoModal() {
 
 void CBandsSelectionDlg::OnInitDialog() {
     m_accepted = false;
+    m_replaceConfirmed.clear();
     if (m_sourceBands < 0) m_sourceBands = 0;
     if (m_bands.size() < std::size_t(m_sourceBands)) m_bands.resize(m_sourceBands);
     m_bandCount = std::clamp<std::int16_t>(m_bandCount, 0, std::int16_t(m_bands.size()));
@@ -201,20 +205,44 @@ void CBandsSelectionDlg::OnUseMask() {
 void CBandsSelectionDlg::OnBrowseOutput() {
     platform::FileDialogRequest request;
     request.filter = "Data Files (*.tif;*.TIF)|*.tif; *.TIF||Data Files (*.kpl;*.KPL)|*.kpl; *.KPL|";
-    // A cancelled choice keeps the path shown before.
+    // Asked here for the name with its extension, not by the dialog for the name typed.
+    request.callerConfirmsOverwrite = true;
+    // A cancelled or refused choice keeps the path shown before.
     const std::string chosen = platform::GetSaveFileName(request).value_or("");
     if (chosen.empty()) return;
-    m_outputPath = classifier::ApplyTiffExtension(chosen);
+    const std::string path = classifier::ApplyTiffExtension(chosen);
+    if (!MayWrite(path)) return;
+    m_outputPath = path;
     m_outputEdit->setText(platform::qs(m_outputPath));
 }
 
 void CBandsSelectionDlg::OnBrowseReport() {
     platform::FileDialogRequest request;
     request.filter = "Data Files (*.*)|*.*||";
+    request.callerConfirmsOverwrite = true;
     const std::string chosen = platform::GetSaveFileName(request).value_or("");
-    if (chosen.empty()) return;
+    if (chosen.empty() || !MayWrite(chosen)) return;
     m_reportPath = chosen;
     m_reportEdit->setText(platform::qs(m_reportPath));
+}
+
+std::vector<std::string> CBandsSelectionDlg::Inputs() const {
+    std::vector<std::string> inputs = m_otherInputs;
+    inputs.push_back(Text(m_inputEdit));
+    return inputs;
+}
+
+std::string CBandsSelectionDlg::ReportToWrite() const {
+    return m_reportPath.empty() ? classifier::ReportPath(m_inputPath) : m_reportPath;
+}
+
+bool CBandsSelectionDlg::MayWrite(const std::string& path) {
+    if (raster::RefuseOutputOverInput(path, Inputs())) return false;
+    const auto& confirmed = m_replaceConfirmed;
+    if (std::find(confirmed.begin(), confirmed.end(), path) != confirmed.end()) return true;
+    if (!classifier::MayReplace(path, "Bands Selection")) return false;
+    m_replaceConfirmed.push_back(path);
+    return true;
 }
 
 void CBandsSelectionDlg::UpdateData() {
@@ -236,6 +264,8 @@ void CBandsSelectionDlg::OnOK() {
         platform::MessageBox("Bands not selected", "", platform::MB_OK);
         return;
     }
+    // Checked last, so that a question answered leads straight to the run.
+    if (m_classifyMode && (!MayWrite(m_outputPath) || !MayWrite(ReportToWrite()))) return;
     m_accepted = true;
     QDialog::accept();
 }

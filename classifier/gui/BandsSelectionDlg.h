@@ -3,6 +3,10 @@
 // user adds them, the rule, the null class, the output GeoTIFF and the report file.
 // The caller fills the members, runs DoModal and reads them afterwards; one object
 // keeps its choices from one use to the next.
+//
+// For a classification the output image and the report never name a file the run
+// reads (refused, the entries kept), and an existing one is replaced only after a
+// question, asked once per use: where it is picked with its button, else at OK.
 #include <QDialog>
 
 #include <cstdint>
@@ -40,6 +44,8 @@ public:
     bool IsNewBand(std::uint16_t band) const;
 
     std::string m_inputPath;
+    // Files the run reads besides File Input (the scene as opened, the sample file).
+    std::vector<std::string> m_otherInputs;
     std::string m_outputPath;
     std::string m_reportPath;
     std::string m_maskPath;
@@ -60,6 +66,13 @@ private:
     void LayOut();
     // Copies the edit fields and the mask box into the members.
     void UpdateData();
+    std::vector<std::string> Inputs() const;
+    // The report the run writes: the one named, else the input's name with ".txt".
+    std::string ReportToWrite() const;
+    // An output path may be written: it names no input and, when it exists, the user
+    // said to replace it (in this use of the dialog).
+    bool MayWrite(const std::string& path);
+    std::vector<std::string> m_replaceConfirmed;
     QListWidget* m_imageBands = nullptr;
     QListWidget* m_classBands = nullptr;
     QGroupBox* m_algorithms = nullptr;

@@ -115,6 +115,71 @@ TEST_F(OpenImage, LoadAndCloseRefusals) {
     EXPECT_TRUE(dlg.m_accepted);
 }
 
+// Band numbers typed into the Red, Green and Blue boxes count as clicks do; a band the
+// file does not have is refused with the colour and the band named, the dialog open.
+TEST_F(OpenImage, TypedBandNumbersCount) {
+    Browse(Scene(6));
+    const struct {
+        const char* red;
+        const char* green;
+        const char* blue;
+        std::vector<std::uint32_t> chosen;  // empty: refused
+        const char* detail;
+    } cases[] = {
+        {"7", "3", "2", {}, "Red: band 7; the image has 6 bands"},
+        {"4", "x", "2", {}, ""},
+        {"4", "3", "2", {4, 3, 2}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.red) + c.green + c.blue);
+        ui.messages.clear();
+        const std::pair<const char*, const char*> typed[] = {{"1067", c.red}, {"1068", c.green}, {"1069", c.blue}};
+        for (const auto& [box, text] : typed) {
+            auto* edit = Child<QLineEdit>(dlg, box);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            EXPECT_EQ(edit->text(), text);
+        }
+        dlg.OnOK();
+        EXPECT_EQ(dlg.m_accepted, !c.chosen.empty());
+        if (c.chosen.empty()) {
+            ASSERT_EQ(ui.texts(), std::vector<std::string>{"Bands not selected"});
+            EXPECT_EQ(ui.messages[0].detail, c.detail);
+        } else {
+            EXPECT_TRUE(ui.messages.empty());
+            EXPECT_EQ(Bands(dlg.m_bands), c.chosen);
+        }
+    }
+}
+
+TEST(ChangeBands, TypedBandNumbersCount) {
+    ScriptedUi ui;
+    ScriptedDialogs dialogs;
+    CChangeBandsDlg dlg;
+    dlg.m_bandCount = 4;
+    dlg.m_bands = {1, 2, 3, 3};
+    const struct {
+        const char* blue;
+        bool accepted;
+    } cases[] = {{"5", false}, {"4", true}};
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        dialogs.Then([&](QDialog& d) {
+            auto* blue = Child<QLineEdit>(d, "1069");
+            blue->selectAll();
+            QTest::keyClicks(blue, c.blue);
+            Click(d, "1");
+        });
+        dlg.DoModal();
+        EXPECT_EQ(dlg.m_accepted, c.accepted) << c.blue;
+        if (!c.accepted) {
+            ASSERT_EQ(ui.lastText(), "Bands not selected");
+            EXPECT_EQ(ui.messages.back().detail, "Blue: band 5; the image has 4 bands");
+        }
+    }
+    EXPECT_EQ(Bands(dlg.m_bands), (std::vector<std::uint32_t>{1, 2, 4}));
+}
+
 TEST(ChangeBands, TheCounterSurvivesAndZeroBandsAreRefused) {
     ScriptedUi ui;
     ScriptedDialogs dialogs;

@@ -229,21 +229,65 @@ TEST_F(CustomEnhancementTest, DraggedMarkersAndOwnersInOtherModes) {
     EXPECT_EQ(d.m_minima[0], 1u);
     EXPECT_EQ(Child<QLineEdit>(d, "1035")->text(), "1");
     Press(d, 2, {190, 71});  // the blue maximum
-    Move(d, 2, {50, 71});    // below its minimum: accepted
+    Move(d, 2, {50, 71});    // below its minimum: it stops one above it
     d.OnLButtonUp();
-    EXPECT_EQ(d.m_maxima[2], 43u);
+    EXPECT_EQ(d.m_maxima[2], 61u);
+    EXPECT_EQ(Child<QLineEdit>(d, "1040")->text(), "61");
     // The equalised strip takes the limits and gives way to the linear stretch, so
     // that they are seen.
     EXPECT_EQ(strip.m_minima[0], 1);
-    EXPECT_EQ(strip.m_maxima[2], 43);
+    EXPECT_EQ(strip.m_maxima[2], 61);
     EXPECT_NE(strip.Shown(), equalised);
     EXPECT_EQ(strip.m_mode, 1);
-    // In the linear mode crossed limits draw that band black.
-    strip.StretchLinear();
-    EXPECT_EQ(qBlue(strip.Shown().pixel(50, 50)), 0);
+    EXPECT_EQ(qBlue(strip.Shown().pixel(50, 50)), 255);  // every value there is above 61
     // The box shows the histogram bars and the markers.
     const QImage box = d.Box(0)->grab().toImage();
     EXPECT_EQ(box.pixelColor(10 + 60, 64), QColor(255, 0, 0));
+}
+
+// A dragged marker obeys the rule of a typed limit: the minimum stays below the
+// maximum. It stops one value short of the other marker; of two markers lying over
+// each other the drag takes the one it leads away from the other.
+TEST_F(CustomEnhancementTest, ADraggedMarkerNeverCrossesTheOther) {
+    const struct {
+        const char* name;
+        std::uint32_t min, max;  // red limits before
+        int press, to;           // x in the box
+        std::uint32_t minAfter, maxAfter;
+    } cases[] = {
+        {"minimum past the maximum", 60, 91, 70, 7 + 150, 90, 91},
+        {"maximum below the minimum", 60, 180, 190, 7 + 20, 60, 61},
+        {"maximum to the far left", 60, 180, 190, 7, 60, 61},
+        {"minimum up to the maximum", 60, 91, 70, 7 + 91, 90, 91},
+        {"minimum within its room", 60, 91, 70, 7 + 80, 80, 91},
+        {"markers over each other, dragged right", 100, 102, 111, 7 + 150, 100, 150},
+        {"markers over each other, dragged left", 100, 102, 111, 7 + 50, 50, 102},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        strip.LoadFullRes();
+        CCustomEnhanceDlg d;
+        d.SetToolOwner(&strip);
+        for (int ch = 0; ch < 3; ++ch) {
+            d.m_histograms[ch] = strip.m_histograms[ch];
+            d.m_peaks[ch] = strip.m_peaks[ch];
+        }
+        d.m_minima = {c.min, 60, 60};
+        d.m_maxima = {c.max, 180, 180};
+        d.m_pixelCount = 10000;
+        d.OnInitDialog();
+        Press(d, 0, {c.press, 71});
+        Move(d, 0, {c.to, 71});
+        EXPECT_EQ(d.m_minima[0], c.minAfter);
+        EXPECT_EQ(d.m_maxima[0], c.maxAfter);
+        EXPECT_EQ(Child<QLineEdit>(d, "1035")->text(), QString::number(c.minAfter));
+        EXPECT_EQ(Child<QLineEdit>(d, "1036")->text(), QString::number(c.maxAfter));
+        d.OnLButtonUp();
+        EXPECT_EQ(strip.m_minima[0], c.minAfter);
+        EXPECT_EQ(strip.m_maxima[0], c.maxAfter);
+        // Drawn as the linear stretch of those limits (pixel (30, 50) holds 150).
+        EXPECT_EQ(qRed(strip.Shown().pixel(30, 50)), classifier::LinearValue(150, c.minAfter, c.maxAfter));
+    }
 }
 
 // Limits typed into the boxes: taken when the box is left (Tab) or with Enter, applied

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 
 #include <set>
 
@@ -195,6 +196,119 @@ TEST_F(TracingTest, TraceAndCloseOfOneVertexWritesNothing) {
     ASSERT_EQ(areas.size(), 1u);
     EXPECT_EQ(areas[0].record.sampleNumber, 2);
     EXPECT_EQ(areas[0].pixels.size(), 100u);
+}
+
+// A trace may pass the right edge of a scene narrower than the window: the area is
+// the polygon's part inside the image, and only an area stored is filled, up to the
+// image's edge. A trace that holds no pixel of the image is told and not drawn.
+TEST_F(TracingTest, ATraceOverTheImagesEdgeStopsThere) {
+    ASSERT_EQ(tool->LoadedSize().width(), 300);
+    window->resize(std::max(window->width(), 420), window->height());
+    Flush();
+    ASSERT_GE(window->width(), 420);
+    const struct {
+        const char* name;
+        int mode;
+        std::vector<QPoint> vertices;  // the first pressed, the rest pressed or dragged
+        QPoint close;
+        std::size_t pixels;
+        std::uint32_t columnMax;
+    } cases[] = {
+        {"clicks past the edge", 1030, {{250, 100}, {350, 100}, {350, 150}, {250, 150}}, {250, 150}, 50 * 50, 299},
+        {"a drag past the edge", 1084, {{280, 50}, {330, 50}, {330, 60}, {280, 60}}, {280, 60}, 20 * 10, 299},
+        {"wholly past the edge", 1030, {{320, 10}, {340, 10}, {340, 30}}, {320, 30}, 0, 0},
+        {"a line", 1030, {{200, 10}, {200, 30}}, {200, 30}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = AreasOf(Scene().m_sampleFile).size();
+        const std::size_t fills = window->Fills().size();
+        TraceMode(c.mode);
+        ui.messages.clear();
+        window->OnLButtonDown(c.vertices[0]);
+        for (std::size_t i = 1; i < c.vertices.size(); ++i) {
+            if (c.mode == 1084) window->OnMouseMove(c.vertices[i]);
+            else window->OnLButtonDown(c.vertices[i]);
+        }
+        EXPECT_EQ(window->m_vertexCount, c.vertices.size());
+        if (c.mode == 1084) window->OnLButtonUp(c.close);
+        else window->OnRButtonDown(c.close);
+        const auto areas = AreasOf(Scene().m_sampleFile);
+        const QImage shown = window->grab().toImage();
+        if (c.pixels == 0) {
+            EXPECT_EQ(areas.size(), before);
+            EXPECT_EQ(ui.texts(), std::vector<std::string>{CFullResWnd::kNoPixel});
+            EXPECT_EQ(window->Fills().size(), fills);
+            EXPECT_NE(shown.pixelColor(c.vertices[0]), QColor(255, 255, 10));  // no trace line stays
+            continue;
+        }
+        EXPECT_TRUE(ui.messages.empty());
+        ASSERT_EQ(areas.size(), before + 1);
+        EXPECT_EQ(areas.back().pixels.size(), c.pixels);
+        EXPECT_EQ(areas.back().record.columnMax, c.columnMax);
+        for (const auto& [at, v] : areas.back().records) EXPECT_LT(at.first, 300u);
+        const QPoint inside(c.vertices[0].x() + 10, c.vertices[0].y() + 5);
+        EXPECT_EQ(shown.pixelColor(inside), QColor(0, 0, 255));
+        EXPECT_NE(shown.pixelColor(QPoint(310, inside.y())), QColor(0, 0, 255));
+    }
+    // Zoomed by 2, the picture shows block columns 0 to 149: a trace past its edge
+    // stops there, not at the block's.
+    tool->m_zoomCentreX = tool->m_zoomCentreY = 0;
+    tool->ZoomIn();
+    ASSERT_EQ(window->ShownBlock(), QRect(0, 0, 150, 100));
+    TraceMode(1030);
+    for (QPoint p : {QPoint(250, 100), QPoint(350, 100), QPoint(350, 150), QPoint(250, 150)}) window->OnLButtonDown(p);
+    window->OnRButtonDown({250, 150});
+    const auto areas = AreasOf(Scene().m_sampleFile);
+    ASSERT_FALSE(areas.empty());
+    EXPECT_EQ(areas.back().pixels.size(), 25u * 25u);
+    EXPECT_EQ(std::prev(areas.back().pixels.end())->first, 149u);
+}
+
+// Deleting a class or an area takes its fill and its sample marks off the training
+// window and its pixels off the view; the other areas stay drawn.
+TEST_F(TracingTest, DeletedAreasLeaveTheWindows) {
+    NewClass("GRASS", 6, platform::RGB(0, 255, 0));
+    const auto trace = [this](int row, int x) {
+        TraceMode(1030, row);
+        for (QPoint p : {QPoint(x, 10), QPoint(x + 20, 10), QPoint(x + 20, 30), QPoint(x, 30)}) window->OnLButtonDown(p);
+        window->OnRButtonDown({x, 30});
+    };
+    trace(1, 10);   // WATER
+    trace(2, 100);  // GRASS
+    trace(1, 200);  // WATER again
+    ASSERT_EQ(window->Fills().size(), 3u);
+    tool->ToggleSamples();
+    View().OnShowSamples();
+    const auto marks = [this](QColor c) {
+        return std::count_if(tool->SampleMarks().begin(), tool->SampleMarks().end(),
+                             [&](const CFullResToolDlg::SampleMark& m) { return m.color == c; });
+    };
+    EXPECT_EQ(marks(QColor(0, 0, 255)), 2 * 400);
+    // "No": the area under the last click (the second WATER area) only.
+    window->OnLButtonDown({205, 15});
+    dlg->Grid()->setRow(1);
+    ui.answerMessages({platform::IDNO, platform::IDYES});
+    dlg->OnDelete();
+    ASSERT_EQ(window->Fills().size(), 2u);
+    EXPECT_EQ(window->Fills()[1].value, 6);
+    EXPECT_EQ(marks(QColor(0, 0, 255)), 400);
+    // "Yes": the whole class.
+    dlg->Grid()->setRow(1);
+    ui.answerMessages({platform::IDYES});
+    dlg->OnDelete();
+    ASSERT_EQ(window->Fills().size(), 1u);
+    EXPECT_EQ(window->Fills()[0].value, 6);
+    EXPECT_EQ(marks(QColor(0, 0, 255)), 0);
+    EXPECT_EQ(marks(QColor(0, 255, 0)), 400);
+    const QImage shown = window->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(110, 20), QColor(0, 255, 0));
+    EXPECT_NE(shown.pixelColor(20, 20), QColor(0, 0, 255));
+    QImage view(View().viewport()->size(), QImage::Format_RGB32);
+    QPainter painter(&view);
+    View().OnDraw(painter);
+    EXPECT_NE(view.pixelColor(20, 20), QColor(0, 0, 255));
+    EXPECT_EQ(view.pixelColor(110, 20), QColor(0, 255, 0));
 }
 
 TEST_F(TracingTest, LosingFocusDiscardsTheTrace) {

@@ -86,6 +86,7 @@ protected:
     std::vector<SampleClassRecord> Records() {
         std::vector<SampleClassRecord> out;
         std::FILE* f = Scene().m_sampleFile.GetFile();
+        if (!f) return out;
         classifier::WalkSampleAreas(f, 4, [&](const classifier::SampleArea& a) {
             out.push_back(a.record);
             return true;
@@ -129,6 +130,28 @@ TEST_F(TrainingDialogTest, ASampleFileOfAnotherSceneIsClosed) {
     EXPECT_FALSE(Scene().m_sampleFile.m_open);
     EXPECT_EQ(grid->rows(), 1);
     EXPECT_EQ(ui.lastText(), "Selected Sample Set is not of this reference");
+}
+
+// A sample file refused when opened leaves the one open before in use: its grid, its
+// class edits, tracing and the classification.
+TEST_F(TrainingDialogTest, ARefusedSampleFileKeepsTheOneOpenBefore) {
+    OpenThroughDialog({StripeArea(0, "WATER"), StripeArea(1, "FOREST")}, "t1.sam");
+    std::string cut = sky::testing::readFile(dir.file("t1.sam"));
+    cut.resize(cut.size() - 10);
+    sky::testing::writeFile(dir.file("cut.sam"), cut);
+    ui.answerDialogs({dir.file("cut.sam")});
+    dlg->OnOpenSampleFile();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Sample file is incomplete"});
+    EXPECT_EQ(Scene().m_sampleFile.GetPath(), dir.file("t1.sam"));
+    EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"WATER", "1", "0"}, {"FOREST", "2", "0"}}));
+    grid->setRow(2);
+    ui.answerMessages({platform::IDYES});
+    dlg->Check(1030)->click();
+    EXPECT_TRUE(dlg->m_tracePolygon);
+    EXPECT_EQ(ui.lastText(), "Add New Sample to FOREST Class ? ");
+    Answer("MEADOW");
+    Edit(2, 1);
+    EXPECT_EQ(classifier::ClassName(Records()[1]), "MEADOW");
 }
 
 TEST_F(TrainingDialogTest, NewSampleFileAndNewClass) {
@@ -258,6 +281,64 @@ TEST_F(TrainingDialogTest, GridEditsAndTheirRefusals) {
     EXPECT_EQ(Records()[2].threshold, 5);  // the second area of class 1
 }
 
+// Two classes never share a value: New Class and a value typed into the grid are
+// refused when another class holds it, naming that class, so that deleting one class
+// can never take another's areas.
+TEST_F(TrainingDialogTest, AValueAnotherClassHoldsIsRefusedByName) {
+    OpenThroughDialog({StripeArea(0, "WATER"), StripeArea(1, "FOREST", 1, 1), StripeArea(1, "FOREST", 2, 2)});
+    const auto newClass = [this](const char* name, const char* value, std::vector<std::string> refusals) {
+        ui.messages.clear();
+        dialogs.Then([=](QDialog& d) {
+            Child<QLineEdit>(d, "1000")->setText(name);
+            Child<QLineEdit>(d, "1001")->setText(value);
+            Click(d, "1");
+            EXPECT_EQ(d.result() == QDialog::Accepted, refusals.empty());
+            if (d.result() != QDialog::Accepted) Click(d, "2");
+        });
+        dlg->OnNewClass();
+        ASSERT_EQ(ui.texts(), std::vector<std::string>(refusals.size(), "Class Value is Invalid"));
+        for (std::size_t i = 0; i < refusals.size(); ++i) EXPECT_EQ(ui.messages[i].detail, refusals[i]);
+    };
+    newClass("GRASS", "2", {"The value 2 is that of the class FOREST"});
+    newClass("GRASS", "3", {});
+    newClass("MEADOW", "3", {"The value 3 is that of the class GRASS"});  // a class not yet traced
+    EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"WATER", "1", "0"}, {"FOREST", "2", "0"}, {"GRASS", "3", "0"}}));
+
+    const struct {
+        int row;
+        const char* typed;
+        const char* detail;  // "" when accepted
+    } edits[] = {{1, "2", "The value 2 is that of the class FOREST"},
+                 {2, "3", "The value 3 is that of the class GRASS"},
+                 {2, "2", ""},  // its own value
+                 {1, "9", ""}};
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.typed);
+        const std::string previous = grid->textMatrix(e.row, 2);
+        ui.messages.clear();
+        Answer(e.typed);
+        Edit(e.row, 2);
+        if (*e.detail) {
+            ASSERT_EQ(ui.texts(), std::vector<std::string>{"Invalid Class Value"});
+            EXPECT_EQ(ui.messages[0].caption, "INFO");
+            EXPECT_EQ(ui.messages[0].detail, e.detail);
+            EXPECT_EQ(grid->textMatrix(e.row, 2), previous);
+        } else {
+            EXPECT_TRUE(ui.messages.empty());
+            EXPECT_EQ(grid->textMatrix(e.row, 2), e.typed);
+        }
+    }
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(std::vector<int>({records[0].value, records[1].value, records[2].value}), std::vector<int>({9, 2, 2}));
+    // Deleting FOREST leaves WATER's area.
+    grid->setRow(2);
+    ui.answerMessages({platform::IDYES});
+    dlg->OnDelete();
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(classifier::ClassName(Records()[0]), "WATER");
+}
+
 TEST_F(TrainingDialogTest, DeletingAnAreaOrAClass) {
     OpenThroughDialog({StripeArea(0, "WATER", 1, 0), StripeArea(1, "FOREST", 1, 1), StripeArea(0, "WATER", 2, 2)});
     grid->setRow(1);
@@ -273,12 +354,22 @@ TEST_F(TrainingDialogTest, DeletingAnAreaOrAClass) {
     ASSERT_EQ(Records().size(), 2u);
     EXPECT_EQ(Records()[1].value, 2);
     EXPECT_EQ(grid->rows(), 3);
-    // Yes: the whole class.
+    // Yes: the whole class, which the training window's sample marks no longer show.
+    View().OnEnableFullResolution();
+    CFullResToolDlg* tool = View().ToolStrip();
+    tool->ToggleSamples();
+    const auto marked = [tool](QColor colour) {
+        return std::count_if(tool->SampleMarks().begin(), tool->SampleMarks().end(),
+                             [&](const CFullResToolDlg::SampleMark& m) { return m.color == colour; });
+    };
+    ASSERT_EQ(marked(QColor(255, 0, 0)), 4);
     grid->setRow(1);
     ui.answerMessages({platform::IDYES});
     dlg->OnDelete();
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"FOREST", "2", "0"}}));
+    EXPECT_EQ(marked(QColor(255, 0, 0)), 0);
+    EXPECT_EQ(marked(QColor(0, 255, 0)), 4);
 }
 
 TEST_F(TrainingDialogTest, StatisticsStartsTheSeparabilityProgram) {
@@ -470,6 +561,60 @@ TEST_F(ClassificationRunTest, ThePreviewNamesTheClassesMaximumLikelihoodLeavesOu
     EXPECT_EQ(View().PreviewWindow()->m_bitmap.pixel(10, 10), qRgb(255, 0, 0));
     dlg->RefreshPreview();
     EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+// The scene and the sample file are never written over, and a second run, which
+// keeps the report path of the first, replaces that report only when told to.
+TEST_F(ClassificationRunTest, OutputsSpareTheInputsAndAskBeforeReplacing) {
+    const std::string samples = dir.file("train.sam");
+    OpenThroughDialog({StripeArea(0, "WATER"), StripeArea(1, "FOREST")});
+    const std::string scene = Scene().GetFilePath();
+    const std::string sceneBytes = sky::testing::readFile(scene), sampleBytes = sky::testing::readFile(samples);
+    for (const std::string& input : {scene, samples}) {
+        SCOPED_TRACE(input);
+        ui.messages.clear();
+        // Refused with the entries kept; the user then cancels.
+        dialogs.Then([&](QDialog& d) {
+            ChooseEveryBand(d);
+            Child<QLineEdit>(d, "1059")->setText(QString::fromStdString(input));
+            Click(d, "1");
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            EXPECT_EQ(Child<QLineEdit>(d, "1059")->text().toStdString(), input);
+            Click(d, "2");
+        });
+        dlg->OnProceedForClassification();
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].detail, "Output: " + input + "\nInput: " + input);
+        EXPECT_EQ(sky::testing::readFile(scene), sceneBytes);
+        EXPECT_EQ(sky::testing::readFile(samples), sampleBytes);
+        EXPECT_TRUE(reports.empty());
+    }
+    Proceed("1047", dir.file("first.tif"), dir.file("run.txt"));
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string first = sky::testing::readFile(dir.file("run.txt"));
+    // The second run shows the first's report path; No keeps the dialog open and
+    // writes nothing, Yes replaces the report.
+    const struct {
+        int answer;
+        bool replaced;
+    } answers[] = {{platform::IDNO, false}, {platform::IDYES, true}};
+    for (const auto& a : answers) {
+        ui.messages.clear();
+        dialogs.Then([&](QDialog& d) {
+            ChooseEveryBand(d);
+            Click(d, "1048");
+            EXPECT_EQ(Child<QLineEdit>(d, "1127")->text().toStdString(), dir.file("run.txt"));
+            Child<QLineEdit>(d, "1059")->setText(QString::fromStdString(dir.file("second.tif")));
+            ui.answerMessages({a.answer});
+            Click(d, "1");
+            if (d.result() != QDialog::Accepted) Click(d, "2");
+        });
+        dlg->OnProceedForClassification();
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages[0].text, dir.file("run.txt") + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(std::filesystem::exists(dir.file("second.tif")), a.replaced);
+        EXPECT_EQ(sky::testing::readFile(dir.file("run.txt")) != first, a.replaced);
+    }
 }
 
 TEST_F(ClassificationRunTest, AReportThatCannotBeCreatedStopsTheRun) {

@@ -14,10 +14,12 @@
 #include "platform/gui/GridControl.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTest>
 
 namespace {
 
@@ -134,6 +136,61 @@ TEST_F(ViewTest, ChangeBandsRedrawsWithTheNewBands) {
     // Cancelled: nothing changes.
     View().OnChangeBands();
     EXPECT_EQ(Scene().m_displayBands, (std::array<std::uint8_t, 3>{3, 3, 0}));
+}
+
+// Bands typed in Open Image are the bands shown, in the view and the training window,
+// and a later Change Bands reaches the training window too. Bands typed for a path
+// typed are checked when the file is opened.
+TEST_F(ViewTest, TypedBandsAndChangedBandsReachEveryWindow) {
+    const std::string path = WriteScene("small.tif", StripedScene(300, 200));
+    const auto typeBands = [](QDialog& d, const char* red, const char* green, const char* blue) {
+        const std::pair<const char*, const char*> typed[] = {{"1067", red}, {"1068", green}, {"1069", blue}};
+        for (const auto& [box, text] : typed) {
+            auto* edit = Child<QLineEdit>(d, box);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+    };
+    dialogs.Then([&](QDialog& d) {
+        ui.answerDialogs({path});
+        Click(d, "1061");
+        typeBands(d, "4", "3", "2");
+        Click(d, "1");
+    });
+    View().OnFileOpen();
+    View().DrawScene();
+    Flush();
+    ASSERT_NE(View().Scene(), nullptr);
+    EXPECT_EQ(Scene().m_displayBands, (std::array<std::uint8_t, 3>{3, 2, 1}));
+    CFullResToolDlg* tool = View().ToolStrip();
+    EXPECT_EQ(std::vector<int>({tool->m_red, tool->m_green, tool->m_blue}), std::vector<int>({3, 2, 1}));
+
+    View().OnEnableFullResolution();
+    tool->ShowRaw();  // the bands differ by their levels only, which a stretch takes away
+    const QImage before = tool->Shown();
+    dialogs.Then([](QDialog& d) {
+        auto* list = Child<QListWidget>(d, "1045");
+        Click(d, "1001");
+        for (int row : {0, 1, 2}) emit list->itemClicked(list->item(row));
+        Click(d, "1");
+    });
+    View().OnChangeBands();
+    EXPECT_EQ(std::vector<int>({tool->m_red, tool->m_green, tool->m_blue}), std::vector<int>({0, 1, 2}));
+    EXPECT_NE(tool->Shown(), before);
+    EXPECT_EQ(qRed(tool->Shown().pixel(10, 10)), 30 + (10 + 10) % 5);  // band 1 as red
+    EXPECT_EQ(Child<QLineEdit>(*tool, "1067")->text(), "1");
+
+    CGeoTiffScene* shown = View().Scene();
+    ui.messages.clear();
+    dialogs.Then([&](QDialog& d) {
+        Child<QLineEdit>(d, "1058")->setText(QString::fromStdString(path));
+        typeBands(d, "9", "1", "1");
+        Click(d, "1");
+    });
+    View().OnFileOpen();
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Bands not selected"});
+    EXPECT_EQ(ui.messages[0].detail, "Red: band 9; the image has 4 bands");
+    EXPECT_EQ(View().Scene(), shown);
 }
 
 TEST_F(ViewTest, TheBoxOfASmallSceneAndItsDrag) {

@@ -175,6 +175,19 @@ TEST_F(SampleFileTest, FilesThatAreNoSampleFilesAreRefused) {
         {"cut pixel record", cut, "Sample file is incomplete"},
         {"pixel count past the end", SampleFileBytes(two, {lying}), "Sample file is incomplete"},
     };
+    // The file open before stays open and in use whatever is refused.
+    const std::string good = dir.file("good.sam");
+    writeFile(good, SampleFileBytes(two, {AreaOf(7, "KEPT", {{5, 6}})}));
+    ASSERT_TRUE(file.OpenPath(good));
+    const auto stillOpen = [&] {
+        EXPECT_TRUE(file.m_open);
+        EXPECT_EQ(file.GetPath(), good);
+        SampleClassRecord first;
+        SampleFileHeader header;
+        ASSERT_TRUE(file.ReadHeader(header));
+        ASSERT_TRUE(file.ReadClassRecord(first));
+        EXPECT_EQ(first.value, 7);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path, c.bytes);
@@ -183,17 +196,51 @@ TEST_F(SampleFileTest, FilesThatAreNoSampleFilesAreRefused) {
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text, c.message);
         EXPECT_EQ(ui.messages[0].caption, "ERROR");
-        EXPECT_FALSE(file.m_open);
-        EXPECT_EQ(file.GetPath(), "");
+        stillOpen();
         EXPECT_EQ(readFile(path), c.bytes);  // refused, not touched
     }
     ui.messages.clear();
     EXPECT_FALSE(file.OpenPath(dir.path().string()));  // a folder
     EXPECT_FALSE(file.OpenPath(dir.file("missing.sam")));
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"File can not be open", "File can not be open"}));
+    stillOpen();
     // The file and the reason stand beneath the text.
     EXPECT_EQ(ui.messages[0].detail, dir.path().string() + "\nit is not a regular file");
     EXPECT_EQ(ui.messages[1].detail, dir.file("missing.sam") + "\nNo such file or directory");
+}
+
+// A new sample file of a name that exists replaces it only after the question, asked
+// for the name with its extension; No keeps the file open before. So does a copy saved
+// under another name after a sharing violation.
+TEST_F(SampleFileTest, ANewFileReplacesAnExistingOneOnlyWhenTold) {
+    Open({AreaOf(5, "GRASS", {{1, 1}})});
+    const std::string old = dir.file("old.sam");
+    writeFile(old, "old bytes");
+    const std::string question = old + " already exists.\nDo you want to replace it?";
+    ui.answerDialogs({dir.file("old")});
+    ui.answerMessages({platform::IDNO});
+    EXPECT_FALSE(file.NewFile());
+    EXPECT_TRUE(ui.dialogs.back().callerConfirmsOverwrite);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{question});
+    EXPECT_EQ(readFile(old), "old bytes");
+    EXPECT_EQ(file.GetPath(), path);
+
+    ::chmod(path.c_str(), 0444);
+    ui.messages.clear();
+    ui.answerMessages({platform::IDYES, platform::IDNO});
+    ui.answerDialogs({dir.file("old")});
+    EXPECT_FALSE(file.DeleteClass(5));
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Sharing Violation: Do you want to save as another file", question}));
+    EXPECT_EQ(readFile(old), "old bytes");
+    EXPECT_EQ(readFile(path), bytes);
+    ::chmod(path.c_str(), 0644);
+
+    ui.messages.clear();
+    ui.answerDialogs({dir.file("old")});
+    ui.answerMessages({platform::IDYES});
+    ASSERT_TRUE(file.NewFile());
+    EXPECT_EQ(file.GetPath(), old);
+    EXPECT_EQ(readFile(old), "");
 }
 
 TEST_F(SampleFileTest, DialogsAndTheExtensionRule) {

@@ -1,6 +1,7 @@
 #include "classifier/gui/BandsSelectionDlg.h"
 
 #include "platform/testing/ScriptedUi.h"
+#include "platform/testing/TempDir.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -175,6 +178,104 @@ TEST_F(BandsSelection, BrowseButtonsAndOptions) {
     dlg.OnInitDialog();
     EXPECT_TRUE(Control<QRadioButton>("1049")->isChecked());
     EXPECT_TRUE(Control<QCheckBox>("1060")->isChecked());
+}
+
+// The output image and the report of a classification: a file the run reads (the
+// scene under any spelling or link, the sample file) is refused with the entries kept;
+// an existing file is replaced only after the question, once per use of the dialog.
+class BandsSelectionOutputs : public BandsSelection {
+protected:
+    void SetUp() override {
+        BandsSelection::SetUp();
+        for (const char* name : {"scene.tif", "train.sam", "old.tif", "old.txt"})
+            sky::testing::writeFile(tmp.file(name), name);
+        std::filesystem::create_symlink(tmp.file("scene.tif"), tmp.file("link.tif"));
+        dlg.m_inputPath = tmp.file("scene.tif");
+        dlg.m_otherInputs = {tmp.file("scene.tif"), tmp.file("train.sam")};
+        dlg.OnInitDialog();
+        Select({0});
+        dlg.OnAdd();
+    }
+    std::string Replace(const std::string& name) { return tmp.file(name) + " already exists.\nDo you want to replace it?"; }
+    static constexpr const char* kRefused = "The output file is one of the input files; writing it would destroy the input.\n"
+                                            "Choose another output file.";
+    sky::testing::TempDir tmp;
+};
+
+TEST_F(BandsSelectionOutputs, OkRefusesAnInputAndAsksBeforeReplacing) {
+    struct Case {
+        const char* name;
+        std::string output, report;
+        std::vector<int> answers;
+        std::vector<std::string> messages;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"output is the scene", tmp.file("scene.tif"), "", {}, {kRefused}, false},
+        {"output is the scene spelt otherwise", tmp.file("./x/../scene.tif"), "", {}, {kRefused}, false},
+        {"output is a link to the scene", tmp.file("link.tif"), "", {}, {kRefused}, false},
+        {"output is the sample file", tmp.file("train.sam"), "", {}, {kRefused}, false},
+        {"report is the scene", tmp.file("new.tif"), tmp.file("scene.tif"), {}, {kRefused}, false},
+        {"report is the sample file", tmp.file("new.tif"), tmp.file("train.sam"), {}, {kRefused}, false},
+        {"existing output, No", tmp.file("old.tif"), "", {platform::IDNO}, {Replace("old.tif")}, false},
+        {"existing output, Yes", tmp.file("old.tif"), "", {platform::IDYES}, {Replace("old.tif")}, true},
+        {"existing report, No", tmp.file("new.tif"), tmp.file("old.txt"), {platform::IDNO}, {Replace("old.txt")}, false},
+        {"no report named, the scene's exists", tmp.file("new.tif"), "", {platform::IDNO}, {Replace("scene.txt")}, false},
+        {"new output and report", tmp.file("new.tif"), tmp.file("new.txt"), {}, {}, true},
+    };
+    std::filesystem::create_directory(tmp.file("x"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name).find("scene's exists") != std::string::npos)
+            sky::testing::writeFile(tmp.file("scene.txt"), "first run");
+        ui.messages.clear();
+        dlg.OnInitDialog();
+        Control<QLineEdit>("1059")->setText(QString::fromStdString(c.output));
+        Control<QLineEdit>("1127")->setText(QString::fromStdString(c.report));
+        for (int a : c.answers) ui.answerMessages({a});
+        dlg.OnOK();
+        EXPECT_EQ(ui.texts(), c.messages);
+        EXPECT_EQ(dlg.m_accepted, c.accepted);
+        // The entries stay for another choice.
+        EXPECT_EQ(Control<QLineEdit>("1059")->text().toStdString(), c.output);
+        EXPECT_EQ(sky::testing::readFile(tmp.file("scene.tif")), "scene.tif");
+    }
+}
+
+TEST_F(BandsSelectionOutputs, TheBrowseButtonsAskOnceForTheNameWritten) {
+    // The scene picked: refused, the path shown before stays.
+    ui.answerDialogs({tmp.file("scene.tif")});
+    dlg.OnBrowseOutput();
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{kRefused});
+    EXPECT_EQ(ui.messages[0].detail, "Output: " + tmp.file("scene.tif") + "\nInput: " + tmp.file("scene.tif"));
+    EXPECT_TRUE(dlg.m_outputPath.empty());
+    // "old" becomes old.tif, which exists: the question is about old.tif, and the save
+    // dialog itself does not ask about "old".
+    ui.messages.clear();
+    ui.answerDialogs({tmp.file("old")});
+    ui.answerMessages({platform::IDNO});
+    dlg.OnBrowseOutput();
+    EXPECT_TRUE(ui.dialogs.back().callerConfirmsOverwrite);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{Replace("old.tif")});
+    EXPECT_TRUE(dlg.m_outputPath.empty());
+    ui.answerDialogs({tmp.file("old"), tmp.file("old.txt")});
+    ui.answerMessages({platform::IDYES, platform::IDYES});
+    dlg.OnBrowseOutput();
+    dlg.OnBrowseReport();
+    EXPECT_EQ(dlg.m_outputPath, tmp.file("old.tif"));
+    EXPECT_EQ(dlg.m_reportPath, tmp.file("old.txt"));
+    // OK asks no more in this use ...
+    ui.messages.clear();
+    dlg.OnOK();
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(dlg.m_accepted);
+    // ... but the next use, which keeps the report, asks again before replacing it.
+    dlg.OnInitDialog();
+    Control<QLineEdit>("1059")->setText(QString::fromStdString(tmp.file("new.tif")));
+    ui.answerMessages({platform::IDNO});
+    dlg.OnOK();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{Replace("old.txt")});
+    EXPECT_FALSE(dlg.m_accepted);
 }
 
 TEST_F(BandsSelection, RunsModallyAndCancels) {
