@@ -1,10 +1,7 @@
 #include "PathRules.h"
 
-#include "platform/core/Messages.h"
-
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 namespace classifier {
 namespace {
@@ -45,13 +42,6 @@ std::string ReportPath(const std::string& inputPath) {
     // An input that is itself named ".txt" must not be written over.
     if (Lower(FileExtension(inputPath)) == "txt") return inputPath + ".txt";
     return inputPath.substr(0, dot) + ".txt";
-}
-
-bool MayReplace(const std::string& path, const std::string& caption) {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::exists(path, ec)) return true;
-    return platform::MessageBox(path + " already exists.\nDo you want to replace it?", caption,
-                                platform::MB_YESNO | platform::MB_ICONEXCLAMATION) == platform::IDYES;
 }
 
 }  // namespace classifier

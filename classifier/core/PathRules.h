@@ -18,9 +18,5 @@ std::string ApplyTiffExtension(const std::string& path);
 // name without one, and to an input that is itself named ".txt".
 std::string ReportPath(const std::string& inputPath);
 
-// An existing file is replaced only after the question the save dialog asks
-// ("... already exists.\nDo you want to replace it?"), asked here for the path as it
-// will be written (extension added). True when nothing is there or the answer is Yes.
-bool MayReplace(const std::string& path, const std::string& caption);
 
 }  // namespace classifier

@@ -38,7 +38,7 @@ std::string ChooseNewSampleFile() {
     const auto chosen = platform::GetSaveFileName(request);
     if (!chosen || chosen->empty()) return {};
     const std::string path = ApplySampleExtension(*chosen);
-    return MayReplace(path, "Save As") ? path : std::string();
+    return raster::MayReplace(path, "Save As") ? path : std::string();
 }
 
 bool WriteAll(std::FILE* file, const void* bytes, std::size_t n) { return std::fwrite(bytes, 1, n, file) == n; }

@@ -240,7 +240,7 @@ bool CBandsSelectionDlg::MayWrite(const std::string& path) {
     if (raster::RefuseOutputOverInput(path, Inputs())) return false;
     const auto& confirmed = m_replaceConfirmed;
     if (std::find(confirmed.begin(), confirmed.end(), path) != confirmed.end()) return true;
-    if (!classifier::MayReplace(path, "Bands Selection")) return false;
+    if (!raster::MayReplace(path, "Bands Selection")) return false;
     m_replaceConfirmed.push_back(path);
     return true;
 }

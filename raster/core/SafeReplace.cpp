@@ -133,4 +133,13 @@ bool RefuseOutputOverInput(const std::string& output, const std::vector<std::str
     return true;
 }
 
+bool MayReplace(const std::string& path, const std::string& caption) {
+    std::error_code ec;
+    if (path.empty() || !fs::exists(fs::symlink_status(path, ec))) return true;
+    const std::string question = path + " already exists.\nDo you want to replace it?";
+    const unsigned flags = platform::MB_YESNO | platform::MB_ICONEXCLAMATION;
+    return (caption.empty() ? platform::AfxMessageBox(question, flags)
+                            : platform::MessageBox(question, caption, flags)) == platform::IDYES;
+}
+
 }  // namespace raster

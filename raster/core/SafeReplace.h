@@ -57,4 +57,9 @@ std::string InputNamedByOutput(const std::string& output, const std::vector<std:
 // keeps the user's entries for another choice.
 bool RefuseOutputOverInput(const std::string& output, const std::vector<std::string>& inputs);
 
+// "<path> already exists.\nDo you want to replace it?" with Yes and No: the one question
+// asked before an existing file (a link's name counts) is replaced. True when nothing
+// is there or the user says Yes. An empty caption gives the application's name.
+bool MayReplace(const std::string& path, const std::string& caption = {});
+
 }  // namespace raster

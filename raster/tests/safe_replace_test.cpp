@@ -148,4 +148,28 @@ TEST(SafeReplace, AnOutputNamingAnInputIsRefusedWithBothPaths) {
     }
 }
 
+TEST(SafeReplace, AnExistingNameIsReplacedOnlyAfterAYes) {
+    TempDir dir;
+    writeFile(dir.file("old.tif"), "old");
+    fs::create_symlink(dir.file("gone.tif"), dir.path() / "dangling.tif");
+    const std::string question = " already exists.\nDo you want to replace it?";
+    struct Case { std::string path; int answer; bool may; bool asked; };
+    const Case cases[] = {
+        {dir.file("new.tif"), platform::IDNO, true, false},
+        {"", platform::IDNO, true, false},
+        {dir.file("old.tif"), platform::IDYES, true, true},
+        {dir.file("old.tif"), platform::IDNO, false, true},
+        {dir.file("dangling.tif"), platform::IDNO, false, true},
+    };
+    for (const auto& c : cases) {
+        sky::testing::ScriptedUi ui;
+        ui.answerMessages({c.answer});
+        EXPECT_EQ(raster::MayReplace(c.path, "Save As"), c.may) << c.path;
+        ASSERT_EQ(ui.messages.size(), c.asked ? 1u : 0u) << c.path;
+        if (!c.asked) continue;
+        EXPECT_EQ(ui.messages[0].text, c.path + question);
+        EXPECT_EQ(ui.messages[0].caption, "Save As");
+    }
+}
+
 }  // namespace

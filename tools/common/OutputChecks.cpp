@@ -1,19 +1,10 @@
 #include "OutputChecks.h"
 
-#include "platform/core/Messages.h"
 #include "raster/core/SafeReplace.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace tools {
-
-bool MayReplace(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return true;
-    return platform::AfxMessageBox(path + " already exists.\nDo you want to replace it?",
-                                   platform::MB_YESNO | platform::MB_ICONEXCLAMATION) == platform::IDYES;
-}
 
 void COutputConsent::Agree(const std::string& path) {
     if (!path.empty()) m_agreed.push_back(path);
@@ -25,7 +16,7 @@ bool COutputConsent::MayWrite(const std::vector<std::string>& outputs, const std
         if (raster::RefuseOutputOverInput(output, inputs)) return false;
     for (const std::string& output : outputs) {
         const bool agreed = std::find(m_agreed.begin(), m_agreed.end(), output) != m_agreed.end();
-        if (!agreed && !MayReplace(output)) return false;
+        if (!agreed && !raster::MayReplace(output)) return false;
     }
     return true;
 }

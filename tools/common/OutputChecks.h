@@ -6,11 +6,6 @@
 
 namespace tools {
 
-// "<path> already exists.\nDo you want to replace it?" with Yes and No: the one
-// question the small tools ask before they replace a file. True when the file does
-// not exist or the user says Yes.
-bool MayReplace(const std::string& path);
-
 // The outputs the user has agreed to replace. One picked with a save dialog was asked
 // about there; one typed into its field, or a report named after the input, is asked
 // about when the run starts.

@@ -76,7 +76,7 @@ std::string AskSavePath(platform::FileDialogRequest request, const std::function
     const std::string chosen = platform::GetSaveFileName(request).value_or("");
     if (chosen.empty()) return {};
     const std::string path = name ? name(chosen) : chosen;
-    if (raster::RefuseOutputOverInput(path, inputs) || !MayReplace(path)) return {};
+    if (raster::RefuseOutputOverInput(path, inputs) || !raster::MayReplace(path)) return {};
     return path;
 }
 

@@ -139,7 +139,7 @@ void CSarloaderDlg::OnBrowseOutput() {
     if (!chosen) return;
     const std::string path = WithTifExtension(*chosen);
     const bool exists = ExistsOnDisk(path);
-    if (exists && !MayReplace(path)) return;  // No: the earlier choice stays, as it was
+    if (exists && !raster::MayReplace(path)) return;  // No: the earlier choice stays, as it was
     m_outputPath = path;
     m_replaceAgreed = exists;
     Refresh();
@@ -148,11 +148,6 @@ void CSarloaderDlg::OnBrowseOutput() {
 bool CSarloaderDlg::ExistsOnDisk(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
-bool CSarloaderDlg::MayReplace(const std::string& path) {
-    return platform::AfxMessageBox(path + " already exists.\nDo you want to replace it?",
-                                   platform::MB_YESNO | platform::MB_ICONEXCLAMATION) == platform::IDYES;
 }
 
 void CSarloaderDlg::OnImport() {
@@ -169,7 +164,7 @@ void CSarloaderDlg::OnImport() {
     }
     if (raster::RefuseOutputOverInput(m_outputPath, inputs)) return;
     // A file that appeared since the name was chosen (an earlier import's) is asked about.
-    if (!m_replaceAgreed && ExistsOnDisk(m_outputPath) && !MayReplace(m_outputPath)) return;
+    if (!m_replaceAgreed && ExistsOnDisk(m_outputPath) && !raster::MayReplace(m_outputPath)) return;
     if (!MayStackTwice(inputs)) return;
     const StackResult result = [&] {
         platform::WaitCursor busy;

@@ -44,7 +44,6 @@ private:
     void Refresh();
     bool MayStackTwice(const std::vector<std::string>& inputs);
     static bool ExistsOnDisk(const std::string& path);
-    static bool MayReplace(const std::string& path);
     QLineEdit* m_dataEdit = nullptr;
     QLineEdit* m_outputEdit = nullptr;
     QListWidget* m_list = nullptr;
