@@ -1,12 +1,14 @@
 #include "OrbdiscWindows.h"
 #include "cdcatalogue/orbdisc/core/Archive.h"
-
-#include <QLabel>
-#include <QPushButton>
-#include <QTest>
+#include "platform/testing/Watchdog.h"
 
 #include <QFileSystemModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,46 @@ TEST(QrvData, TheHighlightedFolderIsTheOneTheButtonsUse) {
     }
     desk.window().Command2_Click();
     EXPECT_EQ(desk.window().InfoFilePath(), tree->folder().toStdString() + "/CDINFO");
+}
+
+// The folder list opens where the user left it, but never on a folder that cannot be
+// listed now. /proc can: listing it (as root, where /proc/kmsg holds every reader)
+// neither freezes the program nor keeps it from closing.
+TEST(QrvData, TheListOpensOnTheSavedFolderUnlessItCannotBeListed) {
+    sky::testing::Watchdog dog("opening and closing the catalogue on its saved folder");
+    sky::testing::TempDir home;
+    sky::testing::writeFile(home.file("notes.txt"), "x");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    const struct {
+        const char* what;
+        std::string saved;
+        std::string opened;  // "archive": the archive folder
+    } cases[] = {
+        {"nothing saved", "", "archive"},
+        {"/proc", "/proc", "/proc"},
+        {"a folder gone", home.file("gone"), home.path().string()},
+        {"a file", home.file("notes.txt"), home.path().string()},
+    };
+    for (const auto& c : cases) {
+        Desk desk;
+        platform::Profile(orbdisc::kProfileName).setString("Settings", "LastFolder", c.saved);
+        orbdisc::QrvDataForm window(desk.archive, QStringList{"/"});  // as the program starts
+        orbdisc::FolderList* tree = window.folders();
+        QSignalSpy loaded(tree->model(), SIGNAL(directoryLoaded(QString)));
+        window.show();
+        const std::string opened = c.opened == "archive" ? desk.archive : c.opened;
+        EXPECT_EQ(tree->folder().toStdString(), opened) << c.what;
+        EXPECT_EQ(window.form2()->folders()->folder().toStdString(), opened) << c.what;
+        const auto read = [&] {
+            return std::any_of(loaded.begin(), loaded.end(),
+                               [&](const QList<QVariant>& a) { return a.at(0) == QString::fromStdString(opened); });
+        };
+        for (int i = 0; i < 600 && !read(); ++i) loaded.wait(100);
+        EXPECT_TRUE(read()) << c.what;
+        window.close();
+    }
+    qputenv("HOME", savedHome);
 }
 
 TEST(QrvData, FillDetailsShowsTheCdAndGoesOnToTheSceneWindow) {
