@@ -85,6 +85,9 @@ public:
         if (!files.isEmpty() && isNamePattern(files.first().toStdString())) {
             m_request.initialName = files.first().toStdString();
             present(patternAsFilter(m_request));
+            // Save greys out while the name box is empty: the focus would pass to
+            // Cancel, and the next Enter would close the dialog.
+            if (auto* edit = findChild<QLineEdit*>("fileNameEdit")) edit->setFocus(Qt::OtherFocusReason);
             return;
         }
         QFileDialog::accept();
