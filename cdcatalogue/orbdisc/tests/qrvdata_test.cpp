@@ -1,8 +1,10 @@
 #include "OrbdiscWindows.h"
 #include "cdcatalogue/orbdisc/core/Archive.h"
+#include "platform/gui/Desktop.h"
 #include "platform/testing/Watchdog.h"
 
 #include <QFileSystemModel>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -142,6 +144,33 @@ TEST(QrvData, TheListOpensOnTheSavedFolderUnlessItCannotBeListed) {
         window.close();
     }
     qputenv("HOME", savedHome);
+}
+
+// The scene window opens clear of the details Fill Details has just filled: beside the
+// window where the screen has room, else below the details, the window moving up.
+TEST(QrvData, TheSceneWindowOpensClearOfTheDetails) {
+    struct Restore {
+        ~Restore() { platform::overrideAvailableArea({}); }
+    } restore;
+    for (const QRect area : {QRect(0, 0, 1280, 1024), QRect(0, 0, 1024, 768)}) {
+        SCOPED_TRACE(area.height());
+        platform::overrideAvailableArea(area);
+        Desk desk;
+        desk.cd("cd1", of::SensorCd("PAN", "B "));
+        orbdisc::QrvDataForm& main = desk.window();
+        main.move(area.center() - main.rect().center());
+        main.show();
+        main.folders()->choose(fromPath(desk.shelf + "/cd1"));
+        QTest::mouseClick(main.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        ASSERT_TRUE(desk.form2().isVisible());
+        auto* frame = main.findChild<QGroupBox*>();
+        ASSERT_TRUE(frame && frame->title() == "Details");
+        const QRect details(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+        const QRect scene = platform::frameRect(&desk.form2());
+        EXPECT_TRUE(area.contains(scene));
+        EXPECT_TRUE(area.contains(platform::frameRect(&main)));
+        EXPECT_FALSE(scene.intersects(details));
+    }
 }
 
 TEST(QrvData, FillDetailsShowsTheCdAndGoesOnToTheSceneWindow) {
