@@ -123,9 +123,14 @@ CGroupForm::CGroupForm(const GroupFormDef& def, std::function<void(const Action&
         (frame ? box->layout() : layout)->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, pressed, &b] { pressed(b.action, *this); });
     }
-    const QSize size(std::max(twipsToPixels(def.widthTwips), platform::titleBarWidth(windowTitle())),
-                     twipsToPixels(def.heightTwips));
-    if (def.sizable) resize(size);
+    m_templateSize = QSize(std::max(twipsToPixels(def.widthTwips), platform::titleBarWidth(windowTitle())),
+                           twipsToPixels(def.heightTwips));
+    SetHeight(m_templateSize.height());
+}
+
+void CGroupForm::SetHeight(int height) {
+    const QSize size(m_templateSize.width(), height);
+    if (m_def.sizable) resize(size);
     else setFixedSize(size);
 }
 
@@ -173,9 +178,14 @@ CGroupForm& CLauncher::FormToShow(const std::string& name) {
 void CLauncher::ShowForm(const std::string& name, CGroupForm* opener) {
     if (!FindGroupForm(name)) return;
     CGroupForm& form = FormToShow(name);
-    const QRect from = opener ? opener->frameGeometry() : m_main->frameGeometry();
-    if (opener) form.move(BesideSpot(*opener, form));
-    else form.move(CascadeSpot(QPoint(from.x(), from.y() + from.height()), form));
+    if (opener) {
+        const QRect spot = BesideSpot(*opener, form);
+        form.SetHeight(spot.height() - (platform::frameRect(&form).height() - form.height()));
+        form.move(spot.topLeft());
+    } else {
+        const QRect strip = m_main->frameGeometry();
+        form.move(CascadeSpot(QPoint(strip.x(), strip.y() + strip.height()), form));
+    }
     platform::showToolWindow(&form);
 }
 
@@ -192,29 +202,20 @@ QPoint CLauncher::CascadeSpot(QPoint under, const CGroupForm& form) const {
     }
 }
 
-// Right of the opener; while the strip or another group window stands there, right
-// of that one in turn, and past the screen's right edge on from its left edge under
-// the opener. So the windows one window opens lie side by side, none hiding another.
-QPoint CLauncher::BesideSpot(const CGroupForm& opener, const CGroupForm& form) const {
-    const QRect area = platform::availableArea(&opener);
+// Right of the opener; while the strip or another group window stands there, the
+// free place nearest to it, in the opener's row first. So the windows one window
+// opens lie side by side, none hiding another; on a screen without room for a window
+// it is made shorter, down to what its buttons need, before it covers another.
+QRect CLauncher::BesideSpot(const CGroupForm& opener, const CGroupForm& form) const {
     const QRect openerFrame = opener.frameGeometry();
     std::vector<QRect> taken = {openerFrame, m_main->frameGeometry()};
     for (const auto& [name, other] : m_forms)
         if (other && other.get() != &form && other.get() != &opener && other->isVisible())
             taken.push_back(other->frameGeometry());
-    QRect spot(QPoint(openerFrame.right() + 1, openerFrame.top()), platform::frameRect(&form).size());
-    int rowBottom = openerFrame.bottom();
-    for (int tries = 0; tries < 64; ++tries) {
-        if (spot.right() > area.right()) {
-            spot.moveTopLeft(QPoint(area.left(), rowBottom + 1));
-            rowBottom = spot.bottom();
-        }
-        auto in = std::find_if(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(spot); });
-        if (in == taken.end()) return platform::keptInside(spot, area).topLeft();
-        rowBottom = std::max(rowBottom, in->bottom());
-        spot.moveLeft(in->right() + 1);
-    }
-    return QPoint(openerFrame.right() + 1, openerFrame.top());
+    const QSize frame = platform::frameRect(&form).size() - form.size();
+    const QRect preferred(QPoint(openerFrame.right() + 1, openerFrame.top()), form.TemplateSize() + frame);
+    const QSize least(preferred.width(), form.minimumSizeHint().height() + frame.height());
+    return platform::placeAmong(preferred, taken, platform::availableArea(&opener), least);
 }
 
 CGroupForm* CLauncher::Form(const std::string& name) const {

@@ -44,9 +44,14 @@ class CGroupForm : public QWidget {
 public:
     CGroupForm(const GroupFormDef& def, std::function<void(const Action&, CGroupForm&)> pressed);
     const GroupFormDef& Def() const { return m_def; }
+    // The size of the template, widened to the title.
+    QSize TemplateSize() const { return m_templateSize; }
+    // Takes the template's width and this height: shorter where the screen has no room.
+    void SetHeight(int height);
 
 private:
     const GroupFormDef& m_def;
+    QSize m_templateSize;
 };
 
 class CLauncher : public QObject {
@@ -75,7 +80,7 @@ private:
     void ShowForm(const std::string& name, CGroupForm* opener);
     CGroupForm& FormToShow(const std::string& name);
     QPoint CascadeSpot(QPoint under, const CGroupForm& form) const;
-    QPoint BesideSpot(const CGroupForm& opener, const CGroupForm& form) const;
+    QRect BesideSpot(const CGroupForm& opener, const CGroupForm& form) const;
 
     std::unique_ptr<CMainForm> m_main;
     std::map<std::string, std::unique_ptr<CGroupForm>> m_forms;

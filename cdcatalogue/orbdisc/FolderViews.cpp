@@ -2,7 +2,9 @@
 
 #include "Settings.h"
 
+#include "platform/core/DialogFolders.h"
 #include "platform/core/System.h"
+#include "platform/gui/FileBrowsing.h"
 
 #include <QDir>
 #include <QFileSystemModel>
@@ -28,7 +30,7 @@ DriveList::DriveList(const QStringList& roots, QWidget* parent) : QComboBox(pare
     connect(this, &QComboBox::textActivated, this, &DriveList::driveChosen);
 }
 
-FolderList::FolderList(QWidget* parent) : QTreeView(parent), m_model(new QFileSystemModel(this)) {
+FolderList::FolderList(QWidget* parent) : QTreeView(parent), m_model(platform::newFileSystemModel(this)) {
     m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     m_model->setReadOnly(true);
     setModel(m_model);
@@ -82,7 +84,9 @@ void FolderList::reveal(const QString& path) {
 
 void FolderList::openAt(const QString& fallback) {
     const QString last = QString::fromStdString(platform::Profile(kProfileName).getString("Settings", "LastFolder"));
-    m_opening = !last.isEmpty() && QDir(last).exists() ? last : fallback;
+    // A folder that cannot be listed now (gone, unreadable) is not entered.
+    if (last.isEmpty()) m_opening = fallback;
+    else m_opening = platform::canListFolder(last.toStdString()) ? last : QDir::homePath();
     // The folder highlighted is the folder the buttons use.
     m_folder = m_opening;
     reveal(m_opening);
@@ -107,7 +111,8 @@ void FolderList::choose(const QString& path) {
     reveal(path);
 }
 
-FileList::FileList(const QStringList& patterns, QWidget* parent) : QListView(parent), m_model(new QFileSystemModel(this)) {
+FileList::FileList(const QStringList& patterns, QWidget* parent)
+    : QListView(parent), m_model(platform::newFileSystemModel(this)) {
     // The model keeps the folders (the names' patterns do not apply to them): a folder
     // that the model leaves out loses its index once its parent has been read, and the
     // list would fall back to the file system's top. The list hides them.

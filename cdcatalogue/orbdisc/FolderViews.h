@@ -34,8 +34,9 @@ public:
     void setDrive(const QString& root);
     // Chooses a folder as a click would.
     void choose(const QString& path);
-    // Opens the list on the last folder chosen, else on the given one: highlighted and
-    // chosen, as the folder the buttons use.
+    // Opens the list on the last folder chosen, else on the given one; on the home
+    // folder when the last one cannot be listed. Highlighted and chosen, as the folder
+    // the buttons use.
     void openAt(const QString& fallback);
     QString folder() const { return m_folder; }
 

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace orbdisc {
@@ -97,6 +98,7 @@ void QrvDataForm::buildControls(const QStringList& drives) {
 
 void QrvDataForm::buildDetails() {
     auto* frame = new QGroupBox("Details", this);
+    m_details = frame;
     frame->setFont(formFont("Times New Roman", 12, true));
     frame->setGeometry(twipsRect(3720, 600, 6975, 4100));
     struct Box {
@@ -166,7 +168,30 @@ void QrvDataForm::Command2_Click() {
 }
 
 void QrvDataForm::showForm2() {
+    if (!m_form2->isVisible()) placeForm2();
     platform::showToolWindow(m_form2);
+}
+
+// Beside this window where the screen has room; else below the details the user has
+// just had filled, this window moving up as far as the screen lets it to make room.
+void QrvDataForm::placeForm2() {
+    const QRect area = platform::availableArea(this);
+    const QRect whole = platform::frameRect(this);
+    QRect preferred = platform::frameRect(m_form2);
+    preferred.moveTopLeft(QPoint(whole.right() + 1, whole.top()));
+    QRect place = platform::placeClear(preferred, whole, area);
+    if (place.intersects(whole)) {
+        QRect details(m_details->mapToGlobal(QPoint(0, 0)), m_details->size());
+        const int lacking = details.bottom() + 1 + preferred.height() - (area.bottom() + 1);
+        const int up = std::clamp(lacking, 0, std::max(0, whole.top() - area.top()));
+        if (up > 0) {
+            move(pos() - QPoint(0, up));
+            details.translate(0, -up);
+        }
+        preferred.moveTopLeft(QPoint(whole.left(), details.bottom() + 1));
+        place = platform::placeClear(preferred, details, area);
+    }
+    m_form2->move(place.topLeft());
 }
 
 bool QrvDataForm::append(const char* archive, const std::string& text) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -57,6 +58,7 @@ private:
     // Shows what the CD gives; the problem, naming the file, when that is not all.
     std::optional<std::string> fillDetails();
     void showForm2();
+    void placeForm2();
     RecordFields shownFields() const;
     void showRecord(const RecordFields& fields);
     bool append(const char* archive, const std::string& text);
@@ -66,6 +68,7 @@ private:
     std::string m_infoFilePath;
     std::array<QLineEdit*, 8> m_text{};
     std::array<QLabel*, 3> m_panels{};
+    QGroupBox* m_details = nullptr;
     DriveList* m_drive1 = nullptr;
     FolderList* m_dir1 = nullptr;
     QPointer<Form2> m_form2;

@@ -5,6 +5,7 @@
 #include "launcher/Launcher.h"
 
 #include "platform/core/System.h"
+#include "platform/gui/Desktop.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 
@@ -39,6 +40,7 @@ protected:
     }
     void TearDown() override {
         m_launcher.reset();
+        platform::overrideAvailableArea({});
         platform::overrideExecutableDir({});
         if (m_savedPath) setenv("PATH", m_savedPath->c_str(), 1);
         else unsetenv("PATH");

@@ -83,6 +83,7 @@ TEST_F(LauncherWindowsTest, StripHoldsNinePictureButtonsWithKeysAndTips) {
 }
 
 TEST_F(LauncherWindowsTest, GroupWindowsHoldTheirButtonsAndFrames) {
+    platform::overrideAvailableArea(QRect(0, 0, 1280, 1024));  // room for every window at its size
     struct Frame {
         std::string caption;
         Texts buttons;
@@ -259,6 +260,33 @@ TEST_F(LauncherWindowsTest, WindowsOneWindowOpensDoNotHideEachOther) {
                     << shown[i]->windowTitle().toStdString() << " over " << shown[j]->windowTitle().toStdString();
         }
     }
+}
+
+// On a 1280 x 1024 and on a 1024 x 768 screen, with the strip where the desktop puts
+// it, every window reached through Tools lies on the screen clear of the strip and of
+// every other window, and tall enough for all its buttons.
+TEST_F(LauncherWindowsTest, WindowsReachedThroughToolsLieClearOnLargeAndSmallScreens) {
+    for (const QRect area : {QRect(0, 0, 1280, 1024), QRect(0, 0, 1024, 768)}) {
+        SCOPED_TRACE(area.height());
+        platform::overrideAvailableArea(area);
+        for (const auto& form : GroupForms())
+            if (CGroupForm* shown = Launcher().Form(form.name)) shown->hide();
+        CMainForm& strip = Launcher().Main();
+        strip.move(area.center() - strip.rect().center());
+        Launcher().ButtonClick("Tools");
+        std::vector<const QWidget*> shown = {&strip, Launcher().Form("Tools")};
+        for (const std::string& form : {"ApplicationsF", "TQMS", "DataImportf", "Utilitiesf"}) {
+            SCOPED_TRACE(form);
+            shown.push_back(&Open(form));
+            const QWidget& opened = *shown.back();
+            EXPECT_TRUE(area.contains(opened.frameGeometry()));
+            EXPECT_GE(opened.height(), opened.minimumSizeHint().height());
+            for (const QWidget* other : shown)
+                EXPECT_TRUE(other == &opened || !other->frameGeometry().intersects(opened.frameGeometry()))
+                    << "over " << other->windowTitle().toStdString();
+        }
+    }
+    platform::overrideAvailableArea({});
 }
 
 TEST_F(LauncherWindowsTest, CloseHidesOnlyItsOwnWindow) {

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <dirent.h>
+
 #include <filesystem>
 
 namespace platform {
@@ -42,11 +44,18 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+bool canListFolder(const std::string& folder) {
+    DIR* entries = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (!entries) return false;
+    closedir(entries);
+    return true;
+}
+
 std::string rememberedFolder() {
     const std::string app = applicationName();
     if (app.empty()) return {};
     const std::string folder = Profile(app).getString(kSection, kKey);
-    return isFolder(folder) ? folder : std::string();
+    return canListFolder(folder) ? folder : std::string();
 }
 
 void rememberChosenPath(const std::string& path, bool chosenFolder) {

@@ -21,7 +21,7 @@ void setDocumentPathSource(DocumentPathSource source);
 std::string documentInHand();
 
 // The folder last chosen in a dialog of this program, or empty when none was chosen
-// or it is no longer a folder. Kept under the application's name (QCoreApplication),
+// or it cannot be listed now. Kept under the application's name (QCoreApplication),
 // so every program has its own.
 std::string rememberedFolder();
 // Remembers the folder that holds a chosen file, or a chosen folder itself.
@@ -30,6 +30,10 @@ void rememberChosenPath(const std::string& path, bool isFolder);
 // The folder a dialog that names none starts in: the document's folder when it
 // exists, else the remembered folder; empty when neither (the dialog's default).
 std::string dialogStartFolder();
+
+// Whether a folder's entries can be read now. A folder kept from an earlier run that
+// cannot (gone, unreadable, no folder any more) is not opened at start.
+bool canListFolder(const std::string& folder);
 
 // The folder that holds a path ("/a/b/c.tif" -> "/a/b"), empty for a bare name.
 std::string folderOf(const std::string& path);

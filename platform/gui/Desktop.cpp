@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <tuple>
 
 namespace platform {
 
@@ -83,7 +84,60 @@ void placeClearOfWork(QWidget* window) {
     window->move(placed.topLeft() + (framed ? QPoint() : QPoint(kAssumedFrame.left(), kAssumedFrame.top())));
 }
 
+qint64 coveredBy(const QRect& r, const std::vector<QRect>& taken) {
+    qint64 covered = 0;
+    for (const QRect& t : taken)
+        if (const QRect c = r.intersected(t); !c.isEmpty()) covered += qint64(c.width()) * c.height();
+    return covered;
+}
+
+// Places of a window of `size` along the area's edges and the sides of the windows,
+// kept inside the area.
+std::vector<QRect> spotsAmong(const QRect& preferred, const QSize& size, const std::vector<QRect>& taken,
+                              const QRect& area) {
+    std::vector<int> xs{preferred.x(), area.left(), area.right() + 1 - size.width()};
+    std::vector<int> ys{preferred.y(), area.top(), area.bottom() + 1 - size.height()};
+    for (const QRect& t : taken) {
+        xs.insert(xs.end(), {t.right() + 1, t.left() - size.width()});
+        ys.insert(ys.end(), {t.bottom() + 1, t.top() - size.height()});
+    }
+    std::vector<QRect> spots;
+    for (int x : xs)
+        for (int y : ys) spots.push_back(keptInside(QRect(QPoint(x, y), size), area));
+    return spots;
+}
+
+// Nearer is better; but any place in the preferred row beats one in another row,
+// and in that row one further right beats one to the left.
+bool nearer(const QRect& a, const QRect& b, const QRect& preferred) {
+    const auto key = [&preferred](const QRect& r) {
+        const QPoint d = r.topLeft() - preferred.topLeft();
+        return std::tuple(d.y() != 0, d.y() == 0 && d.x() < 0, qint64(d.x()) * d.x() + qint64(d.y()) * d.y());
+    };
+    return key(a) < key(b);
+}
+
+std::optional<QRect> nearestFree(const QRect& preferred, const QSize& size, const std::vector<QRect>& taken,
+                                 const QRect& area) {
+    std::optional<QRect> best;
+    for (const QRect& spot : spotsAmong(preferred, size, taken, area))
+        if (coveredBy(spot, taken) == 0 && (!best || nearer(spot, *best, preferred))) best = spot;
+    return best;
+}
+
 }  // namespace
+
+QRect placeAmong(const QRect& preferred, const std::vector<QRect>& taken, const QRect& area, const QSize& least) {
+    const int shortest = std::clamp(least.height(), 1, std::max(1, preferred.height()));
+    for (int height = preferred.height(); height >= shortest; --height)
+        if (auto spot = nearestFree(preferred, QSize(preferred.width(), height), taken, area)) return *spot;
+    QRect best = keptInside(preferred, area);
+    for (const QRect& spot : spotsAmong(preferred, preferred.size(), taken, area)) {
+        const qint64 covered = coveredBy(spot, taken), bestCovered = coveredBy(best, taken);
+        if (covered < bestCovered || (covered == bestCovered && nearer(spot, best, preferred))) best = spot;
+    }
+    return best;
+}
 
 void setToolWindowWorkArea(std::function<QRect()> workArea) { workAreaSource() = std::move(workArea); }
 

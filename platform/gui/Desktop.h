@@ -83,6 +83,14 @@ std::optional<QRect> placeClearOfAll(const QRect& preferred, const std::vector<Q
 // right, above, left) that holds at least `least`.
 QRect placeClearShrinking(const QRect& preferred, const QRect& avoid, const QRect& area, const QSize& least);
 
+// Where a window goes among others it must not cover (frame rectangles, global):
+// `preferred` when free, else the free place nearest to it inside the area (in its
+// own row first, the same top edge, and there to its right before its left), found
+// beside the windows and the area's edges;
+// else the nearest free place of a shorter size, down to `least` (its width kept);
+// and when there is none, at the preferred size where it covers the least of them.
+QRect placeAmong(const QRect& preferred, const std::vector<QRect>& taken, const QRect& area, const QSize& least);
+
 // Resizes a top-level window to what its layout asks for, never smaller than it is
 // now nor than its minimum, within the screen, and moves it onto the screen.
 void fitToContent(QWidget* window);

@@ -1,6 +1,7 @@
 #include "GuiServices.h"
 
 #include "Desktop.h"
+#include "FileBrowsing.h"
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 namespace platform {
 
@@ -68,9 +70,10 @@ int resultOf(int button) {
 
 // The Save dialog takes a pattern in its name box ("*.tif") as the classic dialogs
 // did: it filters the list and the dialog stays open, so no file of that name is made.
-class SaveFileDialog : public QFileDialog {
+class SaveFileDialog : public FileDialog {
 public:
-    SaveFileDialog(const FileDialogRequest& request, QWidget* owner) : QFileDialog(owner, qs(request.title)), m_request(request) {
+    SaveFileDialog(const FileDialogRequest& request, QWidget* owner)
+        : FileDialog(owner, qs(request.title)), m_request(request) {
         setAcceptMode(AcceptSave);
         setFileMode(AnyFile);
         if (request.callerConfirmsOverwrite) setOption(DontConfirmOverwrite);
@@ -82,6 +85,9 @@ public:
         if (!files.isEmpty() && isNamePattern(files.first().toStdString())) {
             m_request.initialName = files.first().toStdString();
             present(patternAsFilter(m_request));
+            // Save greys out while the name box is empty: the focus would pass to
+            // Cancel, and the next Enter would close the dialog.
+            if (auto* edit = findChild<QLineEdit*>("fileNameEdit")) edit->setFocus(Qt::OtherFocusReason);
             return;
         }
         QFileDialog::accept();
@@ -140,20 +146,24 @@ public:
         QString dir = qs(request.initialDir);
         const QString name = qs(request.initialName);
         if (!name.isEmpty()) dir = dir.isEmpty() || name.startsWith('/') ? name : dir + "/" + name;
-        QString path;
+        std::unique_ptr<FileDialog> dialog;
         switch (request.kind) {
         case FileDialogKind::Open:
-            path = QFileDialog::getOpenFileName(ownerWindow(), qs(request.title), dir, filters.join(";;"));
+            dialog = std::make_unique<FileDialog>(ownerWindow(), qs(request.title));
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            dialog->setNameFilters(filters);
+            dialog->openAt(dir);
             break;
-        case FileDialogKind::Save: {
-            SaveFileDialog dialog(request, ownerWindow());
-            if (dialog.exec() == QDialog::Accepted) path = dialog.selectedFiles().value(0);
-            break;
-        }
+        case FileDialogKind::Save: dialog = std::make_unique<SaveFileDialog>(request, ownerWindow()); break;
         case FileDialogKind::Folder:
-            path = QFileDialog::getExistingDirectory(ownerWindow(), qs(request.title), dir);
+            dialog = std::make_unique<FileDialog>(ownerWindow(), qs(request.title));
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly);
+            dialog->openAt(dir);
             break;
         }
+        if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+        const QString path = dialog->selectedFiles().value(0);
         if (path.isEmpty()) return std::nullopt;
         return path.toStdString();
     }

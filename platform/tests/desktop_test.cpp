@@ -190,6 +190,41 @@ TEST(Fitting, AWindowIsPlacedClearOfSeveral) {
     }
 }
 
+// Windows beside one another (a strip and the windows its buttons open): a new one
+// takes the free place nearest to where it wants to be, in that row first and to the
+// right before the left; shorter where the screen has no room; and only with no free
+// place at all does it cover the least of the others.
+TEST(Fitting, AWindowAmongOthersTakesTheNearestFreePlace) {
+    const QRect small(0, 0, 1024, 768), large(0, 0, 1280, 1024);
+    const QRect strip(119, 346, 786, 75), tools(119, 421, 195, 193), apps(314, 421, 230, 177);
+    const QRect tqm(544, 421, 299, 347);
+    struct Case {
+        const char* name;
+        QRect area;
+        std::vector<QRect> taken;
+        QRect preferred;
+        int least;  // height
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"free where it wants", small, {strip, tools}, {314, 421, 238, 187}, 150, {314, 421, 238, 187}},
+        {"taken: further along the row", small, {strip, tools, apps}, {314, 421, 238, 187}, 150, {544, 421, 238, 187}},
+        {"right before a nearer left", large, {{300, 100, 200, 200}, {500, 100, 500, 200}}, {500, 100, 250, 200}, 150,
+         {1000, 100, 250, 200}},
+        {"row full: the nearest free place, above the strip", small, {strip, tools, apps, tqm}, {314, 421, 236, 208},
+         150, {314, 138, 236, 208}},
+        {"too tall anywhere: shorter, in its row", small, {strip, tools, apps}, {544, 421, 299, 363}, 250,
+         {544, 421, 299, 347}},
+        {"no free place even at its least: where it covers least", {0, 0, 800, 600},
+         {{0, 0, 800, 250}, {0, 250, 500, 350}}, {500, 250, 320, 400}, 380, {480, 200, 320, 400}},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = placeAmong(c.preferred, c.taken, c.area, QSize(c.preferred.width(), c.least));
+        EXPECT_EQ(placed, c.placed) << c.name;
+        EXPECT_TRUE(c.area.contains(placed)) << c.name;
+    }
+}
+
 TEST(Fitting, AToolWindowTooBigToBeClearIsShrunkBesideTheWork) {
     const QRect screen(0, 0, 1024, 740);
     const QRect image(4, 110, 620, 470);  // an image window's picture

@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -197,6 +199,47 @@ TEST(Pickers, QtSaveDialogTakesAPatternAsAFilter) {
     r.initialName = "output.pgb";
     EXPECT_FALSE(GetSaveFileName(r).has_value());
     EXPECT_EQ(seen.name.toStdString(), "output.pgb");
+    setUserInterface(nullptr);
+}
+
+// A pattern and a click on Save: the list is filtered and the focus stays in the
+// name box, so Enter neither cancels (Save is grey while the box is empty) nor loses
+// the dialog; a name typed then is saved.
+TEST(Pickers, QtSaveDialogKeepsTheNameBoxAfterAPatternIsSaved) {
+    sky::testing::TempDir dir;
+    for (const char* name : {"x1.tif", "y1.tif", "x2.mrz"}) std::ofstream(dir.file(name)) << "x";
+    installGuiServices();
+    struct Seen {
+        bool inNameBox = false, openAfterEnter = false;
+        QString filter;
+    } seen;
+    acceptWhenShown<QFileDialog>([&seen](QFileDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        auto* buttons = d->findChild<QDialogButtonBox*>("buttonBox");
+        ASSERT_TRUE(edit && buttons);
+        QPushButton* save = buttons->button(QDialogButtonBox::Save);
+        ASSERT_NE(save, nullptr);
+        d->activateWindow();
+        edit->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(edit, "x*.tif");
+        QTest::mouseClick(save, Qt::LeftButton);
+        seen.filter = d->selectedNameFilter();
+        seen.inNameBox = QApplication::focusWidget() == edit;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        seen.openAfterEnter = d->isVisible();
+        if (!seen.openAfterEnter) return;
+        QTest::keyClicks(QApplication::focusWidget(), "out");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    FileDialogRequest r;
+    r.filter = "(*.tif)|*.tif|";
+    r.defaultExt = "tif";
+    r.initialDir = dir.path().string();
+    EXPECT_EQ(GetSaveFileName(r).value_or("cancelled"), dir.file("out.tif"));
+    EXPECT_EQ(seen.filter.toStdString(), "(x*.tif) (x*.tif X*.TIF)");
+    EXPECT_TRUE(seen.inNameBox);
+    EXPECT_TRUE(seen.openAfterEnter);
     setUserInterface(nullptr);
 }
 

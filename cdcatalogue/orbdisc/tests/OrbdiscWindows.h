@@ -5,7 +5,9 @@
 #include "cdcatalogue/orbdisc/Form2.h"
 #include "cdcatalogue/orbdisc/Form4.h"
 #include "cdcatalogue/orbdisc/QrvDataForm.h"
+#include "cdcatalogue/orbdisc/Settings.h"
 #include "cdcatalogue/orbdisc/core/tests/OrbdiscFixture.h"
+#include "platform/core/System.h"
 #include "platform/testing/ScriptedUi.h"
 
 #include <QLineEdit>
@@ -29,6 +31,9 @@ inline std::string sheetRows() {
 class Desk {
 public:
     explicit Desk(bool withDatabase = true) {
+        // No folder saved by an earlier test: those are gone, and the list would open
+        // on the home folder, outside this desk.
+        platform::Profile(orbdisc::kProfileName).setString("Settings", "LastFolder", "");
         std::filesystem::create_directories(archive);
         if (withDatabase) {
             std::string error;

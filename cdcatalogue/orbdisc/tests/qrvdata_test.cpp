@@ -1,12 +1,16 @@
 #include "OrbdiscWindows.h"
 #include "cdcatalogue/orbdisc/core/Archive.h"
-
-#include <QLabel>
-#include <QPushButton>
-#include <QTest>
+#include "platform/gui/Desktop.h"
+#include "platform/testing/Watchdog.h"
 
 #include <QFileSystemModel>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +104,73 @@ TEST(QrvData, TheHighlightedFolderIsTheOneTheButtonsUse) {
     }
     desk.window().Command2_Click();
     EXPECT_EQ(desk.window().InfoFilePath(), tree->folder().toStdString() + "/CDINFO");
+}
+
+// The folder list opens where the user left it, but never on a folder that cannot be
+// listed now. /proc can: listing it (as root, where /proc/kmsg holds every reader)
+// neither freezes the program nor keeps it from closing.
+TEST(QrvData, TheListOpensOnTheSavedFolderUnlessItCannotBeListed) {
+    sky::testing::Watchdog dog("opening and closing the catalogue on its saved folder");
+    sky::testing::TempDir home;
+    sky::testing::writeFile(home.file("notes.txt"), "x");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    const struct {
+        const char* what;
+        std::string saved;
+        std::string opened;  // "archive": the archive folder
+    } cases[] = {
+        {"nothing saved", "", "archive"},
+        {"/proc", "/proc", "/proc"},
+        {"a folder gone", home.file("gone"), home.path().string()},
+        {"a file", home.file("notes.txt"), home.path().string()},
+    };
+    for (const auto& c : cases) {
+        Desk desk;
+        platform::Profile(orbdisc::kProfileName).setString("Settings", "LastFolder", c.saved);
+        orbdisc::QrvDataForm window(desk.archive, QStringList{"/"});  // as the program starts
+        orbdisc::FolderList* tree = window.folders();
+        QSignalSpy loaded(tree->model(), SIGNAL(directoryLoaded(QString)));
+        window.show();
+        const std::string opened = c.opened == "archive" ? desk.archive : c.opened;
+        EXPECT_EQ(tree->folder().toStdString(), opened) << c.what;
+        EXPECT_EQ(window.form2()->folders()->folder().toStdString(), opened) << c.what;
+        const auto read = [&] {
+            return std::any_of(loaded.begin(), loaded.end(),
+                               [&](const QList<QVariant>& a) { return a.at(0) == QString::fromStdString(opened); });
+        };
+        for (int i = 0; i < 600 && !read(); ++i) loaded.wait(100);
+        EXPECT_TRUE(read()) << c.what;
+        window.close();
+    }
+    qputenv("HOME", savedHome);
+}
+
+// The scene window opens clear of the details Fill Details has just filled: beside the
+// window where the screen has room, else below the details, the window moving up.
+TEST(QrvData, TheSceneWindowOpensClearOfTheDetails) {
+    struct Restore {
+        ~Restore() { platform::overrideAvailableArea({}); }
+    } restore;
+    for (const QRect area : {QRect(0, 0, 1280, 1024), QRect(0, 0, 1024, 768)}) {
+        SCOPED_TRACE(area.height());
+        platform::overrideAvailableArea(area);
+        Desk desk;
+        desk.cd("cd1", of::SensorCd("PAN", "B "));
+        orbdisc::QrvDataForm& main = desk.window();
+        main.move(area.center() - main.rect().center());
+        main.show();
+        main.folders()->choose(fromPath(desk.shelf + "/cd1"));
+        QTest::mouseClick(main.findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        ASSERT_TRUE(desk.form2().isVisible());
+        auto* frame = main.findChild<QGroupBox*>();
+        ASSERT_TRUE(frame && frame->title() == "Details");
+        const QRect details(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+        const QRect scene = platform::frameRect(&desk.form2());
+        EXPECT_TRUE(area.contains(scene));
+        EXPECT_TRUE(area.contains(platform::frameRect(&main)));
+        EXPECT_FALSE(scene.intersects(details));
+    }
 }
 
 TEST(QrvData, FillDetailsShowsTheCdAndGoesOnToTheSceneWindow) {
