@@ -5,6 +5,7 @@
 #include "skyloom/formats/FileFormats.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/NoDataTag.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/SampleTransform.h"
 #include "raster/core/TiffHandles.h"
@@ -47,10 +48,19 @@ BandRule BurnInRule(const CSkyloomDoc& doc, double top = INFINITY) {
 // ---- GeoTIFF to ".mrz"
 
 // 8- and 16-bit unsigned samples keep their width; every other kind is written as
-// 32-bit reals, which hold their values.
-SampleKind MrzKindFor(SampleKind kind) {
-    if (kind == SampleKind::UInt8 || kind == SampleKind::UInt16) return kind;
+// 32-bit reals, which hold their values. A ".mrz" header cannot declare no-data, so
+// where the GeoTIFF declares a value its samples hold, they are written as reals too,
+// with no number in place of no-data.
+SampleKind MrzKindFor(SampleKind kind, bool noData) {
+    if (!noData && (kind == SampleKind::UInt8 || kind == SampleKind::UInt16)) return kind;
     return SampleKind::Float32;
+}
+
+std::optional<raster::NoDataRule> ImportNoData(TIFF* tif, SampleKind kind) {
+    const std::optional<double> declared = raster::ReadNoData(tif);
+    const std::optional<double> held = declared ? raster::NoDataInKind(kind, *declared) : std::nullopt;
+    if (!held) return std::nullopt;
+    return raster::NoDataRule{*held, NAN};
 }
 
 void FillImportRecord(CSkyloomDoc& doc, const TiffLayout& layout, SampleKind out) {
@@ -129,7 +139,8 @@ raster::RowsResult ImportAllRows(CFileFormats& ff, TIFF* tif, const TiffLayout& 
     raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Importing to mrz format ....",
                                          std::int64_t(layout.rows) * layout.Planes());
     platform::WaitCursor wait;
-    const BandRule rule = BurnInRule(*ff.m_pDoc);
+    BandRule rule = BurnInRule(*ff.m_pDoc);
+    rule.noData = ImportNoData(tif, *layout.kind);
     return raster::WithSampleType(*layout.kind, [&](auto in) {
         return raster::WithSampleType(outKind, [&](auto out) {
             return ImportRows<decltype(in), decltype(out)>(tif, layout, rule, fd, progress, range, writeFailed);
@@ -164,7 +175,7 @@ std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::st
     if (!gtif) return -1;
     const TiffLayout layout = TiffLayout::Read(tif.get());
     if (RefuseImport(layout)) return -1;
-    const SampleKind outKind = MrzKindFor(*layout.kind);
+    const SampleKind outKind = MrzKindFor(*layout.kind, ImportNoData(tif.get(), *layout.kind).has_value());
     FillImportRecord(*ff.m_pDoc, layout, outKind);
     raster::CSafeOutput output(mrzPath);
     if (!output.IsOpen()) {
@@ -234,9 +245,18 @@ void SetExportGeoreference(TIFF* tif, CDisplayImageInfo& d) {
 
 // Each row of every band, read as the file is interleaved and written as one
 // pixel-interleaved scanline. False with readFailed set when the file ends early.
+// Real samples that are no number were no data where they came from: the GeoTIFF
+// declares them so.
+template <class T>
+bool HoldsNoNumber(const std::vector<T>& samples) {
+    if constexpr (std::is_floating_point_v<T>)
+        return std::any_of(samples.begin(), samples.end(), [](T v) { return std::isnan(v); });
+    return false;
+}
+
 template <class T>
 bool ExportRows(const CImageInfo& info, const UniqueFd& in, TIFF* tif, const BandRule& rule,
-                raster::detail::ProgressRun& progress, bool& readFailed) {
+                raster::detail::ProgressRun& progress, bool& readFailed, bool& noNumber) {
     const raster::CValueMap<T, T> map(rule);
     const std::size_t cols = info.m_cols, bands = info.m_bands, count = cols * bands;
     std::vector<T> row(count), scan(count);
@@ -250,6 +270,7 @@ bool ExportRows(const CImageInfo& info, const UniqueFd& in, TIFF* tif, const Ban
         } else {
             for (std::size_t b = 0; b < bands; ++b) map.Map(row.data() + b * cols, 1, scan.data() + b, bands, cols);
         }
+        noNumber = noNumber || HoldsNoNumber(scan);
         if (TIFFWriteScanline(tif, scan.data(), std::uint32_t(r), 0) < 0) return false;
         progress.Step();
     }
@@ -277,15 +298,16 @@ std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::str
     if (!gtif) return -1;
     SetExportTags(tif.get(), info, *kind);
     SetExportGeoreference(tif.get(), doc.m_display);
-    bool readFailed = false, written = false;
+    bool readFailed = false, written = false, noNumber = false;
     {
         raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Exporting to GeoTiff format ....", info.m_rows, "");
         platform::WaitCursor wait;
         const BandRule rule = BurnInRule(doc, TopOfBits(*kind, info.m_bitsPerPixel));
         written = raster::WithSampleType(*kind, [&](auto tag) {
-            return ExportRows<decltype(tag)>(info, in, tif.get(), rule, progress, readFailed);
+            return ExportRows<decltype(tag)>(info, in, tif.get(), rule, progress, readFailed, noNumber);
         });
     }
+    if (noNumber) written = raster::WriteNoData(tif.get(), "nan") && written;
     written = raster::FlushGeoTiff(tif.get(), gtif.get()) && written;
     gtif.reset();
     tif.reset();

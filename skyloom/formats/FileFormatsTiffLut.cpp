@@ -7,6 +7,7 @@
 #include "skyloom/formats/FileFormats.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/NoDataTag.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/SampleTransform.h"
 #include "raster/core/TiffRows.h"
@@ -92,10 +93,20 @@ CopyResult CopyTiles(TIFF* in, TIFF* out, const TiffLayout& layout, const raster
     return CopyResult::Done;
 }
 
+// Samples of the declared no-data value stay as they are, and no other sample is
+// written as that value, so the output declares it as the source does.
+void KeepNoData(TIFF* in, const TiffLayout& layout, std::vector<BandRule>& rules) {
+    const std::optional<double> declared = raster::ReadNoData(in);
+    const std::optional<double> held = declared ? raster::NoDataInKind(*layout.kind, *declared) : std::nullopt;
+    if (!held) return;
+    for (BandRule& rule : rules) rule.noData = raster::NoDataRule{*held, std::nullopt};
+}
+
 CopyResult CopyWithRules(CFileFormats& ff, TIFF* in, TIFF* out, const TiffLayout& layout) {
     std::vector<BandRule> rules;
     std::vector<int> ruleOfBand;
     BuildRules(*ff.m_pDoc, layout, rules, ruleOfBand);
+    KeepNoData(in, layout, rules);
     const int units = layout.tiled ? static_cast<int>(TIFFNumberOfTiles(in)) : static_cast<int>(layout.rows) * layout.Planes();
     raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Saving to tif format ....", units);
     platform::WaitCursor wait;
@@ -133,6 +144,7 @@ std::int32_t SaveWithLut(CFileFormats& ff, CTiffStructure& source, const std::st
     }
     CTiffStructure dest;
     if (!dest.OpenForWrite(output.WritePath(), source)) return -1;
+    raster::CopyNoData(source.m_tif.get(), dest.m_tif.get());
     if (layout.bands == 1) TIFFSetField(dest.m_tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     const CopyResult copied = CopyWithRules(ff, source.m_tif.get(), dest.m_tif.get(), layout);
     const bool closed = dest.Close();
