@@ -19,7 +19,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -37,6 +39,18 @@ using raster::detail::UniqueFd;
 
 constexpr const char* kCannotWrite = "ERROR: Opening file for Writing \n Check Write Permission ";
 constexpr const char* kWriteFailed = "Unable to Write to Disk";
+
+// The system's reason for the step that has just failed, taken before anything else
+// can change it; empty when it gave none.
+std::string Reason() { return errno ? std::strerror(errno) : std::string(); }
+
+// "Unable to Write to Disk", with the file, that writing it failed and why: the
+// reason of the step that failed, else the output's own.
+void SayWriteFailed(const std::string& path, std::string why, const raster::CSafeOutput& output) {
+    if (why.empty()) why = output.Error();
+    platform::AfxMessageBox(kWriteFailed, platform::MB_OK,
+                            raster::WriteFailureDetail(path, why.empty() ? "the data could not be stored" : why));
+}
 
 BandRule BurnInRule(const CSkyloomDoc& doc, double top = INFINITY) {
     BandRule rule;
@@ -158,20 +172,22 @@ bool RefuseImport(const TiffLayout& l) {
     return true;
 }
 
-// The key set of a GeoTIFF just opened; null after the message of the step that failed.
-raster::GtifPtr GeoKeysOf(TIFF* tif, const std::string& whyNot) {
+// The key set of a GeoTIFF just opened (read: without keys that cannot be read, as
+// the opening of the document said); null after the message of the step that failed.
+raster::GtifPtr GeoKeysOf(TIFF* tif, const std::string& whyNot, bool reading) {
     if (!tif) {
         platform::AfxMessageBox("Error Opening Geotiff File\n", platform::MB_OK, whyNot);
         return nullptr;
     }
-    raster::GtifPtr gtif = raster::NewGtif(tif);
+    std::string keysDropped;
+    raster::GtifPtr gtif = reading ? raster::NewGtifOrNoKeys(tif, keysDropped) : raster::NewGtif(tif);
     if (!gtif) platform::AfxMessageBox("failed in GTIFNew\n");
     return gtif;
 }
 
 std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::string& mrzPath) {
     raster::TiffPtr tif = raster::OpenTiff(tiffPath, "r");
-    raster::GtifPtr gtif = GeoKeysOf(tif.get(), tiffPath + ": it cannot be read as a TIFF file");
+    raster::GtifPtr gtif = GeoKeysOf(tif.get(), tiffPath + ": it cannot be read as a TIFF file", true);
     if (!gtif) return -1;
     const TiffLayout layout = TiffLayout::Read(tif.get());
     if (RefuseImport(layout)) return -1;
@@ -182,11 +198,13 @@ std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::st
         platform::AfxMessageBox(kCannotWrite, platform::MB_OK, mrzPath + ": " + output.Error());
         return -1;
     }
+    errno = 0;
     UniqueFd fd = UniqueFd::Open(output.WritePath(), O_WRONLY);
     bool writeFailed = !fd.IsOpen();
     SampleRange range;
     const auto rows =
         writeFailed ? raster::RowsResult::Stopped : ImportAllRows(ff, tif.get(), layout, outKind, fd, range, writeFailed);
+    std::string why = writeFailed ? Reason() : std::string();
     if (rows == raster::RowsResult::ReadError || rows == raster::RowsResult::Refused) {
         platform::AfxMessageBox("Unsupported || Error in reading");
         return -1;
@@ -194,8 +212,9 @@ std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::st
     // The header follows the samples: its statistics are those of the samples written.
     range.Store(ff.m_pDoc->m_image[0]);
     if (!writeFailed && ff.WriteMRZHeader(output.WritePath()) != 1) return -1;
-    if (writeFailed || !fd.Close() || !output.Commit()) {
-        platform::AfxMessageBox(kWriteFailed);
+    if (!writeFailed && !fd.Close()) writeFailed = true, why = Reason();
+    if (writeFailed || !output.Commit()) {
+        SayWriteFailed(mrzPath, why, output);
         return -1;
     }
     ff.m_writtenPath = output.FinalPath();
@@ -294,11 +313,13 @@ std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::str
     const double bytes = double(info.m_cols) * info.m_rows * info.m_bands * raster::BytesOf(*kind);
     raster::TiffPtr tif = output.IsOpen() ? raster::OpenTiff(output.WritePath(), bytes > 3.5e9 ? "w8" : "w") : nullptr;
     raster::GtifPtr gtif = GeoKeysOf(tif.get(), tiffPath + ": " + (output.IsOpen() ? "the TIFF file cannot be created"
-                                                                                    : output.Error()));
+                                                                                    : output.Error()),
+                                      false);
     if (!gtif) return -1;
     SetExportTags(tif.get(), info, *kind);
     SetExportGeoreference(tif.get(), doc.m_display);
     bool readFailed = false, written = false, noNumber = false;
+    errno = 0;
     {
         raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Exporting to GeoTiff format ....", info.m_rows, "");
         platform::WaitCursor wait;
@@ -307,12 +328,17 @@ std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::str
             return ExportRows<decltype(tag)>(info, in, tif.get(), rule, progress, readFailed, noNumber);
         });
     }
+    std::string why = written ? std::string() : Reason();
     if (noNumber) written = raster::WriteNoData(tif.get(), "nan") && written;
-    written = raster::FlushGeoTiff(tif.get(), gtif.get()) && written;
+    if (!raster::FlushGeoTiff(tif.get(), gtif.get()) && written) written = false, why = Reason();
     gtif.reset();
     tif.reset();
+    if (readFailed) {
+        platform::AfxMessageBox("Could not open file for reading", platform::MB_OK, mrzPath + ": it ends before its last row");
+        return -1;
+    }
     if (!written || !output.Commit()) {
-        platform::AfxMessageBox(readFailed ? "Could not open file for reading" : kWriteFailed);
+        SayWriteFailed(tiffPath, why, output);
         return -1;
     }
     ff.m_writtenPath = output.FinalPath();
@@ -392,13 +418,16 @@ std::int32_t SaveMrz(CFileFormats& ff, const std::string& sourcePath, const std:
         return -1;
     }
     if (!WriteSaveHeader(ff, sameFile, src, output.WritePath())) return -1;
+    errno = 0;
     UniqueFd out = UniqueFd::Open(output.WritePath(), O_WRONLY);
     bool ok = out.IsOpen() && SaveAllRows(ff, src, out);
     const std::uint64_t pixelEnd = info.m_headerLength + std::uint64_t(info.m_rows) * info.m_cols * info.m_bands *
                                                              (info.m_dataType == MRZ_TYPE_UINT8 ? 1 : 2);
     if (ok && sameFile) ok = CopyTail(src, out, pixelEnd);
-    if (!out.Close() || !ok || !output.Commit()) {
-        platform::AfxMessageBox(kWriteFailed);
+    std::string why = ok ? std::string() : Reason();
+    if (!out.Close() && ok) ok = false, why = Reason();
+    if (!ok || !output.Commit()) {
+        SayWriteFailed(destPath, why, output);
         return -1;
     }
     ff.m_writtenPath = output.FinalPath();

@@ -341,12 +341,13 @@ TEST_F(BurnLut, FailuresLeaveTheSourceAsItWasAndNoTemporaryFile) {
     struct Case {
         const char* name;
         std::function<void()> arrange, restore;
-        std::string message;
+        std::string message, detail;
     };
+    // Beside the old texts: the file, that writing it failed, and why.
     const std::vector<Case> cases = {
         {"read-only source", [&] { ::chmod(src.c_str(), 0444); }, [&] { ::chmod(src.c_str(), 0644); },
-         "Error in creating outputfile : 1014"},
-        {"disk full", [] {}, [] {}, "Unable to Write to Disk"},
+         "Error in creating outputfile : 1014", src + ": writing failed: the destination is read-only"},
+        {"disk full", [] {}, [] {}, "Unable to Write to Disk", src + ": writing failed: File too large"},
     };
     for (const auto& c : cases) {
         ui.messages.clear();
@@ -360,6 +361,7 @@ TEST_F(BurnLut, FailuresLeaveTheSourceAsItWasAndNoTemporaryFile) {
         c.restore();
         EXPECT_EQ(result, -1) << c.name;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(ui.messages.back().detail, c.detail) << c.name;
         EXPECT_EQ(readFile(src), before) << c.name;
         EXPECT_EQ(Entries(), 1u) << c.name;
     }
@@ -390,12 +392,12 @@ TEST_F(BurnLut, SourcesThatCannotBeTakenAreRefused) {
     EXPECT_EQ(ff->SaveGeoTiffWithLut(src, dir.file("no/folder/out.tif")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"});
     // Beside the old text: the file and the reason (a folder nobody can write into).
-    EXPECT_EQ(ui.messages.back().detail, dir.file("no/folder/out.tif") + ": No such file or directory");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("no/folder/out.tif") + ": writing failed: No such file or directory");
     sky::testing::writeFile(dir.file("plain"), "a file, not a folder");
     ui.messages.clear();
     EXPECT_EQ(ff->SaveGeoTiffWithLut(src, dir.file("plain/out.tif")), -1);
     ASSERT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"});
-    EXPECT_EQ(ui.messages.back().detail, dir.file("plain/out.tif") + ": Not a directory");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("plain/out.tif") + ": writing failed: Not a directory");
 }
 
 }  // namespace

@@ -357,7 +357,7 @@ TEST_F(GeoTiffCropTest, RefusalsAndFailures) {
 
     EXPECT_EQ(crop({0, 0, 10, 10}, dir.file("no/such/folder/x.tif")), -1);
     EXPECT_EQ(ui.lastText(), "Error Opening Geotiff File\n");
-    EXPECT_EQ(ui.messages.back().detail, dir.file("no/such/folder/x.tif") + ": No such file or directory");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("no/such/folder/x.tif") + ": writing failed: No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
