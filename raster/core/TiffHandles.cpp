@@ -70,6 +70,18 @@ int getWithoutKeys(tiff_t* tif, pinfo_t tag, int* count, void* value) {
     return defaultMethods().get(tif, tag, count, value);
 }
 
+// Why a key directory was refused when libgeotiff said nothing: a key count beyond
+// what the directory holds, as far as it can be told.
+std::string KeyDirectoryProblem(TIFF* tif) {
+    std::uint16_t count = 0;
+    std::uint16_t* entries = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_GEOKEYDIRECTORY, &count, &entries) && entries && count >= 4 &&
+        entries[3] > (count - 4) / 4)
+        return "its GeoKey directory claims " + std::to_string(entries[3]) + " keys but holds " +
+               std::to_string((count - 4) / 4);
+    return "its GeoKey directory cannot be read";
+}
+
 // A library's message with the file's path left off its front.
 std::string WithoutPath(const std::string& said, const std::string& path) {
     std::string text = said;
@@ -151,7 +163,9 @@ GtifPtr NewGtifOrNoKeys(TIFF* tif, std::string& dropped) {
     TIFFMethod methods = defaultMethods();
     methods.get = getWithoutKeys;
     GtifPtr bare(GTIFNewWithMethodsEx(tif, &methods, onGtifMessage, nullptr));
-    if (bare) dropped = said.empty() ? "its GeoKey directory cannot be read" : said;
+    if (bare) dropped = said.empty() ? KeyDirectoryProblem(tif) : said;
+    // A sentence of its own is made of it by the caller.
+    while (!dropped.empty() && (dropped.back() == '.' || dropped.back() == ' ')) dropped.pop_back();
     return bare;
 }
 

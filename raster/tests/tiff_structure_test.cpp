@@ -168,8 +168,12 @@ TEST_F(TiffStructureTest, KeysThatCannotBeReadAreLeftOut) {
         CTiffStructure t;
         ASSERT_TRUE(t.OpenForRead(src)) << ui.lastText();
         EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
-        EXPECT_FALSE(t.m_keysDropped.empty());
+        EXPECT_NE(t.m_keysDropped.find(how == fixture::SpoiledKeys::Count ? "claims 5000 keys but holds 4"
+                                                                           : "GeoDoubleParams"),
+                  std::string::npos)
+            << t.m_keysDropped;
         EXPECT_EQ(t.m_keysDropped.find(src), std::string::npos) << t.m_keysDropped;
+        EXPECT_NE(t.m_keysDropped.back(), '.') << "a clause, not a sentence";
         EXPECT_EQ(t.m_keys.PresentCount(), 0u);
         EXPECT_EQ(t.m_cols, 4u);
         EXPECT_DOUBLE_EQ(t.m_topLeftX, 500000.0);  // the tie point is a tag of its own
