@@ -3,6 +3,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
 #include <QLineSeries>
 #include <QTimer>
 #include <QValueAxis>
@@ -17,8 +18,14 @@ namespace {
 
 bool g_unavailable = false;
 
-// At most this many position labels on the x axis; the others are left out.
+// At most this many position labels on the x axis, and no more than fit the chart's
+// width whole (a label too long for its room would be cut to "..."); the others are
+// left out.
 constexpr int kMaxAxisLabels = 12;
+// Room a label takes beyond its text, and the width beside the plot that the value
+// axis and the margins take.
+constexpr int kLabelGap = 16;
+constexpr int kBesidePlot = 90;
 // Up to this many positions each is drawn as a point too, so a chart of one
 // position still shows.
 constexpr int kMaxMarkedPositions = 40;
@@ -128,7 +135,7 @@ void ChartControl::refresh() {
     auto* x = new QCategoryAxis;
     x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     x->setRange(0, std::max(1, m_rows - 1));
-    const int step = std::max(1, int(std::ceil(double(m_rows) / kMaxAxisLabels)));
+    const int step = std::max(1, int(std::ceil(double(m_rows) / AxisLabelsThatFit())));
     for (int r = 0; r < m_rows; r += step)
         if (!m_rowLabels[r].empty() && !x->categoriesLabels().contains(qs(m_rowLabels[r])))
             x->append(qs(m_rowLabels[r]), r);
@@ -156,6 +163,20 @@ void ChartControl::refresh() {
         series->attachAxis(x);
         series->attachAxis(y);
     }
+}
+
+int ChartControl::AxisLabelsThatFit() const {
+    const QFontMetrics metrics(chart()->font());
+    int widest = 1;
+    for (const std::string& label : m_rowLabels) widest = std::max(widest, metrics.horizontalAdvance(qs(label)));
+    const int room = std::max(0, width() - kBesidePlot);
+    return std::clamp(room / (widest + kLabelGap), 2, kMaxAxisLabels);
+}
+
+// A new width holds another number of labels.
+void ChartControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_rows > 0) scheduleRefresh();
 }
 
 ChartControl* createChartControl(QWidget* parent) {

@@ -60,9 +60,14 @@ public:
     QChartView* view() const { return m_view; }
     QChart* chart() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     friend ChartControl* createChartControl(QWidget* parent);
     explicit ChartControl(QWidget* parent);
+    // How many position labels the chart's width holds whole.
+    int AxisLabelsThatFit() const;
     void resizeTable(int rows, int cols);
     void scheduleRefresh();
 

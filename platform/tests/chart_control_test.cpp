@@ -4,6 +4,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
 #include <QLegend>
 #include <QLineSeries>
 #include <QTest>
@@ -120,6 +121,27 @@ TEST(ChartControl, LongProfilesKeepAFewAxisLabels) {
     chart->setChartData({{42}});
     chart->refresh();
     EXPECT_TRUE(lines(*chart).front()->pointsVisible());
+}
+
+// No more position labels than the width holds whole: a narrow chart shows fewer,
+// never labels cut to "...".
+TEST(ChartControl, AsManyAxisLabelsAsTheWidthHolds) {
+    auto chart = makeChart();
+    std::vector<std::vector<double>> data(234, std::vector<double>(3, 1.0));
+    chart->setChartData(data);
+    for (int r = 0; r < chart->rowCount(); ++r) chart->setRowLabel(r, " Col " + std::to_string(6 * r));
+    const QFontMetrics metrics(chart->chart()->font());
+    for (const int width : {440, 700, 1400}) {
+        chart->resize(width, 300);
+        chart->refresh();
+        const QStringList labels = xLabels(*chart);
+        int room = 0;
+        for (const QString& l : labels) room += metrics.horizontalAdvance(l);
+        EXPECT_GE(labels.size(), 2) << width;
+        EXPECT_LE(labels.size(), 12) << width;
+        EXPECT_LT(room, width - 80) << width << ": " << labels.join("|").toStdString();
+        if (width == 1400) EXPECT_EQ(labels.size(), 12);
+    }
 }
 
 TEST(ChartControl, RendersTheLines) {

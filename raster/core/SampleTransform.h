@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -35,6 +36,36 @@ inline int LutLevel(double x, double minimum, double range) {
     return static_cast<int>(level);
 }
 
+// Samples that hold a band's declared no-data value are no data: the rule leaves
+// them alone and writes them as `writtenAs` (the value itself when unset), and moves
+// any other sample that would land on that value one step away, so a reader still
+// tells the two apart.
+struct NoDataRule {
+    double value = 0.0;  // NaN: samples that are no number
+    std::optional<double> writtenAs;
+
+    bool Holds(double x) const { return std::isnan(value) ? std::isnan(x) : x == value; }
+    double Written() const { return writtenAs.value_or(value); }
+    bool KeepsValue() const { return !writtenAs || Holds(*writtenAs); }
+};
+
+// The declared no-data value as samples of a kind hold it: reals at their own
+// precision, integers only when whole and within their range; nothing when no
+// sample can hold it.
+inline std::optional<double> NoDataInKind(SampleKind kind, double declared) {
+    return WithSampleType(kind, [declared](auto tag) -> std::optional<double> {
+        using T = decltype(tag);
+        if (std::isnan(declared)) return std::is_floating_point_v<T> ? std::optional(declared) : std::nullopt;
+        if constexpr (std::is_floating_point_v<T>) {
+            if (std::fabs(declared) > std::numeric_limits<T>::max()) return std::nullopt;
+            return static_cast<double>(static_cast<T>(declared));
+        } else {
+            const T held = ClampToSample<T>(declared);
+            return static_cast<double>(held) == declared ? std::optional(declared) : std::nullopt;
+        }
+    });
+}
+
 struct BandRule {
     // 256 output levels indexed by the sample's level; null: the band has no table.
     const std::uint16_t* table = nullptr;
@@ -46,10 +77,14 @@ struct BandRule {
     BrightContrast bc;
     // Results above this are clipped to it (the top of the samples' bit width).
     double top = std::numeric_limits<double>::infinity();
+    std::optional<NoDataRule> noData;
 
-    bool IsIdentity() const { return !table && bc.IsNeutral() && std::isinf(top); }
+    bool IsIdentity() const {
+        return !table && bc.IsNeutral() && std::isinf(top) && (!noData || noData->KeepsValue());
+    }
 
     double Apply(double x) const {
+        if (noData && noData->Holds(x)) return noData->Written();
         if (std::isnan(x)) return x;
         double y = x;
         if (table) {
@@ -67,15 +102,13 @@ class CValueMap {
 public:
     static constexpr bool kTabled = sizeof(In) <= 2 && std::is_integral_v<In>;
 
-    explicit CValueMap(const BandRule& rule) : m_rule(rule), m_identity(MovesUnchanged(rule)) {
+    explicit CValueMap(const BandRule& rule)
+        : m_rule(rule), m_identity(MovesUnchanged(rule)), m_noDataMark(NoDataMark(rule)) {
         if (m_identity) return;  // moved as they are, without a table
         if constexpr (kTabled) {
             constexpr int count = 1 << (8 * sizeof(In));
             m_table.resize(count);
-            for (int i = 0; i < count; ++i) {
-                const In v = static_cast<In>(i + std::numeric_limits<In>::min());
-                m_table[i] = ClampToSample<Out>(rule.Apply(static_cast<double>(v)));
-            }
+            for (int i = 0; i < count; ++i) m_table[i] = Convert(static_cast<In>(i + std::numeric_limits<In>::min()));
         }
     }
 
@@ -84,10 +117,8 @@ public:
             if (m_identity) return v;
         if constexpr (kTabled)
             return m_table[Index(v)];
-        else if constexpr (std::is_same_v<In, Out>)
-            return std::isnan(static_cast<double>(v)) ? v : ClampToSample<Out>(m_rule.Apply(static_cast<double>(v)));
         else
-            return ClampToSample<Out>(m_rule.Apply(static_cast<double>(v)));
+            return Convert(v);
     }
 
     // n samples from src (every srcStride-th) to dst (every dstStride-th); the two may
@@ -115,8 +146,27 @@ private:
     // always clipped at the top of a 32-bit sample, so they always take the rule.)
     static bool MovesUnchanged(const BandRule& rule) {
         if constexpr (std::is_same_v<In, Out> && std::is_integral_v<In>)
-            return !rule.table && rule.bc.IsNeutral() && rule.top >= static_cast<double>(std::numeric_limits<In>::max());
+            return !rule.table && rule.bc.IsNeutral() &&
+                   rule.top >= static_cast<double>(std::numeric_limits<In>::max()) &&
+                   (!rule.noData || rule.noData->KeepsValue());
         return false;
+    }
+    // The sample no-data is written as, when an output sample can hold it exactly.
+    static std::optional<Out> NoDataMark(const BandRule& rule) {
+        if (!rule.noData) return std::nullopt;
+        const double written = rule.noData->Written();
+        const Out mark = ClampToSample<Out>(written);
+        if (!(static_cast<double>(mark) == written)) return std::nullopt;  // also NaN, which no result equals
+        return mark;
+    }
+    Out Convert(In v) const {
+        const double x = static_cast<double>(v);
+        const Out y = ClampToSample<Out>(m_rule.Apply(x));
+        if (!m_noDataMark || y != *m_noDataMark || m_rule.noData->Holds(x)) return y;
+        if constexpr (std::is_floating_point_v<Out>)
+            return std::nextafter(y, std::numeric_limits<Out>::infinity());
+        else
+            return y < std::numeric_limits<Out>::max() ? static_cast<Out>(y + 1) : static_cast<Out>(y - 1);
     }
     static void Copy(const std::uint8_t* in, std::size_t srcStride, std::uint8_t* out, std::size_t dstStride,
                      std::size_t n) {
@@ -132,6 +182,7 @@ private:
 
     BandRule m_rule;
     bool m_identity;
+    std::optional<Out> m_noDataMark;
     std::vector<Out> m_table;
 };
 

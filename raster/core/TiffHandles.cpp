@@ -3,6 +3,7 @@
 #include "raster/core/RegularFile.h"
 
 #include <geo_normalize.h>
+#include <geo_tiffp.h>
 #include <geotiff.h>
 #include <tiffio.h>
 #include <xtiffio.h>
@@ -12,6 +13,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace raster {
@@ -52,6 +54,42 @@ ProjLogFunc projLogFunc() {
     return f;
 }
 
+// libtiff's tag access for libgeotiff, the key directory left out: the keys of a
+// directory that cannot be read are not read at all.
+TIFFMethod& defaultMethods() {
+    static TIFFMethod methods = [] {
+        TIFFMethod m{};
+        _GTIFSetDefaultTIFF(&m);
+        return m;
+    }();
+    return methods;
+}
+
+int getWithoutKeys(tiff_t* tif, pinfo_t tag, int* count, void* value) {
+    if (tag == GTIFF_GEOKEYDIRECTORY) return 0;
+    return defaultMethods().get(tif, tag, count, value);
+}
+
+// Why a key directory was refused when libgeotiff said nothing: a key count beyond
+// what the directory holds, as far as it can be told.
+std::string KeyDirectoryProblem(TIFF* tif) {
+    std::uint16_t count = 0;
+    std::uint16_t* entries = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_GEOKEYDIRECTORY, &count, &entries) && entries && count >= 4 &&
+        entries[3] > (count - 4) / 4)
+        return "its GeoKey directory claims " + std::to_string(entries[3]) + " keys but holds " +
+               std::to_string((count - 4) / 4);
+    return "its GeoKey directory cannot be read";
+}
+
+// A library's message with the file's path left off its front.
+std::string WithoutPath(const std::string& said, const std::string& path) {
+    std::string text = said;
+    for (const std::string& prefix : {path + ": ", path + ":"})
+        while (!prefix.empty() && text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+    return text;
+}
+
 }  // namespace
 
 void TiffCloser::operator()(TIFF* tif) const {
@@ -72,6 +110,27 @@ void InstallTiffMessageHandlers() {
     });
 }
 
+namespace {
+
+bool IsJpegYCbCr(TIFF* tif) {
+    std::uint16_t compression = 0, photometric = 0;
+    return TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression) && compression == COMPRESSION_JPEG &&
+           TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_YCBCR;
+}
+
+// libtiff's JPEG codec turns YCbCr (subsampled or not) into RGB as it decodes.
+TiffPtr AskRgb(TiffPtr tif) {
+    if (tif && IsJpegYCbCr(tif.get())) TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    return tif;
+}
+
+}  // namespace
+
+bool ReadsYCbCrAsRgb(TIFF* tif) {
+    int mode = 0;
+    return tif && IsJpegYCbCr(tif) && TIFFGetField(tif, TIFFTAG_JPEGCOLORMODE, &mode) && mode == JPEGCOLORMODE_RGB;
+}
+
 TiffPtr OpenTiff(const std::string& path, const char* mode) {
     InstallTiffMessageHandlers();
     std::string m = mode ? mode : "r";
@@ -86,13 +145,28 @@ TiffPtr OpenTiff(const std::string& path, const char* mode) {
     if (fd < 0) return nullptr;
     TIFF* tif = XTIFFFdOpen(fd, path.c_str(), m.c_str());
     if (!tif) ::close(fd);
-    return TiffPtr(tif);
+    return AskRgb(TiffPtr(tif));
 }
 
 GtifPtr NewGtif(TIFF* tif) {
     InstallTiffMessageHandlers();
     if (!tif) return nullptr;
     return GtifPtr(GTIFNewEx(tif, onGtifMessage, nullptr));
+}
+
+GtifPtr NewGtifOrNoKeys(TIFF* tif, std::string& dropped) {
+    dropped.clear();
+    if (!tif) return nullptr;
+    const unsigned errors = TiffErrorCount();
+    if (GtifPtr gtif = NewGtif(tif)) return gtif;
+    const std::string said = TiffErrorCount() != errors ? WithoutPath(LastTiffMessage(), TIFFFileName(tif)) : "";
+    TIFFMethod methods = defaultMethods();
+    methods.get = getWithoutKeys;
+    GtifPtr bare(GTIFNewWithMethodsEx(tif, &methods, onGtifMessage, nullptr));
+    if (bare) dropped = said.empty() ? KeyDirectoryProblem(tif) : said;
+    // A sentence of its own is made of it by the caller.
+    while (!dropped.empty() && (dropped.back() == '.' || dropped.back() == ' ')) dropped.pop_back();
+    return bare;
 }
 
 void RouteProjMessages(GTIF* gtif) {
@@ -105,6 +179,21 @@ std::string LastTiffMessage() { return t_lastMessage; }
 unsigned TiffErrorCount() { return t_errorCount; }
 
 void NoteTiffWarning(const std::string& text) { t_lastMessage = "GeoTIFF: " + text; }
+
+std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, const std::string& otherwise) {
+    const std::string said = TiffErrorCount() != errorsBefore ? WithoutPath(LastTiffMessage(), path) : "";
+    return path + ": " + (said.empty() ? otherwise : said);
+}
+
+std::string WriteFailureDetail(const std::string& path, int error, unsigned errorsBefore) {
+    std::string why = error != 0 ? std::strerror(error) : std::string();
+    if (why.empty() && TiffErrorCount() != errorsBefore) why = WithoutPath(LastTiffMessage(), path);
+    return WriteFailureDetail(path, why.empty() ? "the data could not be stored" : why);
+}
+
+std::string WriteFailureDetail(const std::string& path, const std::string& reason) {
+    return path + ": writing failed: " + reason;
+}
 
 bool FlushGeoTiff(TIFF* tif, GTIF* gtif) {
     bool ok = true;

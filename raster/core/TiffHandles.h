@@ -25,8 +25,16 @@ void InstallTiffMessageHandlers();
 // opened for reading are read, never memory-mapped: reads go straight into the
 // caller's buffers, and a file cut short by someone else cannot fault the program.
 TiffPtr OpenTiff(const std::string& path, const char* mode);
+// A JPEG-compressed YCbCr file opened for reading by OpenTiff has its samples handed
+// over as red, green and blue, whole samples as in any RGB file.
+bool ReadsYCbCrAsRgb(TIFF* tif);
 // GTIFNew whose messages go to our handler; null on failure.
 GtifPtr NewGtif(TIFF* tif);
+// GTIFNew; when the file's GeoKey directory cannot be read (a key count or an index
+// beyond its tables), a key set without any key instead, so that the image itself
+// can still be read, as GDAL reads it. `dropped` then says why the keys were left
+// out, else it is emptied. Null only when no key set can be made at all.
+GtifPtr NewGtifOrNoKeys(TIFF* tif, std::string& dropped);
 
 // The projection library that libgeotiff uses to normalise a definition reports into
 // our handler as well; call before GTIFGetDefn or GTIFPrintDefnEx.
@@ -39,6 +47,17 @@ std::string LastTiffMessage();
 unsigned TiffErrorCount();
 // Keeps a warning of the suite's own as the last message (not counted as an error).
 void NoteTiffWarning(const std::string& text);
+
+// The detail of a message about a file: "path: reason", the reason being what the
+// libraries reported since the error count was `errorsBefore` (the path they may put
+// in front of it not repeated), else `otherwise`.
+std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, const std::string& otherwise);
+// The detail of a message about a file that could not be written: its path, that
+// writing it failed, and why: the system's reason for `error` (an errno value) when
+// there is one, else what the libraries reported since `errorsBefore`.
+std::string WriteFailureDetail(const std::string& path, int error, unsigned errorsBefore);
+// The same with the reason in words ("Permission denied").
+std::string WriteFailureDetail(const std::string& path, const std::string& reason);
 
 // Writes the keys of a file open for writing and flushes its directory; false when
 // either fails. Leaves both handles open.

@@ -2,11 +2,13 @@
 
 #include "platform/core/Messages.h"
 #include "raster/core/GeoKeyCopy.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/TiffWriting.h"
 
 #include <tiffio.h>
 #include <xtiffio.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -111,18 +113,34 @@ bool CTiffStructure::CanEncode(std::uint16_t compression) {
     }
 }
 
+// Why a file could not be opened, beside the old text: what libtiff said, else the
+// file's own problem. A file being written failed writing.
+static std::string OpenFailure(const std::string& path, bool reading, int error, unsigned errorsBefore) {
+    if (!reading) return raster::WriteFailureDetail(path, error, errorsBefore);
+    const std::string problem = raster::FileProblem(path);
+    return raster::TiffFailureDetail(path, errorsBefore, problem.empty() ? "it is not a TIFF file" : problem);
+}
+
 // Opens the file and its key set; false after the message of the step that failed,
-// holding neither then.
-static bool OpenFileAndKeys(raster::TiffPtr& tif, raster::GtifPtr& gtif, const std::string& path, const char* mode) {
+// holding neither then. A file read whose keys cannot be read is read without them,
+// noted in keysDropped.
+static bool OpenFileAndKeys(raster::TiffPtr& tif, raster::GtifPtr& gtif, const std::string& path, const char* mode,
+                            std::string& keysDropped) {
     gtif.reset();
+    keysDropped.clear();
+    const bool reading = mode[0] == 'r';
+    const unsigned errors = raster::TiffErrorCount();
+    errno = 0;
     tif = raster::OpenTiff(path, mode);
     if (!tif) {
-        platform::AfxMessageBox("failure in opening tif file\n");
+        const int error = errno;
+        platform::AfxMessageBox("failure in opening tif file\n", platform::MB_OK, OpenFailure(path, reading, error, errors));
         return false;
     }
-    gtif = raster::NewGtif(tif.get());
+    gtif = reading ? raster::NewGtifOrNoKeys(tif.get(), keysDropped) : raster::NewGtif(tif.get());
     if (!gtif) {
-        platform::AfxMessageBox("failed in GTIFNew\n");
+        platform::AfxMessageBox("failed in GTIFNew\n", platform::MB_OK,
+                                raster::TiffFailureDetail(path, errors, "its GeoKeys cannot be read"));
         tif.reset();
         return false;
     }
@@ -130,7 +148,7 @@ static bool OpenFileAndKeys(raster::TiffPtr& tif, raster::GtifPtr& gtif, const s
 }
 
 bool CTiffStructure::OpenForRead(const std::string& path) {
-    if (!OpenFileAndKeys(m_tif, m_gtif, path, "r")) return false;
+    if (!OpenFileAndKeys(m_tif, m_gtif, path, "r", m_keysDropped)) return false;
     m_writing = false;
     m_path = path;
     return ReadTagsAndKeys(m_tif.get(), m_gtif.get());
@@ -146,7 +164,8 @@ static bool NeedsBigTiff(const CTiffStructure& source) {
 
 bool CTiffStructure::OpenForWrite(const std::string& path, const CTiffStructure& source) {
     m_path = path;
-    if (!OpenFileAndKeys(m_tif, m_gtif, path, NeedsBigTiff(source) ? "w8" : "w")) return false;
+    std::string none;
+    if (!OpenFileAndKeys(m_tif, m_gtif, path, NeedsBigTiff(source) ? "w8" : "w", none)) return false;
     m_writing = true;
     return CopyFrom(source);
 }
@@ -205,6 +224,8 @@ void CTiffStructure::ReadBasicTags(TIFF* tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &m_planarConfig);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &m_compression);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &m_photometric);
+    // Read through libtiff's conversion, the samples are red, green and blue.
+    if (raster::ReadsYCbCrAsRgb(tif)) m_photometric = PHOTOMETRIC_RGB;
     m_extraSamples = raster::ReadExtraSamples(tif);
     std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
     for (auto& c : m_colorMap) c.clear();

@@ -50,8 +50,10 @@ public:
     CTiffStructure(const CTiffStructure&) = delete;
     CTiffStructure& operator=(const CTiffStructure&) = delete;
 
-    // Shows "failure in opening tif file\n" or "failed in GTIFNew\n" and returns false
-    // when the file or its key set cannot be opened.
+    // Shows "failure in opening tif file\n" or "failed in GTIFNew\n", with the file and
+    // the reason, and returns false when the file or its key set cannot be opened. A
+    // file whose GeoKey directory cannot be read is opened without its keys, and
+    // m_keysDropped says why (the caller decides whether to tell the user).
     bool OpenForRead(const std::string& path);
     // Creates (or truncates) the file and copies the source's tags and keys into it.
     // The source must be open for reading.
@@ -91,6 +93,7 @@ public:
     std::vector<double> m_pixelScale;  // ModelPixelScaleTag: ScaleX, ScaleY, ScaleZ
     GeoKeySet m_keys;
     std::vector<std::string> m_keysLeftOut;  // keys of the source the last copy left out, why
+    std::string m_keysDropped;               // why a file read was read without its GeoKeys
     std::string m_report;
     std::uint32_t m_rows = 0;
     std::uint32_t m_cols = 0;

@@ -308,6 +308,42 @@ inline bool DamageStrile(const std::string& path, std::uint32_t strile) {
     return std::fclose(f) == 0 && ok;
 }
 
+// Spoils the GeoKey directory of a little-endian classic TIFF written above, the two
+// ways GDAL still opens with a warning: a key count far beyond the directory, or a
+// key whose values lie beyond the end of GeoDoubleParams.
+enum class SpoiledKeys { Count, Index };
+inline bool SpoilGeoKeyDirectory(const std::string& path, SpoiledKeys how) {
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) return false;
+    auto at = [f](long offset, void* out, std::size_t n) {
+        return std::fseek(f, offset, SEEK_SET) == 0 && std::fread(out, 1, n, f) == n;
+    };
+    auto put = [f](long offset, const void* in, std::size_t n) {
+        return std::fseek(f, offset, SEEK_SET) == 0 && std::fwrite(in, 1, n, f) == n;
+    };
+    std::uint32_t ifd = 0;
+    std::uint16_t entries = 0;
+    bool ok = at(4, &ifd, 4) && at(long(ifd), &entries, 2);
+    long directory = -1;
+    for (std::uint16_t i = 0; ok && i < entries; ++i) {
+        std::uint16_t tag = 0;
+        std::uint32_t count = 0, offset = 0;
+        const long entry = long(ifd) + 2 + 12 * i;
+        ok = at(entry, &tag, 2) && at(entry + 4, &count, 4) && at(entry + 8, &offset, 4);
+        if (ok && tag == 34735) directory = count * 2 > 4 ? long(offset) : entry + 8;
+    }
+    std::uint16_t keys = 0;
+    ok = ok && directory >= 0 && at(directory + 6, &keys, 2) && keys > 0;
+    if (ok && how == SpoiledKeys::Count) {
+        const std::uint16_t claimed = 5000;
+        ok = put(directory + 6, &claimed, 2);
+    } else if (ok) {
+        const std::uint16_t where[3] = {34736, 1, 900};  // location, count, index
+        ok = put(directory + 8 + 8 * (keys - 1) + 2, where, 6);
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
 // While it lives, no file of this process may grow beyond the given size: writes
 // past it fail as on a full disk.
 class FileSizeLimit {

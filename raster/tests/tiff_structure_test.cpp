@@ -1,4 +1,6 @@
+#include "raster/core/TiffHandles.h"
 #include "raster/core/TiffStructure.h"
+#include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
 #include "platform/testing/ScriptedUi.h"
@@ -115,16 +117,36 @@ TEST_F(TiffStructureTest, OpenForReadFillsTagsGeoreferenceAndKeys) {
     EXPECT_TRUE(t.Close());
 }
 
+// Each refusal names the file and why, libtiff's reason without the path twice.
 TEST_F(TiffStructureTest, FilesThatCannotBeOpenedAreReportedOnce) {
+    using fixture::TiffEntry;
     sky::testing::writeFile(dir.file("junk.tif"), "this is not a tiff at all");
-    const std::string cases[] = {dir.file("missing.tif"), dir.file("junk.tif"), dir.path().string()};
-    for (const auto& path : cases) {
+    sky::testing::writeFile(dir.file("empty.tif"), "");
+    sky::testing::writeFile(dir.file("seven.tif"), std::string("II*\0\x08\0\0", 7));
+    sky::testing::writeFile(dir.file("tile0.tif"),
+                            fixture::BuildTiff({{256, 4, {16}}, {257, 4, {16}}, {258, 3, {8}}, {259, 3, {1}},
+                                                {262, 3, {1}}, {277, 3, {1}}, {322, 3, {0}}, {323, 3, {16}},
+                                                {324, 4, {0}}, {325, 4, {256}}},
+                                               std::string(256, '\0')));
+    const struct { std::string path, reason; } cases[] = {
+        {dir.file("missing.tif"), "No such file or directory"},
+        {dir.file("junk.tif"), "Not a TIFF"},
+        {dir.path().string(), "it is a folder, not a file"},
+        {dir.file("empty.tif"), "Cannot read TIFF header"},
+        {dir.file("seven.tif"), "Cannot read TIFF header"},
+        {dir.file("tile0.tif"), "tile"},
+    };
+    for (const auto& c : cases) {
         ui.messages.clear();
         ::testing::internal::CaptureStderr();
         CTiffStructure t;
-        EXPECT_FALSE(t.OpenForRead(path)) << path;
+        EXPECT_FALSE(t.OpenForRead(c.path)) << c.path;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "library messages must not reach stderr";
-        EXPECT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"}) << path;
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"}) << c.path;
+        const std::string& detail = ui.messages.back().detail;
+        EXPECT_EQ(detail.rfind(c.path + ": ", 0), 0u) << detail;
+        EXPECT_NE(detail.find(c.reason), std::string::npos) << detail;
+        EXPECT_EQ(detail.find(c.path, 1), std::string::npos) << "the path once: " << detail;
         EXPECT_EQ(t.m_tif, nullptr);
     }
     CTiffStructure source, t;
@@ -133,6 +155,36 @@ TEST_F(TiffStructureTest, FilesThatCannotBeOpenedAreReportedOnce) {
     ui.messages.clear();
     EXPECT_FALSE(t.OpenForWrite(dir.file("no/such/folder/out.tif"), source));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"});
+    EXPECT_EQ(ui.messages.back().detail, dir.file("no/such/folder/out.tif") + ": writing failed: No such file or directory");
+}
+
+// A GeoKey directory that cannot be read (GDAL warns and goes on) leaves the keys out
+// and the image readable; why is kept for the caller to tell, nothing is shown here.
+TEST_F(TiffStructureTest, KeysThatCannotBeReadAreLeftOut) {
+    for (const auto how : {fixture::SpoiledKeys::Count, fixture::SpoiledKeys::Index}) {
+        ASSERT_TRUE(fixture::writeTiff(src, TiffRecipe{}));
+        ASSERT_TRUE(fixture::SpoilGeoKeyDirectory(src, how));
+        ui.messages.clear();
+        CTiffStructure t;
+        ASSERT_TRUE(t.OpenForRead(src)) << ui.lastText();
+        EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+        EXPECT_NE(t.m_keysDropped.find(how == fixture::SpoiledKeys::Count ? "claims 5000 keys but holds 4"
+                                                                           : "GeoDoubleParams"),
+                  std::string::npos)
+            << t.m_keysDropped;
+        EXPECT_EQ(t.m_keysDropped.find(src), std::string::npos) << t.m_keysDropped;
+        EXPECT_NE(t.m_keysDropped.back(), '.') << "a clause, not a sentence";
+        EXPECT_EQ(t.m_keys.PresentCount(), 0u);
+        EXPECT_EQ(t.m_cols, 4u);
+        EXPECT_DOUBLE_EQ(t.m_topLeftX, 500000.0);  // the tie point is a tag of its own
+        std::vector<std::uint8_t> row(TIFFScanlineSize(t.m_tif.get()));
+        EXPECT_EQ(TIFFReadScanline(t.m_tif.get(), row.data(), 2, 0), 1);
+        // A sound file drops nothing.
+        ASSERT_TRUE(fixture::writeTiff(dst, TiffRecipe{}));
+        CTiffStructure sound;
+        ASSERT_TRUE(sound.OpenForRead(dst));
+        EXPECT_TRUE(sound.m_keysDropped.empty());
+    }
 }
 
 TEST_F(TiffStructureTest, MissingGeoreferenceGivesDefaultsAndIsNotCopied) {

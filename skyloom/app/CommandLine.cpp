@@ -2,6 +2,40 @@
 
 #include "SkyloomGlobals.h"
 
+namespace {
+
+// The switches, as the framework names them; "p", "pt" and "dde" only in the letter
+// case given, the others in any case.
+struct Switch {
+    const char* name;
+    bool anyCase;
+};
+constexpr Switch kSwitches[] = {{"pt", false},         {"p", false},          {"unregister", true}, {"unregserver", true},
+                                {"dde", false},        {"embedding", true},   {"automation", true}};
+
+bool IsSwitch(const std::string& name) {
+    const std::string lower = sky::app::ToLower(name);
+    for (const Switch& s : kSwitches)
+        if ((s.anyCase ? lower : name) == s.name) return true;
+    return false;
+}
+
+// "-name" and "--name" are switches; "/name" too, as on Windows, but only for a
+// switch's own name, since "/" starts every absolute path here.
+bool TakeSwitch(std::string& param) {
+    if (param.size() > 1 && param[0] == '-') {
+        param.erase(0, param.rfind("--", 0) == 0 ? 2 : 1);
+        return true;
+    }
+    if (param.size() > 1 && param[0] == '/' && IsSwitch(param.substr(1))) {
+        param.erase(0, 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void CCommandLineInfo::ParseParam(const std::string& param, bool flag, bool last) {
     if (flag) ParseParamFlag(param);
     else ParseParamNotFlag(param);
@@ -44,8 +78,7 @@ void CCommandLineInfo::ParseLast(bool last) {
 void ParseCommandLine(const std::vector<std::string>& args, CCommandLineInfo& info) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string param = args[i];
-        bool flag = param.size() > 1 && param[0] == '-';
-        if (flag) param.erase(0, param.rfind("--", 0) == 0 ? 2 : 1);
+        const bool flag = TakeSwitch(param);
         info.ParseParam(param, flag, i + 1 == args.size());
     }
 }

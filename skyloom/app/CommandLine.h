@@ -1,6 +1,7 @@
 #pragma once
-// The program's command line: switches start with "-" (or "--"); the first other
-// argument is a file name, and after -pt the printer, driver and port follow.
+// The program's command line: switches start with "-" (or "--"), or with "/" as on
+// Windows when a switch's name follows; the first other argument is a file name, and
+// after -pt the printer, driver and port follow.
 #include <string>
 #include <vector>
 

@@ -217,12 +217,14 @@ void CLoadToolDlg::SendLoadHint() {
     if (m_pDoc) m_pDoc->UpdateAllViews(nullptr, HINT_LOAD_BANDS);
 }
 
+// The bands as the edits show them: an entry refused while typing stops the load,
+// rather than loading the band the member kept from before.
 void CLoadToolDlg::OnLoad() {
-    if (ChosenBandsValid()) SendLoadHint();
+    if (UpdateData(true) && ChosenBandsValid()) SendLoadHint();
 }
 
 void CLoadToolDlg::OnOK() {
-    if (!ChosenBandsValid()) return;
+    if (!UpdateData(true) || !ChosenBandsValid()) return;
     SendLoadHint();
     OnCancel();
 }

@@ -291,15 +291,22 @@ long CSkyloomView::OnLoadChosenBands(unsigned long, long) {
         LoadImage();
         return 0;
     }
-    // The first load: the window takes the image's width as far as the main window
-    // allows (the display's sampling step follows that width), then the display's
-    // size, smaller than it opened for a small image as larger for a large one.
     m_bWindowFitted = true;
-    const QSize opened = platform::viewClientSize(this);
-    const int wide = int(std::min<std::int64_t>(std::int64_t{doc.m_display.cols} + 1, 1 << 16));
-    platform::fitDocumentWindow(this, QSize(wide, 1), opened);
-    if (LoadImage() == 1) platform::fitDocumentWindow(this, QSize(doc.m_displayWidth, doc.m_displayHeight), QSize());
+    LoadFittingWindow();
     return 0;
+}
+
+// The window takes the image's width as far as the main window allows (the display's
+// sampling step follows that width), then the display's size, smaller than it was for
+// a small image as larger for a large one.
+int CSkyloomView::LoadFittingWindow() {
+    CSkyloomDoc& doc = *m_pDoc;
+    const QSize before = platform::viewClientSize(this);
+    const int wide = int(std::min<std::int64_t>(std::int64_t{doc.m_display.cols} + 1, 1 << 16));
+    platform::fitDocumentWindow(this, QSize(wide, 1), before);
+    const int loaded = LoadImage();
+    if (loaded == 1) platform::fitDocumentWindow(this, QSize(doc.m_displayWidth, doc.m_displayHeight), QSize());
+    return loaded;
 }
 
 void CSkyloomView::OnDestroy() {
@@ -400,15 +407,35 @@ void CSkyloomView::ReopenImage() {
     const bool header = ext == "mrz"   ? m_fileFormats.ReadMRZHeader(doc.m_strImagePath)
                         : ext == "tif" ? m_fileFormats.ReadTiffInfo(doc.m_strImagePath)
                                        : false;
-    // Its size may have changed: the display is made again from the file, and open
-    // full-resolution windows read it again. A file that cannot be shown is not left
-    // behind a picture of what it was.
-    if (!header || (doc.m_state.bImageLoaded == 1 && LoadImage() != 1)) {
+    // Its size may have changed: the display is made again from the file, whole, and
+    // open full-resolution windows read it again. A file that cannot be shown is not
+    // left behind a picture of what it was.
+    const bool loaded = doc.m_state.bImageLoaded == 1;
+    if (loaded) {
+        doc.m_state.zoom = 1;
+        m_zoomRect.moveTopLeft(QPoint(0, 0));
+    }
+    if (!header || (loaded && LoadFittingWindow() != 1)) {
         CloseReplacedImage();
         return;
     }
+    if (loaded) ShowReloaded();
     // The read-outs were of the file replaced.
     if (CMainFrame* frame = AfxGetMainWnd()) frame->ClearReadouts();
+}
+
+// The stretch shown is made again on the new rows, or the rows show unstretched; the
+// marker and the area of interest stay on the picture.
+void CSkyloomView::ShowReloaded() {
+    CSkyloomDoc& doc = *m_pDoc;
+    StretchAgain();
+    const int w = std::max(doc.m_displayWidth, 1), h = std::max(doc.m_displayHeight, 1);
+    m_aoiRect = platform::keptInside(m_aoiRect, QRect(0, 0, w, h));
+    platform::CPoint& click = doc.m_state.ptClick;
+    click.x = int(std::clamp<long long>(click.x, 0, std::max<long long>(doc.m_display.cols, 1) - 1));
+    click.y = int(std::clamp<long long>(click.y, 0, std::max<long long>(doc.m_display.rows, 1) - 1));
+    UpdateMarker();
+    Invalidate();
 }
 
 void CSkyloomView::CloseReplacedImage() {

@@ -236,6 +236,12 @@ private:
     ProductChoice ConvertProduct();
     // Reopens the file when the last writer of the format handler replaced it.
     void ReopenIfReplaced();
+    // 1 loaded, 0 not: the load with the window fitted to the image, as at the first.
+    int LoadFittingWindow();
+    void ShowReloaded();
+    // A stretch shown, made again on rows just loaded: limits set on the sheet as they
+    // were, a computed stretch computed afresh; without a sheet the rows show as loaded.
+    void StretchAgain();
     void ReopenOthersShowing(const std::string& written);
     // Closes the document whose file was replaced by one it cannot show, saying so.
     void CloseReplacedImage();

@@ -187,6 +187,25 @@ long CSkyloomView::OnHistoApply(unsigned long, long) {
     return 0;
 }
 
+void CSkyloomView::StretchAgain() {
+    if (!m_bStretchActive) return;
+    const CHistoSheetCore* sheet = m_histoWorking.m_pSheet.get();
+    if (!sheet || !PrepareStretch()) {
+        // Nothing to make it again with: the rows show as they were loaded.
+        m_bStretchActive = false;
+        BuildDisplay();
+        return;
+    }
+    const int mode = sheet->m_nMode;
+    if (mode == stretch::STRETCH_RAW_VALUES)
+        CopyRawValues();
+    else if (mode == stretch::STRETCH_NONE || mode == stretch::STRETCH_RAW)
+        m_histoWorking.StretchMinMax();
+    else
+        m_histoWorking.ApplyStretch();
+    BuildDisplay();
+}
+
 long CSkyloomView::OnStretchOptions(unsigned long, long) {
     if (!PrepareStretch()) return 0;
     const CHistoSheetCore* sheet = m_histoWorking.m_pSheet.get();

@@ -6,11 +6,13 @@
 #include "raster/core/ImageInfo.h"
 #include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
+#include "raster/core/TiffHandles.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,8 +29,8 @@ namespace {
 
 using enhance::FilePtr;
 
-int Fail(const std::string& text) {
-    platform::AfxMessageBox(text);
+int Fail(const std::string& text, const std::string& detail = {}) {
+    platform::AfxMessageBox(text, platform::MB_OK, detail);
     return -1;
 }
 
@@ -98,7 +100,9 @@ int WriteBandArithmetic(const std::string& source, const std::string& destinatio
         return Fail("Could not open file for reading\n" + source + ": " + refusal);
     raster::CSafeOutput output(destination);
     FilePtr out(output.IsOpen() ? raster::OpenRegularStream(output.WritePath(), "wb") : nullptr);
-    if (!out) return Fail("Could not open file for writing");
+    if (!out)
+        return Fail("Could not open file for writing",
+                    raster::WriteFailureDetail(destination, output.IsOpen() ? std::strerror(errno) : output.Error()));
     const std::size_t length = std::size_t(cols) * bands;
     // Band b of column x: band-interleaved by line or by pixel.
     const std::size_t step = info.m_interleave == 0 ? std::size_t(bands) : 1;
@@ -118,6 +122,7 @@ int WriteBandArithmetic(const std::string& source, const std::string& destinatio
         progress->Show();
     }
     bool readFailed = false;
+    int error = ok ? 0 : errno;  // the system's reason for a failed write, taken at once
     for (int y = 0; y < rows && ok; ++y) {
         platform::WaitCursor wait;
         if (std::fread(row.data(), 1, length, in.get()) != length) {
@@ -133,6 +138,7 @@ int WriteBandArithmetic(const std::string& source, const std::string& destinatio
             hi = std::max(hi, v);
         }
         ok = std::fwrite(result.data(), sizeof(float), result.size(), out.get()) == result.size();
+        if (!ok) error = errno;
         if (progress) progress->StepIt();
     }
     if (progress) {
@@ -144,9 +150,11 @@ int WriteBandArithmetic(const std::string& source, const std::string& destinatio
     FormatMrzHeader(*OutputRecord(info, lo, hi), bytes);
     ok = ok && std::fseek(out.get(), 0, SEEK_SET) == 0 &&
          std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size() && std::fclose(out.release()) == 0;
-    if (!ok) return Fail("Unable to Write to Disk");
+    if (!ok && !error) error = errno;
+    if (!ok) return Fail("Unable to Write to Disk", raster::WriteFailureDetail(destination, error, raster::TiffErrorCount()));
     in.reset();
-    if (!output.Commit()) return Fail("Error in creating outputfile : 1014");
+    if (!output.Commit())
+        return Fail("Error in creating outputfile : 1014", raster::WriteFailureDetail(destination, output.Error()));
     return 1;
 }
 

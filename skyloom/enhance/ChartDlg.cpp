@@ -10,7 +10,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +31,14 @@ template <class W>
 W* Named(W* w, int id) {
     w->setObjectName(QString::number(id));
     return w;
+}
+
+// A row of the panel under the chart, left-aligned.
+QHBoxLayout* PanelRow(std::initializer_list<QWidget*> widgets) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : widgets) row->addWidget(w);
+    row->addStretch(1);
+    return row;
 }
 
 }  // namespace
@@ -57,11 +64,11 @@ bool CChartDlg::Create() {
 
 void CChartDlg::BuildWindow() {
     auto* layout = new QVBoxLayout(this);
-    // The chart may shrink a long way: on a small screen the window then fits beside
-    // the image it charts instead of over it.
-    m_chart->setMinimumSize(240, 120);
+    // Never smaller than a chart whose axis labels and lines can be read; the controls
+    // go in short rows, so the window is narrow enough to fit beside a picture on a
+    // small screen, and over as little of it as can be where it cannot.
+    m_chart->setMinimumSize(kChartLeast);
     layout->addWidget(m_chart, 1);
-    auto* panel = new QGridLayout;
     m_btnRaw = Named(new QRadioButton("Raw", this), IDC_RAW);
     m_btnEnhanced = Named(new QRadioButton("Enhanced", this), IDC_ENHANCED);
     m_btnHorizontal = Named(new QRadioButton("H", this), IDC_HORIZONTAL);
@@ -95,26 +102,18 @@ void CChartDlg::BuildWindow() {
     m_sarNote->setVisible(false);
     auto* quit = Named(new QPushButton("QUIT", this), IDC_QUIT);
     m_staticBands = Named(new QLabel(this), IDC_BANDS);
-    int col = 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{new QLabel("Data  :", this), m_btnRaw, m_btnEnhanced,
-                                                      new QLabel("Profile :", this), m_btnHorizontal, m_btnVertical,
-                                                      profiler, new QLabel("Sampled  : ", this), m_staticStep,
-                                                      m_staticLineLabel, m_comboLine, new QLabel("Factor :", this),
-                                                      m_comboFactor})
-        panel->addWidget(w, 0, col++);
-    col = 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_btnNone, m_btnMean, m_btnStdDev, m_checkSar, m_comboProcess,
-                                                      new QLabel("% samp", this), m_staticSampled, m_comboPercent,
-                                                      m_checkIncludeZeros, save})
-        panel->addWidget(w, 1, col++);
-    col = 0;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{restore, preview, quit, new QLabel("Bands :", this), m_staticBands})
-        panel->addWidget(w, 2, col++);
-    panel->addWidget(m_sarNote, 2, col, 1, -1);
+    layout->addLayout(PanelRow({new QLabel("Data  :", this), m_btnRaw, m_btnEnhanced, new QLabel("Profile :", this),
+                                m_btnHorizontal, m_btnVertical, profiler}));
+    layout->addLayout(PanelRow({new QLabel("Sampled  : ", this), m_staticStep, m_staticLineLabel, m_comboLine,
+                                new QLabel("Factor :", this), m_comboFactor}));
+    layout->addLayout(PanelRow({m_btnNone, m_btnMean, m_btnStdDev, m_checkIncludeZeros}));
+    layout->addLayout(PanelRow({m_checkSar, m_comboProcess, new QLabel("% samp", this), m_staticSampled,
+                                m_comboPercent, save}));
+    layout->addLayout(PanelRow({restore, preview, quit, new QLabel("Bands :", this), m_staticBands}));
+    layout->addLayout(PanelRow({m_sarNote}));
     for (QPushButton* b : {profiler, restore, preview, quit}) b->setAutoDefault(false);
-    layout->addLayout(panel);
-    resize(900, 600);
+    // It opens at that least size; the user may make it larger.
+    resize(minimumSizeHint());
 
     connect(m_btnRaw, &QRadioButton::clicked, this, [this] { OnRaw(); });
     connect(m_btnEnhanced, &QRadioButton::clicked, this, [this] { OnEnhanced(); });

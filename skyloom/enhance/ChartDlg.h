@@ -7,6 +7,7 @@
 #include "skyloom/enhance/DataProfile.h"
 
 #include <QDialog>
+#include <QSize>
 
 #include <array>
 #include <string>
@@ -25,6 +26,9 @@ class ChartControl;
 class CChartDlg : public QDialog {
 public:
     enum { IDD = 311 };
+    // The least size of the chart in which its title, legend, axis labels and lines
+    // can be read.
+    static constexpr QSize kChartLeast{440, 260};
     enum ControlId {
         IDC_CHART = 1197,
         IDC_STEP = 1198,

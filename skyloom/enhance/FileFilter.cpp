@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,17 @@ void SetRows(Kernel& k, std::initializer_list<std::initializer_list<int>> rows) 
 int Fail(const char* text) {
     platform::AfxMessageBox(text);
     return -1;
+}
+
+// A file that could not be written: the message, with the file, that writing it
+// failed and why beside it.
+int FailWriting(const char* text, const std::string& detail) {
+    platform::AfxMessageBox(text, platform::MB_OK, detail);
+    return -1;
+}
+
+std::string WriteDetail(const std::string& path, int error) {
+    return raster::WriteFailureDetail(path, error, raster::TiffErrorCount());
 }
 
 }  // namespace
@@ -307,19 +319,25 @@ int FilterMrzSteps(const std::string& source, const std::string& destination, co
     if (!in) return -1;
     raster::CSafeOutput output(destination);
     FilePtr out(output.IsOpen() ? raster::OpenRegularStream(output.WritePath(), "wb") : nullptr);
-    if (!out) return Fail("Could not open file for writing");
+    if (!out)
+        return FailWriting("Could not open file for writing",
+                           output.IsOpen() ? WriteDetail(destination, errno)
+                                           : raster::WriteFailureDetail(destination, output.Error()));
     std::vector<char> header(MRZ_HEADER_LENGTH);
     bool readFailed = std::fread(header.data(), 1, header.size(), in.get()) != header.size();
     if (readFailed) return Fail("Could not open file for reading");
+    errno = 0;
     if (std::fwrite(header.data(), 1, header.size(), out.get()) != header.size())
-        return Fail("Unable to Write to Disk");
+        return FailWriting("Unable to Write to Disk", WriteDetail(destination, errno));
     const int rows = FilterMrzRows(in.get(), out.get(), info, k, progress, readFailed);
+    const int error = errno;
     if (readFailed) return Fail("Could not open file for reading");
     // Whatever follows the samples stays with them.
     const bool written = rows == 1 && CopyRest(in.get(), out.get()) && std::fclose(out.release()) == 0;
-    if (!written) return Fail("Unable to Write to Disk");
+    if (!written) return FailWriting("Unable to Write to Disk", WriteDetail(destination, rows == 1 ? errno : error));
     in.reset();
-    if (!output.Commit()) return Fail("Error in creating outputfile : 1014");
+    if (!output.Commit())
+        return FailWriting("Error in creating outputfile : 1014", raster::WriteFailureDetail(destination, output.Error()));
     return 1;
 }
 
@@ -409,19 +427,25 @@ int FilterGeoTiffSteps(const std::string& source, const std::string& destination
     if (CheckGeoTiff(source, k, in) != 1) return -1;
     const raster::TiffLayout layout = raster::TiffLayout::Read(in.m_tif.get());
     raster::CSafeOutput output(destination);
-    if (!output.IsOpen()) return Fail("Could not open file for writing");
+    if (!output.IsOpen())
+        return FailWriting("Could not open file for writing", raster::WriteFailureDetail(destination, output.Error()));
     CTiffStructure out;
     if (!out.OpenForWrite(output.WritePath(), in)) return -1;
     TIFFSetField(out.m_tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     bool writeFailed = false;
+    errno = 0;
     const raster::RowsResult result = layout.bits > 8
         ? FilterTiffRows<std::uint16_t>(in.m_tif.get(), out.m_tif.get(), layout, k, progress, writeFailed)
         : FilterTiffRows<std::uint8_t>(in.m_tif.get(), out.m_tif.get(), layout, k, progress, writeFailed);
+    int error = errno;
     if (result == raster::RowsResult::ReadError || result == raster::RowsResult::Refused)
         return Fail("Could not open file for reading");
-    if (writeFailed || result != raster::RowsResult::Done || !out.Close()) return Fail("Unable to Write to Disk");
+    const bool rowsWritten = !writeFailed && result == raster::RowsResult::Done;
+    if (!rowsWritten || !out.Close())
+        return FailWriting("Unable to Write to Disk", WriteDetail(destination, rowsWritten ? errno : error));
     in.Close();
-    if (!output.Commit()) return Fail("Error in creating outputfile : 1014");
+    if (!output.Commit())
+        return FailWriting("Error in creating outputfile : 1014", raster::WriteFailureDetail(destination, output.Error()));
     return 1;
 }
 

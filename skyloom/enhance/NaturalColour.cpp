@@ -10,6 +10,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -99,7 +100,7 @@ bool ProcessNaturalColour(const std::string& input, const std::string& output, p
     if (!layout) return false;
     raster::CSafeOutput target(output);
     if (!target.IsOpen()) {
-        platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION);
+        platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION, raster::WriteFailureDetail(output, target.Error()));
         return false;
     }
     CTiffStructure result;
@@ -110,22 +111,27 @@ bool ProcessNaturalColour(const std::string& input, const std::string& output, p
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     Outcome outcome;
+    errno = 0;
     try {
         outcome = ConvertRows(source.m_tif.get(), *layout, tif, progress);
     } catch (const std::exception&) {
         outcome = Outcome::WriteFailed;
     }
+    int error = errno;  // the reason of a failed write, before anything else sets it
+    errno = 0;
     const bool closed = result.Close();
+    if (outcome != Outcome::WriteFailed) error = errno;
     if (outcome == Outcome::ReadFailed) {
         platform::AfxMessageBox(kMsgReadError);
         return false;
     }
     if (outcome == Outcome::WriteFailed || !closed) {
-        platform::AfxMessageBox(kMsgWriteFailed);
+        platform::AfxMessageBox(kMsgWriteFailed, platform::MB_OK,
+                                raster::WriteFailureDetail(output, error, raster::TiffErrorCount()));
         return false;
     }
     if (!target.Commit()) {
-        platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION);
+        platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION, raster::WriteFailureDetail(output, target.Error()));
         return false;
     }
     return true;

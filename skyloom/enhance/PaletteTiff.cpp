@@ -10,6 +10,7 @@
 
 #include <tiffio.h>
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
@@ -60,7 +61,8 @@ using Fill = std::function<Outcome(CTiffStructure& source, CTiffStructure& outpu
 int WriteReplacing(CTiffStructure& source, const std::string& destination, const char* writeMessage, const Fill& fill) {
     raster::CSafeOutput target(destination);
     if (!target.IsOpen()) {
-        platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION);
+        platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION,
+                                raster::WriteFailureDetail(destination, target.Error()));
         return -1;
     }
     CTiffStructure output;
@@ -68,22 +70,28 @@ int WriteReplacing(CTiffStructure& source, const std::string& destination, const
     // The samples are the source's own, so its no-data value still holds.
     raster::CopyNoData(source.m_tif.get(), output.m_tif.get());
     Outcome outcome;
+    errno = 0;
     try {
         outcome = fill(source, output);
     } catch (const std::exception&) {
         outcome = Outcome::WriteFailed;
     }
+    int error = errno;  // the reason of a failed write, before anything else sets it
+    errno = 0;
     const bool closed = output.Close();
+    if (outcome != Outcome::WriteFailed) error = errno;
     if (outcome == Outcome::ReadFailed) {
         platform::AfxMessageBox(kMsgReadError);
         return -1;
     }
     if (outcome == Outcome::WriteFailed || !closed) {
-        platform::AfxMessageBox(writeMessage);
+        platform::AfxMessageBox(writeMessage, platform::MB_OK,
+                                raster::WriteFailureDetail(destination, error, raster::TiffErrorCount()));
         return -1;
     }
     if (!target.Commit()) {
-        platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION);
+        platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION,
+                                raster::WriteFailureDetail(destination, target.Error()));
         return -1;
     }
     return 1;

@@ -105,7 +105,8 @@ ReadStatus ReadLine(const std::string& path, int x, int y, Line& line, platform:
     if (!IsRegularFile(path)) return Fail(openFailed);
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
     if (!tif) return Fail(openFailed);
-    raster::GtifPtr gtif = raster::NewGtif(tif.get());
+    std::string keysDropped;  // the opening said so already
+    raster::GtifPtr gtif = raster::NewGtifOrNoKeys(tif.get(), keysDropped);
     if (!gtif) return Fail("failed in GTIFNew\n");
     try {
         return ReadOpened(tif.get(), x, y, line, progress);

@@ -8,6 +8,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -99,14 +100,14 @@ bool WriteMeans(std::FILE* file, const SaveSettings& s, const raster::TiffLayout
     return true;
 }
 
-int Fail(const char* message, unsigned flags = platform::MB_OK) {
-    platform::AfxMessageBox(message, flags);
+int Fail(const char* message, unsigned flags = platform::MB_OK, const std::string& detail = {}) {
+    platform::AfxMessageBox(message, flags, detail);
     return -1;
 }
 
 // The rows of the open input, transformed into the open output.
 int CopyRows(const SaveSettings& s, CTiffStructure& in, CTiffStructure& out, const raster::TiffLayout& layout,
-             platform::IProgress& progress) {
+             platform::IProgress& progress, const std::string& output) {
     Job job{s, layout, out.m_tif.get(), progress};
     job.gain = s.contrast / 100.0;
     job.offset = s.brightness - 127;
@@ -117,6 +118,8 @@ int CopyRows(const SaveSettings& s, CTiffStructure& in, CTiffStructure& out, con
     progress.SetStep(1);
     progress.Show();
     platform::WaitCursor wait;
+    const unsigned errors = raster::TiffErrorCount();
+    errno = 0;
     const raster::RowsResult result = raster::WithSampleType(*layout.kind, [&](auto tag) {
         using T = decltype(tag);
         return raster::VisitTiffRows(
@@ -124,10 +127,12 @@ int CopyRows(const SaveSettings& s, CTiffStructure& in, CTiffStructure& out, con
             [&](int plane, std::uint32_t row, const std::uint8_t* samples) { return job.Row<T>(plane, row, samples); },
             true);
     });
+    const int error = errno;
     progress.Hide();
     progress.DestroyWindow();
     if (result == raster::RowsResult::ReadError) return Fail("Error : Corrupt File / Memory Allocation");
-    if (job.writeFailed || result != raster::RowsResult::Done) return Fail("Unable to Write to Disk");
+    if (job.writeFailed || result != raster::RowsResult::Done)
+        return Fail("Unable to Write to Disk", platform::MB_OK, raster::WriteFailureDetail(output, error, errors));
     return 1;
 }
 
@@ -138,19 +143,25 @@ int SaveOpened(const std::string& input, const std::string& output, const SaveSe
     if (!layout.UnitsFit(in.m_tif.get())) return Fail("Not Supported");
     raster::CSafeOutput target(output);
     if (!target.IsOpen()) {
+        const std::string detail = raster::WriteFailureDetail(output, target.Error());
         if (raster::IsSameFile(input, output))
-            return Fail("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION);
-        return Fail("failure in opening tif file\n");
+            return Fail("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION, detail);
+        return Fail("failure in opening tif file\n", platform::MB_OK, detail);
     }
     CTiffStructure dest;
     if (!dest.OpenForWrite(target.WritePath(), in)) return -1;
     if (layout.bands == 1) TIFFSetField(dest.m_tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     if (!WriteMeans(means.get(), s, layout)) return Fail("Unable to write means file");
-    if (CopyRows(s, in, dest, layout, progress) != 1) return -1;
-    if (!dest.Close()) return Fail("Unable to Write to Disk");
+    if (CopyRows(s, in, dest, layout, progress, output) != 1) return -1;
+    errno = 0;
+    if (!dest.Close())
+        return Fail("Unable to Write to Disk", platform::MB_OK,
+                    raster::WriteFailureDetail(output, errno, raster::TiffErrorCount()));
     const bool meansWritten = std::fflush(means.get()) == 0 && std::fclose(means.release()) == 0;
     if (!meansWritten) return Fail("Unable to write means file");
-    if (!target.Commit()) return Fail("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION);
+    if (!target.Commit())
+        return Fail("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION,
+                    raster::WriteFailureDetail(output, target.Error()));
     if (!meansOut.Commit()) return Fail("Unable to write means file");
     return 1;
 }

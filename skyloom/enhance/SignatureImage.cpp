@@ -14,6 +14,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -169,7 +170,8 @@ int CClassSignature::Classify(const std::string& sourcePath, const std::string& 
     PrepareClasses();
     raster::CSafeOutput output(outputPath);
     if (!output.IsOpen()) {
-        platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION);
+        platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION,
+                                raster::WriteFailureDetail(outputPath, output.Error()));
         return -1;
     }
     CTiffStructure classified;
@@ -181,23 +183,29 @@ int CClassSignature::Classify(const std::string& sourcePath, const std::string& 
     progress.SetRange(0, int(std::min<std::uint32_t>(layout->rows, INT32_MAX)));
     progress.SetStep(1);
     Outcome outcome;
+    errno = 0;
     {
         platform::WaitCursor wait;
         outcome = classifyRows(*this, source.m_tif.get(), *layout, classified.m_tif.get(), progress);
     }
+    int error = errno;  // the reason of a failed write, before anything else sets it
     progress.Hide();
     progress.DestroyWindow();
+    errno = 0;
     const bool closed = classified.Close();
+    if (outcome != Outcome::WriteFailed) error = errno;
     if (outcome == Outcome::ReadFailed) {
         platform::AfxMessageBox(kMsgReadError);
         return -1;
     }
     if (outcome == Outcome::WriteFailed || !closed) {
-        platform::AfxMessageBox(kMsgWriteFailed);
+        platform::AfxMessageBox(kMsgWriteFailed, platform::MB_OK,
+                                raster::WriteFailureDetail(outputPath, error, raster::TiffErrorCount()));
         return -1;
     }
     if (!output.Commit()) {
-        platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION);
+        platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION,
+                                raster::WriteFailureDetail(outputPath, output.Error()));
         return -1;
     }
     platform::AfxMessageBox(kMsgCompleted);

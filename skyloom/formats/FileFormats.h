@@ -128,6 +128,8 @@ public:
     // The file the last save or crop completed (empty when it failed or was refused),
     // so the view can tell when the open file itself was replaced.
     std::string m_writtenPath;
+    // The file last said to be read without its GeoKeys: said once, not at every read.
+    std::string m_keysDroppedSaid;
 
 private:
     // The common road of the four ".mrz" loaders.

@@ -6,11 +6,13 @@
 #include "platform/core/Progress.h"
 #include "raster/core/BmpCodec.h"
 #include "raster/core/ImageInfo.h"
+#include "raster/core/TiffHandles.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -173,10 +175,14 @@ std::int32_t CFileFormats::ExportBmp(const std::string& name) {
         platform::AfxMessageBox("Could not open file");
         return -1;
     }
+    errno = 0;
     const bool written = WriteBmpRows(source.get(), out.get(), info, *m_pProgress);
+    int error = written ? 0 : errno;
     const bool closed = std::fclose(out.release()) == 0;
+    if (!closed && written) error = errno;
     if (!written || !closed) {
-        platform::AfxMessageBox("Unable to Write to Disk");
+        platform::AfxMessageBox("Unable to Write to Disk", platform::MB_OK,
+                                raster::WriteFailureDetail(outName, error, raster::TiffErrorCount()));
         return 1;
     }
     platform::AfxMessageBox(outName + " Prepared");

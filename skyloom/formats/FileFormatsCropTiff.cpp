@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -135,7 +136,7 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
     if (!path) return -1;
     raster::CSafeOutput out(*path);  // onto the open source too: it is replaced only when complete
     if (!out.IsOpen()) {
-        platform::AfxMessageBox("Error Opening Geotiff File\n", platform::MB_OK, *path + ": " + out.Error());
+        platform::AfxMessageBox("Error Opening Geotiff File\n", platform::MB_OK, raster::WriteFailureDetail(*path, out.Error()));
         return -1;
     }
     if (!OpenOutput(out.WritePath())) return -1;
@@ -149,21 +150,26 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
     progress.SetRange(0, static_cast<int>(std::min<std::uint32_t>(m_src.m_rows, INT32_MAX)));
     progress.SetStep(1);
     bool copied = false;
+    const unsigned errors = raster::TiffErrorCount();
+    errno = 0;
     try {
         platform::WaitCursor wait;
         copied = m_src.m_tiled ? CopyTiles() : CopyStrips();
     } catch (const std::bad_alloc&) {
         copied = false;
     }
+    int error = copied ? 0 : errno;
     m_src.Close();
     const bool closed = m_dst.Close();
+    if (!closed && copied) error = errno;
     run.End();
     if (!copied || !closed) {
-        platform::AfxMessageBox("Unable to Write to Disk");
+        platform::AfxMessageBox("Unable to Write to Disk", platform::MB_OK, raster::WriteFailureDetail(*path, error, errors));
         return 1;
     }
     if (!out.Commit())
-        platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_OK | platform::MB_ICONEXCLAMATION,
+                                raster::WriteFailureDetail(*path, out.Error()));
     else
         m_formats.m_writtenPath = out.FinalPath();
     return 1;
@@ -176,7 +182,7 @@ bool GeoTiffCrop::OpenSource(GeoTiffCropEntry entry) {
         platform::AfxMessageBox("Error Opening Geotiff File: reading\n");
         return false;
     }
-    m_src.m_gtif = raster::NewGtif(m_src.m_tif.get());
+    m_src.m_gtif = raster::NewGtifOrNoKeys(m_src.m_tif.get(), m_src.m_keysDropped);
     if (!m_src.m_gtif) {
         platform::AfxMessageBox(entry == GeoTiffCropEntry::Image
                                     ? "failed in GTIFNew : reading\n"

@@ -5,6 +5,7 @@
 #include "skyloom/formats/FileFormats.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/NoDataTag.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/SampleTransform.h"
 #include "raster/core/TiffHandles.h"
@@ -18,7 +19,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -37,6 +40,18 @@ using raster::detail::UniqueFd;
 constexpr const char* kCannotWrite = "ERROR: Opening file for Writing \n Check Write Permission ";
 constexpr const char* kWriteFailed = "Unable to Write to Disk";
 
+// The system's reason for the step that has just failed, taken before anything else
+// can change it; empty when it gave none.
+std::string Reason() { return errno ? std::strerror(errno) : std::string(); }
+
+// "Unable to Write to Disk", with the file, that writing it failed and why: the
+// reason of the step that failed, else the output's own.
+void SayWriteFailed(const std::string& path, std::string why, const raster::CSafeOutput& output) {
+    if (why.empty()) why = output.Error();
+    platform::AfxMessageBox(kWriteFailed, platform::MB_OK,
+                            raster::WriteFailureDetail(path, why.empty() ? "the data could not be stored" : why));
+}
+
 BandRule BurnInRule(const CSkyloomDoc& doc, double top = INFINITY) {
     BandRule rule;
     rule.bc = raster::BrightContrast::FromDocument(doc.m_brightness, doc.m_contrast);
@@ -47,10 +62,19 @@ BandRule BurnInRule(const CSkyloomDoc& doc, double top = INFINITY) {
 // ---- GeoTIFF to ".mrz"
 
 // 8- and 16-bit unsigned samples keep their width; every other kind is written as
-// 32-bit reals, which hold their values.
-SampleKind MrzKindFor(SampleKind kind) {
-    if (kind == SampleKind::UInt8 || kind == SampleKind::UInt16) return kind;
+// 32-bit reals, which hold their values. A ".mrz" header cannot declare no-data, so
+// where the GeoTIFF declares a value its samples hold, they are written as reals too,
+// with no number in place of no-data.
+SampleKind MrzKindFor(SampleKind kind, bool noData) {
+    if (!noData && (kind == SampleKind::UInt8 || kind == SampleKind::UInt16)) return kind;
     return SampleKind::Float32;
+}
+
+std::optional<raster::NoDataRule> ImportNoData(TIFF* tif, SampleKind kind) {
+    const std::optional<double> declared = raster::ReadNoData(tif);
+    const std::optional<double> held = declared ? raster::NoDataInKind(kind, *declared) : std::nullopt;
+    if (!held) return std::nullopt;
+    return raster::NoDataRule{*held, NAN};
 }
 
 void FillImportRecord(CSkyloomDoc& doc, const TiffLayout& layout, SampleKind out) {
@@ -129,7 +153,8 @@ raster::RowsResult ImportAllRows(CFileFormats& ff, TIFF* tif, const TiffLayout& 
     raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Importing to mrz format ....",
                                          std::int64_t(layout.rows) * layout.Planes());
     platform::WaitCursor wait;
-    const BandRule rule = BurnInRule(*ff.m_pDoc);
+    BandRule rule = BurnInRule(*ff.m_pDoc);
+    rule.noData = ImportNoData(tif, *layout.kind);
     return raster::WithSampleType(*layout.kind, [&](auto in) {
         return raster::WithSampleType(outKind, [&](auto out) {
             return ImportRows<decltype(in), decltype(out)>(tif, layout, rule, fd, progress, range, writeFailed);
@@ -147,35 +172,39 @@ bool RefuseImport(const TiffLayout& l) {
     return true;
 }
 
-// The key set of a GeoTIFF just opened; null after the message of the step that failed.
-raster::GtifPtr GeoKeysOf(TIFF* tif, const std::string& whyNot) {
+// The key set of a GeoTIFF just opened (read: without keys that cannot be read, as
+// the opening of the document said); null after the message of the step that failed.
+raster::GtifPtr GeoKeysOf(TIFF* tif, const std::string& whyNot, bool reading) {
     if (!tif) {
         platform::AfxMessageBox("Error Opening Geotiff File\n", platform::MB_OK, whyNot);
         return nullptr;
     }
-    raster::GtifPtr gtif = raster::NewGtif(tif);
+    std::string keysDropped;
+    raster::GtifPtr gtif = reading ? raster::NewGtifOrNoKeys(tif, keysDropped) : raster::NewGtif(tif);
     if (!gtif) platform::AfxMessageBox("failed in GTIFNew\n");
     return gtif;
 }
 
 std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::string& mrzPath) {
     raster::TiffPtr tif = raster::OpenTiff(tiffPath, "r");
-    raster::GtifPtr gtif = GeoKeysOf(tif.get(), tiffPath + ": it cannot be read as a TIFF file");
+    raster::GtifPtr gtif = GeoKeysOf(tif.get(), tiffPath + ": it cannot be read as a TIFF file", true);
     if (!gtif) return -1;
     const TiffLayout layout = TiffLayout::Read(tif.get());
     if (RefuseImport(layout)) return -1;
-    const SampleKind outKind = MrzKindFor(*layout.kind);
+    const SampleKind outKind = MrzKindFor(*layout.kind, ImportNoData(tif.get(), *layout.kind).has_value());
     FillImportRecord(*ff.m_pDoc, layout, outKind);
     raster::CSafeOutput output(mrzPath);
     if (!output.IsOpen()) {
         platform::AfxMessageBox(kCannotWrite, platform::MB_OK, mrzPath + ": " + output.Error());
         return -1;
     }
+    errno = 0;
     UniqueFd fd = UniqueFd::Open(output.WritePath(), O_WRONLY);
     bool writeFailed = !fd.IsOpen();
     SampleRange range;
     const auto rows =
         writeFailed ? raster::RowsResult::Stopped : ImportAllRows(ff, tif.get(), layout, outKind, fd, range, writeFailed);
+    std::string why = writeFailed ? Reason() : std::string();
     if (rows == raster::RowsResult::ReadError || rows == raster::RowsResult::Refused) {
         platform::AfxMessageBox("Unsupported || Error in reading");
         return -1;
@@ -183,8 +212,9 @@ std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::st
     // The header follows the samples: its statistics are those of the samples written.
     range.Store(ff.m_pDoc->m_image[0]);
     if (!writeFailed && ff.WriteMRZHeader(output.WritePath()) != 1) return -1;
-    if (writeFailed || !fd.Close() || !output.Commit()) {
-        platform::AfxMessageBox(kWriteFailed);
+    if (!writeFailed && !fd.Close()) writeFailed = true, why = Reason();
+    if (writeFailed || !output.Commit()) {
+        SayWriteFailed(mrzPath, why, output);
         return -1;
     }
     ff.m_writtenPath = output.FinalPath();
@@ -234,9 +264,18 @@ void SetExportGeoreference(TIFF* tif, CDisplayImageInfo& d) {
 
 // Each row of every band, read as the file is interleaved and written as one
 // pixel-interleaved scanline. False with readFailed set when the file ends early.
+// Real samples that are no number were no data where they came from: the GeoTIFF
+// declares them so.
+template <class T>
+bool HoldsNoNumber(const std::vector<T>& samples) {
+    if constexpr (std::is_floating_point_v<T>)
+        return std::any_of(samples.begin(), samples.end(), [](T v) { return std::isnan(v); });
+    return false;
+}
+
 template <class T>
 bool ExportRows(const CImageInfo& info, const UniqueFd& in, TIFF* tif, const BandRule& rule,
-                raster::detail::ProgressRun& progress, bool& readFailed) {
+                raster::detail::ProgressRun& progress, bool& readFailed, bool& noNumber) {
     const raster::CValueMap<T, T> map(rule);
     const std::size_t cols = info.m_cols, bands = info.m_bands, count = cols * bands;
     std::vector<T> row(count), scan(count);
@@ -250,6 +289,7 @@ bool ExportRows(const CImageInfo& info, const UniqueFd& in, TIFF* tif, const Ban
         } else {
             for (std::size_t b = 0; b < bands; ++b) map.Map(row.data() + b * cols, 1, scan.data() + b, bands, cols);
         }
+        noNumber = noNumber || HoldsNoNumber(scan);
         if (TIFFWriteScanline(tif, scan.data(), std::uint32_t(r), 0) < 0) return false;
         progress.Step();
     }
@@ -273,24 +313,32 @@ std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::str
     const double bytes = double(info.m_cols) * info.m_rows * info.m_bands * raster::BytesOf(*kind);
     raster::TiffPtr tif = output.IsOpen() ? raster::OpenTiff(output.WritePath(), bytes > 3.5e9 ? "w8" : "w") : nullptr;
     raster::GtifPtr gtif = GeoKeysOf(tif.get(), tiffPath + ": " + (output.IsOpen() ? "the TIFF file cannot be created"
-                                                                                    : output.Error()));
+                                                                                    : output.Error()),
+                                      false);
     if (!gtif) return -1;
     SetExportTags(tif.get(), info, *kind);
     SetExportGeoreference(tif.get(), doc.m_display);
-    bool readFailed = false, written = false;
+    bool readFailed = false, written = false, noNumber = false;
+    errno = 0;
     {
         raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Exporting to GeoTiff format ....", info.m_rows, "");
         platform::WaitCursor wait;
         const BandRule rule = BurnInRule(doc, TopOfBits(*kind, info.m_bitsPerPixel));
         written = raster::WithSampleType(*kind, [&](auto tag) {
-            return ExportRows<decltype(tag)>(info, in, tif.get(), rule, progress, readFailed);
+            return ExportRows<decltype(tag)>(info, in, tif.get(), rule, progress, readFailed, noNumber);
         });
     }
-    written = raster::FlushGeoTiff(tif.get(), gtif.get()) && written;
+    std::string why = written ? std::string() : Reason();
+    if (noNumber) written = raster::WriteNoData(tif.get(), "nan") && written;
+    if (!raster::FlushGeoTiff(tif.get(), gtif.get()) && written) written = false, why = Reason();
     gtif.reset();
     tif.reset();
+    if (readFailed) {
+        platform::AfxMessageBox("Could not open file for reading", platform::MB_OK, mrzPath + ": it ends before its last row");
+        return -1;
+    }
     if (!written || !output.Commit()) {
-        platform::AfxMessageBox(readFailed ? "Could not open file for reading" : kWriteFailed);
+        SayWriteFailed(tiffPath, why, output);
         return -1;
     }
     ff.m_writtenPath = output.FinalPath();
@@ -370,13 +418,16 @@ std::int32_t SaveMrz(CFileFormats& ff, const std::string& sourcePath, const std:
         return -1;
     }
     if (!WriteSaveHeader(ff, sameFile, src, output.WritePath())) return -1;
+    errno = 0;
     UniqueFd out = UniqueFd::Open(output.WritePath(), O_WRONLY);
     bool ok = out.IsOpen() && SaveAllRows(ff, src, out);
     const std::uint64_t pixelEnd = info.m_headerLength + std::uint64_t(info.m_rows) * info.m_cols * info.m_bands *
                                                              (info.m_dataType == MRZ_TYPE_UINT8 ? 1 : 2);
     if (ok && sameFile) ok = CopyTail(src, out, pixelEnd);
-    if (!out.Close() || !ok || !output.Commit()) {
-        platform::AfxMessageBox(kWriteFailed);
+    std::string why = ok ? std::string() : Reason();
+    if (!out.Close() && ok) ok = false, why = Reason();
+    if (!ok || !output.Commit()) {
+        SayWriteFailed(destPath, why, output);
         return -1;
     }
     ff.m_writtenPath = output.FinalPath();

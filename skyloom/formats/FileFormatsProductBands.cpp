@@ -11,6 +11,7 @@
 #include "platform/core/Messages.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -53,14 +54,15 @@ void readRecord(CProductRowReader& reader, std::int64_t line, std::uint8_t* dst)
     if (!reader.ReadRecord(line, 0, dst)) throw std::runtime_error("read");
 }
 
-// The fewest lines the file of a displayed band holds.
-std::int64_t displayedLinesHeld(const CSkyloomDoc& doc, const BandScene& scene) {
-    std::int64_t held = INT64_MAX;
+// The file of a displayed band that holds the fewest lines, checked for the display.
+bool checkDisplayedLines(const CSkyloomDoc& doc, const BandScene& scene) {
+    std::optional<std::size_t> shortest;
     for (int b : {doc.m_redBand, doc.m_greenBand, doc.m_blueBand}) {
         const auto i = static_cast<std::size_t>(b);
-        if (i < scene.files.size() && !scene.files[i].empty()) held = std::min(held, scene.held[i]);
+        if (i < scene.files.size() && !scene.files[i].empty() && (!shortest || scene.held[i] < scene.held[*shortest]))
+            shortest = i;
     }
-    return held;
+    return !shortest || CheckLinesForDisplay(doc, scene.held[*shortest], scene.rows, scene.files[*shortest]);
 }
 
 int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene) {
@@ -102,8 +104,10 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene
 }
 
 int convertBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene, const ReadArea& area) {
-    const std::int64_t lines = scene.held.empty() ? 0 : *std::min_element(scene.held.begin(), scene.held.end());
-    if (!CheckLinesForConversion(lines, area)) return -1;
+    const auto shortest = std::min_element(scene.held.begin(), scene.held.end());
+    const std::int64_t lines = scene.held.empty() ? 0 : *shortest;
+    const std::string file = scene.held.empty() ? std::string() : scene.files[std::size_t(shortest - scene.held.begin())];
+    if (!CheckLinesForConversion(lines, area, file)) return -1;
     CProductTiffWriter writer;
     if (!BeginConversion(formats, doc, writer, area, scene.bands, 2)) return -1;
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(scene.cols));
@@ -160,8 +164,7 @@ std::int32_t CFileFormats::LoadProductBandFiles(const std::string& path, std::in
     for (const std::string& file : scene.files) scene.held.push_back(file.empty() ? 0 : LinesHeld(file, scene.layout));
     try {
         if (mode == 1) return convertBands(*this, doc, scene, *area);
-        if (!CheckLinesForDisplay(doc, displayedLinesHeld(doc, scene), scene.rows) ||
-            !AllocDisplayRows(kMsgWriteFailed))
+        if (!checkDisplayedLines(doc, scene) || !AllocDisplayRows(kMsgWriteFailed))
             return -1;
         return displayBands(*this, doc, scene);
     } catch (...) {

@@ -41,7 +41,8 @@ int displayInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const Interleave
         return -1;
     }
     const std::int64_t held = LinesHeld(scene.path, scene.layout);
-    if (!CheckLinesForDisplay(doc, held, scene.rows) || !formats.AllocDisplayRows(kMsgWriteFailed)) return -1;
+    if (!CheckLinesForDisplay(doc, held, scene.rows, scene.path) || !formats.AllocDisplayRows(kMsgWriteFailed))
+        return -1;
     const int lines = LinesToShow(held, scene.rows);
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     std::vector<int> needed;
@@ -96,7 +97,7 @@ void interleaveLine(const std::vector<std::uint8_t>& buffer, const InterleavedSc
 
 int convertInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const InterleavedScene& scene,
                        const ReadArea& area) {
-    if (!CheckLinesForConversion(LinesHeld(scene.path, scene.layout), area)) return -1;
+    if (!CheckLinesForConversion(LinesHeld(scene.path, scene.layout), area, scene.path)) return -1;
     CProductTiffWriter writer;
     if (!BeginConversion(formats, doc, writer, area, scene.bands, 1)) return -1;
     CProductRowReader reader;

@@ -90,7 +90,11 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
     doc.m_display.bands = layout.bands;
     doc.m_display.bits = layout.bits;
     if (const char* why = WhyNotLoadable(doc, layout, tif)) {
-        platform::AfxMessageBox(why);
+        // Beside a refusal of the file itself: which file, and why.
+        const std::string reason = raster::WalkRefusal(tif, layout);
+        platform::AfxMessageBox(why, platform::MB_OK,
+                                std::string(why) == "Not Supported" && !reason.empty() ? doc.m_strImagePath + ": " + reason
+                                                                                       : std::string());
         return -1;
     }
     doc.ComputeDisplaySize();
@@ -113,7 +117,8 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
     });
     doc.SetTitle(doc.m_strImagePath);
     if (result == raster::RowsResult::Refused) {
-        platform::AfxMessageBox("Not Supported");
+        platform::AfxMessageBox("Not Supported", platform::MB_OK,
+                                doc.m_strImagePath + ": " + raster::WalkRefusal(tif, layout));
         return -1;
     }
     // A damaged file shows what could be read, and says once that it is not all.
@@ -127,7 +132,8 @@ std::int32_t LoadTiff(CFileFormats& ff, const std::string& path, bool handTiledO
         platform::AfxMessageBox("Unable Opening Geotiff File : \r\n Check for permission\n");
         return -1;
     }
-    raster::GtifPtr gtif = raster::NewGtif(tif.get());
+    std::string keysDropped;  // said when the document was opened
+    raster::GtifPtr gtif = raster::NewGtifOrNoKeys(tif.get(), keysDropped);
     if (!gtif) {
         platform::AfxMessageBox("failed in GTIFNew\n");
         return -1;
@@ -170,6 +176,12 @@ bool CFileFormats::ReadTiffInfo(const std::string& path) {
     m_headerText = tiff.m_report;
     const bool rotated = IsRotated(tiff.m_tif.get());
     tiff.Close();
+    if (!tiff.m_keysDropped.empty() && m_keysDroppedSaid != path) {
+        m_keysDroppedSaid = path;
+        platform::AfxMessageBox("failed in GTIFNew\n", platform::MB_ICONEXCLAMATION,
+                                path + ": " + tiff.m_keysDropped +
+                                    ". The image is read without its GeoKeys: it has no map projection here.");
+    }
     if (rotated)
         platform::AfxMessageBox("The image is rotated on its map: its rotation is not supported for coordinates, so "
                                 "map coordinates of its pixels are not shown.",

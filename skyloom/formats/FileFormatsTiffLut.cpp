@@ -7,7 +7,9 @@
 #include "skyloom/formats/FileFormats.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/NoDataTag.h"
 #include "raster/core/SafeReplace.h"
+#include "raster/core/TiffHandles.h"
 #include "raster/core/SampleTransform.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStructure.h"
@@ -16,6 +18,7 @@
 
 #include <tiffio.h>
 
+#include <cerrno>
 #include <exception>
 #include <vector>
 
@@ -92,10 +95,20 @@ CopyResult CopyTiles(TIFF* in, TIFF* out, const TiffLayout& layout, const raster
     return CopyResult::Done;
 }
 
+// Samples of the declared no-data value stay as they are, and no other sample is
+// written as that value, so the output declares it as the source does.
+void KeepNoData(TIFF* in, const TiffLayout& layout, std::vector<BandRule>& rules) {
+    const std::optional<double> declared = raster::ReadNoData(in);
+    const std::optional<double> held = declared ? raster::NoDataInKind(*layout.kind, *declared) : std::nullopt;
+    if (!held) return;
+    for (BandRule& rule : rules) rule.noData = raster::NoDataRule{*held, std::nullopt};
+}
+
 CopyResult CopyWithRules(CFileFormats& ff, TIFF* in, TIFF* out, const TiffLayout& layout) {
     std::vector<BandRule> rules;
     std::vector<int> ruleOfBand;
     BuildRules(*ff.m_pDoc, layout, rules, ruleOfBand);
+    KeepNoData(in, layout, rules);
     const int units = layout.tiled ? static_cast<int>(TIFFNumberOfTiles(in)) : static_cast<int>(layout.rows) * layout.Planes();
     raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Saving to tif format ....", units);
     platform::WaitCursor wait;
@@ -107,10 +120,10 @@ CopyResult CopyWithRules(CFileFormats& ff, TIFF* in, TIFF* out, const TiffLayout
 }
 
 // The destination cannot be written: onto the open file the user is told the output
-// could not be created, elsewhere that the file could not be opened.
-// The detail names the file and the reason beside the old texts.
+// could not be created, elsewhere that the file could not be opened. The detail names
+// the file, that writing it failed, and why, beside the old texts.
 void ReportNoOutput(const std::string& source, const std::string& dest, const std::string& reason) {
-    const std::string detail = dest + ": " + reason;
+    const std::string detail = raster::WriteFailureDetail(dest, reason);
     if (raster::IsSameFile(source, dest))
         platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION, detail);
     else
@@ -123,7 +136,9 @@ std::int32_t SaveWithLut(CFileFormats& ff, CTiffStructure& source, const std::st
     TIFF* in = source.m_tif.get();
     const auto unit = static_cast<std::uint64_t>(layout.tiled ? TIFFTileSize64(in) : TIFFScanlineSize64(in));
     if (!layout.UnitsFit(in) || !raster::BufferBackedByFile(in, unit) || !layout.BackedBy(in)) {
-        platform::AfxMessageBox("Not Supported");
+        const std::string why = raster::WalkRefusal(in, layout);
+        platform::AfxMessageBox("Not Supported", platform::MB_OK,
+                                sourcePath + ": " + (why.empty() ? "its tiles are larger than the file can hold" : why));
         return -1;
     }
     raster::CSafeOutput output(destPath);
@@ -133,19 +148,27 @@ std::int32_t SaveWithLut(CFileFormats& ff, CTiffStructure& source, const std::st
     }
     CTiffStructure dest;
     if (!dest.OpenForWrite(output.WritePath(), source)) return -1;
+    raster::CopyNoData(source.m_tif.get(), dest.m_tif.get());
     if (layout.bands == 1) TIFFSetField(dest.m_tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const unsigned errors = raster::TiffErrorCount();
+    errno = 0;
     const CopyResult copied = CopyWithRules(ff, source.m_tif.get(), dest.m_tif.get(), layout);
+    const int copyError = errno;
     const bool closed = dest.Close();
     if (copied == CopyResult::ReadFailed) {
-        platform::AfxMessageBox("Error : Corrupt File / Memory Allocation");
+        platform::AfxMessageBox("Error : Corrupt File / Memory Allocation", platform::MB_OK,
+                                raster::TiffFailureDetail(sourcePath, errors, "a row could not be read"));
         return -1;
     }
     if (copied == CopyResult::WriteFailed || !closed) {
-        platform::AfxMessageBox("Unable to Write to Disk");
+        const int error = copied == CopyResult::WriteFailed ? copyError : errno;
+        platform::AfxMessageBox("Unable to Write to Disk", platform::MB_OK,
+                                raster::WriteFailureDetail(destPath, error, errors));
         return -1;
     }
     if (!output.Commit()) {
-        platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION);
+        platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION,
+                                raster::WriteFailureDetail(destPath, output.Error()));
         return -1;
     }
     ff.m_writtenPath = output.FinalPath();

@@ -67,14 +67,19 @@ struct WordSources {
     std::vector<bool> present;
     std::int64_t singleHeld = 0;         // lines the one file holds
     std::vector<std::int64_t> bandHeld;  // lines each band file holds
+    std::string singlePath;              // the files, named in messages
+    std::vector<std::string> bandPaths;
     bool shortFile = false;
 
-    // The fewest lines a file of the given bands holds.
-    std::int64_t HeldOf(const int (&bands)[3]) const {
-        if (bandFiles.empty()) return singleHeld;
-        std::int64_t held = INT64_MAX;
-        for (int b : bands) held = std::min(held, bandHeld[static_cast<std::size_t>(b)]);
-        return held;
+    // The fewest lines a file of the given bands holds, and that file.
+    std::pair<std::int64_t, std::string> HeldOf(const int (&bands)[3]) const {
+        if (bandFiles.empty()) return {singleHeld, singlePath};
+        std::pair<std::int64_t, std::string> fewest{INT64_MAX, {}};
+        for (int b : bands) {
+            const auto i = static_cast<std::size_t>(b);
+            if (bandHeld[i] < fewest.first) fewest = {bandHeld[i], bandPaths[i]};
+        }
+        return fewest;
     }
 };
 
@@ -113,6 +118,7 @@ bool openSingle(WordSources& sources, const WordScene& scene, const std::string&
         return false;
     }
     sources.singleHeld = LinesHeld(*found, scene.layout);
+    sources.singlePath = *found;
     sources.shortFile = sources.singleHeld < scene.rows;
     return true;
 }
@@ -125,6 +131,7 @@ bool openBandFiles(WordSources& sources, const WordScene& scene, const CSkyloomD
     sources.bandFiles.resize(static_cast<std::size_t>(scene.bands));
     sources.present.assign(static_cast<std::size_t>(scene.bands), false);
     sources.bandHeld.assign(static_cast<std::size_t>(scene.bands), 0);
+    sources.bandPaths.assign(static_cast<std::size_t>(scene.bands), {});
     for (int b = 0; b < scene.bands; ++b) {
         const std::string name = BandFileName(files, scene.ext, b, scene.bands);
         auto found = FindFileNoCase(folder, name);
@@ -132,6 +139,7 @@ bool openBandFiles(WordSources& sources, const WordScene& scene, const CSkyloomD
         if (found && sources.bandFiles[i].Open(*found, scene.layout)) {
             sources.present[i] = true;
             sources.bandHeld[i] = LinesHeld(*found, scene.layout);
+            sources.bandPaths[i] = *found;
             sources.shortFile = sources.shortFile || sources.bandHeld[i] < scene.rows;
         } else {
             platform::AfxMessageBox(JoinPath(folder, name) + kMsgNotPresent);
@@ -224,8 +232,8 @@ int displayScene(CFileFormats& formats, CSkyloomDoc& doc, const WordScene& scene
     if (!openSources(sources, scene, doc, path)) return -1;
     doc.ComputeDisplaySize();
     const int chosen[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
-    if (!CheckLinesForDisplay(doc, sources.HeldOf(chosen), scene.rows) || !formats.AllocDisplayRows(kMsgWriteFailed))
-        return -1;
+    const auto [held, file] = sources.HeldOf(chosen);
+    if (!CheckLinesForDisplay(doc, held, scene.rows, file) || !formats.AllocDisplayRows(kMsgWriteFailed)) return -1;
     return scene.interleaved ? displaySingle(formats, doc, scene, sources) : displayBands(formats, doc, scene, sources);
 }
 

@@ -127,25 +127,32 @@ int LinesToShow(std::int64_t held, int rows) {
     return static_cast<int>(std::clamp<std::int64_t>(held + 1, 0, std::max(rows, 0)));
 }
 
-bool CheckLinesForDisplay(const CSkyloomDoc& doc, std::int64_t held, int rows) {
+// The file that ends early, and where.
+std::string ShortFileDetail(const std::string& file, std::int64_t held) {
+    return file + ": the file ends after " + std::to_string(std::max<std::int64_t>(held, 0)) + " whole lines";
+}
+
+bool CheckLinesForDisplay(const CSkyloomDoc& doc, std::int64_t held, int rows, const std::string& file) {
     if (held >= rows) return true;
     const std::int64_t step = std::max<std::int64_t>(doc.m_display.stepY, 1);
     const std::int64_t filled = (LinesToShow(held, rows) + step - 1) / step;
     const std::int64_t empty = std::max<std::int64_t>(doc.m_displayHeight - filled, 0);
     if (CFileFormats::DisplayBytes(doc.m_displayWidth, empty) > kUnfilledDisplayBytes) {
         platform::AfxMessageBox(Format("The imagery holds %lld of the %d lines of the image; nothing was loaded",
-                                       static_cast<long long>(std::max<std::int64_t>(held, 0)), rows));
+                                       static_cast<long long>(std::max<std::int64_t>(held, 0)), rows),
+                                platform::MB_OK, ShortFileDetail(file, held));
         return false;
     }
-    platform::AfxMessageBox(kMsgShortFile);
+    platform::AfxMessageBox(kMsgShortFile, platform::MB_OK, ShortFileDetail(file, held));
     return true;
 }
 
-bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area) {
+bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area, const std::string& file) {
     if (lines >= area.bottom) return true;
     const long long held = std::max<std::int64_t>(0, lines - area.top);
     platform::AfxMessageBox(
-        Format("The imagery holds %lld of the %d lines to convert; nothing was converted", held, area.Height()));
+        Format("The imagery holds %lld of the %d lines to convert; nothing was converted", held, area.Height()),
+        platform::MB_OK, ShortFileDetail(file, lines));
     return false;
 }
 

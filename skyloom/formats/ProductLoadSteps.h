@@ -57,12 +57,12 @@ int LinesToShow(std::int64_t held, int rows);
 // lines (the display already sized): a file that ends early is shown, its missing
 // lines as 0, after one warning (kMsgShortFile); but when the display rows it cannot
 // fill would cost more than 64 MB it is refused (false, after a message), before any
-// row is allocated.
-bool CheckLinesForDisplay(const CSkyloomDoc& doc, std::int64_t held, int rows);
+// row is allocated. `file` is the file that holds `held` lines, named in the messages.
+bool CheckLinesForDisplay(const CSkyloomDoc& doc, std::int64_t held, int rows, const std::string& file);
 // Before a conversion: refuses (false, after a message) when the files do not hold
 // every line of the area, rather than write zero rows for lines that are not there.
-// `lines` is the fewest lines any of the scene's files holds.
-bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area);
+// `lines` is the fewest lines any of the scene's files holds: `file`'s.
+bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area, const std::string& file);
 // The opening steps of a conversion of the area: the output name (kept in the
 // document), the disk check and the output. False when the user cancelled or after a
 // message. A conversion fills no display rows, so it allocates none.

@@ -20,6 +20,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -127,21 +128,25 @@ bool CShape::WriteClippedImage(const std::string& source, const std::string& out
     }
     raster::CSafeOutput out(output);
     if (!out.IsOpen()) {
-        platform::AfxMessageBox(kWriteFailed);
+        platform::AfxMessageBox(kWriteFailed, platform::MB_OK, raster::WriteFailureDetail(output, out.Error()));
         return false;
     }
     CTiffStructure dst;
     if (!dst.OpenForWrite(out.WritePath(), src)) return false;
     raster::CopyNoData(src.m_tif.get(), dst.m_tif.get());
+    errno = 0;
     if (!CopyClippedRows(src, dst) || !dst.Close()) {
+        const int error = errno;  // the reason of the failed write, before anything else sets it
         src.Close();
         dst.Close();
-        platform::AfxMessageBox(kWriteFailed);
+        platform::AfxMessageBox(kWriteFailed, platform::MB_OK,
+                                raster::WriteFailureDetail(output, error, raster::TiffErrorCount()));
         return false;
     }
     src.Close();
     if (!out.Commit()) {
-        platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION);
+        platform::AfxMessageBox("Error in creating outputfile : 1014", platform::MB_ICONEXCLAMATION,
+                                raster::WriteFailureDetail(output, out.Error()));
         return false;
     }
     return true;

@@ -93,10 +93,16 @@ bool CTiffImages::ReadHeader() {
                              TiffFailureDetail(m_file.Path(), errors, regular ? "not a TIFF file" : "not a regular file"));
         return false;
     }
-    if (!raster::NewGtif(tif.get())) {
-        platform::MessageBox(msg::kTiffGtifNew, kAppTitle);
+    // Keys that cannot be read are left out, as GDAL leaves them: the image still opens.
+    std::string keysDropped;
+    if (!raster::NewGtifOrNoKeys(tif.get(), keysDropped)) {
+        platform::MessageBox(msg::kTiffGtifNew, kAppTitle, platform::MB_OK,
+                             TiffFailureDetail(m_file.Path(), errors, "its GeoKeys cannot be read"));
         return false;
     }
+    if (!keysDropped.empty())
+        platform::MessageBox(msg::kTiffGtifNew, kAppTitle, platform::MB_OK | platform::MB_ICONEXCLAMATION,
+                             m_file.Path() + ": " + keysDropped + ". The image is read without its GeoKeys.");
     m_layout = raster::TiffLayout::Read(tif.get());
     m_tiffCols = ToInt(m_layout.cols);
     m_tiffRows = ToInt(m_layout.rows);
@@ -241,7 +247,8 @@ bool CTiffImages::StoreImage() {
         return false;
     }
     if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get())) {
-        platform::MessageBox(msg::kTiffDataType, kAppTitle);
+        platform::MessageBox(msg::kTiffDataType, kAppTitle, platform::MB_OK,
+                             m_path + ": " + raster::WalkRefusal(m_tif.get(), m_layout));
         return false;
     }
     if (!WalkFits(m_layout)) {

@@ -110,7 +110,7 @@ TEST_F(OverviewLoadTool, RefusalsSendNoHint) {
     const Case cases[] = {
         {2, 1, 2, 3, "Channel does not Exist"},  // "Default" on a two-band image
         {4, 5, 1, 1, "Channel does not Exist"},
-        {4, 0, 1, 1, "Channel does not Exist"},  // below 1 never reaches the views
+        {4, 0, 1, 1, "Please enter an integer between 1 and 500."},  // below 1 never reaches the views
         {600, 1, 2, 3, "Invalid No of bands : 600"},
     };
     Open(4);
@@ -120,6 +120,7 @@ TEST_F(OverviewLoadTool, RefusalsSendNoHint) {
         tool().m_nRed = c.red;
         tool().m_nGreen = c.green;
         tool().m_nBlue = c.blue;
+        tool().UpdateData(false);
         tool().OnLoad();
         tool().OnOK();
         EXPECT_EQ(ui.texts(), (std::vector<std::string>{c.message, c.message}));
@@ -168,6 +169,33 @@ TEST_F(OverviewLoadTool, TypedBandsAreValidated) {
     type(1024, "501");
     EXPECT_EQ(ui.lastText(), "Please enter an integer between 1 and 500.");
     EXPECT_EQ(tool().m_nBlue, 50);
+}
+
+// What the edits show is what loads: a band refused as it was typed stops LOAD and
+// LOAD && CLOSE, instead of loading the band kept from before.
+TEST_F(OverviewLoadTool, ARefusedTypedBandStopsTheLoad) {
+    struct Case { const char* typed; const char* message; };
+    const Case cases[] = {{"x", "Please enter an integer."}, {"", "Please enter an integer."},
+                          {"501", "Please enter an integer between 1 and 500."}};
+    for (const auto& c : cases) {
+        Open(5);
+        type(1025, "4");
+        type(1024, c.typed);
+        if (!*c.typed) overview_test::Key(control<QLineEdit>(1024), Qt::Key_Backspace);
+        for (int button : {1030, 1}) {
+            ui.messages.clear();
+            click(button);
+            EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.typed << " " << button;
+            EXPECT_TRUE(view.hints.empty()) << c.typed << " " << button;
+            EXPECT_TRUE(tool().isVisible()) << c.typed;
+        }
+        type(1024, "5");
+        click(1030);
+        EXPECT_EQ(view.hints, std::vector<long>{HINT_LOAD_BANDS}) << c.typed;
+        EXPECT_EQ(tool().m_nRed, 4);
+        EXPECT_EQ(tool().m_nBlue, 5);
+        view.hints.clear();
+    }
 }
 
 TEST_F(OverviewLoadTool, FullResCheckTakenByDataExchange) {

@@ -215,6 +215,65 @@ TEST_F(Stretch, TheSheetSteersTheOverview) {
     ExpectBitmap(*view->Bitmap(), identity, identity, identity, "new bands");
 }
 
+// A crop written over the open file under a stretch: the picture of the new file
+// shows under the same limits, the window takes its size, and the area of interest
+// and the marker lie on it.
+TEST_F(Stretch, ACropOntoTheOpenFileShowsTheNewFileStretched) {
+    Start();
+    Frame().resize(1000, 800);
+    fixture::TiffRecipe recipe;
+    recipe.cols = 300;
+    recipe.rows = 200;
+    recipe.bands = 3;
+    // Every band reaches 255 in the crop too, so its display levels are the samples.
+    recipe.value = [](int b, std::uint32_t r, std::uint32_t c) { return double((7 * r + 3 * c + 50 * b) % 256); };
+    path = dir.file("scene.tif");
+    ASSERT_TRUE(fixture::writeTiff(path, recipe));
+    doc = app->OpenDocumentFile(path);
+    Flush();
+    ASSERT_NE(doc, nullptr);
+    overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
+    Flush();
+    auto* view = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_CREATE_LUT));
+    CHistoSheet* sheet = SheetOf(view->m_histoWorking);
+    ASSERT_NE(sheet, nullptr);
+    Release(sheet->m_pageRed.findChild<QSlider*>("2001"), 12);
+    Flush();
+    Release(sheet->m_pageRed.findChild<QSlider*>("2002"), 100);
+    Flush();
+    auto* frame = dynamic_cast<QWidget*>(view->parentWidget());
+    while (frame && !frame->inherits("QMdiSubWindow")) frame = frame->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    const int wideBefore = frame->width();
+    view->m_aoiRect = QRect(QPoint(150, 100), QPoint(280, 190));
+    doc->m_state.ptClick = {250, 150};
+
+    doc->m_productRect = {100, 60, 200, 140};
+    ui.answerDialogs({path});
+    doc->UpdateAllViews(nullptr, HINT_CROP);
+    Flush();
+    ASSERT_EQ(doc->m_display.cols, 100u) << ui.lastText();
+    ASSERT_EQ(doc->m_display.rows, 80u);
+    const stretch::Table red = stretch::MinMaxTable({12, 100});
+    const QImage& shown = *view->Bitmap();
+    ASSERT_EQ(shown.size(), QSize(100, 80));
+    for (int r = 0; r < 80; ++r)
+        for (int c = 0; c < 100; ++c) {
+            const auto at = [&](int b) { return int(recipe.value(b, std::uint32_t(r + 60), std::uint32_t(c + 100))); };
+            ASSERT_EQ(qRed(shown.pixel(c, r)), red[at(0)]) << c << "," << r;
+            ASSERT_EQ(qGreen(shown.pixel(c, r)), at(1)) << c << "," << r;
+        }
+    // The window fits the smaller picture.
+    const QSize border = frame->size() - view->viewport()->size();
+    EXPECT_LT(frame->width(), wideBefore);
+    EXPECT_LE(frame->width(), std::max(100 + border.width(), frame->minimumSizeHint().width()));
+    EXPECT_TRUE(QRect(0, 0, 100, 80).contains(view->m_aoiRect)) << view->m_aoiRect.x() << "," << view->m_aoiRect.y();
+    EXPECT_EQ(doc->m_state.ptClick, (platform::CPoint{99, 79}));
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
 TEST_F(Stretch, LutFilesInAndOut) {
     CSkyloomView* view = OpenScene();
     ASSERT_NE(view, nullptr);

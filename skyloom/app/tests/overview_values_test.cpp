@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -466,9 +467,48 @@ TEST_F(Values, ToolWindowsOpenClearOfThePictureOnASmallScreen) {
         EXPECT_FALSE(frame.intersects(picture)) << id << " at " << frame.x() << "," << frame.y() << " "
                                                 << frame.width() << "x" << frame.height();
         EXPECT_TRUE(QRect(0, 0, 1024, 740).contains(frame)) << id;
+        if (id == ID_DATA_PROFILE) {
+            // Shrunk beside the picture no further than its chart can be read.
+            EXPECT_GE(view->m_pChartDlg->m_chart->height(), CChartDlg::kChartLeast.height());
+            EXPECT_GE(view->m_pChartDlg->m_chart->width(), CChartDlg::kChartLeast.width());
+        }
         tool->hide();
     }
     platform::overrideAvailableArea({});
+}
+
+// On a 1024 x 768 screen DATA PROFILE is never shrunk below the least size its chart
+// can be read in: beside a picture that leaves a short band it goes where it fits,
+// and over a scene that fills the main window (no place is clear of it) it covers as
+// little of the picture as it can, leaving most of it to be seen and clicked.
+TEST_F(Values, DataProfileStaysReadableAndLeavesThePictureVisible) {
+    struct Case { const char* name; std::uint32_t cols, rows; };
+    const Case cases[] = {{"a short band below", 300, 330}, {"filling the screen", 900, 700}};
+    for (const auto& c : cases) {
+        platform::overrideAvailableArea(QRect(0, 0, 1024, 740));
+        CSkyloomView* view = OpenScene(1, c.cols, c.rows);
+        ASSERT_NE(view, nullptr) << c.name;
+        Frame().setGeometry(0, 30, 1024, 710);
+        Flush();
+        const QWidget* area = Frame().MdiArea()->viewport();
+        const QWidget* port = view->viewport();
+        const QRect picture = QRect(port->mapToGlobal(QPoint(0, 0)), port->size().boundedTo(QSize(c.cols, c.rows)))
+                                  .intersected(QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));
+        ASSERT_TRUE(Frame().Commands().Execute(ID_DATA_PROFILE)) << c.name;
+        Flush();
+        CChartDlg& dlg = *view->m_pChartDlg;
+        ASSERT_TRUE(dlg.isVisible()) << c.name;
+        EXPECT_GE(dlg.m_chart->width(), CChartDlg::kChartLeast.width()) << c.name;
+        EXPECT_GE(dlg.m_chart->height(), CChartDlg::kChartLeast.height()) << c.name;
+        const QRect frame = platform::frameRect(&dlg);
+        EXPECT_TRUE(QRect(0, 0, 1024, 740).contains(frame)) << c.name;
+        const QRect covered = frame.intersected(picture);
+        EXPECT_LT(covered.width() * covered.height(), picture.width() * picture.height() / 2)
+            << c.name << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        platform::overrideAvailableArea({});
+        app.reset();
+        Flush();
+    }
 }
 
 TEST_F(Values, DataProfileWithoutChartComponent) {

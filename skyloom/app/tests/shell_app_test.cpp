@@ -56,7 +56,7 @@ TEST_F(AppTest, StartsMaximisedWithNoDocumentEvenWithAFileName) {
 }
 
 TEST_F(AppTest, EmbeddingAndAutomationEndAtOnce) {
-    for (const char* flag : {"-Embedding", "-automation", "--Automation"}) {
+    for (const char* flag : {"-Embedding", "-automation", "--Automation", "/Embedding", "/Automation"}) {
         Start({flag});
         EXPECT_EQ(result, CSkyloomApp::StartResult::Ended) << flag;
         EXPECT_FALSE(Frame().isVisible()) << flag;

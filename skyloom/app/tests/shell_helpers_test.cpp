@@ -38,6 +38,14 @@ TEST(CommandLine, SwitchesAndFileNames) {
         {{"-EMBEDDING"}, C::FileNothing, C::FileNothing, false, true, false, "", ""},
         {{"-automation", "x.tif"}, C::FileNothing, C::FileNothing, false, false, true, "x.tif", ""},
         {{"/data/-p.tif"}, C::FileNothing, C::FileNothing, true, false, false, "/data/-p.tif", ""},
+        // The Windows form of the switches; any other name after "/" is a path.
+        {{"/Embedding"}, C::FileNothing, C::FileNothing, false, true, false, "", ""},
+        {{"/AUTOMATION", "x.tif"}, C::FileNothing, C::FileNothing, false, false, true, "x.tif", ""},
+        {{"/p", "scene.tif"}, C::FileNothing, C::FilePrint, true, false, false, "scene.tif", ""},
+        {{"/Unregister"}, C::FileNothing, C::AppUnregister, true, false, false, "", ""},
+        {{"/scene.tif"}, C::FileNew, C::FileOpen, true, false, false, "/scene.tif", ""},
+        {{"/Embedding/x.tif"}, C::FileNew, C::FileOpen, true, false, false, "/Embedding/x.tif", ""},
+        {{"/P", "a.tif"}, C::FileNothing, C::FileNothing, true, false, false, "/P", ""},
     };
     for (const Case& c : cases) {
         C info(c.preset);

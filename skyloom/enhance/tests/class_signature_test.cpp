@@ -313,6 +313,7 @@ TEST(SignatureImage, RefusalsSayWhy) {
     EXPECT_EQ(ui.lastText(), "Class signatures need an image of four bands or more");
     EXPECT_EQ(owner.Classify(blocks, dir.file("missing/out.tif"), progress), -1);
     EXPECT_EQ(ui.lastText(), "Error in creating outputfile : 1014");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("missing/out.tif") + ": writing failed: No such file or directory");
 }
 
 TEST(SignatureImageGdal, GdalinfoReadsTheClassImage) {

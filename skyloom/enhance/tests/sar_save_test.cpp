@@ -309,6 +309,7 @@ TEST_F(SarSave, FailedSaveOntoTheOpenFileLeavesItIntact) {
         EXPECT_EQ(Save(in, dir.file("./scene.tif"), s), -1);
     }
     EXPECT_EQ(ui.lastText(), "Unable to Write to Disk");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("./scene.tif") + ": writing failed: File too large");
     EXPECT_EQ(sky::testing::readFile(in), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 

@@ -1,3 +1,4 @@
+#include "raster/core/NoDataTag.h"
 #include "raster/core/SampleTransform.h"
 #include "skyloom/formats/FileFormats.h"
 #include "skyloom/formats/tests/TestSupport.h"
@@ -190,6 +191,91 @@ TEST_F(BurnLut, ABandWithoutRangeTakesLevelZero) {
     EXPECT_EQ(fixture::readImage(dst)->at(0, 2, 3), 42.0);
 }
 
+// The file's no-data value. The open file is the test's own, read through libtiff.
+std::string NoDataOf(const std::string& path) {
+    TIFF* t = XTIFFOpen(path.c_str(), "r");
+    const std::string text = raster::ReadNoDataText(t).value_or("(none)");
+    XTIFFClose(t);
+    return text;
+}
+
+// Declared no-data stays declared; where the table requantises the samples, no-data
+// samples keep the value and no valid sample takes it.
+TEST_F(BurnLut, DeclaredNoDataStaysNoData) {
+    struct Case {
+        const char* name;
+        int kind;
+        std::string declared;
+        double noData;   // the samples written as no-data
+        double lo, hi;   // the band's display range
+        int halve;       // 1: the red table halves every level
+        double valid, expectedValid;
+    };
+    const Case cases[] = {
+        // Default display of an 8-bit file: nothing changes, the tag stays.
+        {"u8 unchanged", 0, "9", 9, 0, 255, 0, 200, 200},
+        // A table that sends 18 to 9: that valid sample steps to 10.
+        {"u8 halved", 0, "9", 9, 0, 255, 1, 18, 10},
+        {"u8 halved, other valid", 0, "9", 9, 0, 255, 1, 200, 100},
+        // The elevation model: no-data below the display range would become 0.
+        {"i16 requantised", 3, "-32768", -32768, 0, 547, 0, 300, std::trunc(547 * 139 / 255.0)},
+        {"f32 no number", 6, "nan", NAN, 0, 100, 1, 60, float(100 * 76 / 255.0)},
+        {"f32 value", 6, "-9999", -9999, 0, 100, 0, 60, float(100 * 153 / 255.0)},
+        // A value no 8-bit sample can hold: declared as it was, samples by the rule.
+        {"u8 unheld", 0, "-9999", 0, 0, 255, 1, 0, 0},
+    };
+    doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 0;
+    for (const auto& c : cases) {
+        for (int i = 0; i < 256; ++i) doc->m_displayLut[0][i] = std::uint16_t(c.halve ? i / 2 : i);
+        TiffRecipe s = fixture::recipeOf(fixture::kKinds[c.kind]);
+        s.noData = c.declared;
+        s.value = [&](int, std::uint32_t r, std::uint32_t) { return r == 0 ? c.noData : c.valid; };
+        ASSERT_TRUE(fixture::writeTiff(src, s)) << c.name;
+        SetRange(0, c.lo, c.hi);
+        ASSERT_EQ(ff->SaveGeoTiffWithLut(src, dst), 1) << c.name << ": " << ui.lastText();
+        EXPECT_EQ(NoDataOf(dst), c.declared) << c.name;
+        auto im = fixture::readImage(dst);
+        if (std::isnan(c.noData))
+            EXPECT_TRUE(std::isnan(im->at(0, 0, 1))) << c.name;
+        else
+            EXPECT_EQ(im->at(0, 0, 1), c.noData) << c.name;
+        EXPECT_EQ(im->at(0, 1, 1), c.expectedValid) << c.name;
+    }
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
+// Every value of a band's table keeps clear of the no-data value, and no-data keeps
+// it, in every sample type; a file without the tag gets none.
+TEST(SampleRules, NoValidSampleLandsOnNoData) {
+    raster::BandRule rule;
+    std::uint16_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = std::uint16_t(i / 4);  // many levels onto each
+    rule.table = table;
+    rule.range = 255;
+    rule.mapBack = false;
+    rule.noData = raster::NoDataRule{3, std::nullopt};
+    const raster::CValueMap<std::uint8_t, std::uint8_t> map(rule);
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(map(std::uint8_t(v)) == 3, v == 3) << v;
+    // At the top of the type the step goes down.
+    for (int i = 0; i < 256; ++i) table[i] = 255;
+    rule.noData = raster::NoDataRule{255, std::nullopt};
+    const raster::CValueMap<std::uint8_t, std::uint8_t> top(rule);
+    EXPECT_EQ(top(7), 254);
+    EXPECT_EQ(top(255), 255);
+    // Written as no number: nothing else is.
+    rule.noData = raster::NoDataRule{5, NAN};
+    const raster::CValueMap<std::uint8_t, float> reals(rule);
+    EXPECT_TRUE(std::isnan(reals(5)));
+    EXPECT_EQ(reals(6), 255.0f);
+    struct Held { raster::SampleKind kind; double declared; std::optional<double> held; };
+    const Held held[] = {
+        {raster::SampleKind::UInt8, 9, 9},        {raster::SampleKind::UInt8, -9999, std::nullopt},
+        {raster::SampleKind::UInt8, 9.5, std::nullopt}, {raster::SampleKind::Int16, -32768, -32768},
+        {raster::SampleKind::Float32, 0.1, double(0.1f)}, {raster::SampleKind::UInt16, NAN, std::nullopt},
+    };
+    for (const auto& h : held) EXPECT_EQ(raster::NoDataInKind(h.kind, h.declared), h.held) << h.declared;
+}
+
 TEST_F(BurnLut, OutputKeepsTagsKeysAndOrganisation) {
     TiffRecipe s;
     s.tiled = true;
@@ -255,12 +341,13 @@ TEST_F(BurnLut, FailuresLeaveTheSourceAsItWasAndNoTemporaryFile) {
     struct Case {
         const char* name;
         std::function<void()> arrange, restore;
-        std::string message;
+        std::string message, detail;
     };
+    // Beside the old texts: the file, that writing it failed, and why.
     const std::vector<Case> cases = {
         {"read-only source", [&] { ::chmod(src.c_str(), 0444); }, [&] { ::chmod(src.c_str(), 0644); },
-         "Error in creating outputfile : 1014"},
-        {"disk full", [] {}, [] {}, "Unable to Write to Disk"},
+         "Error in creating outputfile : 1014", src + ": writing failed: the destination is read-only"},
+        {"disk full", [] {}, [] {}, "Unable to Write to Disk", src + ": writing failed: File too large"},
     };
     for (const auto& c : cases) {
         ui.messages.clear();
@@ -274,6 +361,7 @@ TEST_F(BurnLut, FailuresLeaveTheSourceAsItWasAndNoTemporaryFile) {
         c.restore();
         EXPECT_EQ(result, -1) << c.name;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(ui.messages.back().detail, c.detail) << c.name;
         EXPECT_EQ(readFile(src), before) << c.name;
         EXPECT_EQ(Entries(), 1u) << c.name;
     }
@@ -304,12 +392,12 @@ TEST_F(BurnLut, SourcesThatCannotBeTakenAreRefused) {
     EXPECT_EQ(ff->SaveGeoTiffWithLut(src, dir.file("no/folder/out.tif")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"});
     // Beside the old text: the file and the reason (a folder nobody can write into).
-    EXPECT_EQ(ui.messages.back().detail, dir.file("no/folder/out.tif") + ": No such file or directory");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("no/folder/out.tif") + ": writing failed: No such file or directory");
     sky::testing::writeFile(dir.file("plain"), "a file, not a folder");
     ui.messages.clear();
     EXPECT_EQ(ff->SaveGeoTiffWithLut(src, dir.file("plain/out.tif")), -1);
     ASSERT_EQ(ui.texts(), std::vector<std::string>{"failure in opening tif file\n"});
-    EXPECT_EQ(ui.messages.back().detail, dir.file("plain/out.tif") + ": Not a directory");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("plain/out.tif") + ": writing failed: Not a directory");
 }
 
 }  // namespace

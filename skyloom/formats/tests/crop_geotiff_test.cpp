@@ -357,7 +357,7 @@ TEST_F(GeoTiffCropTest, RefusalsAndFailures) {
 
     EXPECT_EQ(crop({0, 0, 10, 10}, dir.file("no/such/folder/x.tif")), -1);
     EXPECT_EQ(ui.lastText(), "Error Opening Geotiff File\n");
-    EXPECT_EQ(ui.messages.back().detail, dir.file("no/such/folder/x.tif") + ": No such file or directory");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("no/such/folder/x.tif") + ": writing failed: No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -369,6 +369,7 @@ TEST_F(GeoTiffCropTest, WriteFailureLeavesTheDestinationAlone) {
         EXPECT_EQ(crop({0, 0, 200, 100}, out), 1);
     }
     EXPECT_EQ(ui.lastText(), "Unable to Write to Disk");
+    EXPECT_EQ(ui.messages.back().detail, out + ": writing failed: File too large");
     EXPECT_EQ(sky::testing::readFile(out), "old contents");
     EXPECT_EQ(progress.calls.back(), "Destroy");
 }
@@ -379,6 +380,7 @@ TEST_F(GeoTiffCropTest, ReadOnlyDestinationIsNotReplaced) {
     ::chmod(out.c_str(), 0444);
     EXPECT_EQ(crop({0, 0, 20, 20}, out), 1);
     EXPECT_EQ(ui.lastText(), "Error in creating outputfile : 1014");
+    EXPECT_EQ(ui.messages.back().detail, out + ": writing failed: the destination is read-only");
     EXPECT_EQ(ui.messages.back().flags & platform::MB_ICONMASK, platform::MB_ICONEXCLAMATION);
     EXPECT_EQ(sky::testing::readFile(out), "old contents");
 }

@@ -222,25 +222,83 @@ TEST_F(GdalInterop, GdalFilesLoadWithTheirValues) {
     EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
 
-// Subsampled colour samples are packed, so a walk of whole samples would misread
-// them: such files are refused, not shown wrongly.
-TEST_F(GdalInterop, SubsampledJpegFilesAreRefused) {
+// JPEG-in-TIFF with subsampled YCbCr colour, as GDAL writes it, strips and tiles: read
+// as the red, green and blue GDAL decodes, and saved as a plain RGB GeoTIFF of them.
+TEST_F(GdalInterop, YCbCrJpegFilesReadAsGdalDecodesThem) {
     TiffRecipe s;
     s.cols = 64;
     s.rows = 32;
     s.bands = 3;
     s.photometric = PHOTOMETRIC_RGB;
-    const std::string src = dir.file("src.tif"), gdal = dir.file("ycbcr.tif");
+    s.value = [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 60 + r * 5 + c * 3) % 256); };
+    const std::string src = dir.file("src.tif"), gdal = dir.file("ycbcr.tif"), decoded = dir.file("decoded.tif");
     ASSERT_TRUE(fixture::writeTiff(src, s));
-    if (!RunGdal("gdal_translate", {"-q", "-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR", src, gdal}))
-        GTEST_SKIP() << "this GDAL writes no JPEG in TIFF";
-    doc->m_displayHeight = 10;
-    ASSERT_TRUE(ff->ReadTiffInfo(gdal));
-    EXPECT_EQ(ff->LoadGeoTiff(gdal), -1);
-    EXPECT_EQ(ui.lastText(), "Not Supported");
-    ui.messages.clear();
-    EXPECT_EQ(ff->SaveGeoTiffWithLut(gdal, dir.file("out.tif")), -1);
-    EXPECT_EQ(ui.lastText(), "Not Supported");
+    for (const bool tiled : {false, true}) {
+        std::vector<std::string> args = {"-q", "-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR"};
+        if (tiled) args.insert(args.end(), {"-co", "TILED=YES", "-co", "BLOCKXSIZE=32", "-co", "BLOCKYSIZE=16"});
+        args.insert(args.end(), {src, gdal});
+        if (!RunGdal("gdal_translate", args)) GTEST_SKIP() << "this GDAL writes no JPEG in TIFF";
+        ASSERT_TRUE(RunGdal("gdal_translate", {"-q", gdal, decoded}));
+        const std::optional<fixture::Image> expected = fixture::readImage(decoded);
+        ASSERT_TRUE(expected);
+        doc = std::make_unique<CSkyloomDoc>();
+        ff->m_pDoc = doc.get();
+        doc->m_pDisplayWnd = &window;
+        doc->m_displayHeight = 10;
+        doc->m_redBand = 0;
+        doc->m_greenBand = 1;
+        doc->m_blueBand = 2;
+        ASSERT_TRUE(ff->ReadTiffInfo(gdal));
+        ASSERT_EQ(ff->LoadGeoTiff(gdal), 1) << tiled << ": " << ui.lastText();
+        const int step = doc->m_display.stepX;
+        for (int d = 0; d < doc->m_displayHeight; ++d)
+            for (int e = 0; e < doc->m_displayWidth; ++e)
+                for (int b = 0; b < 3; ++b)
+                    ASSERT_EQ(doc->m_ppFloatRows[d][3 * e + b], float(expected->at(b, d * step, e * step)))
+                        << tiled << " " << d << "," << e << " band " << b;
+        const std::string out = dir.file("out.tif");
+        doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 7;  // no table: the samples as read
+        ASSERT_EQ(ff->SaveGeoTiffWithLut(gdal, out), 1) << ui.lastText();
+        const std::optional<fixture::Image> saved = fixture::readImage(out);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->samples, expected->samples) << tiled;
+        const std::string info = Info(out);
+        EXPECT_EQ(info.find("YCbCr"), std::string::npos) << info;
+        EXPECT_NE(info.find("ColorInterp=Red"), std::string::npos) << info;
+        EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+    }
+}
+
+// A GeoKey directory GDAL warns about: the image opens, read without its GeoKeys; the
+// opening says so once, naming the file and the reason, and the loads go on quietly.
+TEST_F(GdalInterop, KeysThatCannotBeReadAreLeftOutOnce) {
+    for (const auto how : {fixture::SpoiledKeys::Count, fixture::SpoiledKeys::Index}) {
+        const std::string path = dir.file("keys.tif");
+        TiffRecipe s;
+        s.cols = 40;
+        s.rows = 30;
+        ASSERT_TRUE(fixture::writeTiff(path, s));
+        ASSERT_TRUE(fixture::SpoilGeoKeyDirectory(path, how));
+        ASSERT_TRUE(RunGdal("gdalinfo", {path})) << "GDAL opens it";
+        doc = std::make_unique<CSkyloomDoc>();
+        ff = std::make_unique<CFileFormats>();
+        ff->m_pDoc = doc.get();
+        doc->m_pDisplayWnd = &window;
+        doc->m_displayHeight = 10;
+        doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 0;
+        ui.messages.clear();
+        ASSERT_TRUE(ff->ReadTiffInfo(path));
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"failed in GTIFNew\n"});
+        const std::string& detail = ui.messages.back().detail;
+        EXPECT_EQ(detail.rfind(path + ": ", 0), 0u) << detail;
+        EXPECT_NE(detail.find("read without its GeoKeys"), std::string::npos) << detail;
+        EXPECT_EQ(doc->m_display.originX, 500000.0);
+        ASSERT_TRUE(ff->ReadTiffInfo(path));
+        ASSERT_EQ(ff->LoadGeoTiff(path), 1);
+        ASSERT_EQ(ff->ImportGeoTiffToMrz(path, dir.file("keys.mrz")), 1);
+        ASSERT_EQ(ff->SaveGeoTiffWithLut(path, dir.file("copy.tif")), 1);
+        EXPECT_EQ(ui.messages.size(), 1u) << ui.lastText();
+    }
 }
 
 }  // namespace

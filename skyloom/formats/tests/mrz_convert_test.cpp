@@ -1,4 +1,5 @@
 #include "raster/core/ImageInfo.h"
+#include "raster/core/NoDataTag.h"
 #include "skyloom/formats/FileFormats.h"
 #include "skyloom/formats/tests/TestSupport.h"
 #include "raster/tests/TiffFixture.h"
@@ -154,6 +155,42 @@ TEST_F(MrzConvert, ImportBurnsBrightnessAndContrastIn) {
         EXPECT_EQ(SampleAt(bytes, 5000, ReadHeader(bytes)->m_dataType), c.expected)
             << c.x << " b=" << c.brightness << " c=" << c.contrast;
     }
+}
+
+// A ".mrz" header has no place for no-data: where a GeoTIFF declares a value its
+// samples hold, the ".mrz" holds reals and no number in place of no-data, and the
+// statistics leave it out. Back to a GeoTIFF, no number is declared no-data.
+TEST_F(MrzConvert, DeclaredNoDataBecomesNoNumberAndComesBackDeclared) {
+    struct Case { const char* name; int kind; std::string declared; double noData, valid; int type; bool noNumber; };
+    const Case cases[] = {
+        {"u8 no-data 9", 0, "9", 9, 200, MRZ_TYPE_FLOAT32, true},
+        {"i16 elevation", 3, "-32768", -32768, 547, MRZ_TYPE_FLOAT32, true},
+        {"f32 value", 6, "-9999", -9999, 12.5, MRZ_TYPE_FLOAT32, true},
+        {"u8 unheld value", 0, "-9999", 0, 200, MRZ_TYPE_UINT8, false},
+    };
+    for (const auto& c : cases) {
+        TiffRecipe s = fixture::recipeOf(fixture::kKinds[c.kind]);
+        s.noData = c.declared;
+        s.value = [&](int, std::uint32_t r, std::uint32_t) { return r == 0 ? c.noData : c.valid; };
+        ASSERT_TRUE(fixture::writeTiff(tif, s)) << c.name;
+        ASSERT_EQ(ff->ImportGeoTiffToMrz(tif, mrz), 1) << c.name << ": " << ui.lastText();
+        const std::string bytes = readFile(mrz);
+        auto info = ReadHeader(bytes);
+        ASSERT_EQ(info->m_dataType, c.type) << c.name;
+        const int size = c.type == MRZ_TYPE_FLOAT32 ? 4 : 1;
+        EXPECT_EQ(std::isnan(SampleAt(bytes, 5000 + 2 * size, c.type)), c.noNumber) << c.name;
+        EXPECT_EQ(SampleAt(bytes, 5000 + (s.cols + 2) * size, c.type), float(c.valid)) << c.name;
+        EXPECT_EQ(info->m_stats[0], float(c.valid)) << c.name;
+        EXPECT_EQ(info->m_stats[1], c.noNumber ? float(c.valid) : c.noData) << c.name;
+        // Back to a GeoTIFF through the ".mrz" document.
+        doc->m_image[0] = *info;
+        const std::string back = dir.file("back.tif");
+        ASSERT_EQ(ff->ExportMrzToGeoTiff(mrz, back), 1) << c.name;
+        TIFF* t = XTIFFOpen(back.c_str(), "r");
+        EXPECT_EQ(raster::ReadNoDataText(t).value_or("(none)"), c.noNumber ? "nan" : "(none)") << c.name;
+        XTIFFClose(t);
+    }
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
 
 TEST_F(MrzConvert, ImportRefusesWhatItCannotReadAndLeavesNoFile) {

@@ -232,6 +232,11 @@ TEST_P(ProductLoad, ShortImageryIsShownUnlessItsEmptyRowsWouldBeMany) {
         h.Open(path);
         ASSERT_EQ(h.formats.LoadProduct(path, 0), c.result) << c.name;
         EXPECT_EQ(h.ui.texts(), std::vector<std::string>{c.message}) << c.name;
+        // Beside it: which file ends early, and where.
+        const std::string& detail = h.ui.messages.back().detail;
+        EXPECT_EQ(detail.rfind(h.Folder() + "/imagery", 0), 0u) << detail;
+        EXPECT_NE(detail.find(": the file ends after " + std::to_string(c.keptLines) + " whole lines"), std::string::npos)
+            << detail;
         if (c.result != 1) {
             EXPECT_TRUE(h.doc->m_ppFloatRows.IsEmpty()) << c.name;
             continue;

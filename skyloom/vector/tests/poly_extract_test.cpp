@@ -240,6 +240,7 @@ TEST_F(PolyExtract, FailuresLeaveTheOldFileWhole) {
         Extract(source);
     }
     EXPECT_EQ(ui.lastText(), "Unable to Write to Disk");
+    EXPECT_EQ(ui.messages.back().detail, source + ": writing failed: File too large");
     EXPECT_EQ(sky::testing::readFile(source), before);
     EXPECT_EQ(Files(), std::vector<std::string>({"cut.shp", "cut.shx", "source.tif"}));
 
@@ -248,6 +249,7 @@ TEST_F(PolyExtract, FailuresLeaveTheOldFileWhole) {
     ui.messages.clear();
     Extract(source);
     EXPECT_EQ(ui.texts(), std::vector<std::string>({"Error in creating outputfile : 1014"}));
+    EXPECT_EQ(ui.messages[0].detail, source + ": writing failed: the destination is read-only");
     EXPECT_EQ(ui.messages[0].flags & platform::MB_ICONMASK, platform::MB_ICONEXCLAMATION);
     EXPECT_EQ(sky::testing::readFile(source), before);
     EXPECT_EQ(Files(), std::vector<std::string>({"cut.shp", "cut.shx", "source.tif"}));

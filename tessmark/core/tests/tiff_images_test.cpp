@@ -6,7 +6,9 @@
 
 #include "raster/tests/TiffFixture.h"
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -244,6 +246,47 @@ TEST_F(TiffImages, FailuresNameTheFileAndTheReason) {
         EXPECT_EQ(ui.messages.back().detail.rfind(c.detailStart, 0), 0u) << ui.messages.back().detail;
         EXPECT_NE(ui.messages.back().detail.find(c.detailHas), std::string::npos) << ui.messages.back().detail;
     }
+}
+
+// A GeoKey directory GDAL warns about: the image opens and shows, read without its
+// GeoKeys, after a warning that names the file and the reason.
+TEST_F(TiffImages, KeysThatCannotBeReadAreLeftOut) {
+    for (const auto how : {fixture::SpoiledKeys::Count, fixture::SpoiledKeys::Index}) {
+        const std::string path = Tiff(Ramp(6, 8, 3, 8, SAMPLEFORMAT_UINT), "keys.tif");
+        ASSERT_TRUE(fixture::SpoilGeoKeyDirectory(path, how));
+        ui.messages.clear();
+        auto image = Open<CTiffImages>(path);
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"failed in GTIFNew\n"});
+        const std::string& detail = ui.messages.back().detail;
+        EXPECT_EQ(detail.rfind(path + ": ", 0), 0u) << detail;
+        EXPECT_NE(detail.find("read without its GeoKeys"), std::string::npos) << detail;
+        EXPECT_EQ(image->m_upperLeftX, 500000.0);
+        image->m_redBand = 1, image->m_greenBand = 2, image->m_blueBand = 3;
+        ASSERT_TRUE(image->StoreImage()) << ui.lastText();
+        EXPECT_EQ(image->m_imageValues[5][3 * 7 + 2], float(RampValue(2, 5, 7)));
+    }
+}
+
+// JPEG-in-TIFF with subsampled YCbCr colour, as GDAL writes it: shown with the red,
+// green and blue GDAL decodes, not refused as an unknown data type.
+TEST_F(TiffImages, YCbCrJpegShowsAsGdalDecodesIt) {
+    const std::string src = Tiff(Ramp(16, 24, 3, 8, SAMPLEFORMAT_UINT), "rgb.tif");
+    const std::string ycbcr = dir.file("ycbcr.tif"), decoded = dir.file("decoded.tif");
+    const std::string make = "gdal_translate -q -co COMPRESS=JPEG -co PHOTOMETRIC=YCBCR " + src + " " + ycbcr;
+    if (std::system((make + " 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no GDAL that writes JPEG in TIFF";
+    ASSERT_EQ(std::system(("gdal_translate -q " + ycbcr + " " + decoded).c_str()), 0);
+    const std::optional<fixture::Image> expected = fixture::readImage(decoded);
+    ASSERT_TRUE(expected);
+    state.mainViewWidth = 24;
+    auto image = Open<CTiffImages>(ycbcr);
+    image->m_redBand = 1, image->m_greenBand = 2, image->m_blueBand = 3;
+    ASSERT_TRUE(image->StoreImage()) << ui.lastText();
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+    ASSERT_EQ(image->m_colStep, 1);
+    for (int r = 0; r < image->GetViewRows(); ++r)
+        for (int c = 0; c < 24; ++c)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(image->m_imageValues[r][3 * c + k], float(expected->at(k, r * image->m_rowStep, c))) << r << "," << c << "," << k;
 }
 
 TEST_F(TiffImages, DamagedStripsFailTheStoreAndCloseTheFile) {
