@@ -101,7 +101,7 @@ int SaveTiffAsMrz(const TessmarkState& state, const std::string& source, const s
     raster::TiffPtr tif = raster::OpenTiff(source, "r");
     if (!tif) {
         platform::MessageBox(msg::kTiffOpen, kAppTitle, platform::MB_OK,
-                             TiffFailureDetail(source, openErrors, raster::IsRegularFile(source) ? "not a TIFF file"
+                             raster::TiffFailureDetail(source, openErrors, raster::IsRegularFile(source) ? "not a TIFF file"
                                                                                              : "not a regular file"));
         return 0;
     }

@@ -62,13 +62,6 @@ bool WalkFits(const raster::TiffLayout& l) {
 
 }  // namespace
 
-std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, const std::string& otherwise) {
-    const std::string said = raster::TiffErrorCount() != errorsBefore ? raster::LastTiffMessage() : std::string();
-    // The decoders name the file themselves: once is enough.
-    if (said.rfind(path + ": ", 0) == 0) return said;
-    return path + ": " + (said.empty() ? otherwise : said);
-}
-
 CTiffImages::CTiffImages(TessmarkState& state)
     : IImageFile(state),
       m_imageMax(kStatBands, kNoMaximum),
@@ -90,14 +83,14 @@ bool CTiffImages::ReadHeader() {
     if (!tif) {
         const bool regular = raster::IsRegularFile(m_file.Path());
         platform::MessageBox(msg::kTiffOpen, kAppTitle, platform::MB_OK,
-                             TiffFailureDetail(m_file.Path(), errors, regular ? "not a TIFF file" : "not a regular file"));
+                             raster::TiffFailureDetail(m_file.Path(), errors, regular ? "not a TIFF file" : "not a regular file"));
         return false;
     }
     // Keys that cannot be read are left out, as GDAL leaves them: the image still opens.
     std::string keysDropped;
     if (!raster::NewGtifOrNoKeys(tif.get(), keysDropped)) {
         platform::MessageBox(msg::kTiffGtifNew, kAppTitle, platform::MB_OK,
-                             TiffFailureDetail(m_file.Path(), errors, "its GeoKeys cannot be read"));
+                             raster::TiffFailureDetail(m_file.Path(), errors, "its GeoKeys cannot be read"));
         return false;
     }
     if (!keysDropped.empty())
@@ -134,7 +127,8 @@ bool CTiffImages::ReadHeader() {
 }
 
 void CTiffImages::FailRead(const char* message, unsigned errorsBefore) {
-    platform::MessageBox(message, kAppTitle, platform::MB_OK, TiffFailureDetail(m_path, errorsBefore, "a row could not be read"));
+    platform::MessageBox(message, kAppTitle, platform::MB_OK,
+                         raster::TiffFailureDetail(m_path, errorsBefore, "a row could not be read"));
     m_tif.reset();
 }
 

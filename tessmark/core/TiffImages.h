@@ -16,10 +16,6 @@ namespace tessmark {
 
 using FloatRows = std::vector<std::vector<float>>;
 
-// The file and why an operation on it failed, shown under the message: libtiff's own
-// word when it said something since `errorsBefore`, else `otherwise`.
-std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, const std::string& otherwise);
-
 class CTiffImages : public IImageFile {
 public:
     explicit CTiffImages(TessmarkState& state);

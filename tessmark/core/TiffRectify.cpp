@@ -108,7 +108,7 @@ bool CTiffImages::Rectify(int rows, int cols) {
     if (!out) {
         const std::string why = safe.IsOpen() ? "the file cannot be written" : safe.Error();
         platform::MessageBox(msg::kTiffOpen, kAppTitle, platform::MB_OK,
-                             TiffFailureDetail(m_outputPath, openErrors, why.empty() ? "the folder cannot be written" : why));
+                             raster::TiffFailureDetail(m_outputPath, openErrors, why.empty() ? "the folder cannot be written" : why));
         m_progress.DestroyWindow();
         return false;
     }
