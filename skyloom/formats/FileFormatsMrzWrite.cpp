@@ -62,19 +62,21 @@ BandRule BurnInRule(const CSkyloomDoc& doc, double top = INFINITY) {
 // ---- GeoTIFF to ".mrz"
 
 // 8- and 16-bit unsigned samples keep their width; every other kind is written as
-// 32-bit reals, which hold their values. A ".mrz" header cannot declare no-data, so
-// where the GeoTIFF declares a value its samples hold, they are written as reals too,
-// with no number in place of no-data.
-SampleKind MrzKindFor(SampleKind kind, bool noData) {
-    if (!noData && (kind == SampleKind::UInt8 || kind == SampleKind::UInt16)) return kind;
+// 32-bit reals, which hold their values.
+SampleKind MrzKindFor(SampleKind kind) {
+    if (kind == SampleKind::UInt8 || kind == SampleKind::UInt16) return kind;
     return SampleKind::Float32;
 }
 
-std::optional<raster::NoDataRule> ImportNoData(TIFF* tif, SampleKind kind) {
+// A ".mrz" header cannot declare no-data. Reals mark it as no number; 8- and 16-bit
+// samples keep the declared value itself, which the burnt-in table then gives no valid
+// pixel, so the two stay apart.
+std::optional<raster::NoDataRule> ImportNoData(TIFF* tif, SampleKind kind, SampleKind out) {
     const std::optional<double> declared = raster::ReadNoData(tif);
     const std::optional<double> held = declared ? raster::NoDataInKind(kind, *declared) : std::nullopt;
     if (!held) return std::nullopt;
-    return raster::NoDataRule{*held, NAN};
+    if (out == SampleKind::Float32) return raster::NoDataRule{*held, NAN};
+    return raster::NoDataRule{*held, std::nullopt};
 }
 
 void FillImportRecord(CSkyloomDoc& doc, const TiffLayout& layout, SampleKind out) {
@@ -154,7 +156,7 @@ raster::RowsResult ImportAllRows(CFileFormats& ff, TIFF* tif, const TiffLayout& 
                                          std::int64_t(layout.rows) * layout.Planes());
     platform::WaitCursor wait;
     BandRule rule = BurnInRule(*ff.m_pDoc);
-    rule.noData = ImportNoData(tif, *layout.kind);
+    rule.noData = ImportNoData(tif, *layout.kind, outKind);
     return raster::WithSampleType(*layout.kind, [&](auto in) {
         return raster::WithSampleType(outKind, [&](auto out) {
             return ImportRows<decltype(in), decltype(out)>(tif, layout, rule, fd, progress, range, writeFailed);
@@ -191,7 +193,7 @@ std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::st
     if (!gtif) return -1;
     const TiffLayout layout = TiffLayout::Read(tif.get());
     if (RefuseImport(layout)) return -1;
-    const SampleKind outKind = MrzKindFor(*layout.kind, ImportNoData(tif.get(), *layout.kind).has_value());
+    const SampleKind outKind = MrzKindFor(*layout.kind);
     FillImportRecord(*ff.m_pDoc, layout, outKind);
     raster::CSafeOutput output(mrzPath);
     if (!output.IsOpen()) {

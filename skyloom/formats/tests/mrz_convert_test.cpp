@@ -158,12 +158,12 @@ TEST_F(MrzConvert, ImportBurnsBrightnessAndContrastIn) {
 }
 
 // A ".mrz" header has no place for no-data: where a GeoTIFF declares a value its
-// samples hold, the ".mrz" holds reals and no number in place of no-data, and the
-// statistics leave it out. Back to a GeoTIFF, no number is declared no-data.
-TEST_F(MrzConvert, DeclaredNoDataBecomesNoNumberAndComesBackDeclared) {
+// samples hold, 8- and 16-bit samples keep it and reals hold no number there, which
+// the statistics leave out. Back to a GeoTIFF, no number is declared no-data.
+TEST_F(MrzConvert, DeclaredNoDataStaysNoData) {
     struct Case { const char* name; int kind; std::string declared; double noData, valid; int type; bool noNumber; };
     const Case cases[] = {
-        {"u8 no-data 9", 0, "9", 9, 200, MRZ_TYPE_FLOAT32, true},
+        {"u8 no-data 9", 0, "9", 9, 200, MRZ_TYPE_UINT8, false},
         {"i16 elevation", 3, "-32768", -32768, 547, MRZ_TYPE_FLOAT32, true},
         {"f32 value", 6, "-9999", -9999, 12.5, MRZ_TYPE_FLOAT32, true},
         {"u8 unheld value", 0, "-9999", 0, 200, MRZ_TYPE_UINT8, false},
@@ -179,6 +179,7 @@ TEST_F(MrzConvert, DeclaredNoDataBecomesNoNumberAndComesBackDeclared) {
         ASSERT_EQ(info->m_dataType, c.type) << c.name;
         const int size = c.type == MRZ_TYPE_FLOAT32 ? 4 : 1;
         EXPECT_EQ(std::isnan(SampleAt(bytes, 5000 + 2 * size, c.type)), c.noNumber) << c.name;
+        if (!c.noNumber) EXPECT_EQ(SampleAt(bytes, 5000 + 2 * size, c.type), float(c.noData)) << c.name;
         EXPECT_EQ(SampleAt(bytes, 5000 + (s.cols + 2) * size, c.type), float(c.valid)) << c.name;
         EXPECT_EQ(info->m_stats[0], float(c.valid)) << c.name;
         EXPECT_EQ(info->m_stats[1], c.noNumber ? float(c.valid) : c.noData) << c.name;
