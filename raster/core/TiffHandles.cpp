@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace raster {
 namespace {
@@ -193,6 +194,26 @@ std::string WriteFailureDetail(const std::string& path, int error, unsigned erro
 
 std::string WriteFailureDetail(const std::string& path, const std::string& reason) {
     return path + ": writing failed: " + reason;
+}
+
+std::string ReadFailureDetail(const std::string& path, int error) {
+    return path + ": reading failed: " + (error != 0 ? std::strerror(error) : "the data could not be read");
+}
+
+std::string CaughtFailureDetail() {
+    try {
+        throw;
+    } catch (const RunFailure& failure) {
+        return failure.what();
+    } catch (const std::bad_alloc&) {
+        return "not enough memory";
+    } catch (const std::length_error&) {
+        return "not enough memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unexpected fault";
+    }
 }
 
 bool FlushGeoTiff(TIFF* tif, GTIF* gtif) {

@@ -2,6 +2,7 @@
 // Owners for libtiff and libgeotiff handles, and the one place where the two
 // libraries' own messages go: they are kept for the caller to read, never printed.
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 typedef struct tiff TIFF;
@@ -58,6 +59,19 @@ std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, co
 std::string WriteFailureDetail(const std::string& path, int error, unsigned errorsBefore);
 // The same with the reason in words ("Permission denied").
 std::string WriteFailureDetail(const std::string& path, const std::string& reason);
+// The detail of a message about a file that could not be read: its path, that reading
+// it failed, and the system's reason for `error`.
+std::string ReadFailureDetail(const std::string& path, int error);
+
+// A run that cannot go on, thrown with its message's detail (the file, what failed and
+// why); the run's guard shows it under the run's own message.
+class RunFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// Inside a catch block: the detail of the exception being handled: a RunFailure's own,
+// "not enough memory" for an allocation that failed, else what the exception says.
+std::string CaughtFailureDetail();
 
 // Writes the keys of a file open for writing and flushes its directory; false when
 // either fails. Leaves both handles open.

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <new>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -449,6 +453,35 @@ TEST_F(TiffStructureTest, CloseReportsAFailedWriteAndIsSafeTwice) {
     EXPECT_TRUE(copy.Close());
     EXPECT_TRUE(source.Close());
     EXPECT_TRUE(source.Close());
+}
+
+// A run's guard names the file and the reason, whatever ended the run.
+TEST(FailureDetail, EveryKindOfFaultGetsAReason) {
+    struct Case {
+        std::function<void()> fault;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {[] { throw raster::RunFailure(raster::WriteFailureDetail("/out.tif", ENOSPC, raster::TiffErrorCount())); },
+         "/out.tif: writing failed: No space left on device"},
+        {[] { throw raster::RunFailure(raster::ReadFailureDetail("/in.dat", EIO)); },
+         "/in.dat: reading failed: Input/output error"},
+        {[] { throw raster::RunFailure(raster::ReadFailureDetail("/in.dat", 0)); },
+         "/in.dat: reading failed: the data could not be read"},
+        {[] { throw std::bad_alloc(); }, "not enough memory"},
+        {[] { std::vector<double>(std::size_t(-1) / 4); }, "not enough memory"},
+        {[] { throw std::runtime_error("bands differ"); }, "bands differ"},
+        {[] { throw 7; }, "an unexpected fault"},
+    };
+    for (const Case& c : cases) {
+        std::string detail;
+        try {
+            c.fault();
+        } catch (...) {
+            detail = raster::CaughtFailureDetail();
+        }
+        EXPECT_EQ(detail, c.detail);
+    }
 }
 
 }  // namespace

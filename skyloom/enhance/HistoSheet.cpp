@@ -296,17 +296,21 @@ void COptions::OnIncludeZeros() {
 void COptions::OnQuit() { m_sheet.ShowWindow(false); }
 
 void COptions::ApplyOptions() {
+    if (TakeFields() && m_pOwner) m_pOwner->SendMessage(WM_STRETCH_OPTIONS, 0, 1);
+}
+
+bool COptions::TakeFields() {
     int lower = m_nLowerTrails, upper = m_nUpperTrails, root = m_nRoot;
-    if (!platform::TakeInteger(Edit(m_sheet.m_variant.lowerTrails), lower, 1, 49)) return;
-    if (!platform::TakeInteger(Edit(m_sheet.m_variant.upperTrails), upper, 1, 49)) return;
-    if (!platform::TakeInteger(Edit(IDC_ROOT), root, 1, 5)) return;
+    if (!platform::TakeInteger(Edit(m_sheet.m_variant.lowerTrails), lower, 1, 49)) return false;
+    if (!platform::TakeInteger(Edit(m_sheet.m_variant.upperTrails), upper, 1, 49)) return false;
+    if (!platform::TakeInteger(Edit(IDC_ROOT), root, 1, 5)) return false;
     m_nLowerTrails = lower;
     m_nUpperTrails = upper;
     m_nRoot = root;
     m_sheet.m_nUpperTrails = upper;
     m_sheet.m_nLowerTrails = lower;
     m_sheet.m_nRoot = root;
-    if (m_pOwner) m_pOwner->SendMessage(WM_STRETCH_OPTIONS, 0, 1);
+    return true;
 }
 
 // ---------------------------------------------------------------- the sheet

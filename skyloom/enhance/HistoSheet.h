@@ -150,6 +150,8 @@ public:
     // Takes the edits with their ranges; when all are valid, hands them to the sheet
     // and sends the options to the owner.
     void ApplyOptions();
+    // The first half of it: false after a message when an edit is refused.
+    bool TakeFields();
 
     platform::IMessageWindow* m_pOwner = nullptr;
     int m_nLowerTrails = 1;
@@ -174,6 +176,7 @@ public:
     void ShowWindow(bool show) override;
     void DestroyWindow() override;
     void RepaintChangedPages() override;
+    bool TakeOptions() override { return m_pageOptions.TakeFields(); }
 
     // Posts the owner's Apply and repaints the changed pages.
     void OnApplyNow();

@@ -45,6 +45,9 @@ public:
     virtual void DestroyWindow() = 0;
     // Repaints, after the current operation, the pages whose changed flag is set.
     virtual void RepaintChangedPages() = 0;
+    // Takes the trails and root the sheet's window shows as the ones above; false after
+    // a message when one is refused, and the stretch that needs them does not run.
+    virtual bool TakeOptions() { return true; }
 };
 
 // A sheet without a window: the stretch parameters and pages only.

@@ -168,6 +168,9 @@ void CHistoWorking::ApplyLut() { ApplyTable(); }
 
 void CHistoWorking::ApplyStretch() {
     if (!m_pSheet) return;
+    // The trails and root in view are the ones a stretch uses, or it does not run.
+    const int mode = m_pSheet->m_nMode;
+    if ((mode == stretch::STRETCH_LINEAR || mode == stretch::STRETCH_ROOT) && !m_pSheet->TakeOptions()) return;
     platform::WaitCursor wait;
     ResetLut();
     m_bIncludeZeros = m_pSheet->m_bIncludeZeros;

@@ -208,8 +208,8 @@ int SaveSarCorrected(const std::string& input, const std::string& output, const 
         CTiffStructure in;
         if (!in.OpenForRead(input)) return -1;
         return SaveOpened(input, output, s, in, meansOut, means, progress);
-    } catch (const std::exception&) {
-        return Fail("Unable to Write to Disk");
+    } catch (...) {
+        return Fail("Unable to Write to Disk", platform::MB_OK, raster::CaughtFailureDetail());
     }
 }
 

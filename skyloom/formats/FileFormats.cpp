@@ -3,9 +3,11 @@
 #include "platform/core/Messages.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/core/RegularFile.h"
+#include "raster/core/TiffHandles.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -49,8 +51,10 @@ std::int32_t CFileFormats::WriteMRZHeader(const std::string& path) {
     CImageInfo& info = m_pDoc->m_image[0];
     MrzHeaderBytes header;
     FormatMrzHeader(info, header);
+    errno = 0;
     if (!WriteHeaderBytes(path, header)) {
-        platform::AfxMessageBox("ERROR: Opening file for Writing \n Check Write Permission ");
+        platform::AfxMessageBox("ERROR: Opening file for Writing \n Check Write Permission ", platform::MB_OK,
+                                raster::WriteFailureDetail(path, errno, raster::TiffErrorCount()));
         return -1;
     }
     return 1;

@@ -14,9 +14,9 @@
 #include "platform/core/Messages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <stdexcept>
 #include <vector>
 
 using namespace products;
@@ -107,7 +107,7 @@ bool openReaders(std::vector<CProductRowReader>& readers, const ImportScene& sce
 // Record of band b of line r, from the one file or from b's band file.
 void readBandLine(std::vector<CProductRowReader>& readers, const ImportScene& scene, int r, int b, std::uint8_t* dst) {
     CProductRowReader& reader = readers[scene.interleaved ? 0 : static_cast<std::size_t>(b)];
-    if (!reader.ReadRecord(r, scene.interleaved ? b : 0, dst)) throw std::runtime_error("read");
+    ReadRecordOrThrow(reader, r, scene.interleaved ? b : 0, dst);
 }
 
 // ---- Display
@@ -203,15 +203,21 @@ bool writeAll(std::FILE* fp, const std::uint8_t* bytes, std::size_t count) {
 }
 
 // Every band of every line after the header, with the export's own statistics.
+// A failed write of `path` as the run's fault, with the system's reason.
+[[noreturn]] void failWriting(const std::string& path, int error) {
+    throw raster::RunFailure(raster::WriteFailureDetail(path, error, raster::TiffErrorCount()));
+}
+
 void writeLines(CFileFormats& formats, const ImportScene& scene, std::vector<CProductRowReader>& readers,
-                std::FILE* fp, CBandStatistics& stats) {
+                std::FILE* fp, CBandStatistics& stats, const std::string& output) {
     std::vector<std::uint8_t> line(static_cast<std::size_t>(scene.cols));
     ProgressRun progress(formats, "Loading Image ....", scene.rows);
     platform::WaitCursor wait;
     for (int r = 0; r < scene.rows; ++r) {
         for (int b = 0; b < scene.bands; ++b) {
             readBandLine(readers, scene, r, b, line.data());
-            if (!writeAll(fp, line.data(), line.size())) throw std::runtime_error("write");
+            errno = 0;
+            if (!writeAll(fp, line.data(), line.size())) failWriting(output, errno);
             stats.Add(b, line.data(), line.size());
         }
         progress.Step();
@@ -237,14 +243,20 @@ int exportScene(CFileFormats& formats, CSkyloomDoc& doc, const ImportScene& scen
         return -1;
     }
     if (formats.WriteMRZHeader(mrz.WritePath()) != 1) return -1;  // it said why
+    errno = 0;
     FilePtr fp(std::fopen(mrz.WritePath().c_str(), "r+b"));
-    if (!fp || std::fseek(fp.get(), MRZ_HEADER_LENGTH, SEEK_SET) != 0) return -1;
+    if (!fp || std::fseek(fp.get(), MRZ_HEADER_LENGTH, SEEK_SET) != 0) failWriting(*output, errno);
     CBandStatistics stats(scene.bands);
-    writeLines(formats, scene, readers, fp.get(), stats);
-    if (std::fclose(fp.release()) != 0) throw std::runtime_error("close");
-    raster::CSafeOutput lut(JoinPath(ProductFolder(*output), kLutFileName));
-    if (!lut.IsOpen() || !writeText(lut, stats.FormatLutText())) throw std::runtime_error("statistics");
-    if (!mrz.Commit() || !lut.Commit()) throw std::runtime_error("commit");
+    writeLines(formats, scene, readers, fp.get(), stats, *output);
+    errno = 0;
+    if (std::fclose(fp.release()) != 0) failWriting(*output, errno);
+    const std::string lutPath = JoinPath(ProductFolder(*output), kLutFileName);
+    raster::CSafeOutput lut(lutPath);
+    if (!lut.IsOpen()) throw raster::RunFailure(raster::WriteFailureDetail(lutPath, lut.Error()));
+    errno = 0;
+    if (!writeText(lut, stats.FormatLutText())) failWriting(lutPath, errno);
+    if (!mrz.Commit()) throw raster::RunFailure(raster::WriteFailureDetail(*output, mrz.Error()));
+    if (!lut.Commit()) throw raster::RunFailure(raster::WriteFailureDetail(lutPath, lut.Error()));
     return 1;
 }
 
@@ -260,7 +272,6 @@ std::int32_t CFileFormats::ImportProductToMrz(const std::string& path, std::int3
         doc.m_display.bits = 8;
         return displayScene(*this, doc, *scene);
     } catch (...) {
-        platform::AfxMessageBox(kMsgWriteFailed);
-        return -1;
+        return ReportCaughtFailure(kMsgWriteFailed);
     }
 }

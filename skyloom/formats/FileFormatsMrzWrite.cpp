@@ -349,9 +349,10 @@ std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::str
 
 // ---- ".mrz" to ".mrz"
 
-// The destination's header: the source's own bytes when it replaces the source,
-// else the document's record.
-bool WriteSaveHeader(CFileFormats& ff, bool sameFile, const UniqueFd& src, const std::string& writePath) {
+// The destination's header: the source's own bytes when it replaces the source
+// (`path`, both), else the document's record.
+bool WriteSaveHeader(CFileFormats& ff, bool sameFile, const UniqueFd& src, const std::string& path,
+                     const std::string& writePath) {
     if (!sameFile) {
         if (ff.WriteMRZHeader(writePath) == 1) return true;
         platform::AfxMessageBox("Unable to Openfile for saving");
@@ -359,9 +360,14 @@ bool WriteSaveHeader(CFileFormats& ff, bool sameFile, const UniqueFd& src, const
     }
     const std::size_t length = std::size_t(std::max(ff.m_pDoc->m_image[0].m_headerLength, 0));
     std::vector<char> header(length);
+    errno = 0;
+    if (!src.ReadAt(header.data(), length, 0)) {
+        platform::AfxMessageBox(kWriteFailed, platform::MB_OK, raster::ReadFailureDetail(path, errno));
+        return false;
+    }
     UniqueFd out = UniqueFd::Open(writePath, O_WRONLY);
-    if (src.ReadAt(header.data(), length, 0) && out.WriteAt(header.data(), length, 0) && out.Close()) return true;
-    platform::AfxMessageBox(kWriteFailed);
+    if (out.WriteAt(header.data(), length, 0) && out.Close()) return true;
+    platform::AfxMessageBox(kWriteFailed, platform::MB_OK, raster::WriteFailureDetail(path, errno, raster::TiffErrorCount()));
     return false;
 }
 
@@ -419,7 +425,7 @@ std::int32_t SaveMrz(CFileFormats& ff, const std::string& sourcePath, const std:
                                 src.IsOpen() ? destPath + ": " + output.Error() : sourcePath + ": it cannot be read");
         return -1;
     }
-    if (!WriteSaveHeader(ff, sameFile, src, output.WritePath())) return -1;
+    if (!WriteSaveHeader(ff, sameFile, src, destPath, output.WritePath())) return -1;
     errno = 0;
     UniqueFd out = UniqueFd::Open(output.WritePath(), O_WRONLY);
     bool ok = out.IsOpen() && SaveAllRows(ff, src, out);
@@ -441,8 +447,8 @@ std::int32_t Guarded(CFileFormats& ff, F&& run) {
     ff.m_writtenPath.clear();
     try {
         return run();
-    } catch (const std::exception&) {
-        platform::AfxMessageBox(kWriteFailed);
+    } catch (...) {
+        platform::AfxMessageBox(kWriteFailed, platform::MB_OK, raster::CaughtFailureDetail());
         return -1;
     }
 }

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <stdexcept>
 #include <vector>
 
 using namespace products;
@@ -112,7 +111,7 @@ int progressRange(const NoaaScene& scene) {
 }
 
 void readRecord(CProductRowReader& reader, std::int64_t line, int record, std::vector<std::uint8_t>& dst) {
-    if (!reader.ReadRecord(line, record, dst.data())) throw std::runtime_error("read");
+    ReadRecordOrThrow(reader, line, record, dst.data());
 }
 
 // ---- Display
@@ -228,11 +227,10 @@ int writeScene(CFileFormats& formats, const NoaaScene& scene, NoaaSources& sourc
             if (!scene.interleaved) progress.Step();
         }
         interleaveLine(lines, scene.cols, scanline);
-        if (!writer.WriteScanline(reinterpret_cast<const std::uint8_t*>(scanline.data()), static_cast<std::uint32_t>(r)))
-            throw std::runtime_error("write");
+        WriteScanlineOrThrow(writer, reinterpret_cast<const std::uint8_t*>(scanline.data()), static_cast<std::uint32_t>(r));
         if (scene.interleaved) progress.Step();
     }
-    if (!writer.Close()) throw std::runtime_error("close");
+    CloseOrThrow(writer);
     return 1;
 }
 
@@ -267,7 +265,6 @@ std::int32_t CFileFormats::LoadNoaaProduct(const std::string& path, std::int32_t
         if (!openSources(sources, *scene)) return -1;
         return mode == 1 ? convertScene(*this, doc, *scene, sources) : displayScene(*this, doc, *scene, sources);
     } catch (...) {
-        platform::AfxMessageBox(kMsgWriteFailed);
-        return -1;
+        return ReportCaughtFailure(kMsgWriteFailed);
     }
 }

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <optional>
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
 using namespace products;
@@ -51,7 +50,7 @@ bool findBandFiles(const CSkyloomDoc& doc, const ProductFamily& family, const st
 }
 
 void readRecord(CProductRowReader& reader, std::int64_t line, std::uint8_t* dst) {
-    if (!reader.ReadRecord(line, 0, dst)) throw std::runtime_error("read");
+    ReadRecordOrThrow(reader, line, 0, dst);
 }
 
 // The file of a displayed band that holds the fewest lines, checked for the display.
@@ -79,7 +78,7 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene
         if (file.empty()) continue;
         const bool displayed = std::find(std::begin(chosen), std::end(chosen), b) != std::end(chosen);
         CProductRowReader reader;
-        if (displayed && !reader.Open(file, scene.layout)) throw std::runtime_error("open");
+        if (displayed) OpenOrThrow(reader, file, scene.layout);
         const int lines = LinesToShow(scene.held[static_cast<std::size_t>(b)], scene.rows);
         int k = 0;
         for (int r = 0; displayed && r < lines && k < doc.m_displayHeight; r += stepY) {
@@ -115,17 +114,16 @@ int convertBands(CFileFormats& formats, CSkyloomDoc& doc, const BandScene& scene
     platform::WaitCursor wait;
     for (int b = 0; b < scene.bands; ++b) {
         CProductRowReader reader;
-        if (!reader.Open(scene.files[static_cast<std::size_t>(b)], scene.layout)) throw std::runtime_error("open");
+        OpenOrThrow(reader, scene.files[static_cast<std::size_t>(b)], scene.layout);
         for (int r = area.top; r < area.bottom; ++r) {
             readRecord(reader, r, buffer.data());
-            if (!writer.WriteScanline(buffer.data() + area.left, static_cast<std::uint32_t>(r - area.top),
-                                      static_cast<std::uint16_t>(b)))
-                throw std::runtime_error("write");
+            WriteScanlineOrThrow(writer, buffer.data() + area.left, static_cast<std::uint32_t>(r - area.top),
+                                 static_cast<std::uint16_t>(b));
             progress.Pos(r + 1);
         }
     }
     progress.Pos(scene.rows);
-    if (!writer.Close()) throw std::runtime_error("close");
+    CloseOrThrow(writer);
     return 1;
 }
 
@@ -168,7 +166,6 @@ std::int32_t CFileFormats::LoadProductBandFiles(const std::string& path, std::in
             return -1;
         return displayBands(*this, doc, scene);
     } catch (...) {
-        platform::AfxMessageBox(kMsgWriteFailed);
-        return -1;
+        return ReportCaughtFailure(kMsgWriteFailed);
     }
 }

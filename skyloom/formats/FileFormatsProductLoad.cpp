@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 using namespace products;
@@ -24,13 +23,11 @@ struct InterleavedScene {
     int cols = 0, rows = 0, bands = 0;
 };
 
-// Reads the records of the given bands of one line; throws on a read error, which the
-// loader's guard reports.
+// Reads the records of the given bands of one line; a read error throws, for the
+// loader's guard to report.
 void readLine(CProductRowReader& reader, std::int64_t line, const std::vector<int>& bands,
               std::vector<std::uint8_t>& buffer, int cols) {
-    for (int b : bands)
-        if (!reader.ReadRecord(line, b, buffer.data() + static_cast<std::size_t>(b) * cols))
-            throw std::runtime_error("read");
+    for (int b : bands) ReadRecordOrThrow(reader, line, b, buffer.data() + static_cast<std::size_t>(b) * cols);
 }
 
 int displayInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const InterleavedScene& scene) {
@@ -115,12 +112,11 @@ int convertInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const Interleave
     for (int r = area.top; r < area.bottom; ++r) {
         readLine(reader, r, all, buffer, scene.cols);
         interleaveLine(buffer, scene, area, scanline);
-        if (!writer.WriteScanline(scanline.data(), static_cast<std::uint32_t>(r - area.top)))
-            throw std::runtime_error("write");
+        WriteScanlineOrThrow(writer, scanline.data(), static_cast<std::uint32_t>(r - area.top));
         progress.Pos(r + 1);
     }
     progress.Pos(scene.rows);
-    if (!writer.Close()) throw std::runtime_error("close");
+    CloseOrThrow(writer);
     return 1;
 }
 
@@ -161,7 +157,6 @@ std::int32_t CFileFormats::LoadProduct(const std::string& path, std::int32_t mod
     try {
         return mode == 1 ? convertInterleaved(*this, doc, scene, *area) : displayInterleaved(*this, doc, scene);
     } catch (...) {
-        platform::AfxMessageBox(kMsgWriteFailed);
-        return -1;
+        return ReportCaughtFailure(kMsgWriteFailed);
     }
 }

@@ -187,8 +187,8 @@ std::int32_t SaveEntry(CFileFormats& ff, const std::string& sourcePath, const st
         }
         if (!source.m_tiled && tiledEntry) return -1;
         return SaveWithLut(ff, source, sourcePath, destPath);
-    } catch (const std::exception&) {
-        platform::AfxMessageBox("Unable to Write to Disk");
+    } catch (...) {
+        platform::AfxMessageBox("Unable to Write to Disk", platform::MB_OK, raster::CaughtFailureDetail());
         return -1;
     }
 }

@@ -29,10 +29,21 @@ const char* const kMsgNotPresent = "  is not present";
 const char* const kMsgProblemWriting = "Problem writing";
 const char* const kOutputFilter = "(*.tif)|*.tif|(*.*)|*.*|";
 
-// A fault of the one-file line loop, which the user is told as "Problem writing".
-struct LineLoopFault : std::runtime_error {
-    LineLoopFault() : std::runtime_error("line loop") {}
+// A fault of the one-file line loop, which the user is told as "Problem writing",
+// with the file and the reason.
+struct LineLoopFault : raster::RunFailure {
+    using raster::RunFailure::RunFailure;
 };
+
+// Runs one step of the one-file line loop, its fault told as the loop's own.
+template <class Step>
+void inLineLoop(Step&& step) {
+    try {
+        step();
+    } catch (const raster::RunFailure& failure) {
+        throw LineLoopFault(failure.what());
+    }
+}
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -183,7 +194,7 @@ int displaySingle(CFileFormats& formats, CSkyloomDoc& doc, const WordScene& scen
     int d = 0;
     for (int r = 0; r < shown && d < doc.m_displayHeight; r += stepY, ++d) {
         for (int b : chosen)
-            if (!sources.single.ReadRecord(r, b, lines[static_cast<std::size_t>(b)].data())) throw LineLoopFault();
+            inLineLoop([&] { ReadRecordOrThrow(sources.single, r, b, lines[static_cast<std::size_t>(b)].data()); });
         float* raw = doc.m_ppFloatRows[static_cast<std::size_t>(d)];
         for (int x = 0, e = 0; x < scene.cols && e < doc.m_displayWidth; x += stepX, ++e) {
             float v[3];
@@ -211,7 +222,7 @@ int displayBands(CFileFormats& formats, CSkyloomDoc& doc, const WordScene& scene
         const int shown = displayed ? LinesToShow(sources.bandHeld[static_cast<std::size_t>(b)], scene.rows) : 0;
         int d = 0;
         for (int r = 0; r < shown && d < doc.m_displayHeight; r += stepY, ++d) {
-            if (!reader.ReadRecord(r, 0, line.data())) throw std::runtime_error("read");
+            ReadRecordOrThrow(reader, r, 0, line.data());
             float* raw = doc.m_ppFloatRows[static_cast<std::size_t>(d)];
             for (int x = 0, e = 0; x < scene.cols && e < doc.m_displayWidth; x += stepX, ++e) {
                 const float v = wordAt(line, x);
@@ -257,8 +268,8 @@ std::vector<std::uint16_t> scanlineBuffer(const CProductTiffWriter& writer, cons
     return std::vector<std::uint16_t>(static_cast<std::size_t>(words));
 }
 
-bool writeLine(CProductTiffWriter& writer, std::vector<std::uint16_t>& scanline, int row) {
-    return writer.WriteScanline(reinterpret_cast<const std::uint8_t*>(scanline.data()), static_cast<std::uint32_t>(row));
+void writeLine(CProductTiffWriter& writer, std::vector<std::uint16_t>& scanline, int row) {
+    WriteScanlineOrThrow(writer, reinterpret_cast<const std::uint8_t*>(scanline.data()), static_cast<std::uint32_t>(row));
 }
 
 int convertSingle(CFileFormats& formats, const WordScene& scene, const ReadArea& area, WordSources& sources,
@@ -272,16 +283,16 @@ int convertSingle(CFileFormats& formats, const WordScene& scene, const ReadArea&
     for (int r = area.top; r < area.bottom; ++r) {
         if (r < readable) {
             for (int b = 0; b < scene.bands; ++b)
-                if (!sources.single.ReadRecord(r, b, lines[static_cast<std::size_t>(b)].data())) throw LineLoopFault();
+                inLineLoop([&] { ReadRecordOrThrow(sources.single, r, b, lines[static_cast<std::size_t>(b)].data()); });
         } else if (r == std::max(readable, area.top)) {
             for (auto& line : lines) std::fill(line.begin(), line.end(), 0);
         }
         interleave(lines, area, scanline);
-        if (!writeLine(writer, scanline, r - area.top)) throw LineLoopFault();
+        inLineLoop([&] { writeLine(writer, scanline, r - area.top); });
         progress.Pos(r + 1);
     }
     progress.Pos(scene.rows);
-    if (!writer.Close()) throw std::runtime_error("close");
+    CloseOrThrow(writer);
     return 1;
 }
 
@@ -299,17 +310,17 @@ int convertBands(CFileFormats& formats, const WordScene& scene, const ReadArea& 
             if (!sources.present[i]) continue;
             // Lines past the end of a band file are zeros, written without a read each.
             if (r < LinesToShow(sources.bandHeld[i], scene.rows)) {
-                if (!sources.bandFiles[i].ReadRecord(r, 0, lines[i].data())) throw std::runtime_error("read");
+                ReadRecordOrThrow(sources.bandFiles[i], r, 0, lines[i].data());
             } else {
                 std::fill(lines[i].begin(), lines[i].end(), 0);
             }
         }
         interleave(lines, area, scanline);
-        if (!writeLine(writer, scanline, r - area.top)) throw std::runtime_error("write");
+        writeLine(writer, scanline, r - area.top);
         progress.Pos(progressAt(static_cast<std::int64_t>(r + 1) * present));
     }
     progress.Pos(progressAt(scene.rows * present));
-    if (!writer.Close()) throw std::runtime_error("close");
+    CloseOrThrow(writer);
     return 1;
 }
 
@@ -377,10 +388,8 @@ std::int32_t CFileFormats::LoadTqmProduct(const std::string& path, std::int32_t 
     try {
         return toDisk ? convertScene(*this, doc, *scene, *area, path) : displayScene(*this, doc, *scene, path);
     } catch (const LineLoopFault&) {
-        platform::AfxMessageBox(kMsgProblemWriting);
-        return -1;
+        return ReportCaughtFailure(kMsgProblemWriting);
     } catch (...) {
-        platform::AfxMessageBox(kMsgWriteFailed);
-        return -1;
+        return ReportCaughtFailure(kMsgWriteFailed);
     }
 }

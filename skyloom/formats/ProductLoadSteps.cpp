@@ -6,6 +6,7 @@
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <filesystem>
 #include <new>
@@ -71,6 +72,36 @@ std::optional<std::string> ChooseOutputPath(const CUtilities& utilities, const s
     std::string path = *chosen;
     if (lower(utilities.GetExtension(path)) != "tif") path += ".tif";
     return path;
+}
+
+void OpenOrThrow(CProductRowReader& reader, const std::string& path, const RecordLayout& layout) {
+    errno = 0;
+    if (!reader.Open(path, layout)) throw raster::RunFailure(raster::ReadFailureDetail(path, errno));
+}
+
+void ReadRecordOrThrow(CProductRowReader& reader, std::int64_t line, int record, std::uint8_t* dst) {
+    errno = 0;
+    if (!reader.ReadRecord(line, record, dst)) throw raster::RunFailure(raster::ReadFailureDetail(reader.Path(), errno));
+}
+
+void WriteScanlineOrThrow(CProductTiffWriter& writer, const std::uint8_t* line, std::uint32_t row,
+                          std::uint16_t plane) {
+    const unsigned errors = raster::TiffErrorCount();
+    errno = 0;
+    if (!writer.WriteScanline(line, row, plane))
+        throw raster::RunFailure(raster::WriteFailureDetail(writer.Path(), errno, errors));
+}
+
+void CloseOrThrow(CProductTiffWriter& writer) {
+    const std::string path = writer.Path();
+    const unsigned errors = raster::TiffErrorCount();
+    errno = 0;
+    if (!writer.Close()) throw raster::RunFailure(raster::WriteFailureDetail(path, errno, errors));
+}
+
+int ReportCaughtFailure(const char* text) {
+    platform::AfxMessageBox(text, platform::MB_OK, raster::CaughtFailureDetail());
+    return -1;
 }
 
 void WarnIfDiskShort(const CUtilities& utilities, const std::string& path, std::uint64_t bytes) {

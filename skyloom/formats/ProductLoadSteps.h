@@ -69,6 +69,17 @@ bool CheckLinesForConversion(std::int64_t lines, const ReadArea& area, const std
 bool BeginConversion(CFileFormats& formats, CSkyloomDoc& doc, CProductTiffWriter& writer, const ReadArea& area,
                      int bands, std::uint16_t planar);
 
+// The steps of a load's line loop. Each throws raster::RunFailure whose text names
+// the file, what failed and why; the loader's guard shows it (ReportCaughtFailure).
+void OpenOrThrow(CProductRowReader& reader, const std::string& path, const RecordLayout& layout);
+void ReadRecordOrThrow(CProductRowReader& reader, std::int64_t line, int record, std::uint8_t* dst);
+void WriteScanlineOrThrow(CProductTiffWriter& writer, const std::uint8_t* line, std::uint32_t row,
+                          std::uint16_t plane = 0);
+void CloseOrThrow(CProductTiffWriter& writer);
+// From a loader's catch block: `text` with the detail of the exception being handled
+// (the file and the reason, or "not enough memory"). Returns -1, the loaders' failure.
+int ReportCaughtFailure(const char* text);
+
 // The display rows a scene of `rows` lines fills: one per stepY lines, at most the
 // display's height. Loads visit only these, so a subsampled scene costs its display.
 int ShownRows(const CSkyloomDoc& doc, std::int64_t rows);

@@ -38,6 +38,7 @@ bool FileEndsEarly(const std::string& path, const RecordLayout& layout, std::int
 
 bool CProductRowReader::Open(const std::string& path, const RecordLayout& layout) {
     Close();
+    m_path = path;
     if (!layout.IsSound()) return false;
     m_fp = OpenForReading(path);
     if (!m_fp) return false;

@@ -43,9 +43,12 @@ public:
     // Some record so far was cut short by the end of the file.
     bool HitEndOfFile() const { return m_short; }
     const RecordLayout& Layout() const { return m_layout; }
+    // The file as opened last.
+    const std::string& Path() const { return m_path; }
 
 private:
     FilePtr m_fp;
+    std::string m_path;
     RecordLayout m_layout;
     std::int64_t m_position = -1;  // file position after the last read, -1 unknown
     std::int64_t m_fileSize = -1;  // as opened, -1 unknown

@@ -42,6 +42,8 @@ public:
     // Closes and removes the file.
     void Abandon();
     bool IsOpen() const { return m_tif != nullptr; }
+    // The file being written, empty once closed.
+    const std::string& Path() const { return m_path; }
 
 private:
     std::string m_path;

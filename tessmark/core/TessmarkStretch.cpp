@@ -107,6 +107,9 @@ void CHistoWorking::RecountOutput() {
 
 void CHistoWorking::ApplyStretch() {
     if (!m_pSheet) return;
+    // The trails and root in view are the ones a stretch uses, or it does not run.
+    const int mode = m_pSheet->m_nMode;
+    if ((mode == stretch::STRETCH_LINEAR || mode == stretch::STRETCH_ROOT) && !m_pSheet->TakeOptions()) return;
     platform::WaitCursor wait;
     ResetLut();
     StretchMinMax();

@@ -186,6 +186,43 @@ TEST_F(Sheet, OptionsApplyAtOnceAfterTheirRangesAreChecked) {
     EXPECT_EQ(owner.Count(WM_STRETCH_OPTIONS), 1);
 }
 
+// The menu and the tool bar run a stretch without the page's buttons: the trails and
+// root in view are still checked, and a refused one leaves the picture as it was.
+TEST_F(Sheet, MenuStretchesTakeTheOptionsInView) {
+    COptions& options = sheet->m_pageOptions;
+    struct Case {
+        const char* what;
+        const char* upperText;
+        const char* rootText;
+        int mode;
+        const char* message;  // null: stretched
+    };
+    const Case cases[] = {
+        {"linear, trails out of range", "60", "2", stretch::STRETCH_LINEAR, "Please enter an integer between 1 and 49."},
+        {"root, root out of range", "5", "9", stretch::STRETCH_ROOT, "Please enter an integer between 1 and 5."},
+        {"raw needs neither", "60", "9", stretch::STRETCH_RAW, nullptr},
+        {"linear, both valid", "5", "3", stretch::STRETCH_LINEAR, nullptr},
+    };
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        for (int r = 0; r < 8; ++r)
+            for (int x = 0; x < 96; ++x) shown[r][x] = 7;
+        Child<QLineEdit>(&options, COptions::IDC_UPPER_TRAILS)->setText(c.upperText);
+        Child<QLineEdit>(&options, COptions::IDC_ROOT)->setText(c.rootText);
+        sheet->m_nMode = c.mode;
+        engine.ApplyStretch();
+        if (c.message) {
+            EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
+            EXPECT_EQ(shown[4][50], 7) << c.what;
+        } else {
+            EXPECT_TRUE(ui.messages.empty()) << c.what;
+            EXPECT_NE(shown[4][50], 7) << c.what;
+        }
+    }
+    EXPECT_EQ(sheet->m_nUpperTrails, 5);
+    EXPECT_EQ(sheet->m_nRoot, 3);
+}
+
 TEST_F(Sheet, ClosingTellsTheOwnerOnce) {
     struct Case {
         const char* what;

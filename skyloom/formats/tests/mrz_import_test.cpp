@@ -292,6 +292,7 @@ TEST(MrzImport, AFailedWriteLeavesNoFile) {
         EXPECT_EQ(h.formats.ImportProductToMrz(path, 1), -1);
     }
     EXPECT_EQ(h.ui.lastText(), "Unable to Write to Disk");
+    EXPECT_EQ(h.ui.messages.back().detail, out + ": writing failed: File too large");
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(h.Folder() + "/testlut.txt"));
     for (const auto& e : fs::directory_iterator(h.Folder()))

@@ -361,6 +361,7 @@ TEST(NoaaRefusals, AFailedWriteLeavesNoPartialFile) {
             EXPECT_EQ(h.formats.LoadNoaaProduct(path, 1), -1) << layoutName(layout);
         }
         EXPECT_EQ(h.ui.lastText(), "Unable to Write to Disk") << layoutName(layout);
+        EXPECT_EQ(h.ui.messages.back().detail, out + ": writing failed: File too large") << layoutName(layout);
         EXPECT_FALSE(fs::exists(out)) << layoutName(layout);
         EXPECT_EQ(h.progress.calls.back(), "Destroy");
     }

@@ -536,6 +536,7 @@ TEST(ProductLoadFaults, FailedConversionRemovesItsOutput) {
         }
         EXPECT_EQ(result, -1);
         EXPECT_EQ(h.ui.lastText(), "Unable to Write to Disk");
+        EXPECT_EQ(h.ui.messages.back().detail, out + ": writing failed: File too large");
         EXPECT_FALSE(fs::exists(out)) << "the partial output stays";
         EXPECT_EQ(h.progress.calls.back(), "Destroy");
     }

@@ -492,6 +492,7 @@ TEST(TqmFaults, FailedWriteRemovesTheOutput) {
         }
         EXPECT_EQ(result, -1);
         EXPECT_EQ(h.ui.lastText(), c.message);
+        EXPECT_EQ(h.ui.messages.back().detail, out + ": writing failed: File too large");
         EXPECT_FALSE(fs::exists(out)) << "the partial output stays";
         EXPECT_EQ(h.progress.calls.back(), "Destroy");
     }
