@@ -30,6 +30,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSettings>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -137,7 +138,8 @@ CSkyloomApp::StartResult CSkyloomApp::InitInstance(const std::vector<std::string
         return doc ? doc->m_strImagePath : std::string();
     });
     // Tool windows open clear of the picture of the active image window, as far as it
-    // shows on screen.
+    // shows on screen, and of the window's tool strip below it (the stretch and zoom
+    // buttons they are used with).
     platform::setToolWindowWorkArea([this]() -> QRect {
         const CChildFrame* frame = m_mainFrame ? m_mainFrame->MDIGetActive() : nullptr;
         const platform::CScrollView* view = frame ? frame->GetActiveView() : nullptr;
@@ -150,7 +152,14 @@ CSkyloomApp::StartResult CSkyloomApp::InitInstance(const std::vector<std::string
         const QRect visible = port->rect().intersected(room);
         const QRect picture(-view->GetScrollPosition(), view->GetTotalSize());
         const QRect shown = picture.width() <= 1 ? visible : picture.intersected(visible);
-        return shown.isEmpty() ? QRect() : QRect(port->mapToGlobal(shown.topLeft()), shown.size());
+        if (shown.isEmpty()) return {};
+        QRect work(port->mapToGlobal(shown.topLeft()), shown.size());
+        if (const QToolBar* strip = frame->ToolBar(); strip && strip->isVisible()) {
+            const QRect onScreen = QRect(strip->mapToGlobal(QPoint(0, 0)), strip->size())
+                                       .intersected(QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));
+            if (!onScreen.isEmpty()) work |= onScreen;
+        }
+        return work;
     });
 
     // A file name alone opens nothing: only explicit switches select a command.

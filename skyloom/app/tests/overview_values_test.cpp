@@ -20,6 +20,8 @@
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/formats/tests/TestSupport.h"
 
+#include "skyloom/enhance/HistoSheet.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +32,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -448,7 +451,8 @@ TEST_F(Values, SarAlgOnAnMrzSaysItNeedsAGeoTiff) {
 }
 
 // On a 1024 x 768 screen the tools that work on the picture open beside it, shrunk
-// where they must be, and leave it to be seen and clicked.
+// where they must be, and leave it to be seen and clicked, and the window's tool strip
+// (stretch, zoom) below it within reach.
 TEST_F(Values, ToolWindowsOpenClearOfThePictureOnASmallScreen) {
     platform::overrideAvailableArea(QRect(0, 0, 1024, 740));
     CSkyloomView* view = OpenScene(3, 300, 200);
@@ -457,15 +461,20 @@ TEST_F(Values, ToolWindowsOpenClearOfThePictureOnASmallScreen) {
     Flush();
     const QWidget* port = view->viewport();
     const QRect picture(port->mapToGlobal(QPoint(0, 0)), QSize(doc->m_displayWidth, doc->m_displayHeight));
-    for (int id : {ID_DATA_PROFILE, ID_NUMERIC_VALUES, ID_PIXEL_GRABBER}) {
+    const QToolBar* strip = Frame().MDIGetActive()->ToolBar();
+    ASSERT_TRUE(strip && strip->isVisible());
+    const QRect stripRect(strip->mapToGlobal(QPoint(0, 0)), strip->size());
+    for (int id : {ID_DATA_PROFILE, ID_NUMERIC_VALUES, ID_PIXEL_GRABBER, ID_CREATE_LUT}) {
         ASSERT_TRUE(Frame().Commands().Execute(id)) << id;
         Flush();
-        QWidget* tool = QApplication::activeWindow();
+        QWidget* tool = id == ID_CREATE_LUT ? dynamic_cast<CHistoSheet*>(view->m_histoWorking.m_pSheet.get())
+                                            : QApplication::activeWindow();
         ASSERT_NE(tool, nullptr) << id;
         ASSERT_NE(tool, &Frame()) << id;
         const QRect frame = platform::frameRect(tool);
         EXPECT_FALSE(frame.intersects(picture)) << id << " at " << frame.x() << "," << frame.y() << " "
                                                 << frame.width() << "x" << frame.height();
+        EXPECT_FALSE(frame.intersects(stripRect)) << id << " covers the tool strip";
         EXPECT_TRUE(QRect(0, 0, 1024, 740).contains(frame)) << id;
         if (id == ID_DATA_PROFILE) {
             // Shrunk beside the picture no further than its chart can be read.
