@@ -202,12 +202,12 @@ bool writeAll(std::FILE* fp, const std::uint8_t* bytes, std::size_t count) {
     return std::fwrite(bytes, 1, count, fp) == count;
 }
 
-// Every band of every line after the header, with the export's own statistics.
 // A failed write of `path` as the run's fault, with the system's reason.
 [[noreturn]] void failWriting(const std::string& path, int error) {
     throw raster::RunFailure(raster::WriteFailureDetail(path, error, raster::TiffErrorCount()));
 }
 
+// Every band of every line after the header, with the export's own statistics.
 void writeLines(CFileFormats& formats, const ImportScene& scene, std::vector<CProductRowReader>& readers,
                 std::FILE* fp, CBandStatistics& stats, const std::string& output) {
     std::vector<std::uint8_t> line(static_cast<std::size_t>(scene.cols));
