@@ -46,9 +46,15 @@ FolderList::FolderList(QWidget* parent) : QTreeView(parent), m_model(platform::n
     connect(this, &QTreeView::clicked, this, [this](const QModelIndex& index) { take(m_model->filePath(index)); });
     // The folders on the way to the opening folder are read in the background: it is
     // brought into view again as they come.
-    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
-        if (!m_opening.isEmpty()) reveal(m_opening);
-    });
+    // The model sorts a folder's rows a moment after they came, which moves them: the
+    // opening folder is brought back into view after that too.
+    const auto revealLater = [this] {
+        if (!m_opening.isEmpty()) QTimer::singleShot(0, this, [this] {
+                if (!m_opening.isEmpty()) reveal(m_opening);
+            });
+    };
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, revealLater);
+    connect(m_model, &QFileSystemModel::layoutChanged, this, revealLater);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
         if (!m_revealing && index.isValid() && m_model->filePath(index) != m_folder) take(m_model->filePath(index));
     });

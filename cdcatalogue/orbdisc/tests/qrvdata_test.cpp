@@ -141,6 +141,10 @@ TEST(QrvData, TheListOpensOnTheSavedFolderUnlessItCannotBeListed) {
         };
         for (int i = 0; i < 600 && !read(); ++i) loaded.wait(100);
         EXPECT_TRUE(read()) << c.what;
+        // Once the folders on the way are read and sorted, the opening folder is in view.
+        const auto inView = [&] { return tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()); };
+        for (int i = 0; i < 50 && !inView(); ++i) QTest::qWait(100);
+        EXPECT_TRUE(inView()) << c.what << ": row at " << tree->visualRect(tree->currentIndex()).y();
         window.close();
     }
     qputenv("HOME", savedHome);
