@@ -234,7 +234,7 @@ bool OnOneLine(const std::vector<platform::CPoint>& points) {
     const platform::CPoint a = points.front();
     const auto other = std::find_if(points.begin(), points.end(), [a](platform::CPoint p) { return !(p == a); });
     if (other == points.end()) return true;
-    const std::int64_t dx = other->x - a.x, dy = other->y - a.y;
+    const std::int64_t dx = std::int64_t(other->x) - a.x, dy = std::int64_t(other->y) - a.y;
     return std::all_of(points.begin(), points.end(), [&](platform::CPoint p) {
         return dx * (std::int64_t(p.y) - a.y) - dy * (std::int64_t(p.x) - a.x) == 0;
     });

@@ -163,6 +163,8 @@ TEST(PolyFit, DegenerateSetsAreRejectedAndTheOldFitStays) {
         {"many collinear", 1, {{0, 5}, {10, 7}, {20, 9}, {30, 11}, {50, 15}}, identity, {}, onALine,
          "The 5 GCPs lie on one line in both images"},
         {"two distinct of three", 1, {{3, 4}, {3, 4}, {9, 1}}, identity, {}, onALine, "lie on one line"},
+        {"collinear, far apart", 1, {{-2000000000, 0}, {2000000000, 0}, {5, 0}}, identity, {}, onALine,
+         "The 3 GCPs lie on one line in both images"},
         {"too few after check points", 1, {{0, 0}, {10, 0}, {0, 10}}, identity, {2}, "",
          "2 GCPs are collected; a first-order fit needs at least 3."},
         {"five for order two", 2, {{0, 0}, {10, 0}, {0, 10}, {10, 10}, {4, 7}}, identity, {}, "",
