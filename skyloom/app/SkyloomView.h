@@ -230,7 +230,7 @@ private:
     // What the last load left in the document's rows, which decides how they are shown.
     sky::display::LoaderOutput RowsLeftByLoader() const;
     void ShowLoadedRows(const sky::display::LoaderOutput& left);
-    void OnDestroy();
+    void OnDestroy() override;
     void OpenProduct();
     enum class ProductChoice { Converted, Display, Refused };
     ProductChoice ConvertProduct();

@@ -164,7 +164,7 @@ void CPointInfoDlg::BuildControls() {
     connect(accept, &QPushButton::clicked, this, &CPointInfoDlg::OnAcceptAsGcp);
     connect(remove, &QPushButton::clicked, this, &CPointInfoDlg::OnDelete);
 
-    const auto radio = [this](int id, const char* text, QWidget* parent) {
+    const auto radio = [](int id, const char* text, QWidget* parent) {
         auto* r = new QRadioButton(text, parent);
         r->setObjectName(QString::number(id));
         return r;
