@@ -228,15 +228,17 @@ bool RefitChosenOrder(TessmarkState& state) {
 namespace {
 
 // All points on one line (or on one point): every cross product with the first
-// two distinct points vanishes. Exact on the integer positions.
+// two distinct points vanishes. Exact on the integer positions: the differences take
+// 33 bits, so their products take 66 and are formed in 128.
 bool OnOneLine(const std::vector<platform::CPoint>& points) {
     if (points.empty()) return true;
     const platform::CPoint a = points.front();
     const auto other = std::find_if(points.begin(), points.end(), [a](platform::CPoint p) { return !(p == a); });
     if (other == points.end()) return true;
-    const std::int64_t dx = std::int64_t(other->x) - a.x, dy = std::int64_t(other->y) - a.y;
+    using Wide = __int128;
+    const Wide dx = Wide(other->x) - a.x, dy = Wide(other->y) - a.y;
     return std::all_of(points.begin(), points.end(), [&](platform::CPoint p) {
-        return dx * (std::int64_t(p.y) - a.y) - dy * (std::int64_t(p.x) - a.x) == 0;
+        return dx * (Wide(p.y) - a.y) == dy * (Wide(p.x) - a.x);
     });
 }
 

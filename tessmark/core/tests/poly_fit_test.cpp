@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -165,6 +166,8 @@ TEST(PolyFit, DegenerateSetsAreRejectedAndTheOldFitStays) {
         {"two distinct of three", 1, {{3, 4}, {3, 4}, {9, 1}}, identity, {}, onALine, "lie on one line"},
         {"collinear, far apart", 1, {{-2000000000, 0}, {2000000000, 0}, {5, 0}}, identity, {}, onALine,
          "The 3 GCPs lie on one line in both images"},
+        {"collinear, corner to corner of the integers", 1, {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {0, 0}},
+         identity, {}, onALine, "The 3 GCPs lie on one line in both images"},
         {"too few after check points", 1, {{0, 0}, {10, 0}, {0, 10}}, identity, {2}, "",
          "2 GCPs are collected; a first-order fit needs at least 3."},
         {"five for order two", 2, {{0, 0}, {10, 0}, {0, 10}, {10, 10}, {4, 7}}, identity, {}, "",
@@ -199,6 +202,34 @@ TEST(PolyFit, DegenerateSetsAreRejectedAndTheOldFitStays) {
         EXPECT_EQ(s.inverseCoefX, (Coefficients{1, 2, 3, 4, 5, 6}));
         EXPECT_EQ(s.forwardCoefY, (Coefficients{6, 5, 4, 3, 2, 1}));
         for (const auto& g : s.gcpList) EXPECT_EQ(g.m_error, 5.0f);
+    }
+}
+
+// Whether GCPs lie on one line is decided exactly on their integer positions, however
+// far apart: the differences of positions near the ends of the integers take 33 bits
+// and their cross products 66, and one pixel off the line must count.
+TEST(PolyFit, OneLineVerdictIsExactAcrossTheWholeIntegerRange) {
+    const Map identity = [](int x, int y) { return platform::CPoint{x, y}; };
+    const Map flat = [](int x, int) { return platform::CPoint{x, 0}; };
+    const struct {
+        const char* name;
+        std::vector<platform::CPoint> refs;
+        Map map;
+        const char* why;
+    } cases[] = {
+        {"the diagonal", {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {7, 7}}, identity, "on one line in both images"},
+        {"one pixel off the diagonal", {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX - 1}, {INT_MAX - 1, INT_MAX - 2}},
+         identity, "lie so that they fix no"},
+        {"the other diagonal", {{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, {0, -1}}, identity,
+         "on one line in both images"},
+        {"off the line in the master only", {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MAX, INT_MIN}}, flat,
+         "on one line in the uncorrected image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TessmarkState s;
+        AddGcps(s, c.refs, c.map);
+        EXPECT_NE(tessmark::WhyNoFit(s).find(c.why), std::string::npos) << tessmark::WhyNoFit(s);
     }
 }
 
