@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "raster/core/SafeReplace.h"
+#include "raster/core/TiffHandles.h"
 #include "tessmark/core/PolyFit.h"
 #include "tessmark/core/RectifyFiles.h"
 
@@ -19,14 +20,12 @@ std::string Replace1(const char* text, const std::string& path) {
     return s;
 }
 
-// Writes the bytes through a temporary file renamed over the destination.
-bool WriteWhole(const std::string& path, const std::string& bytes) {
-    raster::CSafeOutput out(path);
-    if (!out.IsOpen()) return false;
-    std::ofstream file(out.WritePath(), std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail() && out.Commit();
+// Writes the bytes through a temporary file renamed over the destination. Empty when
+// written, else the message's detail: the file and the system's reason.
+std::string WriteWhole(const std::string& path, const std::string& bytes) {
+    OutputFile out(path);
+    if (out.IsOpen() && out.WriteAt(0, bytes.data(), bytes.size()) && out.Commit()) return {};
+    return raster::WriteFailureDetail(path, out.Error());
 }
 
 // The path with ".txt" in place of the file name's extension.
@@ -57,8 +56,9 @@ platform::FileDialogRequest GcpDialog() {
 
 bool WriteGcpText(const TessmarkState& state, const std::string& path) {
     if (raster::RefuseOutputOverInput(path, OpenInputs(state))) return false;
-    if (!WriteWhole(path, FormatGcpText(state.uncorrectedPath, state.correctedPath, state.gcpList))) {
-        platform::MessageBox(msg::kGcpTextError, kAppTitle);
+    const std::string failure = WriteWhole(path, FormatGcpText(state.uncorrectedPath, state.correctedPath, state.gcpList));
+    if (!failure.empty()) {
+        platform::MessageBox(msg::kGcpTextError, kAppTitle, platform::MB_OK, failure);
         return false;
     }
     return true;
@@ -71,8 +71,8 @@ bool SaveGcpData(TessmarkState& state) {
     question.companion = TextCopyPath;
     const auto path = AskOutputPath(state, std::move(question));
     if (!path) return false;
-    if (!WriteWhole(*path, EncodeGcpArchive(state.gcpList))) {
-        platform::MessageBox(msg::kGcpFileError, kAppTitle);
+    if (const std::string failure = WriteWhole(*path, EncodeGcpArchive(state.gcpList)); !failure.empty()) {
+        platform::MessageBox(msg::kGcpFileError, kAppTitle, platform::MB_OK, failure);
         return false;
     }
     state.gcpsUnsaved = false;

@@ -124,10 +124,17 @@ std::optional<std::string> AskOutputPath(const TessmarkState& state, const char*
 }
 
 OutputFile::OutputFile(const std::string& destination, const std::string& copyOf) : m_safe(destination) {
-    if (!m_safe.IsOpen()) return;
+    if (!m_safe.IsOpen()) {
+        m_error = m_safe.Error();
+        return;
+    }
     const int fd = ::open(m_safe.WritePath().c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        Fail(errno);
+        return;
+    }
     if (!copyOf.empty() && !CopyInto(copyOf, fd)) {
+        Fail(errno);
         ::close(fd);
         return;
     }
@@ -138,12 +145,20 @@ OutputFile::~OutputFile() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
+bool OutputFile::Fail(int error) {
+    // The first failure is the one that tells why.
+    if (m_error.empty()) m_error = error != 0 ? std::strerror(error) : "the data could not be stored";
+    return false;
+}
+
 bool OutputFile::WriteAt(std::uint64_t offset, const void* bytes, std::size_t n) {
+    if (m_fd < 0) return false;
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     for (std::size_t done = 0; done < n;) {
         const ssize_t put = ::pwrite(m_fd, p + done, n - done, static_cast<off_t>(offset + done));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put < 0) return Fail(errno);
+        if (put == 0) return Fail(ENOSPC);
         done += static_cast<std::size_t>(put);
     }
     return true;
@@ -165,8 +180,14 @@ bool OutputFile::ReadAt(std::uint64_t offset, void* bytes, std::size_t n) const 
 bool OutputFile::Commit() {
     if (m_fd < 0) return false;
     const bool closed = ::close(m_fd) == 0;
+    const int error = errno;
     m_fd = -1;
-    return closed && m_safe.Commit();
+    if (!closed) return Fail(error);
+    if (!m_safe.Commit()) {
+        if (m_error.empty()) m_error = m_safe.Error();
+        return false;
+    }
+    return true;
 }
 
 LineCache::Reader BilLineReader(const RawFile& file, const BilLayout& layout) {

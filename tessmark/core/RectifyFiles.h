@@ -59,10 +59,16 @@ public:
     // Closes the file and moves it onto the destination.
     bool Commit();
     const std::string& WritePath() const { return m_safe.WritePath(); }
+    // Why the file could not be made, written or moved into place, in the system's
+    // words ("No space left on device"); empty while nothing failed.
+    const std::string& Error() const { return m_error; }
 
 private:
+    bool Fail(int error);
+
     raster::CSafeOutput m_safe;
     int m_fd = -1;
+    std::string m_error;
 };
 
 // Reads whole lines of a band-interleaved-by-line file.

@@ -13,6 +13,7 @@
 #include <xtiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,10 +23,16 @@ namespace {
 
 constexpr std::uint64_t kHeader = 5000;
 
-void NotConverted(int rows, int cols) {
+// The text names neither file nor reason: the detail does.
+void NotConverted(int rows, int cols, const std::string& detail) {
     char text[96];
     std::snprintf(text, sizeof text, msg::kNotConverted, rows, cols);
-    platform::MessageBox(text, kAppTitle);
+    platform::MessageBox(text, kAppTitle, platform::MB_OK, detail);
+}
+
+// Why the copy stopped: the target could not be written, else the source not read.
+std::string CopyFailure(const OutputFile& out, const std::string& target, const std::string& sourceFailure) {
+    return out.Error().empty() ? sourceFailure : raster::WriteFailureDetail(target, out.Error());
 }
 
 std::string Replace(std::string text, const char* key, const std::string& value) {
@@ -142,7 +149,9 @@ int SaveTiffAsMrz(const TessmarkState& state, const std::string& source, const s
     const unsigned errors = raster::TiffErrorCount();
     ok = ok && raster::VisitTiffRows(tif.get(), layout, {}, visit, true) == raster::RowsResult::Done &&
          raster::TiffErrorCount() == errors && out.Commit();
-    if (!ok) NotConverted(rows, cols);
+    if (!ok)
+        NotConverted(rows, cols,
+                     CopyFailure(out, target, raster::TiffFailureDetail(source, errors, "a row could not be read")));
     return ok ? 1 : 0;
 }
 
@@ -152,7 +161,11 @@ int SaveZ9AsMrz(const std::string& source, const std::string& target) {
     const bool opened = in.Open(source) && in.ReadAt(0, size, sizeof size);
     const BilLayout l{kHeader, ParseSizeField(size, 5), ParseSizeField(size + 5, 5), CZ9Images::kBands, 2, false};
     if (!opened || l.rows < 1 || l.cols < 1 || in.Size() < l.FileBytes()) {
-        NotConverted(int(l.rows), int(l.cols));
+        const std::string why = !in.IsOpen()             ? in.Error()
+                                : !opened                  ? std::string("its header could not be read")
+                                : l.rows < 1 || l.cols < 1 ? "its header holds no line and column count"
+                                                           : "it is shorter than its header's lines and columns";
+        NotConverted(int(l.rows), int(l.cols), source + ": " + why);
         return 0;
     }
     platform::WaitCursor wait;
@@ -160,12 +173,15 @@ int SaveZ9AsMrz(const std::string& source, const std::string& target) {
     const SaveAsHeaderBytes header = SaveAsHeader(int(l.rows), int(l.cols), l.bands, 2);
     bool ok = out.IsOpen() && out.WriteAt(0, header.data(), header.size());
     std::vector<std::uint8_t> line(l.LineBytes());
+    int readError = 0;
     for (std::int64_t r = 0; ok && r < l.rows; ++r) {
         const std::uint64_t at = kHeader + std::uint64_t(r) * line.size();
-        ok = in.ReadAt(at, line.data(), line.size()) && out.WriteAt(at, line.data(), line.size());
+        ok = in.ReadAt(at, line.data(), line.size());
+        if (!ok) readError = errno;
+        ok = ok && out.WriteAt(at, line.data(), line.size());
     }
     if (!(ok && out.Commit())) {
-        NotConverted(int(l.rows), int(l.cols));
+        NotConverted(int(l.rows), int(l.cols), CopyFailure(out, target, raster::ReadFailureDetail(source, readError)));
         return 0;
     }
     platform::MessageBox(msg::kSaved, kAppTitle);

@@ -5,11 +5,13 @@
 
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+#include "raster/tests/TiffFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -115,14 +117,42 @@ TEST_F(GcpFiles, SaveCancelledWritesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST_F(GcpFiles, MissingFolderShowsTheMessages) {
-    ui.answerDialogs({dir.file("no/such/folder/a.gcp")});
-    EXPECT_FALSE(tessmark::SaveGcpData(state));
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Error Creating GCP file"});
-    ui.messages.clear();
-    EXPECT_FALSE(tessmark::WriteGcpText(state, dir.file("no/such/folder/a.txt")));
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Error Creating GCP text file"});
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+// A file that cannot be written keeps its message and names the file and the
+// system's reason beneath it; nothing is left behind.
+TEST_F(GcpFiles, FailedWritesNameTheFileAndTheReason) {
+    sky::testing::writeFile(dir.file("plain"), "a file, not a folder");
+    const struct {
+        const char* name;
+        std::string gcp, text;
+        rlim_t sizeLimit;  // 0: none
+        const char* reason;
+    } cases[] = {
+        {"missing folder", dir.file("no/such/folder/a.gcp"), dir.file("no/such/folder/a.txt"), 0,
+         "No such file or directory"},
+        {"a file where the folder should be", dir.file("plain/a.gcp"), dir.file("plain/a.txt"), 0, "Not a directory"},
+        {"no room for the file", dir.file("a.gcp"), dir.file("a.txt"), 10, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        ui.answerDialogs({c.gcp});
+        state.gcpsUnsaved = true;
+        {
+            std::optional<fixture::FileSizeLimit> limit;
+            if (c.sizeLimit) limit.emplace(c.sizeLimit);
+            EXPECT_FALSE(tessmark::SaveGcpData(state));
+            EXPECT_FALSE(tessmark::WriteGcpText(state, c.text));
+        }
+        ASSERT_EQ(ui.messages.size(), 2u);
+        EXPECT_EQ(ui.messages[0].text, "Error Creating GCP file");
+        EXPECT_EQ(ui.messages[0].detail, c.gcp + ": writing failed: " + c.reason);
+        EXPECT_EQ(ui.messages[1].text, "Error Creating GCP text file");
+        EXPECT_EQ(ui.messages[1].detail, c.text + ": writing failed: " + c.reason);
+        EXPECT_FALSE(std::filesystem::exists(c.gcp));
+        EXPECT_FALSE(std::filesystem::exists(c.text));
+        EXPECT_TRUE(state.gcpsUnsaved);  // still to be saved
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // only "plain"
 }
 
 TEST_F(GcpFiles, TextCopyAloneGoesToAsdfInTheCurrentFolder) {

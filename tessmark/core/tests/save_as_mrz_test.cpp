@@ -6,6 +6,7 @@
 #include "tessmark/core/tests/ImageFixtures.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -193,6 +194,50 @@ TEST_F(SaveAs, Z9IsCopiedByteForByteAndSavedIsShownAfter) {
     EXPECT_EQ(tessmark::SaveZ9AsMrz(cut, dir.file("cut.mrz")), 0);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"R 5 C 7 Not Converted"}));
     EXPECT_FALSE(std::filesystem::exists(dir.file("cut.mrz")));
+}
+
+// A target that cannot be written keeps "R .. C .. Not Converted" and names the
+// target and the system's reason beneath it; nothing is left behind.
+TEST_F(SaveAs, FailedWritesNameTheTargetAndTheReason) {
+    const std::string tiff = Tiff(3);
+    const std::string z9 = Write("scene.z9", fixture::SizeHeader(kRows, kCols) + std::string(kRows * kCols * 16, '\1'));
+    sky::testing::writeFile(dir.file("plain"), "a file, not a folder");
+    const struct {
+        const char* name;
+        SaveAsSource kind;
+        std::string target;
+        rlim_t sizeLimit;  // 0: none
+        const char* reason;
+    } cases[] = {
+        {"GeoTIFF, a file where the folder should be", SaveAsSource::Tiff, dir.file("plain/out.mrz"), 0,
+         "Not a directory"},
+        {"GeoTIFF, no room for the pixels", SaveAsSource::Tiff, dir.file("out.mrz"), 5050, "File too large"},
+        {"Z9, a file where the folder should be", SaveAsSource::Z9, dir.file("plain/out.mrz"), 0, "Not a directory"},
+        {"Z9, no room for the pixels", SaveAsSource::Z9, dir.file("out.mrz"), 5050, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        Answer(std::vector<std::string>{"", "", ""});
+        int result = -1;
+        {
+            std::optional<fixture::FileSizeLimit> limit;
+            if (c.sizeLimit) limit.emplace(c.sizeLimit);
+            result = c.kind == SaveAsSource::Tiff ? tessmark::SaveTiffAsMrz(state, tiff, c.target)
+                                                  : tessmark::SaveZ9AsMrz(z9, c.target);
+        }
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "R 5 C 7 Not Converted");
+        EXPECT_EQ(ui.messages[0].detail, c.target + ": writing failed: " + c.reason);
+        EXPECT_FALSE(std::filesystem::exists(c.target));
+    }
+    // A source cut short names the source and why.
+    ui.messages.clear();
+    const std::string cut = Write("cut.z9", fixture::SizeHeader(kRows, kCols) + std::string(100, '\1'));
+    EXPECT_EQ(tessmark::SaveZ9AsMrz(cut, dir.file("cut.mrz")), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].detail, cut + ": it is shorter than its header's lines and columns");
 }
 
 // Save As never writes over the image it copies (here named through a link) nor over
