@@ -300,6 +300,9 @@ void CTessmarkApp::OnOpenCorrected() {
     }
     m_state.pendingCorrected = true;
     OnFileOpen();
+    // The request is for this dialog's file: cancelled or refused, it is not left for
+    // whatever image opens next.
+    m_state.pendingCorrected = false;
 }
 
 void CTessmarkApp::OnOpenUncorrected() {
@@ -309,6 +312,7 @@ void CTessmarkApp::OnOpenUncorrected() {
     }
     m_state.pendingUncorrected = true;
     OnFileOpen();
+    m_state.pendingUncorrected = false;
 }
 
 void CTessmarkApp::OnFileOpen() {

@@ -141,6 +141,9 @@ bool CTessmarkDoc::OnOpenDocument(const std::string& path) {
         return false;
     }
     if (!m_image->ReadHeader()) {
+        // The ".mrz" and GeoTIFF readers tell their own refusal, file and reason with it:
+        // a second box would only repeat it.
+        if (format == Format::Mrz || format == Format::Tiff) return false;
         // The text names neither the file nor the reason: the detail does.
         platform::AfxMessageBox(tessmark::msg::kNotProperFormat, platform::MB_OK,
                                 path + ": its header does not describe a " + m_extension + " image that these " +

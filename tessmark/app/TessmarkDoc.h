@@ -30,7 +30,7 @@ public:
 
     // Reads the file, asks for the display bands where the format has several,
     // builds the display and takes the pending role. False after the message (the
-    // pending request stays).
+    // Open command that asked for the role then drops the request).
     bool OnOpenDocument(const std::string& path);
     // Clears the role's program-wide state and frees the image.
     void OnCloseDocument();

@@ -28,11 +28,12 @@ BilLayout LayoutOf(const CMrzHeaderRecord& h) {
     return l;
 }
 
-// The refusal names the file and the field that failed beneath the fixed text.
-void Refuse(const std::string& path, const std::string& reason, const std::string& description,
-            const std::string& descriptionDetail = {}) {
-    platform::MessageBox(msg::kMrzHeaderError, kAppTitle, platform::MB_OK, path + ": " + reason);
-    platform::MessageBox(description, kAppTitle, platform::MB_OK, descriptionDetail);
+// One box: the fixed text, and beneath it the file, the field that failed and, for a
+// header that reads, the header's description.
+void Refuse(const std::string& path, const std::string& reason, const std::string& description = {}) {
+    std::string detail = path + ": " + reason;
+    if (!description.empty()) detail += "\n\n" + description;
+    platform::MessageBox(msg::kMrzHeaderError, kAppTitle, platform::MB_OK, detail);
 }
 
 // The whitespace-separated fields of the header's first block, up to its first NUL.
@@ -131,8 +132,9 @@ bool CMrzImages::ReadHeader() {
     std::string text, error;
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(m_file.Size(), bytes.size()));
     if (!ParseMrzHeader(bytes.data(), size, *info, text, error)) {
+        // The field by name where it can be found; the reader's own words otherwise.
         const std::string field = UnreadableField(bytes.data(), size);
-        Refuse(m_file.Path(), field.empty() ? error : field, error, field);
+        Refuse(m_file.Path(), field.empty() ? error : field);
         return false;
     }
     const CMrzHeaderRecord header = RecordFromImageInfo(*info);

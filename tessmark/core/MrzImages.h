@@ -13,7 +13,8 @@ public:
 
     // Accepts 8-bit and 16-bit band-interleaved-by-line files of 10 to 10000 rows and
     // at least 10 columns whose raster the file holds; otherwise shows "Error in
-    // reading mrz header" and the header's description.
+    // reading mrz header" in one box, with the file, the reason and the header's
+    // description beneath it.
     bool ReadHeader() override;
     bool StoreImage() override;
     bool StoreView() override;

@@ -52,12 +52,19 @@ int ToInt(std::uint32_t v) { return v > static_cast<std::uint32_t>(INT_MAX) ? 0 
 // that would need more than this is no image this program can show.
 constexpr std::uint64_t kMaxWalkBytes = 512ull << 20;
 
-bool WalkFits(const raster::TiffLayout& l) {
-    if (!l.kind) return false;
+// Why the walk cannot hold the layout's rows (or row of tiles), or empty when it can.
+std::string WalkTooLarge(const raster::TiffLayout& l) {
+    if (!l.kind) return "its samples are of no kind this program reads";
     const std::uint64_t row = std::uint64_t(l.SamplesPerRow()) * raster::BytesOf(*l.kind);
-    if (!l.tiled) return row <= kMaxWalkBytes;
     const std::uint64_t pixel = std::uint64_t(l.Separate() ? 1 : l.bands) * raster::BytesOf(*l.kind);
-    return row * l.tileLength + std::uint64_t(l.tileWidth) * l.tileLength * pixel <= kMaxWalkBytes;
+    const std::uint64_t need =
+        l.tiled ? row * l.tileLength + std::uint64_t(l.tileWidth) * l.tileLength * pixel : row;
+    if (need <= kMaxWalkBytes) return {};
+    const std::string unit = l.tiled ? "a row of its " + std::to_string(l.tileWidth) + " x " +
+                                           std::to_string(l.tileLength) + " tiles"
+                                     : "one of its rows";
+    return "reading " + unit + " takes " + std::to_string(need >> 20) + " MB at once; at most " +
+           std::to_string(kMaxWalkBytes >> 20) + " MB are held";
 }
 
 }  // namespace
@@ -123,7 +130,11 @@ bool CTiffImages::ReadHeader() {
     }
     m_tif = std::move(tif);
     m_path = m_file.Path();
-    return m_tiffRows >= 1 && m_tiffCols >= 1 && m_bands >= 1;
+    if (m_tiffRows >= 1 && m_tiffCols >= 1 && m_bands >= 1) return true;
+    platform::MessageBox(msg::kTiffIrregular, kAppTitle, platform::MB_OK,
+                         m_path + ": its tags give " + std::to_string(m_tiffRows) + " rows, " +
+                             std::to_string(m_tiffCols) + " columns and " + std::to_string(m_bands) + " bands");
+    return false;
 }
 
 void CTiffImages::FailRead(const char* message, unsigned errorsBefore) {
@@ -245,8 +256,8 @@ bool CTiffImages::StoreImage() {
                              m_path + ": " + raster::WalkRefusal(m_tif.get(), m_layout));
         return false;
     }
-    if (!WalkFits(m_layout)) {
-        platform::MessageBox(msg::kTiffIrregular, kAppTitle);
+    if (const std::string tooLarge = WalkTooLarge(m_layout); !tooLarge.empty()) {
+        platform::MessageBox(msg::kTiffIrregular, kAppTitle, platform::MB_OK, m_path + ": " + tooLarge);
         return false;
     }
     if (const std::string problem = BandsProblem(); !problem.empty()) {
@@ -284,7 +295,8 @@ bool CTiffImages::StoreView() {
         return false;
     }
     const unsigned errors = raster::TiffErrorCount();
-    if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get()) || !WalkFits(m_layout) || !BandsProblem().empty()) {
+    if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get()) || !WalkTooLarge(m_layout).empty() ||
+        !BandsProblem().empty()) {
         FailRead(msg::kTiffChild, errors);
         return false;
     }

@@ -112,23 +112,44 @@ TEST_F(AppOpen, AWindowFitsItsImageOrItsSize) {
     }
 }
 
-TEST_F(AppOpen, APendingRequestSurvivesACancelledDialog) {
-    const std::string path = Tiff("later.tif");
-    ui.answerDialogs({""});
-    Run(ID_OPEN_CORRECTED);
-    EXPECT_TRUE(State().pendingCorrected);
-    CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, path);
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->m_role, CTessmarkDoc::kCorrected);
-    EXPECT_EQ(FrameOf(doc)->x(), State().mainViewWidth + 20);
-    EXPECT_FALSE(State().pendingCorrected);
-    // Without a request an image has no role; the reset command clears requests.
-    EXPECT_EQ(OpenAs(ID_FILE_OPEN, Tiff("plain.tif"))->m_role, CTessmarkDoc::kNoRole);
-    ui.answerDialogs({""});
-    Run(ID_OPEN_UNCORRECTED);
+// A role is asked for the file of its own dialog: cancelled, or the file refused, no
+// request is left for the image that opens next, by whatever command.
+TEST_F(AppOpen, ACancelledOrRefusedOpenLeavesNoRolePending) {
+    const std::string refused = dir.file("refused.mrz");
+    sky::testing::writeFile(refused, "not a header");
+    const struct {
+        const char* name;
+        int command;
+        std::string chosen;  // empty: the dialog is cancelled
+    } cases[] = {
+        {"Open Corrected, cancelled", ID_OPEN_CORRECTED, ""},
+        {"Open Corrected, file refused", ID_OPEN_CORRECTED_TB, refused},
+        {"Open Uncorrected, cancelled", ID_OPEN_UNCORRECTED, ""},
+        {"Open Uncorrected, file refused", ID_OPEN_UNCORRECTED_TB, refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.answerDialogs({c.chosen});
+        Run(c.command);
+        Flush();
+        EXPECT_FALSE(State().pendingCorrected);
+        EXPECT_FALSE(State().pendingUncorrected);
+        // The next image, asked for as the other role or for viewing, is what it was asked as.
+        const int next = c.command == ID_OPEN_CORRECTED || c.command == ID_OPEN_CORRECTED_TB ? ID_OPEN_UNCORRECTED
+                                                                                               : ID_FILE_OPEN;
+        CTessmarkDoc* doc = OpenAs(next, Tiff("next.tif"));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->m_role, next == ID_OPEN_UNCORRECTED ? CTessmarkDoc::kUncorrected : CTessmarkDoc::kNoRole);
+        EXPECT_NE(doc->GetTitle().rfind("Corrected Image", 0), 0u) << doc->GetTitle();
+        EXPECT_FALSE(State().correctedOpen);
+        app->CloseDocument(doc);
+        Flush();
+    }
+    // The reset command still clears a request.
+    State().pendingUncorrected = true;
+    OpenAs(ID_FILE_OPEN, Tiff("plain.tif"));
     Run(ID_RESET_OPEN_STATE);
     EXPECT_FALSE(State().pendingUncorrected);
-    EXPECT_TRUE(State().correctedOpen);
 }
 
 TEST_F(AppOpen, TheDialogStartsInTheDataFolderThenBesideTheImageOrWhereTheUserChose) {
@@ -288,6 +309,42 @@ TEST_F(AppOpen, AHeaderThatDoesNotFitNamesTheFile) {
             << ui.messages[0].detail;
     }
     EXPECT_TRUE(Frame().isEnabled());
+}
+
+// A file of a band-choice kind whose reader refuses it and says why: that one box,
+// no second one over it.
+TEST_F(AppOpen, ARefusedHeaderShowsOneBox) {
+    const auto mrz = [](const std::string& firstBlock) {
+        std::string h(5000, '\0');
+        h.replace(0, firstBlock.size(), firstBlock);
+        return h + std::string(12 * 10 * 3, '\1');
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"rows.mrz", mrz("2147483648 10 3 1 1 0 0 mrz 0.0.01 8"), "Error in reading mrz header",
+         "its rows field (the first of the header) reads \"2147483648\", a number too large for it"},
+        {"bands.mrz", mrz("12 10 x 1 1 0 0 mrz 0.0.01 8"), "Error in reading mrz header",
+         "its bands field (the third of the header) reads \"x\", not a whole number"},
+        {"nine.mrz", fixture::MrzHeader(9, 12, 1, 1, 8) + std::string(9 * 12, '\1'), "Error in reading mrz header",
+         "its rows are 9, outside 10 to 10000"},
+        {"text.tif", "II*\0not a tiff at all", "failure in makegeo\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        sky::testing::writeFile(path, c.bytes);
+        ui.messages.clear();
+        EXPECT_EQ(OpenAs(ID_OPEN_CORRECTED, path), nullptr);
+        ASSERT_EQ(ui.messages.size(), 1u) << ui.messages.back().text;
+        EXPECT_EQ(ui.messages[0].text, c.text);
+        EXPECT_EQ(ui.messages[0].detail.rfind(path + ": " + c.reason, 0), 0u) << ui.messages[0].detail;
+    }
+    EXPECT_TRUE(app->Documents().empty());
+    EXPECT_TRUE(Frame().ChildFrames().empty());
 }
 
 TEST_F(AppOpen, BandDefaultsFollowTheBandCountAndChoicesStayInside) {

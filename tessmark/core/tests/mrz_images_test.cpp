@@ -53,18 +53,18 @@ TEST_F(MrzImages, HeaderAcceptanceEdges) {
             EXPECT_EQ(image->m_bytesPerSample, c.dataType);
             EXPECT_EQ(image->m_bitsPerSample, c.dataType == 2 ? 16 : 8);
         } else {
-            ASSERT_EQ(ui.messages.size(), 2u);
+            // One box: the text, then the file, the reason and the header's description.
+            ASSERT_EQ(ui.messages.size(), 1u);
             EXPECT_EQ(ui.messages[0].text, "Error in reading mrz header");
             EXPECT_EQ(ui.messages[0].caption, "Vantorel : Tessmark & Rectification");
             EXPECT_EQ(ui.messages[0].detail.rfind(path + ": ", 0), 0u) << ui.messages[0].detail;
             EXPECT_NE(ui.messages[0].detail.find(c.reason), std::string::npos) << ui.messages[0].detail;
-            EXPECT_FALSE(ui.messages[1].text.empty());
         }
     }
 }
 
-// A header the reader cannot read at all: the detail names the field that is wrong
-// and what it holds, not a count of 0 bands the file never gave.
+// A header the reader cannot read at all: one box whose detail names the field that
+// is wrong and what it holds, not a count of 0 bands the file never gave.
 TEST_F(MrzImages, UnreadableHeadersNameTheirField) {
     const auto header = [](const std::string& firstBlock) {
         std::string h(5000, '\0');
@@ -80,6 +80,10 @@ TEST_F(MrzImages, UnreadableHeadersNameTheirField) {
          "its rows field (the first of the header) reads \"abc\", not a whole number"},
         {"rows of 20 digits", header("12345678901234567890 12 3 1 1 0 0 mrz 0.0.01 8"),
          "its rows field (the first of the header) reads \"12345678901234567890\", a number too large for it"},
+        {"rows of 2^31", header("2147483648 10 3 1 1 0 0 mrz 0.0.01 8"),
+         "its rows field (the first of the header) reads \"2147483648\", a number too large for it"},
+        {"bands written as x", header("12 10 x 1 1 0 0 mrz 0.0.01 8"),
+         "its bands field (the third of the header) reads \"x\", not a whole number"},
         {"columns cut off", header("12"), "its columns field (the second of the header) is missing"},
         {"no bands", header("12 12 0 1 1 0 0 mrz 0.0.01 8"),
          "its bands field (the third of the header) reads 0; 1 to 500 are allowed"},
@@ -90,17 +94,19 @@ TEST_F(MrzImages, UnreadableHeadersNameTheirField) {
         ui.messages.clear();
         const std::string path = Write("bad.mrz", c.bytes);
         Open<CMrzImages>(path, false);
-        ASSERT_EQ(ui.messages.size(), 2u);
+        ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text, "Error in reading mrz header");
         EXPECT_EQ(ui.messages[0].detail, path + ": " + c.field);
-        EXPECT_EQ(ui.messages[1].detail, c.field);
     }
 }
 
 TEST_F(MrzImages, RefusalShowsTheHeaderDescription) {
-    auto image = Open<CMrzImages>(Mrz("nine.mrz", 9, 12, 1, 1, 8), false);
-    ASSERT_EQ(ui.messages.size(), 2u);
-    const std::string& text = ui.messages[1].text;
+    const std::string path = Mrz("nine.mrz", 9, 12, 1, 1, 8);
+    auto image = Open<CMrzImages>(path, false);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string lead = path + ": its rows are 9, outside 10 to 10000\n\n";
+    ASSERT_EQ(ui.messages[0].detail.rfind(lead, 0), 0u) << ui.messages[0].detail;
+    const std::string text = ui.messages[0].detail.substr(lead.size());
     EXPECT_EQ(text.rfind("No of Rows\t\t = 9 \r\n No of Cols\t\t = 12 \r\n", 0), 0u) << text;
     EXPECT_EQ(text.find("Bits Per Pixel"), std::string::npos);
     const std::string tail = "\r\n Max  = 0.000000 \r\n Min =  0.000000\r\n";
@@ -112,7 +118,10 @@ TEST_F(MrzImages, RasterCutShortIsRefused) {
     std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1);
     Open<CMrzImages>(path, false);
     EXPECT_EQ(ui.messages.at(0).text, "Error in reading mrz header");
-    EXPECT_EQ(ui.messages.at(0).detail, path + ": its 10 rows of 10 columns and 3 bands need 5600 bytes; the file holds 5599");
+    EXPECT_EQ(ui.messages.at(0).detail.rfind(
+                  path + ": its 10 rows of 10 columns and 3 bands need 5600 bytes; the file holds 5599\n\n", 0),
+              0u)
+        << ui.messages.at(0).detail;
     ui.messages.clear();
     Open<CMrzImages>(Write("header.mrz", MrzHeader(10, 10, 1, 1, 8).substr(0, 3000)), false);
     EXPECT_EQ(ui.messages.at(0).text, "Error in reading mrz header");

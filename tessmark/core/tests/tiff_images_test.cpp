@@ -217,10 +217,26 @@ TEST_F(TiffImages, RefusedFilesAndOperations) {
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"failure in makegeo\n"});
 }
 
+// A small file whose tags claim one tile of 16384 x 16384 pixels of three bands, more
+// than the row walker holds at once.
+std::string HugeTiles(const std::string& path) {
+    TiffRecipe r = Ramp(16384, 16384, 3, 8, SAMPLEFORMAT_UINT);
+    r.tiled = true;
+    r.tileWidth = r.tileLength = 16384;
+    TIFF* tif = XTIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tif, nullptr);
+    fixture::setTags(tif, r);
+    std::uint8_t bytes[16] = {};
+    TIFFWriteRawTile(tif, 0, bytes, sizeof bytes);
+    XTIFFClose(tif);
+    return path;
+}
+
 // The texts name neither the file nor the reason: both go under them.
 TEST_F(TiffImages, FailuresNameTheFileAndTheReason) {
     const std::string twoBands = Tiff(Ramp(4, 5, 2, 8, SAMPLEFORMAT_UINT), "two.tif");
     const std::string text = Write("text.tif", "II*\0not a tiff at all");
+    const std::string huge = HugeTiles(dir.file("huge.tif"));
     struct Case {
         const char* name;
         std::function<void()> run;
@@ -236,6 +252,12 @@ TEST_F(TiffImages, FailuresNameTheFileAndTheReason) {
          "TIFF for main ", twoBands + ": ", "band 3 is not in this image of 2 bands"},
         {"no file open", [&] { CTiffImages(state).StoreImage(); }, "failure in makegeo\n", "no file: ",
          "no longer open"},
+        {"tiles too large to hold",
+         [&] {
+             auto image = Open<CTiffImages>(huge);
+             EXPECT_FALSE(image->StoreImage());
+         },
+         "Irregular file size or format", huge + ": ", "a row of its 16384 x 16384 tiles takes 1536 MB at once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
