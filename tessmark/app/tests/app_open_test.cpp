@@ -286,50 +286,25 @@ TEST_F(AppOpen, AnUnknownKindSaysWhy) {
     EXPECT_EQ(ui.messages.at(0).detail, "No such file or directory");
 }
 
-// A file of a known kind whose header does not fit keeps the message and names the
-// file and the reason beneath it.
-TEST_F(AppOpen, AHeaderThatDoesNotFitNamesTheFile) {
-    const struct {
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"short.z9", fixture::SizeHeader(30, 30) + std::string(100, 'x')},
-        {"nosize.pct", std::string(6000, '\0')},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = dir.file(c.name);
-        sky::testing::writeFile(path, c.bytes);
-        ui.messages.clear();
-        EXPECT_EQ(OpenAs(ID_OPEN_CORRECTED, path), nullptr);
-        ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].text, "File is not in proper format");
-        EXPECT_EQ(ui.messages[0].detail.rfind(path + ": ", 0), 0u) << ui.messages[0].detail;
-        EXPECT_NE(ui.messages[0].detail.find(std::to_string(c.bytes.size()) + " bytes"), std::string::npos)
-            << ui.messages[0].detail;
-    }
-    EXPECT_TRUE(Frame().isEnabled());
-}
-
-// A file of a band-choice kind whose reader refuses it and says why: that one box,
-// no second one over it.
-TEST_F(AppOpen, ARefusedHeaderShowsOneBox) {
-    const auto mrz = [](const std::string& firstBlock) {
-        std::string h(5000, '\0');
-        h.replace(0, firstBlock.size(), firstBlock);
-        return h + std::string(12 * 10 * 3, '\1');
-    };
+// A refused header shows one box: the reader's own where it tells one (".mrz",
+// GeoTIFF), else "File is not in proper format"; the file and the reason beneath it.
+TEST_F(AppOpen, ARefusedHeaderShowsOneBoxNamingTheFile) {
+    const auto mrz = [](const std::string& firstBlock) { return fixture::MrzWithFirstBlock(firstBlock, 12 * 10 * 3); };
+    const char* notProper = "File is not in proper format";
+    const char* mrzRefused = "Error in reading mrz header";
     const struct {
         const char* name;
         std::string bytes;
         const char* text;
-        const char* reason;
+        std::string reason;  // what the detail says after the path
     } cases[] = {
-        {"rows.mrz", mrz("2147483648 10 3 1 1 0 0 mrz 0.0.01 8"), "Error in reading mrz header",
+        {"short.z9", fixture::SizeHeader(30, 30) + std::string(100, 'x'), notProper, "its header"},
+        {"nosize.pct", std::string(6000, '\0'), notProper, "its header"},
+        {"rows.mrz", mrz("2147483648 10 3 1 1 0 0 mrz 0.0.01 8"), mrzRefused,
          "its rows field (the first of the header) reads \"2147483648\", a number too large for it"},
-        {"bands.mrz", mrz("12 10 x 1 1 0 0 mrz 0.0.01 8"), "Error in reading mrz header",
+        {"bands.mrz", mrz("12 10 x 1 1 0 0 mrz 0.0.01 8"), mrzRefused,
          "its bands field (the third of the header) reads \"x\", not a whole number"},
-        {"nine.mrz", fixture::MrzHeader(9, 12, 1, 1, 8) + std::string(9 * 12, '\1'), "Error in reading mrz header",
+        {"nine.mrz", fixture::MrzHeader(9, 12, 1, 1, 8) + std::string(9 * 12, '\1'), mrzRefused,
          "its rows are 9, outside 10 to 10000"},
         {"text.tif", "II*\0not a tiff at all", "failure in makegeo\n", ""},
     };
@@ -342,9 +317,13 @@ TEST_F(AppOpen, ARefusedHeaderShowsOneBox) {
         ASSERT_EQ(ui.messages.size(), 1u) << ui.messages.back().text;
         EXPECT_EQ(ui.messages[0].text, c.text);
         EXPECT_EQ(ui.messages[0].detail.rfind(path + ": " + c.reason, 0), 0u) << ui.messages[0].detail;
+        if (c.text == notProper)
+            EXPECT_NE(ui.messages[0].detail.find(std::to_string(c.bytes.size()) + " bytes"), std::string::npos)
+                << ui.messages[0].detail;
     }
     EXPECT_TRUE(app->Documents().empty());
     EXPECT_TRUE(Frame().ChildFrames().empty());
+    EXPECT_TRUE(Frame().isEnabled());
 }
 
 TEST_F(AppOpen, BandDefaultsFollowTheBandCountAndChoicesStayInside) {

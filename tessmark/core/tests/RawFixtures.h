@@ -63,6 +63,14 @@ inline std::string MrzHeader(int rows, int cols, int bands, int dataType, int bi
     return std::string(header.data(), header.size());
 }
 
+// A ".mrz" file whose header holds only the given first block as text (fields that
+// no formatter would write), then `rasterBytes` bytes of 1.
+inline std::string MrzWithFirstBlock(const std::string& firstBlock, std::size_t rasterBytes) {
+    std::string h(5000, '\0');
+    h.replace(0, firstBlock.size(), firstBlock);
+    return h + std::string(rasterBytes, '\1');
+}
+
 // Distinct values per band, line and column that a display byte can tell apart.
 inline unsigned Ramp(int band, int line, int col) { return static_cast<unsigned>((band * 40 + line * 3 + col) % 256); }
 

@@ -66,11 +66,7 @@ TEST_F(MrzImages, HeaderAcceptanceEdges) {
 // A header the reader cannot read at all: one box whose detail names the field that
 // is wrong and what it holds, not a count of 0 bands the file never gave.
 TEST_F(MrzImages, UnreadableHeadersNameTheirField) {
-    const auto header = [](const std::string& firstBlock) {
-        std::string h(5000, '\0');
-        h.replace(0, firstBlock.size(), firstBlock);
-        return h + std::string(12 * 12 * 3, '\1');
-    };
+    const auto header = [](const std::string& firstBlock) { return fixture::MrzWithFirstBlock(firstBlock, 12 * 12 * 3); };
     const struct {
         const char* name;
         std::string bytes;
