@@ -1,5 +1,6 @@
 #include "BrightContrast.h"
 
+#include "platform/gui/SliderMoves.h"
 #include "skyloom/app/Hints.h"
 
 #include <QGridLayout>
@@ -58,16 +59,8 @@ bool CBrightContrast::Create() {
     buttons->addWidget(close);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
-    connect(m_sliderBrightness, &QSlider::sliderReleased, this, [this] { OnReleasedBrightness(); });
-    connect(m_sliderContrast, &QSlider::sliderReleased, this, [this] { OnReleasedContrast(); });
-    // Keys, the wheel and clicks beside the handle move a slider without a drag: they
-    // count as soon as the value changes. A drag counts once, when it is released.
-    connect(m_sliderBrightness, &QSlider::valueChanged, this, [this](int v) {
-        if (!m_sliderBrightness->isSliderDown() && v != m_nBrightness) OnReleasedBrightness();
-    });
-    connect(m_sliderContrast, &QSlider::valueChanged, this, [this](int v) {
-        if (!m_sliderContrast->isSliderDown() && v != m_nContrast) OnReleasedContrast();
-    });
+    platform::TakeSliderMoves(m_sliderBrightness, [this] { return m_nBrightness; }, [this] { OnReleasedBrightness(); });
+    platform::TakeSliderMoves(m_sliderContrast, [this] { return m_nContrast; }, [this] { OnReleasedContrast(); });
     connect(reset, &QPushButton::clicked, this, [this] { OnReset(); });
     // CLOSE and OK end the dialog the framework's way: it is hidden, the values stay.
     connect(close, &QPushButton::clicked, this, [this] { reject(); });

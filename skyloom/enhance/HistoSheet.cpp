@@ -2,6 +2,7 @@
 
 #include "platform/gui/DataExchange.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/SliderMoves.h"
 #include "skyloom/app/Hints.h"
 
 #include <QButtonGroup>
@@ -126,8 +127,8 @@ CChannelPage::CChannelPage(CHistoSheet& sheet, const char* caption, QColor outpu
     buttons->addWidget(apply);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    connect(m_sliderMin, &QSlider::sliderReleased, this, [this] { OnReleasedMinSlider(); });
-    connect(m_sliderMax, &QSlider::sliderReleased, this, [this] { OnReleasedMaxSlider(); });
+    platform::TakeSliderMoves(m_sliderMin, [this] { return m_nMin; }, [this] { OnReleasedMinSlider(); });
+    platform::TakeSliderMoves(m_sliderMax, [this] { return m_nMax; }, [this] { OnReleasedMaxSlider(); });
     connect(apply, &QPushButton::clicked, this, [this] { OnApplyButton(); });
     connect(close, &QPushButton::clicked, this, [this] { OnCancel(); });
     OnInitDialog();

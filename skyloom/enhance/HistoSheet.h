@@ -1,8 +1,9 @@
 #pragma once
 // The stretch sheet: a modeless tabbed window through which the user steers the
 // stretch engine of one view. Three channel pages draw the channel's histograms and
-// carry two sliders for its minimum and maximum input level; releasing a slider
-// applies the linear stretch at once. The options page chooses a mode and its
+// carry two sliders for its minimum and maximum input level; a slider let go after a
+// drag, or moved by a key, the wheel or a click beside its handle, applies the linear
+// stretch at once. The options page chooses a mode and its
 // parameters and applies it at once. The sheet reaches its owner view only through
 // the owner's messages: Apply is posted (10101), the options are sent (10105), and
 // the closing notice (10300) is sent once when the window goes.

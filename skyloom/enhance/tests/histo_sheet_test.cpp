@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -143,6 +145,63 @@ TEST_F(Sheet, CrossingSlidersSnapBack) {
     EXPECT_EQ(max->value(), 100);
     EXPECT_EQ(sheet->m_pageRed.Limits(), (stretch::Limits{30, 100}));
     EXPECT_EQ(owner.Count(WM_HISTO_APPLY), 4);
+}
+
+// However a slider moves, the label, the page's limit and the stretch follow its value;
+// a key that would cross the other slider is refused as a drag onto it is.
+TEST_F(Sheet, KeysWheelAndPageStepsMoveTheLimitTheLabelShows) {
+    CChannelPage& red = sheet->m_pageRed;
+    const auto keys = [](std::vector<std::pair<Qt::Key, int>> presses) {
+        return [presses](QSlider* s) {
+            for (auto [key, times] : presses)
+                for (int i = 0; i < times; ++i) QTest::keyClick(s, key);
+        };
+    };
+    const auto wheel = [](int notches) {
+        return [notches](QSlider* s) {
+            QWheelEvent event(QPointF(5, 5), s->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120 * notches),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(s, &event);
+        };
+    };
+    const auto action = [](int position, QAbstractSlider::SliderAction a) {
+        return [position, a](QSlider* s) {
+            if (position >= 0) s->setSliderPosition(position);
+            s->triggerAction(a);
+        };
+    };
+    struct Case {
+        const char* what;
+        bool final;  // the Final slider, else the Initial one
+        std::function<void(QSlider*)> move;
+        stretch::Limits expected;
+    };
+    const Case cases[] = {
+        {"End, then Left 155 times", true, keys({{Qt::Key_End, 1}, {Qt::Key_Left, 155}}), {0, 100}},
+        {"PageUp", false, keys({{Qt::Key_PageUp, 2}}), {20, 255}},
+        {"Home on a raised Initial", false, keys({{Qt::Key_PageUp, 1}, {Qt::Key_Home, 1}}), {0, 255}},
+        {"the wheel, three steps a notch", false, wheel(2), {6, 255}},
+        {"a click beside the handle", true, action(-1, QAbstractSlider::SliderPageStepSub), {0, 245}},
+        {"a position set and moved to", true, action(60, QAbstractSlider::SliderMove), {0, 60}},
+        {"End on Initial, onto Final", false, keys({{Qt::Key_End, 1}}), {0, 255}},
+    };
+    for (const Case& c : cases) {
+        red.SetLimits({0, 255});
+        red.Refresh();
+        owner.received.clear();
+        QSlider* slider = c.final ? red.m_sliderMax : red.m_sliderMin;
+        c.move(slider);
+        const int expected = c.final ? c.expected.max : c.expected.min;
+        EXPECT_EQ(slider->value(), expected) << c.what;
+        const QLabel* label = Child<QLabel>(&red, c.final ? CChannelPage::IDC_FINAL : CChannelPage::IDC_INITIAL);
+        EXPECT_EQ(label->text().toStdString(), std::to_string(expected)) << c.what;
+        EXPECT_EQ(red.Limits(), c.expected) << c.what;
+        // The picture follows at once, and Apply afterwards uses the same limits.
+        EXPECT_GE(owner.Count(WM_HISTO_APPLY), 1) << c.what;
+        Child<QPushButton>(&red, CChannelPage::IDC_APPLY)->click();
+        engine.StretchMinMax();
+        EXPECT_EQ(engine.m_lut[0], stretch::MinMaxTable(c.expected)) << c.what;
+    }
 }
 
 TEST_F(Sheet, OptionsApplyAtOnceAfterTheirRangesAreChecked) {
