@@ -396,8 +396,9 @@ TEST_F(ViewTest, DadovidedMatrixGetsTheSamplePathAsOneArgument) {
     platform::overrideExecutableDir(bin.path().string());
     MakeCompanion(bin.path().string(), "dadovided", dir.file("args"));
     OpenSmallScene();
-    View().OnDadovidedMatrix();  // no sample file: nothing
-    EXPECT_TRUE(ui.messages.empty());
+    View().OnDadovidedMatrix();  // no sample file: told, nothing started
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Give Sample File"});
+    EXPECT_FALSE(std::filesystem::exists(dir.file("args")));
     const std::string path = OpenSampleFile("with blanks in it.sam", {fixture::AreaOf(1, "A", {{1, 1, 1, 1}})});
     View().OnDadovidedMatrix();
     EXPECT_EQ(RecordedArguments(dir.file("args")), std::vector<std::string>{path});
