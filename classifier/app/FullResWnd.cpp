@@ -253,9 +253,10 @@ bool CFullResWnd::WriteArea() {
     const classifier::AreaSamples samples = classifier::ReadAreaSamples(rows, *m_scene->m_buffer, runs, origin.x, origin.y);
     if (samples.records.empty()) return NothingStored();
     SampleClassRecord record;
-    // The box of the traced points, inside the image.
+    // The box of the traced points, which lie on pixel corners: its right and bottom
+    // edges are those of the last pixels in. Cut at the image's edges the same way.
     const auto within = [](int v, std::uint32_t size) {
-        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, std::max<std::int64_t>(size, 1) - 1));
+        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, size));
     };
     record.columnMin = within(m_sceneBox[0], rows.columns);
     record.rowMin = within(m_sceneBox[1], rows.rows);

@@ -55,4 +55,10 @@ bool StartCompanion(const std::string& name, const std::string& argument) {
     return false;
 }
 
+void TellNoSampleFile() {
+    platform::AfxMessageBox("Give Sample File", platform::MB_OK,
+                            "No sample file is open: create one with \"Create New Sample File\" or open one "
+                            "with \"Open Sample File\" in the Training Collection Tools first.");
+}
+
 }  // namespace sortwell

@@ -24,4 +24,8 @@ void SetReportViewer(std::function<void(const std::string&)> viewer);
 // is not there, or cannot be started, is reported in a message box; false then.
 bool StartCompanion(const std::string& name, const std::string& argument);
 
+// "Give Sample File", saying how to get one: for a command that needs a sample file
+// while none is open.
+void TellNoSampleFile();
+
 }  // namespace sortwell

@@ -31,7 +31,7 @@
 namespace {
 
 constexpr int kNameColumn = 1, kValueColumn = 2, kColorColumn = 3, kThresholdColumn = 4;
-constexpr const char* kGiveSampleFile = "Give Sample File";
+constexpr const char* kSelectClass = "Select the class";
 
 QPushButton* Button(const char* text, const char* id, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -175,6 +175,17 @@ bool CTrainingToolsDlg::SampleFileOpen() const { return m_scene && m_scene->m_sa
 
 bool CTrainingToolsDlg::HasClassRow() const { return m_grid->rows() > 1; }
 
+bool CTrainingToolsDlg::HaveSampleFile() const {
+    if (SampleFileOpen()) return true;
+    sortwell::TellNoSampleFile();
+    return false;
+}
+
+void CTrainingToolsDlg::TellNoClassRow() {
+    platform::MessageBox(kSelectClass, "Error", platform::MB_OK,
+                         "The grid holds no class: add one with \"New Class\" first.");
+}
+
 std::optional<std::string> CTrainingToolsDlg::ClassHolding(std::uint64_t value, int exceptRow) const {
     for (int row = 1; row < m_grid->rows(); ++row)
         if (row != exceptRow && GridNumber(m_grid->textMatrix(row, kValueColumn)) == value)
@@ -216,11 +227,11 @@ void CTrainingToolsDlg::OnOpenSampleFile() {
 }
 
 void CTrainingToolsDlg::OnSaveSampleFile() {
-    if (SampleFileOpen()) m_scene->m_sampleFile.Save();
+    if (HaveSampleFile()) m_scene->m_sampleFile.Save();
 }
 
 void CTrainingToolsDlg::OnStatistics() {
-    if (SampleFileOpen()) sortwell::StartCompanion("razaradurova", m_scene->m_sampleFile.GetPath());
+    if (HaveSampleFile()) sortwell::StartCompanion("razaradurova", m_scene->m_sampleFile.GetPath());
 }
 
 void CTrainingToolsDlg::FillGrid() {
@@ -248,7 +259,7 @@ void CTrainingToolsDlg::FillGrid() {
 // ---------------------------------------------------------------- classes
 
 void CTrainingToolsDlg::OnNewClass() {
-    if (!SampleFileOpen()) return;
+    if (!HaveSampleFile()) return;
     m_classAttributes->DoModal();
     if (!m_classAttributes->m_ok) return;
     m_currentValue = static_cast<std::uint16_t>(m_classAttributes->m_value);
@@ -265,8 +276,14 @@ void CTrainingToolsDlg::OnNewClass() {
 }
 
 void CTrainingToolsDlg::OnDelete() {
-    if (!SampleFileOpen()) return;
+    if (!HaveSampleFile()) return;
     const int row = m_grid->row();
+    // The question names the class of the current row: the header row names none.
+    if (!HasClassRow()) return TellNoClassRow();
+    if (row < 1) {
+        platform::MessageBox(kSelectClass, "Error", platform::MB_OK);
+        return;
+    }
     const std::string name = m_grid->textMatrix(row, kNameColumn);
     const int answer = platform::MessageBox("Delete " + name + " Class Entry ?", "Deleting", platform::MB_YESNOCANCEL);
     if (answer == platform::IDCANCEL) return;
@@ -291,8 +308,7 @@ void CTrainingToolsDlg::OnTraceMode(bool tracePolygon) {
     QCheckBox* other = Check(tracePolygon ? 1084 : 1030);
     bool& mode = tracePolygon ? m_tracePolygon : m_traceAndClose;
     bool& otherMode = tracePolygon ? m_traceAndClose : m_tracePolygon;
-    if (!SampleFileOpen()) {
-        platform::AfxMessageBox(kGiveSampleFile);
+    if (!HaveSampleFile()) {
         box->setChecked(false);
         mode = false;
         return;
@@ -305,9 +321,12 @@ void CTrainingToolsDlg::OnTraceMode(bool tracePolygon) {
             box->setChecked(false);
             mode = false;
         };
-        if (!HasClassRow()) return off();
+        if (!HasClassRow()) {
+            TellNoClassRow();
+            return off();
+        }
         if (m_grid->row() <= 0) {
-            platform::MessageBox("Select the class", "Error", platform::MB_OK);
+            platform::MessageBox(kSelectClass, "Error", platform::MB_OK);
             return off();
         }
         const std::string name = m_grid->textMatrix(m_grid->row(), kNameColumn);
@@ -480,8 +499,7 @@ bool CTrainingToolsDlg::RunPreviewChoice() {
 
 void CTrainingToolsDlg::OnClassificationPreview() {
     QCheckBox* box = Check(1029);
-    if (!SampleFileOpen()) {
-        platform::AfxMessageBox(kGiveSampleFile);
+    if (!HaveSampleFile()) {
         box->setChecked(false);
         return;
     }
@@ -510,7 +528,12 @@ void CTrainingToolsDlg::ShowPreviewZoomed() {
 }
 
 void CTrainingToolsDlg::OnChangeParameters() {
-    if (!m_previewOn) return;
+    if (!m_previewOn) {
+        platform::AfxMessageBox("Classification Preview is off", platform::MB_OK,
+                                "\"Change Parameters\" changes the bands and the rule of the preview: tick "
+                                "\"Classification Preview\" first.");
+        return;
+    }
     const bool confirmed = RunPreviewChoice();
     if (confirmed) {
         RefreshPreview(true);
@@ -537,6 +560,9 @@ void CTrainingToolsDlg::RefreshPreview(bool tellLeftOut) {
     // No class, or a file of another band count: the previous preview stays.
     if (context.m_noClasses || !list.first || context.m_bands != bands) {
         context.SetFileNull();
+        if (!tellLeftOut) return;
+        if (context.m_noClasses || !list.first) platform::AfxMessageBox(classifier::kNoTraining);
+        else platform::MessageBox(classifier::OtherBandCount(context.m_bands, bands), "Error", platform::MB_OK);
         return;
     }
     context.MakeUniqueClasses(list.first);
@@ -581,7 +607,7 @@ void CTrainingToolsDlg::RefreshPreview(bool tellLeftOut) {
 // ---------------------------------------------------------------- classification
 
 void CTrainingToolsDlg::OnProceedForClassification() {
-    if (!SampleFileOpen()) return;
+    if (!HaveSampleFile()) return;
     CBandsSelectionDlg& setup = *m_scene->m_bandsDlg;
     setup.m_classifyMode = true;
     setup.m_bandCount = 0;

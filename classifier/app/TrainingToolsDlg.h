@@ -57,8 +57,8 @@ public:
     // Operations other windows call.
     void FillGrid();
     void Reset();
-    // With tellLeftOut, the classes maximum likelihood leaves out are named (once per
-    // preview set up, not at every redraw).
+    // With tellLeftOut, why nothing can be classified, or the classes maximum
+    // likelihood leaves out, are told (once per preview set up, not at every redraw).
     void RefreshPreview(bool tellLeftOut = false);
     // A tracing mode switched off by the training window, its box unchecked.
     void SwitchTraceOff(bool tracePolygon);
@@ -101,6 +101,9 @@ private:
     void CutGrid();
     bool SampleFileOpen() const;
     bool HasClassRow() const;
+    // SampleFileOpen, else "Give Sample File" is told.
+    bool HaveSampleFile() const;
+    void TellNoClassRow();
     // The name of the class of another grid row that holds the value.
     std::optional<std::string> ClassHolding(std::uint64_t value, int exceptRow) const;
     // Switches a tracing mode from its box; the other mode goes off.

@@ -352,7 +352,7 @@ void CTrialsortView::OnShowValues() {
 }
 
 void CTrialsortView::OnDadovidedMatrix() {
-    if (!m_loaded || !m_scene || !m_scene->m_sampleFile.m_open) return;
+    if (!m_loaded || !m_scene || !m_scene->m_sampleFile.m_open) return sortwell::TellNoSampleFile();
     sortwell::StartCompanion("dadovided", m_scene->m_sampleFile.GetPath());
 }
 
@@ -468,7 +468,7 @@ void CTrialsortView::OnShowTaskWindows() {
 // ---------------------------------------------------------------- samples
 
 void CTrialsortView::OnShowSamples() {
-    if (!m_loaded || !m_scene || !m_scene->m_sampleFile.m_open) return;
+    if (!m_loaded || !m_scene || !m_scene->m_sampleFile.m_open) return sortwell::TellNoSampleFile();
     if (m_samplesShown) {
         m_crossShown = false;
         m_samplesShown = false;

@@ -13,7 +13,6 @@ namespace classifier {
 
 namespace {
 
-constexpr const char* kNoTraining = "Classification Can not be Proceed without Training Sites";
 constexpr const char* kWriteFailed = "Unable to Write to Disk";
 constexpr const char* kCannotOpen = "File Can't be open";
 // Below this share of the product of its variances a covariance's determinant counts
@@ -72,6 +71,10 @@ ClassifyRule RuleOf(int algorithm, bool withNull) {
     if (algorithm == 1) return ClassifyRule::MinimumDistance;
     if (algorithm == 2) return ClassifyRule::Parallelepiped;
     return withNull ? ClassifyRule::MaximumLikelihoodNull : ClassifyRule::MaximumLikelihood;
+}
+
+std::string OtherBandCount(int sampleBands, int imageBands) {
+    return "The sample file holds " + std::to_string(sampleBands) + " bands, the image " + std::to_string(imageBands);
 }
 
 const char* ProgressCaption(ClassifyRule rule) {
@@ -178,9 +181,7 @@ bool CSceneClassifier::ComputeStatistics(ClassifyRule rule, StatContext& context
     // Means are kept per band of the sample file: it must hold the scene's bands.
     if (context.m_bands != m_setup.input->m_samplesPerPixel) {
         context.SetFileNull();
-        const std::string text = "The sample file holds " + std::to_string(context.m_bands) +
-                                 " bands, the image " + std::to_string(m_setup.input->m_samplesPerPixel);
-        Show(text.c_str(), "Error");
+        Show(OtherBandCount(context.m_bands, m_setup.input->m_samplesPerPixel).c_str(), "Error");
         return false;
     }
     context.MakeUniqueClasses(list.first);

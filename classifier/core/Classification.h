@@ -24,6 +24,11 @@
 
 namespace classifier {
 
+// Told when the sample file holds no training area to classify with.
+constexpr const char* kNoTraining = "Classification Can not be Proceed without Training Sites";
+// Told when the sample file's pixels hold another number of bands than the image's.
+std::string OtherBandCount(int sampleBands, int imageBands);
+
 // What a run takes from the scene and from the Bands Selection dialog.
 struct ClassifySetup {
     CGeoTiffFile* input = nullptr;           // open, header read

@@ -1,5 +1,8 @@
 #include "GeoTiffFile.h"
 
+#include "raster/core/TiffHandles.h"
+
+#include <geo_normalize.h>
 #include <geotiff.h>
 #include <geovalues.h>
 #include <tiffio.h>
@@ -18,6 +21,13 @@ double PixelSize(double v) { return std::isfinite(v) && v != 0.0 ? v : 1.0; }
 double KeyDouble(GTIF* gtif, geokey_t key, double absent) {
     double v = 0.0;
     return GTIFKeyGetDOUBLE(gtif, key, &v, 0, 1) == 1 ? v : absent;
+}
+
+// A parameter of a normalised definition: degrees, metres or a scale.
+double DefnParameter(const GTIFDefn& defn, geokey_t key, double absent) {
+    for (int i = 0; i < defn.nParms && i < MAX_GTIF_PROJPARMS; ++i)
+        if (defn.ProjParmId[i] == key) return defn.ProjParm[i];
+    return absent;
 }
 
 // Degrees and minutes, truncated toward zero, with the sign written once.
@@ -85,12 +95,17 @@ void CGeoTiffFile::ReadProjection() {
     m_falseEasting = KeyDouble(gtif, ProjFalseEastingGeoKey, -1.0);
     m_falseNorthing = KeyDouble(gtif, ProjFalseNorthingGeoKey, -1.0);
     std::uint16_t transform = 0;
-    GTIFKeyGetSHORT(gtif, ProjCoordTransGeoKey, &transform, 0, 1);
+    const bool methodStored = GTIFKeyGetSHORT(gtif, ProjCoordTransGeoKey, &transform, 0, 1) == 1;
     m_isLambert = transform == CT_LambertConfConic_2SP;
     m_isMercator = transform == CT_TransverseMercator;
     // Fresh objects: a projection keeps its constants from its first conversion.
     m_lambert = Lambert();
     m_mercator = TMercator();
+    m_metresPerUnit = 1.0;
+    if (!methodStored) {
+        ReadMercatorByCode(gtif);
+        return;
+    }
     if (m_isLambert) {
         m_lambert.m_stdParallel1 = KeyDouble(gtif, ProjStdParallel1GeoKey, 0.0);
         m_lambert.m_stdParallel2 = KeyDouble(gtif, ProjStdParallel2GeoKey, 0.0);
@@ -109,6 +124,31 @@ void CGeoTiffFile::ReadProjection() {
         const double lon0 = KeyDouble(gtif, ProjNatOriginLongGeoKey, 0.0);
         m_mercator.SetProParameters(lat0, lon0, scale, m_falseEasting, m_falseNorthing);
     }
+}
+
+// GDAL and most other writers name a projection by its EPSG code alone (a UTM zone,
+// say) and store no method key: libgeotiff's definition of the code gives the method,
+// its parameters in degrees and metres, and the datum's ellipsoid.
+void CGeoTiffFile::ReadMercatorByCode(GTIF* gtif) {
+    std::uint16_t code = 0;
+    if (GTIFKeyGetSHORT(gtif, ProjectedCSTypeGeoKey, &code, 0, 1) != 1 &&
+        GTIFKeyGetSHORT(gtif, ProjectionGeoKey, &code, 0, 1) != 1)
+        return;
+    GTIFDefn defn{};
+    raster::RouteProjMessages(gtif);
+    if (!GTIFGetDefn(gtif, &defn) || defn.Model != ModelTypeProjected || defn.CTProjection != CT_TransverseMercator)
+        return;
+    if (std::isfinite(defn.SemiMajor) && std::isfinite(defn.SemiMinor) && defn.SemiMinor > 0.0 &&
+        defn.SemiMinor <= defn.SemiMajor)
+        static_cast<GEllipse&>(m_mercator) = GEllipse(defn.SemiMajor, defn.SemiMinor);
+    // Longitudes of the definition count from its prime meridian; those shown, from Greenwich.
+    m_mercator.SetProParameters(DefnParameter(defn, ProjNatOriginLatGeoKey, 0.0),
+                                DefnParameter(defn, ProjNatOriginLongGeoKey, 0.0) + defn.PMLongToGreenwich,
+                                DefnParameter(defn, ProjScaleAtNatOriginGeoKey, 1.0),
+                                DefnParameter(defn, ProjFalseEastingGeoKey, 0.0),
+                                DefnParameter(defn, ProjFalseNorthingGeoKey, 0.0));
+    if (std::isfinite(defn.UOMLengthInMeters) && defn.UOMLengthInMeters > 0.0) m_metresPerUnit = defn.UOMLengthInMeters;
+    m_isMercator = true;
 }
 
 std::size_t CGeoTiffFile::LineBytes() const { return m_scan.LineBytes(); }
@@ -155,7 +195,7 @@ bool CGeoTiffFile::ToGeographic(double x, double y, double* lat, double* lon) {
         return true;
     }
     if (m_isMercator) {
-        m_mercator.ConvertToLL(x, y, lat, lon);
+        m_mercator.ConvertToLL(x * m_metresPerUnit, y * m_metresPerUnit, lat, lon);
         return true;
     }
     return false;

@@ -98,6 +98,10 @@ public:
 
 private:
     void ReadProjection();
+    void ReadMercatorByCode(GTIF* gtif);
+
+    // The file's map unit in metres, for a projection read from its EPSG code.
+    double m_metresPerUnit = 1.0;
 
     classifier::CScanInput m_scan;
     classifier::CScanOutput m_written;

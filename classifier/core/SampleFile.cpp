@@ -271,7 +271,13 @@ bool CSampleFile::DeleteSampleAt() {
                     });
         return !found;
     });
-    if (!found) return false;
+    if (!found) {
+        platform::MessageBox("No sample lies under the point clicked", "Deleting", platform::MB_OK,
+                             "Scene pixel " + std::to_string(m_pointX) + ", " + std::to_string(m_pointY) +
+                                 ", the point last clicked in the Full Resolution Window, lies in no training "
+                                 "area: click a pixel of the area to delete there first.");
+        return false;
+    }
     const std::string question = "Delete Sample of " + ClassName(*found) + " Class ?";
     if (platform::MessageBox(question, "Deleting", platform::MB_YESNO) != platform::IDYES) return false;
     const std::uint16_t value = found->value;

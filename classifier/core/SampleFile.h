@@ -59,7 +59,7 @@ public:
     bool ChangeClassValue(std::uint16_t oldValue, std::uint16_t newValue);
 
     // Deletes the area (class value and sample number) holding the pixel
-    // (m_pointX, m_pointY), after asking; true when it was removed.
+    // (m_pointX, m_pointY), after asking; true when it was removed. No area there is told.
     bool DeleteSampleAt();
     // Deletes every area of a class; true when the areas were removed.
     bool DeleteClass(std::uint16_t value);

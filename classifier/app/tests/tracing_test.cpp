@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <array>
 #include <set>
 
 namespace {
@@ -212,12 +213,15 @@ TEST_F(TracingTest, ATraceOverTheImagesEdgeStopsThere) {
         std::vector<QPoint> vertices;  // the first pressed, the rest pressed or dragged
         QPoint close;
         std::size_t pixels;
-        std::uint32_t columnMax;
+        std::array<std::uint32_t, 4> box;  // as within the image: its right edge, as any area's, past the last pixel
     } cases[] = {
-        {"clicks past the edge", 1030, {{250, 100}, {350, 100}, {350, 150}, {250, 150}}, {250, 150}, 50 * 50, 299},
-        {"a drag past the edge", 1084, {{280, 50}, {330, 50}, {330, 60}, {280, 60}}, {280, 60}, 20 * 10, 299},
-        {"wholly past the edge", 1030, {{320, 10}, {340, 10}, {340, 30}}, {320, 30}, 0, 0},
-        {"a line", 1030, {{200, 10}, {200, 30}}, {200, 30}, 0, 0},
+        {"clicks past the edge", 1030, {{250, 100}, {350, 100}, {350, 150}, {250, 150}}, {250, 150}, 50 * 50,
+         {250, 100, 300, 150}},
+        {"a drag past the edge", 1084, {{280, 50}, {330, 50}, {330, 60}, {280, 60}}, {280, 60}, 20 * 10,
+         {280, 50, 300, 60}},
+        {"up to the edge", 1030, {{260, 10}, {300, 10}, {300, 30}, {260, 30}}, {260, 30}, 40 * 20, {260, 10, 300, 30}},
+        {"wholly past the edge", 1030, {{320, 10}, {340, 10}, {340, 30}}, {320, 30}, 0, {}},
+        {"a line", 1030, {{200, 10}, {200, 30}}, {200, 30}, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,7 +249,8 @@ TEST_F(TracingTest, ATraceOverTheImagesEdgeStopsThere) {
         EXPECT_TRUE(ui.messages.empty());
         ASSERT_EQ(areas.size(), before + 1);
         EXPECT_EQ(areas.back().pixels.size(), c.pixels);
-        EXPECT_EQ(areas.back().record.columnMax, c.columnMax);
+        const SampleClassRecord& r = areas.back().record;
+        EXPECT_EQ((std::array<std::uint32_t, 4>{r.columnMin, r.rowMin, r.columnMax, r.rowMax}), c.box);
         for (const auto& [at, v] : areas.back().records) EXPECT_LT(at.first, 300u);
         const QPoint inside(c.vertices[0].x() + 10, c.vertices[0].y() + 5);
         EXPECT_EQ(shown.pixelColor(inside), QColor(0, 0, 255));

@@ -181,6 +181,76 @@ TEST_F(TrainingDialogTest, NewSampleFileAndNewClass) {
     EXPECT_TRUE(Records().empty());  // a class reaches the file with its first area
 }
 
+// A command that cannot act says why and what to do, rather than nothing.
+TEST_F(TrainingDialogTest, CommandsThatCannotActSayWhy) {
+    const struct {
+        const char* name;
+        const char* id;  // the button or box clicked; null: the view's command
+        void (CTrialsortView::*viewCommand)();
+    } withoutFile[] = {
+        {"New Class", "1023", nullptr},
+        {"Delete", "1031", nullptr},
+        {"Save Sample File", "1119", nullptr},
+        {"Statistics", "1120", nullptr},
+        {"Proceed For Classification", "1121", nullptr},
+        {"Trace Polygon", "1030", nullptr},
+        {"Trace && Close", "1084", nullptr},
+        {"Classification Preview", "1029", nullptr},
+        {"Dadovided Matrix", nullptr, &CTrialsortView::OnDadovidedMatrix},
+        {"Show Samples", nullptr, &CTrialsortView::OnShowSamples},
+    };
+    const std::size_t dialogsRun = dialogs.titles.size();
+    for (const auto& c : withoutFile) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        if (c.id) Click(*dlg, c.id);
+        else (View().*c.viewCommand)();
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"Give Sample File"});
+        EXPECT_NE(ui.messages[0].detail.find("\"Create New Sample File\" or open one with \"Open Sample File\""),
+                  std::string::npos)
+            << ui.messages[0].detail;
+        EXPECT_EQ(dialogs.titles.size(), dialogsRun);
+        EXPECT_EQ(grid->rows(), 1);
+        EXPECT_FALSE(dlg->m_tracePolygon || dlg->m_traceAndClose || dlg->m_previewOn);
+        EXPECT_FALSE(View().m_samplesShown);
+    }
+
+    // With a sample file that holds no class yet, the training window showing a block.
+    ui.answerDialogs({dir.file("empty.sam")});
+    dlg->OnNewSampleFile();
+    View().OnEnableFullResolution();
+    const struct {
+        const char* name;
+        const char* id;
+        std::function<void()> script;
+        const char* text;
+        const char* detail;  // the start of the message's detail
+    } withFile[] = {
+        {"Delete", "1031", {}, "Select the class", "The grid holds no class"},
+        {"Trace Polygon", "1030", {}, "Select the class", "The grid holds no class"},
+        {"Trace && Close", "1084", {}, "Select the class", "The grid holds no class"},
+        {"Change Parameters", "1071", {}, "Classification Preview is off", "\"Change Parameters\" changes"},
+        {"Classification Preview", "1029",
+         [this] {
+             dialogs.Then([](QDialog& d) {
+                 ChooseEveryBand(d);
+                 Click(d, "1");
+             });
+         },
+         "Classification Can not be Proceed without Training Sites", ""},
+    };
+    for (const auto& c : withFile) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        if (c.script) c.script();
+        Click(*dlg, c.id);
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{c.text});
+        EXPECT_EQ(ui.messages[0].detail.rfind(c.detail, 0), 0u) << ui.messages[0].detail;
+        EXPECT_FALSE(dlg->m_tracePolygon || dlg->m_traceAndClose);
+        EXPECT_EQ(Records().size(), 0u);
+    }
+}
+
 TEST_F(TrainingDialogTest, TracingModesNeedAFileAClassRowAndAYes) {
     const auto check = [this](int id) { dlg->Check(id)->click(); };
     check(1030);  // no sample file
@@ -191,9 +261,10 @@ TEST_F(TrainingDialogTest, TracingModesNeedAFileAClassRowAndAYes) {
     ui.answerDialogs({dir.file("t.sam")});
     dlg->OnNewSampleFile();
     ui.messages.clear();
-    check(1030);  // only the header row: unchecked without a word
+    check(1030);  // only the header row: unchecked, and told to add a class
     EXPECT_FALSE(dlg->m_tracePolygon);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(dlg->Check(1030)->isChecked());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Select the class"});
 
     OpenThroughDialog({StripeArea(0, "WATER"), StripeArea(1, "FOREST")});
     grid->setRows(3);
@@ -346,7 +417,23 @@ TEST_F(TrainingDialogTest, DeletingAnAreaOrAClass) {
     dlg->OnDelete();
     EXPECT_EQ(ui.lastText(), "Delete WATER Class Entry ?");
     EXPECT_EQ(Records().size(), 3u);
+    // The header row names no class: told, nothing asked.
+    grid->setRow(0);
+    ui.messages.clear();
+    dlg->OnDelete();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Select the class"});
+    // No, where the last click in the training window lies in no area: told, nothing removed.
+    grid->setRow(1);
+    Scene().m_sampleFile.m_pointX = 200;
+    Scene().m_sampleFile.m_pointY = 100;
+    ui.messages.clear();
+    ui.answerMessages({platform::IDNO});
+    dlg->OnDelete();
+    EXPECT_EQ(ui.texts(),
+              (std::vector<std::string>{"Delete WATER Class Entry ?", "No sample lies under the point clicked"}));
+    EXPECT_EQ(Records().size(), 3u);
     // No: the area under the last click in the training window (pixel 1 of row 2).
+    grid->setRow(1);
     Scene().m_sampleFile.m_pointX = 1;
     Scene().m_sampleFile.m_pointY = 2;
     ui.answerMessages({platform::IDNO, platform::IDYES});
@@ -376,8 +463,9 @@ TEST_F(TrainingDialogTest, StatisticsStartsTheSeparabilityProgram) {
     sky::testing::TempDir bin;
     platform::overrideExecutableDir(bin.path().string());
     MakeCompanion(bin.path().string(), "razaradurova", dir.file("args"));
-    dlg->OnStatistics();  // no sample file: nothing
-    EXPECT_TRUE(ui.messages.empty());
+    dlg->OnStatistics();  // no sample file: told, nothing started
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Give Sample File"});
+    EXPECT_FALSE(std::filesystem::exists(dir.file("args")));
     const std::string path = OpenSampleFile("my training samples.sam", {StripeArea(0, "WATER")});
     dlg->OnStatistics();
     EXPECT_EQ(RecordedArguments(dir.file("args")), std::vector<std::string>{path});

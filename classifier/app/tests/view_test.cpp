@@ -296,7 +296,9 @@ TEST_F(ViewTest, ClicksReadOutPositionAndValues) {
     OpenSmallScene();
     Press({0, 0});
     EXPECT_TRUE(View().m_crossShown);
-    EXPECT_EQ(View().StatusPane()->text().toStdString(), PositionText(30, 30, 500000.0, 4000000.0, 0, 0));
+    // WGS 84 / UTM 43N by its code alone; PROJ puts that corner at 36.1447 N, 75 E.
+    EXPECT_EQ(View().StatusPane()->text().toStdString(),
+              "Lat:36°8'  Long:75°0'  Pixel Size:30  30   X:500000.000E   Y:4000000.000N    Raster:0 0");
     // The clicked pixel is the centre; at the corner only the cells at and after the
     // image's first column and row are filled.
     const platform::GridControl* red = Scene().m_numericDlg->Grid(0);
@@ -394,8 +396,9 @@ TEST_F(ViewTest, DadovidedMatrixGetsTheSamplePathAsOneArgument) {
     platform::overrideExecutableDir(bin.path().string());
     MakeCompanion(bin.path().string(), "dadovided", dir.file("args"));
     OpenSmallScene();
-    View().OnDadovidedMatrix();  // no sample file: nothing
-    EXPECT_TRUE(ui.messages.empty());
+    View().OnDadovidedMatrix();  // no sample file: told, nothing started
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Give Sample File"});
+    EXPECT_FALSE(std::filesystem::exists(dir.file("args")));
     const std::string path = OpenSampleFile("with blanks in it.sam", {fixture::AreaOf(1, "A", {{1, 1, 1, 1}})});
     View().OnDadovidedMatrix();
     EXPECT_EQ(RecordedArguments(dir.file("args")), std::vector<std::string>{path});

@@ -178,7 +178,8 @@ TEST_F(GeoTiffTest, HeaderValues) {
     bare.pixelScale = {};
     bare.keys = MercatorKeys();
     const Case cases[] = {
-        {"one band, planar 1", single, 1, 500000, 4000000, 30, 30, false, false, -1.0},
+        // Transverse Mercator by its EPSG code; no false easting key.
+        {"one band, planar 1", single, 1, 500000, 4000000, 30, 30, false, true, -1.0},
         // The pixel size as the file has it.
         {"three bands, planar 2, Lambert", three, 3, 500000, 4000000, 23.75, 0.4, true, false, 2743195.5},
         {"no tie point nor scale, transverse Mercator", bare, 1, 0, 0, 1, 1, false, true, 500000},
@@ -276,9 +277,18 @@ TEST_F(GeoTiffTest, PositionTextWritesTheSignOnce) {
     for (const auto& c : cases) EXPECT_EQ(PositionText(c.lat, c.lon, 23, 23, 500.5, 700.25, 10, 20), c.text);
 }
 
-// A file whose keys name no projection the classifier converts (an EPSG code alone)
-// shows no latitude and longitude rather than zeros; the map position keeps the pixel
-// size as the file has it, so it does not drift across the image.
+// The keys GDAL writes for a projection it knows by its EPSG code: no method key.
+std::vector<Key> KeysOfCode(int code, int linearUnits = 9001) {
+    return {{GTModelTypeGeoKey, TYPE_SHORT, 1},
+            {GTRasterTypeGeoKey, TYPE_SHORT, 1},
+            {GTCitationGeoKey, TYPE_ASCII, 0, "EPSG " + std::to_string(code)},
+            {ProjectedCSTypeGeoKey, TYPE_SHORT, double(code)},
+            {ProjLinearUnitsGeoKey, TYPE_SHORT, double(linearUnits)}};
+}
+
+// A file whose keys name no projection the classifier converts (Pseudo-Mercator's
+// code) shows no latitude and longitude rather than zeros; the map position keeps the
+// pixel size as the file has it, so it does not drift across the image.
 TEST_F(GeoTiffTest, PositionOfAFileWithoutProjection) {
     struct Case {
         const char* name;
@@ -299,6 +309,7 @@ TEST_F(GeoTiffTest, PositionOfAFileWithoutProjection) {
         r.rows = 12;
         r.tiePoints = c.tie;
         r.pixelScale = c.scale;
+        r.keys = KeysOfCode(3857);
         CGeoTiffFile f;
         ASSERT_TRUE(OpenAndRead(f, Write(r))) << c.name;
         f.FormatPosition(c.column, c.row, c.step);
@@ -376,6 +387,68 @@ TEST_F(GeoTiffTest, LatitudeAndLongitudeAgreeWithProj) {
             f.FormatPosition(column, row, 1);
             EXPECT_EQ(f.m_positionText, PositionText(proj[i].first, proj[i].second, 30, 30, x, y, column, row));
         }
+    }
+}
+
+// Files that name their transverse Mercator projection by an EPSG code alone, as GDAL
+// writes them: the method, its parameters and the datum's ellipsoid come from the code.
+// Expected figures: PROJ's (gdaltransform from the code to its own geographic system).
+TEST_F(GeoTiffTest, TransverseMercatorNamedByItsCode) {
+    struct Case {
+        int code;
+        int linearUnits;
+        double tieX, tieY, size;
+        std::uint32_t column, row;
+        double lat, lon;
+    };
+    const Case cases[] = {
+        // The Landsat scene's corner and pixel size; SIRGAS 2000 and WGS 84, UTM 25S.
+        {31985, 9001, 288776.250000803, 9120760.75002874, 28.4999999992745, 100, 100, -7.97570627906265,
+         -34.890438956117},
+        {32725, 9001, 288776.250000803, 9120760.75002874, 28.4999999992745, 100, 100, -7.9757062788023,
+         -34.8904389561164},
+        {32633, 9001, 417000, 5303000, 30, 100, 100, 47.8483619859776, 13.9306730674005},    // WGS 84
+        {32233, 9001, 417000, 5303000, 30, 100, 100, 47.8483748499625, 13.930672449282},     // WGS 72
+        {26717, 9001, 597000, 4503000, 30, 100, 100, 40.6467026639335, -79.8172983408746},   // NAD27, Clarke 1866
+        {26917, 9001, 597000, 4503000, 30, 100, 100, 40.6447996505625, -79.8173003773332},   // NAD83
+        {25833, 9001, 377000, 5803000, 30, 100, 100, 52.3371646069421, 13.2386841323102},    // ETRS89
+        {24047, 9001, 597000, 1503000, 30, 100, 100, 13.5678195476213, 99.9243940643015},    // Indian 1975, Everest
+        {27700, 9001, 527000, 183000, 30, 100, 100, 51.5034800369723, -0.126747679945943},   // British National Grid
+        {2193, 9001, 1747000, 5923000, 30, 100, 100, -36.8540222631274, 174.682566926273},   // New Zealand TM
+        {20790, 9001, 177000, 253000, 30, 100, 100, 39.2160957330697, -8.36347812265588},    // Lisbon's meridian
+        {2236, 9003, 697000, 1003000, 30, 100, 100, 27.0847437179059, -80.865283785499},     // Florida East, US feet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        TiffRecipe r;
+        r.cols = 200;
+        r.rows = 150;
+        r.keys = KeysOfCode(c.code, c.linearUnits);
+        r.tiePoints = {0, 0, 0, c.tieX, c.tieY, 0};
+        r.pixelScale = {c.size, c.size, 0};
+        CGeoTiffFile f;
+        ASSERT_TRUE(OpenAndRead(f, Write(r)));
+        EXPECT_TRUE(f.m_isMercator);
+        EXPECT_FALSE(f.m_isLambert);
+        const double x = c.tieX + c.column * c.size, y = c.tieY - c.row * c.size;
+        double lat = 0, lon = 0;
+        EXPECT_TRUE(f.ToGeographic(x, y, &lat, &lon));
+        EXPECT_NEAR(lat, c.lat, 1e-6);
+        EXPECT_NEAR(lon, c.lon, 1e-6);
+        f.FormatPosition(c.column, c.row, 1);
+        EXPECT_EQ(f.m_positionText, PositionText(c.lat, c.lon, c.size, c.size, x, y, c.column, c.row));
+        EXPECT_TRUE(ui.messages.empty());
+    }
+    // Codes of other methods, or none, give no latitude and longitude.
+    for (int code : {3857, 2154, 32767}) {
+        SCOPED_TRACE(code);
+        TiffRecipe r;
+        r.keys = KeysOfCode(code);
+        CGeoTiffFile f;
+        ASSERT_TRUE(OpenAndRead(f, Write(r)));
+        EXPECT_FALSE(f.m_isMercator);
+        double lat = 1, lon = 1;
+        EXPECT_FALSE(f.ToGeographic(500000, 4000000, &lat, &lon));
     }
 }
 

@@ -337,8 +337,11 @@ TEST_F(SampleFileTest, DeletingASampleKeepsTheOtherAreasByteIdentical) {
     file.m_pointY = 0;
     EXPECT_FALSE(file.DeleteSampleAt());  // asked, answered No
     file.m_pointX = 70;
-    EXPECT_FALSE(file.DeleteSampleAt());  // no sample there: not even asked
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Delete Sample of GRASS Class ?"}));
+    EXPECT_FALSE(file.DeleteSampleAt());  // no sample there: not asked, but told why
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Delete Sample of GRASS Class ?",
+                                                    "No sample lies under the point clicked"}));
+    EXPECT_EQ(ui.messages[1].caption, "Deleting");
+    EXPECT_EQ(ui.messages[1].detail.rfind("Scene pixel 70, 0, the point last clicked", 0), 0u) << ui.messages[1].detail;
     EXPECT_EQ(readFile(path), SampleFileBytes({}, {areas[0], areas[1]}));
 }
 
