@@ -103,7 +103,7 @@ void CGeoTiffFile::ReadProjection() {
     m_mercator = TMercator();
     m_metresPerUnit = 1.0;
     if (!methodStored) {
-        ReadMercatorByCode(gtif);
+        ReadProjectionByCode(gtif);
         return;
     }
     if (m_isLambert) {
@@ -129,26 +129,42 @@ void CGeoTiffFile::ReadProjection() {
 // GDAL and most other writers name a projection by its EPSG code alone (a UTM zone,
 // say) and store no method key: libgeotiff's definition of the code gives the method,
 // its parameters in degrees and metres, and the datum's ellipsoid.
-void CGeoTiffFile::ReadMercatorByCode(GTIF* gtif) {
+void CGeoTiffFile::ReadProjectionByCode(GTIF* gtif) {
     std::uint16_t code = 0;
     if (GTIFKeyGetSHORT(gtif, ProjectedCSTypeGeoKey, &code, 0, 1) != 1 &&
         GTIFKeyGetSHORT(gtif, ProjectionGeoKey, &code, 0, 1) != 1)
         return;
     GTIFDefn defn{};
     raster::RouteProjMessages(gtif);
-    if (!GTIFGetDefn(gtif, &defn) || defn.Model != ModelTypeProjected || defn.CTProjection != CT_TransverseMercator)
-        return;
-    if (std::isfinite(defn.SemiMajor) && std::isfinite(defn.SemiMinor) && defn.SemiMinor > 0.0 &&
-        defn.SemiMinor <= defn.SemiMajor)
-        static_cast<GEllipse&>(m_mercator) = GEllipse(defn.SemiMajor, defn.SemiMinor);
-    // Longitudes of the definition count from its prime meridian; those shown, from Greenwich.
-    m_mercator.SetProParameters(DefnParameter(defn, ProjNatOriginLatGeoKey, 0.0),
-                                DefnParameter(defn, ProjNatOriginLongGeoKey, 0.0) + defn.PMLongToGreenwich,
-                                DefnParameter(defn, ProjScaleAtNatOriginGeoKey, 1.0),
-                                DefnParameter(defn, ProjFalseEastingGeoKey, 0.0),
-                                DefnParameter(defn, ProjFalseNorthingGeoKey, 0.0));
+    if (!GTIFGetDefn(gtif, &defn) || defn.Model != ModelTypeProjected) return;
+    const bool mercator = defn.CTProjection == CT_TransverseMercator;
+    const bool lambert = defn.CTProjection == CT_LambertConfConic_2SP;
+    if (!mercator && !lambert) return;
+    const bool ellipsoidKnown = std::isfinite(defn.SemiMajor) && std::isfinite(defn.SemiMinor) &&
+                                defn.SemiMinor > 0.0 && defn.SemiMinor <= defn.SemiMajor;
     if (std::isfinite(defn.UOMLengthInMeters) && defn.UOMLengthInMeters > 0.0) m_metresPerUnit = defn.UOMLengthInMeters;
-    m_isMercator = true;
+    // Longitudes of the definition count from its prime meridian; those shown, from Greenwich.
+    const double meridianShift = defn.PMLongToGreenwich;
+    if (mercator) {
+        if (ellipsoidKnown) static_cast<GEllipse&>(m_mercator) = GEllipse(defn.SemiMajor, defn.SemiMinor);
+        m_mercator.SetProParameters(DefnParameter(defn, ProjNatOriginLatGeoKey, 0.0),
+                                    DefnParameter(defn, ProjNatOriginLongGeoKey, 0.0) + meridianShift,
+                                    DefnParameter(defn, ProjScaleAtNatOriginGeoKey, 1.0),
+                                    DefnParameter(defn, ProjFalseEastingGeoKey, 0.0),
+                                    DefnParameter(defn, ProjFalseNorthingGeoKey, 0.0));
+        m_isMercator = true;
+        return;
+    }
+    if (ellipsoidKnown) static_cast<GEllipse&>(m_lambert) = GEllipse(defn.SemiMajor, defn.SemiMinor);
+    m_lambert.SetStandardParallels(DefnParameter(defn, ProjStdParallel1GeoKey, 0.0),
+                                   DefnParameter(defn, ProjStdParallel2GeoKey, 0.0));
+    m_lambert.SetTrueOrigin(DefnParameter(defn, ProjFalseOriginLongGeoKey, 0.0) + meridianShift,
+                            DefnParameter(defn, ProjFalseOriginLatGeoKey, 0.0));
+    // libgeotiff gives the false origin's easting and northing under the plain false keys.
+    m_lambert.SetFalseOrigin(
+        DefnParameter(defn, ProjFalseOriginEastingGeoKey, DefnParameter(defn, ProjFalseEastingGeoKey, 0.0)),
+        DefnParameter(defn, ProjFalseOriginNorthingGeoKey, DefnParameter(defn, ProjFalseNorthingGeoKey, 0.0)));
+    m_isLambert = true;
 }
 
 std::size_t CGeoTiffFile::LineBytes() const { return m_scan.LineBytes(); }
@@ -189,7 +205,7 @@ bool CGeoTiffFile::CloseWrite() { return m_written.Close(); }
 bool CGeoTiffFile::ToGeographic(double x, double y, double* lat, double* lon) {
     *lat = *lon = 0.0;
     if (m_isLambert) {
-        m_lambert.ConvertToLL(lon, lat, x, y);
+        m_lambert.ConvertToLL(lon, lat, x * m_metresPerUnit, y * m_metresPerUnit);
         *lon *= 180.0 / m_lambert.m_pi;
         *lat *= 180.0 / m_lambert.m_pi;
         return true;

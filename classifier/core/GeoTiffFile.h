@@ -98,7 +98,7 @@ public:
 
 private:
     void ReadProjection();
-    void ReadMercatorByCode(GTIF* gtif);
+    void ReadProjectionByCode(GTIF* gtif);
 
     // The file's map unit in metres, for a projection read from its EPSG code.
     double m_metresPerUnit = 1.0;

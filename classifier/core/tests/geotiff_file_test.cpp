@@ -393,13 +393,14 @@ TEST_F(GeoTiffTest, LatitudeAndLongitudeAgreeWithProj) {
 // Files that name their transverse Mercator projection by an EPSG code alone, as GDAL
 // writes them: the method, its parameters and the datum's ellipsoid come from the code.
 // Expected figures: PROJ's (gdaltransform from the code to its own geographic system).
-TEST_F(GeoTiffTest, TransverseMercatorNamedByItsCode) {
+TEST_F(GeoTiffTest, ConformalProjectionNamedByItsCode) {
     struct Case {
         int code;
         int linearUnits;
         double tieX, tieY, size;
         std::uint32_t column, row;
         double lat, lon;
+        bool lambert = false;
     };
     const Case cases[] = {
         // The Landsat scene's corner and pixel size; SIRGAS 2000 and WGS 84, UTM 25S.
@@ -417,6 +418,11 @@ TEST_F(GeoTiffTest, TransverseMercatorNamedByItsCode) {
         {2193, 9001, 1747000, 5923000, 30, 100, 100, -36.8540222631274, 174.682566926273},   // New Zealand TM
         {20790, 9001, 177000, 253000, 30, 100, 100, 39.2160957330697, -8.36347812265588},    // Lisbon's meridian
         {2236, 9003, 697000, 1003000, 30, 100, 100, 27.0847437179059, -80.865283785499},     // Florida East, US feet
+        // Lambert conformal conic of two parallels.
+        {2154, 9001, 700000, 6600000, 30, 100, 100, 46.4729797554004, 3.03909928230617, true},     // RGF93
+        {3347, 9001, 4000000, 2000000, 30, 100, 100, 49.1333699471106, -123.245237368476, true},   // NAD83 Canada
+        {3034, 9001, 4000000, 3000000, 30, 100, 100, 53.8319481364633, 10.0471218523482, true},    // ETRS89 Europe
+        {2227, 9003, 6000000, 2000000, 30, 100, 100, 37.4635500471629, -122.425024766617, true},   // California 3, US feet
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -428,8 +434,8 @@ TEST_F(GeoTiffTest, TransverseMercatorNamedByItsCode) {
         r.pixelScale = {c.size, c.size, 0};
         CGeoTiffFile f;
         ASSERT_TRUE(OpenAndRead(f, Write(r)));
-        EXPECT_TRUE(f.m_isMercator);
-        EXPECT_FALSE(f.m_isLambert);
+        EXPECT_EQ(f.m_isMercator, !c.lambert);
+        EXPECT_EQ(f.m_isLambert, c.lambert);
         const double x = c.tieX + c.column * c.size, y = c.tieY - c.row * c.size;
         double lat = 0, lon = 0;
         EXPECT_TRUE(f.ToGeographic(x, y, &lat, &lon));
@@ -440,13 +446,14 @@ TEST_F(GeoTiffTest, TransverseMercatorNamedByItsCode) {
         EXPECT_TRUE(ui.messages.empty());
     }
     // Codes of other methods, or none, give no latitude and longitude.
-    for (int code : {3857, 2154, 32767}) {
+    for (int code : {3857, 3035, 32767}) {
         SCOPED_TRACE(code);
         TiffRecipe r;
         r.keys = KeysOfCode(code);
         CGeoTiffFile f;
         ASSERT_TRUE(OpenAndRead(f, Write(r)));
         EXPECT_FALSE(f.m_isMercator);
+        EXPECT_FALSE(f.m_isLambert);
         double lat = 1, lon = 1;
         EXPECT_FALSE(f.ToGeographic(500000, 4000000, &lat, &lon));
     }
