@@ -1,6 +1,7 @@
 #include "ScanTiff.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/TiffWriting.h"
 
 #include <geotiff.h>
@@ -8,13 +9,9 @@
 #include <tiffio.h>
 #include <xtiffio.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace classifier {
@@ -24,16 +21,6 @@ namespace {
 constexpr const char* kCannotOpen = "File Can't be open";
 constexpr const char* kNotProper = "File Type is not Proper";
 constexpr const char* kReadError = "Error in Reading the Input File";
-
-// Why a path cannot be read as an image file; empty when it can be tried.
-std::string WhyNotReadable(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return "it is a folder";
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file (a pipe or a device)";
-    if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
-    return {};
-}
 
 // What libtiff or libgeotiff said since it was made, else the fallback.
 class LibraryReason {
@@ -88,7 +75,7 @@ bool CScanInput::Open(const std::string& path, const char* missingPlanar) {
     Close();
     m_path = path;
     if (path.empty()) return Refuse("File Name is not valid", {});
-    if (const std::string why = WhyNotReadable(path); !why.empty()) return Refuse(kCannotOpen, why);
+    if (const std::string why = raster::DataFileProblem(path); !why.empty()) return Refuse(kCannotOpen, why);
     const LibraryReason notTiff("it is not a TIFF file");
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
     if (!tif) return Refuse(kCannotOpen, notTiff.Text());
@@ -287,14 +274,20 @@ void CScanOutput::SetLayout(std::uint32_t columns, std::uint32_t rows, std::uint
 int CScanOutput::WriteRow(std::uint32_t row, const void* samples) {
     if (!m_tif || !m_target) return -1;
     if (!m_writer) m_writer = std::make_unique<raster::CTiffRowWriter>(m_tif.get(), m_pixelBytes);
-    return m_writer->Write(row, static_cast<const std::uint8_t*>(samples)) ? 1 : -1;
+    const unsigned errors = raster::TiffErrorCount();
+    errno = 0;
+    if (m_writer->Write(row, static_cast<const std::uint8_t*>(samples))) return 1;
+    // The first failure is the one to tell.
+    if (m_error.empty()) m_error = raster::WriteFailureReason(TIFFFileName(m_tif.get()), errno, errors);
+    return -1;
 }
 
 bool CScanOutput::Close() {
     if (!m_tif || !m_target) return false;
-    const LibraryReason unwritten("the file could not be written");
+    const unsigned errors = raster::TiffErrorCount();
+    errno = 0;
     bool ok = raster::FlushGeoTiff(m_tif.get(), m_gtif.get());
-    if (!ok) m_error = unwritten.Text();
+    if (!ok && m_error.empty()) m_error = raster::WriteFailureReason(TIFFFileName(m_tif.get()), errno, errors);
     m_writer.reset();
     m_gtif.reset();
     m_tif.reset();

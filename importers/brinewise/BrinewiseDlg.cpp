@@ -175,7 +175,8 @@ void CBrinewiseDlg::OnInputFile() {
         const oceancolour::StackInfo stack = oceancolour::CheckStackImage(path);
         if (!stack.outcome.ok) {
             // A wrong pick is told; the window stays for another.
-            platform::AfxMessageBox(stack.outcome.message, platform::MB_OK | platform::MB_ICONSTOP);
+            platform::AfxMessageBox(stack.outcome.message, platform::MB_OK | platform::MB_ICONSTOP,
+                                    stack.outcome.detail);
             m_inputPath.clear();
             m_inputFileName.clear();
             UpdateData(false);

@@ -245,7 +245,7 @@ StackInfo CheckStackImage(const std::string& path) {
     StackInfo info;
     CGeoTiffImage image;
     if (!image.Open(path)) {
-        info.outcome = Failed(ExitMessage(path, "cannot be opened as a TIFF image"));
+        info.outcome = Failed(ExitMessage(path, "cannot be opened as a TIFF image"), image.Problem());
         return info;
     }
     info.rows = std::int32_t(image.m_imageLength);
@@ -268,7 +268,8 @@ RunOutcome ComputeFromImage(const RetrievalRequest& request, const RowProgress& 
     const StackInfo stack = CheckStackImage(request.inputPath);
     if (!stack.outcome.ok) return stack.outcome;
     CGeoTiffImage image;
-    if (!image.Open(request.inputPath)) return Failed(ExitMessage(request.inputPath, "cannot be opened as a TIFF image"));
+    if (!image.Open(request.inputPath))
+        return Failed(ExitMessage(request.inputPath, "cannot be opened as a TIFF image"), image.Problem());
     if (!SizesAgree(ancillary, stack.rows, stack.columns, inpPath, "image", message)) return Failed(message);
     const COceanRetrieval retrieval(ancillary, request.outputs, request.choice);
     CRetrievalRun run(retrieval, request);

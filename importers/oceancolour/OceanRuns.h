@@ -20,7 +20,7 @@ struct RunOutcome {
     // Stopped before writing, and already said why (the user kept an earlier import, or
     // an output named an input): nothing more to say, the dialog stays.
     bool declined = false;
-    std::string detail;  // a file that could not be written: the system's reason
+    std::string detail;  // why a file could not be written or read: the system's or the reader's reason
 };
 
 // Called after every row with the row and the number of rows.

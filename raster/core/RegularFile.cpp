@@ -66,6 +66,13 @@ std::string FileProblem(const std::string& path) {
     return {};
 }
 
+std::string DataFileProblem(const std::string& path) {
+    struct stat st {};
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        return "it holds no data: its size is 0";
+    return FileProblem(path);
+}
+
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes) {
     OpenedFile f = OpenRegularFile(path);
     if (!f.fp || f.size > maxBytes) return std::nullopt;

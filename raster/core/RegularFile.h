@@ -38,6 +38,10 @@ OpenedFile OpenRegularFile(const std::string& path);
 // Why the path cannot be read as a regular file, in a few words ("No such file or
 // directory", "it is a named pipe, not a file" ...); empty when it can.
 std::string FileProblem(const std::string& path);
+// The same for a file a program reads data from: also refused, by what stat says and
+// before it is opened, a file whose size is 0: an empty file, or a file of the system
+// (/proc/kmsg) that would be read, or waited on, while it grows.
+std::string DataFileProblem(const std::string& path);
 
 // The whole of a small text file (tables, polygon files); nothing when the path is
 // not a regular file, cannot be read, or holds more than maxBytes.

@@ -187,9 +187,13 @@ std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, co
 }
 
 std::string WriteFailureDetail(const std::string& path, int error, unsigned errorsBefore) {
+    return WriteFailureDetail(path, WriteFailureReason(path, error, errorsBefore));
+}
+
+std::string WriteFailureReason(const std::string& path, int error, unsigned errorsBefore) {
     std::string why = error != 0 ? std::strerror(error) : std::string();
     if (why.empty() && TiffErrorCount() != errorsBefore) why = WithoutPath(LastTiffMessage(), path);
-    return WriteFailureDetail(path, why.empty() ? "the data could not be stored" : why);
+    return why.empty() ? "the data could not be stored" : why;
 }
 
 std::string WriteFailureDetail(const std::string& path, const std::string& reason) {

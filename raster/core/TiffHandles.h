@@ -59,6 +59,8 @@ std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, co
 std::string WriteFailureDetail(const std::string& path, int error, unsigned errorsBefore);
 // The same with the reason in words ("Permission denied").
 std::string WriteFailureDetail(const std::string& path, const std::string& reason);
+// That reason alone, as the first form finds it, for a writer that tells it later.
+std::string WriteFailureReason(const std::string& path, int error, unsigned errorsBefore);
 // The detail of a message about a file that could not be read: its path, that reading
 // it failed, and the system's reason for `error`.
 std::string ReadFailureDetail(const std::string& path, int error);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -277,12 +279,40 @@ RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, RowSpan span, cons
     return layout.tiled ? walk.tiles() : walk.strips();
 }
 
+namespace {
+// The most decoded bytes a file of fileBytes can hold: what the strongest compression
+// packs into it, and at least 1 MB.
+std::uint64_t MostDecodedBytes(std::uint64_t fileBytes) {
+    constexpr std::uint64_t kSmallest = 1u << 20;
+    return std::max(fileBytes, kSmallest / kMaxExpansion) * kMaxExpansion;
+}
+}  // namespace
+
 bool FitsFileSize(const TiffLayout& layout, std::uint64_t fileBytes) {
     if (!layout.kind) return false;
-    constexpr std::uint64_t kRatio = 4096, kSmallest = 1u << 20;
-    const std::uint64_t limit = std::max(fileBytes, kSmallest / kRatio) * kRatio;
+    const std::uint64_t limit = MostDecodedBytes(fileBytes);
     const std::uint64_t rowBytes = std::uint64_t(layout.cols) * layout.bands * BytesOf(*layout.kind);
     return rowBytes <= limit && (rowBytes == 0 || layout.rows <= limit / rowBytes);
+}
+
+std::string ClaimedImageProblem(TIFF* tif, const TiffLayout& l) {
+    if (!tif) return "it is not a TIFF file";
+    const std::string bits = std::to_string(l.bits) + (l.bits == 1 ? " bit" : " bits");
+    if (l.bands == 0) return "its tags claim no band";
+    if (l.bits == 0 || l.bits > 64) return "its tags claim " + bits + " a sample; a sample has 1 to 64";
+    const std::uint16_t compression = CompressionOf(tif);
+    if ((compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG) && l.bits != 8 && l.bits != 12)
+        return "its tags claim JPEG data of " + bits + " a sample; JPEG data have 8 or 12";
+    // In long double: no product of 32-bit sizes and 16-bit counts overflows it.
+    const long double rowBits = static_cast<long double>(l.SamplesPerRow()) * l.bits;
+    const long double bytes = std::ceil(rowBits / 8) * l.rows * l.Planes();
+    const std::uint64_t file = FileBytes(tif);
+    if (bytes <= static_cast<long double>(MostDecodedBytes(file))) return {};
+    char size[32];
+    std::snprintf(size, sizeof size, "%.0Lf", bytes);
+    return "its tags claim " + std::to_string(l.rows) + " rows of " + std::to_string(l.cols) + " columns and " +
+           std::to_string(l.bands) + (l.bands == 1 ? " band of " : " bands of ") + bits + " a sample (" + size +
+           " bytes), more than its " + std::to_string(file) + " bytes can hold";
 }
 
 CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes)

@@ -85,6 +85,13 @@ RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, RowSpan span, cons
 // allocating rows for it.
 bool FitsFileSize(const TiffLayout& layout, std::uint64_t fileBytes);
 
+// Why the file cannot be the image its tags claim, whatever its samples: a sample
+// layout no file holds (no band, no bits or more than 64 a sample, JPEG data of other
+// than 8 or 12 bits), or more decoded bytes than its own bytes expand to (the rule of
+// FitsFileSize, counted in bits). "" when the claim can stand. Asked before any buffer
+// is sized by the tags, so that a few bytes of tags never size one.
+std::string ClaimedImageProblem(TIFF* tif, const TiffLayout& layout);
+
 // Rows one at a time, in any order, each with the samples of a pixel together (the
 // planes of a band-separate file gathered into `pixels`, which holds cols * bands
 // samples). A row costs the same wherever it lies: a compressed strip decodes forward

@@ -58,4 +58,28 @@ TEST(OpenRegularStream, PipesAndFoldersAreRefusedAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// What a program reads data from: stat decides, before anything is opened, so that a
+// pipe never blocks and a system file that stat sizes 0 (/proc/kmsg) is never read.
+TEST(DataFileProblem, RefusesByWhatStatSays) {
+    TempDir dir;
+    writeFile(dir.file("data.bin"), "x");
+    writeFile(dir.file("empty.bin"), "");
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        std::string problem;
+    } cases[] = {{"a file with data", dir.file("data.bin"), ""},
+                 {"an empty file", dir.file("empty.bin"), "it holds no data: its size is 0"},
+                 {"a system file sized 0", "/proc/self/stat", "it holds no data: its size is 0"},
+                 {"a named pipe", dir.file("pipe"), "it is a named pipe, not a file"},
+                 {"a folder", dir.path().string(), "it is a folder, not a file"},
+                 {"a device", "/dev/null", "it is a device or socket, not a file"},
+                 {"missing", dir.file("none.bin"), "No such file or directory"},
+                 {"no name", "", "no file name is given"}};
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& c : cases) EXPECT_EQ(raster::DataFileProblem(c.path), c.problem) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
 }  // namespace

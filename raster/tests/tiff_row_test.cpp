@@ -191,6 +191,52 @@ TEST(TiffSizeCheck, DecodedImageAgainstTheFile) {
     EXPECT_FALSE(raster::FitsFileSize(l, 1u << 30));
 }
 
+// What a file's tags claim is refused before any buffer is sized by it when no file
+// could hold it: a sample layout that cannot be, or more decoded bytes than the file's
+// own bytes expand to at the strongest compression. Small images always pass.
+TEST(TiffClaimCheck, ImpossibleLayoutsAndImagesBeyondTheFileAreRefused) {
+    sky::testing::TempDir dir;
+    using fixture::TiffEntry;
+    const auto strips = [](std::uint32_t cols, std::uint32_t rows, std::uint32_t bits, std::uint32_t compression,
+                           std::uint32_t bytes) {
+        return fixture::BuildTiff({{256, 4, {cols}}, {257, 4, {rows}}, {258, 3, {bits}}, {259, 3, {compression}},
+                                   {262, 3, {1}}, {273, 4, {0}}, {277, 3, {1}}, {278, 4, {rows}}, {279, 4, {bytes}}},
+                                  std::string(bytes, '\x11'));
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string problem;  // "" when the claim stands
+    } cases[] = {
+        {"1-bit tiles of 65536 x 419495936 in a few bytes",
+         fixture::BuildTiff({{256, 4, {65536}}, {257, 4, {419495936}}, {259, 3, {8}}, {262, 3, {1}}, {277, 3, {1}},
+                             {322, 4, {65536}}, {323, 4, {65536}}, {324, 4, {0}}, {325, 4, {16}}},
+                            std::string(16, '\x11')),
+         "its tags claim 419495936 rows of 65536 columns and 1 band of 1 bit a sample (3436510707712 bytes), more "
+         "than its "},
+        {"JPEG data of 16 bits", strips(8, 8, 16, COMPRESSION_JPEG, 64),
+         "its tags claim JPEG data of 16 bits a sample; JPEG data have 8 or 12"},
+        {"47288 bits a sample", strips(8, 8, 47288, COMPRESSION_NONE, 64),
+         "its tags claim 47288 bits a sample; a sample has 1 to 64"},
+        {"deflated 8 bits beyond 4096 to 1", strips(4096, 2048, 8, COMPRESSION_ADOBE_DEFLATE, 1024),
+         "its tags claim 2048 rows of 4096 columns and 1 band of 8 bits a sample (8388608 bytes), more than its "},
+        {"deflated 8 bits within 4096 to 1", strips(4096, 2048, 8, COMPRESSION_ADOBE_DEFLATE, 4096), ""},
+        {"a 1 MB image in a few bytes", strips(1024, 1024, 8, COMPRESSION_ADOBE_DEFLATE, 16), ""},
+        {"JPEG data of 12 bits", strips(8, 8, 12, COMPRESSION_JPEG, 64), ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file("claim.tif");
+        sky::testing::writeFile(path, c.bytes);
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        ASSERT_TRUE(tif) << c.name << ": " << raster::LastTiffMessage();
+        const std::string problem = raster::ClaimedImageProblem(tif.get(), raster::TiffLayout::Read(tif.get()));
+        if (c.problem.empty())
+            EXPECT_EQ(problem, "") << c.name;
+        else
+            EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
+    }
+}
+
 // Rows of one plane at a time, asked for as a program asks for them: planes taking
 // turns row by row, then bottom to top, then at random; every layout gives what
 // libtiff itself reads.

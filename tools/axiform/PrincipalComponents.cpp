@@ -35,7 +35,7 @@ private:
     bool ReadFailed(std::uint32_t row) const {
         return tools::Fail(kReadError, m_request.inputPath, "row " + std::to_string(row + 1) + " cannot be read");
     }
-    bool WriteFailed() const { return tools::Fail(kWriteError, m_request.outputPath, raster::LastTiffMessage()); }
+    bool WriteFailed() const { return tools::FailWriting(kWriteError, m_request.outputPath, m_out.Problem()); }
     bool OpenInput();
     bool CreateOutput(raster::CSafeOutput& output);
     bool FindRanges();

@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "raster/core/TiffHandles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -387,7 +388,7 @@ bool CBandExpression::WriteOutput(std::uint8_t bits, Convert convert) {
     }
     // The row that could not be read has been told; nothing half computed is kept.
     written = read && written ? m_output.CloseOutput() : (m_output.AbandonOutput(), false);
-    const std::string why = m_output.m_path + "\n" + m_output.WriteError();
+    const std::string why = raster::WriteFailureDetail(m_output.m_path, m_output.WriteError());
     FinishWriting();
     if (read && !written) platform::AfxMessageBox("Unable to Write to Disk", platform::MB_OK, why);
     return written;

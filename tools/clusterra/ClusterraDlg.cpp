@@ -277,11 +277,12 @@ void CClusterraDlg::OnOutputFile() {
 void CClusterraDlg::OnUseEntireImage() { Edit("1019")->setEnabled(!m_entireImage->isChecked()); }
 
 bool CClusterraDlg::ReadValues() {
-    // While seeds are chosen, k is their count and its edit only shows it.
+    // While seeds are chosen, k is their count and its edit only shows it. A sample of
+    // no pixel learns nothing; with the entire image NSAM is not used.
+    const int fewestSamples = m_entireImage->isChecked() ? std::numeric_limits<std::int32_t>::min() : 1;
     return (m_seeds || platform::TakeInteger(Edit("1002"), m_k, 2, 255)) &&
            platform::TakeInteger(Edit("1003"), m_iterations, 1, 999) && ReadThreshold(Edit("1004"), m_threshold) &&
-           platform::TakeInteger(Edit("1019"), m_nsam, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max());
+           platform::TakeInteger(Edit("1019"), m_nsam, fewestSamples, std::numeric_limits<std::int32_t>::max());
 }
 
 std::vector<std::string> CClusterraDlg::Inputs() const { return {m_inputPath, m_seedPath}; }

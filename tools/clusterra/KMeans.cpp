@@ -216,7 +216,7 @@ bool Clustering::WriteOutput(Outcome* outcome) {
             classes[x] = std::uint8_t(cluster + 1);
         }
         if (m_out.WriteScanline(classes.data(), r) != 1)
-            return tools::Fail(kWriteError, m_request.outputPath, raster::LastTiffMessage());
+            return tools::FailWriting(kWriteError, m_request.outputPath, m_out.Problem());
         m_view.SetPos(int(std::min<std::uint32_t>(r + 1, INT32_MAX)));
     }
     m_report += ClusterBlock("Final Statistics :\n", tally, tally.Means(m_means));

@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstring>
 #include <cstdio>
-#include <memory>
 
 namespace clusterra {
 namespace {
@@ -89,12 +88,13 @@ SeedList ParseSeeds(std::string_view text, std::uint32_t cols, std::uint32_t row
 }
 
 SeedList ReadSeedFile(const std::string& path, std::uint32_t cols, std::uint32_t rows) {
-    if (const std::string problem = raster::FileProblem(path); !problem.empty())
+    if (const std::string problem = raster::DataFileProblem(path); !problem.empty())
         return {{}, kSeedUnreadable, problem};
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {{}, kSeedUnreadable, std::strerror(errno)};
     if (std::uint64_t(st.st_size) > kMaxSeedFileBytes) return {{}, kSeedTooLarge, std::to_string(st.st_size) + " bytes"};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    // Opened without waiting: a pipe put in the file's place since is refused, not waited on.
+    raster::FilePtr file(raster::OpenRegularStream(path, "rb"));
     if (!file) return {{}, kSeedUnreadable, std::strerror(errno)};
     std::string text(kMaxSeedFileBytes + 1, '\0');
     text.resize(std::fread(text.data(), 1, text.size(), file.get()));

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,10 @@ CGeoTiffImage::~CGeoTiffImage() { Close(); }
 
 bool CGeoTiffImage::Refuse(std::string problem) {
     Close();
+    // Nothing of a refused file is taken: no size of it sizes an output.
+    m_layout = {};
+    m_imageLength = m_imageWidth = 0;
+    m_planarConfig = m_samplesPerPixel = m_bitsPerSample = 0;
     m_problem = std::move(problem);
     return false;
 }
@@ -28,7 +33,7 @@ bool CGeoTiffImage::Open(const std::string& path) {
     m_problem.clear();
     m_noData.reset();
     m_noDataText.clear();
-    if (const std::string problem = raster::FileProblem(path); !problem.empty()) return Refuse(problem);
+    if (const std::string problem = raster::DataFileProblem(path); !problem.empty()) return Refuse(problem);
     m_tif = raster::OpenTiff(path, "r");
     if (!m_tif) {
         const std::string said = raster::LastTiffMessage();
@@ -42,6 +47,8 @@ bool CGeoTiffImage::Open(const std::string& path) {
     m_planarConfig = m_layout.planar;
     ReadNoData();
     if (m_layout.cols == 0 || m_layout.rows == 0) return Refuse("it holds no image");
+    if (std::string claim = raster::ClaimedImageProblem(m_tif.get(), m_layout); !claim.empty())
+        return Refuse(std::move(claim));
     // Samples of another kind stay open, unread, so that the caller can say so.
     if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get())) return true;
     return CheckRows(path);
@@ -114,7 +121,12 @@ bool CGeoTiffImage::OpenForWrite(const std::string& path) { return OpenWriter(pa
 
 bool CGeoTiffImage::Close() {
     bool ok = true;
-    if (m_tif && m_writing) ok = TIFFFlush(m_tif.get()) == 1;
+    if (m_tif && m_writing) {
+        const unsigned errors = raster::TiffErrorCount();
+        errno = 0;
+        ok = TIFFFlush(m_tif.get()) == 1;
+        if (!ok) NoteWriteFailure(errno, errors);
+    }
     m_writer.reset();
     m_rows.reset();
     m_tif.reset();
@@ -127,8 +139,7 @@ bool CGeoTiffImage::IsAnalysable() const { return m_tif && !m_writing && Problem
 
 std::string CGeoTiffImage::Problem() const {
     using raster::SampleKind;
-    if (!m_tif) return m_problem;
-    if (m_writing) return {};
+    if (!m_tif || m_writing) return m_problem;
     if (!m_layout.kind)
         return "its samples are of a kind that is not read (" + std::to_string(m_layout.bits) + " bits, format " +
                std::to_string(m_layout.format) + ")";
@@ -184,8 +195,17 @@ bool CGeoTiffImage::PrepareWriter() {
 
 int CGeoTiffImage::WriteScanline(void* buffer, std::uint32_t row) {
     if (!m_tif || !m_writing) return -1;
-    if (!m_writer && !PrepareWriter()) return -1;
-    return m_writer->Write(row, static_cast<const std::uint8_t*>(buffer)) ? 1 : -1;
+    const unsigned errors = raster::TiffErrorCount();
+    errno = 0;
+    const bool written =
+        (m_writer || PrepareWriter()) && m_writer->Write(row, static_cast<const std::uint8_t*>(buffer));
+    if (!written) NoteWriteFailure(errno, errors);
+    return written ? 1 : -1;
+}
+
+// The first failure is the one to tell: later ones follow from it.
+void CGeoTiffImage::NoteWriteFailure(int error, unsigned errorsBefore) {
+    if (m_problem.empty()) m_problem = raster::WriteFailureReason(TIFFFileName(m_tif.get()), error, errorsBefore);
 }
 
 bool CGeoTiffImage::ReadPixels(std::uint32_t row, std::uint16_t* line) {

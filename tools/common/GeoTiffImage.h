@@ -35,9 +35,10 @@ public:
     CGeoTiffImage(const CGeoTiffImage&) = delete;
     CGeoTiffImage& operator=(const CGeoTiffImage&) = delete;
 
-    // Opens a regular file for reading and reads its layout. False, with nothing
-    // open and Problem() telling why, when it is no TIFF libtiff can open, it is cut
-    // short, or its sizes claim more pixel data than the file can hold. Rows are read
+    // Opens a regular file with data for reading and reads its layout. False, with
+    // nothing open, no size kept and Problem() telling why, when it is no TIFF libtiff
+    // can open, it is cut short, its sample layout is impossible or its sizes claim more
+    // pixel data than the file can hold; nothing is sized by such a claim. Rows are read
     // through the raster core's checked reader of rows in any order.
     bool Open(const std::string& path);
     // Opens for writing and sets ImageLength and ImageWidth from the template,
@@ -47,7 +48,7 @@ public:
     // Opens for writing and sets no tag.
     bool OpenForWrite(const std::string& path);
     // Closes the file; for a file open for writing, false when its last data or
-    // directory could not be written.
+    // directory could not be written (Problem() then says why).
     bool Close();
     bool IsOpen() const { return m_tif != nullptr; }
     TIFF* Handle() const { return m_tif.get(); }
@@ -56,8 +57,10 @@ public:
     // together or in planes, 1 to kMaxBands bands: what the statistics, Axiform and
     // Clusterra take.
     bool IsAnalysable() const;
-    // Why the last Open failed, or why an open image is not analysable, in words for
-    // a message's detail; empty when neither.
+    // Why the last Open failed, why an open image is not analysable, or why a file
+    // open for writing (or just closed) could not be written: the system's reason
+    // ("No space left on device") where it gave one. In words for a message's detail;
+    // empty when none of these.
     std::string Problem() const;
     // What to add to a value of ReadPixels to get the sample's own value: 0 for
     // unsigned samples, -128 or -32768 for signed ones, which ReadPixels shifts into
@@ -111,6 +114,7 @@ public:
 private:
     bool Refuse(std::string problem);
     bool OpenWriter(const std::string& path);
+    void NoteWriteFailure(int error, unsigned errorsBefore);
     bool PrepareWriter();
     void AccumulateRow(const std::uint16_t* line, std::vector<std::vector<double>>& sums);
     void FinishStatistics(const std::vector<std::vector<double>>& sums);

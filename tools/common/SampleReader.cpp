@@ -16,9 +16,11 @@ bool CSampleFile::OpenForRead() {
     const std::string path = m_path;
     Close();
     m_path = path;
-    std::FILE* file = m_path.empty() ? nullptr : classifier::OpenRegularFile(m_path, "rb");
+    // Checked before it is opened: nothing is read of a file that holds no data.
+    const std::string unreadable = ReadingProblem(m_path);
+    std::FILE* file = unreadable.empty() ? classifier::OpenRegularFile(m_path, "rb") : nullptr;
     if (!file) {
-        const std::string detail = FileDetail(m_path, ReadingProblem(m_path));
+        const std::string detail = FileDetail(m_path, unreadable.empty() ? std::strerror(errno) : unreadable);
         m_path.clear();
         platform::MessageBox("File can not be open", "ERROR", platform::MB_OK, detail);
         return false;
@@ -80,7 +82,7 @@ std::string CommandTail(int argc, const char* const* argv) {
 bool CanOpenForReading(const std::string& path) { return ReadingProblem(path).empty(); }
 
 std::string ReadingProblem(const std::string& path) {
-    if (std::string problem = raster::FileProblem(path); !problem.empty()) return problem;
+    if (std::string problem = raster::DataFileProblem(path); !problem.empty()) return problem;
     std::FILE* file = classifier::OpenRegularFile(path, "rb");
     if (!file) return std::strerror(errno);
     std::fclose(file);

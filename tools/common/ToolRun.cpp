@@ -3,11 +3,17 @@
 #include "ToolFiles.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/TiffHandles.h"
 
 namespace tools {
 
 bool Fail(const char* text, const std::string& path, const std::string& reason) {
     platform::AfxMessageBox(text, platform::MB_OK, FileDetail(path, reason));
+    return false;
+}
+
+bool FailWriting(const char* text, const std::string& path, const std::string& reason) {
+    platform::AfxMessageBox(text, platform::MB_OK, raster::WriteFailureDetail(path, reason));
     return false;
 }
 
@@ -29,7 +35,8 @@ bool FinishImageAndReport(CGeoTiffImage& in, CGeoTiffImage& out, raster::CSafeOu
     if (!reportFile.IsOpen() || !WriteWholeFile(reportFile.WritePath(), report, &why))
         return Fail(texts.reportError, reportPath, why);
     const bool copied = in.CopyGeoreference(out);
-    if (!out.Close() || !copied) return Fail(texts.writeError, outputPath, raster::LastTiffMessage());
+    if (!out.Close()) return FailWriting(texts.writeError, outputPath, out.Problem());
+    if (!copied) return Fail(texts.writeError, outputPath, raster::LastTiffMessage());
     in.Close();
     if (!output.Commit()) return Fail(texts.cannotCreateOutput, outputPath, output.Error());
     return reportFile.Commit() || Fail(texts.reportError, reportPath, reportFile.Error());

@@ -21,6 +21,8 @@ struct RunTexts {
 
 // Shows the text with "<path>: <reason>" beneath it; false, for `return Fail(...)`.
 bool Fail(const char* text, const std::string& path, const std::string& reason);
+// The same for an output that could not be written: "<path>: writing failed: <reason>".
+bool FailWriting(const char* text, const std::string& path, const std::string& reason);
 
 // Opens the input; false, told, when it cannot be opened or analysed.
 bool OpenAnalysable(CGeoTiffImage& image, const std::string& path, const RunTexts& texts);

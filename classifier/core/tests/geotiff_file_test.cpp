@@ -101,7 +101,7 @@ TEST_F(GeoTiffTest, RefusalsAndTheirTexts) {
         {"no name", "", "File Name is not valid", ""},
         {"missing", dir.file("missing.tif"), "File Can't be open", "No such file"},
         {"a folder", dir.path().string(), "File Can't be open", "folder"},
-        {"a named pipe, at once", dir.file("pipe.tif"), "File Can't be open", "not a regular file"},
+        {"a named pipe, at once", dir.file("pipe.tif"), "File Can't be open", "named pipe"},
         {"not a TIFF", dir.file("text.tif"), "File Can't be open", "Not a TIFF"},
         {"12 bits", Write(twelve, "twelve.tif"), "12 Data type does not supported in this module", "8 or 16 bits"},
         {"32-bit reals", Write(real, "real.tif"), "32 Data type does not supported in this module", "8 or 16 bits"},

@@ -6,6 +6,7 @@
 #include "importers/oceancolour/tests/OceanRunFixture.h"
 
 #include "platform/testing/ScriptedUi.h"
+#include "raster/tests/TiffBytes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -106,14 +107,23 @@ TEST_F(BrinewiseDialogTest, AWrongImageIsToldAndTheWindowStays) {
     const std::string five = scene.dir.file("five.tif"), text = scene.dir.file("notes.tif");
     fixture::WriteImage(five, 4, 6, 5);
     sky::testing::writeFile(text, "no image");
+    // 1-bit tiles claiming 65536 x 419495936 pixels in a few bytes.
+    const std::string huge = scene.dir.file("huge.tif");
+    sky::testing::writeFile(
+        huge, fixture::BuildTiff({{256, 4, {65536}}, {257, 4, {419495936}}, {259, 3, {8}}, {262, 3, {1}},
+                                  {277, 3, {1}}, {322, 4, {65536}}, {323, 4, {65536}}, {324, 4, {0}}, {325, 4, {16}}},
+                                 std::string(16, '\x11')));
     struct Case {
-        std::string path, message;
+        std::string path, message, detail;  // the detail: why, where the image was not opened
     };
-    for (const Case& c : {Case{five, "All 8 Bands are not present in the Image\n" + five + "\nExiting"},
-                          Case{text, text + "\ncannot be opened as a TIFF image\nExiting"}}) {
+    for (const Case& c : {Case{five, "All 8 Bands are not present in the Image\n" + five + "\nExiting", ""},
+                          Case{text, text + "\ncannot be opened as a TIFF image\nExiting", "it is not a TIFF file"},
+                          Case{huge, huge + "\ncannot be opened as a TIFF image\nExiting",
+                               "its tags claim 419495936 rows of 65536 columns"}}) {
         ui.answerDialogs({c.path});
         Press("1002");
         EXPECT_EQ(ui.lastText(), c.message);
+        EXPECT_EQ(ui.messages.back().detail.rfind(c.detail, 0), 0u) << ui.messages.back().detail;
         EXPECT_EQ(Edit("1003"), "");
         EXPECT_TRUE(exits.codes.empty());
     }

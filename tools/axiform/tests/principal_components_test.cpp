@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -420,7 +421,7 @@ TEST(AxiformRun, FailuresSayWhyAndLeaveNoFiles) {
         {"no report folder", {dir.file("in.tif"), dir.file("pc.tif"), dir.file("no/pc.dat"), 2, true},
          axiform::kReportError, dir.file("no/pc.dat") + ": "},
         {"full disk", {dir.file("big.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 3, false}, axiform::kWriteError,
-         dir.file("pc.tif"), true},
+         dir.file("pc.tif") + ": writing failed: " + std::strerror(EFBIG), true},
     };
     for (const auto& c : cases) {
         sky::testing::ScriptedUi ui;

@@ -128,6 +128,28 @@ TEST_F(BandImageTest, RefusesWhatItCannotProcessWithItsMessage) {
     EXPECT_NE(ui.messages[0].detail.find("cut short: rows 169 to 352"), std::string::npos) << ui.messages[0].detail;
 }
 
+// What stat says decides before anything is read: a pipe would block the open, and a
+// file that stat sizes 0 would be read (a system file such as /proc/kmsg as it grows).
+TEST_F(BandImageTest, RefusesWhatHoldsNoDataBeforeReadingIt) {
+    sky::testing::writeFile(dir.file("empty.tif"), "");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {{dir.file("empty.tif"), "it holds no data: its size is 0"},
+                 {"/proc/self/stat", "it holds no data: its size is 0"},
+                 {dir.file("pipe.tif"), "it is a named pipe, not a file"},
+                 {dir.path().string(), "it is a folder, not a file"}};
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        CBandImage image;
+        EXPECT_FALSE(OpenInput(image, c.path)) << c.path;
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"}) << c.path;
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages[0].detail, c.path + "\n" + c.reason);
+    }
+}
+
 // libtiff answers TIFF's default, samples together, for a file without the tag.
 TEST_F(BandImageTest, TakesAMissingPlanarConfigurationAsSamplesTogether) {
     TiffRecipe s;

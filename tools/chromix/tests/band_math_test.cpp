@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -253,19 +255,30 @@ TEST_F(BandMathTest, OutputMayReplaceItsInput) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A full disk while rows are written or when the file closes: the file and the
+// system's reason are told, and nothing half written is left.
 TEST_F(BandMathTest, AFullDiskLeavesNoPartialFileAndTheEarlierOneAsItWas) {
-    const std::string in = Write("in.tif", fixture::BandRecipe(1, 8, 1, 300, 200, InputValues(0, 8)));
-    const std::string out = dir.file("out.tif");
-    sky::testing::writeFile(out, "earlier");
-    {
-        fixture::FileSizeLimit limit(40000);
-        EXPECT_FALSE(RunFloat("FB1", in, "", out));
+    const struct {
+        const char* name;
+        std::uint32_t cols, rows;
+        rlim_t limit;
+    } cases[] = {{"while rows are written", 300, 200, 40000}, {"when the file closes", 4, 3, 100}};
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        const std::string in = Write("in.tif", fixture::BandRecipe(1, 8, 1, c.cols, c.rows, InputValues(0, 8)));
+        const std::string out = dir.file("out.tif");
+        sky::testing::writeFile(out, "earlier");
+        {
+            fixture::FileSizeLimit limit(c.limit);
+            EXPECT_FALSE(RunFloat("FB1", in, "", out)) << c.name;
+        }
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"}) << c.name;
+        EXPECT_EQ(ui.messages[0].detail, out + ": writing failed: " + std::strerror(EFBIG)) << c.name;
+        EXPECT_EQ(sky::testing::readFile(out), "earlier") << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << c.name;
+        EXPECT_EQ(progress.calls.back(), "Hide") << c.name;
+        EXPECT_FALSE(x.m_inputs[0].m_open) << c.name;
     }
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"});
-    EXPECT_EQ(sky::testing::readFile(out), "earlier");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
-    EXPECT_EQ(progress.calls.back(), "Hide");
-    EXPECT_FALSE(x.m_inputs[0].m_open);
 }
 
 TEST_F(BandMathTest, RefusesInputsOfOtherSizesAndAnOutputItCannotCreate) {

@@ -201,6 +201,39 @@ TEST_F(ClusterraDialog, ARefusedValueStopsTheRun) {
     }
 }
 
+// NSAM counts the sample's pixels: 0 or fewer learn nothing and are refused as the
+// other values are, before anything is written; with the entire image it is not used.
+TEST_F(ClusterraDialog, NsamMustCountAtLeastOnePixel) {
+    const char* refused = "Please enter an integer between 1 and 2147483647.";
+    const struct {
+        const char* nsam;
+        bool entireImage;
+        std::vector<std::string> messages;
+    } cases[] = {{"0", false, {refused}},
+                 {"-5", false, {refused}},
+                 {"24", false, {"Clustering Completed"}},
+                 {"0", true, {"Clustering Completed"}}};
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.nsam) + (c.entireImage ? " with the entire image" : "");
+        std::filesystem::remove(dir.file("c.tif"));
+        std::filesystem::remove(dir.file("area_clusterra.dat"));
+        ScriptedUi messages;
+        CClusterraDlg fresh;
+        messages.answerDialogs({dir.file("area.tif"), dir.file("c.tif")});
+        fresh.findChild<QPushButton*>("1000")->click();
+        fresh.findChild<QPushButton*>("1011")->click();
+        if (c.entireImage) fresh.findChild<QCheckBox*>("1020")->click();
+        fresh.findChild<QLineEdit*>("1019")->setText(c.nsam);
+        fresh.findChild<QPushButton*>("1")->click();
+        EXPECT_EQ(messages.texts(), c.messages) << name;
+        const bool ran = c.messages[0] == "Clustering Completed";
+        EXPECT_EQ(std::filesystem::exists(dir.file("c.tif")), ran) << name;
+        EXPECT_EQ(std::filesystem::exists(dir.file("area_clusterra.dat")), ran) << name;
+        EXPECT_EQ(fresh.findChild<QLineEdit*>("1019")->text(), c.nsam) << name;
+        EXPECT_EQ(fresh.result() == QDialog::Accepted, ran) << name;
+    }
+}
+
 // An output or report that is one of the run's files, under any spelling or link,
 // is refused before anything is asked or written; the entries stay for another try.
 TEST_F(ClusterraDialog, AnOutputThatIsAnInputIsRefused) {

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -530,7 +532,7 @@ TEST_F(KMeansRun, FailuresSayWhyAndLeaveNoFiles) {
         {"no report folder", dir.file("in.tif"), dir.file("c.tif"), dir.file("no/c.dat"), clusterra::kReportError, false,
          dir.file("no/c.dat") + ": "},
         {"full disk", dir.file("big.tif"), dir.file("c.tif"), dir.file("c.dat"), clusterra::kWriteError, true,
-         dir.file("c.tif")},
+         dir.file("c.tif") + ": writing failed: " + std::strerror(EFBIG)},
     };
     for (const auto& c : cases) {
         sky::testing::ScriptedUi messages;

@@ -77,8 +77,10 @@ TEST(SeedFile, ReadsOnlyRegularFilesOfAFewKilobytes) {
     sky::testing::writeFile(dir.file("good.pgb"), Lines(3));
     sky::testing::writeFile(dir.file("big.pgb"), Lines(3) + std::string(clusterra::kMaxSeedFileBytes, ' '));
     std::filesystem::create_directory(dir.file("folder.pgb"));
-    // Opening a pipe for reading would wait for a writer that never comes.
+    // Opening a pipe for reading would wait for a writer that never comes; a file that
+    // stat sizes 0 is not read either (a system file such as /proc/kmsg grows as it is read).
     ASSERT_EQ(::mkfifo(dir.file("pipe.pgb").c_str(), 0600), 0);
+    sky::testing::writeFile(dir.file("empty.pgb"), "");
     EXPECT_EQ(clusterra::ReadSeedFile(dir.file("good.pgb"), 50, 40).pixels.size(), 3u);
     const struct {
         const char* name;
@@ -88,6 +90,9 @@ TEST(SeedFile, ReadsOnlyRegularFilesOfAFewKilobytes) {
     } cases[] = {{"missing", dir.file("none.pgb"), clusterra::kSeedUnreadable, "No such file"},
                  {"folder", dir.file("folder.pgb"), clusterra::kSeedUnreadable, "folder"},
                  {"named pipe", dir.file("pipe.pgb"), clusterra::kSeedUnreadable, "named pipe"},
+                 {"empty", dir.file("empty.pgb"), clusterra::kSeedUnreadable, "it holds no data: its size is 0"},
+                 {"a system file sized 0", "/proc/self/stat", clusterra::kSeedUnreadable,
+                  "it holds no data: its size is 0"},
                  {"too large", dir.file("big.pgb"), clusterra::kSeedTooLarge, "bytes"}};
     for (const auto& c : cases) {
         const auto list = clusterra::ReadSeedFile(c.path, 50, 40);

@@ -12,7 +12,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -78,6 +80,18 @@ TEST(GeoTiffImageOpen, RefusesWhatItCannotRead) {
     // The pixels come after the directory: a copy cut short has lost its last rows.
     const std::string whole = fixture::BuildPlainTiff(fixture::PlainImage{});
     sky::testing::writeFile(dir.file("cut.tif"), whole.substr(0, whole.size() - 50));
+    sky::testing::writeFile(dir.file("empty.tif"), "");
+    // 1-bit tiles claiming 65536 x 419495936 pixels in a few bytes; 47288 bits a sample.
+    sky::testing::writeFile(
+        dir.file("huge.tif"),
+        fixture::BuildTiff({{256, 4, {65536}}, {257, 4, {419495936}}, {259, 3, {8}}, {262, 3, {1}}, {277, 3, {1}},
+                            {322, 4, {65536}}, {323, 4, {65536}}, {324, 4, {0}}, {325, 4, {16}}},
+                           std::string(16, '\x11')));
+    sky::testing::writeFile(
+        dir.file("wide.tif"),
+        fixture::BuildTiff({{256, 4, {65297}}, {257, 4, {9}}, {258, 3, {47288, 47288, 47288}}, {259, 3, {7}},
+                            {262, 3, {2}}, {273, 4, {0}}, {277, 3, {3}}, {278, 4, {9}}, {279, 4, {64}}},
+                           std::string(64, '\x11')));
     const struct {
         const char* name;
         std::string path;
@@ -85,9 +99,14 @@ TEST(GeoTiffImageOpen, RefusesWhatItCannotRead) {
     } cases[] = {{"missing", dir.file("none.tif"), "No such file"},
                  {"folder", dir.file("folder.tif"), "folder"},
                  {"named pipe", dir.file("pipe.tif"), "named pipe"},
+                 {"empty", dir.file("empty.tif"), "it holds no data: its size is 0"},
+                 {"a system file sized 0", "/proc/self/stat", "it holds no data: its size is 0"},
                  {"not a TIFF", dir.file("text.tif"), "not a TIFF"},
                  {"rows beyond the file", dir.file("short.tif"), "claim more image data"},
                  {"cut short", dir.file("cut.tif"), "cut short"},
+                 {"1-bit tiles far beyond the file", dir.file("huge.tif"),
+                  "its tags claim 419495936 rows of 65536 columns"},
+                 {"47288 bits a sample", dir.file("wide.tif"), "its tags claim 47288 bits a sample"},
                  {"empty name", "", "no file"}};
     for (const auto& c : cases) {
         CGeoTiffImage image;
@@ -95,6 +114,9 @@ TEST(GeoTiffImageOpen, RefusesWhatItCannotRead) {
         EXPECT_FALSE(image.IsOpen()) << c.name;
         EXPECT_FALSE(image.IsAnalysable()) << c.name;
         EXPECT_NE(image.Problem().find(c.reason), std::string::npos) << c.name << ": " << image.Problem();
+        // Nothing of a refused file sizes an output made from it.
+        EXPECT_EQ(image.m_imageLength, 0u) << c.name;
+        EXPECT_EQ(image.m_imageWidth, 0u) << c.name;
     }
 }
 
@@ -391,19 +413,29 @@ TEST(GeoTiffImageCreate, WritesBoundedStrips) {
     }
 }
 
-TEST(GeoTiffImageCreate, AFullDiskFailsTheWriteOrTheClose) {
+// A full disk fails the write of a row or the close, and the system says why.
+TEST(GeoTiffImageCreate, AFullDiskFailsTheWriteOrTheCloseWithTheSystemsReason) {
     TempDir dir;
     ASSERT_TRUE(fixture::writeTiff(dir.file("in.tif"), Recipe(400, 100, 1, 8)));
-    CGeoTiffImage in, out;
-    ASSERT_TRUE(in.Open(dir.file("in.tif")));
-    bool ok = out.Create(dir.file("out.tif"), in);
-    {
-        fixture::FileSizeLimit limit(10000);
-        std::vector<std::uint8_t> row(400, 1);
-        for (std::uint32_t r = 0; r < 100 && ok; ++r) ok = out.WriteScanline(row.data(), r) == 1;
-        ok = out.Close() && ok;
+    const struct {
+        const char* name;
+        std::uint32_t rows;  // written before the close
+    } cases[] = {{"while rows are written", 100}, {"when the file closes", 10}};
+    for (const auto& c : cases) {
+        CGeoTiffImage in, out;
+        ASSERT_TRUE(in.Open(dir.file("in.tif")));
+        ASSERT_TRUE(out.Create(dir.file("out.tif"), in)) << c.name;
+        EXPECT_EQ(out.Problem(), "") << c.name;
+        bool ok = true;
+        {
+            fixture::FileSizeLimit limit(c.rows == 100 ? 10000 : 100);
+            std::vector<std::uint8_t> row(400, 1);
+            for (std::uint32_t r = 0; r < c.rows && ok; ++r) ok = out.WriteScanline(row.data(), r) == 1;
+            ok = out.Close() && ok;
+        }
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_EQ(out.Problem(), std::strerror(EFBIG)) << c.name;
     }
-    EXPECT_FALSE(ok);
 }
 
 // The georeference of the source, as libgeotiff and gdalinfo read it back.

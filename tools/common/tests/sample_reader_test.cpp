@@ -125,15 +125,19 @@ TEST(SampleReader, RefusesWhatItCannotUseAndThenReadsNothing) {
         EXPECT_EQ(header.bands, 9);
         EXPECT_EQ(reader.ReadBandCount(), 0);
     }
-    // A pipe is refused at once: opening it for reading would wait for a writer.
+    // A pipe is refused at once: opening it for reading would wait for a writer. A file
+    // that stat sizes 0 is not read: a system file such as /proc/kmsg would be read as it grows.
     ASSERT_EQ(::mkfifo(dir.file("pipe.sam").c_str(), 0600), 0);
+    sky::testing::writeFile(dir.file("empty.sam"), "");
     const struct {
         std::string path;
         std::string detail;
     } unopened[] = {{"", "no file name is given"},
                     {dir.file("missing.sam"), dir.file("missing.sam") + ": No such file or directory"},
                     {dir.path().string(), dir.path().string() + ": it is a folder, not a file"},
-                    {dir.file("pipe.sam"), dir.file("pipe.sam") + ": it is a named pipe, not a file"}};
+                    {dir.file("pipe.sam"), dir.file("pipe.sam") + ": it is a named pipe, not a file"},
+                    {dir.file("empty.sam"), dir.file("empty.sam") + ": it holds no data: its size is 0"},
+                    {"/proc/self/stat", "/proc/self/stat: it holds no data: its size is 0"}};
     for (const auto& c : unopened) {
         ScriptedUi ui;
         tools::CSampleFile reader;
