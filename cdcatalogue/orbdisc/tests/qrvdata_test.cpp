@@ -1,6 +1,7 @@
 #include "OrbdiscWindows.h"
 #include "cdcatalogue/orbdisc/core/Archive.h"
 #include "platform/gui/Desktop.h"
+#include "platform/testing/ScreenArea.h"
 #include "platform/testing/Watchdog.h"
 
 #include <QFileSystemModel>
@@ -157,16 +158,13 @@ TEST(QrvData, TheListOpensOnTheSavedFolderUnlessItCannotBeListed) {
 // never over its title bar, lists, details or buttons; on a larger screen no window
 // covers another.
 TEST(QrvData, TheWindowsOpenClearOfEachOthersControls) {
-    struct Restore {
-        ~Restore() { platform::overrideAvailableArea({}); }
-    } restore;
     const struct {
         QRect area;
         bool clearOfTheWholeWindow;
     } cases[] = {{{0, 0, 1280, 1024}, true}, {{0, 0, 1024, 768}, false}, {{0, 0, 1920, 1080}, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.area.width());
-        platform::overrideAvailableArea(c.area);
+        sky::testing::ScreenArea screen(c.area);
         Desk desk;
         const std::string root = desk.cd("cd1", of::SensorCd("PAN", "B "));
         orbdisc::QrvDataForm& main = desk.window();

@@ -7,6 +7,7 @@
 
 #include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
+#include "platform/testing/ScreenArea.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 
@@ -244,16 +245,13 @@ TEST(DadovidedDialog, TheWindowGrowsToShowEveryColumnWhereTheScreenHasRoom) {
         areas.push_back(fixture::AreaOf(v, "CLASS " + std::to_string(v), {{std::uint16_t(20 * v)}}, v));
     const std::string path = dir.file("four.sam");
     sky::testing::writeFile(path, fixture::SampleFileBytes(scene, areas));
-    struct Restore {
-        ~Restore() { platform::overrideAvailableArea({}); }
-    } restore;
     const struct {
         QRect area;
         bool whole;
     } cases[] = {{{0, 0, 1024, 768}, true}, {{0, 0, 1280, 1024}, true}, {{0, 0, 800, 600}, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.area.width());
-        platform::overrideAvailableArea(c.area);
+        sky::testing::ScreenArea screen(c.area);
         CDadovidedDlg dlg(path);
         dlg.move(c.area.topLeft() + QPoint(100, 100));
         dlg.show();

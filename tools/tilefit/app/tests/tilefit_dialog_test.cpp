@@ -5,6 +5,7 @@
 
 #include "platform/core/System.h"
 #include "platform/gui/Desktop.h"
+#include "platform/testing/ScreenArea.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "tools/alignor/core/GcpTable.h"
@@ -315,7 +316,7 @@ TEST_F(TilefitDialog, FitsASmallScreen) {
                  {QRect(0, 0, 800, 600), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.area.width());
-        platform::overrideAvailableArea(c.area);
+        sky::testing::ScreenArea screen(c.area);
         CTilefitDlg dlg;
         dlg.show();
         QApplication::processEvents();
@@ -334,5 +335,4 @@ TEST_F(TilefitDialog, FitsASmallScreen) {
         QWidget* rmsBox = Control<QWidget>(dlg, 1016)->parentWidget();
         EXPECT_EQ(rmsBox->visibleRegion().boundingRect().size(), rmsBox->size());
     }
-    platform::overrideAvailableArea({});
 }
