@@ -46,7 +46,7 @@ public:
     DriveList* drives() const { return m_drive1; }
     FolderList* folders() const { return m_dir1; }
     Form2* form2() const;
-    // On screen, the part of the window the user works in: from its title bar down to its
+    // On screen, where the user works in the window: from its title bar down to its
     // buttons, as far right as its boxes and buttons go; not the status bar.
     QRect workRect() const;
 
