@@ -19,7 +19,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace orbdisc {
 
@@ -153,15 +155,23 @@ void Form2::File1_Click(const QString& name) {
 }
 
 void Form2::placeCoverageWindow() {
-    // Beside this window, clear of it where the screen allows, and at least clear of
-    // the centre, sheets and state the user reads next.
-    const QRect area = platform::availableArea(this);
+    // Beside this window, else in the free place nearest to it: clear of this window and
+    // of the main window (Fill Details left room for it at the main window's right); on a
+    // screen without such a place, clear of the main window's lists, details and buttons;
+    // else clear at least of the centre, sheets and state the user reads next.
     const QRect whole = platform::frameRect(this);
     const QRect centre(m_centreFrame->mapToGlobal(QPoint(0, 0)), m_centreFrame->size());
-    QRect preferred = platform::frameRect(m_form4);
+    std::vector<std::vector<QRect>> tiers{{whole}, {centre}};
+    if (m_main->isVisible())
+        tiers = {{whole, platform::frameRect(m_main)}, {whole, m_main->workRect()}, {centre, m_main->workRect()}};
+    QRect preferred = platform::expectedFrameRect(m_form4);
     preferred.moveTopLeft(QPoint(whole.right() + 1, whole.top()));
-    QRect place = platform::placeClear(preferred, whole, area);
-    if (place.intersects(centre)) place = platform::placeClear(preferred, centre, area);
+    const QRect area = platform::availableArea(this);
+    QRect place;
+    for (const auto& taken : tiers) {
+        place = platform::placeAmong(preferred, taken, area, preferred.size());
+        if (std::none_of(taken.begin(), taken.end(), [&place](const QRect& t) { return t.intersects(place); })) break;
+    }
     m_form4->move(place.topLeft());
 }
 

@@ -2,7 +2,9 @@
 
 #include "Form2.h"
 #include "FolderViews.h"
+#include "Form4.h"
 #include "Texts.h"
+#include "WindowPlaces.h"
 #include "cdcatalogue/core/CdFiles.h"
 #include "cdcatalogue/gridlocus/FormLayout.h"
 #include "cdcatalogue/orbdisc/core/Archive.h"
@@ -17,7 +19,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include <algorithm>
 #include <filesystem>
 
 namespace orbdisc {
@@ -85,20 +86,22 @@ void QrvDataForm::buildControls(const QStringList& drives) {
     m_dir1->openAt(QString::fromStdString(m_archiveFolder));
 
     buildDetails();
-    connect(button(this, "Command2", "Fill Details", twipsRect(240, 4900, 2400, 495)), &QPushButton::clicked, this,
-            &QrvDataForm::Command2_Click);
-    connect(button(this, "Command4", "Initalize File.", twipsRect(2880, 4900, 2400, 495)), &QPushButton::clicked,
-            this, &QrvDataForm::Command4_Click);
-    connect(button(this, "Command3", "Add this Record", twipsRect(5520, 4900, 2400, 495)), &QPushButton::clicked,
-            this, &QrvDataForm::Command3_Click);
-    connect(button(this, "Command5", "Add All Records.", twipsRect(8160, 4900, 2400, 495)), &QPushButton::clicked,
-            this, &QrvDataForm::Command5_Click);
+    // Close under the details: on a 1024 x 768 screen the scene window opens right below
+    // the buttons, and there is no room to spare.
+    constexpr int kButtonsTop = 4740;
+    connect(button(this, "Command2", "Fill Details", twipsRect(240, kButtonsTop, 2400, 495)), &QPushButton::clicked,
+            this, &QrvDataForm::Command2_Click);
+    connect(button(this, "Command4", "Initalize File.", twipsRect(2880, kButtonsTop, 2400, 495)),
+            &QPushButton::clicked, this, &QrvDataForm::Command4_Click);
+    connect(button(this, "Command3", "Add this Record", twipsRect(5520, kButtonsTop, 2400, 495)),
+            &QPushButton::clicked, this, &QrvDataForm::Command3_Click);
+    connect(button(this, "Command5", "Add All Records.", twipsRect(8160, kButtonsTop, 2400, 495)),
+            &QPushButton::clicked, this, &QrvDataForm::Command5_Click);
     buildStatusBar();
 }
 
 void QrvDataForm::buildDetails() {
     auto* frame = new QGroupBox("Details", this);
-    m_details = frame;
     frame->setFont(formFont("Times New Roman", 12, true));
     frame->setGeometry(twipsRect(3720, 600, 6975, 4100));
     struct Box {
@@ -172,26 +175,26 @@ void QrvDataForm::showForm2() {
     platform::showToolWindow(m_form2);
 }
 
-// Beside this window where the screen has room; else below the details the user has
-// just had filled, this window moving up as far as the screen lets it to make room.
+// Clear of this window where the screen has room, else below it, this window moving to
+// make room; never over the lists, details and buttons (placeScene).
 void QrvDataForm::placeForm2() {
-    const QRect area = platform::availableArea(this);
     const QRect whole = platform::frameRect(this);
-    QRect preferred = platform::frameRect(m_form2);
-    preferred.moveTopLeft(QPoint(whole.right() + 1, whole.top()));
-    QRect place = platform::placeClear(preferred, whole, area);
-    if (place.intersects(whole)) {
-        QRect details(m_details->mapToGlobal(QPoint(0, 0)), m_details->size());
-        const int lacking = details.bottom() + 1 + preferred.height() - (area.bottom() + 1);
-        const int up = std::clamp(lacking, 0, std::max(0, whole.top() - area.top()));
-        if (up > 0) {
-            move(pos() - QPoint(0, up));
-            details.translate(0, -up);
-        }
-        preferred.moveTopLeft(QPoint(whole.left(), details.bottom() + 1));
-        place = platform::placeClear(preferred, details, area);
-    }
-    m_form2->move(place.topLeft());
+    const ScenePlaces places =
+        placeScene(platform::availableArea(this), whole, workRect(), platform::expectedFrameRect(m_form2).size(),
+                   platform::expectedFrameRect(m_form2->form4()).size());
+    if (places.main != whole) move(pos() + places.main.topLeft() - whole.topLeft());
+    m_form2->move(places.scene.topLeft());
+}
+
+QRect QrvDataForm::workRect() const {
+    QRect work(platform::frameRect(this).topLeft(), QSize(1, 1));
+    const auto add = [&work](const QWidget* w) { work |= QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    add(m_drive1);
+    add(m_dir1);
+    for (const QLineEdit* box : m_text) add(box);
+    for (const QPushButton* b : findChildren<QPushButton*>())
+        if (b->window() == this) add(b);  // not those of the scene window it owns
+    return work;
 }
 
 bool QrvDataForm::append(const char* archive, const std::string& text) {

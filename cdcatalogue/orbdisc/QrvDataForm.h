@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -47,6 +46,9 @@ public:
     DriveList* drives() const { return m_drive1; }
     FolderList* folders() const { return m_dir1; }
     Form2* form2() const;
+    // On screen, where the user works in the window: from its title bar down to its
+    // buttons, as far right as its boxes and buttons go; not the status bar.
+    QRect workRect() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,7 +70,6 @@ private:
     std::string m_infoFilePath;
     std::array<QLineEdit*, 8> m_text{};
     std::array<QLabel*, 3> m_panels{};
-    QGroupBox* m_details = nullptr;
     DriveList* m_drive1 = nullptr;
     FolderList* m_dir1 = nullptr;
     QPointer<Form2> m_form2;

@@ -28,6 +28,33 @@ namespace {
 // above, thin borders elsewhere.
 constexpr QMargins kAssumedFrame(5, 30, 5, 5);
 
+// The window a window belongs to: its parent's window, else the main window.
+QWidget* ownerOf(const QWidget* window) {
+    return window->parentWidget() ? window->parentWidget()->window() : mainWindow();
+}
+
+// The frame a window not framed yet will get: that of the first window it belongs to
+// (its owner, its owner's owner, ... the main window) that the window manager has
+// framed, as it frames the program's windows alike; else the usual one.
+QMargins expectedFrame(const QWidget* window) {
+    for (const QWidget* owner = ownerOf(window); owner && owner != window; owner = ownerOf(owner)) {
+        const QRect frame = owner->frameGeometry(), inner = owner->geometry();
+        if (owner->isVisible() && frame != inner)
+            return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom()};
+        if (owner == mainWindow()) break;
+    }
+    return kAssumedFrame;
+}
+
+// A window's frame where the window manager has framed it, else `margins` round it.
+QRect framedOr(const QWidget* window, const QMargins& margins) {
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    if (window->isVisible() && frame != inner) return frame;
+    return inner.marginsAdded(margins);
+}
+
 bool ownable(const QWidget* window) {
     switch (window->windowType()) {
     case Qt::Window:
@@ -164,19 +191,16 @@ QRect placeClearShrinking(const QRect& preferred, const QRect& avoid, const QRec
     return best;
 }
 
-QRect frameRect(const QWidget* window) {
-    const QRect frame = window->frameGeometry();
-    const QRect inner = window->geometry();
-    if (window->isVisible() && frame != inner) return frame;
-    return inner.marginsAdded(kAssumedFrame);
-}
+QRect frameRect(const QWidget* window) { return framedOr(window, kAssumedFrame); }
+
+QRect expectedFrameRect(const QWidget* window) { return framedOr(window, expectedFrame(window)); }
 
 // Qt gives a window created on a parent the parent's window as owner; X11, though,
 // keeps an owned window above its owner only when it is of a dialog's kind, so an
 // owned plain window's native window becomes one (the widget keeps its own flags).
 void assignOwner(QWidget* window) {
     if (!window || !window->isWindow() || !ownable(window)) return;
-    QWidget* ownerWidget = window->parentWidget() ? window->parentWidget()->window() : mainWindow();
+    QWidget* ownerWidget = ownerOf(window);
     if (!ownerWidget || ownerWidget == window || !ownerWidget->isWindow()) return;
     QWindow* owner = ownerWidget->windowHandle();
     if (!owner) return;  // the owner is not on screen yet

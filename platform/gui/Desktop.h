@@ -67,6 +67,10 @@ QRect keptInside(QRect frame, const QRect& area);
 // The rectangle a top-level window takes on screen with its frame; one the window
 // manager has not framed yet (not shown, or just shown) is given a usual frame.
 QRect frameRect(const QWidget* window);
+// The same, but a window not framed yet is given the frame the window manager gave the
+// window it belongs to (its owner, ..., the main window), which it will get too: where
+// two windows only just fit a small screen, a guessed taller title bar says they do not.
+QRect expectedFrameRect(const QWidget* window);
 
 // Where to put a window that should not cover `avoid` (another window the user works
 // in): `preferred` kept inside the area when that leaves `avoid` clear, else beside

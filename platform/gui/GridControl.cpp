@@ -153,6 +153,14 @@ void GridControl::resizeStates() {
     for (auto& row : m_cells) row.resize(cols());
 }
 
+QSize GridControl::contentSize() const {
+    const int frame = 2 * m_table->frameWidth();
+    QSize size(frame, frame);
+    for (int c = 0; c < cols(); ++c) size.rwidth() += m_table->columnWidth(c);
+    for (int r = 0; r < rows(); ++r) size.rheight() += m_table->rowHeight(r);
+    return size;
+}
+
 // ---- cells ----------------------------------------------------------------------
 
 bool GridControl::inGrid(int row, int col) const { return row >= 0 && row < rows() && col >= 0 && col < cols(); }

@@ -118,6 +118,10 @@ public:
     // outside the grid.
     bool removeItem(int row);
 
+    // The room the grid needs to show every row and column at once, its frame included
+    // and no scroll bar: what a window sizes itself to where the screen has room.
+    QSize contentSize() const;
+
     // The table itself, for placing and grabbing.
     QTableWidget* table() const { return m_table; }
 

@@ -264,6 +264,31 @@ TEST_F(Ownership, AToolWindowOpensClearOfWhatTheProgramWorksOn) {
     overrideAvailableArea({});
 }
 
+// A window not framed yet is counted with the frame the window manager gave the main
+// window, which it will get too: a guessed taller title bar would make two windows that
+// fit a small screen look as if they did not.
+TEST_F(Ownership, AWindowNotFramedYetIsExpectedWithTheMainWindowsFrame) {
+    QApplication::processEvents();
+    const QRect mainFrame = main.frameGeometry(), mainInner = main.geometry();
+    ASSERT_NE(mainFrame, mainInner) << "the platform frames no window";
+    const QMargins margins(mainInner.left() - mainFrame.left(), mainInner.top() - mainFrame.top(),
+                           mainFrame.right() - mainInner.right(), mainFrame.bottom() - mainInner.bottom());
+    QWidget scene(nullptr, Qt::Window);
+    scene.setGeometry(40, 60, 300, 200);
+    EXPECT_EQ(expectedFrameRect(&scene), QRect(40, 60, 300, 200).marginsAdded(margins));
+    // A window on another window of the program: that one's frame.
+    QWidget coverage(&scene, Qt::Window);
+    coverage.setGeometry(400, 60, 200, 100);
+    scene.show();
+    QApplication::processEvents();
+    EXPECT_EQ(expectedFrameRect(&coverage), QRect(400, 60, 200, 100).marginsAdded(margins));
+    EXPECT_EQ(expectedFrameRect(&scene), scene.frameGeometry());
+    scene.hide();
+    // Without a framed window to go by, a usual frame: a title bar above.
+    main.hide();
+    EXPECT_GE(60 - expectedFrameRect(&coverage).top(), 20);
+}
+
 // A message box is at least as wide as its title bar needs to show its caption.
 TEST_F(Ownership, AMessageBoxShowsItsCaptionWhole) {
     installGuiServices();

@@ -1,6 +1,8 @@
 #include "platform/gui/GridControl.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -188,6 +190,26 @@ TEST(GridControl, ColumnsThatFitTheirTextsShowValuesWhole) {
     // Texts already there count once the column fits them.
     grid.setColFitsText(0, true);
     EXPECT_GT(grid.table()->columnWidth(0), fm.horizontalAdvance("-0.179104"));
+}
+
+// A grid given its content size shows every row and column, headings widened included,
+// without a scroll bar; a pixel less and it scrolls.
+TEST(GridControl, TheContentSizeShowsEveryCellWithoutScrolling) {
+    GridControl grid;
+    grid.setRows(5);
+    grid.setCols(6);
+    grid.setTextMatrix(0, 4, "OVERALL ACCURACY");
+    for (int r = 0; r < 5; ++r) grid.setRowHeight(r, 400);
+    grid.setColWidth(2, 1500);
+    grid.show();
+    for (const QSize less : {QSize(0, 0), QSize(1, 0), QSize(0, 1)}) {
+        grid.resize(grid.contentSize() - less);
+        QApplication::processEvents();
+        // Where one scroll bar is needed it takes room from the other way too.
+        const bool cut = less != QSize(0, 0);
+        EXPECT_EQ(grid.table()->horizontalScrollBar()->isVisible(), cut) << less.width() << "," << less.height();
+        EXPECT_EQ(grid.table()->verticalScrollBar()->isVisible(), cut) << less.width() << "," << less.height();
+    }
 }
 
 TEST(GridControl, ColoursShowAsSet) {

@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -170,10 +169,8 @@ bool CPixelGrabber::AddGrabbedPixel(int x, int y, const float values[3], int bit
 
 // Columns widened for their values: the window grows so that all seven show.
 void CPixelGrabber::WidenToColumns() {
-    QTableWidget* table = m_grid->table();
-    int needed = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
-    if (table->verticalHeader()->isVisible()) needed += table->verticalHeader()->width();
-    for (int c = 0; c < table->columnCount(); ++c) needed += table->columnWidth(c);
+    // Its rows grow past the window: room for their scroll bar too.
+    const int needed = m_grid->contentSize().width() + m_grid->table()->verticalScrollBar()->sizeHint().width();
     if (needed > m_grid->width()) platform::fitToSize(this, size() + QSize(needed - m_grid->width(), 0));
 }
 

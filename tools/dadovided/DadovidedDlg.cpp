@@ -6,6 +6,7 @@
 
 #include "classifier/core/SampleRecords.h"
 #include "platform/core/Messages.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 
 #include <QCheckBox>
@@ -17,7 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 CDadovidedDlg::CDadovidedDlg(const std::string& path, QWidget* parent)
@@ -186,6 +189,24 @@ void CDadovidedDlg::ShowResult(const dadovided::GridTexts& texts, const std::str
         m_grid->setCellBackColor(int(i) + 1, texts.cols - 1, texts.colours[i]);
     m_kappaEdit->setText(QString::fromStdString(kappa));
     m_kappaLabel->setText(QString::fromStdString(kappa));
+    FitToGrid();
+}
+
+// The window grows until the grid shows every column and row, as far as the screen has
+// room; beyond that the grid scrolls.
+void CDadovidedDlg::FitToGrid() {
+    if (QLayout* top = layout()) top->activate();
+    const QSize content = m_grid->contentSize();
+    const QSize lacking = (content - m_grid->size()).expandedTo(QSize(0, 0));
+    if (lacking.isNull()) return;
+    QSize wanted = size() + lacking;
+    platform::fitToSize(this, wanted);
+    layout()->activate();
+    // Rows the screen cuts off scroll, and their scroll bar takes room from the columns.
+    if (m_grid->height() < content.height()) {
+        wanted.rwidth() += m_grid->table()->verticalScrollBar()->sizeHint().width();
+        platform::fitToSize(this, wanted);
+    }
 }
 
 std::string CDadovidedDlg::KappaShown() const { return m_kappaEdit->text().toStdString(); }

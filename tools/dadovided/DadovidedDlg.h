@@ -52,6 +52,7 @@ protected:
 private:
     void CreateControls();
     void ShowResult(const dadovided::GridTexts& texts, const std::string& kappa);
+    void FitToGrid();
     // An empty grid and no kappa.
     void ClearResult();
 

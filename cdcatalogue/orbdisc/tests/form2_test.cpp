@@ -1,9 +1,10 @@
 #include "OrbdiscWindows.h"
 #include "cdcatalogue/orbdisc/Texts.h"
+#include "platform/gui/Desktop.h"
+#include "platform/testing/ScreenArea.h"
 
 #include <QFileSystemModel>
 #include <QPushButton>
-#include "platform/gui/Desktop.h"
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -285,9 +286,6 @@ TEST(Form2, CatalogueWithoutItsDatabase) {
 // "FIND SCENE COVERAGE." opens beside the scene window, clear of it where the screen
 // has room, and never over the centre, sheets and state that the user reads next.
 TEST(Form2, CoverageWindowOpensClearOfTheCentreAndSheets) {
-    struct Restore {
-        ~Restore() { platform::overrideAvailableArea({}); }
-    } restore;
     const struct {
         QRect screen;
         QPoint form2At;
@@ -297,7 +295,7 @@ TEST(Form2, CoverageWindowOpensClearOfTheCentreAndSheets) {
         {{0, 0, 1024, 768}, {80, 200}, false},  // too small to keep all of it clear
     };
     for (const auto& c : cases) {
-        platform::overrideAvailableArea(c.screen);
+        sky::testing::ScreenArea screen(c.screen);
         Desk desk;
         desk.form2().move(c.form2At);
         desk.form2().show();

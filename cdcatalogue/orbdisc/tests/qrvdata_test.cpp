@@ -1,11 +1,13 @@
 #include "OrbdiscWindows.h"
 #include "cdcatalogue/orbdisc/core/Archive.h"
 #include "platform/gui/Desktop.h"
+#include "platform/testing/ScreenArea.h"
 #include "platform/testing/Watchdog.h"
 
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -150,30 +152,49 @@ TEST(QrvData, TheListOpensOnTheSavedFolderUnlessItCannotBeListed) {
     qputenv("HOME", savedHome);
 }
 
-// The scene window opens clear of the details Fill Details has just filled: beside the
-// window where the screen has room, else below the details, the window moving up.
-TEST(QrvData, TheSceneWindowOpensClearOfTheDetails) {
-    struct Restore {
-        ~Restore() { platform::overrideAvailableArea({}); }
-    } restore;
-    for (const QRect area : {QRect(0, 0, 1280, 1024), QRect(0, 0, 1024, 768)}) {
-        SCOPED_TRACE(area.height());
-        platform::overrideAvailableArea(area);
+// Fill Details opens the scene window, and a leader chosen there the coverage window,
+// each clear of the others' controls: on a 1024 x 768 screen the two fixed windows are
+// too tall together, so the scene window may lie over the main window's status bar, but
+// never over its title bar, lists, details or buttons; on a larger screen no window
+// covers another.
+TEST(QrvData, TheWindowsOpenClearOfEachOthersControls) {
+    const struct {
+        QRect area;
+        bool clearOfTheWholeWindow;
+    } cases[] = {{{0, 0, 1280, 1024}, true}, {{0, 0, 1024, 768}, false}, {{0, 0, 1920, 1080}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.area.width());
+        sky::testing::ScreenArea screen(c.area);
         Desk desk;
-        desk.cd("cd1", of::SensorCd("PAN", "B "));
+        const std::string root = desk.cd("cd1", of::SensorCd("PAN", "B "));
         orbdisc::QrvDataForm& main = desk.window();
-        main.move(area.center() - main.rect().center());
+        main.move(c.area.center() - main.rect().center());
         main.show();
-        main.folders()->choose(fromPath(desk.shelf + "/cd1"));
+        main.folders()->choose(fromPath(root));
         QTest::mouseClick(main.findChild<QPushButton*>("Command2"), Qt::LeftButton);
         ASSERT_TRUE(desk.form2().isVisible());
-        auto* frame = main.findChild<QGroupBox*>();
-        ASSERT_TRUE(frame && frame->title() == "Details");
-        const QRect details(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+        desk.form2().folders()->choose(fromPath(root + "/PRODUCT1"));
+        desk.form2().File1_Click("LEADER.PAN");
+        ASSERT_TRUE(desk.form4().isVisible());
+
+        const QRect whole = platform::frameRect(&main);
+        // Its title bar, boxes, buttons and lists (not those of the windows it owns).
+        std::vector<QRect> controls{QRect(whole.topLeft(), QPoint(whole.right(), main.geometry().top() - 1))};
+        const auto isControl = [&main](const QWidget* w) {
+            return w->window() == &main && (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPushButton*>(w) ||
+                                            w->objectName() == "Drive1" || w->objectName() == "Dir1");
+        };
+        for (const QWidget* w : main.findChildren<QWidget*>())
+            if (isControl(w)) controls.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
         const QRect scene = platform::frameRect(&desk.form2());
-        EXPECT_TRUE(area.contains(scene));
-        EXPECT_TRUE(area.contains(platform::frameRect(&main)));
-        EXPECT_FALSE(scene.intersects(details));
+        const QRect coverage = platform::frameRect(&desk.form4());
+        for (const QRect& r : {whole, scene, coverage}) EXPECT_TRUE(c.area.contains(r)) << r.x() << "," << r.y();
+        for (const QRect& control : controls) {
+            EXPECT_FALSE(scene.intersects(control)) << control.x() << "," << control.y();
+            EXPECT_FALSE(coverage.intersects(control)) << control.x() << "," << control.y();
+        }
+        EXPECT_FALSE(coverage.intersects(scene));
+        if (c.clearOfTheWholeWindow) EXPECT_FALSE(scene.intersects(whole) || coverage.intersects(whole));
     }
 }
 

@@ -5,14 +5,19 @@
 
 #include "tools/common/ModalRunner.h"
 
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
+#include "platform/testing/ScreenArea.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -224,4 +229,40 @@ TEST(DadovidedDialog, ARefusedFileLeavesNoResultsOfAnother) {
     EXPECT_EQ(path->text().toStdString(), other);
     EXPECT_EQ(dlg.KappaShown(), "");
     EXPECT_EQ(dlg.Grid()->rows(), 2);
+}
+
+// The grid shows every column, OVERALL ACCURACY and the colours included, where the
+// screen has room for them: the window grows to the grid, frame and all within the
+// screen. Only a screen too narrow for them leaves the grid to scroll.
+TEST(DadovidedDialog, TheWindowGrowsToShowEveryColumnWhereTheScreenHasRoom) {
+    sky::testing::TempDir dir;
+    sky::testing::ScriptedUi ui;
+    ScriptedBands bands;
+    fixture::SampleScene scene;
+    scene.bands = 1;
+    std::vector<fixture::Area> areas;
+    for (std::uint16_t v = 1; v <= 4; ++v)
+        areas.push_back(fixture::AreaOf(v, "CLASS " + std::to_string(v), {{std::uint16_t(20 * v)}}, v));
+    const std::string path = dir.file("four.sam");
+    sky::testing::writeFile(path, fixture::SampleFileBytes(scene, areas));
+    const struct {
+        QRect area;
+        bool whole;
+    } cases[] = {{{0, 0, 1024, 768}, true}, {{0, 0, 1280, 1024}, true}, {{0, 0, 800, 600}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.area.width());
+        sky::testing::ScreenArea screen(c.area);
+        CDadovidedDlg dlg(path);
+        dlg.move(c.area.topLeft() + QPoint(100, 100));
+        dlg.show();
+        bands.Choose({0});
+        Click(dlg, "1");
+        QApplication::processEvents();
+        ASSERT_EQ(dlg.Grid()->textMatrix(0, 9), "OVERALL ACCURACY");
+        EXPECT_TRUE(c.area.contains(platform::frameRect(&dlg)));
+        QTableWidget* table = dlg.Grid()->table();
+        EXPECT_EQ(table->horizontalScrollBar()->isVisible(), !c.whole);
+        const int last = dlg.Grid()->cols() - 1;  // the class colours
+        if (c.whole) EXPECT_LE(table->columnViewportPosition(last) + table->columnWidth(last), table->viewport()->width());
+    }
 }

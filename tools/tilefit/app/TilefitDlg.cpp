@@ -22,6 +22,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString IdName(int id) { return QString::number(id); }
@@ -54,6 +56,12 @@ CTilefitDlg::CTilefitDlg(QWidget* parent) : QDialog(parent) {
 CTilefitDlg::~CTilefitDlg() = default;
 
 void CTilefitDlg::BuildControls() {
+    // The page is as wide as the window can be on this screen, frame included, down to its
+    // least: the right-hand column (progress, list, RMS, the last buttons) gives up width
+    // on a narrow screen rather than running off it.
+    const QSize frame = platform::frameRect(this).size() - size();
+    m_pageWidth = std::clamp(platform::availableArea(this).width() - frame.width(), kLeastPageWidth, kPageSize.width());
+    const int right = m_pageWidth - kRightMargin;  // the right-hand column's right edge
     m_canvas = new CTilefitCanvas(this);
     m_canvas->onLeftButton = [this](QPoint p) { OnLButtonDown(p); };
 
@@ -75,7 +83,7 @@ void CTilefitDlg::BuildControls() {
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(IdName(IDC_PROGRESS));
     m_progress->setTextVisible(false);
-    m_progress->setGeometry(665, 17, 350, 18);
+    m_progress->setGeometry(665, 17, right - 665, 18);
 
     auto combo = [this](int id, QRect place) {
         auto* c = new QComboBox(this);
@@ -95,7 +103,7 @@ void CTilefitDlg::BuildControls() {
 
     m_list = new QListWidget(this);
     m_list->setObjectName(IdName(IDC_GCP_LIST));
-    m_list->setGeometry(570, 50, 445, 300);
+    m_list->setGeometry(570, 50, right - 570, 300);
     // The fixed font, smaller where it must be, so a whole line fits: the positions at
     // its end are what the user checks.
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -126,7 +134,7 @@ void CTilefitDlg::BuildControls() {
     connect(m_second, &QRadioButton::clicked, this, &CTilefitDlg::OnSecondOrder);
 
     auto* rmsBox = new QGroupBox("Overall RMS", this);
-    rmsBox->setGeometry(740, 392, 275, 55);
+    rmsBox->setGeometry(740, 392, right - 740, 55);
     m_rms = new QLabel(rmsBox);
     m_rms->setObjectName(IdName(IDC_RMS));
     m_rms->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -134,16 +142,17 @@ void CTilefitDlg::BuildControls() {
 
     button(IDC_SAVE_GCP, "Save GCP", {570, 458, 120, 28}, &CTilefitDlg::OnSaveGcp);
     button(IDC_PERFORM, "Perofrm Registration", {700, 458, 170, 28}, &CTilefitDlg::OnOK);
-    button(IDC_QUIT, "Quit", {880, 458, 135, 28}, &CTilefitDlg::reject);
+    button(IDC_QUIT, "Quit", {880, 458, right - 880, 28}, &CTilefitDlg::reject);
     ShowOnScrolledPage();
 }
 
-// The controls keep their places on a page of 1030 x 500; the window shows the page
-// whole where the screen has room and scrolls it on a smaller screen, rather than
-// running off it.
+// The controls keep their places on a page 500 high; the window shows the page whole
+// where the screen has room and scrolls it on a screen smaller than the page's least,
+// rather than running off it.
 void CTilefitDlg::ShowOnScrolledPage() {
+    const QSize pageSize(m_pageWidth, kPageSize.height());
     auto* page = new QWidget;
-    page->setFixedSize(kPageSize);
+    page->setFixedSize(pageSize);
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (w->isWindow()) continue;
         w->setParent(page);
@@ -156,8 +165,9 @@ void CTilefitDlg::ShowOnScrolledPage() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
     // Where the page is cut in width, the height takes its scroll bar too.
-    QSize wanted = kPageSize;
-    if (wanted.width() + 20 > platform::availableArea(this).width())
+    QSize wanted = pageSize;
+    const QSize frame = platform::frameRect(this).size() - size();
+    if (wanted.width() + frame.width() > platform::availableArea(this).width())
         wanted.rheight() += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     platform::fitToSize(this, wanted);
 }

@@ -100,6 +100,8 @@ protected:
 
 private:
     static constexpr QSize kPageSize{1030, 500};
+    static constexpr int kLeastPageWidth = 980;
+    static constexpr int kRightMargin = 15;
     void BuildControls();
     void ShowOnScrolledPage();
     void OnInitDialog();
@@ -118,4 +120,5 @@ private:
     QLabel* m_rms = nullptr;
     QProgressBar* m_progress = nullptr;
     std::vector<int> m_rowCandidate;  // list row -> candidate index; -1 for the heading
+    int m_pageWidth = kPageSize.width();
 };

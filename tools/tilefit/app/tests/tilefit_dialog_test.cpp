@@ -5,6 +5,7 @@
 
 #include "platform/core/System.h"
 #include "platform/gui/Desktop.h"
+#include "platform/testing/ScreenArea.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "tools/alignor/core/GcpTable.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <chrono>
@@ -302,23 +305,34 @@ TEST_F(TilefitDialog, PerformStartsAlignorFromItsOwnFolderThenEnds) {
     if (oldDisplay) setenv("DISPLAY", keep.c_str(), 1); else unsetenv("DISPLAY");
 }
 
-// On a 1024 x 768 screen the window fits, its close button on screen, and scrolls what
-// does not fit; where the screen has room it shows all its controls at once.
+// The window and every control fit a 1024 x 768 screen, frame included, with no
+// sideways scrolling: Progress, the list, Overall RMS and Quit are whole there as on a
+// large screen. Only a screen narrower than the page's least scrolls it.
 TEST_F(TilefitDialog, FitsASmallScreen) {
     const struct {
         QRect area;
         bool whole;
-    } cases[] = {{QRect(0, 0, 1024, 740), false}, {QRect(0, 0, 1600, 1100), true}};
+    } cases[] = {{QRect(0, 0, 1024, 768), true}, {QRect(0, 0, 1280, 1024), true}, {QRect(0, 0, 1600, 1100), true},
+                 {QRect(0, 0, 800, 600), false}};
     for (const auto& c : cases) {
-        platform::overrideAvailableArea(c.area);
+        SCOPED_TRACE(c.area.width());
+        sky::testing::ScreenArea screen(c.area);
         CTilefitDlg dlg;
         dlg.show();
         QApplication::processEvents();
         const QRect frame = platform::frameRect(&dlg);
         EXPECT_TRUE(c.area.contains(frame)) << frame.width() << "x" << frame.height();
-        EXPECT_LT(dlg.minimumWidth(), 1024);
-        auto* quit = Control<QWidget>(dlg, 2);
-        if (c.whole) EXPECT_EQ(quit->visibleRegion().boundingRect().size(), quit->size());
-        platform::overrideAvailableArea({});
+        EXPECT_LT(dlg.minimumWidth(), 800);
+        auto* scroll = dlg.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), !c.whole);
+        if (!c.whole) continue;
+        for (int id : {1004, 1005, 1016, 1000, 1, 2}) {
+            auto* control = Control<QWidget>(dlg, id);
+            EXPECT_EQ(control->visibleRegion().boundingRect().size(), control->size()) << id;
+        }
+        // The RMS box, not only its text: its frame whole too.
+        QWidget* rmsBox = Control<QWidget>(dlg, 1016)->parentWidget();
+        EXPECT_EQ(rmsBox->visibleRegion().boundingRect().size(), rmsBox->size());
     }
 }
