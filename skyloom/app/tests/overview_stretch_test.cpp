@@ -316,6 +316,54 @@ TEST_F(Stretch, BurnLutAfterALinearStretchFollowsItsTable) {
                 ASSERT_EQ(image->at(b, r, c), linear(Level(b, r, c))) << b << " " << r << " " << c;
 }
 
+// Saved as a GeoTIFF onto the open file under red 12..100 and a brighter display:
+// the table and the brightness are in the file now, so the window shows the file as
+// saved, as a window newly opened on it does, not stretched and brightened again.
+TEST_F(Stretch, ABurntInSaveOntoTheOpenFileShowsTheFileAsSaved) {
+    CSkyloomView* view = OpenScene();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_CREATE_LUT));
+    CHistoSheet* sheet = SheetOf(view->m_histoWorking);
+    ASSERT_NE(sheet, nullptr);
+    Release(sheet->m_pageRed.findChild<QSlider*>("2001"), 12);
+    Flush();
+    Release(sheet->m_pageRed.findChild<QSlider*>("2002"), 100);
+    Flush();
+    ASSERT_TRUE(Frame().Commands().Execute(ID_BRIGHT_CONTRAST));
+    CBrightContrast& dlg = *view->m_pBrightContrast;
+    Release(dlg.m_sliderBrightness, 147);
+    Flush();
+    ASSERT_EQ(doc->m_brightness, 147);
+    const stretch::Table red = stretch::MinMaxTable({12, 100});
+    ASSERT_EQ(qRed(view->Bitmap()->pixel(5, 2)), std::min(red[Red(2, 5)] + 20, 255));
+
+    ui.answerDialogs({path});
+    ASSERT_TRUE(Frame().Commands().Execute(ID_FILE_SAVE_AS));
+    Flush();
+    const std::optional<fixture::Image> saved = fixture::readImage(path);
+    ASSERT_TRUE(saved) << ui.lastText();
+    ASSERT_EQ(saved->at(0, 2, 5), std::min(red[Red(2, 5)] + 20, 255));
+
+    // What a window newly opened on the saved file shows.
+    const std::string copy = dir.file("copy.tif");
+    std::filesystem::copy_file(path, copy);
+    CSkyloomDoc* fresh = app->OpenDocumentFile(copy);
+    Flush();
+    ASSERT_NE(fresh, nullptr);
+    overview_test::Click(fresh->m_pLoadTool->findChild<QPushButton*>("1030"));
+    Flush();
+    const QImage asSaved = *dynamic_cast<CSkyloomView*>(fresh->m_pDisplayWnd)->Bitmap();
+
+    EXPECT_EQ(*view->Bitmap(), asSaved);
+    EXPECT_FALSE(view->m_bStretchActive);
+    EXPECT_FALSE(sheet->HasWindow());
+    EXPECT_EQ(doc->m_brightness, 127);
+    EXPECT_EQ(doc->m_contrast, 100);
+    EXPECT_EQ(dlg.m_sliderBrightness->value(), 127);
+    for (int v = 0; v < 256; ++v) ASSERT_EQ(doc->m_displayLut[0][v], v) << v;
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
 TEST_F(Stretch, BrightnessAndContrastWindow) {
     CSkyloomView* view = OpenScene();
     ASSERT_NE(view, nullptr);
