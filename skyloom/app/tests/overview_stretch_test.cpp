@@ -71,6 +71,18 @@ protected:
 
     static CHistoSheet* SheetOf(CHistoWorking& engine) { return dynamic_cast<CHistoSheet*>(engine.m_pSheet.get()); }
 
+    // Create New, then the red page's Initial and Final sliders released at the limits.
+    CHistoSheet* StretchRed(CSkyloomView* view, int initial, int final) {
+        if (!Frame().Commands().Execute(ID_CREATE_LUT)) return nullptr;
+        CHistoSheet* sheet = SheetOf(view->m_histoWorking);
+        if (!sheet) return nullptr;
+        Release(sheet->m_pageRed.findChild<QSlider*>("2001"), initial);
+        Flush();
+        Release(sheet->m_pageRed.findChild<QSlider*>("2002"), final);
+        Flush();
+        return sheet;
+    }
+
     // Every pixel of a 16 x 16 bitmap is its bands' levels through the channels' rules.
     static void ExpectBitmap(const QImage& bitmap, const Rule& red, const Rule& green, const Rule& blue,
                              const std::string& what, QPoint offset = {}) {
@@ -236,13 +248,8 @@ TEST_F(Stretch, ACropOntoTheOpenFileShowsTheNewFileStretched) {
     Flush();
     auto* view = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(Frame().Commands().Execute(ID_CREATE_LUT));
-    CHistoSheet* sheet = SheetOf(view->m_histoWorking);
+    CHistoSheet* sheet = StretchRed(view, 12, 100);
     ASSERT_NE(sheet, nullptr);
-    Release(sheet->m_pageRed.findChild<QSlider*>("2001"), 12);
-    Flush();
-    Release(sheet->m_pageRed.findChild<QSlider*>("2002"), 100);
-    Flush();
     auto* frame = dynamic_cast<QWidget*>(view->parentWidget());
     while (frame && !frame->inherits("QMdiSubWindow")) frame = frame->parentWidget();
     ASSERT_NE(frame, nullptr);
@@ -322,13 +329,8 @@ TEST_F(Stretch, BurnLutAfterALinearStretchFollowsItsTable) {
 TEST_F(Stretch, ABurntInSaveOntoTheOpenFileShowsTheFileAsSaved) {
     CSkyloomView* view = OpenScene();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(Frame().Commands().Execute(ID_CREATE_LUT));
-    CHistoSheet* sheet = SheetOf(view->m_histoWorking);
+    CHistoSheet* sheet = StretchRed(view, 12, 100);
     ASSERT_NE(sheet, nullptr);
-    Release(sheet->m_pageRed.findChild<QSlider*>("2001"), 12);
-    Flush();
-    Release(sheet->m_pageRed.findChild<QSlider*>("2002"), 100);
-    Flush();
     ASSERT_TRUE(Frame().Commands().Execute(ID_BRIGHT_CONTRAST));
     CBrightContrast& dlg = *view->m_pBrightContrast;
     Release(dlg.m_sliderBrightness, 147);
@@ -344,17 +346,7 @@ TEST_F(Stretch, ABurntInSaveOntoTheOpenFileShowsTheFileAsSaved) {
     ASSERT_TRUE(saved) << ui.lastText();
     ASSERT_EQ(saved->at(0, 2, 5), std::min(red[Red(2, 5)] + 20, 255));
 
-    // What a window newly opened on the saved file shows.
-    const std::string copy = dir.file("copy.tif");
-    std::filesystem::copy_file(path, copy);
-    CSkyloomDoc* fresh = app->OpenDocumentFile(copy);
-    Flush();
-    ASSERT_NE(fresh, nullptr);
-    overview_test::Click(fresh->m_pLoadTool->findChild<QPushButton*>("1030"));
-    Flush();
-    const QImage asSaved = *dynamic_cast<CSkyloomView*>(fresh->m_pDisplayWnd)->Bitmap();
-
-    EXPECT_EQ(*view->Bitmap(), asSaved);
+    EXPECT_EQ(*view->Bitmap(), FreshPicture(path));
     EXPECT_FALSE(view->m_bStretchActive);
     EXPECT_FALSE(sheet->HasWindow());
     EXPECT_EQ(doc->m_brightness, 127);

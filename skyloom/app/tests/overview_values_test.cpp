@@ -446,14 +446,7 @@ TEST_F(Values, ASarSaveOntoTheOpenFileShowsTheFileAsSaved) {
     EXPECT_EQ(doc->m_brightness, 127);
     EXPECT_EQ(view->m_brightness, 127);
     for (int b = 0; b < 3; ++b) EXPECT_EQ(doc->m_ppFloatRows[20][3 * 30 + b], image->at(b, 20, 30)) << b;
-    const std::string copy = dir.file("copy.tif");
-    std::filesystem::copy_file(path, copy);
-    CSkyloomDoc* fresh = app->OpenDocumentFile(copy);
-    Flush();
-    ASSERT_NE(fresh, nullptr);
-    overview_test::Click(fresh->m_pLoadTool->findChild<QPushButton*>("1030"));
-    Flush();
-    EXPECT_EQ(*view->Bitmap(), *dynamic_cast<CSkyloomView*>(fresh->m_pDisplayWnd)->Bitmap());
+    EXPECT_EQ(*view->Bitmap(), FreshPicture(path));
 }
 
 // The correction reads and writes GeoTIFFs: on an ".mrz" display the dialog says so
