@@ -15,7 +15,6 @@
 #include <QToolBar>
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -223,17 +222,9 @@ CGroupForm* CLauncher::Form(const std::string& name) const {
     return it == m_forms.end() ? nullptr : it->second.get();
 }
 
-// Without a browser the page cannot be shown: the launcher says where it is, for the
-// user to open by other means (the desktop's opener would fail without a word).
-void CLauncher::GetHelp() {
-    const std::string page = platform::executableDir() + "/help/start.htm";
-    std::error_code ec;
-    if (!platform::browserAvailable() && std::filesystem::is_regular_file(page, ec)) {
-        platform::AfxMessageBox(std::string(kNoBrowser) + "\nThe help page is " + page);
-        return;
-    }
-    platform::openHelpPage(page);
-}
+// Without a browser the page cannot be shown: the launcher's own text says so, and
+// beneath it where the page is, for the user to open by other means.
+void CLauncher::GetHelp() { platform::openHelpPage(platform::executableDir() + "/help/start.htm", kNoBrowser); }
 
 void CLauncher::Exit() {
     for (auto& [name, form] : m_forms) form->hide();

@@ -167,8 +167,9 @@ TEST_F(LauncherStartTest, HelpOpensTheStartPageOfTheLaunchersFolder) {
     EXPECT_EQ(browser.urls, std::vector<QUrl>({QUrl::fromLocalFile(QString::fromStdString(page))}));
 }
 
-// A desktop without a web browser: the launcher says where the page is, rather than
-// handing it to an opener that fails without a word.
+// A desktop without a web browser: the launcher says so in its own words, that no
+// program to show the page was found and where the page is, rather than handing it to
+// an opener that fails without a word.
 TEST_F(LauncherStartTest, HelpWithoutABrowserSaysWhereThePageIs) {
     const std::string page = own() + "/help/start.htm";
     fs::create_directories(own() + "/help");
@@ -179,7 +180,8 @@ TEST_F(LauncherStartTest, HelpWithoutABrowserSaysWhereThePageIs) {
     Launcher().ButtonClick("help");
     qputenv("PATH", path);
     if (!browserVariable.isEmpty()) qputenv("BROWSER", browserVariable);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>({"See For IE\nThe help page is " + page}));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"See For IE"}));
+    EXPECT_EQ(ui.messages.back().detail, "No program to show " + page + " was found: no web browser is installed.");
 }
 
 }  // namespace

@@ -1,8 +1,24 @@
 #include "Document.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
+
+namespace {
+
+FileWrittenHandler& fileWrittenHandler() {
+    static FileWrittenHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void setFileWrittenHandler(FileWrittenHandler handler) { fileWrittenHandler() = std::move(handler); }
+
+void fileWritten(const std::string& path, const CDocument* displayFrom) {
+    if (!path.empty() && fileWrittenHandler()) fileWrittenHandler()(path, displayFrom);
+}
 
 CView::~CView() {
     if (m_document) m_document->RemoveView(this);

@@ -2,6 +2,7 @@
 // Documents and the views on them, without any window: a document keeps its path,
 // title and views, and passes update hints between them. Hints carry no data: a
 // view reads what it needs from the document.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,18 @@ private:
     std::string m_title;
     bool m_modified = false;
 };
+
+// A command wrote a file, new or over an old one. The program's handler shows the file
+// again in every window that shows it, so no window goes on showing (or reading
+// values of) what the file held before. `displayFrom`: the document whose display
+// settings the writer burnt into the file, or null; that one shows the file as saved,
+// without applying them a second time.
+//
+//     platform::setFileWrittenHandler([](const std::string& path, const CDocument* from) { ... });
+//     platform::fileWritten(output);  // after the output is complete
+using FileWrittenHandler = std::function<void(const std::string& path, const CDocument* displayFrom)>;
+void setFileWrittenHandler(FileWrittenHandler handler);
+// Nothing happens without a handler, or for an empty path.
+void fileWritten(const std::string& path, const CDocument* displayFrom = nullptr);
 
 }  // namespace platform

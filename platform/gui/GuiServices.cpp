@@ -225,14 +225,20 @@ bool browserAvailable() {
     return false;
 }
 
-bool openHelpPage(const std::string& page) {
+bool openHelpPage(const std::string& page, const std::string& noBrowserText) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(page, ec)) {
         AfxMessageBox("The help page " + page + " is missing");
         return false;
     }
-    if (!browserAvailable() || !QDesktopServices::openUrl(QUrl::fromLocalFile(qs(page)))) {
-        AfxMessageBox("The help page " + page + " could not be opened");
+    const std::string notOpened = "The help page " + page + " could not be opened";
+    if (!browserAvailable()) {
+        AfxMessageBox(noBrowserText.empty() ? notOpened : noBrowserText, MB_OK,
+                      "No program to show " + page + " was found: no web browser is installed.");
+        return false;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(page)))) {
+        AfxMessageBox(notOpened);
         return false;
     }
     return true;

@@ -30,10 +30,11 @@ QFont toQFont(const FontChoice& choice);
 FontChoice fromQFont(const QFont& font);
 
 // Opens a local help page with the desktop's browser. A page that is not there gives
-// "The help page <page> is missing", a desktop that cannot open it (or has no web
-// browser: the desktop's opener would fail later without a word) "The help page
-// <page> could not be opened"; false then.
-bool openHelpPage(const std::string& page);
+// "The help page <page> is missing"; a desktop without a web browser (whose opener
+// would fail later without a word) gives `noBrowserText`, by default "The help page
+// <page> could not be opened", saying beneath it that no program to show the page was
+// found; a desktop that cannot open it otherwise that default text alone. False then.
+bool openHelpPage(const std::string& page, const std::string& noBrowserText = {});
 
 // Whether the desktop has a web browser to open pages with: $BROWSER, or one of the
 // usual browsers on the search path.

@@ -119,4 +119,11 @@ ExitRecorder::ExitRecorder() {
 
 ExitRecorder::~ExitRecorder() { platform::setExitHandler(nullptr); }
 
+WrittenFileRecorder::WrittenFileRecorder() {
+    platform::setFileWrittenHandler(
+        [this](const std::string& path, const platform::CDocument* displayFrom) { files.push_back({path, displayFrom}); });
+}
+
+WrittenFileRecorder::~WrittenFileRecorder() { platform::setFileWrittenHandler(nullptr); }
+
 }  // namespace sky::testing

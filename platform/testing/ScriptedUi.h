@@ -1,6 +1,7 @@
 #pragma once
 // Test seam: answers message boxes, file dialogs and the colour and font pickers
 // from a script and keeps what was shown. Installed for the lifetime of the object.
+#include "platform/core/Document.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 
@@ -79,6 +80,22 @@ public:
     ExitRecorder(const ExitRecorder&) = delete;
     ExitRecorder& operator=(const ExitRecorder&) = delete;
     std::vector<int> codes;
+};
+
+// Keeps the files that commands report written (platform::fileWritten) instead of
+// handing them to a program, for the lifetime of the object.
+class WrittenFileRecorder {
+public:
+    WrittenFileRecorder();
+    ~WrittenFileRecorder();
+    WrittenFileRecorder(const WrittenFileRecorder&) = delete;
+    WrittenFileRecorder& operator=(const WrittenFileRecorder&) = delete;
+    struct Written {
+        std::string path;
+        const platform::CDocument* displayFrom = nullptr;
+        friend bool operator==(const Written&, const Written&) = default;
+    };
+    std::vector<Written> files;
 };
 
 }  // namespace sky::testing

@@ -4,22 +4,18 @@
 #include "platform/gui/DataExchange.h"
 #include "platform/gui/GuiServices.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
 namespace {
-
-// Dialog units of the template ("MS Sans Serif" 8) to screen pixels.
-QRect dlu(int x, int y, int w, int h) {
-    auto px = [](int v) { return v * 3 / 2; };
-    auto py = [](int v) { return v * 13 / 8; };
-    return QRect(px(x), py(y), px(w), py(h));
-}
 
 std::string format(const char* pattern, int a, int b) {
     char text[128];
@@ -33,41 +29,53 @@ void setTextIfChanged(QLineEdit* e, const QString& text) {
 
 }  // namespace
 
+// The template's arrangement in a layout, so that every caption shows whole in the
+// font the desktop gives (fixed places cut "Upper Left ( x , y ) :" short).
 CCropDlg::CCropDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Subset Image  :");
-    setFixedSize(dlu(0, 0, 206, 97).size());
     auto* frame = new QGroupBox(this);
-    frame->setGeometry(dlu(1, 1, 203, 94));
-    m_mainLabel = new QLabel("Main Image :", this);
+    auto* grid = new QGridLayout(frame);
+    m_mainLabel = new QLabel("Main Image :", frame);
     m_mainLabel->setObjectName(QString::number(IDC_MAIN_TEXT));
-    m_mainLabel->setGeometry(dlu(7, 11, 188, 9));
-    (new QLabel("Upper Left ( x , y ) :", this))->setGeometry(dlu(7, 28, 60, 11));
-    (new QLabel("Lower Right ( x , y ) :", this))->setGeometry(dlu(7, 46, 65, 11));
-    const QRect places[4] = {dlu(74, 25, 56, 16), dlu(137, 25, 56, 16), dlu(74, 44, 56, 16), dlu(137, 44, 56, 16)};
+    grid->addWidget(m_mainLabel, 0, 0, 1, 3);
+    grid->addWidget(new QLabel("Upper Left ( x , y ) :", frame), 1, 0);
+    grid->addWidget(new QLabel("Lower Right ( x , y ) :", frame), 2, 0);
+    // Edits of the template's 56 dialog units: 14 average characters.
+    const int editWidth = fontMetrics().averageCharWidth() * 14;
     for (int i = 0; i < 4; ++i) {
-        auto* e = new QLineEdit(this);
+        auto* e = new QLineEdit(frame);
         e->setObjectName(QString::number(IDC_LEFT + i));
-        e->setGeometry(places[i]);
+        e->setMinimumWidth(editWidth);
         e->setAlignment(Qt::AlignCenter);
         e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+        grid->addWidget(e, 1 + i / 2, 1 + i % 2);
         m_edits[i] = e;
     }
     connect(m_edits[0], &QLineEdit::textEdited, this, [this] { OnChangeLeft(); });
     connect(m_edits[1], &QLineEdit::textEdited, this, [this] { OnChangeTop(); });
     connect(m_edits[2], &QLineEdit::textEdited, this, [this] { OnChangeRight(); });
     connect(m_edits[3], &QLineEdit::textEdited, this, [this] { OnChangeBottom(); });
-    m_subsetLabel = new QLabel("Subset Image :", this);
+    m_subsetLabel = new QLabel("Subset Image :", frame);
     m_subsetLabel->setObjectName(QString::number(IDC_SUBSET_TEXT));
-    m_subsetLabel->setGeometry(dlu(7, 64, 188, 9));
-    auto* ok = new QPushButton("OK", this);
+    grid->addWidget(m_subsetLabel, 3, 0, 1, 3);
+    auto* ok = new QPushButton("OK", frame);
     ok->setObjectName(QString::number(IDC_OK));
-    ok->setGeometry(dlu(49, 79, 50, 14));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    auto* cancel = new QPushButton("Cancel", this);
+    auto* cancel = new QPushButton("Cancel", frame);
     cancel->setObjectName(QString::number(IDC_CANCEL));
-    cancel->setGeometry(dlu(103, 79, 50, 14));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 4, 0, 1, 3);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->addWidget(frame);
+    // A modal frame of its contents' size: the texts it is given widen it as needed.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 CCropDlg::~CCropDlg() = default;

@@ -1,6 +1,7 @@
 #include "raster/gui/CropDlg.h"
 #include "platform/testing/ScriptedUi.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,6 +103,39 @@ TEST_F(CropDialog, OkRunsModallyAndGivesTheEditedRectangle) {
     });
     EXPECT_EQ(dlg.DoModal(), platform::IDOK);
     EXPECT_EQ(dlg.m_rect, (platform::CRect{0, 20, 200, 100}));
+}
+
+// Every caption reads whole, the corner labels as much as the size texts, also for
+// an image of many rows and columns.
+TEST_F(CropDialog, CaptionsReadWhole) {
+    struct Case {
+        const char* name;
+        int rows, cols;
+        platform::CRect rect;
+    } cases[] = {
+        {"small image", 100, 200, {10, 20, 110, 70}},
+        {"large image", 2000000000, 2000000000, {0, 0, 1999999999, 1999999999}},
+    };
+    for (const Case& c : cases) {
+        dlg.m_rows = c.rows;
+        dlg.m_cols = c.cols;
+        dlg.m_rect = c.rect;
+        dlg.OnInitDialog();
+        dlg.show();
+        QApplication::processEvents();
+        const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 4) << c.name;
+        for (QLabel* label : labels) {
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            EXPECT_GE(label->contentsRect().width(), needed) << c.name << ": " << label->text().toStdString();
+            EXPECT_TRUE(dlg.rect().contains(label->geometry().translated(label->parentWidget()->mapTo(&dlg, QPoint()))))
+                << c.name << ": " << label->text().toStdString();
+        }
+        for (int id : {2000, 2001, 2002, 2003})
+            EXPECT_GE(dlg.edit(id)->width(), dlg.edit(id)->fontMetrics().horizontalAdvance(dlg.edit(id)->text()))
+                << c.name << " " << id;
+        dlg.hide();
+    }
 }
 
 TEST_F(CropDialog, CancelReturnsCancel) {

@@ -90,6 +90,7 @@ CSkyloomApp::~CSkyloomApp() {
     CloseAllDocuments();
     if (m_mainFrame) {
         platform::setDocumentPathSource(nullptr);
+        platform::setFileWrittenHandler(nullptr);
         platform::setToolWindowWorkArea(nullptr);
         platform::setMainWindow(nullptr);
         m_mainFrame.reset();
@@ -137,6 +138,8 @@ CSkyloomApp::StartResult CSkyloomApp::InitInstance(const std::vector<std::string
         const CSkyloomDoc* doc = frame ? frame->GetActiveDocument() : nullptr;
         return doc ? doc->m_strImagePath : std::string();
     });
+    // Whatever command wrote a file, every window showing it shows it as it now is.
+    platform::setFileWrittenHandler(&CSkyloomView::ShowWrittenFile);
     // Tool windows open clear of the picture of the active image window, as far as it
     // shows on screen, and of the window's tool strip below it (the stretch and zoom
     // buttons they are used with).

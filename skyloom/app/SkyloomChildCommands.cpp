@@ -173,12 +173,12 @@ void CSkyloomChild::OnZoomNormal() {
 void CSkyloomChild::OnCrop() {
     CSkyloomDoc* doc = GetDocument();
     if (!doc) return;
-    if (doc->m_strExtension != "tif" && !m_utilities.IsProductExtension(doc->m_strExtension)) {
-        doc->m_bAoiMode = 0;
+    if (doc->m_strExtension != "tif" && !m_utilities.IsProductExtension(doc->m_strExtension)) doc->m_bAoiMode = 0;
+    else if (doc->m_bTracker) doc->m_bAoiMode = 1;
+    if (!doc->m_bAoiMode || !doc->m_bTracker) {
+        if (const CSkyloomDocCommands* commands = CSkyloomDocCommands::Of(doc)) commands->SayWhyNoCrop();
         return;
     }
-    if (doc->m_bTracker) doc->m_bAoiMode = 1;
-    if (!doc->m_bAoiMode || !doc->m_bTracker) return;
     const platform::CRect rect = fullres::CropRectangle(
         m_aoiRect, Placement(), static_cast<int>(std::min<std::uint32_t>(doc->m_display.cols, INT32_MAX)),
         static_cast<int>(std::min<std::uint32_t>(doc->m_display.rows, INT32_MAX)));

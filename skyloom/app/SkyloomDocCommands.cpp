@@ -15,6 +15,7 @@
 #include "skyloom/enhance/DepthProfile.h"
 #include "skyloom/enhance/NumericValues.h"
 #include "skyloom/enhance/PixelGrabber.h"
+#include "skyloom/formats/FileFormatsCrop.h"
 #include "skyloom/vector/Layers.h"
 #include "skyloom/vector/gui/VectorProps.h"
 
@@ -210,6 +211,16 @@ bool TrackerApplies(const std::string& ext) {
 void CSkyloomDocCommands::OnUseTracker() {
     if (TrackerApplies(m_doc.m_strExtension)) m_doc.m_bTracker = m_doc.m_bTracker ? 0 : 1;
     m_doc.UpdateAllViews(nullptr, HINT_REPAINT);
+}
+
+void CSkyloomDocCommands::SayWhyNoCrop() const {
+    if (!TrackerApplies(m_doc.m_strExtension)) {
+        platform::AfxMessageBox(kMsgCropNotSupported, platform::MB_OK,
+                                m_doc.m_strImagePath + ": only GeoTIFF and product imagery are cropped.");
+        return;
+    }
+    platform::AfxMessageBox("There is no area of interest to crop.", platform::MB_OK,
+                            "Press the \"use tracker\" button, draw the area over the image, then Crop.");
 }
 
 // Offered wherever it toggles: Region Statistics of a product needs the tracker on.

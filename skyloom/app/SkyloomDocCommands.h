@@ -42,6 +42,10 @@ public:
     void OnShowProfiler();
     void OnVectorProperties();
 
+    // Says why the Crop command of either view does nothing for this document: a
+    // format that is not cropped, or no area of interest (the tracker is off).
+    void SayWhyNoCrop() const;
+
     void OnUpdateImageCoords(platform::CCmdUI& ui) const;
     void OnUpdateGeocodedCoords(platform::CCmdUI& ui) const;
     void OnUpdateUseTracker(platform::CCmdUI& ui) const;

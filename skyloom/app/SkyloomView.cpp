@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -194,12 +195,13 @@ CSkyloomView::ProductChoice CSkyloomView::ConvertProduct() {
         const int result = IsBandFileProduct(ext) ? m_fileFormats.LoadTqmProduct(doc.m_strImagePath, 1)
                                                   : m_fileFormats.LoadProduct(doc.m_strImagePath, 1);
         if (result != 1) return ProductChoice::Refused;
+        // Other windows showing the GeoTIFF written show it as it now is.
+        platform::fileWritten(doc.m_strOutputPath);
         doc.m_strImagePath = doc.m_strOutputPath;
         doc.m_strExtension = m_utilities.GetExtension(doc.m_strImagePath);
         doc.m_state.strPath = doc.m_strImagePath;
         // The document is the GeoTIFF now: opening the product again opens the product.
         doc.SetPathName(doc.m_strImagePath);
-        ReopenOthersShowing(doc.m_strImagePath);
         // Opened again as the GeoTIFF written; never as a product a second time.
         return m_utilities.IsProductExtension(doc.m_strExtension) ? ProductChoice::Refused : ProductChoice::Converted;
     }
@@ -382,23 +384,22 @@ void CSkyloomView::OnUpdate(platform::CView*, long hint) {
     }
 }
 
-void CSkyloomView::ReopenIfReplaced() {
-    const std::string written = m_fileFormats.m_writtenPath;
-    if (m_pDoc && !written.empty() && raster::IsSameFile(written, m_pDoc->m_strImagePath)) ReopenImage();
-    ReopenOthersShowing(written);
+// Taken once: a later command that writes nothing does not show the file again.
+void CSkyloomView::ReopenIfReplaced(const platform::CDocument* displayFrom) {
+    platform::fileWritten(std::exchange(m_fileFormats.m_writtenPath, std::string()), displayFrom);
 }
 
-// Another document showing a file just written over shows it as it now is too.
-void CSkyloomView::ReopenOthersShowing(const std::string& written) {
+void CSkyloomView::ShowWrittenFile(const std::string& written, const platform::CDocument* displayFrom) {
     CSkyloomApp* app = AfxGetApp();
     if (!app || written.empty()) return;
-    for (CSkyloomDoc* other : app->Documents()) {
-        if (other == GetDocument() || !raster::IsSameFile(written, other->m_strImagePath)) continue;
-        if (auto* view = dynamic_cast<CSkyloomView*>(other->m_pDisplayWnd)) view->ReopenImage();
+    for (CSkyloomDoc* doc : app->Documents()) {
+        if (!raster::IsSameFile(written, doc->m_strImagePath)) continue;
+        if (auto* view = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd))
+            view->ReopenImage(doc == displayFrom ? AfterWrite::ShowAsSaved : AfterWrite::KeepDisplay);
     }
 }
 
-void CSkyloomView::ReopenImage() {
+void CSkyloomView::ReopenImage(AfterWrite after) {
     m_pDoc = GetDocument();
     if (!m_pDoc) return;
     CSkyloomDoc& doc = *m_pDoc;
@@ -414,21 +415,35 @@ void CSkyloomView::ReopenImage() {
     if (loaded) {
         doc.m_state.zoom = 1;
         m_zoomRect.moveTopLeft(QPoint(0, 0));
+        KeepShownBandsInFile();
     }
     if (!header || (loaded && LoadFittingWindow() != 1)) {
         CloseReplacedImage();
         return;
     }
-    if (loaded) ShowReloaded();
+    if (loaded) ShowReloaded(after);
     // The read-outs were of the file replaced.
     if (CMainFrame* frame = AfxGetMainWnd()) frame->ClearReadouts();
 }
 
-// The stretch shown is made again on the new rows, or the rows show unstretched; the
-// marker and the area of interest stay on the picture.
-void CSkyloomView::ShowReloaded() {
+void CSkyloomView::KeepShownBandsInFile() {
     CSkyloomDoc& doc = *m_pDoc;
-    StretchAgain();
+    const int bands = doc.m_display.bands;
+    const auto inFile = [bands](int band) { return band >= 0 && band < bands; };
+    if (bands < 1 || (inFile(doc.m_redBand) && inFile(doc.m_greenBand) && inFile(doc.m_blueBand))) return;
+    doc.m_redBand = 0;
+    doc.m_greenBand = bands < 2 ? 0 : 1;
+    doc.m_blueBand = bands < 3 ? 0 : 2;
+}
+
+// The stretch shown is made again on the new rows, or the rows show unstretched, or
+// the file as saved; the marker and the area of interest stay on the picture.
+void CSkyloomView::ShowReloaded(AfterWrite after) {
+    CSkyloomDoc& doc = *m_pDoc;
+    if (after == AfterWrite::ShowAsSaved)
+        DropBurntDisplay();
+    else
+        StretchAgain();
     const int w = std::max(doc.m_displayWidth, 1), h = std::max(doc.m_displayHeight, 1);
     m_aoiRect = platform::keptInside(m_aoiRect, QRect(0, 0, w, h));
     platform::CPoint& click = doc.m_state.ptClick;
@@ -436,6 +451,21 @@ void CSkyloomView::ShowReloaded() {
     click.y = int(std::clamp<long long>(click.y, 0, std::max<long long>(doc.m_display.rows, 1) - 1));
     UpdateMarker();
     Invalidate();
+}
+
+void CSkyloomView::DropBurntDisplay() {
+    CSkyloomDoc& doc = *m_pDoc;
+    m_histoWorking.DestroyWindow();
+    m_bStretchActive = false;
+    doc.ResetDisplaySettings();
+    m_brightness = doc.m_brightness;
+    m_contrast = doc.m_contrast;
+    if (m_pBrightContrast->HasWindow()) {
+        m_pBrightContrast->m_nBrightness = m_brightness;
+        m_pBrightContrast->m_nContrast = m_contrast;
+        m_pBrightContrast->OnInitDialog();
+    }
+    BuildDisplay();
 }
 
 void CSkyloomView::CloseReplacedImage() {

@@ -56,9 +56,16 @@ public:
     int OpenImage();
     // The initial update refused the file: the application closes the document.
     bool OpenRefused() const { return m_openRefused; }
-    // After a crop or a burnt-in save replaced the open file: its header is read again
-    // and a loaded image loaded again, so the views show the file as it now is.
-    void ReopenImage();
+    // How a document shows its file after a writer replaced it: the display as it was
+    // (a crop keeps the samples, and the stretch shown is made again), or, when the
+    // writer burnt this document's display into the file, the file as saved.
+    enum class AfterWrite { KeepDisplay, ShowAsSaved };
+    // After a writer replaced the open file: its header is read again and a loaded
+    // image loaded again, so the views show the file as it now is.
+    void ReopenImage(AfterWrite after = AfterWrite::KeepDisplay);
+    // The program's answer to platform::fileWritten: every document that shows the
+    // file written shows it as it now is; `displayFrom` shows it as saved.
+    static void ShowWrittenFile(const std::string& written, const platform::CDocument* displayFrom);
     // 1 loaded, 0 not loaded.
     int LoadImage();
     long OnLoadChosenBands(unsigned long wParam = 0, long lParam = 0);
@@ -234,15 +241,19 @@ private:
     void OpenProduct();
     enum class ProductChoice { Converted, Display, Refused };
     ProductChoice ConvertProduct();
-    // Reopens the file when the last writer of the format handler replaced it.
-    void ReopenIfReplaced();
+    // Shows again the file that the last writer of the format handler wrote.
+    void ReopenIfReplaced(const platform::CDocument* displayFrom = nullptr);
     // 1 loaded, 0 not: the load with the window fitted to the image, as at the first.
     int LoadFittingWindow();
-    void ShowReloaded();
+    void ShowReloaded(AfterWrite after);
+    // The display burnt into the file is the file's own now: no stretch, identity
+    // tables, neutral brightness and contrast, as when it is first opened.
+    void DropBurntDisplay();
+    // Bands the replaced file no longer has give way to the Load Tool's first choice.
+    void KeepShownBandsInFile();
     // A stretch shown, made again on rows just loaded: limits set on the sheet as they
     // were, a computed stretch computed afresh; without a sheet the rows show as loaded.
     void StretchAgain();
-    void ReopenOthersShowing(const std::string& written);
     // Closes the document whose file was replaced by one it cannot show, saying so.
     void CloseReplacedImage();
     int DispatchLoad(const std::string& ext);

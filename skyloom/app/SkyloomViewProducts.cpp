@@ -97,12 +97,13 @@ void CSkyloomView::OnNoaaLoad(int mode) {
         return;
     }
     if (m_fileFormats.LoadNoaaProduct(doc.m_strImagePath, 1) != 1) return;
-    // The GeoTIFF written is opened in this document, as the Yes road of opening does.
+    // The GeoTIFF written is opened in this document, as the Yes road of opening does;
+    // other windows showing it show it as it now is.
+    platform::fileWritten(doc.m_strOutputPath);
     doc.m_strImagePath = doc.m_strOutputPath;
     doc.m_strExtension = m_utilities.GetExtension(doc.m_strImagePath);
     doc.m_state.strPath = doc.m_strImagePath;
     doc.SetPathName(doc.m_strImagePath);
-    ReopenOthersShowing(doc.m_strImagePath);
     doc.m_state.bImageLoaded = 0;
     OpenImage();
 }
@@ -190,5 +191,5 @@ void CSkyloomView::OnClassifySignatures() {
     auto output = platform::GetSaveFileName(request);
     if (!output || output->empty()) return;
     auto progress = platform::makeProgress();
-    m_pClassSignatures->Classify(m_pDoc->m_strImagePath, *output, *progress);
+    if (m_pClassSignatures->Classify(m_pDoc->m_strImagePath, *output, *progress) == 1) platform::fileWritten(*output);
 }

@@ -37,8 +37,9 @@ void CSkyloomView::OnFileSaveAs() {
     case SaveWriter::MrzToBmp: m_fileFormats.ExportBmp(plan.destination); break;
     case SaveWriter::None: break;
     }
-    // Saved onto the open file: the document shows the file as it now is.
-    ReopenIfReplaced();
+    // Saved onto the open file: the document shows the file as saved, its display
+    // (table, brightness and contrast) being in the samples now.
+    ReopenIfReplaced(m_pDoc);
 }
 
 // Burn Lut writes the image through Save As, whose GeoTIFF branch burns the table in.

@@ -11,6 +11,7 @@
 #include "raster/gui/InfoDialog.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/app/Skyloom.h"
+#include "skyloom/app/SkyloomDocCommands.h"
 #include "skyloom/app/SkyloomGlobals.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/ViewMapping.h"
@@ -304,6 +305,10 @@ void CSkyloomView::OnCrop() {
         if (doc.m_bTracker) doc.m_bAoiMode = 1;
     } else {
         doc.m_bAoiMode = 0;
+    }
+    if (!doc.m_bAoiMode || !doc.m_bTracker) {
+        if (const CSkyloomDocCommands* commands = CSkyloomDocCommands::Of(&doc)) commands->SayWhyNoCrop();
+        return;
     }
     CropToAoi();
 }

@@ -25,12 +25,15 @@ CSkyloomDoc::CSkyloomDoc() {
     for (auto& image : m_image) image.SetMrzDefaults();
     m_display.ResetBandRanges();
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < DOC_LUT_SIZE; ++i) {
-            m_displayLut[c][i] = static_cast<std::uint16_t>(i);
-            m_pseudoColorLut[c][i] = static_cast<std::uint16_t>(i);
-        }
+        for (int i = 0; i < DOC_LUT_SIZE; ++i) m_pseudoColorLut[c][i] = static_cast<std::uint16_t>(i);
     if (ownedObjectsFactory()) ownedObjectsFactory()(*this);
     for (int i = 0; i < 256; ++i) m_lutRed[i] = m_lutGreen[i] = m_lutBlue[i] = i;
+    ResetDisplaySettings();
+}
+
+void CSkyloomDoc::ResetDisplaySettings() {
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < DOC_LUT_SIZE; ++i) m_displayLut[c][i] = static_cast<std::uint16_t>(i);
     m_brightness = 127;
     m_contrast = 100;
 }

@@ -114,6 +114,9 @@ public:
 
     // Frees the three row tables (the overview view does so when it is destroyed).
     void FreeDisplayRows();
+    // The display a newly opened image starts with: identity display tables, neutral
+    // brightness (127) and contrast (100).
+    void ResetDisplaySettings();
 
     OwnedPtr<CLayers> m_pLayers;
     OwnedPtr<CVectorProps> m_pVectorProps;

@@ -1,5 +1,6 @@
 #include "ChartDlg.h"
 
+#include "platform/core/Document.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/ChartControl.h"
 #include "skyloom/app/Hints.h"
@@ -447,7 +448,10 @@ int CChartDlg::SaveSarCorrected(const std::string& input, const std::string& out
     }
     s.channelBands = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     std::unique_ptr<platform::IProgress> progress = platform::makeProgress();
-    return sar::SaveSarCorrected(input, output, s, *progress);
+    const int result = sar::SaveSarCorrected(input, output, s, *progress);
+    // Brightness and contrast are in the samples now.
+    if (result == 1) platform::fileWritten(output, m_pDoc);
+    return result;
 }
 
 void CChartDlg::OnProfiler() {

@@ -1,5 +1,6 @@
 #include "ColorRamp.h"
 
+#include "platform/core/Document.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/gui/GridControl.h"
@@ -193,7 +194,8 @@ void CColorRamp::OnSaveAs() {
     std::optional<colour::ValueClasses> classes;
     if (band >= 0 && band < DOC_MAX_BANDS)
         classes = colour::ValueClasses{m_pDoc->m_display.minValue[band], m_pDoc->m_display.maxValue[band]};
-    colour::WritePaletteBand(m_pDoc->m_strImagePath, *path, band, RampTable(), classes, m_pProgress.get());
+    if (colour::WritePaletteBand(m_pDoc->m_strImagePath, *path, band, RampTable(), classes, m_pProgress.get()) == 1)
+        platform::fileWritten(*path);
 }
 
 void CColorRamp::OnReset() {

@@ -2,9 +2,9 @@
 
 #include "UserFilter.h"
 
+#include "platform/core/Document.h"
 #include "platform/core/Messages.h"
 #include "platform/gui/DataExchange.h"
-#include "raster/core/SafeReplace.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -307,10 +307,9 @@ std::string CFilterDialog::AskOutput(const char* ext) {
     return filefilter::OutputName(*chosen, m_pDoc->m_strImageTitle, ext);
 }
 
-// A file written over the open image is shown as it now is.
+// A file written over an open image is shown as it now is.
 void CFilterDialog::Finished(int result, const std::string& output) {
-    if (result == 1 && m_pDoc && raster::IsSameFile(output, m_pDoc->m_strImagePath))
-        m_pDoc->UpdateAllViews(nullptr, HINT_RELOAD_IMAGE);
+    if (result == 1) platform::fileWritten(output);
 }
 
 void CFilterDialog::ApplyToMrz() {

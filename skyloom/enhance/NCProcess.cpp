@@ -1,5 +1,6 @@
 #include "NCProcess.h"
 
+#include "platform/core/Document.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "skyloom/enhance/NaturalColour.h"
@@ -99,7 +100,9 @@ void CNCProcess::OnRun() {
 }
 
 bool CNCProcess::Process(const std::string& input, const std::string& output) {
-    return colour::ProcessNaturalColour(input, output, m_pProgress.get());
+    if (!colour::ProcessNaturalColour(input, output, m_pProgress.get())) return false;
+    platform::fileWritten(output);
+    return true;
 }
 
 void CNCProcess::NaturalColorPixel(const std::uint8_t* input, std::uint8_t* output, int column, int samples) {

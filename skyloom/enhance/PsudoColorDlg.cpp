@@ -1,5 +1,6 @@
 #include "PsudoColorDlg.h"
 
+#include "platform/core/Document.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "platform/gui/GridControl.h"
@@ -175,15 +176,17 @@ void CPsudoColorDlg::OnToImage() {
     if (!m_pDoc) return;
     if (m_pDoc->m_display.bands > 1 && platform::AfxMessageBox(kAskOneBand, platform::MB_YESNO) != platform::IDYES)
         return;
-    colour::WritePaletteImage(m_pDoc->m_strImagePath, m_table, m_pProgress.get());
+    if (colour::WritePaletteImage(m_pDoc->m_strImagePath, m_table, m_pProgress.get()) == 1)
+        platform::fileWritten(m_pDoc->m_strImagePath);
 }
 
 void CPsudoColorDlg::OnSaveAs() {
     if (!m_pDoc) return;
     const auto path = colour::AskPaletteFile();
     if (!path) return;
-    colour::WritePaletteBand(m_pDoc->m_strImagePath, *path, m_pDoc->m_redBand, m_table, std::nullopt,
-                             m_pProgress.get(), true);
+    if (colour::WritePaletteBand(m_pDoc->m_strImagePath, *path, m_pDoc->m_redBand, m_table, std::nullopt,
+                                 m_pProgress.get(), true) == 1)
+        platform::fileWritten(*path);
 }
 
 void CPsudoColorDlg::OnReset() {

@@ -8,6 +8,8 @@
 
 class CFileFormats;
 
+inline constexpr const char* kMsgCropNotSupported = "Crop not supported for this format";
+
 enum class GeoTiffCropEntry {
     Image,  // CropImage: checks the extension and the free space first
     Tiled,  // CropTiledGeoTiff

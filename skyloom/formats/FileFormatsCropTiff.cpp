@@ -110,7 +110,7 @@ private:
 
 std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entry) {
     if (entry == GeoTiffCropEntry::Image && lower(m_doc.m_strExtension) != "tif") {
-        platform::AfxMessageBox("Crop not supported for this format");
+        platform::AfxMessageBox(kMsgCropNotSupported);
         return -1;
     }
     if (!OpenSource(entry)) return -1;

@@ -113,8 +113,8 @@ public:
     void RedrawView();
 
     // Polygon image extraction: the source image (m_strImagePath) copied with every
-    // pixel outside the layer's polygons set to 0.
-    void ExtractImage();
+    // pixel outside the layer's polygons set to 0. The path written, or empty.
+    std::string ExtractImage();
     bool BuildClipRegion();
     bool MakeRecordRegion(clip::ClipRegion& region, const shp::ShapeRecord& record);
     // Whether a pixel of the last extraction's source lies in the clip region.

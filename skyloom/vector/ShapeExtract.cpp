@@ -50,15 +50,15 @@ void ZeroOutside(std::uint8_t* row, int cols, std::size_t pixelBytes, const std:
 
 }  // namespace
 
-void CShape::ExtractImage() {
+std::string CShape::ExtractImage() {
     if (ShapeType() != shp::kPolygon) {
         platform::AfxMessageBox("Operation is applicable only for polygons");
-        return;
+        return {};
     }
     // A hidden layer extracts nothing: say so before a file name is asked for.
     if (m_bVisible == 0) {
         platform::AfxMessageBox("The layer is hidden: show it (Visible) to extract the image under it.");
-        return;
+        return {};
     }
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Save;
@@ -66,12 +66,12 @@ void CShape::ExtractImage() {
     request.initialName = "output.tif";
     request.filter = "(*.tif)|*.tif|";
     const auto output = platform::GetSaveFileName(request);
-    if (!output) return;
+    if (!output) return {};
     if (!BuildClipRegion()) {
         platform::AfxMessageBox("Unable to clip");
-        return;
+        return {};
     }
-    WriteClippedImage(m_strImagePath, *output);
+    return WriteClippedImage(m_strImagePath, *output) ? *output : std::string();
 }
 
 bool CShape::BuildClipRegion() {

@@ -2,9 +2,11 @@
 // A started main display program for tests: its profile and install directory in a
 // fresh folder, message boxes and dialogs scripted, the start-up picture gone.
 #include "skyloom/app/ChildFrm.h"
+#include "skyloom/app/LoadToolDlg.h"
 #include "skyloom/app/MainFrm.h"
 #include "skyloom/app/Skyloom.h"
 #include "skyloom/app/SkyloomDocCommands.h"
+#include "skyloom/app/SkyloomView.h"
 #include "skyloom/app/Splash.h"
 
 #include "raster/core/ImageInfo.h"
@@ -19,6 +21,8 @@
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPushButton>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -26,6 +30,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,10 +127,27 @@ protected:
 
     platform::CommandState State(int id) { return Frame().GetCommandRoute().Update(id); }
 
+    // The picture of a window newly opened on a copy of the file, its first bands
+    // loaded: the file's own display, with nothing of another window's.
+    QImage FreshPicture(const std::string& path) {
+        const std::string copy = dir.file("fresh_" + std::to_string(++m_fresh) + ".tif");
+        std::filesystem::copy_file(path, copy);
+        CSkyloomDoc* doc = app->OpenDocumentFile(copy);
+        Flush();
+        if (!doc || !doc->m_pLoadTool) return {};
+        doc->m_pLoadTool->findChild<QPushButton*>("1030")->click();
+        Flush();
+        const auto* view = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+        return view && view->Bitmap() ? *view->Bitmap() : QImage();
+    }
+
     sky::testing::TempDir dir;
     sky::testing::ScriptedUi ui;
     std::unique_ptr<CSkyloomApp> app;
     CSkyloomApp::StartResult result = CSkyloomApp::StartResult::Failed;
+
+private:
+    int m_fresh = 0;
 };
 
 }  // namespace shelltest

@@ -14,11 +14,13 @@
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/vector/Layers.h"
 #include "skyloom/vector/gui/VectorAttributes.h"
+#include "skyloom/vector/gui/VectorProps.h"
 #include "skyloom/vector/tests/ShapeFixture.h"
 
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -228,6 +230,41 @@ TEST_F(LayersOverlay, PrintsTheLayersOverTheWholePrintedImage) {
     EXPECT_EQ(layers.m_nViewWidth, child->m_printSize.width());
     EXPECT_EQ(layers.m_dOriginX, 500000.0 + 30 * child->m_window.left);
     EXPECT_EQ(layers.m_dSpanX, double(child->m_size));
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
+// The layer cut onto the open file through the extract icon: the window shows the
+// file as it now is at once, and its values are the file's, 0 outside the square.
+TEST_F(LayersOverlay, AnExtractionOntoTheOpenFileShowsTheCut) {
+    Start();
+    Frame().resize(1000, 800);
+    CSkyloomDoc* doc = OpenWithLayer();
+    ASSERT_NE(doc, nullptr);
+    CSkyloomView* view = Overview(doc);
+    const std::string path = doc->m_strImagePath;
+    // The image the layer overlays, as a layer added in the dialog takes it.
+    doc->m_pLayers->m_pLayers[0]->m_strImagePath = path;
+    ASSERT_TRUE(Frame().Commands().Execute(ID_VECTOR_PROPERTIES));
+    ui.answerDialogs({path});
+    ASSERT_TRUE(doc->m_pVectorProps->m_btnExtract->isEnabled());
+    doc->m_pVectorProps->m_btnExtract->click();
+    Flush();
+    const std::optional<fixture::Image> cut = fixture::readImage(path);
+    ASSERT_TRUE(cut) << ui.lastText();
+    ASSERT_EQ(cut->at(0, 20, 20), 0.0) << ui.lastText();
+    ASSERT_EQ(cut->at(0, 65, 75), double((65 + 75) % 200));
+    ASSERT_EQ(doc->m_state.bImageLoaded, 1);
+    ASSERT_EQ(doc->m_display.stepX, 1);
+    struct Case {
+        const char* where;
+        int x, y;
+        double value;  // of every band in the file
+    } cases[] = {{"outside, top left", 20, 20, 0}, {"outside, right", 120, 65, 0}, {"inside", 75, 65, 140}};
+    for (const Case& c : cases) {
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(doc->m_ppFloatRows[c.y][3 * c.x + b], c.value) << c.where << ", band " << b;
+        if (c.value == 0) EXPECT_EQ(view->Bitmap()->pixel(c.x, c.y), qRgb(0, 0, 0)) << c.where;
+    }
     EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
 

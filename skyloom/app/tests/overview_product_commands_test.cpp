@@ -522,6 +522,21 @@ TEST_F(SignatureCommands, FourClassesFromAreasClassifyTheBlocks) {
     CSkyloomDoc* classes = Open(out);
     ASSERT_NE(classes, nullptr);
     EXPECT_EQ(classes->m_display.bands, 1);
+
+    // Classified onto the open file: its window shows the class image, its one band.
+    AfxGetMainWnd()->ActivateFrame(AfxGetMainWnd()->FramesOf(doc).front());
+    ui.messages.clear();
+    ui.answerDialogs({doc->m_strImagePath});
+    ASSERT_TRUE(Run(ID_CLASSIFY_SIGNATURES));
+    ASSERT_EQ(MessageTexts(), "[Classification Completed]");
+    ASSERT_EQ(doc->m_display.bands, 1);
+    ASSERT_EQ(doc->m_state.bImageLoaded, 1);
+    EXPECT_EQ(doc->m_redBand, 0);
+    EXPECT_EQ(doc->m_blueBand, 0);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(doc->m_ppFloatRows[5][3 * 5 + c], 1.0f) << c;
+        EXPECT_EQ(doc->m_ppFloatRows[20][3 * 30 + c], 4.0f) << c;
+    }
 }
 
 TEST_F(SignatureCommands, CancelledNumberAddsNothingAndThreeBandsAreNotOffered) {

@@ -71,6 +71,18 @@ protected:
 
     static CHistoSheet* SheetOf(CHistoWorking& engine) { return dynamic_cast<CHistoSheet*>(engine.m_pSheet.get()); }
 
+    // Create New, then the red page's Initial and Final sliders released at the limits.
+    CHistoSheet* StretchRed(CSkyloomView* view, int initial, int final) {
+        if (!Frame().Commands().Execute(ID_CREATE_LUT)) return nullptr;
+        CHistoSheet* sheet = SheetOf(view->m_histoWorking);
+        if (!sheet) return nullptr;
+        Release(sheet->m_pageRed.findChild<QSlider*>("2001"), initial);
+        Flush();
+        Release(sheet->m_pageRed.findChild<QSlider*>("2002"), final);
+        Flush();
+        return sheet;
+    }
+
     // Every pixel of a 16 x 16 bitmap is its bands' levels through the channels' rules.
     static void ExpectBitmap(const QImage& bitmap, const Rule& red, const Rule& green, const Rule& blue,
                              const std::string& what, QPoint offset = {}) {
@@ -236,13 +248,8 @@ TEST_F(Stretch, ACropOntoTheOpenFileShowsTheNewFileStretched) {
     Flush();
     auto* view = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(Frame().Commands().Execute(ID_CREATE_LUT));
-    CHistoSheet* sheet = SheetOf(view->m_histoWorking);
+    CHistoSheet* sheet = StretchRed(view, 12, 100);
     ASSERT_NE(sheet, nullptr);
-    Release(sheet->m_pageRed.findChild<QSlider*>("2001"), 12);
-    Flush();
-    Release(sheet->m_pageRed.findChild<QSlider*>("2002"), 100);
-    Flush();
     auto* frame = dynamic_cast<QWidget*>(view->parentWidget());
     while (frame && !frame->inherits("QMdiSubWindow")) frame = frame->parentWidget();
     ASSERT_NE(frame, nullptr);
@@ -314,6 +321,39 @@ TEST_F(Stretch, BurnLutAfterALinearStretchFollowsItsTable) {
         for (int r = 0; r < 16; ++r)
             for (int c = 0; c < 16; ++c)
                 ASSERT_EQ(image->at(b, r, c), linear(Level(b, r, c))) << b << " " << r << " " << c;
+}
+
+// Saved as a GeoTIFF onto the open file under red 12..100 and a brighter display:
+// the table and the brightness are in the file now, so the window shows the file as
+// saved, as a window newly opened on it does, not stretched and brightened again.
+TEST_F(Stretch, ABurntInSaveOntoTheOpenFileShowsTheFileAsSaved) {
+    CSkyloomView* view = OpenScene();
+    ASSERT_NE(view, nullptr);
+    CHistoSheet* sheet = StretchRed(view, 12, 100);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_BRIGHT_CONTRAST));
+    CBrightContrast& dlg = *view->m_pBrightContrast;
+    Release(dlg.m_sliderBrightness, 147);
+    Flush();
+    ASSERT_EQ(doc->m_brightness, 147);
+    const stretch::Table red = stretch::MinMaxTable({12, 100});
+    ASSERT_EQ(qRed(view->Bitmap()->pixel(5, 2)), std::min(red[Red(2, 5)] + 20, 255));
+
+    ui.answerDialogs({path});
+    ASSERT_TRUE(Frame().Commands().Execute(ID_FILE_SAVE_AS));
+    Flush();
+    const std::optional<fixture::Image> saved = fixture::readImage(path);
+    ASSERT_TRUE(saved) << ui.lastText();
+    ASSERT_EQ(saved->at(0, 2, 5), std::min(red[Red(2, 5)] + 20, 255));
+
+    EXPECT_EQ(*view->Bitmap(), FreshPicture(path));
+    EXPECT_FALSE(view->m_bStretchActive);
+    EXPECT_FALSE(sheet->HasWindow());
+    EXPECT_EQ(doc->m_brightness, 127);
+    EXPECT_EQ(doc->m_contrast, 100);
+    EXPECT_EQ(dlg.m_sliderBrightness->value(), 127);
+    for (int v = 0; v < 256; ++v) ASSERT_EQ(doc->m_displayLut[0][v], v) << v;
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
 
 TEST_F(Stretch, BrightnessAndContrastWindow) {

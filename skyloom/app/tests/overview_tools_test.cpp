@@ -5,6 +5,7 @@
 
 #include "skyloom/app/LoadToolDlg.h"
 #include "skyloom/app/Skyloom.h"
+#include "skyloom/app/SkyloomChild.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/SkyloomView.h"
 #include "skyloom/app/ViewMapping.h"
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -372,6 +374,53 @@ TEST_F(Tools, CropOfAnMrzClearsTheRequest) {
     doc->m_pLoadTool->hide();
     ASSERT_TRUE(Frame().Commands().Execute(ID_CHANGE_BANDS));
     EXPECT_FALSE(doc->m_pLoadTool->isVisible());
+}
+
+// A Crop that cannot act says why, in the overview and in a full-resolution window:
+// there is no area of interest (the tracker is off), or the format is not cropped.
+// No Subset dialog, no file dialog, nothing written.
+TEST_F(Tools, CropThatCannotActSaysWhy) {
+    CSkyloomView* view = OpenFitted();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(doc->m_bTracker, 0);
+    const std::string noArea = "There is no area of interest to crop.";
+    const std::string useTracker = "Press the \"use tracker\" button, draw the area over the image, then Crop.";
+    const std::string mrz = dir.file("scene.mrz");
+    shelltest::WriteSmallPicture(mrz);
+    struct Case {
+        const char* name;
+        std::function<void()> activate;
+        std::string text, detail;
+    } cases[] = {
+        {"overview without an area of interest", [&] { AfxGetMainWnd()->ActivateFrame(AfxGetMainWnd()->FramesOf(doc).front()); },
+         noArea, useTracker},
+        {"full-resolution window without an area of interest",
+         [&] {
+             AfxGetMainWnd()->ActivateFrame(AfxGetMainWnd()->FramesOf(doc).front());
+             ASSERT_TRUE(Frame().Commands().Execute(ID_VIEW_FULL_RES));
+             Flush();
+             ASSERT_NE(dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView()), nullptr);
+         },
+         noArea, useTracker},
+        {"an .mrz image",
+         [&] {
+             ASSERT_NE(app->OpenDocumentFile(mrz), nullptr);
+             Flush();
+         },
+         "Crop not supported for this format", mrz + ": only GeoTIFF and product imagery are cropped."},
+    };
+    for (const Case& c : cases) {
+        c.activate();
+        ui.messages.clear();
+        const std::size_t dialogs = ui.dialogs.size();
+        ASSERT_TRUE(Frame().Commands().Execute(ID_CROP)) << c.name;
+        Flush();
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.text}) << c.name;
+        if (!ui.messages.empty()) EXPECT_EQ(ui.messages.back().detail, c.detail) << c.name;
+        EXPECT_EQ(ui.dialogs.size(), dialogs) << c.name;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.name;
+    }
+    EXPECT_EQ(doc->m_bAoiMode, 0);
 }
 
 TEST_F(Tools, HeaderDumpBandsModesAndStatistics) {

@@ -426,6 +426,29 @@ TEST_F(Values, SarSaveEqualsThePreviewAndListsItsMeans) {
     }
 }
 
+// The corrected image saved onto the open file, under a brighter display: the
+// brightness is in the samples now, so the window shows the file as saved, as a window
+// newly opened on it does, its values the file's.
+TEST_F(Values, ASarSaveOntoTheOpenFileShowsTheFileAsSaved) {
+    CSkyloomView* view = OpenScene(3, 90, 60);
+    ASSERT_NE(view, nullptr);
+    view->m_brightness = doc->m_brightness = 147;
+    ASSERT_TRUE(Frame().Commands().Execute(ID_DATA_PROFILE));
+    CChartDlg& dlg = *view->m_pChartDlg;
+    dlg.m_checkSar->click();
+    dlg.m_comboProcess->setCurrentIndex(1);
+    dlg.OnSettingsChanged();
+    ui.answerDialogs({path});
+    dlg.findChild<QToolButton*>("1218")->click();
+    Flush();
+    const auto image = fixture::readImage(path);
+    ASSERT_TRUE(image) << ui.lastText();
+    EXPECT_EQ(doc->m_brightness, 127);
+    EXPECT_EQ(view->m_brightness, 127);
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(doc->m_ppFloatRows[20][3 * 30 + b], image->at(b, 20, 30)) << b;
+    EXPECT_EQ(*view->Bitmap(), FreshPicture(path));
+}
+
 // The correction reads and writes GeoTIFFs: on an ".mrz" display the dialog says so
 // before anything is tried, and offers nothing that would fail.
 TEST_F(Values, SarAlgOnAnMrzSaysItNeedsAGeoTiff) {

@@ -671,6 +671,37 @@ TEST_F(Overview, AReplacedFileThatCannotBeShownClosesItsWindow) {
     EXPECT_EQ(std::find(docs.begin(), docs.end(), doc), docs.end());
 }
 
+// A writer that leaves fewer bands in the open file than the window shows (a class
+// image, a palette band, a band ratio): the window shows the bands the file has, as
+// the Load Tool first offers them, rather than closing.
+TEST_F(Overview, AFileWrittenWithFewerBandsShowsTheBandsItHas) {
+    struct Case {
+        int bands;
+        int red, green, blue;  // 0-based, as shown afterwards
+    } cases[] = {{1, 0, 0, 0}, {2, 0, 1, 0}};
+    for (const Case& c : cases) {
+        const std::string path = dir.file("scene" + std::to_string(c.bands) + ".tif");
+        WriteGeoTiff(path, 40, 30, 4, DefaultSample);
+        CSkyloomDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        Load(doc, 4, 3, 2);
+        const Sample written = [](int b, int r, int c) { return DefaultSample(b + 1, r, c); };
+        WriteGeoTiff(path, 20, 15, c.bands, written);
+        platform::fileWritten(path);
+        QApplication::processEvents();
+        const auto docs = app.Documents();
+        ASSERT_NE(std::find(docs.begin(), docs.end(), doc), docs.end()) << c.bands << ": " << ui.lastText();
+        EXPECT_EQ(doc->m_redBand, c.red) << c.bands;
+        EXPECT_EQ(doc->m_greenBand, c.green) << c.bands;
+        EXPECT_EQ(doc->m_blueBand, c.blue) << c.bands;
+        ExpectSameImage(*ViewOf(doc)->Bitmap(), ExpectedImage(20, 15, written, c.red, c.green, c.blue),
+                        "the file written");
+        EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+        app.CloseDocument(doc);
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(Overview, SaveAsRefusalsAreTold) {
     const std::string mrz = dir.file("source.mrz");
     WriteMrz8(mrz, 8, 6, 3, DefaultSample);

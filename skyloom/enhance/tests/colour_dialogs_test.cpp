@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -301,6 +302,62 @@ TEST_F(ColourDialogs, RampSavesSixteenBitsWithItsMap) {
     EXPECT_EQ(r[402], colour::ShownLevel(table.level[0][201]) * 257);  // 402 lies in class 201
     EXPECT_EQ(b[65535], colour::ShownLevel(table.level[2][255]) * 257);
     XTIFFClose(tif);
+}
+
+// Every palette and natural-colour file written is told to the program, which shows
+// it again wherever it is open (the open image itself, for To Image); a write that
+// did not happen is not.
+TEST_F(ColourDialogs, EachFileWrittenIsToldToTheProgram) {
+    fixture::TiffRecipe s;
+    s.cols = 9;
+    s.rows = 5;
+    s.bands = 4;
+    const std::string image = dir.file("scene.tif"), out = dir.file("out.tif");
+    ASSERT_TRUE(fixture::writeTiff(image, s));
+    doc.m_strImagePath = image;
+    CPsudoColorDlg pseudo(nullptr);
+    pseudo.m_pDoc = &doc;
+    pseudo.Create();
+    CColorRamp ramp(nullptr);
+    ramp.m_pDoc = &doc;
+    ramp.Create();
+    CNCProcess natural;
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string told;  // empty: nothing written, nothing told
+    } cases[] = {
+        {"palette Save As", [&] { ui.answerDialogs({out}); Run(&pseudo, CPsudoColorDlg::ID_SAVE_AS); }, out},
+        {"palette Save As cancelled", [&] { ui.answerDialogs({""}); Run(&pseudo, CPsudoColorDlg::ID_SAVE_AS); }, ""},
+        {"ramp Save As", [&] { ui.answerDialogs({out}); Run(&ramp, CColorRamp::ID_SAVE_AS); }, out},
+        {"To Image", [&] { Run(&pseudo, CPsudoColorDlg::ID_TO_IMAGE); }, image},
+        {"natural colour",
+         [&] {
+             ui.answerDialogs({image, out});
+             natural.findChild<QPushButton*>("1226")->click();
+             natural.findChild<QPushButton*>("1227")->click();
+             natural.findChild<QPushButton*>("1229")->click();
+         },
+         out},
+        {"natural colour of three bands, refused",
+         [&] {
+             s.bands = 3;
+             ASSERT_TRUE(fixture::writeTiff(dir.file("three.tif"), s));
+             ui.answerDialogs({dir.file("three.tif")});
+             natural.findChild<QPushButton*>("1226")->click();
+             natural.findChild<QPushButton*>("1229")->click();
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(out);
+        sky::testing::WrittenFileRecorder written;
+        c.run();
+        using Written = sky::testing::WrittenFileRecorder::Written;
+        EXPECT_EQ(written.files, c.told.empty() ? std::vector<Written>{} : std::vector<Written>{{c.told}})
+            << c.name << ": " << ui.lastText();
+        EXPECT_EQ(std::filesystem::exists(out), !c.told.empty() && c.told == out) << c.name;
+    }
 }
 
 TEST_F(ColourDialogs, NaturalColourRunsWithBothPaths) {

@@ -316,6 +316,7 @@ TEST_F(FilterDialogTest, ApplyWritesTheFileOfTheLastPreview) {
     EXPECT_EQ(ui.lastText(), "No filter to apply: choose a filter and Preview it first");
     dlg.findChild<QComboBox*>("1066")->setEditText("EdgeDetect");
     Button(1052)->click();
+    sky::testing::WrittenFileRecorder written;
     ui.answerDialogs({dir.file("edges")});
     Button(1053)->click();
     ASSERT_EQ(ui.dialogs.size(), 1u);
@@ -323,11 +324,12 @@ TEST_F(FilterDialogTest, ApplyWritesTheFileOfTheLastPreview) {
     EXPECT_EQ(ui.dialogs[0].filter, "(*.mrz)|*.mrz|(*.*)|*.*|");
     ASSERT_TRUE(std::filesystem::exists(dir.file("edges.mrz")));
     EXPECT_EQ(std::filesystem::file_size(dir.file("edges.mrz")), bytes.size());
-    // Onto the open file itself: replaced, and the views load it again.
-    views.hints.clear();
+    // Each file written is told to the program, which shows it again wherever it is
+    // open: onto the open file itself too.
     ui.answerDialogs({src});
     Button(1053)->click();
-    EXPECT_EQ(views.hints, std::vector<long>{HINT_RELOAD_IMAGE});
+    using Written = sky::testing::WrittenFileRecorder::Written;
+    EXPECT_EQ(written.files, (std::vector<Written>{{dir.file("edges.mrz")}, {src}}));
 }
 
 }  // namespace

@@ -605,7 +605,8 @@ void CVectorProps::OnFind() {
 
 void CVectorProps::OnExtract() {
     if (!m_variant.extraction) return;
-    if (CShape* layer = ActiveLayer()) layer->ExtractImage();
+    // Cut onto an open image (the open one, when chosen): its window shows the cut.
+    if (CShape* layer = ActiveLayer()) platform::fileWritten(layer->ExtractImage());
 }
 
 // ---- pictures

@@ -339,9 +339,16 @@ TEST_F(VectorProps, ExtractIconCutsTheImageByTheActiveLayer) {
     layers.m_strImagePath = source;
     auto props = Make();
     Add(*props, Layer("a"));  // the square x 10 .. 30, y -90 .. -70: columns 10 .. 30, rows 70 .. 90
+    sky::testing::WrittenFileRecorder written;
+    ui.answerDialogs({""});  // cancelled: nothing written, nothing told
+    props->OnExtract();
+    EXPECT_TRUE(written.files.empty());
     ui.answerDialogs({dir.file("cut.tif")});
     props->OnExtract();
     EXPECT_EQ(ui.dialogs.back().title, "Save Extracted Image");
+    // The program is told, and shows the file again wherever it is open.
+    using Written = sky::testing::WrittenFileRecorder::Written;
+    EXPECT_EQ(written.files, std::vector<Written>{{dir.file("cut.tif")}});
     const auto cut = fixture::readImage(dir.file("cut.tif"));
     ASSERT_TRUE(cut.has_value()) << ui.lastText();
     EXPECT_EQ(cut->at(0, 5, 20), 0.0);
@@ -352,6 +359,7 @@ TEST_F(VectorProps, ExtractIconCutsTheImageByTheActiveLayer) {
     ui.answerDialogs({dir.file("other.tif")});
     tessmark->OnExtract();
     EXPECT_FALSE(std::filesystem::exists(dir.file("other.tif")));
+    EXPECT_EQ(written.files.size(), 1u);
 }
 
 TEST_F(VectorProps, TessmarkSendsItsOwnMessageAndHasNoExtraction) {
