@@ -4,12 +4,14 @@
 #include "raster/core/Utilities.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <memory>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -68,6 +70,23 @@ std::string SceneBlockText(const CImageInfo& i) {
 
 // ---- Reading ----------------------------------------------------------------------
 
+// Why a read of a block stopped: the field's 0-based place in the block, what it holds
+// and why it cannot be taken; a field the block does not hold has no reason.
+struct FieldFault {
+    int field = -1;  // -1: every field was read
+    std::string token;
+    const char* reason = nullptr;
+
+    bool Unreadable() const { return reason != nullptr; }
+    // The block ends at or before this field.
+    bool Missing(int at) const { return field >= 0 && field <= at && !reason; }
+};
+
+constexpr const char* kNotWhole = "not a whole number";
+constexpr const char* kNotNumber = "not a number";
+constexpr const char* kTooLarge = "a number too large for it";
+constexpr const char* kOutOfRange = "a number out of range for it";
+
 // The whitespace-separated fields of bytes [start, end] up to the first NUL.
 class FieldReader {
 public:
@@ -75,32 +94,45 @@ public:
         if (static_cast<std::size_t>(start) >= size) return;
         const std::size_t last = std::min<std::size_t>(static_cast<std::size_t>(end) + 1, size);
         std::string_view block(bytes + start, last - static_cast<std::size_t>(start));
-        block = block.substr(0, block.find('\0'));
-        m_text = block;
+        const std::size_t nul = block.find('\0');
+        m_cut = nul == std::string_view::npos;
+        m_text = block.substr(0, nul);
     }
 
     // Each reader stops at the first field it cannot read; the target keeps its value
     // and every later read fails too.
     bool Int(std::int32_t& out) {
+        std::string_view t;
+        if (!Next(t)) return false;
         std::int64_t v = 0;
-        if (!Integer(v) || v < INT32_MIN || v > INT32_MAX) return Fail();
+        const char* why = Whole(t, v);
+        if (!why && (v < INT32_MIN || v > INT32_MAX)) why = kTooLarge;
+        if (why) return Fail(t, why);
         out = static_cast<std::int32_t>(v);
         return true;
     }
     bool Units(std::int16_t& out) {
+        std::string_view t;
+        if (!Next(t)) return false;
         std::int64_t v = 0;
-        if (!Integer(v)) return Fail();
+        if (const char* why = Whole(t, v)) {
+            // "4294967295" as written for a negative units code.
+            std::uint64_t u = 0;
+            const char* first = Digits(t);
+            auto [q, ec] = std::from_chars(first, t.data() + t.size(), u);
+            if (ec != std::errc() || q == first) return Fail(t, ec == std::errc::result_out_of_range ? kTooLarge : why);
+            v = static_cast<std::int64_t>(u & 0xFFFFFFFFu);
+        }
         out = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(v) & 0xFFFFu));
         return true;
     }
     bool Real(double& out) {
         std::string_view t;
         if (!Next(t)) return false;
-        const char* first = t.data();
-        if (!t.empty() && t[0] == '+') ++first;
+        const char* first = Digits(t);
         double v = 0.0;
         auto [p, ec] = std::from_chars(first, t.data() + t.size(), v);
-        if (ec != std::errc() || p == first) return Fail();
+        if (ec != std::errc() || p == first) return Fail(t, ec == std::errc::result_out_of_range ? kOutOfRange : kNotNumber);
         out = v;
         return true;
     }
@@ -115,51 +147,99 @@ public:
         return true;
     }
 
+    const FieldFault& Fault() const { return m_fault; }
+
 private:
     bool Next(std::string_view& token) {
         if (m_failed) return false;
         const auto begin = m_text.find_first_not_of(" \t\r\n\v\f", m_pos);
-        if (begin == std::string_view::npos) return Fail();
+        if (begin == std::string_view::npos) return Fail({}, nullptr);
         auto stop = m_text.find_first_of(" \t\r\n\v\f", begin);
         if (stop == std::string_view::npos) stop = m_text.size();
         token = m_text.substr(begin, stop - begin);
         m_pos = stop;
+        ++m_taken;
         return true;
     }
-    bool Integer(std::int64_t& v) {
-        std::string_view t;
-        if (!Next(t)) return false;
-        const char* first = t.data();
-        if (!t.empty() && t[0] == '+') ++first;
+    static const char* Digits(std::string_view t) { return !t.empty() && t[0] == '+' ? t.data() + 1 : t.data(); }
+    // Null when the field starts with a whole number (taken into v), else why not.
+    static const char* Whole(std::string_view t, std::int64_t& v) {
+        const char* first = Digits(t);
         auto [p, ec] = std::from_chars(first, t.data() + t.size(), v);
-        if (ec != std::errc() || p == first) {
-            // "4294967295" as written for a negative units code.
-            std::uint64_t u = 0;
-            auto [q, ec2] = std::from_chars(first, t.data() + t.size(), u);
-            if (ec2 != std::errc() || q == first) return false;
-            v = static_cast<std::int64_t>(u & 0xFFFFFFFFu);
-        }
-        return true;
+        if (ec == std::errc() && p != first) return nullptr;
+        return ec == std::errc::result_out_of_range ? kTooLarge : kNotWhole;
     }
-    bool Fail() {
+    bool Fail(std::string_view token, const char* reason) {
+        // A field that runs into the block's last byte was cut there by its writer: the
+        // block ends before it, as with a header cut short.
+        const bool cut = m_cut && token.data() + token.size() == m_text.data() + m_text.size();
+        if (!m_failed) m_fault = {token.empty() ? m_taken : m_taken - 1, std::string(token), cut ? nullptr : reason};
         m_failed = true;
         return false;
     }
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    bool m_cut = false;
     bool m_failed = false;
+    int m_taken = 0;  // fields taken from the block, the failed one included
+    FieldFault m_fault;
 };
 
-void ReadImageBlock(const char* b, std::size_t n, CImageInfo& i) {
+// The fields of a block in the order they stand, and where the block lies, for naming
+// a field in a message.
+struct BlockFields {
+    const char* where;
+    std::initializer_list<const char*> names;
+};
+
+const BlockFields kImageFields{"the header",
+                               {"rows", "columns", "bands", "interleave", "data type", "compression", "byte swap",
+                                "extension", "version", "bits per pixel"}};
+const BlockFields kGeoFields{
+    "the georeference block at byte 101",
+    {"units", "top-left X", "top-left Y", "bottom-right X", "bottom-right Y", "centre X", "centre Y", "top-left pixel",
+     "top-left line", "bottom-right pixel", "bottom-right line", "centre pixel", "centre line", "pixel size X",
+     "pixel size Y", "top-left latitude", "top-left longitude", "bottom-right latitude", "bottom-right longitude"}};
+const BlockFields kStatsFields{"the statistics block at byte 2000",
+                               {"fourth statistic", "minimum", "maximum", "third statistic", "fifth statistic"}};
+const BlockFields kSceneFields{"the scene block at byte 4501",
+                               {"scene-extracted flag", "path", "row", "date of pass", "sensor"}};
+
+// Field positions in the image block.
+enum ImageField { kRows = 0, kColumns = 1, kBands = 2, kDataType = 4 };
+
+const char* FieldName(const BlockFields& block, int field) { return block.names.begin()[field]; }
+
+// "its rows field (the first of the header)"
+std::string NameField(const BlockFields& block, int field) {
+    static const char* const kOrdinals[] = {"first", "second", "third", "fourth", "fifth", "sixth", "seventh",
+                                            "eighth", "ninth", "tenth", "eleventh", "twelfth", "thirteenth",
+                                            "fourteenth", "fifteenth", "sixteenth", "seventeenth", "eighteenth",
+                                            "nineteenth"};
+    return std::string("its ") + FieldName(block, field) + " field (the " + kOrdinals[field] + " of " + block.where +
+           ")";
+}
+
+// A field shown as the header holds it, cut when long; bytes that are no text shown as '?'.
+std::string Shown(std::string_view field) {
+    constexpr std::size_t kLongest = 24;
+    std::string text(field.substr(0, kLongest));
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return "\"" + text + (field.size() > kLongest ? "...\"" : "\"");
+}
+
+FieldFault ReadImageBlock(const char* b, std::size_t n, CImageInfo& i) {
     FieldReader f(b, n, MRZ_IMAGE_BLOCK_START, MRZ_IMAGE_BLOCK_END);
     f.Int(i.m_rows) && f.Int(i.m_cols) && f.Int(i.m_bands) && f.Int(i.m_interleave) &&
         f.Int(i.m_dataType) && f.Int(i.m_compression) && f.Int(i.m_byteSwap) &&
         f.Text(i.m_extension, sizeof i.m_extension) && f.Text(i.m_version, sizeof i.m_version) &&
         f.Int(i.m_bitsPerPixel);
+    return f.Fault();
 }
 
-void ReadGeoBlock(const char* b, std::size_t n, CImageInfo& i) {
+FieldFault ReadGeoBlock(const char* b, std::size_t n, CImageInfo& i) {
     FieldReader f(b, n, MRZ_GEO_BLOCK_START, MRZ_GEO_BLOCK_END);
     f.Units(i.m_units) && f.Real(i.m_topLeftX) && f.Real(i.m_topLeftY) && f.Real(i.m_bottomRightX) &&
         f.Real(i.m_bottomRightY) && f.Real(i.m_centreX) && f.Real(i.m_centreY) &&
@@ -167,12 +247,19 @@ void ReadGeoBlock(const char* b, std::size_t n, CImageInfo& i) {
         f.Int(i.m_bottomRightLine) && f.Int(i.m_centrePixel) && f.Int(i.m_centreLine) &&
         f.Real(i.m_pixelSizeX) && f.Real(i.m_pixelSizeY) && f.Real(i.m_topLeftLat) &&
         f.Real(i.m_topLeftLong) && f.Real(i.m_bottomRightLat) && f.Real(i.m_bottomRightLong);
+    FieldFault fault = f.Fault();
+    // Tessmark's Save As writes the word "METER" for the units and no georeference: a
+    // word there ends the block, whose fields keep their values, as they always did.
+    const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    if (fault.field == 0 && std::all_of(fault.token.begin(), fault.token.end(), letter)) fault.reason = nullptr;
+    return fault;
 }
 
-void ReadStatsBlock(const char* b, std::size_t n, CImageInfo& i) {
+FieldFault ReadStatsBlock(const char* b, std::size_t n, CImageInfo& i) {
     FieldReader f(b, n, MRZ_STATS_BLOCK_START, MRZ_STATS_BLOCK_END);
     f.Real(i.m_stats[3]) && f.Real(i.m_stats[1]) && f.Real(i.m_stats[0]) && f.Real(i.m_stats[2]) &&
         f.Real(i.m_stats[4]);
+    return f.Fault();
 }
 
 void ReadDescriptions(const char* b, std::size_t n, CImageInfo& i) {
@@ -194,10 +281,11 @@ void ReadDescriptions(const char* b, std::size_t n, CImageInfo& i) {
     }
 }
 
-void ReadSceneBlock(const char* b, std::size_t n, CImageInfo& i) {
+FieldFault ReadSceneBlock(const char* b, std::size_t n, CImageInfo& i) {
     FieldReader f(b, n, MRZ_SCENE_BLOCK_START, MRZ_SCENE_BLOCK_END);
     f.Int(i.m_sceneExtracted) && f.Int(i.m_path) && f.Int(i.m_row) &&
         f.Text(i.m_dateOfPass, sizeof i.m_dateOfPass) && f.Text(i.m_sensor, sizeof i.m_sensor);
+    return f.Fault();
 }
 
 std::string HeaderText(const CImageInfo& i) {
@@ -227,13 +315,33 @@ std::string HeaderText(const CImageInfo& i) {
     return t;
 }
 
-std::string CheckHeader(const CImageInfo& i) {
+MrzHeaderRefusal UnreadableField(const BlockFields& block, const FieldFault& fault) {
+    return {std::string("Unsupported mrz header : unreadable ") + FieldName(block, fault.field) + " field",
+            NameField(block, fault.field) + " reads " + Shown(fault.token) + ", " + fault.reason};
+}
+
+// An image-block field whose value is refused: missing from the header, or what it reads
+// and why that is refused.
+std::string RefusedValue(const FieldFault& image, std::size_t size, int field, std::int64_t value,
+                         const char* why) {
+    if (size == 0) return "the file is empty: it holds no header";
+    if (image.Missing(field)) return NameField(kImageFields, field) + " is missing";
+    return NameField(kImageFields, field) + " reads " + std::to_string(value) + why;
+}
+
+// Sizes and data type that no reader can take; bands first, then rows and columns.
+MrzHeaderRefusal CheckHeader(const CImageInfo& i, const FieldFault& image, std::size_t size) {
     if (i.m_bands < 1 || i.m_bands > MRZ_MAX_BANDS)
-        return CFormat("Unsupported mrz header : %d bands (1 to 500 allowed)", {i.m_bands});
-    if (i.m_rows < 1 || i.m_cols < 1)
-        return CFormat("Unsupported mrz header : %d rows and %d columns", {i.m_rows, i.m_cols});
+        return {CFormat("Unsupported mrz header : %d bands (1 to 500 allowed)", {i.m_bands}),
+                RefusedValue(image, size, kBands, i.m_bands, "; 1 to 500 are allowed")};
+    if (i.m_rows < 1 || i.m_cols < 1) {
+        const int field = i.m_rows < 1 ? kRows : kColumns;
+        return {CFormat("Unsupported mrz header : %d rows and %d columns", {i.m_rows, i.m_cols}),
+                RefusedValue(image, size, field, field == kRows ? i.m_rows : i.m_cols, "; an image has at least 1")};
+    }
     if (MrzSampleSize(i.m_dataType) == 0)
-        return CFormat("Unsupported mrz header : data type %d", {i.m_dataType});
+        return {CFormat("Unsupported mrz header : data type %d", {i.m_dataType}),
+                RefusedValue(image, size, kDataType, i.m_dataType, "; no data type has that number")};
     return {};
 }
 
@@ -299,20 +407,34 @@ void FormatMrzHeader(CImageInfo& info, MrzHeaderBytes& header) {
 }
 
 bool ParseMrzHeader(const char* bytes, std::size_t size, CImageInfo& info, std::string& headerText,
-                    std::string& error) {
+                    MrzHeaderRefusal& refusal) {
     // Read into a copy so that a refused header leaves the record as it was.
     auto read = std::make_unique<CImageInfo>(info);
     size = std::min<std::size_t>(size, MRZ_HEADER_LENGTH);
-    ReadImageBlock(bytes, size, *read);
-    ReadGeoBlock(bytes, size, *read);
-    ReadStatsBlock(bytes, size, *read);
-    error = CheckHeader(*read);
-    if (!error.empty()) return false;
+    refusal = {};
+    const FieldFault image = ReadImageBlock(bytes, size, *read);
+    // A field that is there but cannot be read is refused by name: its default would
+    // stand in for it unseen (a 16-bit image read as 8-bit, a georeference dropped).
+    for (const auto& [block, fault] : {std::pair{&kImageFields, image},
+                                       std::pair{&kGeoFields, ReadGeoBlock(bytes, size, *read)},
+                                       std::pair{&kStatsFields, ReadStatsBlock(bytes, size, *read)}})
+        if (fault.Unreadable()) return refusal = UnreadableField(*block, fault), false;
+    refusal = CheckHeader(*read, image, size);
+    if (!refusal.message.empty()) return false;
     ReadDescriptions(bytes, size, *read);
-    ReadSceneBlock(bytes, size, *read);
+    if (const FieldFault scene = ReadSceneBlock(bytes, size, *read); scene.Unreadable())
+        return refusal = UnreadableField(kSceneFields, scene), false;
     headerText = HeaderText(*read);
     info = std::move(*read);
     return true;
+}
+
+bool ParseMrzHeader(const char* bytes, std::size_t size, CImageInfo& info, std::string& headerText,
+                    std::string& error) {
+    MrzHeaderRefusal refusal;
+    const bool read = ParseMrzHeader(bytes, size, info, headerText, refusal);
+    error = refusal.message;
+    return read;
 }
 
 namespace {

@@ -107,11 +107,25 @@ using MrzHeaderBytes = std::array<char, MRZ_HEADER_LENGTH>;
 // are written, so no description ever overlaps the statistics or scene blocks.
 void FormatMrzHeader(CImageInfo& info, MrzHeaderBytes& header);
 
+// Why a header was refused: the message ("Unsupported mrz header : ...") and, for the
+// message's detail, the field at fault and what it holds, as in
+//   its rows field (the first of the header) reads "abc", not a whole number
+//   its bands field (the third of the header) reads 0; 1 to 500 are allowed
+//   its top-left X field (the second of the georeference block at byte 101) reads "x", not a number
+// The caller puts the file in front of the field: "path: its rows field ...".
+struct MrzHeaderRefusal {
+    std::string message;
+    std::string field;
+};
+
 // Reads the blocks of a header (size may be short of 5000: missing blocks leave their
-// fields as they were) into the record and builds the header text. A header whose
-// sizes or data type are out of range is refused: false with the reason in error, and
-// the record is left as it was. Bands past the 19 description slots get their default
-// description.
+// fields as they were) into the record and builds the header text. A header with a
+// field that is there but cannot be read, or whose sizes or data type are out of
+// range, is refused: false with the reason in refusal, and the record is left as it
+// was. Bands past the 19 description slots get their default description.
+bool ParseMrzHeader(const char* bytes, std::size_t size, CImageInfo& info, std::string& headerText,
+                    MrzHeaderRefusal& refusal);
+// The same with only the message of a refusal, in error.
 bool ParseMrzHeader(const char* bytes, std::size_t size, CImageInfo& info, std::string& headerText,
                     std::string& error);
 

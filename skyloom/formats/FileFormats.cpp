@@ -15,14 +15,18 @@
 
 namespace {
 
-// Reads up to the header's 5000 bytes; a short file gives what it has.
-bool ReadHeaderBytes(const std::string& path, MrzHeaderBytes& header, std::size_t& got) {
-    if (!raster::IsRegularFile(path)) return false;
-    std::FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) return false;
+// Reads up to the header's 5000 bytes; a short file gives what it has. A path that is
+// no regular file with data is not read at all (a pipe or /proc/kmsg would wait for
+// ever): `problem` then says why.
+bool ReadHeaderBytes(const std::string& path, MrzHeaderBytes& header, std::size_t& got, std::string& problem) {
+    problem = raster::FileProblem(path);
+    raster::OpenedFile file = problem.empty() ? raster::OpenRegularFile(path) : raster::OpenedFile{};
+    if (!file.fp) {
+        if (problem.empty()) problem = std::strerror(errno);
+        return false;
+    }
     header.fill('\0');
-    got = std::fread(header.data(), 1, header.size(), fp);
-    std::fclose(fp);
+    got = std::fread(header.data(), 1, header.size(), file.fp.get());
     return true;
 }
 
@@ -64,14 +68,16 @@ bool CFileFormats::ReadMRZHeader(const std::string& path) {
     if (!m_pDoc) return false;
     MrzHeaderBytes header;
     std::size_t got = 0;
-    if (!ReadHeaderBytes(path, header, got)) {
-        platform::AfxMessageBox("Could not open file :: ReadMRZHeader");
+    std::string problem;
+    if (!ReadHeaderBytes(path, header, got, problem)) {
+        platform::AfxMessageBox("Could not open file :: ReadMRZHeader", platform::MB_OK, path + ": " + problem);
         return false;
     }
     CImageInfo& info = m_pDoc->m_image[0];
-    std::string text, error;
-    if (!ParseMrzHeader(header.data(), got, info, text, error)) {
-        platform::AfxMessageBox(error);
+    std::string text;
+    MrzHeaderRefusal refusal;
+    if (!ParseMrzHeader(header.data(), got, info, text, refusal)) {
+        platform::AfxMessageBox(refusal.message, platform::MB_OK, path + ": " + refusal.field);
         return false;
     }
     CDisplayImageInfo& d = m_pDoc->m_display;

@@ -227,30 +227,124 @@ TEST(MrzHeaderBands, ManyBandsLeaveStatisticsAndSceneIntact) {
 }
 
 TEST(MrzHeaderRead, MalformedHeadersAreRefusedAndLeaveTheRecord) {
-    struct Case { const char* imageBlock; const char* message; };
+    struct Case { const char* imageBlock; const char* message; const char* field; };
     const Case cases[] = {
-        {"400 600 0 1 1 0 0 mrz 0.0.01 8", "0 bands"},
-        {"400 600 501 1 1 0 0 mrz 0.0.01 8", "501 bands"},
-        {"400 600 -3 1 1 0 0 mrz 0.0.01 8", "-3 bands"},
-        {"0 600 3 1 1 0 0 mrz 0.0.01 8", "0 rows and 600 columns"},
-        {"400 -1 3 1 1 0 0 mrz 0.0.01 8", "400 rows and -1 columns"},
-        {"400 600 3 1 4 0 0 mrz 0.0.01 8", "data type 4"},
-        {"400 600 3 1 0 0 0 mrz 0.0.01 8", "data type 0"},
-        {"", "0 bands"},
-        {"junk", "0 bands"},
-        {"99999999999 600 3 1 1 0 0 mrz 0.0.01 8", "0 bands"},
+        {"400 600 0 1 1 0 0 mrz 0.0.01 8", "0 bands (1 to 500 allowed)", "its bands field (the third of the header) reads 0; 1 to 500 are allowed"},
+        {"400 600 501 1 1 0 0 mrz 0.0.01 8", "501 bands (1 to 500 allowed)", "its bands field (the third of the header) reads 501; 1 to 500 are allowed"},
+        {"400 600 -3 1 1 0 0 mrz 0.0.01 8", "-3 bands (1 to 500 allowed)", "its bands field (the third of the header) reads -3; 1 to 500 are allowed"},
+        {"0 600 3 1 1 0 0 mrz 0.0.01 8", "0 rows and 600 columns", "its rows field (the first of the header) reads 0; an image has at least 1"},
+        {"400 -1 3 1 1 0 0 mrz 0.0.01 8", "400 rows and -1 columns", "its columns field (the second of the header) reads -1; an image has at least 1"},
+        {"400 600 3 1 4 0 0 mrz 0.0.01 8", "data type 4", "its data type field (the fifth of the header) reads 4; no data type has that number"},
+        {"400 600 3 1 0 0 0 mrz 0.0.01 8", "data type 0", "its data type field (the fifth of the header) reads 0; no data type has that number"},
+        {"", "0 bands (1 to 500 allowed)", "its bands field (the third of the header) is missing"},
+        {"400 600", "0 bands (1 to 500 allowed)", "its bands field (the third of the header) is missing"},
+        // A field that is there but cannot be read is named, not blamed on the bands.
+        {"junk", "unreadable rows field", "its rows field (the first of the header) reads \"junk\", not a whole number"},
+        {"99999999999 600 3 1 1 0 0 mrz 0.0.01 8", "unreadable rows field",
+         "its rows field (the first of the header) reads \"99999999999\", a number too large for it"},
     };
     for (const auto& c : cases) {
         MrzHeaderBytes h{};
         std::memcpy(h.data(), c.imageBlock, std::strlen(c.imageBlock));
         auto info = std::make_unique<CImageInfo>();
         info->m_topLeftX = 17.0;
-        std::string text = "before", error;
-        EXPECT_FALSE(Parse(h, *info, &text, &error)) << c.imageBlock;
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.imageBlock << " -> " << error;
-        EXPECT_NE(error.find("Unsupported mrz header"), std::string::npos);
+        std::string text = "before";
+        MrzHeaderRefusal refusal;
+        EXPECT_FALSE(ParseMrzHeader(h.data(), h.size(), *info, text, refusal)) << c.imageBlock;
+        EXPECT_EQ(refusal.message, std::string("Unsupported mrz header : ") + c.message) << c.imageBlock;
+        EXPECT_EQ(refusal.field, c.field) << c.imageBlock;
         EXPECT_EQ(info->m_rows, 0) << c.imageBlock;
         EXPECT_EQ(info->m_topLeftX, 17.0);
+        EXPECT_EQ(text, "before");
+    }
+}
+
+// A damaged field once read as its default with no word: a 16-bit image as 8-bit, by
+// line instead of by pixel, without its georeference. Each is refused by its name.
+TEST(MrzHeaderRead, DamagedFieldsAreRefusedByName) {
+    auto valid = Image3Band();
+    valid->m_dataType = MRZ_TYPE_UINT16;
+    valid->m_interleave = 0;
+    valid->m_topLeftX = 500000.0;
+    valid->m_sceneExtracted = 1;
+    MrzHeaderBytes written;
+    FormatMrzHeader(*valid, written);
+    // The written header with one field's text replaced.
+    const auto damaged = [&](int block, int field, const std::string& with) {
+        MrzHeaderBytes h = written;
+        std::string text(h.data() + block);
+        std::size_t at = text.find_first_not_of(' ');
+        for (int k = 0; k < field; ++k) at = text.find_first_not_of(' ', text.find(' ', at));
+        text.replace(at, text.find(' ', at) - at, with);
+        std::fill(h.begin() + block, h.begin() + block + 100, '\0');
+        std::memcpy(h.data() + block, text.data(), std::min<std::size_t>(text.size(), 100));
+        return h;
+    };
+    struct Case { const char* name; MrzHeaderBytes bytes; const char* message; const char* field; };
+    const Case cases[] = {
+        {"rows abc", damaged(0, 0, "abc"), "unreadable rows field",
+         "its rows field (the first of the header) reads \"abc\", not a whole number"},
+        {"rows of 20 digits", damaged(0, 0, "12345678901234567890"), "unreadable rows field",
+         "its rows field (the first of the header) reads \"12345678901234567890\", a number too large for it"},
+        {"rows 2^31", damaged(0, 0, "2147483648"), "unreadable rows field",
+         "its rows field (the first of the header) reads \"2147483648\", a number too large for it"},
+        {"bands x", damaged(0, 2, "x"), "unreadable bands field",
+         "its bands field (the third of the header) reads \"x\", not a whole number"},
+        {"data type two", damaged(0, 4, "two"), "unreadable data type field",
+         "its data type field (the fifth of the header) reads \"two\", not a whole number"},
+        {"interleave letter O", damaged(0, 3, "O"), "unreadable interleave field",
+         "its interleave field (the fourth of the header) reads \"O\", not a whole number"},
+        {"bits x", damaged(0, 9, "x"), "unreadable bits per pixel field",
+         "its bits per pixel field (the tenth of the header) reads \"x\", not a whole number"},
+        {"geo x", damaged(101, 1, "x"), "unreadable top-left X field",
+         "its top-left X field (the second of the georeference block at byte 101) reads \"x\", not a number"},
+        {"pixel size 1e999", damaged(101, 13, "1e999"), "unreadable pixel size X field",
+         "its pixel size X field (the fourteenth of the georeference block at byte 101) reads \"1e999\", a number "
+         "out of range for it"},
+        {"units 1x", damaged(101, 0, "x1"), "unreadable units field",
+         "its units field (the first of the georeference block at byte 101) reads \"x1\", not a whole number"},
+        {"maximum x", damaged(2000, 2, "x"), "unreadable maximum field",
+         "its maximum field (the third of the statistics block at byte 2000) reads \"x\", not a number"},
+        {"scene flag bytes", damaged(4501, 0, "\x01\xff"), "unreadable scene-extracted flag field",
+         "its scene-extracted flag field (the first of the scene block at byte 4501) reads \"??\", not a whole number"},
+    };
+    for (const auto& c : cases) {
+        auto info = std::make_unique<CImageInfo>();
+        std::string text;
+        MrzHeaderRefusal refusal;
+        EXPECT_FALSE(ParseMrzHeader(c.bytes.data(), c.bytes.size(), *info, text, refusal)) << c.name;
+        EXPECT_EQ(refusal.message, std::string("Unsupported mrz header : ") + c.message) << c.name;
+        EXPECT_EQ(refusal.field, c.field) << c.name;
+        EXPECT_EQ(info->m_dataType, MRZ_TYPE_UINT8) << c.name;  // the record as it was
+    }
+    // The header as written reads back whole.
+    auto read = std::make_unique<CImageInfo>();
+    ASSERT_TRUE(Parse(written, *read));
+    ExpectSameHeaderFields(*valid, *read);
+}
+
+// What files of the suite carry is still read as before.
+TEST(MrzHeaderRead, WordsAndCutsThatFilesCarryAreRead) {
+    auto info = Image3Band();
+    MrzHeaderBytes h;
+    FormatMrzHeader(*info, h);
+    struct Case { const char* name; int at; std::string block; };
+    const Case cases[] = {
+        // Tessmark's Save As: units "METER" and no georeference.
+        {"units as a word", 101, "METER      0          0          0          0          0          0          "},
+        // A statistic cut by the block's end after its sign: the block ends there.
+        {"statistic cut at the block's end", 2000, std::string(100, ' ') + "-"},
+        {"numbers with a sign and a tail", 101, "+1 1.#INF00 -1.#IND00 nan -inf"},
+    };
+    for (const auto& c : cases) {
+        MrzHeaderBytes bytes = h;
+        std::fill(bytes.begin() + c.at, bytes.begin() + c.at + 101, '\0');
+        std::memcpy(bytes.data() + c.at, c.block.data(), c.block.size());
+        auto read = std::make_unique<CImageInfo>();
+        std::string error;
+        EXPECT_TRUE(Parse(bytes, *read, nullptr, &error)) << c.name << ": " << error;
+        EXPECT_EQ(read->m_rows, 400) << c.name;
+        EXPECT_EQ(read->m_units, 1) << c.name;
     }
 }
 
@@ -455,10 +549,18 @@ TEST_F(MrzHeaderFiles, WriteKeepsTheSamplesAndReadFillsTheDisplayRecord) {
 TEST_F(MrzHeaderFiles, ReadOfMissingOrRefusedFileSaysSo) {
     EXPECT_FALSE(formats.ReadMRZHeader(dir.file("none.mrz")));
     EXPECT_EQ(ui.lastText(), "Could not open file :: ReadMRZHeader");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("none.mrz") + ": No such file or directory");
     const std::string path = dir.file("bad.mrz");
     sky::testing::writeFile(path, "10 10 600 1 1 0 0 mrz 0.0.01 8");
     EXPECT_FALSE(formats.ReadMRZHeader(path));
     EXPECT_EQ(ui.lastText(), "Unsupported mrz header : 600 bands (1 to 500 allowed)");
+    // The file and the field beneath the text.
+    EXPECT_EQ(ui.messages.back().detail, path + ": its bands field (the third of the header) reads 600; 1 to 500 are allowed");
+    sky::testing::writeFile(path, "12 10 3 1 two 0 0 mrz 0.0.01 16");
+    EXPECT_FALSE(formats.ReadMRZHeader(path));
+    EXPECT_EQ(ui.lastText(), "Unsupported mrz header : unreadable data type field");
+    EXPECT_EQ(ui.messages.back().detail,
+              path + ": its data type field (the fifth of the header) reads \"two\", not a whole number");
     EXPECT_EQ(doc->m_image[0].m_rows, 400);
 }
 
