@@ -104,6 +104,7 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
     doc.SetTitle(doc.m_strImagePath);
     platform::WaitCursor wait;
     DisplayFill fill(doc, layout);
+    const unsigned errorsBefore = raster::TiffErrorCount();
     auto result = raster::WithSampleType(*layout.kind, [&](auto tag) {
         using T = decltype(tag);
         return raster::VisitTiffRows(
@@ -121,8 +122,12 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
                                 doc.m_strImagePath + ": " + raster::WalkRefusal(tif, layout));
         return -1;
     }
-    // A damaged file shows what could be read, and says once that it is not all.
-    if (result == raster::RowsResult::ReadError) platform::AfxMessageBox(raster::kPartlyUnreadable);
+    // A damaged file shows what could be read, and says once that it is not all, with
+    // the file and what libtiff found wrong.
+    if (result == raster::RowsResult::ReadError)
+        platform::AfxMessageBox(raster::kPartlyUnreadable, platform::MB_OK,
+                                raster::TiffFailureDetail(doc.m_strImagePath, errorsBefore,
+                                                          "some of its strips or tiles cannot be decoded"));
     return 1;
 }
 

@@ -185,25 +185,51 @@ std::string Tiled(std::size_t keep) {
                               data.substr(0, keep));
 }
 
+// 8 x 6 LZW samples row * 10 + column in three strips of two rows, the second strip's
+// code stream overwritten with bytes LZW cannot decode.
+std::string LzwWithDamagedStrip(const std::string& path) {
+    TiffRecipe s;
+    s.cols = 8, s.rows = 6, s.rowsPerStrip = 2, s.compression = COMPRESSION_LZW;
+    s.value = [](int, std::uint32_t r, std::uint32_t c) { return double(r * 10 + c); };
+    if (!fixture::writeTiff(path, s)) return {};
+    std::uint64_t offset = 0, count = 0;
+    if (TIFF* tif = TIFFOpen(path.c_str(), "r")) {
+        offset = TIFFGetStrileOffset(tif, 1), count = TIFFGetStrileByteCount(tif, 1);
+        TIFFClose(tif);
+    }
+    std::string bytes = sky::testing::readFile(path);
+    if (count < 2 || offset + count > bytes.size()) return {};
+    std::fill_n(bytes.begin() + std::ptrdiff_t(offset), count, '\xFF');
+    return bytes;
+}
+
 // Rows and tiles that cannot be read show as zeros, never as the row before; what was
-// read shows; the load succeeds and says once that the file was not all there.
+// read shows; the load succeeds and says once that the file was not all there, with
+// the file and what libtiff found wrong beneath.
 TEST_F(GeoTiffLoad, DamagedFilesShowWhatTheyHoldAndSaySoOnce) {
     struct Case {
         const char* name;
         std::string bytes;
         std::function<bool(int r, int c)> readable;
+        const char* reason;  // part of libtiff's words
     };
     const Case cases[] = {
-        {"cut inside the second strip", Striped(0, 16, 20), [](int r, int) { return r < 2; }},
-        {"strips that point nowhere", Striped(fixture::kNowhere, 0, 0), [](int, int) { return false; }},
-        {"cut inside the second tile", Tiled(300), [](int, int c) { return c < 16; }},
+        {"cut inside the second strip", Striped(0, 16, 20), [](int r, int) { return r < 2; }, "Read error at scanline 2"},
+        {"strips that point nowhere", Striped(fixture::kNowhere, 0, 0), [](int, int) { return false; }, "strip 2"},
+        {"cut inside the second tile", Tiled(300), [](int, int c) { return c < 16; }, "tile 1"},
+        {"LZW strip damaged", LzwWithDamagedStrip(dir.file("lzw.tif")), [](int r, int) { return r < 2 || r >= 4; },
+         "table"},
     };
     for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.name;
         sky::testing::writeFile(path, c.bytes);
         ui.messages.clear();
         doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 0;
         ASSERT_EQ(Load(path), 1) << c.name;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{raster::kPartlyUnreadable}) << c.name;
+        const std::string& detail = ui.messages.at(0).detail;
+        EXPECT_EQ(detail.rfind(path + ": ", 0), 0u) << c.name << ": " << detail;
+        EXPECT_NE(detail.find(c.reason), std::string::npos) << c.name << ": " << detail;
         const int step = doc->m_display.stepX;
         for (int v = 0; v < doc->m_displayHeight; ++v)
             for (int u = 0; u < doc->m_displayWidth; ++u) {
