@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "platform/gui/Desktop.h"
 #include "raster/core/ImageInfo.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
 #include "skyloom/app/DisplayRender.h"
 #include "skyloom/app/Hints.h"
@@ -50,6 +51,31 @@ bool MrzHeldByFile(const CSkyloomDoc& doc) {
     const std::string refusal = MrzSizeRefusal(doc.m_image[0], ec ? 0 : std::uint64_t(bytes));
     if (refusal.empty()) return true;
     platform::AfxMessageBox("Error : Corrupt File / Memory Allocation\n" + doc.m_strImagePath + ": " + refusal);
+    return false;
+}
+
+// The words each opening step has for a file it cannot open. A path that is no regular
+// file with data is refused before any reader opens it (a pipe or /proc/kmsg would
+// keep a read waiting for ever), in its reader's words, with the file and the reason.
+const char* CannotOpenText(const std::string& ext, const CUtilities& utilities) {
+    if (ext == "mrz") return "Could not open file :: ReadMRZHeader";
+    if (ext == "tif") return "failure in opening tif file\n";
+    if (ext == "bmp") return "Could not open file";
+    if (ext == "jpg") return "Cannot open the JPEG file";
+    if (ext == "avh") return "Could not open file ";
+    if (utilities.IsProductExtension(ext)) return "not open / shared by another program";
+    return "Unknown File Format";
+}
+
+bool HoldsData(const CSkyloomDoc& doc, const CUtilities& utilities) {
+    const std::string problem = raster::DataFileProblem(doc.m_strImagePath);
+    if (problem.empty()) return true;
+    const std::string text = CannotOpenText(doc.m_strExtension, utilities);
+    const std::string detail = doc.m_strImagePath + ": " + problem;
+    if (doc.m_strExtension == "jpg")  // the JPEG library's words, under the reader's caption
+        platform::MessageBox(text, "Error reading file info!", platform::MB_OK | platform::MB_ICONSTOP, detail);
+    else
+        platform::AfxMessageBox(text, platform::MB_OK, detail);
     return false;
 }
 
@@ -148,6 +174,7 @@ int CSkyloomView::OpenImage() {
     const std::string& ext = doc.m_strExtension;
     m_loaderOutput.reset();
     m_pClassSignatures.reset();
+    if (!HoldsData(doc, m_utilities)) return 0;
     if (ext == "bmp" || ext == "jpg") {
         const int result = ext == "bmp" ? m_fileFormats.LoadBmp(doc.m_strImagePath)
                                         : m_fileFormats.LoadJpeg(doc.m_strImagePath);
@@ -172,7 +199,10 @@ int CSkyloomView::OpenImage() {
         if (!m_fileFormats.ReadTiffInfo(doc.m_strImagePath)) return 0;
         ShowBandChoice();
     } else {
-        platform::AfxMessageBox("Unknown File Format");
+        platform::AfxMessageBox("Unknown File Format", platform::MB_OK,
+                                doc.m_strImagePath + ": " +
+                                    (ext.empty() ? std::string("its name has no extension")
+                                                 : "files named \"." + ext + "\" are not opened here"));
         return 0;
     }
     m_displayCentre = QPoint(doc.m_displayWidth / 2, doc.m_displayHeight / 2);

@@ -19,7 +19,7 @@ namespace {
 // no regular file with data is not read at all (a pipe or /proc/kmsg would wait for
 // ever): `problem` then says why.
 bool ReadHeaderBytes(const std::string& path, MrzHeaderBytes& header, std::size_t& got, std::string& problem) {
-    problem = raster::FileProblem(path);
+    problem = raster::DataFileProblem(path);
     raster::OpenedFile file = problem.empty() ? raster::OpenRegularFile(path) : raster::OpenedFile{};
     if (!file.fp) {
         if (problem.empty()) problem = std::strerror(errno);

@@ -11,6 +11,7 @@
 #include "skyloom/app/Splash.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
+#include "platform/testing/PipeRelease.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/ImageInfo.h"
@@ -481,8 +482,10 @@ TEST_F(Overview, RefusedOpensLeaveNoWindowAndNoRecentFile) {
         {"rle.bmp", rle, "Compression not supported"},
         {"cut.bmp", rle.substr(0, 20), "Irregular file"},
         {"words.jpg", "not a picture", "Not a valid JPEG file: Not a JPEG file: starts with 0x6e 0x6f"},
-        {"empty.mrz", "", "Unsupported mrz header : 0 bands (1 to 500 allowed)"},
-        {"imagery.t-3", "", "Record length 0 does not hold prefix, samples and suffix of the imagery"},
+        {"empty.mrz", "", "Could not open file :: ReadMRZHeader"},
+        {"blank.mrz", std::string(1, '\0'), "Unsupported mrz header : 0 bands (1 to 500 allowed)"},
+        {"imagery.t-3", "", "not open / shared by another program"},
+        {"imagery.t-4", std::string(1, '\0'), "Record length 0 does not hold prefix, samples and suffix of the imagery"},
     };
     const std::vector<std::string> recent = app.m_recentFileList.Files();
     for (const auto& c : cases) {
@@ -500,6 +503,51 @@ TEST_F(Overview, RefusedOpensLeaveNoWindowAndNoRecentFile) {
     WriteMrz8(good, 8, 6, 3, DefaultSample);
     ASSERT_NE(Open(good), nullptr);
     EXPECT_EQ(app.m_recentFileList[0], good);
+}
+
+// A path that holds no file data is refused before any reader opens it, in the words
+// its reader has for a file it cannot open, with the file and why beneath; a pipe is
+// never waited on, and a file of the kernel that says 0 bytes is never read.
+TEST_F(Overview, PathsWithoutFileDataAreRefusedByWhatTheyAre) {
+    const std::string folder = dir.file("folder.tif");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string empty = dir.file("empty.bmp");
+    std::ofstream(empty, std::ios::binary).flush();
+    const std::string unknown = dir.file("grid.z9");
+    std::ofstream(unknown, std::ios::binary) << "x";
+    struct Case {
+        const char* name;
+        std::string path;
+        bool pipe;
+        const char* message;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"pipe named .mrz", dir.file("pipe.mrz"), true, "Could not open file :: ReadMRZHeader",
+         "it is a named pipe, not a file"},
+        {"pipe named .tif", dir.file("pipe.tif"), true, "failure in opening tif file\n", "it is a named pipe, not a file"},
+        {"pipe without extension", dir.file("fifo"), true, "Unknown File Format", "it is a named pipe, not a file"},
+        {"folder", folder, false, "failure in opening tif file\n", "it is a folder, not a file"},
+        {"empty picture", empty, false, "Could not open file", "it holds no data: its size is 0"},
+        {"file of the kernel", "/proc/self/stat", false, "Unknown File Format", "it holds no data: its size is 0"},
+        {"unknown extension", unknown, false, "Unknown File Format", "files named \".z9\" are not opened here"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        CSkyloomDoc* doc = nullptr;
+        if (c.pipe) {
+            ASSERT_TRUE(sky::testing::MakePipe(c.path));
+            EXPECT_FALSE(sky::testing::WaitedOnPipe(c.path, [&] { doc = Open(c.path); }));
+        } else {
+            doc = Open(c.path);
+        }
+        EXPECT_EQ(doc, nullptr);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, c.message);
+        EXPECT_EQ(ui.messages[0].detail, c.path + ": " + c.why);
+        EXPECT_TRUE(app.Documents().empty());
+    }
 }
 
 TEST_F(Overview, MrzOfAnUnknownDataTypeIsNotMarkedLoaded) {
