@@ -329,16 +329,16 @@ std::string RefusedValue(const FieldFault& image, std::size_t size, int field, s
     return NameField(kImageFields, field) + " reads " + std::to_string(value) + why;
 }
 
-// Sizes and data type that no reader can take; bands first, then rows and columns.
+// Sizes and data type that no reader can take, in the order the header holds them.
 MrzHeaderRefusal CheckHeader(const CImageInfo& i, const FieldFault& image, std::size_t size) {
-    if (i.m_bands < 1 || i.m_bands > MRZ_MAX_BANDS)
-        return {CFormat("Unsupported mrz header : %d bands (1 to 500 allowed)", {i.m_bands}),
-                RefusedValue(image, size, kBands, i.m_bands, "; 1 to 500 are allowed")};
     if (i.m_rows < 1 || i.m_cols < 1) {
         const int field = i.m_rows < 1 ? kRows : kColumns;
         return {CFormat("Unsupported mrz header : %d rows and %d columns", {i.m_rows, i.m_cols}),
                 RefusedValue(image, size, field, field == kRows ? i.m_rows : i.m_cols, "; an image has at least 1")};
     }
+    if (i.m_bands < 1 || i.m_bands > MRZ_MAX_BANDS)
+        return {CFormat("Unsupported mrz header : %d bands (1 to 500 allowed)", {i.m_bands}),
+                RefusedValue(image, size, kBands, i.m_bands, "; 1 to 500 are allowed")};
     if (MrzSampleSize(i.m_dataType) == 0)
         return {CFormat("Unsupported mrz header : data type %d", {i.m_dataType}),
                 RefusedValue(image, size, kDataType, i.m_dataType, "; no data type has that number")};

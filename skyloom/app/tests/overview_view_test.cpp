@@ -483,7 +483,7 @@ TEST_F(Overview, RefusedOpensLeaveNoWindowAndNoRecentFile) {
         {"cut.bmp", rle.substr(0, 20), "Irregular file"},
         {"words.jpg", "not a picture", "Not a valid JPEG file: Not a JPEG file: starts with 0x6e 0x6f"},
         {"empty.mrz", "", "Could not open file :: ReadMRZHeader"},
-        {"blank.mrz", std::string(1, '\0'), "Unsupported mrz header : 0 bands (1 to 500 allowed)"},
+        {"blank.mrz", std::string(1, '\0'), "Unsupported mrz header : 0 rows and 0 columns"},
         {"imagery.t-3", "", "not open / shared by another program"},
         {"imagery.t-4", std::string(1, '\0'), "Record length 0 does not hold prefix, samples and suffix of the imagery"},
     };

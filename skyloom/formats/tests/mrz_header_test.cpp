@@ -236,7 +236,8 @@ TEST(MrzHeaderRead, MalformedHeadersAreRefusedAndLeaveTheRecord) {
         {"400 -1 3 1 1 0 0 mrz 0.0.01 8", "400 rows and -1 columns", "its columns field (the second of the header) reads -1; an image has at least 1"},
         {"400 600 3 1 4 0 0 mrz 0.0.01 8", "data type 4", "its data type field (the fifth of the header) reads 4; no data type has that number"},
         {"400 600 3 1 0 0 0 mrz 0.0.01 8", "data type 0", "its data type field (the fifth of the header) reads 0; no data type has that number"},
-        {"", "0 bands (1 to 500 allowed)", "its bands field (the third of the header) is missing"},
+        {"", "0 rows and 0 columns", "its rows field (the first of the header) is missing"},
+        {"12", "12 rows and 0 columns", "its columns field (the second of the header) is missing"},
         {"400 600", "0 bands (1 to 500 allowed)", "its bands field (the third of the header) is missing"},
         // A field that is there but cannot be read is named, not blamed on the bands.
         {"junk", "unreadable rows field", "its rows field (the first of the header) reads \"junk\", not a whole number"},
@@ -301,7 +302,7 @@ TEST(MrzHeaderRead, DamagedFieldsAreRefusedByName) {
         {"pixel size 1e999", damaged(101, 13, "1e999"), "unreadable pixel size X field",
          "its pixel size X field (the fourteenth of the georeference block at byte 101) reads \"1e999\", a number "
          "out of range for it"},
-        {"units 1x", damaged(101, 0, "x1"), "unreadable units field",
+        {"units x1", damaged(101, 0, "x1"), "unreadable units field",
          "its units field (the first of the georeference block at byte 101) reads \"x1\", not a whole number"},
         {"maximum x", damaged(2000, 2, "x"), "unreadable maximum field",
          "its maximum field (the third of the statistics block at byte 2000) reads \"x\", not a number"},
