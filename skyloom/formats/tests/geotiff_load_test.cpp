@@ -211,7 +211,7 @@ TEST_F(GeoTiffLoad, DamagedFilesShowWhatTheyHoldAndSaySoOnce) {
         const char* name;
         std::string bytes;
         std::function<bool(int r, int c)> readable;
-        const char* reason;  // part of libtiff's words
+        const char* reason;  // words of libtiff's reason
     };
     const Case cases[] = {
         {"cut inside the second strip", Striped(0, 16, 20), [](int r, int) { return r < 2; }, "Read error at scanline 2"},
