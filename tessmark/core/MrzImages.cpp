@@ -4,14 +4,9 @@
 #include "raster/core/CFormat.h"
 
 #include <algorithm>
-#include <charconv>
-#include <climits>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <new>
-#include <string_view>
-#include <vector>
 
 namespace tessmark {
 namespace {
@@ -36,64 +31,7 @@ void Refuse(const std::string& path, const std::string& reason, const std::strin
     platform::MessageBox(msg::kMrzHeaderError, kAppTitle, platform::MB_OK, detail);
 }
 
-// The whitespace-separated fields of the header's first block, up to its first NUL.
-std::vector<std::string_view> FirstBlockFields(const char* bytes, std::size_t size) {
-    std::string_view block(bytes, std::min<std::size_t>(size, MRZ_IMAGE_BLOCK_END + 1));
-    block = block.substr(0, block.find('\0'));
-    std::vector<std::string_view> fields;
-    constexpr const char* kBlanks = " \t\r\n\v\f";
-    for (std::size_t at = block.find_first_not_of(kBlanks); at != std::string_view::npos;
-         at = block.find_first_not_of(kBlanks, at)) {
-        const std::size_t end = std::min(block.find_first_of(kBlanks, at), block.size());
-        fields.push_back(block.substr(at, end - at));
-        at = end;
-    }
-    return fields;
-}
-
-// A field shown as the header holds it, cut when long.
-std::string Shown(std::string_view field) {
-    constexpr std::size_t kLongest = 24;
-    return "\"" + std::string(field.substr(0, kLongest)) + (field.size() > kLongest ? "...\"" : "\"");
-}
-
-// The integer fields the first block opens with, in order.
-struct FirstBlockField {
-    const char* name;
-    const char* ordinal;
-};
-constexpr FirstBlockField kFirstFields[] = {
-    {"rows", "first"}, {"columns", "second"}, {"bands", "third"}, {"interleave", "fourth"}, {"data type", "fifth"}};
-
-// What the reader refuses in the value of first-block field `i`; empty when nothing.
-std::string ValueFault(std::size_t i, std::int64_t value) {
-    if (i <= 1 && value < 1) return "; an image has at least 1";
-    if (i == 2 && (value < 1 || value > MRZ_MAX_BANDS)) return "; 1 to " + std::to_string(MRZ_MAX_BANDS) + " are allowed";
-    if (i == 4 && MrzSampleSize(int(value)) == 0) return "; no data type has that number";
-    return {};
-}
-
 }  // namespace
-
-std::string CMrzImages::UnreadableField(const char* bytes, std::size_t size) {
-    if (size == 0) return "the file is empty: it holds no header";
-    const auto fields = FirstBlockFields(bytes, size);
-    for (std::size_t i = 0; i < std::size(kFirstFields); ++i) {
-        const std::string name = std::string("its ") + kFirstFields[i].name + " field (the " + kFirstFields[i].ordinal +
-                                 " of the header)";
-        if (i >= fields.size()) return name + " is missing";
-        std::string_view text = fields[i];
-        if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-        std::int64_t value = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec == std::errc::result_out_of_range || (ec == std::errc() && (value > INT32_MAX || value < INT32_MIN)))
-            return name + " reads " + Shown(fields[i]) + ", a number too large for it";
-        if (ec != std::errc() || end == text.data()) return name + " reads " + Shown(fields[i]) + ", not a whole number";
-        if (const std::string fault = ValueFault(i, value); !fault.empty())
-            return name + " reads " + std::to_string(value) + fault;
-    }
-    return {};
-}
 
 std::string CMrzImages::RefusalReason(const CMrzHeaderRecord& h, std::uint64_t fileSize) {
     if (h.m_cols < 10) return raster::CFormat("its columns are %d, fewer than 10", {h.m_cols});
@@ -129,12 +67,12 @@ bool CMrzImages::ReadHeader() {
         return false;
     }
     auto info = std::make_unique<CImageInfo>();
-    std::string text, error;
+    std::string text;
+    MrzHeaderRefusal refusal;
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(m_file.Size(), bytes.size()));
-    if (!ParseMrzHeader(bytes.data(), size, *info, text, error)) {
-        // The field by name where it can be found; the reader's own words otherwise.
-        const std::string field = UnreadableField(bytes.data(), size);
-        Refuse(m_file.Path(), field.empty() ? error : field);
+    if (!ParseMrzHeader(bytes.data(), size, *info, text, refusal)) {
+        // The field by name where the reader names one; its own words otherwise.
+        Refuse(m_file.Path(), refusal.field.empty() ? refusal.message : refusal.field);
         return false;
     }
     const CMrzHeaderRecord header = RecordFromImageInfo(*info);

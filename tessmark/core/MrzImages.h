@@ -32,10 +32,6 @@ public:
     static std::string Refusal(const CMrzHeaderRecord& header, std::uint64_t fileSize);
     // Which field of a refused header fails and its value, or empty when accepted.
     static std::string RefusalReason(const CMrzHeaderRecord& header, std::uint64_t fileSize);
-    // For a header the suite's reader cannot read at all: the field of its first
-    // block (rows, columns, bands, interleave, data type) that is missing, no whole
-    // number or out of range, with what it reads; empty when those fields read.
-    static std::string UnreadableField(const char* bytes, std::size_t size);
 
     CMrzHeaderRecord m_header;
     std::string m_headerText;
