@@ -61,6 +61,12 @@ bool NamesAnInput(const std::vector<std::string>& outputs, const std::vector<std
     return false;
 }
 
+// Every refusal comes before the question, so that nothing is asked about a run that
+// cannot go.
+bool MayReplace(const ReplaceQuestion& ask, const std::vector<std::string>& outputs) {
+    return !ask || ask(outputs);
+}
+
 std::string InFolder(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
 
 // The float32 tags of every image the programs write: samples of one pixel together,
@@ -153,6 +159,14 @@ public:
         return paths;
     }
 
+    // The paths of the chosen outputs alone.
+    std::vector<std::string> ChosenPaths(const std::string& suffix) const {
+        std::vector<std::string> chosen;
+        for (const std::string& path : OutputPaths(suffix))
+            if (!path.empty()) chosen.push_back(path);
+        return chosen;
+    }
+
     RunOutcome CreateOutputs(const std::string& suffix, const CGeoTiffImage* templ, COutputGroup& group) {
         m_paths = OutputPaths(suffix);
         for (std::size_t k = 0; k < kOutputCount; ++k) {
@@ -212,14 +226,7 @@ RunOutcome ImportProduct(const ImportRequest& request, const RowProgress& progre
     const bool stacked = std::any_of(request.bands.begin(), request.bands.end(), [](bool b) { return b; });
     std::vector<std::string> outputs{sides.dat, sides.inp, sides.corner};
     if (stacked) outputs.push_back(image);
-    if (NamesAnInput(outputs, {request.productPath})) return Refused();
-    if (request.mayReplace)
-        for (const std::string& path : {image, sides.dat, sides.inp, sides.corner}) {
-            std::error_code ec;
-            if (!fs::exists(path, ec)) continue;
-            if (!request.mayReplace(path)) return Refused();
-            break;
-        }
+    if (NamesAnInput(outputs, {request.productPath}) || !MayReplace(request.mayReplace, outputs)) return Refused();
     COutputGroup group;
     std::string message;
     if (!WriteSideFiles(product, sides, kSeacolorSatellite, group, message))
@@ -273,9 +280,9 @@ RunOutcome ComputeFromImage(const RetrievalRequest& request, const RowProgress& 
     const COceanRetrieval retrieval(ancillary, request.outputs, request.choice);
     CRetrievalRun run(retrieval, request);
     const std::string suffix = fs::path(request.inputPath).filename().string();
-    const auto outputs = run.OutputPaths(suffix);
-    if (NamesAnInput({outputs.begin(), outputs.end()},
-                     {request.inputPath, inpPath, InFolder(request.windFolder, ancillary.windFileName)}))
+    const std::vector<std::string> outputs = run.ChosenPaths(suffix);
+    if (NamesAnInput(outputs, {request.inputPath, inpPath, InFolder(request.windFolder, ancillary.windFileName)}) ||
+        !MayReplace(request.mayReplace, outputs))
         return Refused();
     COutputGroup group;
     CImageRadianceRows rows(image);
@@ -302,8 +309,9 @@ RunOutcome ComputeFromProduct(const RetrievalRequest& request, const RowProgress
     CRetrievalRun run(retrieval, request);
     // The side files are still temporary: a refusal leaves nothing behind.
     std::vector<std::string> outputs{paths.dat, paths.inp, paths.corner};
-    for (const std::string& path : run.OutputPaths(base + ".tif")) outputs.push_back(path);
-    if (NamesAnInput(outputs, {request.inputPath, InFolder(request.windFolder, ancillary.windFileName)}))
+    for (const std::string& path : run.ChosenPaths(base + ".tif")) outputs.push_back(path);
+    if (NamesAnInput(outputs, {request.inputPath, InFolder(request.windFolder, ancillary.windFileName)}) ||
+        !MayReplace(request.mayReplace, outputs))
         return Refused();
     CProductRadianceRows rows(product, id->pixels);
     RunOutcome ran = run.CreateOutputs(base + ".tif", nullptr, group);
