@@ -143,6 +143,16 @@ bool SizesAgree(const OceanAncillaryFile& a, std::int32_t rows, std::int32_t col
     return false;
 }
 
+// The paths of the outputs a request makes, in output order.
+std::vector<std::string> MadeOutputPaths(const RetrievalRequest& request, const std::string& suffix) {
+    const auto names = OutputFileNames(suffix);
+    const auto made = MadeOutputs(request.outputs);
+    std::vector<std::string> paths;
+    for (std::size_t k = 0; k < kOutputCount; ++k)
+        if (made[k]) paths.push_back(InFolder(request.outputFolder, names[k]));
+    return paths;
+}
+
 // Creates the chosen outputs in the group, computes every row into them and closes
 // them; the caller commits the group.
 class CRetrievalRun {
@@ -157,14 +167,6 @@ public:
         for (int k = 0; k < kOutputCount; ++k)
             if (m_retrieval.Makes(k)) paths[std::size_t(k)] = InFolder(m_request.outputFolder, names[std::size_t(k)]);
         return paths;
-    }
-
-    // The paths of the chosen outputs alone.
-    std::vector<std::string> ChosenPaths(const std::string& suffix) const {
-        std::vector<std::string> chosen;
-        for (const std::string& path : OutputPaths(suffix))
-            if (!path.empty()) chosen.push_back(path);
-        return chosen;
     }
 
     RunOutcome CreateOutputs(const std::string& suffix, const CGeoTiffImage* templ, COutputGroup& group) {
@@ -280,7 +282,7 @@ RunOutcome ComputeFromImage(const RetrievalRequest& request, const RowProgress& 
     const COceanRetrieval retrieval(ancillary, request.outputs, request.choice);
     CRetrievalRun run(retrieval, request);
     const std::string suffix = fs::path(request.inputPath).filename().string();
-    const std::vector<std::string> outputs = run.ChosenPaths(suffix);
+    const std::vector<std::string> outputs = MadeOutputPaths(request, suffix);
     if (NamesAnInput(outputs, {request.inputPath, inpPath, InFolder(request.windFolder, ancillary.windFileName)}) ||
         !MayReplace(request.mayReplace, outputs))
         return Refused();
@@ -297,6 +299,9 @@ RunOutcome ComputeFromProduct(const RetrievalRequest& request, const RowProgress
     if (!id) return Failed(ExitMessage(request.inputPath, product.Error()));
     const std::string base = ProductBaseName(*id);
     const SideFilePaths paths = SideFilePathsFor(request.outputFolder, base);
+    std::vector<std::string> outputs{paths.dat, paths.inp, paths.corner};
+    for (const std::string& path : MadeOutputPaths(request, base + ".tif")) outputs.push_back(path);
+    if (NamesAnInput(outputs, {request.inputPath}) || !MayReplace(request.mayReplace, outputs)) return Refused();
     COutputGroup group;
     std::string message;
     OceanAncillaryFile ancillary;
@@ -305,14 +310,11 @@ RunOutcome ComputeFromProduct(const RetrievalRequest& request, const RowProgress
         return Failed(message);
     if (!product.SelectBands(id->lines, id->pixels)) return Failed(ExitMessage(request.inputPath, product.Error()));
     if (!SizesAgree(ancillary, id->lines, id->pixels, paths.inp, "product", message)) return Failed(message);
+    // The wind-speed file is named by the ancillary file just written; the side files
+    // are still temporary, so a refusal leaves nothing behind.
+    if (NamesAnInput(outputs, {InFolder(request.windFolder, ancillary.windFileName)})) return Refused();
     const COceanRetrieval retrieval(ancillary, request.outputs, request.choice);
     CRetrievalRun run(retrieval, request);
-    // The side files are still temporary: a refusal leaves nothing behind.
-    std::vector<std::string> outputs{paths.dat, paths.inp, paths.corner};
-    for (const std::string& path : run.ChosenPaths(base + ".tif")) outputs.push_back(path);
-    if (NamesAnInput(outputs, {request.inputPath, InFolder(request.windFolder, ancillary.windFileName)}) ||
-        !MayReplace(request.mayReplace, outputs))
-        return Refused();
     CProductRadianceRows rows(product, id->pixels);
     RunOutcome ran = run.CreateOutputs(base + ".tif", nullptr, group);
     if (ran.ok) ran = run.Compute(rows, request.inputPath, progress);

@@ -376,7 +376,11 @@ TEST_F(BrinewiseDialogTest, AsksOnceBeforeReplacingAnEarlierRunsOutputs) {
         d.show();
         fill(d, caseUi, c.source);
         caseUi.answerMessages({platform::IDNO});
+        std::set<std::string> whileAsked;  // asked before anything is written, temporary files included
+        caseUi.whileShown = [&](const platform::MessageRequest&) { whileAsked = fixture::Listing(scene.out); };
         d.findChild<QPushButton*>("1")->click();
+        caseUi.whileShown = nullptr;
+        EXPECT_EQ(whileAsked, std::set<std::string>(c.there.begin(), c.there.end())) << c.what;
         EXPECT_EQ(caseUi.texts(), std::vector<std::string>{named}) << c.what;
         ASSERT_FALSE(caseUi.messages.empty());
         EXPECT_EQ(caseUi.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO) << c.what;
