@@ -71,6 +71,14 @@ fx::DiscRecipe ClearDisc() {
     return r;
 }
 
+// A default level 1-B pass, or the clear disc.
+void PutScene(const Workspace& w, bool level1b) {
+    if (level1b)
+        w.PutLevel1b(fx::Level1bRecipe{});
+    else
+        w.PutDisc(ClearDisc());
+}
+
 float ExpectedSst(SceneKind kind, const SstSettings& s, const Anchors& anchors, int pixel) {
     std::vector<float> z(kScanPixels);
     InterpolateZenith(anchors, z.data());
@@ -372,10 +380,7 @@ TEST(ImportOverwrite, OneQuestionNamingTheEarlierImages) {
     };
     for (const Case& c : cases) {
         Workspace w;
-        if (c.level1b)
-            w.PutLevel1b(fx::Level1bRecipe{});
-        else
-            w.PutDisc(ClearDisc());
+        PutScene(w, c.level1b);
         std::string named;
         for (const std::string& name : c.earlier) {
             sky::testing::writeFile(w.out + "/" + name, "earlier " + name);
@@ -584,10 +589,7 @@ TEST(ImportRefusal, AnOutputThatIsAnInputIsRefused) {
     };
     for (const Case& c : cases) {
         Workspace w;
-        if (c.level1b)
-            w.PutLevel1b(fx::Level1bRecipe{});
-        else
-            w.PutDisc(ClearDisc());
+        PutScene(w, c.level1b);
         sky::testing::writeFile(w.out + "/sst_parameters.dat", "0.99 2.5 0.9 -271 280 10 2.5 0.6\n");
         const std::string input = c.input[0] == '/' ? w.out + c.input : w.disc + "/" + c.input;
         fs::create_symlink(input, w.out + "/" + c.output);
