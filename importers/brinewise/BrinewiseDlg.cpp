@@ -225,9 +225,9 @@ void CBrinewiseDlg::ComputeFromImage() {
     oceancolour::RunOutcome outcome;
     {
         platform::WaitCursor wait;
-        outcome = oceancolour::ComputeFromImage(
-            {m_inputPath, m_windFolder, m_outputFolder, m_outputs, {m_algorithm, m_A}},
-            oceancolour::FollowRows(m_progress));
+        outcome = oceancolour::ComputeFromImage({m_inputPath, m_windFolder, m_outputFolder, m_outputs,
+                                                 {m_algorithm, m_A}, oceancolour::MayReplaceEarlierRun},
+                                                oceancolour::FollowRows(m_progress));
     }
     oceancolour::FinishRun(outcome, m_progress);
 }
@@ -236,9 +236,9 @@ void CBrinewiseDlg::ComputeFromProduct() {
     oceancolour::RunOutcome outcome;
     {
         platform::WaitCursor wait;
-        outcome = oceancolour::ComputeFromProduct(
-            {m_inputPath, m_windFolder, m_outputFolder, m_outputs, {m_algorithm, m_A}},
-            oceancolour::FollowRows(m_progress));
+        outcome = oceancolour::ComputeFromProduct({m_inputPath, m_windFolder, m_outputFolder, m_outputs,
+                                                   {m_algorithm, m_A}, oceancolour::MayReplaceEarlierRun},
+                                                  oceancolour::FollowRows(m_progress));
     }
     oceancolour::FinishRun(outcome, m_progress);
 }

@@ -61,6 +61,12 @@ bool NamesAnInput(const std::vector<std::string>& outputs, const std::vector<std
     return false;
 }
 
+// Every refusal comes before the question, so that nothing is asked about a run that
+// cannot go.
+bool MayReplace(const ReplaceQuestion& ask, const std::vector<std::string>& outputs) {
+    return !ask || ask(outputs);
+}
+
 std::string InFolder(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
 
 // The float32 tags of every image the programs write: samples of one pixel together,
@@ -135,6 +141,16 @@ bool SizesAgree(const OceanAncillaryFile& a, std::int32_t rows, std::int32_t col
                                        " columns, the " + what + " has " + std::to_string(rows) + " rows and " +
                                        std::to_string(columns) + " columns");
     return false;
+}
+
+// The paths of the outputs a request makes, in output order.
+std::vector<std::string> MadeOutputPaths(const RetrievalRequest& request, const std::string& suffix) {
+    const auto names = OutputFileNames(suffix);
+    const auto made = MadeOutputs(request.outputs);
+    std::vector<std::string> paths;
+    for (std::size_t k = 0; k < kOutputCount; ++k)
+        if (made[k]) paths.push_back(InFolder(request.outputFolder, names[k]));
+    return paths;
 }
 
 // Creates the chosen outputs in the group, computes every row into them and closes
@@ -212,14 +228,7 @@ RunOutcome ImportProduct(const ImportRequest& request, const RowProgress& progre
     const bool stacked = std::any_of(request.bands.begin(), request.bands.end(), [](bool b) { return b; });
     std::vector<std::string> outputs{sides.dat, sides.inp, sides.corner};
     if (stacked) outputs.push_back(image);
-    if (NamesAnInput(outputs, {request.productPath})) return Refused();
-    if (request.mayReplace)
-        for (const std::string& path : {image, sides.dat, sides.inp, sides.corner}) {
-            std::error_code ec;
-            if (!fs::exists(path, ec)) continue;
-            if (!request.mayReplace(path)) return Refused();
-            break;
-        }
+    if (NamesAnInput(outputs, {request.productPath}) || !MayReplace(request.mayReplace, outputs)) return Refused();
     COutputGroup group;
     std::string message;
     if (!WriteSideFiles(product, sides, kSeacolorSatellite, group, message))
@@ -274,9 +283,9 @@ RunOutcome ComputeFromImage(const RetrievalRequest& request, const RowProgress& 
     const COceanRetrieval retrieval(ancillary, request.outputs, request.choice);
     CRetrievalRun run(retrieval, request);
     const std::string suffix = fs::path(request.inputPath).filename().string();
-    const auto outputs = run.OutputPaths(suffix);
-    if (NamesAnInput({outputs.begin(), outputs.end()},
-                     {request.inputPath, inpPath, InFolder(request.windFolder, ancillary.windFileName)}))
+    const std::vector<std::string> outputs = MadeOutputPaths(request, suffix);
+    if (NamesAnInput(outputs, {request.inputPath, inpPath, InFolder(request.windFolder, ancillary.windFileName)}) ||
+        !MayReplace(request.mayReplace, outputs))
         return Refused();
     COutputGroup group;
     CImageRadianceRows rows(image);
@@ -291,6 +300,9 @@ RunOutcome ComputeFromProduct(const RetrievalRequest& request, const RowProgress
     if (!id) return Failed(ExitMessage(request.inputPath, product.Error()));
     const std::string base = ProductBaseName(*id);
     const SideFilePaths paths = SideFilePathsFor(request.outputFolder, base);
+    std::vector<std::string> outputs{paths.dat, paths.inp, paths.corner};
+    for (const std::string& path : MadeOutputPaths(request, base + ".tif")) outputs.push_back(path);
+    if (NamesAnInput(outputs, {request.inputPath}) || !MayReplace(request.mayReplace, outputs)) return Refused();
     COutputGroup group;
     std::string message;
     OceanAncillaryFile ancillary;
@@ -299,13 +311,11 @@ RunOutcome ComputeFromProduct(const RetrievalRequest& request, const RowProgress
         return Failed(message);
     if (!product.SelectBands(id->lines, id->pixels)) return Failed(ExitMessage(request.inputPath, product.Error()));
     if (!SizesAgree(ancillary, id->lines, id->pixels, paths.inp, "product", message)) return Failed(message);
+    // The wind-speed file is named by the ancillary file just written; the side files
+    // are still temporary, so a refusal leaves nothing behind.
+    if (NamesAnInput(outputs, {InFolder(request.windFolder, ancillary.windFileName)})) return Refused();
     const COceanRetrieval retrieval(ancillary, request.outputs, request.choice);
     CRetrievalRun run(retrieval, request);
-    // The side files are still temporary: a refusal leaves nothing behind.
-    std::vector<std::string> outputs{paths.dat, paths.inp, paths.corner};
-    for (const std::string& path : run.OutputPaths(base + ".tif")) outputs.push_back(path);
-    if (NamesAnInput(outputs, {request.inputPath, InFolder(request.windFolder, ancillary.windFileName)}))
-        return Refused();
     CProductRadianceRows rows(product, id->pixels);
     RunOutcome ran = run.CreateOutputs(base + ".tif", nullptr, group);
     if (ran.ok) ran = run.Compute(rows, request.inputPath, progress);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace oceancolour {
 
@@ -26,13 +27,16 @@ struct RunOutcome {
 // Called after every row with the row and the number of rows.
 using RowProgress = std::function<void(std::int32_t row, std::int32_t rows)>;
 
+// Asked once before a run writes, with every file it would write: false (after No to
+// replacing the files of an earlier run that are there) leaves every file as it is.
+// Unset: an earlier run's files are replaced without asking.
+using ReplaceQuestion = std::function<bool(const std::vector<std::string>& outputs)>;
+
 struct ImportRequest {
     std::string productPath;
     std::string outputFolder;
     std::array<bool, 8> bands{};  // band 1..8 chosen
-    // Asked, with the first file found, when the import would replace files of an
-    // earlier one; false leaves every file as it is. Unset: replaced without asking.
-    std::function<bool(const std::string& existing)> mayReplace;
+    ReplaceQuestion mayReplace;
 };
 
 // The side files (".DAT", ".INP", ".CORNER") and, when bands are chosen, the TIFF of
@@ -46,6 +50,7 @@ struct RetrievalRequest {
     std::string outputFolder;
     OutputFlags outputs{};
     ChlorophyllChoice choice;
+    ReplaceQuestion mayReplace;
 };
 
 // "chl_" .. "aer_" in the order of the flags, then "Lchl_", each followed by the suffix.

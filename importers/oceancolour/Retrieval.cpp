@@ -98,11 +98,16 @@ double YellowSubstance(const std::array<double, 8>& r) {
     return Clamp(std::exp(-5 - 0.9 * std::log(z)), 0.01, 1.0);
 }
 
+std::array<bool, kOutputCount> MadeOutputs(const OutputFlags& chosen) {
+    std::array<bool, kOutputCount> made{};
+    std::copy(chosen.begin(), chosen.end(), made.begin());
+    made[kLogChlorophyll] = chosen[kChlorophyll];
+    return made;
+}
+
 COceanRetrieval::COceanRetrieval(const OceanAncillaryFile& ancillary, const OutputFlags& outputs,
                                  const ChlorophyllChoice& choice)
-    : m_anc(ancillary), m_choice(choice) {
-    std::copy(outputs.begin(), outputs.end(), m_makes.begin());
-    m_makes[kLogChlorophyll] = outputs[kChlorophyll];
+    : m_anc(ancillary), m_makes(MadeOutputs(outputs)), m_choice(choice) {
     for (std::size_t k = 0; k < 8; ++k) m_tauR[k] = RayleighThickness(kBandTable[k].wavelength);
     m_viewZenith = ViewZenithProfile(m_anc.sensorZenith[0], m_anc.tilt, m_anc.columns);
     for (double v : m_viewZenith) {

@@ -41,6 +41,9 @@ enum OceanOutput : int {
 };
 using OutputFlags = std::array<bool, 9>;
 
+// The outputs a choice makes: those chosen, and the logarithm of chlorophyll with it.
+std::array<bool, kOutputCount> MadeOutputs(const OutputFlags& chosen);
+
 // Cosine of an angle in degrees.
 double CosDeg(double angle);
 // Least-squares slope of y on x over the 1-based indices first..last.

@@ -22,7 +22,6 @@ using platform::qs;
 namespace {
 
 constexpr const char* kFilter = "HDF Files (*.hdf)|*.hdf|All Files (*.*)|*.*||";
-constexpr const char* kOverwrite = "Output Files Exist, You wantr to Overwrite, ";
 
 // The About box (template 100).
 class CAboutDlg : public oceancolour::CProgramAboutDlg {
@@ -136,12 +135,8 @@ void CSeacolorDlg::OnOK() {
         platform::AfxMessageBox("Please Select Output Path");
         return;
     }
-    oceancolour::ImportRequest request{m_inputPath, m_outputFolder, {}, {}};
-    // As Thermascan does: an earlier import of the product is replaced only on Yes.
-    request.mayReplace = [](const std::string& existing) {
-        return platform::AfxMessageBox(std::string(kOverwrite) + "\n" + existing, platform::MB_YESNO) ==
-               platform::IDYES;
-    };
+    // An earlier import of the product is replaced only on Yes.
+    oceancolour::ImportRequest request{m_inputPath, m_outputFolder, {}, oceancolour::MayReplaceEarlierRun};
     for (int k = 0; k < 8; ++k) request.bands[std::size_t(k)] = m_allBands->isChecked() || m_bands[k]->isChecked();
     oceancolour::RunOutcome outcome;
     {

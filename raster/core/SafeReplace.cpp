@@ -133,13 +133,29 @@ bool RefuseOutputOverInput(const std::string& output, const std::vector<std::str
     return true;
 }
 
+std::vector<std::string> ExistingFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> existing;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        if (!path.empty() && fs::exists(fs::symlink_status(path, ec))) existing.push_back(path);
+    }
+    return existing;
+}
+
 bool MayReplace(const std::string& path, const std::string& caption) {
-    std::error_code ec;
-    if (path.empty() || !fs::exists(fs::symlink_status(path, ec))) return true;
+    if (ExistingFiles({path}).empty()) return true;
     const std::string question = path + " already exists.\nDo you want to replace it?";
     const unsigned flags = platform::MB_YESNO | platform::MB_ICONEXCLAMATION;
     return (caption.empty() ? platform::AfxMessageBox(question, flags)
                             : platform::MessageBox(question, caption, flags)) == platform::IDYES;
+}
+
+bool MayReplaceFiles(const std::vector<std::string>& paths, const std::string& question) {
+    const std::vector<std::string> existing = ExistingFiles(paths);
+    if (existing.empty()) return true;
+    std::string text = question;
+    for (const std::string& path : existing) text += "\n" + path;
+    return platform::AfxMessageBox(text, platform::MB_YESNO | platform::MB_ICONEXCLAMATION) == platform::IDYES;
 }
 
 }  // namespace raster

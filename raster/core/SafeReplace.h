@@ -62,4 +62,12 @@ bool RefuseOutputOverInput(const std::string& output, const std::vector<std::str
 // is there or the user says Yes. An empty caption gives the application's name.
 bool MayReplace(const std::string& path, const std::string& caption = {});
 
+// Those of `paths` that are there (a link's name counts), in order; empty paths skipped.
+std::vector<std::string> ExistingFiles(const std::vector<std::string>& paths);
+
+// The many-files form, for a run that writes several files at once: one question
+// before any of them is replaced, `question` followed by the path of every one that is
+// there, one a line, with Yes and No. True when none is there or the user says Yes.
+bool MayReplaceFiles(const std::vector<std::string>& paths, const std::string& question);
+
 }  // namespace raster

@@ -172,4 +172,37 @@ TEST(SafeReplace, AnExistingNameIsReplacedOnlyAfterAYes) {
     }
 }
 
+// A run of several files asks once, naming those that are there in the run's order
+// (a dangling link's name counts, empty paths are no files); nothing there, no question.
+TEST(SafeReplace, SeveralFilesAreNamedInOneQuestion) {
+    TempDir dir;
+    writeFile(dir.file("a.tif"), "a");
+    writeFile(dir.file("c.tif"), "c");
+    fs::create_symlink(dir.file("gone.tif"), dir.path() / "dangling.tif");
+    const std::string question = "Output Files Exist, You wantr to Overwrite, ";
+    const std::string a = dir.file("a.tif"), b = dir.file("b.tif"), c = dir.file("c.tif"), d = dir.file("dangling.tif");
+    struct Case {
+        std::vector<std::string> paths;
+        int answer;
+        bool may;
+        std::string text;  // empty: not asked
+    };
+    const Case cases[] = {
+        {{b, "", dir.file("e.tif")}, platform::IDNO, true, ""},
+        {{}, platform::IDNO, true, ""},
+        {{c, b, a}, platform::IDNO, false, question + "\n" + c + "\n" + a},
+        {{b, a}, platform::IDYES, true, question + "\n" + a},
+        {{d, ""}, platform::IDNO, false, question + "\n" + d},
+    };
+    for (const Case& t : cases) {
+        sky::testing::ScriptedUi ui;
+        ui.answerMessages({t.answer});
+        EXPECT_EQ(raster::MayReplaceFiles(t.paths, question), t.may) << t.text;
+        ASSERT_EQ(ui.messages.size(), t.text.empty() ? 0u : 1u) << t.text;
+        if (t.text.empty()) continue;
+        EXPECT_EQ(ui.messages[0].text, t.text);
+        EXPECT_EQ(ui.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO);
+    }
+}
+
 }  // namespace

@@ -40,6 +40,30 @@ T Median3(T a, T b, T c) {
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
+// The rank filters' two passes, with pointers the compiler may take as independent (the
+// column buffers are the filter's own, never a window row or the output), so that both
+// loops are vectorised: without that, clang gives up on the run-time overlap checks.
+template <class T>
+void SortColumns(const T* __restrict a, const T* __restrict b, const T* __restrict c, T* __restrict low,
+                 T* __restrict mid, T* __restrict high, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const T lo = std::min(a[i], b[i]), hi = std::max(a[i], b[i]);
+        low[i] = std::min(lo, c[i]);
+        high[i] = std::max(hi, c[i]);
+        mid[i] = std::max(lo, std::min(hi, c[i]));
+    }
+}
+
+// The median of each 3 x 3 window: of the largest low, the middle middle and the
+// smallest high of its three sorted columns, s samples apart.
+template <class T>
+void MedianOfNine(const T* __restrict low, const T* __restrict mid, const T* __restrict high, T* __restrict out,
+                  std::size_t s, std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i)
+        out[i] = Median3(Max3(low[i - s], low[i], low[i + s]), Median3(mid[i - s], mid[i], mid[i + s]),
+                         Min3(high[i - s], high[i], high[i + s]));
+}
+
 }  // namespace
 
 template <class T>
@@ -169,21 +193,11 @@ void CRowFilter<T>::Rank3(const T* const* window, T* out) {
         Sorted(window, out);
         return;
     }
-    const T *a = window[0], *b = window[1], *c = window[2];
     T *low = m_low.data(), *mid = m_mid.data(), *high = m_high.data();
-    for (std::size_t i = 0; i < m_length; ++i) {
-        const T lo = std::min(a[i], b[i]), hi = std::max(a[i], b[i]);
-        low[i] = std::min(lo, c[i]);
-        high[i] = std::max(hi, c[i]);
-        mid[i] = std::max(lo, std::min(hi, c[i]));
-    }
+    SortColumns(window[0], window[1], window[2], low, mid, high, m_length);
     const std::size_t s = std::size_t(m_stride), first = s, end = m_length - s;
     switch (m_k.rank) {
-    case RankKind::Median:
-        for (std::size_t i = first; i < end; ++i)
-            out[i] = Median3(Max3(low[i - s], low[i], low[i + s]), Median3(mid[i - s], mid[i], mid[i + s]),
-                             Min3(high[i - s], high[i], high[i + s]));
-        break;
+    case RankKind::Median: MedianOfNine(low, mid, high, out, s, first, end); break;
     case RankKind::Maximum:
         for (std::size_t i = first; i < end; ++i) out[i] = Max3(high[i - s], high[i], high[i + s]);
         break;

@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -329,6 +332,92 @@ TEST_F(BrinewiseDialogTest, AnInputThatCannotBeUsedIsToldAndTheDialogStays) {
     Press("1");
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Ocean Parameter Computation Successful"});
     EXPECT_EQ(exits.codes, std::vector<int>{0});
+}
+
+// A run into the folder of an earlier one asks once before it writes, naming each of
+// its outputs that is there (from the product the side files too): No writes nothing
+// and keeps every entry; Yes then runs and replaces them.
+TEST_F(BrinewiseDialogTest, AsksOnceBeforeReplacingAnEarlierRunsOutputs) {
+    namespace fs = std::filesystem;
+    const std::string stack = ImportStack();
+    const std::string& b = scene.base;
+    const std::string chl = "chl_" + b + ".tif", rfl5 = "rfl5_" + b + ".tif", lchl = "Lchl_" + b + ".tif";
+    struct Case {
+        const char* what;
+        int source;
+        std::vector<std::string> there;  // of the earlier run's files, in the order they are named
+    };
+    const Case cases[] = {
+        {"image, every output", 0, {chl, rfl5, lchl}},
+        {"image, the logarithm alone", 0, {lchl}},
+        {"product, side files and outputs", 1, {b + ".DAT", b + ".INP", b + ".CORNER", chl, rfl5, lchl}},
+        {"product, the ancillary file alone", 1, {b + ".INP"}},
+    };
+    const auto fill = [&](CBrinewiseDlg& d, sky::testing::ScriptedUi& u, int source) {
+        d.findChild<QRadioButton*>(source == 0 ? "1000" : "1001")->click();
+        u.answerDialogs({source == 0 ? stack : scene.product, scene.wind, scene.out});
+        for (const char* id : {"1002", "1004", "1006"}) d.findChild<QPushButton*>(id)->click();
+        d.findChild<QCheckBox*>("1016")->setChecked(true);  // RFL 5 beside chlorophyll
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(scene.out);
+        fs::create_directory(scene.out);
+        {  // the earlier run
+            sky::testing::ScriptedUi firstUi;
+            sky::testing::ExitRecorder firstExits;
+            CBrinewiseDlg first;
+            fill(first, firstUi, c.source);
+            first.findChild<QPushButton*>("1")->click();
+            ASSERT_EQ(firstUi.texts(), std::vector<std::string>{"Ocean Parameter Computation Successful"}) << c.what;
+        }
+        std::string named = "Output Files Exist, You wantr to Overwrite, ";
+        std::map<std::string, std::pair<std::string, fs::file_time_type>> before;
+        for (const std::string& name : fixture::Listing(scene.out))
+            if (std::find(c.there.begin(), c.there.end(), name) == c.there.end()) fs::remove(scene.Out(name));
+        for (const std::string& name : c.there) {
+            named += "\n" + scene.Out(name);
+            fs::last_write_time(scene.Out(name), fs::file_time_type::clock::now() - std::chrono::hours(1));
+            before[name] = {sky::testing::readFile(scene.Out(name)), fs::last_write_time(scene.Out(name))};
+        }
+
+        sky::testing::ScriptedUi caseUi;
+        sky::testing::ExitRecorder caseExits;
+        CBrinewiseDlg d;
+        d.show();
+        fill(d, caseUi, c.source);
+        caseUi.answerMessages({platform::IDNO});
+        std::set<std::string> whileAsked;  // asked before anything is written, temporary files included
+        caseUi.whileShown = [&](const platform::MessageRequest&) { whileAsked = fixture::Listing(scene.out); };
+        d.findChild<QPushButton*>("1")->click();
+        caseUi.whileShown = nullptr;
+        EXPECT_EQ(whileAsked, std::set<std::string>(c.there.begin(), c.there.end())) << c.what;
+        EXPECT_EQ(caseUi.texts(), std::vector<std::string>{named}) << c.what;
+        ASSERT_FALSE(caseUi.messages.empty());
+        EXPECT_EQ(caseUi.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO) << c.what;
+        EXPECT_EQ(fixture::Listing(scene.out), std::set<std::string>(c.there.begin(), c.there.end())) << c.what;
+        for (const auto& [name, kept] : before) {
+            EXPECT_EQ(sky::testing::readFile(scene.Out(name)), kept.first) << c.what << ": " << name;
+            EXPECT_EQ(fs::last_write_time(scene.Out(name)), kept.second) << c.what << ": " << name;
+        }
+        EXPECT_TRUE(caseExits.codes.empty()) << c.what;
+        EXPECT_TRUE(d.isVisible()) << c.what;
+        const auto edit = [&](const char* id) { return d.findChild<QLineEdit*>(id)->text().toStdString(); };
+        EXPECT_EQ(edit("1003"), c.source == 0 ? stack : scene.product) << c.what;
+        EXPECT_EQ(edit("1005"), scene.wind) << c.what;
+        EXPECT_EQ(edit("1007"), scene.out) << c.what;
+        EXPECT_TRUE(d.findChild<QRadioButton*>(c.source == 0 ? "1000" : "1001")->isChecked()) << c.what;
+        EXPECT_TRUE(d.findChild<QCheckBox*>("1008")->isChecked() && d.findChild<QCheckBox*>("1016")->isChecked())
+            << c.what;
+
+        caseUi.answerMessages({platform::IDYES});
+        d.findChild<QPushButton*>("1")->click();
+        EXPECT_EQ(caseUi.texts().back(), "Ocean Parameter Computation Successful") << c.what;
+        EXPECT_EQ(caseUi.texts().size(), 3u) << c.what;
+        EXPECT_EQ(caseExits.codes, std::vector<int>{0}) << c.what;
+        for (const auto& [name, kept] : before)
+            EXPECT_GT(fs::last_write_time(scene.Out(name)), kept.second) << c.what << ": " << name;
+        EXPECT_EQ(fixture::ReadFloatImage(scene.Out(rfl5)).samples, 1) << c.what;
+    }
 }
 
 // An output that would replace a file the run reads is refused, and one that cannot be

@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/System.h"
+#include "raster/core/SafeReplace.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -65,6 +66,10 @@ RowProgress FollowRows(QProgressBar* bar) {
 Qt::WindowFlags ProgramDialogFlags() {
     return Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
            Qt::WindowMinimizeButtonHint;
+}
+
+bool MayReplaceEarlierRun(const std::vector<std::string>& outputs) {
+    return raster::MayReplaceFiles(outputs, "Output Files Exist, You wantr to Overwrite, ");
 }
 
 void FinishRun(const RunOutcome& outcome, QProgressBar* bar) {

@@ -1,7 +1,8 @@
 #pragma once
 // What Seacolor's and Brinewise's dialogs are made of alike: the About box of
 // template 100, buttons named by their ids, the system menu's About item, the icon,
-// the progress bar that follows a run, and the end of the run (its message; the
+// the progress bar that follows a run, the question before an earlier run's files are
+// replaced, and the end of the run (its message; the
 // program ends with code 0 after success, and after a failure the dialog stays with
 // the user's entries for another try).
 #include "importers/oceancolour/OceanRuns.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QProgressBar;
 class QPushButton;
@@ -37,6 +39,10 @@ RowProgress FollowRows(QProgressBar* bar);
 
 // The window flags of both programs' main dialogs.
 Qt::WindowFlags ProgramDialogFlags();
+
+// Both programs' question before a run replaces files of an earlier one, as Thermascan
+// asks it: once, naming every one of `outputs` that is there.
+bool MayReplaceEarlierRun(const std::vector<std::string>& outputs);
 
 // The run's message (a file that could not be written with the reason beside it).
 // Success ends the program with code 0; a failed or refused run wrote nothing, so the

@@ -135,6 +135,29 @@ void SetTags(TIFF* first, TIFF* out, const raster::TiffLayout& l, std::size_t co
     CopyText(first, out, TIFFTAG_HOSTCOMPUTER, true);
 }
 
+// One input's row into its place in the output line: sample x goes to x * count + f.
+// A typed loop for each depth, so that every sample is a plain load and store rather
+// than a library call of a size known only at run time.
+template <class T>
+void InterleaveAs(const std::uint8_t* scan, std::uint8_t* line, std::uint32_t cols, std::size_t count,
+                  std::size_t f) {
+    for (std::uint32_t x = 0; x < cols; ++x) {
+        T value;
+        std::memcpy(&value, scan + std::size_t(x) * sizeof(T), sizeof(T));
+        std::memcpy(line + (std::size_t(x) * count + f) * sizeof(T), &value, sizeof(T));
+    }
+}
+
+void Interleave(const std::uint8_t* scan, std::uint8_t* line, std::uint32_t cols, std::size_t count, std::size_t f,
+                std::size_t bytes) {
+    switch (bytes) {
+    case 1: InterleaveAs<std::uint8_t>(scan, line, cols, count, f); break;
+    case 2: InterleaveAs<std::uint16_t>(scan, line, cols, count, f); break;
+    case 4: InterleaveAs<std::uint32_t>(scan, line, cols, count, f); break;
+    default: break;  // the inputs were refused before: 8, 16 and 32 bits only
+    }
+}
+
 // Every row: the value of input f at column x goes to x * count + f. On failure the
 // result says what failed (and, for a write, why).
 StackResult WriteRows(std::vector<Input>& inputs, TIFF* out, const std::string& output,
@@ -149,9 +172,7 @@ StackResult WriteRows(std::vector<Input>& inputs, TIFF* out, const std::string& 
         for (std::size_t f = 0; f < count; ++f) {
             if (!readers[f].Read(r, scan.data()))
                 return Failed("Error reading row " + std::to_string(r + 1) + " of " + inputs[f].path);
-            for (std::uint32_t x = 0; x < l.cols; ++x)
-                std::memcpy(line.data() + (std::size_t(x) * count + f) * bytes, scan.data() + std::size_t(x) * bytes,
-                            bytes);
+            Interleave(scan.data(), line.data(), l.cols, count, f, bytes);
         }
         errno = 0;
         if (!writer.Write(r, line.data())) return Failed("Error writing " + output, WriteReason(errno));

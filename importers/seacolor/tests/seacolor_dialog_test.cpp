@@ -112,24 +112,31 @@ TEST_F(SeacolorDialogTest, ImportsTheTickedBands) {
     }
 }
 
-// An import onto an earlier one of the same product asks first, naming the file: No
-// leaves every file as it was and the window open; Yes replaces them.
+// An import onto an earlier one of the same product asks once, naming each of its
+// files that is there: No leaves every file as it was and the window open; Yes
+// replaces them.
 TEST_F(SeacolorDialogTest, AsksBeforeReplacingAnEarlierImport) {
     struct Case {
         const char* what;
-        std::string earlier;  // the file of the earlier import that is there
+        std::vector<std::string> earlier;  // the files of the earlier import that are there, in the order named
         int answer;
         bool replaced;
     };
     const Case cases[] = {
-        {"image, No", scene.base + ".tif", platform::IDNO, false},
-        {"ancillary file, No", scene.base + ".INP", platform::IDNO, false},
-        {"image, Yes", scene.base + ".tif", platform::IDYES, true},
+        {"image, No", {scene.base + ".tif"}, platform::IDNO, false},
+        {"ancillary file, No", {scene.base + ".INP"}, platform::IDNO, false},
+        {"side files and image, No", {scene.base + ".DAT", scene.base + ".CORNER", scene.base + ".tif"}, platform::IDNO,
+         false},
+        {"image, Yes", {scene.base + ".tif"}, platform::IDYES, true},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(scene.out);
         std::filesystem::create_directory(scene.out);
-        sky::testing::writeFile(scene.Out(c.earlier), "earlier import");
+        std::string question = "Output Files Exist, You wantr to Overwrite, ";
+        for (const std::string& name : c.earlier) {
+            sky::testing::writeFile(scene.Out(name), "earlier import");
+            question += "\n" + scene.Out(name);
+        }
         sky::testing::ScriptedUi caseUi;
         sky::testing::ExitRecorder caseExits;
         CSeacolorDlg d;
@@ -140,8 +147,7 @@ TEST_F(SeacolorDialogTest, AsksBeforeReplacingAnEarlierImport) {
         d.findChild<QPushButton*>("1001")->click();
         d.findChild<QPushButton*>("1")->click();
         ASSERT_FALSE(caseUi.messages.empty()) << c.what;
-        EXPECT_EQ(caseUi.messages[0].text, "Output Files Exist, You wantr to Overwrite, \n" + scene.Out(c.earlier))
-            << c.what;
+        EXPECT_EQ(caseUi.messages[0].text, question) << c.what;
         EXPECT_EQ(caseUi.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO) << c.what;
         if (c.replaced) {
             EXPECT_EQ(caseUi.lastText(), "TQM Data Down loading completed successfully") << c.what;
@@ -149,8 +155,9 @@ TEST_F(SeacolorDialogTest, AsksBeforeReplacingAnEarlierImport) {
             EXPECT_EQ(caseExits.codes, std::vector<int>{0}) << c.what;
         } else {
             EXPECT_EQ(caseUi.messages.size(), 1u) << c.what;
-            EXPECT_EQ(sky::testing::readFile(scene.Out(c.earlier)), "earlier import") << c.what;
-            EXPECT_EQ(fixture::Listing(scene.out).size(), 1u) << c.what;
+            for (const std::string& name : c.earlier)
+                EXPECT_EQ(sky::testing::readFile(scene.Out(name)), "earlier import") << c.what;
+            EXPECT_EQ(fixture::Listing(scene.out).size(), c.earlier.size()) << c.what;
             EXPECT_TRUE(caseExits.codes.empty()) << c.what;
             EXPECT_TRUE(d.isVisible()) << c.what;
         }

@@ -58,14 +58,17 @@ private:
 
 }  // namespace
 
-bool CWeatherScene::MayWrite(const std::string& outputPath, const char* declined) const {
-    std::error_code ec;
-    if (!std::filesystem::exists(outputPath, ec)) return true;
-    if (platform::AfxMessageBox(std::string(msg::kOverwrite) + "\n" + outputPath, platform::MB_YESNO) ==
-        platform::IDYES)
-        return true;
+bool CWeatherScene::MayWrite(const std::vector<std::string>& outputs, const char* declined) const {
+    const std::vector<std::string> existing = raster::ExistingFiles(outputs);
+    if (raster::MayReplaceFiles(existing, msg::kOverwrite)) return true;
     // No leaves everything as it was; the program stays for another choice.
-    return Refuse(std::string(declined) + "\n" + outputPath);
+    std::string text = declined;
+    for (const std::string& path : existing) text += "\n" + path;
+    return Refuse(text);
+}
+
+std::vector<std::string> CWeatherScene::ImportOutputs(const std::string& bandName) const {
+    return {products::JoinPath(m_outputFolder, bandName), products::JoinPath(m_outputFolder, SstImageName(bandName))};
 }
 
 std::string CWeatherScene::SstParameterPath() const { return products::JoinPath(m_outputFolder, "sst_parameters.dat"); }
@@ -75,8 +78,8 @@ bool CWeatherScene::RefusesOutputsOverInputs(const std::string& bandName, const 
     std::vector<std::string> inputs{files.imagery.value_or(""), files.leader.value_or(""), files.level1b.value_or(""),
                                     lut.value_or(""), SstParameterPath()};
     for (const auto& band : files.bandFiles) inputs.push_back(band.value_or(""));
-    for (const std::string& name : {bandName, SstImageName(bandName)})
-        if (raster::RefuseOutputOverInput(products::JoinPath(m_outputFolder, name), inputs)) return true;
+    for (const std::string& output : ImportOutputs(bandName))
+        if (raster::RefuseOutputOverInput(output, inputs)) return true;
     return false;
 }
 
@@ -107,7 +110,7 @@ bool CWeatherScene::ImportDisc() {
                       " calibration records; the import needs one for each of the five bands");
     const std::string bandName = DiscBandImageName(SplitSceneId(leader.scene.sceneId));
     if (RefusesOutputsOverInputs(bandName, files, std::nullopt)) return false;
-    if (!MayWrite(products::JoinPath(m_outputFolder, bandName), msg::kNothingImported)) return false;
+    if (!MayWrite(ImportOutputs(bandName), msg::kNothingImported)) return false;
     const DescriptorContents descriptor = ReadDescriptor(*files.imagery);
     if (!descriptor.error.empty()) return Refuse(descriptor.error);
     BilImagery imagery;
@@ -136,7 +139,7 @@ bool CWeatherScene::ImportLevel1b() {
     const std::string bandName =
         Level1bBandImageName(file.HeaderRecord().satelliteNumber, *date, year, header.orbit, header.PassLetter());
     if (RefusesOutputsOverInputs(bandName, files, lutPath)) return false;
-    if (!MayWrite(products::JoinPath(m_outputFolder, bandName), msg::kNothingImported)) return false;
+    if (!MayWrite(ImportOutputs(bandName), msg::kNothingImported)) return false;
     return RunImport(file, *tables, SceneKind::Level1b, bandName);
 }
 

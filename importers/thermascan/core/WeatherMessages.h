@@ -9,6 +9,7 @@ inline constexpr const char* kOverwrite = "Output Files Exist, You wantr to Over
 // After No to the overwrite question: the task ends, the earlier output untouched.
 inline constexpr const char* kNothingImported = "Nothing was imported; the earlier import is kept:";
 inline constexpr const char* kNothingCorrected = "Nothing was corrected; the earlier corrected image is kept:";
+inline constexpr const char* kNothingReported = "Nothing was written; the earlier header report is kept:";
 inline constexpr const char* kImportDone = "NOAA THERMASCAN Data Down loading completed successfully";
 inline constexpr const char* kReportWritten = "File %s contains NOAA THERMASCAN Header Report";
 

@@ -38,7 +38,7 @@ bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const
                                              const std::string& outputFolder) {
     const std::string outputPath = products::JoinPath(outputFolder, PanoramicImageName(inputName));
     if (raster::RefuseOutputOverInput(outputPath, {inputPath})) return false;
-    if (!MayWrite(outputPath, msg::kNothingCorrected)) return false;
+    if (!MayWrite({outputPath}, msg::kNothingCorrected)) return false;
     const bool descending = IsDescendingPass(inputPath);
     const int width = BuildPanoramicTable();
     if (width == 0) return Refuse(m_refusal);

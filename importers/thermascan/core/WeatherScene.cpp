@@ -117,7 +117,7 @@ std::optional<std::string> CWeatherScene::WriteHeaderReport() {
     const std::string path = products::JoinPath(m_outputFolder, MakeReportName(leader.scene.sceneId));
     std::vector<std::string> inputs{files.imagery.value_or(""), *files.leader};
     for (const auto& band : files.bandFiles) inputs.push_back(band.value_or(""));
-    if (raster::RefuseOutputOverInput(path, inputs)) return std::nullopt;
+    if (raster::RefuseOutputOverInput(path, inputs) || !MayWrite({path}, msg::kNothingReported)) return std::nullopt;
     if (const std::string reason = WriteTextFile(path, HeaderReportFile(values)); !reason.empty()) {
         platform::AfxMessageBox("Cannot write the header report " + path, platform::MB_OK, reason);
         return std::nullopt;

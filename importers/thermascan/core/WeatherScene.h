@@ -88,9 +88,12 @@ private:
     // the import reads: said, and true.
     bool RefusesOutputsOverInputs(const std::string& bandName, const DiscFiles& files,
                                   const std::optional<std::string>& lut) const;
-    // Asks before replacing an existing output; after No, `declined` is told with the
-    // path and the answer is false (the program stays for another choice).
-    bool MayWrite(const std::string& outputPath, const char* declined) const;
+    // Asks once before the task's outputs replace those of an earlier run that are
+    // there; after No, `declined` is told with their paths and the answer is false (the
+    // program stays for another choice).
+    bool MayWrite(const std::vector<std::string>& outputs, const char* declined) const;
+    // The band image `bandName` and its temperature image in the output folder.
+    std::vector<std::string> ImportOutputs(const std::string& bandName) const;
     bool RunImport(ScanLines& lines, const ChannelTables& tables, SceneKind kind, const std::string& bandImageName);
 };
 

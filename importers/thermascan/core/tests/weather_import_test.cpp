@@ -71,6 +71,14 @@ fx::DiscRecipe ClearDisc() {
     return r;
 }
 
+// A default level 1-B pass, or the clear disc.
+void PutScene(const Workspace& w, bool level1b) {
+    if (level1b)
+        w.PutLevel1b(fx::Level1bRecipe{});
+    else
+        w.PutDisc(ClearDisc());
+}
+
 float ExpectedSst(SceneKind kind, const SstSettings& s, const Anchors& anchors, int pixel) {
     std::vector<float> z(kScanPixels);
     InterpolateZenith(anchors, z.data());
@@ -151,6 +159,35 @@ TEST(HeaderReportTask, WritesTheReportAndItsTexts) {
     ASSERT_EQ(scene.m_reportTexts.size(), 28u);
     EXPECT_EQ(scene.m_reportTexts[12], "No of image pixels                  :8");
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// A report of the same scene already there is replaced only after Yes to the one
+// question; No keeps it and fills no list.
+TEST(HeaderReportTask, AnEarlierReportIsReplacedOnlyAfterYes) {
+    Workspace w;
+    w.PutDisc(fx::DiscRecipe{});
+    const std::string report = w.out + "/N12_27_03_1999_123456.DAT";
+    sky::testing::writeFile(report, "earlier report");
+    {
+        ScriptedUi ui;
+        ui.answerMessages({platform::IDNO});
+        CWeatherScene scene = w.Scene();
+        EXPECT_FALSE(scene.WriteHeaderReport());
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{std::string(msg::kOverwrite) + "\n" + report,
+                                                        std::string(msg::kNothingReported) + "\n" + report}));
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO);
+        EXPECT_TRUE(scene.m_reportTexts.empty());
+        EXPECT_EQ(sky::testing::readFile(report), "earlier report");
+        EXPECT_EQ(w.Outputs(), std::vector<std::string>{"N12_27_03_1999_123456.DAT"});
+    }
+    ScriptedUi ui;
+    ui.answerMessages({platform::IDYES});
+    CWeatherScene scene = w.Scene();
+    EXPECT_EQ(scene.WriteHeaderReport(), report);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{std::string(msg::kOverwrite) + "\n" + report});
+    EXPECT_EQ(sky::testing::readFile(report).rfind("NOAA THERMASCAN Header Record\n", 0), 0u);
+    EXPECT_EQ(scene.m_reportTexts.size(), 28u);
 }
 
 TEST(HeaderReportTask, BandFilesReportTheLastDescriptor) {
@@ -324,29 +361,56 @@ TEST(ImportCoefficients, FileInTheOutputFolderReplacesTheDialogsValues) {
     }
 }
 
-TEST(ImportOverwrite, NoKeepsTheFilesAndTheProgram) {
-    Workspace w;
-    w.PutDisc(ClearDisc());
-    sky::testing::writeFile(w.out + "/N12_27_03_1999_123456.tif", "old band image");
-    {
+// An import onto an earlier one asks once, naming each of its two images that is there
+// (either alone counts): No leaves every file as it was and the program open; Yes
+// replaces them.
+TEST(ImportOverwrite, OneQuestionNamingTheEarlierImages) {
+    const std::string band = "N12_27_03_1999_123456.tif", sst = "S12_27_03_1999_123456.tif";
+    const std::string band1b = "N16_28_02_ 2005_54321A.tif", sst1b = "S16_28_02_ 2005_54321A.tif";
+    struct Case {
+        const char* what;
+        bool level1b;
+        std::vector<std::string> earlier;  // sorted
+    };
+    const Case cases[] = {
+        {"band image", false, {band}},
+        {"temperature image", false, {sst}},
+        {"both images", false, {band, sst}},
+        {"level 1-B temperature image", true, {sst1b}},
+    };
+    for (const Case& c : cases) {
+        Workspace w;
+        PutScene(w, c.level1b);
+        std::string named;
+        for (const std::string& name : c.earlier) {
+            sky::testing::writeFile(w.out + "/" + name, "earlier " + name);
+            named += "\n" + w.out + "/" + name;
+        }
+        {
+            ScriptedUi ui;
+            ExitRecorder exits;
+            ui.answerMessages({platform::IDNO});
+            CWeatherScene scene = w.Scene();
+            EXPECT_FALSE(scene.ImportDisc()) << c.what;
+            EXPECT_EQ(ui.texts(), (std::vector<std::string>{std::string(msg::kOverwrite) + named,
+                                                            "Nothing was imported; the earlier import is kept:" + named}))
+                << c.what;
+            ASSERT_FALSE(ui.messages.empty()) << c.what;
+            EXPECT_EQ(ui.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO) << c.what;
+            EXPECT_TRUE(exits.codes.empty()) << c.what;
+            EXPECT_EQ(w.Outputs(), c.earlier) << c.what;
+            for (const std::string& name : c.earlier)
+                EXPECT_EQ(sky::testing::readFile(w.out + "/" + name), "earlier " + name) << c.what;
+        }
         ScriptedUi ui;
-        ExitRecorder exits;
-        ui.answerMessages({platform::IDNO});
+        ui.answerMessages({platform::IDYES});
         CWeatherScene scene = w.Scene();
-        EXPECT_FALSE(scene.ImportDisc());
-        const std::string band = w.out + "/N12_27_03_1999_123456.tif";
-        EXPECT_EQ(ui.texts(), (std::vector<std::string>{std::string(msg::kOverwrite) + "\n" + band,
-                                                        "Nothing was imported; the earlier import is kept:\n" + band}));
-        EXPECT_EQ(ui.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO);
-        EXPECT_TRUE(exits.codes.empty());
-        EXPECT_EQ(w.Outputs(), std::vector<std::string>{"N12_27_03_1999_123456.tif"});
-        EXPECT_EQ(sky::testing::readFile(w.out + "/N12_27_03_1999_123456.tif"), "old band image");
+        EXPECT_TRUE(scene.ImportDisc()) << c.what;
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{std::string(msg::kOverwrite) + named, msg::kImportDone}))
+            << c.what;
+        for (const std::string& name : c.level1b ? std::vector{band1b, sst1b} : std::vector{band, sst})
+            EXPECT_TRUE(fixture::readImage(w.out + "/" + name)) << c.what << ": " << name;
     }
-    ScriptedUi ui;
-    ui.answerMessages({platform::IDYES});
-    CWeatherScene scene = w.Scene();
-    EXPECT_TRUE(scene.ImportDisc());
-    EXPECT_EQ(fixture::readImage(w.out + "/N12_27_03_1999_123456.tif")->rows, 5u);
 }
 
 // Each damaged input or failed output gives its message and leaves the output folder
@@ -525,10 +589,7 @@ TEST(ImportRefusal, AnOutputThatIsAnInputIsRefused) {
     };
     for (const Case& c : cases) {
         Workspace w;
-        if (c.level1b)
-            w.PutLevel1b(fx::Level1bRecipe{});
-        else
-            w.PutDisc(ClearDisc());
+        PutScene(w, c.level1b);
         sky::testing::writeFile(w.out + "/sst_parameters.dat", "0.99 2.5 0.9 -271 280 10 2.5 0.6\n");
         const std::string input = c.input[0] == '/' ? w.out + c.input : w.disc + "/" + c.input;
         fs::create_symlink(input, w.out + "/" + c.output);
