@@ -53,25 +53,28 @@ OpenedFile OpenRegularFile(const std::string& path) {
     return out;
 }
 
-std::string FileProblem(const std::string& path) {
+namespace {
+
+// Both checks from one stat, before anything opens the file.
+std::string Problem(const std::string& path, bool needsData) {
     if (path.empty()) return "no file name is given";
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
     if (S_ISFIFO(st.st_mode)) return "it is a named pipe, not a file";
     if (!S_ISREG(st.st_mode)) return "it is a device or socket, not a file";
+    if (needsData && st.st_size == 0) return "it holds no data: its size is 0";
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::strerror(errno);
     ::close(fd);
     return {};
 }
 
-std::string DataFileProblem(const std::string& path) {
-    struct stat st {};
-    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-        return "it holds no data: its size is 0";
-    return FileProblem(path);
-}
+}  // namespace
+
+std::string FileProblem(const std::string& path) { return Problem(path, false); }
+
+std::string DataFileProblem(const std::string& path) { return Problem(path, true); }
 
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes) {
     OpenedFile f = OpenRegularFile(path);

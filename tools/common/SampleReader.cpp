@@ -17,7 +17,7 @@ bool CSampleFile::OpenForRead() {
     Close();
     m_path = path;
     // Checked before it is opened: nothing is read of a file that holds no data.
-    const std::string unreadable = ReadingProblem(m_path);
+    const std::string unreadable = raster::DataFileProblem(m_path);
     std::FILE* file = unreadable.empty() ? classifier::OpenRegularFile(m_path, "rb") : nullptr;
     if (!file) {
         const std::string detail = FileDetail(m_path, unreadable.empty() ? std::strerror(errno) : unreadable);

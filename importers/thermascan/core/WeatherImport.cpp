@@ -59,11 +59,10 @@ private:
 }  // namespace
 
 bool CWeatherScene::MayWrite(const std::vector<std::string>& outputs, const char* declined) const {
-    const std::vector<std::string> existing = raster::ExistingFiles(outputs);
-    if (raster::MayReplaceFiles(existing, msg::kOverwrite)) return true;
+    if (raster::MayReplaceFiles(outputs, msg::kOverwrite)) return true;
     // No leaves everything as it was; the program stays for another choice.
     std::string text = declined;
-    for (const std::string& path : existing) text += "\n" + path;
+    for (const std::string& path : raster::ExistingFiles(outputs)) text += "\n" + path;
     return Refuse(text);
 }
 
