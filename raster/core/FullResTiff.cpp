@@ -7,6 +7,7 @@
 #include "platform/core/Progress.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffStriles.h"
 
 #include <tiffio.h>
 
@@ -95,12 +96,12 @@ void Progress(const Target& dst, int row) {
     if (dst.progress) dst.progress(dst.window.bottom, row);
 }
 
-int ReadContiguous(TIFF* tif, const Layout& l, const Source& src, Target& dst, std::uint8_t* line) {
+int ReadContiguous(raster::CTiffStriles& striles, const Layout& l, const Source& src, Target& dst, std::uint8_t* line) {
     const int s = l.samples;
     for (int j = 0; j < WindowRows(dst); ++j) {
         platform::WaitCursor wait;
         const int row = dst.window.top + j;
-        if (TIFFReadScanline(tif, line, static_cast<std::uint32_t>(row), 0) < 0) return detail::Refuse(kOpenFailure);
+        if (!striles.ReadScanline(line, static_cast<std::uint32_t>(row), 0)) return detail::Refuse(kOpenFailure);
         float* raw = dst.rawRows[j];
         for (int i = 0; i < WindowCols(dst); ++i) {
             const std::int64_t at = static_cast<std::int64_t>(dst.window.left + i) * s;
@@ -116,14 +117,14 @@ int ReadContiguous(TIFF* tif, const Layout& l, const Source& src, Target& dst, s
 }
 
 // One plane per band; only the planes of the displayed bands are read.
-int ReadSeparate(TIFF* tif, const Layout& l, const Source& src, Target& dst, std::uint8_t* line) {
+int ReadSeparate(raster::CTiffStriles& striles, const Layout& l, const Source& src, Target& dst, std::uint8_t* line) {
     const int shown[3] = {src.redBand, src.greenBand, src.blueBand};
     for (int g = 0; g < l.samples; ++g) {
         if (g != shown[0] && g != shown[1] && g != shown[2]) continue;
         for (int j = 0; j < WindowRows(dst); ++j) {
             platform::WaitCursor wait;
             const int row = dst.window.top + j;
-            if (TIFFReadScanline(tif, line, static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(g)) < 0)
+            if (!striles.ReadScanline(line, static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(g)))
                 return detail::Refuse(kOpenFailure);
             float* raw = dst.rawRows[j];
             for (int i = 0; i < WindowCols(dst); ++i) {
@@ -162,8 +163,9 @@ int ReadGeoTiff(const Source& src, Target& dst) {
     TiffBuffer line = AllocTiff(lineSize);
     if (!line) return detail::Refuse(kNotImplemented);
 
-    if (l.planar == PLANARCONFIG_CONTIG) result = ReadContiguous(tif.get(), l, src, dst, line.get());
-    else if (l.planar == PLANARCONFIG_SEPARATE) result = ReadSeparate(tif.get(), l, src, dst, line.get());
+    raster::CTiffStriles striles(tif.get());
+    if (l.planar == PLANARCONFIG_CONTIG) result = ReadContiguous(striles, l, src, dst, line.get());
+    else if (l.planar == PLANARCONFIG_SEPARATE) result = ReadSeparate(striles, l, src, dst, line.get());
     else result = detail::Refuse(kNotImplemented);
     dst.valueRows = dst.rangesGathered = result == 1;
     return result;
@@ -211,14 +213,14 @@ int ReadTiledGeoTiff(const Source& src, Target& dst) {
     TiffBuffer tile = AllocTiff(tileSize);
     if (!tile) return detail::Refuse(kNotImplemented);
 
+    raster::CTiffStriles striles(tif.get());
     const platform::CRect& w = dst.window;
     const int lastRow = w.top + WindowRows(dst);
     const int lastCol = w.left + WindowCols(dst);
     for (std::int64_t f = (w.top / tl) * tl; f < lastRow; f += tl) {
         platform::WaitCursor wait;
         for (std::int64_t g = (w.left / tw) * tw; g < lastCol; g += tw) {
-            if (TIFFReadTile(tif.get(), tile.get(), static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(f), 0,
-                             0) < 0)
+            if (!striles.ReadTile(tile.get(), static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(f), 0))
                 return detail::Refuse(kOpenFailure);
             TakeTile(tile.get(), static_cast<int>(f), static_cast<int>(g), static_cast<int>(tw),
                      static_cast<int>(tl), l, src, dst);

@@ -18,12 +18,11 @@ namespace raster {
 
 namespace {
 
-// Buffers up to this size are taken on trust.
+// Buffers up to this size are taken on trust, whatever the file.
 constexpr std::uint64_t kTrustedBytes = std::uint64_t(64) << 20;
-// More than deflate (about 1032:1), LZW (about 1400:1) or PackBits (64:1) can expand.
-constexpr std::uint64_t kMaxExpansion = 4096;
-// Whole images up to this cost are walked whatever their file.
-constexpr std::uint64_t kTrustedImageBytes = std::uint64_t(8) << 20;
+// No buffer is larger: the readers hold a strip's row or a tile, and the full-width
+// rows of a row of tiles, never the image.
+constexpr std::uint64_t kMostBufferBytes = std::uint64_t(512) << 20;
 
 std::uint64_t FileBytes(TIFF* tif) {
     struct stat st {};
@@ -43,27 +42,67 @@ std::uint32_t RowsPerStripOf(TIFF* tif, std::uint32_t rows) {
     return std::clamp<std::uint32_t>(rowsPerStrip, 1, std::max<std::uint32_t>(rows, 1));
 }
 
-// The first row to decode on the way to `row` of a compressed strip: where the file's
-// last read left it when that lies in the same strip at or before the row, else the
-// strip's start (a compressed strip decodes only from its start, never skipping).
-std::uint32_t FirstToDecode(TIFF* tif, std::uint32_t row, std::uint16_t plane, std::uint32_t rowsPerStrip,
-                            bool restart) {
-    const std::uint32_t start = row - row % rowsPerStrip;
-    if (restart || TIFFCurrentStrip(tif) != TIFFComputeStrip(tif, row, plane)) return start;
-    const std::uint32_t current = TIFFCurrentRow(tif);
-    return current >= start && current <= row ? current : start;
+}  // namespace
+
+namespace {
+
+// Why a buffer of `bytes` decoded from one strip or tile cannot come from this file:
+// beyond every buffer's cap, or more than the codec expands the whole file to. "" when
+// it can.
+std::string UnitProblem(TIFF* tif, long double bytes) {
+    if (bytes <= kTrustedBytes) return {};
+    const std::uint16_t compression = CompressionOf(tif);
+    const std::uint64_t expansion = MostExpansion(compression);
+    const std::uint64_t file = FileBytes(tif);
+    if (expansion != 0 && bytes / expansion > file)
+        return "more than its " + std::to_string(file) + " bytes can hold" +
+               (compression == COMPRESSION_NONE ? "" : " with " + CodecName(compression));
+    if (bytes > kMostBufferBytes) return "more than the " + std::to_string(kMostBufferBytes >> 20) + " MB a strip or tile may take";
+    return {};
+}
+
+// The bytes one strip's row or one tile decodes to, counted in bits for samples of any
+// width; and the full-width rows of a row of tiles.
+long double UnitBytes(const TiffLayout& l, int bits) {
+    const long double pixelBits = static_cast<long double>(l.Separate() ? 1 : l.bands) * bits;
+    if (l.tiled) return std::ceil(static_cast<long double>(l.tileWidth) * pixelBits / 8) * l.tileLength;
+    return std::ceil(static_cast<long double>(l.cols) * pixelBits / 8);
+}
+
+std::string UnitText(const TiffLayout& l) {
+    return l.tiled ? "tiles of " + std::to_string(l.tileWidth) + " x " + std::to_string(l.tileLength) + " pixels"
+                   : "rows of " + std::to_string(l.cols) + " pixels";
+}
+
+std::string SizeText(long double bytes) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.0Lf", bytes);
+    return text;
+}
+
+// Why the buffers a walk of the layout sizes cannot be taken from the file; "" when
+// they can.
+std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
+    const long double unit = UnitBytes(l, bits);
+    std::string why = UnitProblem(tif, unit);
+    if (why.empty() && l.tiled) {
+        const long double band =
+            std::ceil(static_cast<long double>(l.SamplesPerRow()) * bits / 8) * l.tileLength;
+        if (band > std::max(kTrustedBytes, kMostBufferBytes))
+            return "its tags claim rows of " + std::to_string(l.cols) + " pixels in tiles " +
+                   std::to_string(l.tileLength) + " rows high (" + SizeText(band) + " bytes a row of tiles), more than the " +
+                   std::to_string(kMostBufferBytes >> 20) + " MB a row of tiles may take";
+    }
+    if (why.empty()) return {};
+    return "its tags claim " + UnitText(l) + " of " + std::to_string(l.Separate() ? 1 : l.bands) +
+           (!l.Separate() && l.bands != 1 ? " bands of " : " band of ") + std::to_string(bits) +
+           (bits == 1 ? " bit (" : " bits (") + SizeText(unit) + (l.tiled ? " bytes each), " : " bytes each), ") + why;
 }
 
 }  // namespace
 
 bool BufferBackedByFile(TIFF* tif, std::uint64_t bytes) {
-    if (!tif) return false;
-    if (bytes <= kTrustedBytes) return true;
-    std::uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    const std::uint64_t file = FileBytes(tif);
-    if (compression == COMPRESSION_NONE) return bytes <= file;
-    return file > 0 && bytes / kMaxExpansion <= file;
+    return tif && UnitProblem(tif, static_cast<long double>(bytes)).empty();
 }
 
 TiffLayout TiffLayout::Read(TIFF* tif) {
@@ -91,20 +130,8 @@ bool TiffLayout::UnitsFit(TIFF* tif) const {
            static_cast<std::uint64_t>(TIFFTileSize64(tif)) == std::uint64_t(tileWidth) * tileLength * pixelBytes;
 }
 
-std::uint64_t TiffLayout::WalkCost() const {
-    if (!kind) return 0;
-    const std::uint64_t row = std::max<std::uint64_t>(std::uint64_t(SamplesPerRow()) * BytesOf(*kind), 64);
-    std::uint64_t cost = 0;
-    if (__builtin_mul_overflow(row, std::uint64_t(rows), &cost) ||
-        __builtin_mul_overflow(cost, std::uint64_t(Planes()), &cost))
-        return UINT64_MAX;
-    return cost;
-}
-
 bool TiffLayout::BackedBy(TIFF* tif) const {
-    if (!BufferBackedByFile(tif, WalkBytes(tif))) return false;
-    const std::uint64_t cost = WalkCost();
-    return cost <= kTrustedImageBytes || cost / kMaxExpansion <= FileBytes(tif);
+    return tif && kind && BuffersProblem(tif, *this, BytesOf(*kind) * 8).empty();
 }
 
 std::uint64_t TiffLayout::WalkBytes(TIFF* tif) const {
@@ -119,59 +146,22 @@ std::string WalkRefusal(TIFF* tif, const TiffLayout& l) {
     if (!tif) return "it is not a TIFF file";
     if (!l.kind) return "its samples are not 8, 16 or 32-bit numbers (" + std::to_string(l.bits) + " bits)";
     if (!l.UnitsFit(tif)) return "its rows or tiles do not hold whole samples";
-    if (l.BackedBy(tif)) return {};
-    return "its tags claim " + std::to_string(l.rows) + " rows of " + std::to_string(l.cols) + " columns and " +
-           std::to_string(l.bands) + " bands (" + std::to_string(l.WalkBytes(tif)) + " bytes to hold at once, " +
-           std::to_string(l.WalkCost()) + " to read), more than its " + std::to_string(FileBytes(tif)) +
-           " bytes can hold";
+    return BuffersProblem(tif, l, BytesOf(*l.kind) * 8);
 }
 
 namespace {
 
-// A handle's place in the strips of one plane: a compressed strip decodes only front
-// to back from its start, so the row a handle decodes next is worth knowing.
-struct StripCursor {
-    TIFF* tif = nullptr;
-    int plane = -1;
-    std::uint32_t next = UINT32_MAX;
-};
-
-// Row r of a plane through a cursor. With compressed strips the rows of r's strip
-// before it are decoded first (into the same buffer), unless the cursor stands among
-// them already; rows are never skipped.
-bool ReadStripRow(StripCursor& c, bool sequential, std::uint32_t rowsPerStrip, int plane, std::uint32_t r,
-                  std::uint8_t* row) {
-    const auto p = static_cast<std::uint16_t>(plane);
-    if (c.plane != plane) {
-        c.plane = plane;
-        c.next = UINT32_MAX;
-    }
-    if (sequential && r != c.next) {
-        const std::uint32_t start = r - r % rowsPerStrip;
-        const std::uint32_t from = c.next > start && c.next < r ? c.next : start;
-        for (std::uint32_t q = from; q < r; ++q)
-            if (TIFFReadScanline(c.tif, row, q, p) < 0) {
-                c.next = UINT32_MAX;
-                return false;
-            }
-    }
-    const bool read = TIFFReadScanline(c.tif, row, r, p) >= 0;
-    c.next = read ? r + 1 : UINT32_MAX;
-    return read;
-}
-
-
 // The row of tiles of a plane that starts at row y0, copied into full-width rows
 // (`band` holds tileLength rows of rowBytes). A tile that cannot be read leaves zeros
 // in its place and the result false; the other tiles are read all the same.
-bool ReadTileRow(TIFF* tif, const TiffLayout& layout, std::size_t rowBytes, int plane, std::uint32_t y0,
+bool ReadTileRow(CTiffStriles& striles, const TiffLayout& layout, std::size_t rowBytes, int plane, std::uint32_t y0,
                  std::vector<std::uint8_t>& tile, std::uint8_t* band) {
     const std::size_t pixelBytes = rowBytes / layout.cols;
     const std::size_t tileRowBytes = layout.tileWidth * pixelBytes;
     const std::uint32_t height = std::min(layout.tileLength, layout.rows - y0);
     bool all = true;
     for (std::uint32_t x0 = 0; x0 < layout.cols; x0 += layout.tileWidth) {
-        if (TIFFReadTile(tif, tile.data(), x0, y0, 0, static_cast<std::uint16_t>(plane)) < 0) {
+        if (!striles.ReadTile(tile.data(), x0, y0, static_cast<std::uint16_t>(plane))) {
             all = false;
             std::fill(tile.begin(), tile.end(), 0);
         }
@@ -199,10 +189,8 @@ struct Walk {
     bool stopOnReadError;
     std::size_t rowBytes;
     RowSpan span;
+    CTiffStriles striles{tif};
     bool readError = false;
-    bool sequential = false;
-    bool restart = false;  // the last read failed: the next one starts its strip afresh
-    std::uint32_t rowsPerStrip = 1;
 
     // False when the walk must end; result() tells why.
     bool failedRead() {
@@ -210,25 +198,13 @@ struct Walk {
         return !stopOnReadError;
     }
 
-    bool readRow(std::uint32_t r, int plane, std::vector<std::uint8_t>& row) {
-        const auto p = static_cast<std::uint16_t>(plane);
-        if (sequential) {
-            for (std::uint32_t q = FirstToDecode(tif, r, p, rowsPerStrip, restart); q < r; ++q)
-                if (TIFFReadScanline(tif, row.data(), q, p) < 0) return false;
-        }
-        return TIFFReadScanline(tif, row.data(), r, p) >= 0;
-    }
-
     RowsResult strips() {
-        rowsPerStrip = RowsPerStripOf(tif, layout.rows);
-        sequential = CompressionOf(tif) != COMPRESSION_NONE;
         std::vector<std::uint8_t> row(rowBytes, 0);
         const std::uint32_t end = std::min(span.end, layout.rows);
         for (int p = 0; p < layout.Planes(); ++p) {
             for (std::uint32_t r = span.first; r < end; ++r) {
                 if (need && !need(r)) continue;
-                restart = !readRow(r, p, row);
-                if (restart) {
+                if (!striles.ReadScanline(row.data(), r, static_cast<std::uint16_t>(p))) {
                     if (!failedRead()) return RowsResult::ReadError;
                     std::fill(row.begin(), row.end(), 0);  // never the previous row again
                 }
@@ -254,11 +230,12 @@ struct Walk {
                 const std::uint32_t y1 = std::min({y0 + layout.tileLength, layout.rows, span.end});
                 const std::uint32_t from = std::max(y0, span.first);
                 if (!anyNeeded(from, y1)) continue;
-                if (!ReadTileRow(tif, layout, rowBytes, p, y0, tile, band.data()) && !failedRead())
+                if (!ReadTileRow(striles, layout, rowBytes, p, y0, tile, band.data()) && !failedRead())
                     return RowsResult::ReadError;
                 for (std::uint32_t r = from; r < y1; ++r)
                     if ((!need || need(r)) && !visit(p, r, band.data() + (r - y0) * rowBytes))
                         return RowsResult::Stopped;
+                if (y0 > UINT32_MAX - layout.tileLength) break;
             }
         return readError ? RowsResult::ReadError : RowsResult::Done;
     }
@@ -279,22 +256,6 @@ RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, RowSpan span, cons
     return layout.tiled ? walk.tiles() : walk.strips();
 }
 
-namespace {
-// The most decoded bytes a file of fileBytes can hold: what the strongest compression
-// packs into it, and at least 1 MB.
-std::uint64_t MostDecodedBytes(std::uint64_t fileBytes) {
-    constexpr std::uint64_t kSmallest = 1u << 20;
-    return std::max(fileBytes, kSmallest / kMaxExpansion) * kMaxExpansion;
-}
-}  // namespace
-
-bool FitsFileSize(const TiffLayout& layout, std::uint64_t fileBytes) {
-    if (!layout.kind) return false;
-    const std::uint64_t limit = MostDecodedBytes(fileBytes);
-    const std::uint64_t rowBytes = std::uint64_t(layout.cols) * layout.bands * BytesOf(*layout.kind);
-    return rowBytes <= limit && (rowBytes == 0 || layout.rows <= limit / rowBytes);
-}
-
 std::string ClaimedImageProblem(TIFF* tif, const TiffLayout& l) {
     if (!tif) return "it is not a TIFF file";
     const std::string bits = std::to_string(l.bits) + (l.bits == 1 ? " bit" : " bits");
@@ -303,23 +264,14 @@ std::string ClaimedImageProblem(TIFF* tif, const TiffLayout& l) {
     const std::uint16_t compression = CompressionOf(tif);
     if ((compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG) && l.bits != 8 && l.bits != 12)
         return "its tags claim JPEG data of " + bits + " a sample; JPEG data have 8 or 12";
-    // In long double: no product of 32-bit sizes and 16-bit counts overflows it.
-    const long double rowBits = static_cast<long double>(l.SamplesPerRow()) * l.bits;
-    const long double bytes = std::ceil(rowBits / 8) * l.rows * l.Planes();
-    const std::uint64_t file = FileBytes(tif);
-    if (bytes <= static_cast<long double>(MostDecodedBytes(file))) return {};
-    char size[32];
-    std::snprintf(size, sizeof size, "%.0Lf", bytes);
-    return "its tags claim " + std::to_string(l.rows) + " rows of " + std::to_string(l.cols) + " columns and " +
-           std::to_string(l.bands) + (l.bands == 1 ? " band of " : " bands of ") + bits + " a sample (" + size +
-           " bytes), more than its " + std::to_string(file) + " bytes can hold";
+    return BuffersProblem(tif, l, l.bits);
 }
 
 CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes)
-    : m_tif(tif), m_layout(layout) {
+    : m_tif(tif), m_layout(layout), m_striles(tif) {
     // The buffers must be backed by the file; the whole image need not be, as a row
     // costs at most its strip or its row of tiles and the caller says how many it reads.
-    m_usable = tif && layout.UnitsFit(tif) && BufferBackedByFile(tif, layout.WalkBytes(tif));
+    m_usable = tif && layout.UnitsFit(tif) && layout.BackedBy(tif);
     if (!m_usable) return;
     m_rowBytes = layout.SamplesPerRow() * BytesOf(*layout.kind);
     m_blocks.resize(std::size_t(layout.Planes()));
@@ -348,27 +300,21 @@ bool CTiffRowReader::Read(std::uint32_t row, std::uint8_t* pixels) {
 
 bool CTiffRowReader::ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* out) {
     const auto p = static_cast<std::uint16_t>(plane);
-    if (!m_layout.tiled && !m_compressed) return TIFFReadScanline(m_tif, out, row, p) >= 0;
     if (m_rawTiles) return ReadRawTileRow(plane, row, out);
-    if (!m_layout.tiled && !m_keepStrips) return ScanForward(plane, row, out);
+    if (!m_layout.tiled && !m_keepStrips) return m_striles.ReadScanline(out, row, p);
     Block& block = m_blocks[std::size_t(plane)];
     const bool held = block.top != UINT32_MAX && row >= block.top && row - block.top < block.count;
-    if (!held && !(m_layout.tiled ? FillTileRow(plane, row) : FillStrip(plane, row))) {
-        block.top = UINT32_MAX;
-        return false;
+    if (!held) {
+        block.failedFrom = UINT32_MAX;
+        m_layout.tiled ? FillTileRow(plane, row) : FillStrip(plane, row);
     }
+    // A block that failed stays held: its rows fail again without decoding it again. A
+    // row of tiles has zeros where a tile failed; a strip's rows past a failure are not.
+    const bool failed = row >= block.failedFrom;
+    if (failed && held) m_striles.TellAgain();
+    if (failed && !m_layout.tiled) return false;
     std::memcpy(out, block.bytes.data() + std::size_t(row - block.top) * m_rowBytes, m_rowBytes);
-    return true;
-}
-
-bool CTiffRowReader::ScanForward(int plane, std::uint32_t row, std::uint8_t* out) {
-    const auto p = static_cast<std::uint16_t>(plane);
-    bool ok = true;
-    for (std::uint32_t q = FirstToDecode(m_tif, row, p, m_rowsPerStrip, m_restart); ok && q < row; ++q)
-        ok = TIFFReadScanline(m_tif, out, q, p) >= 0;
-    ok = ok && TIFFReadScanline(m_tif, out, row, p) >= 0;
-    m_restart = !ok;  // a failed decode leaves the strip's state unknown
-    return ok;
+    return !failed;
 }
 
 bool CTiffRowReader::FillStrip(int plane, std::uint32_t row) {
@@ -380,7 +326,10 @@ bool CTiffRowReader::FillStrip(int plane, std::uint32_t row) {
     block.top = top;
     block.count = count;
     for (std::uint32_t j = 0; j < count; ++j)
-        if (TIFFReadScanline(m_tif, block.bytes.data() + std::size_t(j) * m_rowBytes, top + j, p) < 0) return false;
+        if (!m_striles.ReadScanline(block.bytes.data() + std::size_t(j) * m_rowBytes, top + j, p)) {
+            block.failedFrom = top + j;
+            return false;
+        }
     return true;
 }
 
@@ -394,18 +343,21 @@ bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* 
         const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, tile);
         const std::uint64_t within = std::uint64_t(row % m_layout.tileLength) * tileRowBytes;
         const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
+        std::uint8_t* piece = out + std::size_t(x0) * pixelBytes;
+        if (stored == 0) {
+            m_striles.Fill(piece, width);
+            continue;
+        }
         // A tile that does not hold this row's piece is damaged.
         if (start == 0 || within + width > stored) return false;
-        std::uint8_t* piece = out + std::size_t(x0) * pixelBytes;
         if (::pread(fd, piece, width, off_t(start + within)) != ssize_t(width)) return false;
-    }
-    if (TIFFIsByteSwapped(m_tif)) {
-        const std::size_t samples = m_rowBytes / BytesOf(*m_layout.kind);
-        switch (BytesOf(*m_layout.kind)) {
-        case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(out), tmsize_t(samples)); break;
-        case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(out), tmsize_t(samples)); break;
-        case 8: TIFFSwabArrayOfDouble(reinterpret_cast<double*>(out), tmsize_t(samples)); break;
-        default: break;
+        if (TIFFIsByteSwapped(m_tif)) {
+            const std::size_t samples = width / BytesOf(*m_layout.kind);
+            switch (BytesOf(*m_layout.kind)) {
+            case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(piece), tmsize_t(samples)); break;
+            case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(piece), tmsize_t(samples)); break;
+            default: break;
+            }
         }
     }
     return true;
@@ -414,19 +366,13 @@ bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* 
 bool CTiffRowReader::FillTileRow(int plane, std::uint32_t row) {
     Block& block = m_blocks[std::size_t(plane)];
     const std::uint32_t top = row - row % m_layout.tileLength;
-    const std::size_t pixelBytes = m_rowBytes / m_layout.cols;
-    const std::size_t tileRowBytes = std::size_t(m_layout.tileWidth) * pixelBytes;
-    m_tile.resize(tileRowBytes * m_layout.tileLength);
+    m_tile.resize(TileBytesOf(m_layout, m_rowBytes));
     block.count = std::min(m_layout.tileLength, m_layout.rows - top);
-    block.bytes.resize(std::size_t(block.count) * m_rowBytes);
+    block.bytes.resize(std::size_t(m_layout.tileLength) * m_rowBytes);
     block.top = top;
-    for (std::uint32_t x0 = 0; x0 < m_layout.cols; x0 += m_layout.tileWidth) {
-        if (TIFFReadTile(m_tif, m_tile.data(), x0, top, 0, static_cast<std::uint16_t>(plane)) < 0) return false;
-        const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
-        for (std::uint32_t j = 0; j < block.count; ++j)
-            std::memcpy(block.bytes.data() + j * m_rowBytes + x0 * pixelBytes, m_tile.data() + j * tileRowBytes, width);
-    }
-    return true;
+    if (ReadTileRow(m_striles, m_layout, m_rowBytes, plane, top, m_tile, block.bytes.data())) return true;
+    block.failedFrom = top;
+    return false;
 }
 
 bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels) {
@@ -487,20 +433,22 @@ std::string MissingRowsText(TIFF* tif, const TiffLayout& layout) {
 }
 
 struct CTiffPlaneRows::Strips {
-    bool sequential = false;
-    std::uint32_t rowsPerStrip = 1;
-    std::vector<TiffPtr> own;           // per plane past the first, when opened
-    std::vector<StripCursor> cursors;  // per plane, or one shared by all
+    std::vector<TiffPtr> own;  // per plane past the first, when opened
+    // Per plane, or one shared by all: a handle's reads keep its place in its strips.
+    std::vector<std::unique_ptr<CTiffStriles>> readers;
 };
 
 // The rows of tiles last read, per plane while they fit in kHeldTileBytes, else one
 // row of tiles shared by the planes in turn.
 struct CTiffPlaneRows::Tiles {
+    explicit Tiles(TIFF* tif) : striles(tif) {}
     struct Held {
         int plane = -1;
         std::uint32_t top = UINT32_MAX;
+        bool read = false;  // all its tiles were read; else its rows fail, told without a decode each
         std::vector<std::uint8_t> rows;
     };
+    CTiffStriles striles;
     std::vector<Held> held;
     std::vector<std::uint8_t> tile;
 };
@@ -517,26 +465,24 @@ CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path) : m_tif(tif) 
     m_rowBytes = RowBytesOf(m_layout);
     const int planes = m_layout.Planes();
     if (m_layout.tiled) {
-        m_tiles = std::make_unique<Tiles>();
+        m_tiles = std::make_unique<Tiles>(tif);
         const std::uint64_t band = std::uint64_t(m_rowBytes) * m_layout.tileLength;
         const std::uint64_t fit = band ? std::max<std::uint64_t>(kHeldTileBytes / band, 1) : 1;
         m_tiles->held.resize(std::size_t(std::min<std::uint64_t>(planes, fit)));
         return;
     }
     m_strips = std::make_unique<Strips>();
-    m_strips->sequential = CompressionOf(tif) != COMPRESSION_NONE;
-    m_strips->rowsPerStrip = RowsPerStripOf(tif, m_layout.rows);
-    const bool ownHandles = m_strips->sequential && planes > 1 && !path.empty();
-    m_strips->cursors.push_back(StripCursor{tif});
+    const bool ownHandles = CompressionOf(tif) != COMPRESSION_NONE && planes > 1 && !path.empty();
+    m_strips->readers.push_back(std::make_unique<CTiffStriles>(tif));
     for (int p = 1; ownHandles && p < planes; ++p) {
         TiffPtr handle = OpenTiff(path, "r");
         if (!handle) {
-            // Planes taking turns on one handle need one cursor, which knows where it stands.
+            // Planes taking turns on one handle share its reader, which knows where it stands.
             m_strips->own.clear();
-            m_strips->cursors.resize(1);
+            m_strips->readers.resize(1);
             break;
         }
-        m_strips->cursors.push_back(StripCursor{handle.get()});
+        m_strips->readers.push_back(std::make_unique<CTiffStriles>(handle.get()));
         m_strips->own.push_back(std::move(handle));
     }
 }
@@ -549,24 +495,24 @@ bool CTiffPlaneRows::Read(int plane, std::uint32_t row, std::uint8_t* samples) {
         return false;
     }
     if (!m_tiles) {
-        StripCursor& cursor = m_strips->cursors[std::size_t(plane) % m_strips->cursors.size()];
-        if (ReadStripRow(cursor, m_strips->sequential, m_strips->rowsPerStrip, plane, row, samples)) return true;
+        CTiffStriles& reader = *m_strips->readers[std::size_t(plane) % m_strips->readers.size()];
+        if (reader.ReadScanline(samples, row, static_cast<std::uint16_t>(plane))) return true;
         std::memset(samples, 0, m_rowBytes);
         return false;
     }
     Tiles::Held& held = m_tiles->held[std::size_t(plane) % m_tiles->held.size()];
     const std::uint32_t top = row - row % m_layout.tileLength;
-    bool read = true;
     if (held.plane != plane || held.top != top) {
         m_tiles->tile.resize(TileBytesOf(m_layout, m_rowBytes));
         held.rows.resize(m_rowBytes * m_layout.tileLength);
-        read = ReadTileRow(m_tif, m_layout, m_rowBytes, plane, top, m_tiles->tile, held.rows.data());
-        // A row of tiles read in part is read again when asked for, so it is told again.
-        held.plane = read ? plane : -1;
-        held.top = read ? top : UINT32_MAX;
+        held.read = ReadTileRow(m_tiles->striles, m_layout, m_rowBytes, plane, top, m_tiles->tile, held.rows.data());
+        held.plane = plane;
+        held.top = top;
+    } else if (!held.read) {
+        m_tiles->striles.TellAgain();
     }
     std::memcpy(samples, held.rows.data() + std::size_t(row - top) * m_rowBytes, m_rowBytes);
-    return read;
+    return held.read;
 }
 
 }  // namespace raster

@@ -4,6 +4,7 @@
 // all when the samples are together), top to bottom, which is the order libtiff
 // decodes them in; only the rows asked for are read.
 #include "raster/core/TiffSamples.h"
+#include "raster/core/TiffStriles.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,19 +40,20 @@ struct TiffLayout {
     // The largest buffer a walk allocates: one scanline, or one tile and the band of
     // full-width rows it is copied into.
     std::uint64_t WalkBytes(TIFF* tif) const;
-    // What a walk of every row of every plane costs, each row counted as at least 64
-    // bytes (a row read has its price however narrow the row).
-    std::uint64_t WalkCost() const;
-    // The file can back both: its buffers (BufferBackedByFile) and its whole image,
-    // which no codec expands beyond 4096 times the file (small images always pass).
-    // A few hundred bytes of tags cannot send a walk through billions of rows.
+    // The file can back the buffers a walk sizes by its tags: a strip's row or a tile
+    // (BufferBackedByFile), and the full-width rows of a row of tiles, none beyond the
+    // cap of any buffer. The image as a whole is not weighed against the file: codecs
+    // such as ZSTD, LZMA and LERC, and the tiles a sparse file leaves out, hold far more
+    // than any ratio allows.
     bool BackedBy(TIFF* tif) const;
 };
 
-// Whether the file can fill a buffer of this many bytes that its tags ask for: an
-// uncompressed buffer must lie in the file, a compressed one cannot expand beyond what
-// any codec achieves. Small buffers always pass, so a damaged file still shows what it
-// holds; a few hundred bytes of tags never make the reader allocate gigabytes.
+// Whether one strip or tile of the file can decode to a buffer of this many bytes that
+// its tags ask for: stored as it is, it must lie in the file; compressed by a codec
+// with a bound (PackBits, LZW, deflate, JPEG), it cannot expand beyond what that codec
+// makes of the whole file; by any other, it stays under the cap of any buffer. Small
+// buffers always pass, so a damaged file still shows what it holds; a few hundred bytes
+// of tags never make the reader allocate gigabytes.
 bool BufferBackedByFile(TIFF* tif, std::uint64_t bytes);
 
 // Why a walk of the file would be refused (no sample kind, sizes that do not fit, more
@@ -79,17 +81,11 @@ struct RowSpan {
 RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, RowSpan span, const RowFilter& need,
                          const RowVisitor& visit, bool stopOnReadError);
 
-// Whether a file of `fileBytes` can hold the layout's image: its decoded bytes are at
-// most what the strongest compression packs into the file (4096 to 1; at least 1 MB
-// for small files). A header that claims more is damaged, and callers refuse it before
-// allocating rows for it.
-bool FitsFileSize(const TiffLayout& layout, std::uint64_t fileBytes);
-
 // Why the file cannot be the image its tags claim, whatever its samples: a sample
 // layout no file holds (no band, no bits or more than 64 a sample, JPEG data of other
-// than 8 or 12 bits), or more decoded bytes than its own bytes expand to (the rule of
-// FitsFileSize, counted in bits). "" when the claim can stand. Asked before any buffer
-// is sized by the tags, so that a few bytes of tags never size one.
+// than 8 or 12 bits), or strips or tiles larger than the file can back (the rule of
+// BufferBackedByFile, counted in bits). "" when the claim can stand. Asked before any
+// buffer is sized by the tags, so that a few bytes of tags never size one.
 std::string ClaimedImageProblem(TIFF* tif, const TiffLayout& layout);
 
 // Rows one at a time, in any order, each with the samples of a pixel together (the
@@ -114,21 +110,21 @@ private:
     struct Block {
         std::uint32_t top = UINT32_MAX;  // first row held; UINT32_MAX: none
         std::uint32_t count = 0;
+        std::uint32_t failedFrom = UINT32_MAX;  // rows from here failed: told without a decode each
         std::vector<std::uint8_t> bytes;
     };
     bool ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* out);
-    bool ScanForward(int plane, std::uint32_t row, std::uint8_t* out);
     bool FillStrip(int plane, std::uint32_t row);
     bool FillTileRow(int plane, std::uint32_t row);
     bool ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out);
 
     TIFF* m_tif;
     TiffLayout m_layout;
+    CTiffStriles m_striles;
     bool m_usable = false;
     bool m_compressed = false;
     bool m_keepStrips = false;
     bool m_rawTiles = false;  // uncompressed tiles: a row is read in pieces, no tile kept
-    bool m_restart = false;  // the last decode failed: the next one starts its strip afresh
     std::uint32_t m_rowsPerStrip = 1;
     std::size_t m_rowBytes = 0;
     std::vector<Block> m_blocks;  // one a plane

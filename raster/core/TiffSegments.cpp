@@ -32,7 +32,7 @@ void Swab(std::uint8_t* bytes, std::size_t samples, int sampleBytes) {
 }  // namespace
 
 CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes)
-    : m_tif(tif), m_layout(layout), m_keepBytes(keepBytes) {
+    : m_tif(tif), m_layout(layout), m_striles(tif), m_keepBytes(keepBytes) {
     if (!tif || !layout.UnitsFit(tif) || !layout.BackedBy(tif)) return;
     m_sampleBytes = BytesOf(*layout.kind);
     m_pixelBytes = std::uint64_t(layout.Separate() ? 1 : layout.bands) * m_sampleBytes;
@@ -50,7 +50,6 @@ CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout, std:
                                             : std::uint64_t(m_rowsPerStrip) * layout.cols * m_pixelBytes;
     if (!m_raw && !layout.tiled && unit > m_keepBytes / 2) {
         m_byRows = true;
-        m_nextRow.assign(std::size_t(layout.Planes()), 0);
         m_scanline.resize(std::size_t(layout.cols * m_pixelBytes));
     }
     m_usable = m_raw || m_byRows || BufferBackedByFile(tif, unit);
@@ -81,6 +80,10 @@ bool CTiffSegmentReader::ReadRaw(const Place& p, std::uint8_t* out) {
     const std::uint64_t offset = TIFFGetStrileOffsetWithErr(m_tif, p.strile, &err);
     if (err) return false;
     const std::uint64_t count = TIFFGetStrileByteCountWithErr(m_tif, p.strile, &err);
+    if (!err && count == 0) {
+        m_striles.Fill(out, std::size_t(bytes));
+        return true;
+    }
     // The segment lies within the strip's bytes, and they within the file.
     if (err || p.at + bytes > count || offset > m_fileBytes || p.at + bytes > m_fileBytes - offset) return false;
     std::uint64_t done = 0;
@@ -102,8 +105,7 @@ const std::vector<std::uint8_t>* CTiffSegmentReader::Decoded(std::uint32_t stril
     const tmsize_t size = m_layout.tiled ? TIFFTileSize(m_tif) : TIFFStripSize(m_tif);
     if (size <= 0) return nullptr;
     std::vector<std::uint8_t> buffer(std::size_t(size), 0);
-    const tmsize_t got = m_layout.tiled ? TIFFReadEncodedTile(m_tif, strile, buffer.data(), size)
-                                        : TIFFReadEncodedStrip(m_tif, strile, buffer.data(), size);
+    const std::int64_t got = m_striles.ReadEncoded(strile, buffer.data(), size);
     if (got < 0) return nullptr;
     buffer.resize(std::size_t(got));  // the last strip holds only the rows left
     while (!m_recent.empty() && m_decodedBytes + buffer.size() > m_keepBytes) {
@@ -123,15 +125,7 @@ bool CTiffSegmentReader::ReadByRows(std::uint32_t row, std::uint32_t x, std::uin
     const std::uint64_t key = std::uint64_t(plane) << 32 | row;
     auto it = m_rows.find(key);
     if (it == m_rows.end()) {
-        std::uint32_t& next = m_nextRow[std::size_t(plane)];
-        const std::uint32_t stripStart = row - row % m_rowsPerStrip;
-        if (next > row || next < stripStart) next = stripStart;
-        const auto p = static_cast<std::uint16_t>(plane);
-        for (; next <= row; ++next)
-            if (TIFFReadScanline(m_tif, m_scanline.data(), next, p) < 0) {
-                next = stripStart;
-                return false;
-            }
+        if (!m_striles.ReadScanline(m_scanline.data(), row, static_cast<std::uint16_t>(plane))) return false;
         const std::size_t rowBytes = m_scanline.size();
         const std::size_t keep = std::max<std::size_t>(1, std::size_t(m_keepBytes / std::max<std::size_t>(rowBytes, 1)));
         while (m_rows.size() >= keep) {

@@ -52,6 +52,7 @@ private:
 
     TIFF* m_tif;
     TiffLayout m_layout;
+    CTiffStriles m_striles;
     bool m_usable = false;
     bool m_raw = false;
     bool m_byRows = false;  // compressed strips too large to keep whole
@@ -68,7 +69,6 @@ private:
     std::uint64_t m_decodedBytes = 0;
 
     // Row by row: the next row the decoder gives per plane, and the rows kept.
-    std::vector<std::uint32_t> m_nextRow;
     std::list<std::uint64_t> m_rowOrder;  // plane << 32 | row, the most recent first
     std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> m_rows;
     std::vector<std::uint8_t> m_scanline;

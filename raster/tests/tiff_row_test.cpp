@@ -173,28 +173,12 @@ TEST(TiffRowInAnyOrder, TallSingleStripFilesReadInLinearTime) {
     }
 }
 
-TEST(TiffSizeCheck, DecodedImageAgainstTheFile) {
-    raster::TiffLayout l;
-    l.cols = 1000;
-    l.rows = 1000;
-    l.bands = 2;
-    l.kind = raster::SampleKind::UInt16;  // 4 MB decoded
-    struct Case {
-        std::uint64_t fileBytes;
-        bool fits;
-    };
-    for (Case c : {Case{1024, true}, Case{976, false}, Case{0, false}, Case{4000000, true}})
-        EXPECT_EQ(raster::FitsFileSize(l, c.fileBytes), c.fits) << c.fileBytes;
-    l.cols = 4000000000u;  // rows of 16 GB claimed by a small file
-    EXPECT_FALSE(raster::FitsFileSize(l, 1u << 20));
-    l.kind.reset();
-    EXPECT_FALSE(raster::FitsFileSize(l, 1u << 30));
-}
-
 // What a file's tags claim is refused before any buffer is sized by it when no file
-// could hold it: a sample layout that cannot be, or more decoded bytes than the file's
-// own bytes expand to at the strongest compression. Small images always pass.
-TEST(TiffClaimCheck, ImpossibleLayoutsAndImagesBeyondTheFileAreRefused) {
+// could hold it: a sample layout that cannot be, or a strip's row or a tile larger than
+// the file can back, by what its codec can do: stored as it is, it lies in the file;
+// PackBits, LZW, deflate and JPEG expand at most a few thousand times; any other codec
+// has the cap of any buffer. The image as a whole is never weighed against the file.
+TEST(TiffClaimCheck, ImpossibleLayoutsAndBuffersBeyondTheFileAreRefused) {
     sky::testing::TempDir dir;
     using fixture::TiffEntry;
     const auto strips = [](std::uint32_t cols, std::uint32_t rows, std::uint32_t bits, std::uint32_t compression,
@@ -212,16 +196,21 @@ TEST(TiffClaimCheck, ImpossibleLayoutsAndImagesBeyondTheFileAreRefused) {
          fixture::BuildTiff({{256, 4, {65536}}, {257, 4, {419495936}}, {259, 3, {8}}, {262, 3, {1}}, {277, 3, {1}},
                              {322, 4, {65536}}, {323, 4, {65536}}, {324, 4, {0}}, {325, 4, {16}}},
                             std::string(16, '\x11')),
-         "its tags claim 419495936 rows of 65536 columns and 1 band of 1 bit a sample (3436510707712 bytes), more "
-         "than its "},
+         "its tags claim tiles of 65536 x 65536 pixels of 1 band of 1 bit (536870912 bytes each), more than its "},
         {"JPEG data of 16 bits", strips(8, 8, 16, COMPRESSION_JPEG, 64),
          "its tags claim JPEG data of 16 bits a sample; JPEG data have 8 or 12"},
         {"47288 bits a sample", strips(8, 8, 47288, COMPRESSION_NONE, 64),
          "its tags claim 47288 bits a sample; a sample has 1 to 64"},
-        {"deflated 8 bits beyond 4096 to 1", strips(4096, 2048, 8, COMPRESSION_ADOBE_DEFLATE, 1024),
-         "its tags claim 2048 rows of 4096 columns and 1 band of 8 bits a sample (8388608 bytes), more than its "},
-        {"deflated 8 bits within 4096 to 1", strips(4096, 2048, 8, COMPRESSION_ADOBE_DEFLATE, 4096), ""},
-        {"a 1 MB image in a few bytes", strips(1024, 1024, 8, COMPRESSION_ADOBE_DEFLATE, 16), ""},
+        {"deflated rows of 80 MB in a few bytes", strips(80u << 20, 1, 8, COMPRESSION_ADOBE_DEFLATE, 64),
+         "its tags claim rows of 83886080 pixels of 1 band of 8 bits (83886080 bytes each), more than its "},
+        {"stored rows of 80 MB in a few bytes", strips(80u << 20, 1, 8, COMPRESSION_NONE, 64),
+         "its tags claim rows of 83886080 pixels of 1 band of 8 bits (83886080 bytes each), more than its "},
+        {"ZSTD rows of 80 MB in a few bytes", strips(80u << 20, 1, 8, COMPRESSION_ZSTD, 64), ""},
+        {"LERC rows of 600 MB", strips(600u << 20, 1, 8, COMPRESSION_LERC, 64),
+         "its tags claim rows of 629145600 pixels of 1 band of 8 bits (629145600 bytes each), more than the 512 MB "
+         "a strip or tile may take"},
+        {"a deflated image 8192 times its file", strips(4096, 2048, 8, COMPRESSION_ADOBE_DEFLATE, 1024), ""},
+        {"a ZSTD image of 4 GB in a few bytes", strips(65536, 65536, 8, COMPRESSION_ZSTD, 16), ""},
         {"JPEG data of 12 bits", strips(8, 8, 12, COMPRESSION_JPEG, 64), ""},
     };
     for (const auto& c : cases) {
@@ -234,6 +223,44 @@ TEST(TiffClaimCheck, ImpossibleLayoutsAndImagesBeyondTheFileAreRefused) {
             EXPECT_EQ(problem, "") << c.name;
         else
             EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
+    }
+}
+
+// A strip whose stored bytes are too few for its codec to expand to its rows is not
+// decoded: its rows fail at once, naming the strip, and are told again when asked for
+// again. Stored bytes that could hold the strip are decoded (and this junk fails).
+TEST(TiffStripBound, AStripTooSmallForItsRowsFailsWithoutADecode) {
+    sky::testing::TempDir dir;
+    const auto strip = [](std::uint32_t bytes) {
+        return fixture::BuildTiff({{256, 4, {4096}}, {257, 4, {2048}}, {258, 3, {8}}, {259, 3, {COMPRESSION_ADOBE_DEFLATE}},
+                                   {262, 3, {1}}, {273, 4, {0}}, {277, 3, {1}}, {278, 4, {2048}}, {279, 4, {bytes}}},
+                                  std::string(bytes, '\x11'));
+    };
+    const struct {
+        std::uint32_t stored;
+        const char* said;
+    } cases[] = {
+        {1024, "strip 0 stores 1024 bytes, too few for the 8388608 bytes of samples it must hold"},
+        {4096, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file("strip.tif");
+        sky::testing::writeFile(path, strip(c.stored));
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+        raster::CTiffRowReader reader(tif.get(), layout);
+        ASSERT_TRUE(reader.Usable()) << c.stored;
+        std::vector<std::uint8_t> row(4096);
+        for (std::uint32_t r : {0u, 5u, 2047u}) {
+            const unsigned errors = raster::TiffErrorCount();
+            EXPECT_FALSE(reader.Read(r, row.data())) << c.stored << " row " << r;
+            EXPECT_NE(raster::TiffErrorCount(), errors) << c.stored << " row " << r;
+            const std::string said = raster::LastTiffMessage();
+            if (*c.said)
+                EXPECT_EQ(said, path + ": " + c.said) << c.stored << " row " << r;
+            else
+                EXPECT_EQ(said.find("too few"), std::string::npos) << said;
+        }
     }
 }
 

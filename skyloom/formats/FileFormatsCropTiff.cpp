@@ -8,6 +8,7 @@
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffStriles.h"
 #include "raster/core/TiffStructure.h"
 #include "skyloom/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -20,6 +21,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -106,6 +108,7 @@ private:
     CTiffStructure m_dst;
     CropBox m_box;
     std::uint64_t m_bitsPerPixel = 0;  // of one pixel in one plane
+    std::unique_ptr<raster::CTiffStriles> m_striles;  // the source's tiles
 };
 
 std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entry) {
@@ -295,12 +298,13 @@ bool GeoTiffCrop::CopyStrips() {
         rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, m_src.m_rows);
         firstRead -= m_box.top % rowsPerStrip;
     }
+    raster::CTiffStriles striles(src);
     for (int s = 0; s < planes; ++s) {
         const auto plane = static_cast<std::uint16_t>(s);
         for (std::uint32_t r = firstRead; r < m_box.top; ++r)
-            if (TIFFReadScanline(src, in.data(), r, plane) < 0) return false;
+            if (!striles.ReadScanline(in.data(), r, plane)) return false;
         for (std::uint32_t r = m_box.top; r < m_box.bottom; ++r) {
-            if (TIFFReadScanline(src, in.data(), r, plane) < 0) return false;
+            if (!striles.ReadScanline(in.data(), r, plane)) return false;
             CopyBits(in.data(), first, out.data(), 0, bits);
             if (TIFFWriteScanline(dst, out.data(), r - m_box.top, plane) < 0) return false;
             if (planes == 1) progress.StepIt();
@@ -318,6 +322,7 @@ bool GeoTiffCrop::CopyTiles() {
     TIFF* src = m_src.m_tif.get();
     if (m_src.m_tileWidth == 0 || m_src.m_tileLength == 0) return false;
     std::vector<std::uint8_t> srcTile(static_cast<std::size_t>(TIFFTileSize64(src)));
+    m_striles = std::make_unique<raster::CTiffStriles>(src);
     const std::uint64_t outTileBytes = static_cast<std::uint64_t>(TIFFTileSize64(m_dst.m_tif.get()));
     const std::uint64_t across = (m_box.width() + m_src.m_tileWidth - 1) / m_src.m_tileWidth;
     std::vector<std::uint8_t> outTiles(static_cast<std::size_t>(across * outTileBytes));
@@ -335,7 +340,7 @@ bool GeoTiffCrop::CopyTileRow(std::uint32_t outY, std::uint16_t plane, std::vect
     std::fill(outTiles.begin(), outTiles.end(), 0);
     for (std::uint32_t ty = y0 / tl * tl; ty < y1; ty += tl) {
         for (std::uint32_t tx = m_box.left / tw * tw; tx < m_box.right; tx += tw) {
-            if (TIFFReadTile(m_src.m_tif.get(), srcTile.data(), tx, ty, 0, plane) < 0) return false;
+            if (!m_striles->ReadTile(srcTile.data(), tx, ty, plane)) return false;
             const std::uint32_t xs = std::max(tx, m_box.left), xe = std::min(tx + tw, m_box.right);
             for (std::uint32_t y = std::max(ty, y0); y < std::min(ty + tl, y1); ++y) {
                 for (std::uint32_t x = xs; x < xe;) {

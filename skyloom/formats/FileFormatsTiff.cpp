@@ -180,7 +180,14 @@ bool CFileFormats::ReadTiffInfo(const std::string& path) {
     m_pDoc->m_strHeaderText = tiff.m_report;
     m_headerText = tiff.m_report;
     const bool rotated = IsRotated(tiff.m_tif.get());
+    // A file whose tags claim strips or tiles it cannot hold is damaged: said so before
+    // any display is sized by its claim.
+    const std::string claim = raster::ClaimedImageProblem(tiff.m_tif.get(), TiffLayout::Read(tiff.m_tif.get()));
     tiff.Close();
+    if (!claim.empty()) {
+        platform::AfxMessageBox("Not Supported", platform::MB_OK, path + ": " + claim);
+        return false;
+    }
     if (!tiff.m_keysDropped.empty() && m_keysDroppedSaid != path) {
         m_keysDroppedSaid = path;
         platform::AfxMessageBox("failed in GTIFNew\n", platform::MB_ICONEXCLAMATION,

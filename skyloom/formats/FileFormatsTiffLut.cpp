@@ -12,6 +12,7 @@
 #include "raster/core/TiffHandles.h"
 #include "raster/core/SampleTransform.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffStriles.h"
 #include "raster/core/TiffStructure.h"
 #include "raster/core/RunHelpers.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -59,9 +60,10 @@ template <class T>
 CopyResult CopyStrips(TIFF* in, TIFF* out, const TiffLayout& layout, const raster::CBandMaps<T, T>& maps,
                       raster::detail::ProgressRun& progress) {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(in)));
+    raster::CTiffStriles striles(in);
     for (int p = 0; p < layout.Planes(); ++p)
         for (std::uint32_t r = 0; r < layout.rows; ++r) {
-            if (TIFFReadScanline(in, row.data(), r, static_cast<std::uint16_t>(p)) < 0) return CopyResult::ReadFailed;
+            if (!striles.ReadScanline(row.data(), r, static_cast<std::uint16_t>(p))) return CopyResult::ReadFailed;
             if (layout.Separate())
                 maps.ApplyPlane(row.data(), layout.cols, p);
             else
@@ -83,8 +85,9 @@ CopyResult CopyTiles(TIFF* in, TIFF* out, const TiffLayout& layout, const raster
     const ttile_t tiles = TIFFNumberOfTiles(in);
     const ttile_t perPlane = layout.Separate() ? tiles / layout.bands : tiles;
     const std::size_t samples = static_cast<std::size_t>(size) / sizeof(T);
+    raster::CTiffStriles striles(in);
     for (ttile_t t = 0; t < tiles; ++t) {
-        if (TIFFReadEncodedTile(in, t, tile.data(), size) < 0) return CopyResult::ReadFailed;
+        if (striles.ReadEncoded(t, tile.data(), size) < 0) return CopyResult::ReadFailed;
         if (layout.Separate())
             maps.ApplyPlane(tile.data(), samples, static_cast<int>(t / perPlane));
         else

@@ -138,8 +138,11 @@ bool CTiffImages::ReadHeader() {
 }
 
 void CTiffImages::FailRead(const char* message, unsigned errorsBefore) {
+    // The reader's own refusal of the file's sizes, when it refused them, says why.
+    const std::string refused = m_tif ? raster::WalkRefusal(m_tif.get(), m_layout) : std::string();
     platform::MessageBox(message, kAppTitle, platform::MB_OK,
-                         raster::TiffFailureDetail(m_path, errorsBefore, "a row could not be read"));
+                         raster::TiffFailureDetail(m_path, errorsBefore,
+                                                   refused.empty() ? "a row could not be read" : refused));
     m_tif.reset();
 }
 

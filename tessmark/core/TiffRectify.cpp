@@ -6,12 +6,14 @@
 #include "raster/core/TiffWriting.h"
 #include "tessmark/core/RectifyFiles.h"
 #include "tessmark/core/TiffImages.h"
+#include "raster/core/TiffStriles.h"
 
 #include <tiffio.h>
 #include <xtiffio.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tessmark {
@@ -50,8 +52,9 @@ bool CTiffImages::ReadsByScanline() const {
 }
 
 LineCache::Reader CTiffImages::LineReader() {
-    return [this](int line, std::uint8_t* out) {
-        return line >= 0 && std::uint32_t(line) < m_layout.rows && TIFFReadScanline(m_tif.get(), out, std::uint32_t(line), 0) >= 0;
+    auto striles = std::make_shared<raster::CTiffStriles>(m_tif.get());
+    return [this, striles](int line, std::uint8_t* out) {
+        return line >= 0 && std::uint32_t(line) < m_layout.rows && striles->ReadScanline(out, std::uint32_t(line), 0);
     };
 }
 

@@ -55,20 +55,13 @@ bool CGeoTiffImage::Open(const std::string& path) {
 }
 
 // Before any row is read: the file holds every strip and tile its tags list, and can
-// back the image they claim.
+// back the buffers they size.
 bool CGeoTiffImage::CheckRows(const std::string& path) {
     TIFF* tif = m_tif.get();
     if (const std::string missing = raster::MissingRowsText(tif, m_layout); !missing.empty())
         return Refuse("the file is cut short: " + missing + " lie beyond its end");
-    std::uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    const double imageBytes =
-        double(m_layout.SamplesPerRow()) * raster::BytesOf(*m_layout.kind) * m_layout.rows * m_layout.Planes();
-    struct stat st {};
-    const double fileBytes = ::fstat(TIFFFileno(tif), &st) == 0 ? double(st.st_size) : 0.0;
     m_rows = std::make_unique<raster::CTiffPlaneRows>(tif, path);
-    if (!m_rows->Usable() || (compression == COMPRESSION_NONE && imageBytes > fileBytes))
-        return Refuse("its size tags claim more image data than the file holds");
+    if (!m_rows->Usable()) return Refuse(raster::WalkRefusal(tif, m_layout));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "classifier/core/Buffer.h"
 #include "classifier/core/GeoTiffFile.h"
 #include "platform/testing/Programs.h"
+#include "raster/tests/GdalFiles.h"
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
@@ -259,6 +260,27 @@ TEST_F(GeoTiffTest, EveryLayoutReadsTheSamePixels) {
                                 << "band " << b << " at " << c << "," << row << (backwards ? " backwards" : "");
             }
         }
+}
+
+// Scenes as GDAL writes them (ZSTD, LZMA, LERC, sparse files) open and read with the
+// values GDAL reads, however far their image exceeds any ratio of their file.
+TEST_F(GeoTiffTest, GdalMasksOfEveryCodecReadAsGdalReadsThem) {
+    if (!fixture::gdal::Have()) GTEST_SKIP() << "gdal-bin is not installed";
+    for (const fixture::gdal::Mask& m : fixture::gdal::kMasks) {
+        const std::string path = dir.file("mask.tif");
+        ASSERT_TRUE(m.Write(path)) << m.name;
+        CGeoTiffFile f;
+        ASSERT_TRUE(OpenAndRead(f, path)) << m.name << ": " << ui.lastText();
+        std::vector<std::uint8_t> line(std::size_t(m.side) * m.bits / 8);
+        for (std::uint32_t r : fixture::gdal::MaskRows(m)) {
+            f.m_currentSample = 0;
+            ASSERT_EQ(f.ReadLine(line.data(), r), 1) << m.name << " row " << r;
+            for (std::uint32_t c : fixture::gdal::MaskColumns(m))
+                ASSERT_EQ(fixture::load(line.data() + c * (m.bits / 8), m.bits, SAMPLEFORMAT_UINT), m.At(r, c))
+                    << m.name << " row " << r << " column " << c;
+        }
+    }
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
 
 TEST_F(GeoTiffTest, PositionTextWritesTheSignOnce) {

@@ -74,9 +74,7 @@ std::string OpenInputs(const std::vector<std::string>& paths, std::vector<Input>
         if (l.bits != 8 && l.bits != 16 && l.bits != 32)
             return path + " has " + std::to_string(l.bits) + " bits a sample; only 8, 16 and 32 bits can be stacked";
         if (!l.UnitsFit(in.tif.get())) return "Cannot read the pixels of " + path;
-        const auto fileBytes = platform::fileSize(path);
-        if (!fileBytes || !raster::FitsFileSize(l, *fileBytes))
-            return path + " claims " + Size(l) + ", more than the file can hold";
+        if (!l.BackedBy(in.tif.get())) return path + " cannot be read: " + raster::WalkRefusal(in.tif.get(), l);
         if (!inputs.empty()) {
             const raster::TiffLayout& first = inputs.front().layout;
             if (l.cols != first.cols || l.rows != first.rows || l.bits != first.bits || l.format != first.format)

@@ -47,9 +47,9 @@ bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const
     if (!input) return Refuse("Cannot open the input file " + inputPath);
     const raster::TiffLayout layout = raster::TiffLayout::Read(input.get());
     if (layout.bits != 16 && layout.bits != 32) return Refuse(msg::kPanoramicDepth);
-    const auto fileBytes = platform::fileSize(inputPath);
-    if (!layout.UnitsFit(input.get()) || !fileBytes || !raster::FitsFileSize(layout, *fileBytes))
-        return Refuse("The input file " + inputPath + " cannot be read");
+    if (!layout.UnitsFit(input.get()) || !layout.BackedBy(input.get()))
+        return Refuse("The input file " + inputPath + " cannot be read",
+                      inputPath + ": " + raster::WalkRefusal(input.get(), layout));
     if (layout.cols < std::uint32_t(m_panoramic.samples))
         return Refuse(Format(msg::kPanoramicWidth, m_panoramic.samples));
 

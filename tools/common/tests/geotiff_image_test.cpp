@@ -5,6 +5,7 @@
 
 #include "platform/testing/Programs.h"
 #include "platform/testing/TempDir.h"
+#include "raster/tests/GdalFiles.h"
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
@@ -198,6 +199,26 @@ TEST(GeoTiffImageRows, EveryLayoutReadsTheSamplesOfTheFile) {
                 }
             EXPECT_EQ(image.ReadScanline(line.data(), r.rows), -1) << layout.name;
         }
+}
+
+// Masks as GDAL writes them (ZSTD, LZMA, LERC, sparse files) open and read with the
+// values GDAL reads, however far their image exceeds any ratio of their file.
+TEST(GeoTiffImageRows, GdalMasksOfEveryCodecReadAsGdalReadsThem) {
+    if (!fixture::gdal::Have()) GTEST_SKIP() << "gdal-bin is not installed";
+    TempDir dir;
+    for (const fixture::gdal::Mask& m : fixture::gdal::kMasks) {
+        const std::string path = dir.file("mask.tif");
+        ASSERT_TRUE(m.Write(path)) << m.name;
+        CGeoTiffImage image;
+        ASSERT_TRUE(image.Open(path)) << m.name << ": " << image.Problem();
+        EXPECT_TRUE(image.IsAnalysable()) << m.name;
+        std::vector<std::uint16_t> line(m.side);
+        for (std::uint32_t r : fixture::gdal::MaskRows(m)) {
+            ASSERT_TRUE(image.ReadPixels(r, line.data())) << m.name << " row " << r;
+            for (std::uint32_t c : fixture::gdal::MaskColumns(m))
+                ASSERT_EQ(line[c], m.At(r, c)) << m.name << " row " << r << " column " << c;
+        }
+    }
 }
 
 TEST(GeoTiffImageStatistics, HandComputedImages) {

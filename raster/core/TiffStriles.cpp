@@ -1,0 +1,201 @@
+#include "TiffStriles.h"
+
+#include "raster/core/NoDataTag.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffSamples.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace raster {
+
+std::uint64_t MostExpansion(std::uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    // PackBits packs at most 128 bytes into 2, deflate about 1032 into 1, LZW at most
+    // about 2700 into 1 and JPEG a few hundred: 4096 leaves room for every encoder.
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: return 4096;
+    default: return 0;
+    }
+}
+
+std::string CodecName(std::uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE: return "no compression";
+    case COMPRESSION_PACKBITS: return "PackBits";
+    case COMPRESSION_LZW: return "LZW";
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return "deflate";
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: return "JPEG";
+    case COMPRESSION_ZSTD: return "ZSTD";
+    case COMPRESSION_LZMA: return "LZMA";
+    case COMPRESSION_LERC: return "LERC";
+    case COMPRESSION_WEBP: return "WebP";
+    default: return "compression " + std::to_string(compression);
+    }
+}
+
+namespace {
+
+// One sample of `value` in the file's sample kind, as GDAL converts a no-data value:
+// rounded and held within the type's range; nothing for zeros.
+std::vector<std::uint8_t> SampleOf(double value, SampleKind kind) {
+    std::vector<std::uint8_t> bytes;
+    WithSampleType(kind, [&](auto tag) {
+        using T = decltype(tag);
+        T v{};
+        if constexpr (std::is_floating_point_v<T>) {
+            v = static_cast<T>(value);
+        } else if (!std::isnan(value)) {
+            const double low = double(std::numeric_limits<T>::lowest());
+            const double high = double(std::numeric_limits<T>::max());
+            v = static_cast<T>(std::clamp(std::round(value), low, high));
+        }
+        bytes.resize(sizeof(T));
+        std::memcpy(bytes.data(), &v, sizeof(T));
+    });
+    if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) bytes.clear();
+    return bytes;
+}
+
+}  // namespace
+
+CTiffStriles::CTiffStriles(TIFF* tif) : m_tif(tif) {
+    if (!tif) return;
+    m_tiled = TIFFIsTiled(tif) != 0;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    m_compressed = compression != COMPRESSION_NONE;
+    m_expansion = MostExpansion(compression);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &m_rows);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
+    m_rowsPerStrip = std::clamp<std::uint32_t>(m_rowsPerStrip, 1, std::max<std::uint32_t>(m_rows, 1));
+    m_stripsPerPlane = m_rows / m_rowsPerStrip + (m_rows % m_rowsPerStrip != 0);
+    std::uint16_t bits = 0, format = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    const std::optional<double> noData = ReadNoData(tif);
+    if (const auto kind = SampleKindOf(bits, format); kind && noData) m_fill = SampleOf(*noData, *kind);
+}
+
+bool CTiffStriles::Stored(std::uint32_t strile) const { return TIFFGetStrileByteCount(m_tif, strile) != 0; }
+
+void CTiffStriles::Fill(void* buffer, std::size_t bytes) const {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    if (m_fill.empty()) {
+        std::memset(out, 0, bytes);
+        return;
+    }
+    const std::size_t n = m_fill.size();
+    const std::size_t whole = bytes - bytes % n;
+    for (std::size_t i = 0; i < whole; i += n) std::memcpy(out + i, m_fill.data(), n);
+    std::memset(out + whole, 0, bytes - whole);
+}
+
+std::uint32_t CTiffStriles::StripOf(std::uint32_t row, std::uint16_t plane) const {
+    return std::uint32_t(plane) * m_stripsPerPlane + row / m_rowsPerStrip;
+}
+
+std::uint64_t CTiffStriles::DecodedBytes(std::uint32_t strile) const {
+    if (m_tiled) return std::uint64_t(TIFFTileSize64(m_tif));
+    const std::uint32_t top = strile % std::max<std::uint32_t>(m_stripsPerPlane, 1) * m_rowsPerStrip;
+    const std::uint32_t rows = top < m_rows ? std::min(m_rowsPerStrip, m_rows - top) : m_rowsPerStrip;
+    return std::uint64_t(TIFFVStripSize64(m_tif, rows));
+}
+
+bool CTiffStriles::Decodable(std::uint32_t strile, std::uint32_t row) {
+    if (const auto it = m_failedFrom.find(strile); it != m_failedFrom.end() && row >= it->second) {
+        TellAgain();  // as a decode that failed again would tell it
+        return false;
+    }
+    if (!m_compressed || m_expansion == 0) return true;
+    const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, strile);
+    const std::uint64_t decoded = DecodedBytes(strile);
+    if (decoded / m_expansion <= stored) return true;
+    m_failure = std::string(TIFFFileName(m_tif)) + ": " + (m_tiled ? "tile " : "strip ") + std::to_string(strile) +
+                " stores " + std::to_string(stored) + " bytes, too few for the " + std::to_string(decoded) +
+                " bytes of samples it must hold";
+    m_failedFrom[strile] = 0;
+    TIFFErrorExtR(m_tif, "", "%s", m_failure.c_str());
+    return false;
+}
+
+void CTiffStriles::TellAgain() const {
+    if (!m_failure.empty()) TIFFErrorExtR(m_tif, "", "%s", m_failure.c_str());
+}
+
+void CTiffStriles::Failed(std::uint32_t strile, std::uint32_t row) {
+    auto [it, added] = m_failedFrom.emplace(strile, row);
+    if (!added) it->second = std::min(it->second, row);
+    // libtiff has told why through the handlers; it is kept to tell it again.
+    m_failure = LastTiffMessage();
+    if (m_failure.empty()) m_failure = std::string(TIFFFileName(m_tif)) + ": strip or tile " + std::to_string(strile) + " cannot be decoded";
+}
+
+bool CTiffStriles::DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane) {
+    if (TIFFReadScanline(m_tif, buffer, row, plane) >= 0) return true;
+    m_restart = true;  // a failed decode leaves the strip's state unknown
+    Failed(StripOf(row, plane), row);
+    return false;
+}
+
+bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t plane) {
+    const std::uint32_t strip = StripOf(row, plane);
+    if (!Stored(strip)) {
+        Fill(buffer, std::size_t(TIFFScanlineSize64(m_tif)));
+        return true;
+    }
+    if (!Decodable(strip, row)) return false;
+    if (m_compressed) {
+        // Where the handle's last read left the strip, when that is at or before the
+        // row; else the strip's start. Rows are never skipped.
+        const std::uint32_t start = row - row % m_rowsPerStrip;
+        std::uint32_t from = start;
+        if (!m_restart && TIFFCurrentStrip(m_tif) == strip) {
+            const std::uint32_t current = TIFFCurrentRow(m_tif);
+            if (current >= start && current <= row) from = current;
+        }
+        for (std::uint32_t q = from; q < row; ++q)
+            if (!DecodeRow(buffer, q, plane)) return false;
+    }
+    if (!DecodeRow(buffer, row, plane)) return false;
+    m_restart = false;
+    return true;
+}
+
+bool CTiffStriles::ReadTile(void* buffer, std::uint32_t x, std::uint32_t y, std::uint16_t plane) {
+    const std::uint32_t tile = TIFFComputeTile(m_tif, x, y, 0, plane);
+    if (!Stored(tile)) {
+        Fill(buffer, std::size_t(TIFFTileSize64(m_tif)));
+        return true;
+    }
+    if (!Decodable(tile, 0)) return false;
+    if (TIFFReadTile(m_tif, buffer, x, y, 0, plane) >= 0) return true;
+    Failed(tile, 0);
+    return false;
+}
+
+std::int64_t CTiffStriles::ReadEncoded(std::uint32_t strile, void* buffer, std::int64_t size) {
+    if (!Stored(strile)) {
+        const std::int64_t bytes = std::min<std::int64_t>(size, std::int64_t(DecodedBytes(strile)));
+        Fill(buffer, std::size_t(std::max<std::int64_t>(bytes, 0)));
+        return bytes;
+    }
+    if (!Decodable(strile, 0)) return -1;
+    const tmsize_t got = m_tiled ? TIFFReadEncodedTile(m_tif, strile, buffer, tmsize_t(size))
+                                 : TIFFReadEncodedStrip(m_tif, strile, buffer, tmsize_t(size));
+    if (got < 0) Failed(strile, 0);
+    return got;
+}
+
+}  // namespace raster

@@ -1,0 +1,74 @@
+#pragma once
+// Strips and tiles as the file stores them, read through one handle.
+//
+// A strip or tile the file does not store (byte count 0, as GDAL leaves the empty
+// blocks of a sparse file) reads as the declared no-data value, 0 where none is
+// declared, as GDAL reads it. A compressed one whose stored bytes cannot expand to
+// what it must hold (PackBits, LZW, deflate and JPEG have such a bound) is damaged and
+// is not decoded. Compressed strips decode only front to back from their start: a
+// scanline is reached by decoding the rows before it, and a strip that failed at a row
+// fails at once from that row on instead of being decoded again up to it each time.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+typedef struct tiff TIFF;
+
+namespace raster {
+
+// Bytes of samples that one stored byte of the codec can decode to at most, with room
+// to spare; 0 for codecs without a bound worth using (ZSTD, LZMA, LERC, WebP...), and
+// 1 for data stored as it is.
+std::uint64_t MostExpansion(std::uint16_t compression);
+// The codec's name for a message ("deflate", "ZSTD", "compression 34712").
+std::string CodecName(std::uint16_t compression);
+
+class CTiffStriles {
+public:
+    explicit CTiffStriles(TIFF* tif);
+
+    TIFF* Handle() const { return m_tif; }
+    // The file stores bytes for this strip or tile.
+    bool Stored(std::uint32_t strile) const;
+    // Fills a buffer with what a strip or tile that is not stored reads as.
+    void Fill(void* buffer, std::size_t bytes) const;
+
+    // Scanline `row` of `plane` into `buffer` (TIFFScanlineSize bytes), as
+    // TIFFReadScanline reads it; false when it cannot be read.
+    bool ReadScanline(void* buffer, std::uint32_t row, std::uint16_t plane);
+    // The tile holding pixel (x, y) of `plane` (TIFFTileSize bytes), as TIFFReadTile.
+    bool ReadTile(void* buffer, std::uint32_t x, std::uint32_t y, std::uint16_t plane);
+    // Strip or tile `strile` whole, as TIFFReadEncodedStrip or TIFFReadEncodedTile: the
+    // bytes decoded, or -1.
+    std::int64_t ReadEncoded(std::uint32_t strile, void* buffer, std::int64_t size);
+
+    // Tells the last failure again, as libtiff's own errors are told, for a caller that
+    // serves rows of a failed strip or tile it keeps instead of decoding it again.
+    void TellAgain() const;
+
+private:
+    std::uint32_t StripOf(std::uint32_t row, std::uint16_t plane) const;
+    // Bytes of samples the strip or tile holds.
+    std::uint64_t DecodedBytes(std::uint32_t strile) const;
+    // False, and why told as libtiff's own errors are, when the strile was found
+    // damaged before or its stored bytes cannot expand to what it must hold.
+    bool Decodable(std::uint32_t strile, std::uint32_t row);
+    void Failed(std::uint32_t strile, std::uint32_t row);
+    bool DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane);
+
+    TIFF* m_tif;
+    bool m_tiled = false;
+    bool m_compressed = false;
+    std::uint64_t m_expansion = 1;
+    std::uint32_t m_rows = 0;
+    std::uint32_t m_rowsPerStrip = 1;
+    std::uint32_t m_stripsPerPlane = 1;
+    std::vector<std::uint8_t> m_fill;  // one sample of the no-data value; empty: zeros
+    bool m_restart = false;  // a decode failed: the decoder's place is unknown, start the strip afresh
+    // Strip or tile -> its first row that failed (0 for a tile), and why.
+    std::unordered_map<std::uint32_t, std::uint32_t> m_failedFrom;
+    std::string m_failure;
+};
+
+}  // namespace raster
