@@ -153,15 +153,9 @@ void CFullResToolDlg::ResetZoom() {
     m_sampleMarks.clear();
 }
 
-std::uint32_t CFullResToolDlg::BlockColumn() const {
-    if (!m_scene) return 0;
-    return std::uint32_t(g_displayStep) * std::uint32_t(std::max(m_scene->m_boxX - 1, 0));
-}
+std::uint32_t CFullResToolDlg::BlockColumn() const { return m_scene ? m_scene->BoxBlock(m_width, m_height).column : 0; }
 
-std::uint32_t CFullResToolDlg::BlockRow() const {
-    if (!m_scene) return 0;
-    return std::uint32_t(g_displayStep) * std::uint32_t(std::max(m_scene->m_boxY - 1, 0));
-}
+std::uint32_t CFullResToolDlg::BlockRow() const { return m_scene ? m_scene->BoxBlock(m_width, m_height).row : 0; }
 
 void CFullResToolDlg::LoadFullRes() {
     if (!m_scene || !m_scene->m_buffer || m_bandCount == 0) return;

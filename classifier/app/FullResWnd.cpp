@@ -56,12 +56,17 @@ int CFullResWnd::BlockWidth() const { return BlockWidthFor(width()); }
 
 int CFullResWnd::BlockWidthFor(int windowWidth) const {
     if (!m_scene) return windowWidth;
-    const int s = std::max<int>(g_displayStep, 1);
-    const int room = (int(m_scene->m_columns / s) - g_boxLeft) * s;
-    return room > 0 ? std::min(windowWidth, room) : windowWidth;
+    const std::int64_t s = std::max<int>(g_displayStep, 1);
+    // The box's block starts s pixels in per displayed pixel.
+    const std::int64_t room = std::int64_t(m_scene->m_columns) - g_boxLeft * s;
+    return room > 0 ? int(std::min<std::int64_t>(windowWidth, room)) : windowWidth;
 }
 
-int CFullResWnd::BlockHeight() const { return std::max(height() - CFullResToolDlg::kHeight, 0); }
+int CFullResWnd::BlockHeight() const { return BlockHeightFor(height()); }
+
+int CFullResWnd::BlockHeightFor(int windowHeight) const { return std::max(windowHeight - StripSpace(), 0); }
+
+int CFullResWnd::StripSpace() const { return CFullResToolDlg::kHeight + m_margin; }
 
 void CFullResWnd::LayOutToolStrip() {
     m_tool->setGeometry(m_margin, height() - m_margin - CFullResToolDlg::kHeight,
@@ -76,8 +81,7 @@ platform::CPoint CFullResWnd::BlockPoint(QPoint window) const {
 
 platform::CPoint CFullResWnd::ScenePixel(platform::CPoint block) const {
     if (!m_scene) return block;
-    const int s = g_displayStep;
-    return {block.x + s * std::max(m_scene->m_boxX - 1, 0), block.y + s * std::max(m_scene->m_boxY - 1, 0)};
+    return {block.x + int(m_tool->BlockColumn()), block.y + int(m_tool->BlockRow())};
 }
 
 QRect CFullResWnd::ShownBlock() const {
@@ -119,12 +123,10 @@ void CFullResWnd::Click(platform::CPoint block, platform::CPoint scene, QPoint p
     if (m_statusBar && scene.x >= 0 && scene.y >= 0)
         m_statusBar->setText(QString::fromStdString(m_scene->GetStatusText(std::uint32_t(scene.x), std::uint32_t(scene.y))));
     if (block.x < 0 || block.y < 0) return;
-    // Centred on the scene pixel under the click: the block's first column is
-    // s * max(X0 - 1, 0), and the values are centred on column * s + offset - 1.
-    m_scene->ShowNumericValues(static_cast<std::uint32_t>(std::max(m_scene->m_boxX - 1, 0)),
-                               std::uint32_t(block.x) + 1,
-                               static_cast<std::uint32_t>(std::max(m_scene->m_boxY - 1, 0)),
-                               std::uint32_t(block.y) + 1, m_tool->m_red, m_tool->m_green, m_tool->m_blue);
+    // Centred on the scene pixel under the click: the values are centred on
+    // column * s + offset - 1.
+    m_scene->ShowNumericValues(0, std::uint32_t(scene.x) + 1, 0, std::uint32_t(scene.y) + 1, m_tool->m_red,
+                               m_tool->m_green, m_tool->m_blue);
 }
 
 void CFullResWnd::AddVertex(QPoint point) {
@@ -280,11 +282,9 @@ bool CFullResWnd::NothingStored() {
 
 void CFullResWnd::OnSize(int width, int height) {
     if (!m_shown || !m_scene) return;
-    const int s = std::max<int>(g_displayStep, 1);
     // The block is the client area above the strip.
-    const int blockHeight = std::max(height - CFullResToolDlg::kHeight, 0);
-    if (int(m_scene->m_columns / s) < BlockWidthFor(width) / s + g_boxLeft ||
-        int(m_scene->m_rows / s) < blockHeight / s + g_boxTop) {
+    if (!m_scene->Box().Fits(g_boxLeft, g_boxTop, std::uint32_t(BlockWidthFor(width)),
+                             std::uint32_t(BlockHeightFor(height)))) {
         // Back to the last size that fits, where the window stands now.
         setGeometry(QRect(geometry().topLeft(), QSize(m_width, m_height)));
         return;
@@ -299,10 +299,7 @@ void CFullResWnd::OnSize(int width, int height) {
     m_tool->LoadFullRes();
     m_tool->DrawMode();
     if (m_tool->m_showSamples) m_tool->DrawSamples();
-    g_boxWidth = static_cast<std::int16_t>(BlockWidth() / s);
-    g_boxHeight = static_cast<std::int16_t>(BlockHeight() / s);
-    g_boxRight = static_cast<std::int16_t>(g_boxLeft + g_boxWidth);
-    g_boxBottom = static_cast<std::int16_t>(g_boxTop + g_boxHeight);
+    SetBox(m_scene->Box(), g_boxLeft, g_boxTop, m_tool->m_width, m_tool->m_height);
     if (m_view) m_view->update();
     FollowPreview();
 }

@@ -47,6 +47,9 @@ public:
     int BlockWidth() const;
     int BlockWidthFor(int windowWidth) const;
     int BlockHeight() const;
+    int BlockHeightFor(int windowHeight) const;
+    // Rows of the client area below the block: the strip and the margin under it.
+    int StripSpace() const;
     platform::CPoint BlockPoint(QPoint window) const;
     platform::CPoint ScenePixel(platform::CPoint block) const;
     // The part of the block the window shows, in block coordinates (zoomed: the part

@@ -30,6 +30,12 @@ classifier::DisplaySize CSceneImage::Display() const {
     return classifier::DisplaySizeOf(m_columns, m_rows, g_displayStep);
 }
 
+classifier::FullResBox CSceneImage::Box() const { return {m_columns, m_rows, g_displayStep}; }
+
+classifier::FullResBlock CSceneImage::BoxBlock(std::uint32_t width, std::uint32_t height) const {
+    return Box().BlockAt(m_boxX, m_boxY, width, height);
+}
+
 CGeoTiffScene::CGeoTiffScene() = default;
 
 CGeoTiffScene::~CGeoTiffScene() { m_input.Close(); }
@@ -260,13 +266,10 @@ void CGeoTiffScene::PreviewClassified(const std::string& path, CPreviewDlg* prev
     buffer.Alloc(planes > 1 ? m_output.m_columns : std::size_t(m_output.m_columns) * bands);
     m_previewBitmap = QImage(width, height, QImage::Format_RGB32);
     m_previewBitmap.fill(Qt::black);
-    // The block under the training window: it starts s * max(X - 1, 0) columns and
-    // s * max(Y - 1, 0) rows in, as in the other windows (a box at the top edge
-    // starts at the first row).
-    const std::int64_t s = g_displayStep;
-    std::int64_t first = std::max<std::int64_t>(m_boxY - 1, 0) * s;
-    if (first + height > std::int64_t(m_output.m_rows)) first = std::max<std::int64_t>(m_output.m_rows - height, 0);
-    const std::int64_t left = std::max<std::int64_t>(m_boxX - 1, 0) * s;
+    // The block under the training window, as the window reads it.
+    const classifier::FullResBlock block = BoxBlock(std::uint32_t(width), std::uint32_t(height));
+    const std::int64_t first = block.row;
+    const std::int64_t left = block.column;
     std::vector<unsigned short> v(std::max(bands, 1), 0);
     for (int i = 0; i < height && first + i < std::int64_t(m_output.m_rows); ++i) {
         for (int j = 0; j < planes; ++j) {

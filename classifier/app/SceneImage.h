@@ -72,6 +72,10 @@ public:
 
     // Display size of the scene at the current display step.
     classifier::DisplaySize Display() const;
+    // The full-resolution box on that display, and the block of width x height under
+    // the box where the view left it (m_boxX, m_boxY).
+    classifier::FullResBox Box() const;
+    classifier::FullResBlock BoxBlock(std::uint32_t width, std::uint32_t height) const;
     // The stretch limits and histograms of the three display channels.
     std::array<classifier::ChannelStatistics, 3> m_channels;
     QImage m_bitmap;

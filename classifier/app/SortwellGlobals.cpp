@@ -11,6 +11,17 @@ PublishedZoom g_publishedZoom;
 bool g_previewShowing = false;
 bool g_fullResolutionOn = false;
 
+void SetBox(const classifier::FullResBox& box, std::int64_t x, std::int64_t y, std::uint32_t blockWidth,
+            std::uint32_t blockHeight) {
+    const classifier::DisplaySize size = box.BoxSize(blockWidth, blockHeight);
+    g_boxWidth = static_cast<std::int16_t>(size.width);
+    g_boxHeight = static_cast<std::int16_t>(size.height);
+    g_boxLeft = static_cast<std::int16_t>(box.PlaceX(x, blockWidth));
+    g_boxTop = static_cast<std::int16_t>(box.PlaceY(y, blockHeight));
+    g_boxRight = static_cast<std::int16_t>(g_boxLeft + g_boxWidth);
+    g_boxBottom = static_cast<std::int16_t>(g_boxTop + g_boxHeight);
+}
+
 void ResetSortwellGlobals() {
     g_displayStep = 1;
     g_programPath.clear();

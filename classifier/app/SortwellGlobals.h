@@ -1,5 +1,7 @@
 #pragma once
 // Values the classifier's view, scene and task windows share for the whole run.
+#include "classifier/core/SceneDisplay.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,6 +13,10 @@ extern std::string g_programPath;
 extern std::int16_t g_boxLeft, g_boxTop, g_boxRight, g_boxBottom;
 extern std::int16_t g_boxWidth, g_boxHeight;
 extern bool g_boxShown, g_boxDragging;
+// The box of a block of width x height, its corner at the place on the display
+// nearest to (x, y).
+void SetBox(const classifier::FullResBox& box, std::int64_t x, std::int64_t y, std::uint32_t blockWidth,
+            std::uint32_t blockHeight);
 // The view's size when the last scene was opened with "Fit To window".
 extern std::uint16_t g_viewWidth, g_viewHeight;
 // Largest sample value of the displayed pixels of the last scene loaded.

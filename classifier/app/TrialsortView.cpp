@@ -185,13 +185,9 @@ void CTrialsortView::DrawScene() {
 }
 
 void CTrialsortView::UpdateBoxSize() {
-    const int s = std::max<int>(g_displayStep, 1);
     const CFullResToolDlg* tool = ToolStrip();
-    if (!tool) return;
-    g_boxWidth = static_cast<std::int16_t>(tool->m_width / s);
-    g_boxHeight = static_cast<std::int16_t>(tool->m_height / s);
-    g_boxRight = static_cast<std::int16_t>(g_boxLeft + g_boxWidth);
-    g_boxBottom = static_cast<std::int16_t>(g_boxTop + g_boxHeight);
+    if (!tool || !m_scene) return;
+    SetBox(m_scene->Box(), g_boxLeft, g_boxTop, tool->m_width, tool->m_height);
 }
 
 void CTrialsortView::DrawOverlays() {
@@ -361,21 +357,13 @@ void CTrialsortView::OnDadovidedMatrix() {
 void CTrialsortView::OnEnableFullResolution() {
     if (!Ready() || !m_fullResWindow) return;
     CFullResToolDlg* tool = m_fullResWindow->m_tool;
-    const int s = std::max<int>(g_displayStep, 1);
     g_boxShown = true;
-    g_boxWidth = static_cast<std::int16_t>(tool->m_width / s);
-    g_boxHeight = static_cast<std::int16_t>(tool->m_height / s);
-    const classifier::DisplaySize display = m_scene->Display();
-    if (display.width < std::uint32_t(std::max<int>(g_boxWidth, 0))) {
-        g_boxWidth = static_cast<std::int16_t>(display.width);
-        tool->m_width = static_cast<std::uint16_t>(display.width * s);
-    }
-    if (display.height < std::uint32_t(std::max<int>(g_boxHeight, 0))) {
-        g_boxHeight = static_cast<std::int16_t>(display.height);
-        tool->m_height = static_cast<std::uint16_t>(display.height * s);
-    }
-    g_boxRight = static_cast<std::int16_t>(g_boxLeft + g_boxWidth);
-    g_boxBottom = static_cast<std::int16_t>(g_boxTop + g_boxHeight);
+    // A scene smaller than the block: the block and the box take its size.
+    const classifier::FullResBox box = m_scene->Box();
+    const classifier::DisplaySize block = box.BlockSize(tool->m_width, tool->m_height);
+    tool->m_width = static_cast<std::uint16_t>(block.width);
+    tool->m_height = static_cast<std::uint16_t>(block.height);
+    SetBox(box, g_boxLeft, g_boxTop, block.width, block.height);
     LayOutTaskWindows();
     m_scene->m_boxX = g_boxLeft;
     m_scene->m_boxY = g_boxTop;
@@ -397,7 +385,7 @@ void CTrialsortView::LayOutTaskWindows(int gap) {
     const QRect view = ScreenRect();
     window.m_shown = false;
     window.setEnabled(true);
-    window.setGeometry(view.right() + 1 + gap, 0, tool.m_width, tool.m_height + CFullResToolDlg::kHeight);
+    window.setGeometry(view.right() + 1 + gap, 0, tool.m_width, tool.m_height + window.StripSpace());
     platform::keepOnScreen(&window);
     window.show();
     window.LayOutToolStrip();
@@ -489,10 +477,7 @@ void CTrialsortView::OnLButtonDown(QPoint point) {
     const int s = std::max<int>(g_displayStep, 1);
     if (g_boxShown && InsideBox(point)) {
         g_boxDragging = true;
-        if (const CFullResToolDlg* tool = ToolStrip()) {
-            g_boxWidth = static_cast<std::int16_t>(tool->m_width / s);
-            g_boxHeight = static_cast<std::int16_t>(tool->m_height / s);
-        }
+        UpdateBoxSize();
         viewport()->setCursor(Qt::SizeAllCursor);
     }
     const classifier::DisplaySize display = m_scene->Display();
@@ -514,17 +499,10 @@ void CTrialsortView::OnMouseMove(QPoint point) {
     if (!(m_loaded || m_drawn) || !m_scene || !g_boxDragging) return;
     const CFullResToolDlg* tool = ToolStrip();
     if (!tool) return;
-    const int s = std::max<int>(g_displayStep, 1);
-    const classifier::DisplaySize display = m_scene->Display();
-    // A box that would leave the image stays where it was.
-    if (point.x() < 0 || point.y() < 0 || std::int64_t(display.width) < tool->m_width / s + point.x() ||
-        std::int64_t(display.height) < tool->m_height / s + point.y())
-        return;
     viewport()->setCursor(Qt::SizeAllCursor);
-    g_boxLeft = static_cast<std::int16_t>(point.x());
-    g_boxTop = static_cast<std::int16_t>(point.y());
-    g_boxRight = static_cast<std::int16_t>(g_boxLeft + g_boxWidth);
-    g_boxBottom = static_cast<std::int16_t>(g_boxTop + g_boxHeight);
+    // The box goes as near to the point as the image lets it: pushed past an edge it
+    // stays on that edge, so that the last rows and columns can be reached.
+    SetBox(m_scene->Box(), point.x(), point.y(), tool->m_width, tool->m_height);
     Invalidate();
 }
 

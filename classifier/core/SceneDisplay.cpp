@@ -96,6 +96,35 @@ DisplayLoad LoadDisplayBlock(const std::string& path, std::uint8_t step, Buffer&
     return load;
 }
 
+std::uint32_t FullResBox::BoxLength(std::uint32_t block, std::uint32_t length) const {
+    const std::uint32_t displayed = length / m_step;
+    return std::min(std::max(std::min(block, length) / m_step, 1u), displayed);
+}
+
+std::int64_t FullResBox::Place(std::int64_t at, std::uint32_t block, std::uint32_t length) const {
+    const std::int64_t last = std::int64_t(length / m_step) - BoxLength(block, length);
+    return std::clamp<std::int64_t>(at, 0, std::max<std::int64_t>(last, 0));
+}
+
+std::uint32_t FullResBox::First(std::int64_t at, std::uint32_t block, std::uint32_t length) const {
+    const std::uint32_t end = length - std::min(block, length);  // the last block's first pixel
+    const std::int64_t place = Place(at, block, length);
+    if (place == std::int64_t(length / m_step) - BoxLength(block, length)) return end;
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(place * m_step, end));
+}
+
+bool FullResBox::Fits(std::int64_t x, std::int64_t y, std::uint32_t blockWidth, std::uint32_t blockHeight) const {
+    return blockWidth <= m_columns && blockHeight <= m_rows && x >= 0 && y >= 0 &&
+           x + BoxLength(blockWidth, m_columns) <= m_columns / m_step &&
+           y + BoxLength(blockHeight, m_rows) <= m_rows / m_step;
+}
+
+FullResBlock FullResBox::BlockAt(std::int64_t x, std::int64_t y, std::uint32_t blockWidth,
+                                 std::uint32_t blockHeight) const {
+    const DisplaySize size = BlockSize(blockWidth, blockHeight);
+    return {First(x, blockWidth, m_columns), First(y, blockHeight, m_rows), size.width, size.height};
+}
+
 void ChannelStatistics::Clip(std::uint64_t threshold) {
     if (minimum == 0) minimum = 1;
     if (maximum == 0) maximum = 1;

@@ -11,6 +11,7 @@
 #include "classifier/core/GeoTiffFile.h"
 #include "platform/core/Progress.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,6 +42,53 @@ inline DisplaySize DisplaySizeOf(std::uint32_t columns, std::uint32_t rows, std:
 }
 inline std::uint32_t DisplayedColumn(std::uint32_t x, std::uint8_t step) { return x * step; }
 inline std::uint32_t DisplayedRow(std::uint32_t y, std::uint8_t step) { return y * step + step - 1; }
+
+// A block of the scene in full-resolution pixels.
+struct FullResBlock {
+    std::uint32_t column = 0;
+    std::uint32_t row = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The full-resolution box on the display of step s and the block of the scene the
+// training window shows under it. A block of n pixels across is a box of n / s
+// displayed pixels (at least one); the box stays on the display, and the block of a
+// box whose corner is displayed pixel p starts at scene pixel p * s, so both cover the
+// same cells. At its last place on either axis the box's block ends with the scene:
+// the pixels right of and below the last displayed ones (columns % s, rows % s) are
+// then in it too, and every pixel of the scene can be brought into the window.
+class FullResBox {
+public:
+    FullResBox(std::uint32_t columns, std::uint32_t rows, std::uint8_t step)
+        : m_columns(columns), m_rows(rows), m_step(step ? step : 1) {}
+
+    // The block a picture of width x height shows: no more than the scene has.
+    DisplaySize BlockSize(std::uint32_t width, std::uint32_t height) const {
+        return {std::min(width, m_columns), std::min(height, m_rows)};
+    }
+    // The box of a block, in displayed pixels.
+    DisplaySize BoxSize(std::uint32_t blockWidth, std::uint32_t blockHeight) const {
+        return {BoxLength(blockWidth, m_columns), BoxLength(blockHeight, m_rows)};
+    }
+    // The box's top-left corner nearest to (x, y) with the whole box on the display.
+    std::int64_t PlaceX(std::int64_t x, std::uint32_t blockWidth) const { return Place(x, blockWidth, m_columns); }
+    std::int64_t PlaceY(std::int64_t y, std::uint32_t blockHeight) const { return Place(y, blockHeight, m_rows); }
+    // Whether the box of the block fits on the display with its corner at (x, y).
+    bool Fits(std::int64_t x, std::int64_t y, std::uint32_t blockWidth, std::uint32_t blockHeight) const;
+    // The block under the box with its corner at (x, y) (a corner off the display is
+    // taken to the nearest place on it).
+    FullResBlock BlockAt(std::int64_t x, std::int64_t y, std::uint32_t blockWidth, std::uint32_t blockHeight) const;
+
+private:
+    std::uint32_t BoxLength(std::uint32_t block, std::uint32_t length) const;
+    std::int64_t Place(std::int64_t at, std::uint32_t block, std::uint32_t length) const;
+    std::uint32_t First(std::int64_t at, std::uint32_t block, std::uint32_t length) const;
+
+    std::uint32_t m_columns;
+    std::uint32_t m_rows;
+    std::uint32_t m_step;
+};
 
 struct DisplayLoad {
     bool read = false;           // the scene could be walked

@@ -134,23 +134,25 @@ TEST_F(TracingTest, ZoomPanAndTheBoxPositionMapAClick) {
     EXPECT_EQ(window->BlockPoint({50, 40}), (platform::CPoint{35, 40}));
     tool->m_zoom = 0;
     EXPECT_EQ(window->BlockPoint({50, 40}), (platform::CPoint{50, 40}));
-    // With the box at X0 = 0 a scene column is a block column; at (5, 8) the block
-    // starts s * (X0 - 1) further.
+    // With the box at X0 = 0 a scene column is a block column; a 100 x 80 block with
+    // the box at (5, 8) starts under the box's corner, s * X0 further.
     EXPECT_EQ(window->ScenePixel({7, 9}), (platform::CPoint{7, 9}));
+    tool->m_width = 100;
+    tool->m_height = 80;
     Scene().m_boxX = 5;
     Scene().m_boxY = 8;
-    EXPECT_EQ(window->ScenePixel({7, 9}), (platform::CPoint{11, 16}));
+    EXPECT_EQ(window->ScenePixel({7, 9}), (platform::CPoint{12, 17}));
     // A click with both modes off remembers the scene pixel and reads it out.
     window->OnLButtonDown({7, 9});
-    EXPECT_EQ(Scene().m_sampleFile.m_pointX, 11u);
-    EXPECT_EQ(Scene().m_sampleFile.m_pointY, 16u);
+    EXPECT_EQ(Scene().m_sampleFile.m_pointX, 12u);
+    EXPECT_EQ(Scene().m_sampleFile.m_pointY, 17u);
     EXPECT_TRUE(tool->m_centreMarked);
     EXPECT_EQ(tool->m_zoomCentreX, 7);
-    EXPECT_NE(View().StatusPane()->text().indexOf("Raster:11 16"), -1);
+    EXPECT_NE(View().StatusPane()->text().indexOf("Raster:12 17"), -1);
     // The values around that pixel, the pixel itself in the centre.
     const platform::GridControl* red = Scene().m_numericDlg->Grid(0);
-    EXPECT_EQ(red->textMatrix(3, 3), std::to_string(int(recipe.value(tool->m_red, 16, 11))));
-    EXPECT_EQ(red->textMatrix(3, 6), std::to_string(int(recipe.value(tool->m_red, 16, 14))));
+    EXPECT_EQ(red->textMatrix(3, 3), std::to_string(int(recipe.value(tool->m_red, 17, 12))));
+    EXPECT_EQ(red->textMatrix(3, 6), std::to_string(int(recipe.value(tool->m_red, 17, 15))));
 }
 
 TEST_F(TracingTest, TheFourHundredthVertexEndsTheTrace) {
@@ -340,11 +342,13 @@ TEST_F(TracingTest, AResizePastTheSceneSnapsBack) {
     const int width = window->width();
     EXPECT_EQ(window->m_width, width);
     EXPECT_EQ(tool->m_width, 300);
-    EXPECT_EQ(tool->m_height, 150 - CFullResToolDlg::kHeight);
+    // The block ends where the strip starts: the strip hides none of it.
+    const int block = 150 - 5 - CFullResToolDlg::kHeight;
+    EXPECT_EQ(tool->m_height, block);
     EXPECT_EQ(g_boxWidth, 300);
-    EXPECT_EQ(g_boxHeight, 150 - CFullResToolDlg::kHeight);
-    EXPECT_EQ(tool->Shown().size(), QSize(300, 150 - CFullResToolDlg::kHeight));
-    EXPECT_EQ(tool->geometry(), QRect(5, 150 - 5 - CFullResToolDlg::kHeight, width - 10, CFullResToolDlg::kHeight));
+    EXPECT_EQ(g_boxHeight, block);
+    EXPECT_EQ(tool->Shown().size(), QSize(300, block));
+    EXPECT_EQ(tool->geometry(), QRect(5, block, width - 10, CFullResToolDlg::kHeight));
 }
 
 }  // namespace

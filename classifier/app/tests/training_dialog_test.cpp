@@ -586,8 +586,8 @@ TEST_F(ClassificationRunTest, WritesTheClassifiedImageAndTheReportThenShowsIt) {
     ASSERT_EQ(classes->at(0, 5, 75), 2);
     Scene().m_boxX = 3;
     Scene().PreviewClassified(dir.file("classes.tif"), View().PreviewWindow(), 100, 50);
-    EXPECT_EQ(Scene().m_previewBitmap.pixel(72, 0), qRgb(255, 0, 0));
-    EXPECT_EQ(Scene().m_previewBitmap.pixel(73, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(Scene().m_previewBitmap.pixel(71, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(Scene().m_previewBitmap.pixel(72, 0), qRgb(0, 255, 0));
 }
 
 // Runs that fail leave no report: no training site in the file, an output folder that

@@ -227,8 +227,8 @@ TEST_F(ViewTest, TheBoxOfASmallSceneAndItsDrag) {
     } drags[] = {
         {{0, 40}, {50, 50}, {0, 0}},        // on the box's edge: no drag (strict test)
         {{50, 40}, {120, 60}, {120, 60}},   // inside: the box follows
-        {{130, 70}, {250, 60}, {120, 60}},  // its right edge would pass column 300: it stays
-        {{130, 70}, {200, 120}, {200, 120}},
+        {{130, 70}, {250, 60}, {200, 60}},  // its right edge would pass column 300: it stops on the edge
+        {{230, 70}, {200, 120}, {200, 120}},
     };
     for (const auto& d : drags) {
         Drag(d.from, d.to);
@@ -237,11 +237,65 @@ TEST_F(ViewTest, TheBoxOfASmallSceneAndItsDrag) {
     }
     EXPECT_EQ(Scene().m_boxX, 200);
     EXPECT_EQ(Scene().m_boxY, 120);
-    // The block now starts at column 199, row 119 of the scene.
-    EXPECT_EQ(tool->BlockColumn(), 199u);
-    EXPECT_EQ(tool->BlockRow(), 119u);
+    // The block starts under the box: column 200, row 120 of the scene.
+    EXPECT_EQ(tool->BlockColumn(), 200u);
+    EXPECT_EQ(tool->BlockRow(), 120u);
     View().OnDisableFullResolution();
     EXPECT_FALSE(g_boxShown);
+}
+
+// The box dragged past the image's bottom right corner stops on it, and the training
+// window then shows the scene's last row and column, clear of its strip; dragged to a
+// place inside, the window's first pixel is the one under the box's corner. Band 1
+// holds row % 256 and band 2 column % 256, so the picture tells the pixels it shows.
+TEST_F(ViewTest, TheBoxReachesTheLastRowsAndColumnsAndTheWindowShowsThem) {
+    const struct {
+        std::uint32_t columns, rows;
+        int step;  // as fitted to the view
+    } cases[] = {{800, 800, 2}, {349, 352, 1}, {200, 200, 1}, {1201, 613, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        fixture::TiffRecipe recipe;
+        recipe.cols = c.columns;
+        recipe.rows = c.rows;
+        recipe.bands = 3;
+        recipe.value = [](int b, std::uint32_t row, std::uint32_t column) {
+            return double(b == 0 ? row % 256 : b == 1 ? column % 256 : 0);
+        };
+        OpenScene(WriteScene("scene.tif", recipe));
+        ASSERT_EQ(g_displayStep, c.step);
+        View().OnEnableFullResolution();
+        Flush();
+        CFullResWnd* window = View().FullResWindow();
+        CFullResToolDlg* tool = View().ToolStrip();
+        const classifier::DisplaySize display = Scene().Display();
+        const auto shownAt = [&](QPoint corner, QPoint block) {
+            Drag(QPoint(g_boxLeft + g_boxWidth / 2, g_boxTop + g_boxHeight / 2), corner);
+            tool->ShowRaw();
+            Flush();
+            const QImage picture = window->grab().toImage();
+            // The strip hides none of the block.
+            EXPECT_GE(tool->geometry().top(), tool->LoadedSize().height());
+            const QColor pixel = picture.pixelColor(block);
+            return QPoint(pixel.green(), pixel.red());  // column, row (% 256)
+        };
+        // Far past the bottom right: the box sits on the image's corner.
+        const QPoint last = shownAt({5000, 5000}, QPoint(tool->m_width - 1, tool->m_height - 1));
+        EXPECT_EQ(g_boxRight, int(display.width));
+        EXPECT_EQ(g_boxBottom, int(display.height));
+        EXPECT_EQ(tool->BlockColumn() + tool->LoadedSize().width(), c.columns);
+        EXPECT_EQ(tool->BlockRow() + tool->LoadedSize().height(), c.rows);
+        EXPECT_EQ(last, QPoint((c.columns - 1) % 256, (c.rows - 1) % 256));
+        // Past the top left: the first pixels.
+        EXPECT_EQ(shownAt({-30, -30}, {0, 0}), QPoint(0, 0));
+        EXPECT_EQ(QPoint(g_boxLeft, g_boxTop), QPoint(0, 0));
+        // Inside: the window starts with the pixels of the box's corner.
+        if (display.width > std::uint32_t(g_boxWidth) + 10 && display.height > std::uint32_t(g_boxHeight) + 7) {
+            EXPECT_EQ(shownAt({10, 7}, {0, 0}), QPoint(10 * c.step, 7 * c.step));
+            EXPECT_EQ(QPoint(g_boxLeft, g_boxTop), QPoint(10, 7));
+        }
+        View().OnDisableFullResolution();
+    }
 }
 
 TEST_F(ViewTest, TaskWindowsStayWholeAndClearOfEachOtherAndOfTheReadOut) {

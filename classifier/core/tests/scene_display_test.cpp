@@ -170,4 +170,68 @@ TEST(FullResBlock, CopiesTheBlockAndPadsOutsideTheScene) {
     }
 }
 
+// The full-resolution box and the block under it, for the 450 x 400 picture of the
+// training window: the box at its last place (pushed past the display's corner) has
+// the scene's last row and column in its block, and at every place box and block
+// cover the same cells (the same pixels at step 1).
+TEST(FullResBox, BoxAndBlockCoverTheSamePixelsAndReachTheLastOnes) {
+    const struct Case {
+        const char* name;
+        std::uint32_t columns, rows;
+        std::uint8_t step;
+        classifier::DisplaySize box;  // in displayed pixels
+        std::int64_t lastX, lastY;    // the box's corner at its last place
+        classifier::FullResBlock last;
+    } cases[] = {
+        {"800 x 800 at step 2", 800, 800, 2, {225, 200}, 175, 200, {350, 400, 450, 400}},
+        {"Landsat 349 x 352 at step 1", 349, 352, 1, {349, 352}, 0, 0, {0, 0, 349, 352}},
+        {"200 x 200 at step 1", 200, 200, 1, {200, 200}, 0, 0, {0, 0, 200, 200}},
+        {"1000 x 700 at step 1", 1000, 700, 1, {450, 400}, 550, 300, {550, 300, 450, 400}},
+        // Pixels right of and below the last displayed ones (801 % 2, 613 % 2) come in.
+        {"801 x 613 at step 2", 801, 613, 2, {225, 200}, 175, 106, {351, 213, 450, 400}},
+        {"1201 x 613 at step 3", 1201, 613, 3, {150, 133}, 250, 71, {751, 213, 450, 400}},
+        // Smaller than the picture at step 4: one place, the whole scene.
+        {"201 x 150 at step 4", 201, 150, 4, {50, 37}, 0, 0, {0, 0, 201, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const classifier::FullResBox box(c.columns, c.rows, c.step);
+        const classifier::DisplaySize block = box.BlockSize(450, 400);
+        const classifier::DisplaySize size = box.BoxSize(block.width, block.height);
+        EXPECT_EQ(size.width, c.box.width);
+        EXPECT_EQ(size.height, c.box.height);
+        // Pushed past the bottom right corner, and past the top left one.
+        const std::int64_t x = box.PlaceX(100000, block.width), y = box.PlaceY(100000, block.height);
+        EXPECT_EQ(x, c.lastX);
+        EXPECT_EQ(y, c.lastY);
+        EXPECT_EQ(box.PlaceX(-40, block.width), 0);
+        EXPECT_EQ(box.PlaceY(-40, block.height), 0);
+        const classifier::FullResBlock last = box.BlockAt(x, y, block.width, block.height);
+        EXPECT_EQ(last.column, c.last.column);
+        EXPECT_EQ(last.row, c.last.row);
+        EXPECT_EQ(last.width, c.last.width);
+        EXPECT_EQ(last.height, c.last.height);
+        EXPECT_EQ(last.column + last.width, c.columns);
+        EXPECT_EQ(last.row + last.height, c.rows);
+        EXPECT_TRUE(box.Fits(x, y, block.width, block.height));
+        EXPECT_FALSE(box.Fits(x + 1, y, block.width, block.height));
+        EXPECT_FALSE(box.Fits(x, y + 1, block.width, block.height));
+        // Every place on either axis: the block starts where the box's cells start and
+        // ends where they end, within one displayed pixel, inside the scene.
+        const std::int64_t s = c.step;
+        for (std::int64_t p = 0; p <= x; ++p) {
+            const classifier::FullResBlock b = box.BlockAt(p, 0, block.width, block.height);
+            ASSERT_LT(std::abs(std::int64_t(b.column) - p * s), s) << "column place " << p;
+            ASSERT_LT(std::abs(std::int64_t(b.column + b.width) - (p + size.width) * s), s) << "column place " << p;
+            ASSERT_LE(b.column + b.width, c.columns);
+        }
+        for (std::int64_t p = 0; p <= y; ++p) {
+            const classifier::FullResBlock b = box.BlockAt(0, p, block.width, block.height);
+            ASSERT_LT(std::abs(std::int64_t(b.row) - p * s), s) << "row place " << p;
+            ASSERT_LT(std::abs(std::int64_t(b.row + b.height) - (p + size.height) * s), s) << "row place " << p;
+            ASSERT_LE(b.row + b.height, c.rows);
+        }
+    }
+}
+
 }  // namespace
