@@ -72,18 +72,24 @@ bool WriteGcpText(const TessmarkState& state, const std::string& path) {
 // would pass for a saved list. An earlier pair stays as it was when either fails.
 bool WriteGcpPair(const TessmarkState& state, const std::string& path) {
     const std::string textPath = TextCopyPath(path);
-    OutputFile archive(path);
-    OutputFile text(textPath);
-    if (WriteBytes(archive, EncodeGcpArchive(state.gcpList)) &&
-        WriteBytes(text, FormatGcpText(state.uncorrectedPath, state.correctedPath, state.gcpList)) &&
-        OutputFile::CommitTogether({&archive, &text}))
-        return true;
-    if (!archive.Error().empty())
-        platform::MessageBox(msg::kGcpFileError, kAppTitle, platform::MB_OK,
-                             raster::WriteFailureDetail(path, archive.Error()));
-    else
-        platform::MessageBox(msg::kGcpTextError, kAppTitle, platform::MB_OK,
-                             raster::WriteFailureDetail(textPath, text.Error()));
+    const char* message = msg::kGcpFileError;
+    std::string detail;
+    {
+        OutputFile archive(path);
+        OutputFile text(textPath);
+        if (WriteBytes(archive, EncodeGcpArchive(state.gcpList)) &&
+            WriteBytes(text, FormatGcpText(state.uncorrectedPath, state.correctedPath, state.gcpList)) &&
+            OutputFile::CommitTogether({&archive, &text}))
+            return true;
+        if (!archive.Error().empty()) {
+            detail = raster::WriteFailureDetail(path, archive.Error());
+        } else {
+            message = msg::kGcpTextError;
+            detail = raster::WriteFailureDetail(textPath, text.Error());
+        }
+    }
+    // Told once the temporary files are gone.
+    platform::MessageBox(message, kAppTitle, platform::MB_OK, detail);
     return false;
 }
 

@@ -187,11 +187,17 @@ TEST_F(GcpFiles, ATextCopyThatFailsUndoesTheWholeSave) {
         ui.answerDialogs({gcp});
         ui.answerMessages({platform::IDYES});  // replace the earlier pair
         state.gcpsUnsaved = true;
+        long whileTold = -1;  // what the folder holds while the failure is told
+        ui.whileShown = [&](const platform::MessageRequest& m) {
+            if (m.text == tessmark::msg::kGcpTextError)
+                whileTold = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+        };
         {
             std::optional<fixture::FileSizeLimit> limit;
             if (c.sizeLimit) limit.emplace(c.sizeLimit);
             EXPECT_FALSE(tessmark::SaveGcpData(state));
         }
+        ui.whileShown = nullptr;
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(ui.messages.back().text, "Error Creating GCP text file");
         EXPECT_EQ(ui.messages.back().detail, txt + ": writing failed: " + c.reason);
@@ -201,7 +207,8 @@ TEST_F(GcpFiles, ATextCopyThatFailsUndoesTheWholeSave) {
         } else {
             EXPECT_FALSE(std::filesystem::exists(gcp));
         }
-        const int names = c.earlierPair ? 2 : c.folderForText ? 1 : 0;
+        const long names = c.earlierPair ? 2 : c.folderForText ? 1 : 0;
+        EXPECT_EQ(whileTold, names);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), names);
         EXPECT_TRUE(state.gcpsUnsaved);
         // Loading another file asks first; Cancel keeps the list.
