@@ -165,14 +165,15 @@ TEST_F(GcpFiles, ATextCopyThatFailsUndoesTheWholeSave) {
     ASSERT_LT(archive.size() + 8, text.size());
     const struct {
         const char* name;
-        bool earlierPair;
-        bool folderForText;
+        bool earlierArchive;
+        bool earlierText;  // else a folder in the text copy's place when no room is limited
         rlim_t sizeLimit;  // 0: none; else room for the archive but not the text copy
         const char* reason;
     } cases[] = {
         {"no room for the text copy, no earlier pair", false, false, archive.size() + 4, "File too large"},
-        {"no room for the text copy over an earlier pair", true, false, archive.size() + 4, "File too large"},
-        {"a folder in the text copy's place", false, true, 0, "Is a directory"},
+        {"no room for the text copy over an earlier pair", true, true, archive.size() + 4, "File too large"},
+        {"a folder in the text copy's place", false, false, 0, "Is a directory"},
+        {"a folder in the text copy's place, an earlier archive", true, false, 0, "Is a directory"},
     };
     const std::string gcp = dir.file("set1.gcp"), txt = dir.file("set1.txt");
     const std::string earlierGcp = tessmark::EncodeGcpArchive({Gcp(1, 0, 0, 1, 1)});
@@ -181,8 +182,9 @@ TEST_F(GcpFiles, ATextCopyThatFailsUndoesTheWholeSave) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(gcp);
         std::filesystem::remove_all(txt);
-        if (c.earlierPair) writeFile(gcp, earlierGcp), writeFile(txt, earlierTxt);
-        if (c.folderForText) std::filesystem::create_directory(txt);
+        if (c.earlierArchive) writeFile(gcp, earlierGcp);
+        if (c.earlierText) writeFile(txt, earlierTxt);
+        else if (!c.sizeLimit) std::filesystem::create_directory(txt);
         ui.messages.clear();
         ui.answerDialogs({gcp});
         ui.answerMessages({platform::IDYES});  // replace the earlier pair
@@ -201,13 +203,10 @@ TEST_F(GcpFiles, ATextCopyThatFailsUndoesTheWholeSave) {
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(ui.messages.back().text, "Error Creating GCP text file");
         EXPECT_EQ(ui.messages.back().detail, txt + ": writing failed: " + c.reason);
-        if (c.earlierPair) {
-            EXPECT_EQ(readFile(gcp), earlierGcp);
-            EXPECT_EQ(readFile(txt), earlierTxt);
-        } else {
-            EXPECT_FALSE(std::filesystem::exists(gcp));
-        }
-        const long names = c.earlierPair ? 2 : c.folderForText ? 1 : 0;
+        if (c.earlierArchive) EXPECT_EQ(readFile(gcp), earlierGcp);
+        else EXPECT_FALSE(std::filesystem::exists(gcp));
+        if (c.earlierText) EXPECT_EQ(readFile(txt), earlierTxt);
+        const long names = long(c.earlierArchive) + long(c.earlierText || !c.sizeLimit);
         EXPECT_EQ(whileTold, names);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), names);
         EXPECT_TRUE(state.gcpsUnsaved);
