@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace raster {
@@ -65,22 +66,86 @@ bool flushToDisk(const std::string& path, int flags) {
     return ok;
 }
 
-}  // namespace
+std::string folderOf(const std::string& path) {
+    const fs::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : ".";
+}
 
-CSafeOutput::CSafeOutput(const std::string& destination) : m_finalPath(resolveDestination(destination)) {
-    fs::path final(m_finalPath);
-    fs::path folder = final.has_parent_path() ? final.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + final.filename().string() + ".XXXXXX")).string();
+// A new empty file of the mode beside `path`, hidden, under a name no other file has.
+// Empty, with errno, when the folder takes no file.
+std::string claimNameBeside(const std::string& path, mode_t mode) {
+    std::string pattern = (fs::path(folderOf(path)) / ("." + fs::path(path).filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        m_error = std::strerror(errno);
-        return;
-    }
-    ::fchmod(fd, finalMode(m_finalPath));
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return {};
+    ::fchmod(fd, mode);
     ::close(fd);
-    m_tempPath = name.data();
+    return name.data();
+}
+
+// The file a commit is about to replace, kept under a second name until the files
+// committed with it are in place, so that the commit can be undone.
+class CEarlierFile {
+public:
+    explicit CEarlierFile(std::string path) : m_path(std::move(path)) {}
+    CEarlierFile(CEarlierFile&& other) noexcept
+        : m_path(std::move(other.m_path)), m_kept(std::exchange(other.m_kept, {})), m_linked(other.m_linked) {}
+    CEarlierFile& operator=(CEarlierFile&&) = delete;
+    // When the commit stands, the second name goes.
+    ~CEarlierFile() {
+        if (!m_kept.empty()) std::remove(m_kept.c_str());
+    }
+
+    // False, with errno, when a file is there and could not be kept. A folder is not
+    // kept: nothing replaces it.
+    bool Keep() {
+        struct stat st {};
+        if (::lstat(m_path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return true;
+        std::string kept = claimNameBeside(m_path, 0600);
+        if (kept.empty()) return false;
+        // A second link leaves the file in place until the new one replaces it; where
+        // the disk has no links the file moves aside for that moment instead.
+        m_linked = ::unlink(kept.c_str()) == 0 && ::link(m_path.c_str(), kept.c_str()) == 0;
+        if (!m_linked && std::rename(m_path.c_str(), kept.c_str()) != 0) {
+            const int error = errno;
+            std::remove(kept.c_str());
+            errno = error;
+            return false;
+        }
+        m_kept = std::move(kept);
+        return true;
+    }
+
+    // The commit did not happen: a file moved aside goes back.
+    void PutBack() {
+        if (m_linked || m_kept.empty()) return;
+        std::rename(m_kept.c_str(), m_path.c_str());
+        // One that cannot go back keeps its second name rather than being lost.
+        m_kept.clear();
+    }
+
+    // Undoes a commit: the kept file back under its name, or the new one gone.
+    void Restore() {
+        if (m_kept.empty()) {
+            std::remove(m_path.c_str());
+            return;
+        }
+        if (std::rename(m_kept.c_str(), m_path.c_str()) == 0) flushToDisk(folderOf(m_path), O_DIRECTORY);
+        m_kept.clear();
+    }
+
+private:
+    std::string m_path;
+    std::string m_kept;
+    bool m_linked = false;
+};
+
+}  // namespace
+
+CSafeOutput::CSafeOutput(const std::string& destination)
+    : m_finalPath(resolveDestination(destination)), m_tempPath(claimNameBeside(m_finalPath, finalMode(m_finalPath))) {
+    if (m_tempPath.empty()) m_error = std::strerror(errno);
 }
 
 CSafeOutput::~CSafeOutput() { Abandon(); }
@@ -100,8 +165,29 @@ bool CSafeOutput::Commit() {
         return false;
     }
     m_tempPath.clear();
-    const fs::path final(m_finalPath);
-    flushToDisk(final.has_parent_path() ? final.parent_path().string() : ".", O_DIRECTORY);
+    flushToDisk(folderOf(m_finalPath), O_DIRECTORY);
+    return true;
+}
+
+bool CSafeOutput::CommitTogether(const std::vector<CSafeOutput*>& outputs) {
+    std::vector<CEarlierFile> moved;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        CSafeOutput& out = *outputs[i];
+        CEarlierFile earlier(out.m_finalPath);
+        // What the last one replaces never needs to come back; a read-only file is left
+        // for Commit to refuse before anything touches it.
+        const bool kept = i + 1 == outputs.size() || isReadOnly(out.m_finalPath) || earlier.Keep();
+        if (!kept) out.m_error = std::strerror(errno);
+        if (kept && out.Commit()) {
+            moved.push_back(std::move(earlier));
+            continue;
+        }
+        out.Abandon();
+        earlier.PutBack();
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) it->Restore();
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) outputs[j]->Abandon();
+        return false;
+    }
     return true;
 }
 

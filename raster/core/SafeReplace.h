@@ -35,6 +35,11 @@ public:
     bool Commit();
     // Removes the temporary file; the destination is left as it was.
     void Abandon();
+    // Moves several written files onto their destinations as one: all or none. When
+    // one cannot be moved, those moved before it are undone (the file each replaced is
+    // put back, or the new one removed where there was none), the rest are abandoned,
+    // and the one that failed has the Error().
+    static bool CommitTogether(const std::vector<CSafeOutput*>& outputs);
 
     const std::string& Error() const { return m_error; }
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
+#include <set>
 
 namespace {
 
@@ -79,6 +81,78 @@ TEST(SafeReplace, AnyFailureLeavesTheOldFileAndNoTemporaryFile) {
         }
         EXPECT_EQ(readFile(target), "old contents") << c.name;
         EXPECT_EQ(entries(dir.path()), 1u) << c.name;
+    }
+}
+
+std::set<std::string> names(const fs::path& dir) {
+    std::set<std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) all.insert(e.path().lexically_relative(dir).string());
+    return all;
+}
+
+// Files committed together all replace what was there, or none does: when one cannot be
+// moved, those before it get back the very files they replaced (a linked one through
+// its link), names that were free are free again, and no temporary or kept file is left.
+TEST(SafeReplace, FilesCommittedTogetherAllMoveOrNone) {
+    enum Earlier { None, File, ReadOnly, Folder, Link };
+    struct Case {
+        const char* name;
+        std::vector<Earlier> earlier;
+        int failing;  // -1: none
+    };
+    const Case cases[] = {
+        {"all moved over earlier files", {File, None, Link}, -1},
+        {"the last cannot replace a folder", {File, Link, Folder}, 2},
+        {"the last cannot replace a folder, nothing there before", {None, None, Folder}, 2},
+        {"the middle is read-only", {File, ReadOnly, None}, 1},
+        {"the first is read-only", {ReadOnly, File, File}, 0},
+        {"the first cannot replace a folder", {Folder, File, None}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directory(dir.path() / "real");
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < c.earlier.size(); ++i) {
+            const std::string path = dir.file("out" + std::to_string(i)), old = "old " + std::to_string(i);
+            paths.push_back(path);
+            switch (c.earlier[i]) {
+            case None: break;
+            case File: writeFile(path, old); break;
+            case ReadOnly: writeFile(path, old), ::chmod(path.c_str(), 0444); break;
+            case Folder: fs::create_directory(path); break;
+            case Link:
+                writeFile(dir.file("real/out" + std::to_string(i)), old);
+                fs::create_symlink(dir.file("real/out" + std::to_string(i)), path);
+                break;
+            }
+        }
+        const auto before = names(dir.path());
+        {
+            std::vector<std::unique_ptr<CSafeOutput>> outputs;
+            std::vector<CSafeOutput*> group;
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                outputs.push_back(std::make_unique<CSafeOutput>(paths[i]));
+                writeFile(outputs.back()->WritePath(), "new " + std::to_string(i));
+                group.push_back(outputs.back().get());
+            }
+            EXPECT_EQ(CSafeOutput::CommitTogether(group), c.failing < 0);
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                EXPECT_EQ(outputs[i]->Error().empty(), int(i) != c.failing) << i;
+        }
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            SCOPED_TRACE(paths[i]);
+            const std::string old = "old " + std::to_string(i);
+            if (c.failing < 0) EXPECT_EQ(readFile(paths[i]), "new " + std::to_string(i));
+            else if (c.earlier[i] == None) EXPECT_FALSE(fs::exists(paths[i]));
+            else if (c.earlier[i] == Folder) EXPECT_TRUE(fs::is_empty(paths[i]));
+            else EXPECT_EQ(readFile(paths[i]), old);
+            if (c.earlier[i] == Link) EXPECT_TRUE(fs::is_symlink(paths[i]));
+        }
+        auto after = before;
+        if (c.failing < 0)
+            for (const auto& path : paths) after.insert(fs::path(path).filename().string());
+        EXPECT_EQ(names(dir.path()), after);
     }
 }
 

@@ -20,11 +20,15 @@ std::string Replace1(const char* text, const std::string& path) {
     return s;
 }
 
+bool WriteBytes(OutputFile& out, const std::string& bytes) {
+    return out.IsOpen() && out.WriteAt(0, bytes.data(), bytes.size());
+}
+
 // Writes the bytes through a temporary file renamed over the destination. Empty when
 // written, else the message's detail: the file and the system's reason.
 std::string WriteWhole(const std::string& path, const std::string& bytes) {
     OutputFile out(path);
-    if (out.IsOpen() && out.WriteAt(0, bytes.data(), bytes.size()) && out.Commit()) return {};
+    if (WriteBytes(out, bytes) && out.Commit()) return {};
     return raster::WriteFailureDetail(path, out.Error());
 }
 
@@ -64,19 +68,39 @@ bool WriteGcpText(const TessmarkState& state, const std::string& path) {
     return true;
 }
 
+// The archive and its text copy land together or not at all: a half-written pair
+// would pass for a saved list. An earlier pair stays as it was when either fails.
+bool WriteGcpPair(const TessmarkState& state, const std::string& path) {
+    const std::string textPath = TextCopyPath(path);
+    const char* message = msg::kGcpFileError;
+    std::string detail;
+    {
+        OutputFile archive(path);
+        OutputFile text(textPath);
+        if (WriteBytes(archive, EncodeGcpArchive(state.gcpList)) &&
+            WriteBytes(text, FormatGcpText(state.uncorrectedPath, state.correctedPath, state.gcpList)) &&
+            OutputFile::CommitTogether({&archive, &text}))
+            return true;
+        if (!archive.Error().empty()) {
+            detail = raster::WriteFailureDetail(path, archive.Error());
+        } else {
+            message = msg::kGcpTextError;
+            detail = raster::WriteFailureDetail(textPath, text.Error());
+        }
+    }
+    // Told once the temporary files are gone.
+    platform::MessageBox(message, kAppTitle, platform::MB_OK, detail);
+    return false;
+}
+
 bool SaveGcpData(TessmarkState& state) {
     OutputQuestion question;
     question.request = GcpDialog();
     // The text copy beside it must not replace an image either.
     question.companion = TextCopyPath;
     const auto path = AskOutputPath(state, std::move(question));
-    if (!path) return false;
-    if (const std::string failure = WriteWhole(*path, EncodeGcpArchive(state.gcpList)); !failure.empty()) {
-        platform::MessageBox(msg::kGcpFileError, kAppTitle, platform::MB_OK, failure);
-        return false;
-    }
+    if (!path || !WriteGcpPair(state, *path)) return false;
     state.gcpsUnsaved = false;
-    WriteGcpText(state, TextCopyPath(*path));
     return true;
 }
 

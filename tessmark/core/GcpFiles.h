@@ -14,9 +14,10 @@ namespace tessmark {
 bool WriteGcpText(const TessmarkState& state, const std::string& path);
 
 // Asks for a ".gcp" file (confirming before an existing file is replaced), writes the
-// archive and, beside it, the text copy named with ".txt" in place of the extension.
-// False when cancelled or when the archive could not be written; once written the
-// list counts as saved.
+// archive and, beside it, the text copy named with ".txt" in place of the extension,
+// both or neither. False when cancelled or when either could not be written: any
+// earlier pair stays as it was, and whether the list counts as saved too. Once both
+// are written it does.
 bool SaveGcpData(TessmarkState& state);
 
 // Before GCPs never saved are dropped: "Save / Discard / Cancel". True when the list

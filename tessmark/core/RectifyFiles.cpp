@@ -177,17 +177,33 @@ bool OutputFile::ReadAt(std::uint64_t offset, void* bytes, std::size_t n) const 
     return true;
 }
 
-bool OutputFile::Commit() {
+bool OutputFile::Close() {
     if (m_fd < 0) return false;
     const bool closed = ::close(m_fd) == 0;
     const int error = errno;
     m_fd = -1;
-    if (!closed) return Fail(error);
+    return closed || Fail(error);
+}
+
+bool OutputFile::Commit() {
+    if (!Close()) return false;
     if (!m_safe.Commit()) {
         if (m_error.empty()) m_error = m_safe.Error();
         return false;
     }
     return true;
+}
+
+bool OutputFile::CommitTogether(const std::vector<OutputFile*>& files) {
+    std::vector<raster::CSafeOutput*> outputs;
+    for (OutputFile* file : files) {
+        if (!file->Close()) return false;
+        outputs.push_back(&file->m_safe);
+    }
+    if (raster::CSafeOutput::CommitTogether(outputs)) return true;
+    for (OutputFile* file : files)
+        if (file->m_error.empty()) file->m_error = file->m_safe.Error();
+    return false;
 }
 
 LineCache::Reader BilLineReader(const RawFile& file, const BilLayout& layout) {

@@ -58,6 +58,9 @@ public:
     bool ReadAt(std::uint64_t offset, void* bytes, std::size_t n) const;
     // Closes the file and moves it onto the destination.
     bool Commit();
+    // Closes the files and moves them onto their destinations as one: all or none (a
+    // file each would replace stays as it was). The one that failed has the Error().
+    static bool CommitTogether(const std::vector<OutputFile*>& files);
     const std::string& WritePath() const { return m_safe.WritePath(); }
     // Why the file could not be made, written or moved into place, in the system's
     // words ("No space left on device"); empty while nothing failed.
@@ -65,6 +68,7 @@ public:
 
 private:
     bool Fail(int error);
+    bool Close();
 
     raster::CSafeOutput m_safe;
     int m_fd = -1;

@@ -155,6 +155,74 @@ TEST_F(GcpFiles, FailedWritesNameTheFileAndTheReason) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // only "plain"
 }
 
+// The archive and its text copy are one save: when the text copy cannot be written
+// (no room for it, or its name taken by a folder) neither lands, an earlier pair
+// stays byte for byte, no temporary file is left, and the GCPs still count as
+// unsaved, so a later load asks before dropping them.
+TEST_F(GcpFiles, ATextCopyThatFailsUndoesTheWholeSave) {
+    const std::string archive = tessmark::EncodeGcpArchive(Four());
+    const std::string text = tessmark::FormatGcpText("/data/unc.tif", "/data/ref.tif", Four());
+    ASSERT_LT(archive.size() + 8, text.size());
+    const struct {
+        const char* name;
+        bool earlierArchive;
+        bool earlierText;  // else a folder in the text copy's place when no room is limited
+        rlim_t sizeLimit;  // 0: none; else room for the archive but not the text copy
+        const char* reason;
+    } cases[] = {
+        {"no room for the text copy, no earlier pair", false, false, archive.size() + 4, "File too large"},
+        {"no room for the text copy over an earlier pair", true, true, archive.size() + 4, "File too large"},
+        {"a folder in the text copy's place", false, false, 0, "Is a directory"},
+        {"a folder in the text copy's place, an earlier archive", true, false, 0, "Is a directory"},
+    };
+    const std::string gcp = dir.file("set1.gcp"), txt = dir.file("set1.txt");
+    const std::string earlierGcp = tessmark::EncodeGcpArchive({Gcp(1, 0, 0, 1, 1)});
+    const std::string earlierTxt = "earlier text copy\r\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(gcp);
+        std::filesystem::remove_all(txt);
+        if (c.earlierArchive) writeFile(gcp, earlierGcp);
+        if (c.earlierText) writeFile(txt, earlierTxt);
+        else if (!c.sizeLimit) std::filesystem::create_directory(txt);
+        ui.messages.clear();
+        ui.answerDialogs({gcp});
+        ui.answerMessages({platform::IDYES});  // replace the earlier pair
+        state.gcpsUnsaved = true;
+        long whileTold = -1;  // what the folder holds while the failure is told
+        ui.whileShown = [&](const platform::MessageRequest& m) {
+            if (m.text == tessmark::msg::kGcpTextError)
+                whileTold = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+        };
+        {
+            std::optional<fixture::FileSizeLimit> limit;
+            if (c.sizeLimit) limit.emplace(c.sizeLimit);
+            EXPECT_FALSE(tessmark::SaveGcpData(state));
+        }
+        ui.whileShown = nullptr;
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back().text, "Error Creating GCP text file");
+        EXPECT_EQ(ui.messages.back().detail, txt + ": writing failed: " + c.reason);
+        if (c.earlierArchive) EXPECT_EQ(readFile(gcp), earlierGcp);
+        else EXPECT_FALSE(std::filesystem::exists(gcp));
+        if (c.earlierText) EXPECT_EQ(readFile(txt), earlierTxt);
+        const long names = long(c.earlierArchive) + long(c.earlierText || !c.sizeLimit);
+        EXPECT_EQ(whileTold, names);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), names);
+        EXPECT_TRUE(state.gcpsUnsaved);
+        // Loading another file asks first; Cancel keeps the list.
+        const std::string other = dir.file("other.gcp");
+        writeFile(other, earlierGcp);
+        ui.messages.clear();
+        ui.answerDialogs({other});
+        ui.answerMessages({platform::IDCANCEL});
+        EXPECT_EQ(tessmark::LoadGcpData(state, true), 0);
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{tessmark::msg::kGcpsNotSaved});
+        EXPECT_EQ(state.gcpList, Four());
+        std::filesystem::remove(other);
+    }
+}
+
 TEST_F(GcpFiles, TextCopyAloneGoesToAsdfInTheCurrentFolder) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
