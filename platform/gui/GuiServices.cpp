@@ -15,10 +15,13 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QPointer>
+#include <QScrollArea>
+#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -127,11 +130,63 @@ void widenToTitle(QMessageBox& box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// QMessageBox grows with its text and would put its buttons below the screen's edge:
+// a box too tall for the screen shows its text in a scrolling area instead, as tall as
+// leaves the rest of the box, frame included, on the screen.
+class ScreenMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // sizes the box to its text
+        scrollTextWithinScreen();
+    }
+
+    bool event(QEvent* event) override {
+        // QMessageBox sizes itself again at each layout request, to the text the
+        // scrolling area now hides.
+        if (m_scrolled && event->type() == QEvent::LayoutRequest) return QDialog::event(event);
+        return QMessageBox::event(event);
+    }
+
+private:
+    void scrollTextWithinScreen() {
+        const QRect area = availableArea(this);
+        const QSize frame = expectedFrameRect(this).size() - size();
+        const int excess = height() + frame.height() - area.height();
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        auto* label = findChild<QLabel*>("qt_msgbox_label");
+        if (m_scrolled || excess <= 0 || !grid || !label || grid->indexOf(label) < 0) return;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+        const int textHeight = label->height();
+        const int shown = std::max(3 * label->fontMetrics().lineSpacing(), textHeight - excess);
+        // Wider by the scroll bar where the screen has the room, so the lines keep their breaks.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        const int wide = std::min(width() + bar, area.width() - frame.width());
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName("qt_msgbox_scroll");
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        grid->removeWidget(label);
+        label->setWordWrap(true);
+        scroll->setWidget(label);
+        grid->addWidget(scroll, row, column, rows, columns);
+        m_scrolled = true;
+        setFixedSize(std::max(width(), wide), height() - (textHeight - shown));
+        keepOnScreen(this);
+    }
+
+    bool m_scrolled = false;
+};
+
 class QtUserInterface : public IUserInterface {
 public:
     int messageBox(const MessageRequest& request) override {
-        QMessageBox box(iconFor(request.flags), qs(request.caption), qs(request.text),
-                        buttonsFor(request.flags), ownerWindow());
+        ScreenMessageBox box(iconFor(request.flags), qs(request.caption), qs(request.text),
+                             buttonsFor(request.flags), ownerWindow());
         if (!request.detail.empty()) box.setInformativeText(qs(request.detail));
         widenToTitle(box);
         int answer = box.exec();

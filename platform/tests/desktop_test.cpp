@@ -3,6 +3,7 @@
 #include "platform/core/System.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/testing/ScreenArea.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 
@@ -10,6 +11,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -303,6 +307,55 @@ TEST_F(Ownership, AMessageBoxShowsItsCaptionWhole) {
         MessageBox("ok", caption);
         EXPECT_GE(width, titleBarWidth(caption)) << caption;
         EXPECT_GT(titleBarWidth(caption), QFontMetrics(QApplication::font()).horizontalAdvance(caption)) << caption;
+    }
+}
+
+// A message box taller than the screen would put its buttons below the screen's edge:
+// its text scrolls instead, whole, and the box with its frame and its buttons stays on
+// the screen; the buttons answer. A box that fits is left as it is.
+TEST_F(Ownership, AMessageTallerThanTheScreenScrollsItsTextAndKeepsItsButtons) {
+    installGuiServices();
+    std::string lines = "Output Files Exist", longLines = lines;
+    for (int i = 1; i <= 80; ++i) lines += "\nline " + std::to_string(i);
+    for (int i = 1; i <= 40; ++i) longLines += "\n/" + std::string(180, char('a' + i % 26)) + ".tif";
+    struct Case {
+        const char* what;
+        std::string text;
+        QRect area;
+        int answer;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"short, Yes", "Output Files Exist\nIn /out:\n  a.tif", QRect(0, 0, 1024, 768), IDYES, false},
+        {"many lines, No", lines, QRect(0, 0, 1024, 768), IDNO, true},
+        {"many lines, Yes", lines, QRect(0, 0, 1024, 768), IDYES, true},
+        {"many lines, a smaller screen", lines, QRect(100, 50, 800, 600), IDYES, true},
+        {"long lines that wrap", longLines, QRect(0, 0, 1024, 768), IDNO, true},
+    };
+    for (const Case& c : cases) {
+        sky::testing::ScreenArea screen(c.area);
+        QRect frame;
+        std::vector<QRect> buttons;
+        QString shown;
+        bool scrolled = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            frame = frameRect(box);
+            for (QAbstractButton* b : box->buttons()) {
+                EXPECT_GE(b->height(), b->minimumSizeHint().height()) << c.what;
+                buttons.push_back(QRect(b->mapToGlobal(QPoint()), b->size()));
+            }
+            if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) shown = label->text();
+            scrolled = box->findChild<QScrollArea*>() != nullptr;
+            box->button(c.answer == IDYES ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        EXPECT_EQ(MessageBox(c.text, "Replace", MB_YESNO | MB_ICONEXCLAMATION), c.answer) << c.what;
+        EXPECT_TRUE(c.area.contains(frame)) << c.what << ": " << frame.height() << " px tall at y " << frame.y();
+        ASSERT_EQ(buttons.size(), 2u) << c.what;
+        for (const QRect& b : buttons) EXPECT_TRUE(c.area.contains(b)) << c.what;
+        EXPECT_EQ(shown.toStdString(), c.text) << c.what;
+        EXPECT_EQ(scrolled, c.scrolls) << c.what;
     }
 }
 

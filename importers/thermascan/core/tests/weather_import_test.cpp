@@ -173,8 +173,8 @@ TEST(HeaderReportTask, AnEarlierReportIsReplacedOnlyAfterYes) {
         ui.answerMessages({platform::IDNO});
         CWeatherScene scene = w.Scene();
         EXPECT_FALSE(scene.WriteHeaderReport());
-        EXPECT_EQ(ui.texts(), (std::vector<std::string>{std::string(msg::kOverwrite) + "\n" + report,
-                                                        std::string(msg::kNothingReported) + "\n" + report}));
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{std::string(msg::kOverwrite) + "\nIn " + w.out + ":\n  N12_27_03_1999_123456.DAT",
+                                                        std::string(msg::kNothingReported) + "\nIn " + w.out + ":\n  N12_27_03_1999_123456.DAT"}));
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(ui.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO);
         EXPECT_TRUE(scene.m_reportTexts.empty());
@@ -185,7 +185,7 @@ TEST(HeaderReportTask, AnEarlierReportIsReplacedOnlyAfterYes) {
     ui.answerMessages({platform::IDYES});
     CWeatherScene scene = w.Scene();
     EXPECT_EQ(scene.WriteHeaderReport(), report);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{std::string(msg::kOverwrite) + "\n" + report});
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{std::string(msg::kOverwrite) + "\nIn " + w.out + ":\n  N12_27_03_1999_123456.DAT"});
     EXPECT_EQ(sky::testing::readFile(report).rfind("NOAA THERMASCAN Header Record\n", 0), 0u);
     EXPECT_EQ(scene.m_reportTexts.size(), 28u);
 }
@@ -381,10 +381,10 @@ TEST(ImportOverwrite, OneQuestionNamingTheEarlierImages) {
     for (const Case& c : cases) {
         Workspace w;
         PutScene(w, c.level1b);
-        std::string named;
+        std::string named = "\nIn " + w.out + ":";
         for (const std::string& name : c.earlier) {
             sky::testing::writeFile(w.out + "/" + name, "earlier " + name);
-            named += "\n" + w.out + "/" + name;
+            named += "\n  " + name;
         }
         {
             ScriptedUi ui;
