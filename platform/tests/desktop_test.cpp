@@ -310,14 +310,19 @@ TEST_F(Ownership, AMessageBoxShowsItsCaptionWhole) {
     }
 }
 
-// A message box taller than the screen would put its buttons below the screen's edge:
-// its text scrolls instead, whole, and the box with its frame and its buttons stays on
-// the screen; the buttons answer. A box that fits is left as it is.
-TEST_F(Ownership, AMessageTallerThanTheScreenScrollsItsTextAndKeepsItsButtons) {
+// A message box larger than the screen would put its buttons past the screen's edge:
+// it is narrowed to the screen, and a text still too tall scrolls, whole; the box with
+// its frame and its buttons stays on the screen, and the buttons answer. A box that
+// fits is left as it is.
+TEST_F(Ownership, AMessageLargerThanTheScreenFitsItAndKeepsItsButtons) {
     installGuiServices();
     std::string lines = "Output Files Exist", longLines = lines;
     for (int i = 1; i <= 80; ++i) lines += "\nline " + std::to_string(i);
-    for (int i = 1; i <= 40; ++i) longLines += "\n/" + std::string(180, char('a' + i % 26)) + ".tif";
+    std::string fewLongLines;
+    for (int i = 1; i <= 40; ++i) {
+        longLines += "\n/" + std::string(180, char('a' + i % 26)) + ".tif";
+        if (i == 5) fewLongLines = longLines;
+    }
     struct Case {
         const char* what;
         std::string text;
@@ -331,6 +336,8 @@ TEST_F(Ownership, AMessageTallerThanTheScreenScrollsItsTextAndKeepsItsButtons) {
         {"many lines, Yes", lines, QRect(0, 0, 1024, 768), IDYES, true},
         {"many lines, a smaller screen", lines, QRect(100, 50, 800, 600), IDYES, true},
         {"long lines that wrap", longLines, QRect(0, 0, 1024, 768), IDNO, true},
+        {"a few long lines, a narrow screen", fewLongLines, QRect(0, 0, 640, 480), IDYES, false},
+        {"long lines, a narrow small screen", longLines, QRect(0, 0, 640, 480), IDNO, true},
     };
     for (const Case& c : cases) {
         sky::testing::ScreenArea screen(c.area);
