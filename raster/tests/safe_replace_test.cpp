@@ -232,7 +232,8 @@ TEST(SafeReplace, FilesAreListedByFolder) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(raster::FilesByFolder(c.paths), c.listed) << c.listed;
-        EXPECT_EQ(raster::TextNamingFiles("Question, ", c.paths), c.paths.empty() ? "Question, " : "Question, \n" + c.listed);
+        EXPECT_EQ(raster::TextNamingFiles("Question, ", c.paths),
+                  c.paths.empty() ? "Question, " : "Question, \n" + c.listed);
     }
 }
 

@@ -167,14 +167,15 @@ TEST(HeaderReportTask, AnEarlierReportIsReplacedOnlyAfterYes) {
     Workspace w;
     w.PutDisc(fx::DiscRecipe{});
     const std::string report = w.out + "/N12_27_03_1999_123456.DAT";
+    const std::string named = "\nIn " + w.out + ":\n  N12_27_03_1999_123456.DAT";
     sky::testing::writeFile(report, "earlier report");
     {
         ScriptedUi ui;
         ui.answerMessages({platform::IDNO});
         CWeatherScene scene = w.Scene();
         EXPECT_FALSE(scene.WriteHeaderReport());
-        EXPECT_EQ(ui.texts(), (std::vector<std::string>{std::string(msg::kOverwrite) + "\nIn " + w.out + ":\n  N12_27_03_1999_123456.DAT",
-                                                        std::string(msg::kNothingReported) + "\nIn " + w.out + ":\n  N12_27_03_1999_123456.DAT"}));
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{std::string(msg::kOverwrite) + named,
+                                                        std::string(msg::kNothingReported) + named}));
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(ui.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO);
         EXPECT_TRUE(scene.m_reportTexts.empty());
@@ -185,7 +186,7 @@ TEST(HeaderReportTask, AnEarlierReportIsReplacedOnlyAfterYes) {
     ui.answerMessages({platform::IDYES});
     CWeatherScene scene = w.Scene();
     EXPECT_EQ(scene.WriteHeaderReport(), report);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{std::string(msg::kOverwrite) + "\nIn " + w.out + ":\n  N12_27_03_1999_123456.DAT"});
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{std::string(msg::kOverwrite) + named});
     EXPECT_EQ(sky::testing::readFile(report).rfind("NOAA THERMASCAN Header Record\n", 0), 0u);
     EXPECT_EQ(scene.m_reportTexts.size(), 28u);
 }
