@@ -15,10 +15,13 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QPointer>
+#include <QScrollArea>
+#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -127,11 +130,73 @@ void widenToTitle(QMessageBox& box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// QMessageBox grows with its text and, on a small screen, up to the screen's whole
+// width: its frame and its buttons would leave the screen. A box too large for the
+// screen is narrowed to it, and when its text is then too tall, the text scrolls in
+// what room the rest of the box leaves.
+class ScreenMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // sizes the box to its text
+        fitWithinScreen();
+    }
+
+    bool event(QEvent* event) override {
+        // QMessageBox sizes itself again at each layout request, to the whole text.
+        if (m_fitted && event->type() == QEvent::LayoutRequest) return QDialog::event(event);
+        return QMessageBox::event(event);
+    }
+
+private:
+    void fitWithinScreen() {
+        const QSize frame = expectedFrameRect(this).size() - size();
+        const QSize room = availableArea(this).size() - frame;
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        auto* label = findChild<QLabel*>("qt_msgbox_label");
+        if (m_fitted || (width() <= room.width() && height() <= room.height())) return;
+        if (!grid || !label || grid->indexOf(label) < 0) return;
+        m_fitted = true;
+        const int narrowed = std::min(width(), room.width());
+        label->setWordWrap(true);
+        grid->activate();
+        const int tall = grid->hasHeightForWidth() ? grid->totalHeightForWidth(narrowed) : height();
+        if (tall <= room.height()) {
+            setFixedSize(narrowed, tall);
+        } else {
+            scrollText(*grid, label);
+            // Wider by the scroll bar where there is room, so the lines keep their breaks.
+            const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+            setFixedSize(std::min(narrowed + bar, room.width()), room.height());
+        }
+        keepOnScreen(this);
+    }
+
+    // The text label moves into a scrolling area in its place.
+    void scrollText(QGridLayout& grid, QLabel* label) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid.getItemPosition(grid.indexOf(label), &row, &column, &rows, &columns);
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName("qt_msgbox_scroll");
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        scroll->setMinimumHeight(3 * label->fontMetrics().lineSpacing());
+        grid.removeWidget(label);
+        scroll->setWidget(label);
+        grid.addWidget(scroll, row, column, rows, columns);
+    }
+
+    bool m_fitted = false;
+};
+
 class QtUserInterface : public IUserInterface {
 public:
     int messageBox(const MessageRequest& request) override {
-        QMessageBox box(iconFor(request.flags), qs(request.caption), qs(request.text),
-                        buttonsFor(request.flags), ownerWindow());
+        ScreenMessageBox box(iconFor(request.flags), qs(request.caption), qs(request.text),
+                             buttonsFor(request.flags), ownerWindow());
         if (!request.detail.empty()) box.setInformativeText(qs(request.detail));
         widenToTitle(box);
         int answer = box.exec();

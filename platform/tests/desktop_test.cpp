@@ -3,6 +3,7 @@
 #include "platform/core/System.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/GuiServices.h"
+#include "platform/testing/ScreenArea.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 
@@ -10,6 +11,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -303,6 +307,62 @@ TEST_F(Ownership, AMessageBoxShowsItsCaptionWhole) {
         MessageBox("ok", caption);
         EXPECT_GE(width, titleBarWidth(caption)) << caption;
         EXPECT_GT(titleBarWidth(caption), QFontMetrics(QApplication::font()).horizontalAdvance(caption)) << caption;
+    }
+}
+
+// A message box larger than the screen would put its buttons past the screen's edge:
+// it is narrowed to the screen, and a text still too tall scrolls, whole; the box with
+// its frame and its buttons stays on the screen, and the buttons answer. A box that
+// fits is left as it is.
+TEST_F(Ownership, AMessageLargerThanTheScreenFitsItAndKeepsItsButtons) {
+    installGuiServices();
+    std::string lines = "Output Files Exist", longLines = lines;
+    for (int i = 1; i <= 80; ++i) lines += "\nline " + std::to_string(i);
+    std::string fewLongLines;
+    for (int i = 1; i <= 40; ++i) {
+        longLines += "\n/" + std::string(180, char('a' + i % 26)) + ".tif";
+        if (i == 5) fewLongLines = longLines;
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        QRect area;
+        int answer;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"short, Yes", "Output Files Exist\nIn /out:\n  a.tif", QRect(0, 0, 1024, 768), IDYES, false},
+        {"many lines, No", lines, QRect(0, 0, 1024, 768), IDNO, true},
+        {"many lines, Yes", lines, QRect(0, 0, 1024, 768), IDYES, true},
+        {"many lines, a smaller screen", lines, QRect(100, 50, 800, 600), IDYES, true},
+        {"long lines that wrap", longLines, QRect(0, 0, 1024, 768), IDNO, true},
+        {"a few long lines, a narrow screen", fewLongLines, QRect(0, 0, 640, 480), IDYES, false},
+        {"long lines, a narrow small screen", longLines, QRect(0, 0, 640, 480), IDNO, true},
+    };
+    for (const Case& c : cases) {
+        sky::testing::ScreenArea screen(c.area);
+        QRect frame;
+        std::vector<QRect> buttons;
+        QString shown;
+        bool scrolled = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            frame = frameRect(box);
+            for (QAbstractButton* b : box->buttons()) {
+                EXPECT_GE(b->height(), b->minimumSizeHint().height()) << c.what;
+                buttons.push_back(QRect(b->mapToGlobal(QPoint()), b->size()));
+            }
+            if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) shown = label->text();
+            scrolled = box->findChild<QScrollArea*>() != nullptr;
+            box->button(c.answer == IDYES ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        EXPECT_EQ(MessageBox(c.text, "Replace", MB_YESNO | MB_ICONEXCLAMATION), c.answer) << c.what;
+        EXPECT_TRUE(c.area.contains(frame)) << c.what << ": " << frame.height() << " px tall at y " << frame.y();
+        ASSERT_EQ(buttons.size(), 2u) << c.what;
+        for (const QRect& b : buttons) EXPECT_TRUE(c.area.contains(b)) << c.what;
+        EXPECT_EQ(shown.toStdString(), c.text) << c.what;
+        EXPECT_EQ(scrolled, c.scrolls) << c.what;
     }
 }
 

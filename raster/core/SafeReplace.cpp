@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -236,12 +237,35 @@ bool MayReplace(const std::string& path, const std::string& caption) {
                             : platform::MessageBox(question, caption, flags)) == platform::IDYES;
 }
 
+// A run's outputs mostly share one long folder: named once, the list stays short
+// enough for a message box on a small screen.
+std::string FilesByFolder(const std::vector<std::string>& paths) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> folders;
+    for (const std::string& path : paths) {
+        const fs::path p(path);
+        const std::string folder = p.has_parent_path() ? p.parent_path().string() : std::string();
+        auto group = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
+        if (group == folders.end()) group = folders.insert(folders.end(), {folder, {}});
+        group->second.push_back(folder.empty() ? path : p.filename().string());
+    }
+    std::string text;
+    for (const auto& [folder, names] : folders) {
+        const std::string indent = folder.empty() ? "" : "  ";
+        if (!folder.empty()) text += (text.empty() ? "" : "\n") + ("In " + folder + ":");
+        for (const std::string& name : names) text += (text.empty() ? "" : "\n") + indent + name;
+    }
+    return text;
+}
+
+std::string TextNamingFiles(const std::string& text, const std::vector<std::string>& paths) {
+    return paths.empty() ? text : text + "\n" + FilesByFolder(paths);
+}
+
 bool MayReplaceFiles(const std::vector<std::string>& paths, const std::string& question) {
     const std::vector<std::string> existing = ExistingFiles(paths);
     if (existing.empty()) return true;
-    std::string text = question;
-    for (const std::string& path : existing) text += "\n" + path;
-    return platform::AfxMessageBox(text, platform::MB_YESNO | platform::MB_ICONEXCLAMATION) == platform::IDYES;
+    return platform::AfxMessageBox(TextNamingFiles(question, existing),
+                                   platform::MB_YESNO | platform::MB_ICONEXCLAMATION) == platform::IDYES;
 }
 
 }  // namespace raster

@@ -70,9 +70,19 @@ bool MayReplace(const std::string& path, const std::string& caption = {});
 // Those of `paths` that are there (a link's name counts), in order; empty paths skipped.
 std::vector<std::string> ExistingFiles(const std::vector<std::string>& paths);
 
+// Paths as a message lists them: each folder once, "In <folder>:", followed by the names
+// of its files, one a line and indented; folders in the order their first file comes,
+// files in the order given. A path without a folder stands alone, as it is.
+//   {"/out/a.tif", "/out/b.tif"} -> "In /out:\n  a.tif\n  b.tif"
+std::string FilesByFolder(const std::vector<std::string>& paths);
+
+// A message's text as it stands with FilesByFolder(paths) below it (the text alone
+// when there are none): the many-files question, and what follows a No to it.
+std::string TextNamingFiles(const std::string& text, const std::vector<std::string>& paths);
+
 // The many-files form, for a run that writes several files at once: one question
-// before any of them is replaced, `question` followed by the path of every one that is
-// there, one a line, with Yes and No. True when none is there or the user says Yes.
+// before any of them is replaced (TextNamingFiles of `question` and those there), with Yes
+// and No. True when none is there or the user says Yes.
 bool MayReplaceFiles(const std::vector<std::string>& paths, const std::string& question);
 
 }  // namespace raster

@@ -1,7 +1,15 @@
 #include "raster/core/SafeReplace.h"
 
+#include "platform/gui/Desktop.h"
+#include "platform/testing/ScreenArea.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -247,7 +255,8 @@ TEST(SafeReplace, AnExistingNameIsReplacedOnlyAfterAYes) {
 }
 
 // A run of several files asks once, naming those that are there in the run's order
-// (a dangling link's name counts, empty paths are no files); nothing there, no question.
+// (a dangling link's name counts, empty paths are no files), their folder once; nothing
+// there, no question.
 TEST(SafeReplace, SeveralFilesAreNamedInOneQuestion) {
     TempDir dir;
     writeFile(dir.file("a.tif"), "a");
@@ -264,9 +273,9 @@ TEST(SafeReplace, SeveralFilesAreNamedInOneQuestion) {
     const Case cases[] = {
         {{b, "", dir.file("e.tif")}, platform::IDNO, true, ""},
         {{}, platform::IDNO, true, ""},
-        {{c, b, a}, platform::IDNO, false, question + "\n" + c + "\n" + a},
-        {{b, a}, platform::IDYES, true, question + "\n" + a},
-        {{d, ""}, platform::IDNO, false, question + "\n" + d},
+        {{c, b, a}, platform::IDNO, false, question + "\nIn " + dir.path().string() + ":\n  c.tif\n  a.tif"},
+        {{b, a}, platform::IDYES, true, question + "\nIn " + dir.path().string() + ":\n  a.tif"},
+        {{d, ""}, platform::IDNO, false, question + "\nIn " + dir.path().string() + ":\n  dangling.tif"},
     };
     for (const Case& t : cases) {
         sky::testing::ScriptedUi ui;
@@ -277,6 +286,75 @@ TEST(SafeReplace, SeveralFilesAreNamedInOneQuestion) {
         EXPECT_EQ(ui.messages[0].text, t.text);
         EXPECT_EQ(ui.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO);
     }
+}
+
+// Files are listed under their folder, named once, the folders in the order their first
+// file comes; a path without a folder stands as it is.
+TEST(SafeReplace, FilesAreListedByFolder) {
+    struct Case {
+        std::vector<std::string> paths;
+        std::string listed;
+    };
+    const Case cases[] = {
+        {{"/out/a.tif"}, "In /out:\n  a.tif"},
+        {{"/out/a.tif", "/out/b.DAT"}, "In /out:\n  a.tif\n  b.DAT"},
+        {{"/out/a.tif", "/other/b.tif", "/out/c.tif"}, "In /out:\n  a.tif\n  c.tif\nIn /other:\n  b.tif"},
+        {{"/out/sub/a.tif", "/out/b.tif"}, "In /out/sub:\n  a.tif\nIn /out:\n  b.tif"},
+        {{"/a.tif"}, "In /:\n  a.tif"},
+        {{"a.tif", "/out/b.tif"}, "a.tif\nIn /out:\n  b.tif"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(raster::FilesByFolder(c.paths), c.listed) << c.listed;
+        EXPECT_EQ(raster::TextNamingFiles("Question, ", c.paths),
+                  c.paths.empty() ? "Question, " : "Question, \n" + c.listed);
+    }
+}
+
+// Brinewise's every parameter from a product, into a folder of 160 characters: the
+// question names the 13 files under their folder, and shows them whole, without
+// scrolling, with its Yes and No, on a 1024 x 768 screen.
+TEST(SafeReplace, TheQuestionOfALargeRunFitsASmallScreenWhole) {
+    TempDir dir;
+    std::string folder = dir.path().string();
+    while (folder.size() < 160) folder += "/" + std::string(std::min<std::size_t>(40, 160 - folder.size() - 1), 'o');
+    ASSERT_EQ(folder.size(), 160u);
+    fs::create_directories(folder);
+    const std::string base = "W6_TQM_097_056_12MAR2011";
+    std::vector<std::string> paths;
+    std::string listed = "In " + folder + ":";
+    for (const std::string& name : {base + ".DAT", base + ".INP", base + ".CORNER"}) paths.push_back(name);
+    for (const char* parameter : {"chl_", "Lchl_", "sus_", "yel_", "rfl1_", "rfl2_", "rfl3_", "rfl4_", "rfl5_", "aer_"})
+        paths.push_back(parameter + base + ".tif");
+    for (std::string& path : paths) {
+        listed += "\n  " + path;
+        path = folder + "/" + path;
+        writeFile(path, "earlier run");
+    }
+    ASSERT_EQ(paths.size(), 13u);
+    const QRect area(0, 0, 1024, 768);
+    sky::testing::ScreenArea screen(area);
+    platform::IUserInterface* scripted = platform::userInterface();
+    platform::installGuiServices();
+    QRect frame, yes;
+    QString shown;
+    bool scrolled = true;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        frame = platform::frameRect(box);
+        yes = QRect(box->button(QMessageBox::Yes)->mapToGlobal(QPoint()), box->button(QMessageBox::Yes)->size());
+        if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) shown = label->text();
+        scrolled = box->findChild<QScrollArea*>() != nullptr;
+        box->button(QMessageBox::Yes)->click();
+    });
+    const bool may = raster::MayReplaceFiles(paths, "Output Files Exist, You wantr to Overwrite, ");
+    platform::setUserInterface(scripted);
+    EXPECT_TRUE(may);
+    EXPECT_EQ(shown.toStdString(), "Output Files Exist, You wantr to Overwrite, \n" + listed);
+    EXPECT_FALSE(scrolled);
+    EXPECT_LE(frame.height(), area.height());
+    EXPECT_TRUE(area.contains(yes)) << yes.y();
 }
 
 }  // namespace

@@ -370,12 +370,13 @@ TEST_F(BrinewiseDialogTest, AsksOnceBeforeReplacingAnEarlierRunsOutputs) {
             first.findChild<QPushButton*>("1")->click();
             ASSERT_EQ(firstUi.texts(), std::vector<std::string>{"Ocean Parameter Computation Successful"}) << c.what;
         }
-        std::string named = "Output Files Exist, You wantr to Overwrite, ";
+        // The folder once, then the names.
+        std::string named = "Output Files Exist, You wantr to Overwrite, \nIn " + scene.out + ":";
         std::map<std::string, std::pair<std::string, fs::file_time_type>> before;
         for (const std::string& name : fixture::Listing(scene.out))
             if (std::find(c.there.begin(), c.there.end(), name) == c.there.end()) fs::remove(scene.Out(name));
         for (const std::string& name : c.there) {
-            named += "\n" + scene.Out(name);
+            named += "\n  " + name;
             fs::last_write_time(scene.Out(name), fs::file_time_type::clock::now() - std::chrono::hours(1));
             before[name] = {sky::testing::readFile(scene.Out(name)), fs::last_write_time(scene.Out(name))};
         }

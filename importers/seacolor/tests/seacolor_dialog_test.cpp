@@ -132,10 +132,10 @@ TEST_F(SeacolorDialogTest, AsksBeforeReplacingAnEarlierImport) {
     for (const Case& c : cases) {
         std::filesystem::remove_all(scene.out);
         std::filesystem::create_directory(scene.out);
-        std::string question = "Output Files Exist, You wantr to Overwrite, ";
+        std::string question = "Output Files Exist, You wantr to Overwrite, \nIn " + scene.out + ":";
         for (const std::string& name : c.earlier) {
             sky::testing::writeFile(scene.Out(name), "earlier import");
-            question += "\n" + scene.Out(name);
+            question += "\n  " + name;
         }
         sky::testing::ScriptedUi caseUi;
         sky::testing::ExitRecorder caseExits;

@@ -61,9 +61,7 @@ private:
 bool CWeatherScene::MayWrite(const std::vector<std::string>& outputs, const char* declined) const {
     if (raster::MayReplaceFiles(outputs, msg::kOverwrite)) return true;
     // No leaves everything as it was; the program stays for another choice.
-    std::string text = declined;
-    for (const std::string& path : raster::ExistingFiles(outputs)) text += "\n" + path;
-    return Refuse(text);
+    return Refuse(raster::TextNamingFiles(declined, raster::ExistingFiles(outputs)));
 }
 
 std::vector<std::string> CWeatherScene::ImportOutputs(const std::string& bandName) const {

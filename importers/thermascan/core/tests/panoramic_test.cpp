@@ -198,9 +198,10 @@ TEST(PanoramicCorrection, ExistingOutputAsksFirst) {
         ui.answerMessages({platform::IDNO});
         CWeatherScene scene;
         EXPECT_FALSE(scene.ApplyPanoramicCorrection(in.path, "N1A.tif", dir.path().string()));
+        const std::string named = "\nIn " + dir.path().string() + ":\n  PC_N1A.tif";
         EXPECT_EQ(ui.texts(), (std::vector<std::string>{
-                                  std::string(msg::kOverwrite) + "\n" + dir.file("PC_N1A.tif"),
-                                  "Nothing was corrected; the earlier corrected image is kept:\n" + dir.file("PC_N1A.tif")}));
+                                  std::string(msg::kOverwrite) + named,
+                                  "Nothing was corrected; the earlier corrected image is kept:" + named}));
         EXPECT_TRUE(exits.codes.empty());
         EXPECT_EQ(sky::testing::readFile(dir.file("PC_N1A.tif")), "old");
     }

@@ -167,14 +167,15 @@ TEST(HeaderReportTask, AnEarlierReportIsReplacedOnlyAfterYes) {
     Workspace w;
     w.PutDisc(fx::DiscRecipe{});
     const std::string report = w.out + "/N12_27_03_1999_123456.DAT";
+    const std::string named = "\nIn " + w.out + ":\n  N12_27_03_1999_123456.DAT";
     sky::testing::writeFile(report, "earlier report");
     {
         ScriptedUi ui;
         ui.answerMessages({platform::IDNO});
         CWeatherScene scene = w.Scene();
         EXPECT_FALSE(scene.WriteHeaderReport());
-        EXPECT_EQ(ui.texts(), (std::vector<std::string>{std::string(msg::kOverwrite) + "\n" + report,
-                                                        std::string(msg::kNothingReported) + "\n" + report}));
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{std::string(msg::kOverwrite) + named,
+                                                        std::string(msg::kNothingReported) + named}));
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(ui.messages[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO);
         EXPECT_TRUE(scene.m_reportTexts.empty());
@@ -185,7 +186,7 @@ TEST(HeaderReportTask, AnEarlierReportIsReplacedOnlyAfterYes) {
     ui.answerMessages({platform::IDYES});
     CWeatherScene scene = w.Scene();
     EXPECT_EQ(scene.WriteHeaderReport(), report);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{std::string(msg::kOverwrite) + "\n" + report});
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{std::string(msg::kOverwrite) + named});
     EXPECT_EQ(sky::testing::readFile(report).rfind("NOAA THERMASCAN Header Record\n", 0), 0u);
     EXPECT_EQ(scene.m_reportTexts.size(), 28u);
 }
@@ -381,10 +382,10 @@ TEST(ImportOverwrite, OneQuestionNamingTheEarlierImages) {
     for (const Case& c : cases) {
         Workspace w;
         PutScene(w, c.level1b);
-        std::string named;
+        std::string named = "\nIn " + w.out + ":";
         for (const std::string& name : c.earlier) {
             sky::testing::writeFile(w.out + "/" + name, "earlier " + name);
-            named += "\n" + w.out + "/" + name;
+            named += "\n  " + name;
         }
         {
             ScriptedUi ui;
