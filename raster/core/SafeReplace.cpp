@@ -70,17 +70,15 @@ bool flushToDisk(const std::string& path, int flags) {
 CSafeOutput::CSafeOutput(const std::string& destination) : m_finalPath(resolveDestination(destination)) {
     fs::path final(m_finalPath);
     fs::path folder = final.has_parent_path() ? final.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + final.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    const std::string pattern = (folder / ("." + final.filename().string() + ".XXXXXX")).string();
+    const int fd = m_temporary.Create(pattern, destination);
     if (fd < 0) {
         m_error = std::strerror(errno);
         return;
     }
     ::fchmod(fd, finalMode(m_finalPath));
     ::close(fd);
-    m_tempPath = name.data();
+    m_tempPath = m_temporary.Path();
 }
 
 CSafeOutput::~CSafeOutput() { Abandon(); }
@@ -99,6 +97,7 @@ bool CSafeOutput::Commit() {
         Abandon();
         return false;
     }
+    m_temporary.Release();
     m_tempPath.clear();
     const fs::path final(m_finalPath);
     flushToDisk(final.has_parent_path() ? final.parent_path().string() : ".", O_DIRECTORY);
@@ -108,6 +107,7 @@ bool CSafeOutput::Commit() {
 void CSafeOutput::Abandon() {
     if (m_tempPath.empty()) return;
     std::remove(m_tempPath.c_str());
+    m_temporary.Release();
     m_tempPath.clear();
 }
 
