@@ -144,9 +144,18 @@ private:
 
 }  // namespace
 
-CSafeOutput::CSafeOutput(const std::string& destination)
-    : m_finalPath(resolveDestination(destination)), m_tempPath(claimNameBeside(m_finalPath, finalMode(m_finalPath))) {
-    if (m_tempPath.empty()) m_error = std::strerror(errno);
+CSafeOutput::CSafeOutput(const std::string& destination) : m_finalPath(resolveDestination(destination)) {
+    fs::path final(m_finalPath);
+    fs::path folder = final.has_parent_path() ? final.parent_path() : fs::path(".");
+    const std::string pattern = (folder / ("." + final.filename().string() + ".XXXXXX")).string();
+    const int fd = m_temporary.Create(pattern, destination);
+    if (fd < 0) {
+        m_error = std::strerror(errno);
+        return;
+    }
+    ::fchmod(fd, finalMode(m_finalPath));
+    ::close(fd);
+    m_tempPath = m_temporary.Path();
 }
 
 CSafeOutput::~CSafeOutput() { Abandon(); }
@@ -165,6 +174,7 @@ bool CSafeOutput::Commit() {
         Abandon();
         return false;
     }
+    m_temporary.Release();
     m_tempPath.clear();
     flushToDisk(folderOf(m_finalPath), O_DIRECTORY);
     return true;
@@ -195,6 +205,7 @@ bool CSafeOutput::CommitTogether(const std::vector<CSafeOutput*>& outputs) {
 void CSafeOutput::Abandon() {
     if (m_tempPath.empty()) return;
     std::remove(m_tempPath.c_str());
+    m_temporary.Release();
     m_tempPath.clear();
 }
 

@@ -4,13 +4,18 @@
 // The output is written to a fresh temporary file in the destination's folder and
 // moved onto the destination in one rename once it is complete, so the old file is
 // never deleted or truncated before the new one exists. Whatever fails, the old
-// file stays byte-identical and the temporary file is removed.
+// file stays byte-identical and the temporary file is removed, also when a SIGTERM,
+// SIGHUP or SIGINT ends the program while it writes (LiveTemporaries.h). Messages
+// built by the raster core's failure details name the destination, never the
+// temporary file.
 //
 //   raster::CSafeOutput out(destination);
 //   if (!out.IsOpen()) ...                      // folder not writable
 //   write the file at out.WritePath(), close it and check the close
 //   if (!out.Commit()) ... show "Error in creating outputfile : 1014"
 //   (leaving scope without Commit removes the temporary file)
+#include "raster/core/LiveTemporaries.h"
+
 #include <string>
 #include <vector>
 
@@ -47,6 +52,7 @@ private:
     std::string m_finalPath;
     std::string m_tempPath;
     std::string m_error;
+    LiveTemporary m_temporary;
 };
 
 // True when both paths name the same existing file on disk (same device and inode),

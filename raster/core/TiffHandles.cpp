@@ -1,5 +1,6 @@
 #include "TiffHandles.h"
 
+#include "raster/core/LiveTemporaries.h"
 #include "raster/core/RegularFile.h"
 
 #include <geo_normalize.h>
@@ -23,10 +24,11 @@ namespace {
 thread_local std::string t_lastMessage;
 thread_local unsigned t_errorCount = 0;
 
+// The libraries name a file by the path they opened, a hidden temporary file's too.
 void keep(const char* module, const char* fmt, va_list ap) {
     char text[1024];
     std::vsnprintf(text, sizeof text, fmt ? fmt : "", ap);
-    t_lastMessage = module && *module ? std::string(module) + ": " + text : std::string(text);
+    t_lastMessage = WithChosenPaths(module && *module ? std::string(module) + ": " + text : std::string(text));
 }
 
 void onTiffError(const char* module, const char* fmt, va_list ap) {
@@ -83,10 +85,11 @@ std::string KeyDirectoryProblem(TIFF* tif) {
     return "its GeoKey directory cannot be read";
 }
 
-// A library's message with the file's path left off its front.
+// A library's message with the file's path (or the chosen file's) left off its front.
 std::string WithoutPath(const std::string& said, const std::string& path) {
     std::string text = said;
-    for (const std::string& prefix : {path + ": ", path + ":"})
+    const std::string chosen = ChosenPath(path);
+    for (const std::string& prefix : {path + ": ", path + ":", chosen + ": ", chosen + ":"})
         while (!prefix.empty() && text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
     return text;
 }
@@ -183,7 +186,7 @@ void NoteTiffWarning(const std::string& text) { t_lastMessage = "GeoTIFF: " + te
 
 std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, const std::string& otherwise) {
     const std::string said = TiffErrorCount() != errorsBefore ? WithoutPath(LastTiffMessage(), path) : "";
-    return path + ": " + (said.empty() ? otherwise : said);
+    return ChosenPath(path) + ": " + (said.empty() ? otherwise : said);
 }
 
 std::string WriteFailureDetail(const std::string& path, int error, unsigned errorsBefore) {
@@ -197,11 +200,11 @@ std::string WriteFailureReason(const std::string& path, int error, unsigned erro
 }
 
 std::string WriteFailureDetail(const std::string& path, const std::string& reason) {
-    return path + ": writing failed: " + reason;
+    return ChosenPath(path) + ": writing failed: " + reason;
 }
 
 std::string ReadFailureDetail(const std::string& path, int error) {
-    return path + ": reading failed: " + (error != 0 ? std::strerror(error) : "the data could not be read");
+    return ChosenPath(path) + ": reading failed: " + (error != 0 ? std::strerror(error) : "the data could not be read");
 }
 
 std::string CaughtFailureDetail() {

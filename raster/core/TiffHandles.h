@@ -49,6 +49,8 @@ unsigned TiffErrorCount();
 // Keeps a warning of the suite's own as the last message (not counted as an error).
 void NoteTiffWarning(const std::string& text);
 
+// Each detail below names the file the user chose where `path` is the hidden
+// temporary file of a CSafeOutput.
 // The detail of a message about a file: "path: reason", the reason being what the
 // libraries reported since the error count was `errorsBefore` (the path they may put
 // in front of it not repeated), else `otherwise`.

@@ -4,6 +4,7 @@
 #include "platform/testing/ScreenArea.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+#include "raster/core/TiffHandles.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,8 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -162,6 +169,107 @@ TEST(SafeReplace, FilesCommittedTogetherAllMoveOrNone) {
             for (const auto& path : paths) after.insert(fs::path(path).filename().string());
         EXPECT_EQ(names(dir.path()), after);
     }
+}
+
+// How the child's program had set the signal before its first output.
+enum class Disposition { Default, Ignored, OwnHandler };
+
+void exitSeven(int) { ::_exit(7); }
+
+// In a forked child: opens an output over `target`, writes part of it and raises the
+// signal; exits 0 when the run goes on and its output replaces the target.
+[[noreturn]] void writeThenRaise(const std::string& target, int sig, Disposition disposition) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = disposition == Disposition::Default   ? SIG_DFL
+                        : disposition == Disposition::Ignored ? SIG_IGN
+                                                              : exitSeven;
+    ::sigaction(sig, &action, nullptr);
+    CSafeOutput out(target);
+    std::FILE* file = out.IsOpen() ? std::fopen(out.WritePath().c_str(), "wb") : nullptr;
+    if (!file) ::_exit(2);
+    std::fputs("new contents", file);
+    std::fflush(file);
+    ::raise(sig);
+    const bool closed = std::fclose(file) == 0;
+    ::_exit(closed && out.Commit() ? 0 : 1);
+}
+
+// A logout (SIGHUP), a kill (SIGTERM) or Ctrl+C (SIGINT) while an output is written
+// leaves no hidden temporary file and the earlier file byte for byte; the program
+// still dies of the signal. An ignored signal stays ignored, and a handler the
+// program had runs after the removal.
+TEST(SafeReplace, AnEndingSignalRemovesTheTemporaryFileAndKeepsTheOldOne) {
+    const std::string old("old\0contents\xff", 13);
+    struct Case {
+        int sig;
+        Disposition disposition;
+        int killedBy;  // 0: exits with `exitCode`
+        int exitCode;
+        std::string left;
+    };
+    const Case cases[] = {
+        {SIGTERM, Disposition::Default, SIGTERM, 0, old},
+        {SIGHUP, Disposition::Default, SIGHUP, 0, old},
+        {SIGINT, Disposition::Default, SIGINT, 0, old},
+        {SIGHUP, Disposition::Ignored, 0, 0, "new contents"},
+        {SIGTERM, Disposition::OwnHandler, 0, 7, old},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(strsignal(c.sig)) + " " + std::to_string(int(c.disposition));
+        TempDir dir;
+        const std::string target = dir.file("scene.tif");
+        writeFile(target, old);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) writeThenRaise(target, c.sig, c.disposition);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child) << name;
+        if (c.killedBy != 0) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << name;
+            EXPECT_EQ(WTERMSIG(status), c.killedBy) << name;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << name;
+            EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << name;
+        }
+        EXPECT_EQ(readFile(target), c.left) << name;
+        EXPECT_EQ(entries(dir.path()), 1u) << name;
+    }
+}
+
+// Messages about the file being written name the file the user chose, also where a
+// library reports the path it opened; a finished output's name is its own again.
+TEST(SafeReplace, MessagesNameTheChosenFileNeverTheTemporaryOne) {
+    TempDir dir;
+    const std::string target = dir.file("chosen.tif");
+    CSafeOutput out(target);
+    ASSERT_TRUE(out.IsOpen());
+    const std::string temporary = out.WritePath();
+    EXPECT_EQ(raster::ChosenPath(temporary), target);
+    EXPECT_EQ(raster::ChosenPath(target), target);
+    EXPECT_EQ(raster::WriteFailureDetail(temporary, std::strerror(ENOSPC)),
+              target + ": writing failed: " + std::strerror(ENOSPC));
+    EXPECT_EQ(raster::WriteFailureDetail(temporary, 0, raster::TiffErrorCount()),
+              target + ": writing failed: the data could not be stored");
+    EXPECT_EQ(raster::ReadFailureDetail(temporary, EIO), target + ": reading failed: " + std::strerror(EIO));
+
+    // libtiff puts the path it was given in its own message.
+    std::filesystem::remove(temporary);
+    std::filesystem::create_directory(temporary);
+    const unsigned errors = raster::TiffErrorCount();
+    EXPECT_FALSE(raster::OpenTiff(temporary, "w"));
+    ASSERT_NE(raster::TiffErrorCount(), errors);
+    EXPECT_EQ(raster::LastTiffMessage().find(temporary), std::string::npos) << raster::LastTiffMessage();
+    EXPECT_NE(raster::LastTiffMessage().find(target), std::string::npos) << raster::LastTiffMessage();
+    for (const std::string& detail : {raster::WriteFailureDetail(temporary, 0, errors),
+                                      raster::TiffFailureDetail(temporary, errors, "unused")}) {
+        EXPECT_EQ(detail.rfind(target + ": ", 0), 0u) << detail;
+        EXPECT_EQ(detail.find(temporary), std::string::npos) << detail;
+        EXPECT_NE(detail.find(std::strerror(EISDIR)), std::string::npos) << detail;
+    }
+
+    out.Abandon();
+    EXPECT_EQ(raster::ChosenPath(temporary), temporary);
 }
 
 TEST(SafeReplace, AFolderThatCannotTakeFilesGivesNoOutput) {

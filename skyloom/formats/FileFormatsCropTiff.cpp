@@ -220,9 +220,11 @@ std::optional<std::string> GeoTiffCrop::AskOutputPath() const {
 }
 
 bool GeoTiffCrop::OpenOutput(const std::string& path) {
+    const unsigned errors = raster::TiffErrorCount();
     m_dst.m_tif = raster::OpenTiff(path, OutputBytes() > 3500000000ull ? "w8" : "w");
     if (!m_dst.m_tif) {
-        platform::AfxMessageBox("Error Opening Geotiff File\n", platform::MB_OK, path + ": the TIFF file cannot be created");
+        platform::AfxMessageBox("Error Opening Geotiff File\n", platform::MB_OK,
+                                raster::TiffFailureDetail(path, errors, "the TIFF file cannot be created"));
         return false;
     }
     m_dst.m_gtif = raster::NewGtif(m_dst.m_tif.get());

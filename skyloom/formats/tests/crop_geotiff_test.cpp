@@ -361,16 +361,30 @@ TEST_F(GeoTiffCropTest, RefusalsAndFailures) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// However early the disk fills, the message names the chosen file, never the hidden
+// temporary file it was written to.
 TEST_F(GeoTiffCropTest, WriteFailureLeavesTheDestinationAlone) {
     makeSource(rgbScene());
-    sky::testing::writeFile(out, "old contents");
-    {
-        fixture::FileSizeLimit limit(4096);
-        EXPECT_EQ(crop({0, 0, 200, 100}, out), 1);
+    struct Case {
+        rlim_t room;
+        const char* text;
+    };
+    const Case cases[] = {{0, "Error Opening Geotiff File\n"}, {4096, "Unable to Write to Disk"}};
+    for (const Case& c : cases) {
+        sky::testing::writeFile(out, "old contents");
+        ui.messages.clear();
+        {
+            fixture::FileSizeLimit limit(c.room);
+            crop({0, 0, 200, 100}, out);
+        }
+        ASSERT_FALSE(ui.messages.empty()) << c.room;
+        EXPECT_EQ(ui.lastText(), c.text);
+        const std::string& detail = ui.messages.back().detail;
+        EXPECT_EQ(detail.rfind(out + ": ", 0), 0u) << detail;
+        EXPECT_EQ(detail.find("/.crop.tif."), std::string::npos) << detail;
+        EXPECT_EQ(sky::testing::readFile(out), "old contents");
     }
-    EXPECT_EQ(ui.lastText(), "Unable to Write to Disk");
     EXPECT_EQ(ui.messages.back().detail, out + ": writing failed: File too large");
-    EXPECT_EQ(sky::testing::readFile(out), "old contents");
     EXPECT_EQ(progress.calls.back(), "Destroy");
 }
 

@@ -256,6 +256,37 @@ TEST_F(PolyExtract, FailuresLeaveTheOldFileWhole) {
     ::chmod(source.c_str(), 0644);
 }
 
+// However early the disk fills, the message names the file the user chose, never the
+// hidden temporary file beside it, and no temporary file stays.
+TEST_F(PolyExtract, AFullDiskNamesTheChosenFile) {
+    TiffRecipe big = Source();
+    big.cols = 400;
+    big.rows = 300;
+    const std::string source = Image(big);
+    const std::string output = dir.file("chosen.tif");
+    Layer(Polygons(), source);
+    struct Case {
+        const char* name;
+        rlim_t room;  // bytes the output may take
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no room for the header", 0, "failure in opening tif file\n"},
+        {"full halfway", 60000, "Unable to Write to Disk"},
+    };
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        {
+            fixture::FileSizeLimit limit(c.room);
+            Extract(output);
+        }
+        ASSERT_FALSE(ui.messages.empty()) << c.name;
+        EXPECT_EQ(ui.lastText(), c.text) << c.name;
+        EXPECT_EQ(ui.messages.back().detail, output + ": writing failed: File too large") << c.name;
+        EXPECT_EQ(Files(), std::vector<std::string>({"cut.shp", "cut.shx", "source.tif"})) << c.name;
+    }
+}
+
 TEST_F(PolyExtract, RefusalsWriteNothing) {
     struct Case {
         const char* name;
