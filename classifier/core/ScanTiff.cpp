@@ -121,7 +121,7 @@ bool CScanInput::ReadHeader(SignedSamples signedSamples) {
     m_rows = std::make_unique<raster::CTiffPlaneRows>(tif, m_path);
     if (!m_rows->Usable()) {
         m_rows.reset();
-        return Refuse(kNotProper, layout.UnitsFit(tif) ? "its size tags claim more image data than the file holds"
+        return Refuse(kNotProper, layout.UnitsFit(tif) ? raster::WalkRefusal(tif, layout)
                                                        : "its samples are packed or subsampled");
     }
     if (const std::string missing = raster::MissingRowsText(tif, layout); !missing.empty()) {

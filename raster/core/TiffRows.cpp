@@ -131,7 +131,7 @@ bool TiffLayout::UnitsFit(TIFF* tif) const {
 }
 
 bool TiffLayout::BackedBy(TIFF* tif) const {
-    return tif && kind && BuffersProblem(tif, *this, BytesOf(*kind) * 8).empty();
+    return tif && BuffersProblem(tif, *this, kind ? BytesOf(*kind) * 8 : bits).empty();
 }
 
 std::uint64_t TiffLayout::WalkBytes(TIFF* tif) const {
@@ -345,6 +345,7 @@ bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* 
         const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
         std::uint8_t* piece = out + std::size_t(x0) * pixelBytes;
         if (stored == 0) {
+            if (m_striles.Unlisted(tile)) return false;
             m_striles.Fill(piece, width);
             continue;
         }
@@ -389,10 +390,14 @@ std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const Tiff
     const std::uint32_t across =
         layout.tiled && layout.tileWidth ? (layout.cols + layout.tileWidth - 1) / layout.tileWidth : 1;
     const std::uint32_t height = layout.tiled ? layout.tileLength : RowsPerStripOf(tif, layout.rows);
+    std::optional<std::uint64_t> listed;  // read at the first strip or tile without bytes
     for (std::uint32_t s = 0; s < count; ++s) {
         const std::uint64_t bytes = TIFFGetStrileByteCount(tif, s);
         std::uint64_t end = 0;
-        if (bytes == 0 || (!__builtin_add_overflow(TIFFGetStrileOffset(tif, s), bytes, &end) && end <= file))
+        if (bytes == 0 && !listed) listed = ListedStriles(tif).value_or(UINT64_MAX);
+        // Without bytes, one the table lists is an empty block of a sparse file; one it
+        // does not list was never in the file.
+        if (bytes == 0 ? s < *listed : !__builtin_add_overflow(TIFFGetStrileOffset(tif, s), bytes, &end) && end <= file)
             continue;
         const std::uint64_t row = std::uint64_t((s % perPlane) / across) * height;
         if (row >= layout.rows) continue;

@@ -137,7 +137,9 @@ private:
 bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels);
 
 // The first image row (of any plane) whose strip or tile lies beyond the end of the
-// file, as in a file cut short; nothing when the file holds every strip and tile.
+// file, as in a file cut short, or is missing from a table shorter than the image
+// needs; nothing when the file holds every strip and tile (those a sparse file leaves
+// out, without bytes but in its table, count as held).
 std::optional<std::uint32_t> FirstMissingRow(TIFF* tif, const TiffLayout& layout);
 // The same per plane (a band of a band-sequential file, else the one plane).
 std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const TiffLayout& layout);

@@ -81,6 +81,7 @@ bool CTiffSegmentReader::ReadRaw(const Place& p, std::uint8_t* out) {
     if (err) return false;
     const std::uint64_t count = TIFFGetStrileByteCountWithErr(m_tif, p.strile, &err);
     if (!err && count == 0) {
+        if (m_striles.Unlisted(p.strile)) return false;
         m_striles.Fill(out, std::size_t(bytes));
         return true;
     }

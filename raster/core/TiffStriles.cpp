@@ -6,7 +6,10 @@
 
 #include <tiffio.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -45,6 +48,31 @@ std::string CodecName(std::uint16_t compression) {
     }
 }
 
+std::optional<std::uint64_t> ListedStriles(TIFF* tif) {
+    const int fd = tif ? TIFFFileno(tif) : -1;
+    if (fd < 0) return std::nullopt;
+    const bool big = TIFFIsBigTIFF(tif) != 0;
+    const bool bigEndian = (TIFFIsByteSwapped(tif) != 0) == (std::endian::native == std::endian::little);
+    const auto number = [bigEndian](const std::uint8_t* p, int bytes) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | p[bigEndian ? i : bytes - 1 - i];
+        return v;
+    };
+    const std::uint64_t dir = TIFFCurrentDirOffset(tif);
+    std::uint8_t head[8];
+    const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12;
+    if (::pread(fd, head, std::size_t(countBytes), off_t(dir)) != countBytes) return std::nullopt;
+    const std::uint64_t entries = number(head, countBytes);
+    if (entries == 0 || entries > 4096) return std::nullopt;
+    std::vector<std::uint8_t> table(std::size_t(entries) * std::size_t(entryBytes));
+    if (::pread(fd, table.data(), table.size(), off_t(dir + std::uint64_t(countBytes))) != ssize_t(table.size()))
+        return std::nullopt;
+    const std::uint64_t wanted = TIFFIsTiled(tif) ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
+    for (std::size_t e = 0; e < table.size(); e += std::size_t(entryBytes))
+        if (number(&table[e], 2) == wanted) return number(&table[e + 4], big ? 8 : 4);
+    return std::nullopt;
+}
+
 namespace {
 
 // One sample of `value` in the file's sample kind, as GDAL converts a no-data value:
@@ -76,6 +104,7 @@ CTiffStriles::CTiffStriles(TIFF* tif) : m_tif(tif) {
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     m_compressed = compression != COMPRESSION_NONE;
+    m_oldJpeg = compression == COMPRESSION_OJPEG;
     m_expansion = MostExpansion(compression);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &m_rows);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
@@ -88,7 +117,19 @@ CTiffStriles::CTiffStriles(TIFF* tif) : m_tif(tif) {
     if (const auto kind = SampleKindOf(bits, format); kind && noData) m_fill = SampleOf(*noData, *kind);
 }
 
-bool CTiffStriles::Stored(std::uint32_t strile) const { return TIFFGetStrileByteCount(m_tif, strile) != 0; }
+bool CTiffStriles::Stored(std::uint32_t strile) const {
+    // Old-style JPEG may find its data through its own tags, whatever the byte counts.
+    return m_oldJpeg || TIFFGetStrileByteCount(m_tif, strile) != 0;
+}
+
+bool CTiffStriles::Unlisted(std::uint32_t strile) {
+    if (!m_listed) m_listed = ListedStriles(m_tif).value_or(UINT64_MAX);
+    if (strile < *m_listed) return false;
+    m_failure = std::string(TIFFFileName(m_tif)) + ": " + (m_tiled ? "tile " : "strip ") + std::to_string(strile) +
+                " is not in the file's table of " + std::to_string(*m_listed);
+    TellAgain();
+    return true;
+}
 
 void CTiffStriles::Fill(void* buffer, std::size_t bytes) const {
     auto* out = static_cast<std::uint8_t*>(buffer);
@@ -152,6 +193,7 @@ bool CTiffStriles::DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plan
 bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t plane) {
     const std::uint32_t strip = StripOf(row, plane);
     if (!Stored(strip)) {
+        if (Unlisted(strip)) return false;
         Fill(buffer, std::size_t(TIFFScanlineSize64(m_tif)));
         return true;
     }
@@ -176,6 +218,7 @@ bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t p
 bool CTiffStriles::ReadTile(void* buffer, std::uint32_t x, std::uint32_t y, std::uint16_t plane) {
     const std::uint32_t tile = TIFFComputeTile(m_tif, x, y, 0, plane);
     if (!Stored(tile)) {
+        if (Unlisted(tile)) return false;
         Fill(buffer, std::size_t(TIFFTileSize64(m_tif)));
         return true;
     }
@@ -187,6 +230,7 @@ bool CTiffStriles::ReadTile(void* buffer, std::uint32_t x, std::uint32_t y, std:
 
 std::int64_t CTiffStriles::ReadEncoded(std::uint32_t strile, void* buffer, std::int64_t size) {
     if (!Stored(strile)) {
+        if (Unlisted(strile)) return -1;
         const std::int64_t bytes = std::min<std::int64_t>(size, std::int64_t(DecodedBytes(strile)));
         Fill(buffer, std::size_t(std::max<std::int64_t>(bytes, 0)));
         return bytes;

@@ -9,6 +9,7 @@
 // scanline is reached by decoding the rows before it, and a strip that failed at a row
 // fails at once from that row on instead of being decoded again up to it each time.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,12 +25,19 @@ std::uint64_t MostExpansion(std::uint16_t compression);
 // The codec's name for a message ("deflate", "ZSTD", "compression 34712").
 std::string CodecName(std::uint16_t compression);
 
+// How many strips or tiles the current directory's offset table lists, as the file
+// holds it: libtiff lengthens a table shorter than the image needs with entries of no
+// bytes, which are not a sparse file's empty blocks but rows the file never had.
+// Nothing when the table cannot be read.
+std::optional<std::uint64_t> ListedStriles(TIFF* tif);
+
 class CTiffStriles {
 public:
     explicit CTiffStriles(TIFF* tif);
 
     TIFF* Handle() const { return m_tif; }
-    // The file stores bytes for this strip or tile.
+    // The file stores bytes for this strip or tile; else it reads as no-data when its
+    // table lists it, and fails when the table is too short to list it.
     bool Stored(std::uint32_t strile) const;
     // Fills a buffer with what a strip or tile that is not stored reads as.
     void Fill(void* buffer, std::size_t bytes) const;
@@ -43,6 +51,9 @@ public:
     // bytes decoded, or -1.
     std::int64_t ReadEncoded(std::uint32_t strile, void* buffer, std::int64_t size);
 
+    // A strip or tile without bytes that the file's table does not list: told as an
+    // error, as libtiff's own are.
+    bool Unlisted(std::uint32_t strile);
     // Tells the last failure again, as libtiff's own errors are told, for a caller that
     // serves rows of a failed strip or tile it keeps instead of decoding it again.
     void TellAgain() const;
@@ -60,6 +71,7 @@ private:
     TIFF* m_tif;
     bool m_tiled = false;
     bool m_compressed = false;
+    bool m_oldJpeg = false;
     std::uint64_t m_expansion = 1;
     std::uint32_t m_rows = 0;
     std::uint32_t m_rowsPerStrip = 1;
@@ -69,6 +81,7 @@ private:
     // Strip or tile -> its first row that failed (0 for a tile), and why.
     std::unordered_map<std::uint32_t, std::uint32_t> m_failedFrom;
     std::string m_failure;
+    std::optional<std::uint64_t> m_listed;  // read when first needed
 };
 
 }  // namespace raster

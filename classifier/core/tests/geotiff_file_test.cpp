@@ -108,7 +108,7 @@ TEST_F(GeoTiffTest, RefusalsAndTheirTexts) {
         {"32-bit reals", Write(real, "real.tif"), "32 Data type does not supported in this module", "8 or 16 bits"},
         {"signed 16 bits", Write(dem, "dem.tif"), "16 Data type does not supported in this module",
          "signed 16-bit integers"},
-        {"tiles far beyond the file", dir.file("tiles.tif"), "File Type is not Proper", "more image data"},
+        {"tiles far beyond the file", dir.file("tiles.tif"), "File Type is not Proper", "its tags claim tiles of 65536 x 16384 pixels"},
         {"cut short in row 7", dir.file("cut.tif"), "File Can't be open", "cut short: rows 7 to 12"},
         {"band 3 cut off", dir.file("cutband.tif"), "File Can't be open",
          "cut short: rows 1 to 12 of band 3 lie beyond its end"},

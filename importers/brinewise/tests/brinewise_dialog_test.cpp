@@ -122,7 +122,7 @@ TEST_F(BrinewiseDialogTest, AWrongImageIsToldAndTheWindowStays) {
     for (const Case& c : {Case{five, "All 8 Bands are not present in the Image\n" + five + "\nExiting", ""},
                           Case{text, text + "\ncannot be opened as a TIFF image\nExiting", "it is not a TIFF file"},
                           Case{huge, huge + "\ncannot be opened as a TIFF image\nExiting",
-                               "its tags claim 419495936 rows of 65536 columns"}}) {
+                               "its tags claim tiles of 65536 x 65536 pixels"}}) {
         ui.answerDialogs({c.path});
         Press("1002");
         EXPECT_EQ(ui.lastText(), c.message);

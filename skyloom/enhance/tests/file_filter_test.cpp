@@ -539,7 +539,7 @@ TEST_F(FileFilterTest, SizesTheFileCannotHoldAreRefusedBeforeAllocating) {
                                                      {278, 4, {1}}, {279, 4, {20}}},
                                                     std::string(20, '\5')));
     EXPECT_EQ(filefilter::FilterGeoTiffFile(tif, dir.file("out.tif"), KernelFor("Median"), &progress), -1);
-    EXPECT_EQ(ui.lastText().rfind("Cannot Support data type\n" + tif + ": its tags claim 1 rows of 1073741824 columns", 0),
+    EXPECT_EQ(ui.lastText().rfind("Cannot Support data type\n" + tif + ": its tags claim rows of 1073741824 pixels", 0),
               0u)
         << ui.lastText();
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.mrz")));

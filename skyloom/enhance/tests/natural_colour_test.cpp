@@ -148,8 +148,8 @@ TEST_F(NaturalColour, RowsTheFileCannotHoldAreRefusedFirst) {
         ui.messages.clear();
         EXPECT_FALSE(colour::ProcessNaturalColour(in, out, nullptr)) << cols;
         ASSERT_EQ(ui.texts().size(), 1u) << cols;
-        EXPECT_EQ(ui.lastText().rfind("Error : Corrupt File / Memory Allocation\n" + in + ": its tags claim 1 rows of " +
-                                          std::to_string(cols) + " columns and 4 bands",
+        EXPECT_EQ(ui.lastText().rfind("Error : Corrupt File / Memory Allocation\n" + in + ": its tags claim rows of " +
+                                          std::to_string(cols) + " pixels of 4 bands",
                                       0),
                   0u)
             << ui.lastText();

@@ -215,7 +215,6 @@ TEST_F(GeoTiffLoad, DamagedFilesShowWhatTheyHoldAndSaySoOnce) {
     };
     const Case cases[] = {
         {"cut inside the second strip", Striped(0, 16, 20), [](int r, int) { return r < 2; }, "Read error at scanline 2"},
-        {"strips that point nowhere", Striped(fixture::kNowhere, 0, 0), [](int, int) { return false; }, "strip 2"},
         {"cut inside the second tile", Tiled(300), [](int, int c) { return c < 16; }, "tile 1"},
         {"LZW strip damaged", LzwWithDamagedStrip(dir.file("lzw.tif")), [](int r, int) { return r < 2 || r >= 4; },
          "table"},
@@ -240,7 +239,23 @@ TEST_F(GeoTiffLoad, DamagedFilesShowWhatTheyHoldAndSaySoOnce) {
     }
 }
 
-// A few hundred bytes of tags must not make the reader allocate what they promise.
+// Strips the file does not store (no bytes, as GDAL leaves the empty blocks of a sparse
+// file) read as the no-data value, 0 where none is declared, silently, as GDAL reads them.
+TEST_F(GeoTiffLoad, StripsWithoutBytesShowAsNoDataWithoutAMessage) {
+    for (std::uint32_t offset : {0u, fixture::kNowhere}) {
+        sky::testing::writeFile(path, Striped(offset, 0, 0));
+        ui.messages.clear();
+        doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 0;
+        ASSERT_EQ(Load(path), 1) << offset;
+        EXPECT_TRUE(ui.messages.empty()) << offset << ": " << ui.lastText();
+        for (int v = 0; v < doc->m_displayHeight; ++v)
+            for (int u = 0; u < doc->m_displayWidth; ++u) ASSERT_EQ(doc->m_ppFloatRows[v][3 * u], 0.0f) << offset;
+    }
+}
+
+// A few hundred bytes of tags must not make the reader allocate what they promise: the
+// file is refused when it is opened, before any display is sized by its claim, and the
+// loader refuses it as well.
 TEST_F(GeoTiffLoad, TagsTheFileCannotBackAreRefusedBeforeAnyBuffer) {
     const std::string deflate("\x78\x9c\x63\x60\x18\x05\xa3\x60\x14\x0c\x77\x00\x00\x00\x10\x00", 16);
     struct Case {
@@ -265,7 +280,12 @@ TEST_F(GeoTiffLoad, TagsTheFileCannotBackAreRefusedBeforeAnyBuffer) {
         sky::testing::writeFile(path, c.bytes);
         ui.messages.clear();
         doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 0;
-        EXPECT_EQ(Load(path), -1) << c.name;
+        EXPECT_FALSE(ff->ReadTiffInfo(path)) << c.name;
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"Not Supported"}) << c.name;
+        EXPECT_EQ(ui.messages.at(0).detail.rfind(path + ": its tags claim ", 0), 0u) << ui.messages.at(0).detail;
+        ui.messages.clear();
+        doc->m_strImagePath = path;
+        EXPECT_EQ(ff->LoadGeoTiff(path), -1) << c.name;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{"Not Supported"}) << c.name;
         EXPECT_TRUE(doc->m_ppRgbRows.IsEmpty()) << c.name;
         EXPECT_EQ(ff->ImportGeoTiffToMrz(path, dir.file("out.mrz")), -1) << c.name;

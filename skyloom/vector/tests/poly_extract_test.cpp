@@ -322,7 +322,7 @@ TEST_F(PolyExtract, RefusalsWriteNothing) {
                                                        std::string(8, '\1')));
     Layer(Polygons(), claims);
     Extract(dir.file("out.tif"));
-    EXPECT_EQ(ui.lastText().rfind("Unsupported in this version\n" + claims + ": its tags claim 1 rows of 1073741824", 0),
+    EXPECT_EQ(ui.lastText().rfind("Unsupported in this version\n" + claims + ": its tags claim rows of 1073741824 pixels", 0),
               0u)
         << ui.lastText();
     EXPECT_FALSE(fs::exists(dir.file("out.tif")));

@@ -84,7 +84,7 @@ TEST_F(BandImageTest, RefusesWhatItCannotProcessWithItsMessage) {
              EXPECT_TRUE(fixture::PatchTag(path, TIFFTAG_IMAGELENGTH, 65535));
              return path;
          },
-         "File Type is not Proper"},
+         "File Can't be open"},  // its rows lie beyond its end
         // 37 x 7 pixels in tiles claiming 65536 x 16384: nothing is allocated for them.
         {"tiles far beyond the file",
          [this] {
