@@ -110,11 +110,6 @@ CTiffStriles::CTiffStriles(TIFF* tif) : m_tif(tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
     m_rowsPerStrip = std::clamp<std::uint32_t>(m_rowsPerStrip, 1, std::max<std::uint32_t>(m_rows, 1));
     m_stripsPerPlane = m_rows / m_rowsPerStrip + (m_rows % m_rowsPerStrip != 0);
-    std::uint16_t bits = 0, format = 1;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-    const std::optional<double> noData = ReadNoData(tif);
-    if (const auto kind = SampleKindOf(bits, format); kind && noData) m_fill = SampleOf(*noData, *kind);
 }
 
 bool CTiffStriles::Stored(std::uint32_t strile) const {
@@ -132,6 +127,15 @@ bool CTiffStriles::Unlisted(std::uint32_t strile) {
 }
 
 void CTiffStriles::Fill(void* buffer, std::size_t bytes) const {
+    if (!m_fillKnown) {
+        // Read when first needed: most files store every strip and tile.
+        std::uint16_t bits = 0, format = 1;
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLEFORMAT, &format);
+        const std::optional<double> noData = ReadNoData(m_tif);
+        if (const auto kind = SampleKindOf(bits, format); kind && noData) m_fill = SampleOf(*noData, *kind);
+        m_fillKnown = true;
+    }
     auto* out = static_cast<std::uint8_t*>(buffer);
     if (m_fill.empty()) {
         std::memset(out, 0, bytes);

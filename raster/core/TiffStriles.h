@@ -76,7 +76,8 @@ private:
     std::uint32_t m_rows = 0;
     std::uint32_t m_rowsPerStrip = 1;
     std::uint32_t m_stripsPerPlane = 1;
-    std::vector<std::uint8_t> m_fill;  // one sample of the no-data value; empty: zeros
+    mutable bool m_fillKnown = false;
+    mutable std::vector<std::uint8_t> m_fill;  // one sample of the no-data value; empty: zeros
     bool m_restart = false;  // a decode failed: the decoder's place is unknown, start the strip afresh
     // Strip or tile -> its first row that failed (0 for a tile), and why.
     std::unordered_map<std::uint32_t, std::uint32_t> m_failedFrom;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <random>
 
 #include <tiffio.h>
@@ -262,6 +264,58 @@ TEST(TiffStripBound, AStripTooSmallForItsRowsFailsWithoutADecode) {
                 EXPECT_EQ(said.find("too few"), std::string::npos) << said;
         }
     }
+}
+
+// A tall deflated strip damaged near its end, read a row at a time by every reader:
+// the rows before the damage read, and each row past it fails at once, as often as it
+// is asked for, rather than after decoding the strip up to it again (which made such a
+// file take the square of its rows).
+TEST(TiffStripBound, RowsPastTheDamageOfAStripFailAtOnce) {
+    sky::testing::TempDir dir;
+    fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[0]);  // u8
+    s.cols = 8;
+    s.rows = 200000;
+    s.rowsPerStrip = s.rows;
+    s.compression = COMPRESSION_ADOBE_DEFLATE;
+    s.value = [](int, std::uint32_t r, std::uint32_t c) { return double((r * 7 + c * r / 5) % 251); };
+    const std::string path = dir.file("tall.tif");
+    ASSERT_TRUE(fixture::writeTiff(path, s));
+    std::uint64_t offset = 0, count = 0;
+    {
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        offset = TIFFGetStrileOffset(tif.get(), 0);
+        count = TIFFGetStrileByteCount(tif.get(), 0);
+    }
+    std::string bytes = sky::testing::readFile(path);
+    ASSERT_GT(count, 1000u);
+    std::fill_n(bytes.begin() + std::ptrdiff_t(offset + count * 9 / 10), 64, '\xFF');
+    sky::testing::writeFile(path, bytes);
+
+    const auto expectFailsFromOneRowOn = [&](const char* name, const std::function<bool(std::uint32_t, std::uint8_t*)>& read) {
+        std::vector<std::uint8_t> row(s.cols);
+        std::optional<std::uint32_t> first;
+        for (std::uint32_t r = 0; r < s.rows; ++r) {
+            const bool ok = read(r, row.data());
+            if (!ok && !first) first = r;
+            ASSERT_EQ(ok, !first) << name << " row " << r;
+            // Damaged data may decode to other values a little before the decoder notices.
+            if (r < s.rows / 2) ASSERT_EQ(row[5], s.value(0, r, 5)) << name << " row " << r;
+        }
+        ASSERT_TRUE(first) << name;
+        EXPECT_GT(*first, s.rows / 2) << name;
+        EXPECT_FALSE(read(s.rows - 1, row.data())) << name;  // asked for again
+        EXPECT_TRUE(read(*first - 1, row.data())) << name;   // before the damage, again
+    };
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+    raster::CTiffRowReader scanning(tif.get(), layout, 0);
+    expectFailsFromOneRowOn("rows decoded one by one", [&](std::uint32_t r, std::uint8_t* out) { return scanning.Read(r, out); });
+    raster::TiffPtr again = raster::OpenTiff(path, "r");
+    raster::CTiffRowReader keeping(again.get(), layout);
+    expectFailsFromOneRowOn("the strip kept", [&](std::uint32_t r, std::uint8_t* out) { return keeping.Read(r, out); });
+    raster::TiffPtr third = raster::OpenTiff(path, "r");
+    raster::CTiffPlaneRows planes(third.get(), path);
+    expectFailsFromOneRowOn("rows of a plane", [&](std::uint32_t r, std::uint8_t* out) { return planes.Read(0, r, out); });
 }
 
 // Rows of one plane at a time, asked for as a program asks for them: planes taking

@@ -4,6 +4,7 @@
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
+#include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <cstdlib>
@@ -237,6 +238,11 @@ TEST_F(TiffImages, FailuresNameTheFileAndTheReason) {
     const std::string twoBands = Tiff(Ramp(4, 5, 2, 8, SAMPLEFORMAT_UINT), "two.tif");
     const std::string text = Write("text.tif", "II*\0not a tiff at all");
     const std::string huge = HugeTiles(dir.file("huge.tif"));
+    // Two uncompressed rows of 100 MB in a few bytes: the reader refuses them, and says why.
+    const std::string wide = Write("wide.tif", fixture::BuildTiff({{256, 4, {100000000}}, {257, 4, {2}}, {258, 3, {8}},
+                                                                   {259, 3, {1}}, {262, 3, {1}}, {277, 3, {1}},
+                                                                   {278, 4, {1}}, {273, 4, {0, 8}}, {279, 4, {8, 8}}},
+                                                                  std::string(16, 'x')));
     struct Case {
         const char* name;
         std::function<void()> run;
@@ -258,6 +264,13 @@ TEST_F(TiffImages, FailuresNameTheFileAndTheReason) {
              EXPECT_FALSE(image->StoreImage());
          },
          "Irregular file size or format", huge + ": ", "a row of its 16384 x 16384 tiles takes 1536 MB at once"},
+        {"rows the file cannot hold",
+         [&] {
+             auto image = Open<CTiffImages>(wide);
+             image->m_redBand = image->m_greenBand = image->m_blueBand = 1;
+             EXPECT_FALSE(image->StoreImage());
+         },
+         "TIFF for main ", wide + ": ", "its tags claim rows of 100000000 pixels of 1 band of 8 bits (100000000 bytes each), more than its"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
