@@ -63,15 +63,18 @@ std::string UnitProblem(TIFF* tif, long double bytes) {
 
 // The bytes one strip's row or one tile decodes to, counted in bits for samples of any
 // width; and the full-width rows of a row of tiles.
-long double UnitBytes(const TiffLayout& l, int bits) {
+// The bytes one strip or one tile decodes to, counted in bits for samples of any width.
+long double UnitBytes(TIFF* tif, const TiffLayout& l, int bits) {
     const long double pixelBits = static_cast<long double>(l.Separate() ? 1 : l.bands) * bits;
     if (l.tiled) return std::ceil(static_cast<long double>(l.tileWidth) * pixelBits / 8) * l.tileLength;
-    return std::ceil(static_cast<long double>(l.cols) * pixelBits / 8);
+    return std::ceil(static_cast<long double>(l.cols) * pixelBits / 8) * RowsPerStripOf(tif, l.rows);
 }
 
-std::string UnitText(const TiffLayout& l) {
-    return l.tiled ? "tiles of " + std::to_string(l.tileWidth) + " x " + std::to_string(l.tileLength) + " pixels"
-                   : "rows of " + std::to_string(l.cols) + " pixels";
+std::string UnitText(TIFF* tif, const TiffLayout& l) {
+    if (l.tiled) return "tiles of " + std::to_string(l.tileWidth) + " x " + std::to_string(l.tileLength) + " pixels";
+    const std::uint32_t rows = RowsPerStripOf(tif, l.rows);
+    return (rows == 1 ? std::string("rows of ") : "strips of " + std::to_string(rows) + " rows of ") +
+           std::to_string(l.cols) + " pixels";
 }
 
 std::string SizeText(long double bytes) {
@@ -83,20 +86,28 @@ std::string SizeText(long double bytes) {
 // Why the buffers a walk of the layout sizes cannot be taken from the file; "" when
 // they can.
 std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
-    const long double unit = UnitBytes(l, bits);
-    std::string why = UnitProblem(tif, unit);
-    if (why.empty() && l.tiled) {
-        const long double band =
-            std::ceil(static_cast<long double>(l.SamplesPerRow()) * bits / 8) * l.tileLength;
+    const long double unit = UnitBytes(tif, l, bits);
+    if (const std::string why = UnitProblem(tif, unit); !why.empty())
+        return "its tags claim " + UnitText(tif, l) + " of " + std::to_string(l.Separate() ? 1 : l.bands) +
+               (!l.Separate() && l.bands != 1 ? " bands of " : " band of ") + std::to_string(bits) +
+               (bits == 1 ? " bit (" : " bits (") + SizeText(unit) + " bytes each), " + why;
+    if (l.tiled) {
+        const long double band = std::ceil(static_cast<long double>(l.SamplesPerRow()) * bits / 8) * l.tileLength;
         if (band > std::max(kTrustedBytes, kMostBufferBytes))
             return "its tags claim rows of " + std::to_string(l.cols) + " pixels in tiles " +
-                   std::to_string(l.tileLength) + " rows high (" + SizeText(band) + " bytes a row of tiles), more than the " +
-                   std::to_string(kMostBufferBytes >> 20) + " MB a row of tiles may take";
+                   std::to_string(l.tileLength) + " rows high (" + SizeText(band) +
+                   " bytes a row of tiles), more than the " + std::to_string(kMostBufferBytes >> 20) +
+                   " MB a row of tiles may take";
     }
-    if (why.empty()) return {};
-    return "its tags claim " + UnitText(l) + " of " + std::to_string(l.Separate() ? 1 : l.bands) +
-           (!l.Separate() && l.bands != 1 ? " bands of " : " band of ") + std::to_string(bits) +
-           (bits == 1 ? " bit (" : " bits (") + SizeText(unit) + (l.tiled ? " bytes each), " : " bytes each), ") + why;
+    // libtiff lengthens a table shorter than the image with entries of no bytes: the
+    // image would be read as empty blocks the file never had. (A single plain strip it
+    // cuts into many of its own has bytes in each.)
+    const std::uint64_t needed = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    if (const auto listed = ListedStriles(tif);
+        listed && *listed < needed && TIFFGetStrileByteCount(tif, std::uint32_t(*listed)) == 0)
+        return "its tags list " + std::to_string(*listed) + (l.tiled ? " tile" : " strip") + (*listed == 1 ? "" : "s") +
+               " where its size needs " + std::to_string(needed);
+    return {};
 }
 
 }  // namespace
@@ -343,20 +354,20 @@ bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* 
         const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, tile);
         const std::uint64_t within = std::uint64_t(row % m_layout.tileLength) * tileRowBytes;
         const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
-        std::uint8_t* piece = out + std::size_t(x0) * pixelBytes;
+        std::uint8_t* slice = out + std::size_t(x0) * pixelBytes;
         if (stored == 0) {
             if (m_striles.Unlisted(tile)) return false;
-            m_striles.Fill(piece, width);
+            m_striles.Fill(slice, width);
             continue;
         }
-        // A tile that does not hold this row's piece is damaged.
+        // A tile that does not hold this row's slice is damaged.
         if (start == 0 || within + width > stored) return false;
-        if (::pread(fd, piece, width, off_t(start + within)) != ssize_t(width)) return false;
+        if (::pread(fd, slice, width, off_t(start + within)) != ssize_t(width)) return false;
         if (TIFFIsByteSwapped(m_tif)) {
             const std::size_t samples = width / BytesOf(*m_layout.kind);
             switch (BytesOf(*m_layout.kind)) {
-            case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(piece), tmsize_t(samples)); break;
-            case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(piece), tmsize_t(samples)); break;
+            case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(slice), tmsize_t(samples)); break;
+            case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(slice), tmsize_t(samples)); break;
             default: break;
             }
         }

@@ -202,10 +202,10 @@ TEST_F(GdalFiles, StripsAndTilesASparseFileLeavesOutReadAsNoData) {
         ASSERT_TRUE(segments.Usable()) << c.name;
         const auto gdal = fixture::gdal::Samples(path, dir.file("sparse.bip"));
         const std::size_t bytes = raster::BytesOf(*l.kind);
-        std::vector<std::uint8_t> piece(10 * bytes);
+        std::vector<std::uint8_t> slice(10 * bytes);
         for (std::uint32_t r : {0u, 29u, 35u, 60u}) {
-            ASSERT_TRUE(segments.Read(r, 35, 10, 0, piece.data())) << c.name << " row " << r;
-            EXPECT_EQ(0, std::memcmp(piece.data(), gdal->data() + (std::size_t(r) * l.cols + 35) * bytes, piece.size()))
+            ASSERT_TRUE(segments.Read(r, 35, 10, 0, slice.data())) << c.name << " row " << r;
+            EXPECT_EQ(0, std::memcmp(slice.data(), gdal->data() + (std::size_t(r) * l.cols + 35) * bytes, slice.size()))
                 << c.name << " row " << r;
         }
     }

@@ -183,10 +183,18 @@ TEST(TiffRowInAnyOrder, TallSingleStripFilesReadInLinearTime) {
 TEST(TiffClaimCheck, ImpossibleLayoutsAndBuffersBeyondTheFileAreRefused) {
     sky::testing::TempDir dir;
     using fixture::TiffEntry;
+    // One strip of every row, or strips of one row each, all stored in the same bytes.
+    const auto strip = [](std::uint32_t cols, std::uint32_t rows, std::uint32_t bits, std::uint32_t compression,
+                          std::uint32_t bytes) {
+        return fixture::BuildTiff({{256, 4, {cols}}, {257, 4, {rows}}, {258, 3, {bits}}, {259, 3, {compression}},
+                                   {262, 3, {1}}, {273, 4, {0}}, {277, 3, {1}}, {278, 4, {rows}}, {279, 4, {bytes}}},
+                                  std::string(bytes, '\x11'));
+    };
     const auto strips = [](std::uint32_t cols, std::uint32_t rows, std::uint32_t bits, std::uint32_t compression,
                            std::uint32_t bytes) {
         return fixture::BuildTiff({{256, 4, {cols}}, {257, 4, {rows}}, {258, 3, {bits}}, {259, 3, {compression}},
-                                   {262, 3, {1}}, {273, 4, {0}}, {277, 3, {1}}, {278, 4, {rows}}, {279, 4, {bytes}}},
+                                   {262, 3, {1}}, {273, 4, std::vector<std::uint32_t>(rows, 0)}, {277, 3, {1}},
+                                   {278, 4, {1}}, {279, 4, std::vector<std::uint32_t>(rows, bytes)}},
                                   std::string(bytes, '\x11'));
     };
     const struct {
@@ -211,8 +219,16 @@ TEST(TiffClaimCheck, ImpossibleLayoutsAndBuffersBeyondTheFileAreRefused) {
         {"LERC rows of 600 MB", strips(600u << 20, 1, 8, COMPRESSION_LERC, 64),
          "its tags claim rows of 629145600 pixels of 1 band of 8 bits (629145600 bytes each), more than the 512 MB "
          "a strip or tile may take"},
-        {"a deflated image 8192 times its file", strips(4096, 2048, 8, COMPRESSION_ADOBE_DEFLATE, 1024), ""},
-        {"a ZSTD image of 4 GB in a few bytes", strips(65536, 65536, 8, COMPRESSION_ZSTD, 16), ""},
+        {"a deflated image 8192 times its file", strip(4096, 2048, 8, COMPRESSION_ADOBE_DEFLATE, 1024), ""},
+        {"a ZSTD image of 4 GB in a few bytes, in strips of a row", strips(65536, 65536, 8, COMPRESSION_ZSTD, 16), ""},
+        {"a ZSTD strip of 4 GB", strip(65536, 65536, 8, COMPRESSION_ZSTD, 16),
+         "its tags claim strips of 65536 rows of 65536 pixels of 1 band of 8 bits (4294967296 bytes each), more than "
+         "the 512 MB a strip or tile may take"},
+        {"a table of one strip where the image needs 60000",
+         fixture::BuildTiff({{256, 4, {8}}, {257, 4, {60000}}, {258, 3, {8}}, {259, 3, {COMPRESSION_ZSTD}}, {262, 3, {1}},
+                             {273, 4, {0}}, {277, 3, {1}}, {278, 4, {1}}, {279, 4, {16}}},
+                            std::string(16, '\x11')),
+         "its tags list 1 strip where its size needs 60000"},
         {"JPEG data of 12 bits", strips(8, 8, 12, COMPRESSION_JPEG, 64), ""},
     };
     for (const auto& c : cases) {

@@ -103,7 +103,7 @@ TEST(GeoTiffImageOpen, RefusesWhatItCannotRead) {
                  {"empty", dir.file("empty.tif"), "it holds no data: its size is 0"},
                  {"a system file sized 0", "/proc/self/stat", "it holds no data: its size is 0"},
                  {"not a TIFF", dir.file("text.tif"), "not a TIFF"},
-                 {"rows beyond the file", dir.file("short.tif"), "rows 52 to 3000 lie beyond its end"},
+                 {"rows beyond the file", dir.file("short.tif"), "its tags list 1 strip where its size needs 59"},
                  {"cut short", dir.file("cut.tif"), "cut short"},
                  {"1-bit tiles far beyond the file", dir.file("huge.tif"),
                   "its tags claim tiles of 65536 x 65536 pixels of 1 band of 1 bit (536870912 bytes each), more than its"},
