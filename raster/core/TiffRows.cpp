@@ -99,12 +99,21 @@ std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
                    " bytes a row of tiles), more than the " + std::to_string(kMostBufferBytes >> 20) +
                    " MB a row of tiles may take";
     }
-    // libtiff lengthens a table shorter than the image with entries of no bytes: the
-    // image would be read as empty blocks the file never had. (A single plain strip it
-    // cuts into many of its own has bytes in each.)
+    // A codec with a bound cannot fill a strip or tile from fewer bytes than that: the
+    // file is damaged. Only an image beyond that bound for the whole file can hold one,
+    // so only then are the strips and tiles looked at one by one.
+    const std::uint16_t compression = CompressionOf(tif);
+    const std::uint64_t expansion = MostExpansion(compression);
+    const long double image = std::ceil(static_cast<long double>(l.SamplesPerRow()) * bits / 8) * l.rows * l.Planes();
+    if (expansion > 1 && image / expansion > FileBytes(tif))
+        if (const std::string why = CTiffStriles(tif).FirstWithTooFewBytes(); !why.empty())
+            return "its " + why + " with " + CodecName(compression);
+    // libtiff lengthens a table shorter than the image with entries that point nowhere:
+    // the image would be read as empty blocks the file never had. (A single plain strip
+    // it cuts into many of its own has a place for each.)
     const std::uint64_t needed = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     if (const auto listed = ListedStriles(tif);
-        listed && *listed < needed && TIFFGetStrileByteCount(tif, std::uint32_t(*listed)) == 0)
+        listed && *listed < needed && TIFFGetStrileOffset(tif, std::uint32_t(*listed)) == 0)
         return "its tags list " + std::to_string(*listed) + (l.tiled ? " tile" : " strip") + (*listed == 1 ? "" : "s") +
                " where its size needs " + std::to_string(needed);
     return {};

@@ -163,16 +163,29 @@ bool CTiffStriles::Decodable(std::uint32_t strile, std::uint32_t row) {
         TellAgain();  // as a decode that failed again would tell it
         return false;
     }
-    if (!m_compressed || m_expansion == 0) return true;
-    const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, strile);
-    const std::uint64_t decoded = DecodedBytes(strile);
-    if (decoded / m_expansion <= stored) return true;
-    m_failure = std::string(TIFFFileName(m_tif)) + ": " + (m_tiled ? "tile " : "strip ") + std::to_string(strile) +
-                " stores " + std::to_string(stored) + " bytes, too few for the " + std::to_string(decoded) +
-                " bytes of samples it must hold";
+    const std::string why = TooFewBytes(strile);
+    if (why.empty()) return true;
+    m_failure = std::string(TIFFFileName(m_tif)) + ": " + why;
     m_failedFrom[strile] = 0;
     TIFFErrorExtR(m_tif, "", "%s", m_failure.c_str());
     return false;
+}
+
+std::string CTiffStriles::TooFewBytes(std::uint32_t strile) const {
+    if (!m_compressed || m_expansion <= 1) return {};
+    const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, strile);
+    const std::uint64_t decoded = DecodedBytes(strile);
+    if (stored == 0 || decoded / m_expansion <= stored) return {};
+    return (m_tiled ? "tile " : "strip ") + std::to_string(strile) + " stores " + std::to_string(stored) +
+           " bytes, too few for the " + std::to_string(decoded) + " bytes of samples it must hold";
+}
+
+std::string CTiffStriles::FirstWithTooFewBytes() const {
+    if (!m_compressed || m_expansion <= 1) return {};
+    const std::uint32_t count = m_tiled ? TIFFNumberOfTiles(m_tif) : TIFFNumberOfStrips(m_tif);
+    for (std::uint32_t s = 0; s < count; ++s)
+        if (std::string why = TooFewBytes(s); !why.empty()) return why;
+    return {};
 }
 
 void CTiffStriles::TellAgain() const {

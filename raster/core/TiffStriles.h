@@ -54,6 +54,11 @@ public:
     // A strip or tile without bytes that the file's table does not list: told as an
     // error, as libtiff's own are.
     bool Unlisted(std::uint32_t strile);
+    // Why a stored strip or tile cannot be decoded by a codec with a bound: its bytes
+    // are too few for its samples ("" when they can hold them, or the codec has none).
+    std::string TooFewBytes(std::uint32_t strile) const;
+    // The same for the first such strip or tile of the file; "" when there is none.
+    std::string FirstWithTooFewBytes() const;
     // Tells the last failure again, as libtiff's own errors are told, for a caller that
     // serves rows of a failed strip or tile it keeps instead of decoding it again.
     void TellAgain() const;

@@ -219,7 +219,15 @@ TEST(TiffClaimCheck, ImpossibleLayoutsAndBuffersBeyondTheFileAreRefused) {
         {"LERC rows of 600 MB", strips(600u << 20, 1, 8, COMPRESSION_LERC, 64),
          "its tags claim rows of 629145600 pixels of 1 band of 8 bits (629145600 bytes each), more than the 512 MB "
          "a strip or tile may take"},
-        {"a deflated image 8192 times its file", strip(4096, 2048, 8, COMPRESSION_ADOBE_DEFLATE, 1024), ""},
+        {"a deflated strip with too few bytes for its rows", strip(4096, 2048, 8, COMPRESSION_ADOBE_DEFLATE, 1024),
+         "its strip 0 stores 1024 bytes, too few for the 8388608 bytes of samples it must hold with deflate"},
+        {"a sparse deflated image of 4 GB in a few kilobytes",
+         fixture::BuildTiff({{256, 4, {65536}}, {257, 4, {65536}}, {258, 3, {8}}, {259, 3, {COMPRESSION_ADOBE_DEFLATE}},
+                             {262, 3, {1}}, {277, 3, {1}}, {322, 4, {4096}}, {323, 4, {4096}},
+                             {324, 4, [] { std::vector<std::uint32_t> v(256, 0); return v; }()},
+                             {325, 4, [] { std::vector<std::uint32_t> v(256, 0); v[0] = 4096; return v; }()}},
+                            std::string(4096, '\x11')),
+         ""},
         {"a ZSTD image of 4 GB in a few bytes, in strips of a row", strips(65536, 65536, 8, COMPRESSION_ZSTD, 16), ""},
         {"a ZSTD strip of 4 GB", strip(65536, 65536, 8, COMPRESSION_ZSTD, 16),
          "its tags claim strips of 65536 rows of 65536 pixels of 1 band of 8 bits (4294967296 bytes each), more than "
@@ -249,36 +257,36 @@ TEST(TiffClaimCheck, ImpossibleLayoutsAndBuffersBeyondTheFileAreRefused) {
 // again. Stored bytes that could hold the strip are decoded (and this junk fails).
 TEST(TiffStripBound, AStripTooSmallForItsRowsFailsWithoutADecode) {
     sky::testing::TempDir dir;
-    const auto strip = [](std::uint32_t bytes) {
-        return fixture::BuildTiff({{256, 4, {4096}}, {257, 4, {2048}}, {258, 3, {8}}, {259, 3, {COMPRESSION_ADOBE_DEFLATE}},
-                                   {262, 3, {1}}, {273, 4, {0}}, {277, 3, {1}}, {278, 4, {2048}}, {279, 4, {bytes}}},
-                                  std::string(bytes, '\x11'));
-    };
+    // Two strips of 1024 rows: 4096 bytes that could hold one, then 16 that cannot;
+    // the file is large enough that the image as a whole could come from it.
+    const std::string path = dir.file("strips.tif");
+    sky::testing::writeFile(
+        path, fixture::BuildTiff({{256, 4, {4096}}, {257, 4, {2048}}, {258, 3, {8}}, {259, 3, {COMPRESSION_ADOBE_DEFLATE}},
+                                  {262, 3, {1}}, {273, 4, {0, 4096}}, {277, 3, {1}}, {278, 4, {1024}},
+                                  {279, 4, {4096, 16}}},
+                                 std::string(4096 + 16 + 8192, '\x11')));
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+    raster::CTiffRowReader reader(tif.get(), layout);
+    ASSERT_TRUE(reader.Usable()) << raster::WalkRefusal(tif.get(), layout);
+    std::vector<std::uint8_t> row(4096);
     const struct {
-        std::uint32_t stored;
-        const char* said;
+        std::uint32_t row;
+        const char* said;  // "" for libtiff's own reason
     } cases[] = {
-        {1024, "strip 0 stores 1024 bytes, too few for the 8388608 bytes of samples it must hold"},
-        {4096, ""},
+        {1500, "strip 1 stores 16 bytes, too few for the 4194304 bytes of samples it must hold"},
+        {2047, "strip 1 stores 16 bytes, too few for the 4194304 bytes of samples it must hold"},
+        {0, ""},
     };
     for (const auto& c : cases) {
-        const std::string path = dir.file("strip.tif");
-        sky::testing::writeFile(path, strip(c.stored));
-        raster::TiffPtr tif = raster::OpenTiff(path, "r");
-        const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
-        raster::CTiffRowReader reader(tif.get(), layout);
-        ASSERT_TRUE(reader.Usable()) << c.stored;
-        std::vector<std::uint8_t> row(4096);
-        for (std::uint32_t r : {0u, 5u, 2047u}) {
-            const unsigned errors = raster::TiffErrorCount();
-            EXPECT_FALSE(reader.Read(r, row.data())) << c.stored << " row " << r;
-            EXPECT_NE(raster::TiffErrorCount(), errors) << c.stored << " row " << r;
-            const std::string said = raster::LastTiffMessage();
-            if (*c.said)
-                EXPECT_EQ(said, path + ": " + c.said) << c.stored << " row " << r;
-            else
-                EXPECT_EQ(said.find("too few"), std::string::npos) << said;
-        }
+        const unsigned errors = raster::TiffErrorCount();
+        EXPECT_FALSE(reader.Read(c.row, row.data())) << c.row;
+        EXPECT_NE(raster::TiffErrorCount(), errors) << c.row;
+        const std::string said = raster::LastTiffMessage();
+        if (*c.said)
+            EXPECT_EQ(said, path + ": " + c.said) << c.row;
+        else
+            EXPECT_EQ(said.find("too few"), std::string::npos) << said;
     }
 }
 

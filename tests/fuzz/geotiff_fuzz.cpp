@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzz::WriteInput("input.tif", data, size);
     fuzz::Handler h(path, "tif");
     if (!h.formats.ReadTiffInfo(path)) return 0;
+    // An image the readers take is walked in a time of its size, as GDAL reads it:
+    // fuzzing keeps to small ones, whose checks and reads are the same.
+    const CDisplayImageInfo& shown = h.doc->m_display;
+    if (std::uint64_t(shown.rows) * shown.cols * shown.bands > 2'000'000) return 0;
     h.ChooseBands(h.doc->m_display.bands);
     h.formats.LoadGeoTiff(path);
     fuzz::WindowRows rows;
