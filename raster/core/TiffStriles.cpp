@@ -25,8 +25,8 @@ std::uint64_t MostExpansion(std::uint16_t compression) {
     case COMPRESSION_LZW:
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE:
-    case COMPRESSION_JPEG:
-    case COMPRESSION_OJPEG: return 4096;
+    case COMPRESSION_JPEG: return 4096;
+    // Old-style JPEG may keep its tables and data outside the byte counts.
     default: return 0;
     }
 }
