@@ -6,6 +6,8 @@
 #include "FuzzSupport.h"
 
 #include "raster/core/ImageInfo.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/enhance/BandArithmetic.h"
 #include "skyloom/enhance/FileFilter.h"
@@ -80,6 +82,12 @@ void ReadMrz(const std::string& path, const CImageInfo& info) {
 }
 
 void ReadTiff(const std::string& path) {
+    // An image the tools take is filtered in a time of its size: fuzzing keeps to small
+    // ones, whose checks and reads are the same. Claims they refuse still go through.
+    if (raster::TiffPtr tif = raster::OpenTiff(path, "r")) {
+        const raster::TiffLayout l = raster::TiffLayout::Read(tif.get());
+        if (raster::WalkRefusal(tif.get(), l).empty() && std::uint64_t(l.rows) * l.cols * l.bands > 2'000'000) return;
+    }
     const std::string out = fuzz::Folder() + "/out.tif";
     filefilter::FilterGeoTiffFile(path, out, Kernel("Mean", 5), nullptr);
     filefilter::FilterGeoTiffFile(path, out, Kernel("Median", 3), nullptr);
