@@ -72,10 +72,15 @@ std::string folderOf(const std::string& path) {
     return p.has_parent_path() ? p.parent_path().string() : ".";
 }
 
+// The mkstemp pattern of a hidden file beside `path`.
+std::string hiddenPatternBeside(const std::string& path) {
+    return (fs::path(folderOf(path)) / ("." + fs::path(path).filename().string() + ".XXXXXX")).string();
+}
+
 // A new empty file of the mode beside `path`, hidden, under a name no other file has.
 // Empty, with errno, when the folder takes no file.
 std::string claimNameBeside(const std::string& path, mode_t mode) {
-    std::string pattern = (fs::path(folderOf(path)) / ("." + fs::path(path).filename().string() + ".XXXXXX")).string();
+    const std::string pattern = hiddenPatternBeside(path);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
@@ -145,10 +150,7 @@ private:
 }  // namespace
 
 CSafeOutput::CSafeOutput(const std::string& destination) : m_finalPath(resolveDestination(destination)) {
-    fs::path final(m_finalPath);
-    fs::path folder = final.has_parent_path() ? final.parent_path() : fs::path(".");
-    const std::string pattern = (folder / ("." + final.filename().string() + ".XXXXXX")).string();
-    const int fd = m_temporary.Create(pattern, destination);
+    const int fd = m_temporary.Create(hiddenPatternBeside(m_finalPath), destination);
     if (fd < 0) {
         m_error = std::strerror(errno);
         return;

@@ -42,10 +42,6 @@ std::uint32_t RowsPerStripOf(TIFF* tif, std::uint32_t rows) {
     return std::clamp<std::uint32_t>(rowsPerStrip, 1, std::max<std::uint32_t>(rows, 1));
 }
 
-}  // namespace
-
-namespace {
-
 // Why a buffer of `bytes` decoded from one strip or tile cannot come from this file:
 // beyond every buffer's cap, or more than the codec expands the whole file to. "" when
 // it can.
@@ -61,8 +57,6 @@ std::string UnitProblem(TIFF* tif, long double bytes) {
     return {};
 }
 
-// The bytes one strip's row or one tile decodes to, counted in bits for samples of any
-// width; and the full-width rows of a row of tiles.
 // The bytes one strip or one tile decodes to, counted in bits for samples of any width.
 long double UnitBytes(TIFF* tif, const TiffLayout& l, int bits) {
     const long double pixelBits = static_cast<long double>(l.Separate() ? 1 : l.bands) * bits;
@@ -93,7 +87,7 @@ std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
                (bits == 1 ? " bit (" : " bits (") + SizeText(unit) + " bytes each), " + why;
     if (l.tiled) {
         const long double band = std::ceil(static_cast<long double>(l.SamplesPerRow()) * bits / 8) * l.tileLength;
-        if (band > std::max(kTrustedBytes, kMostBufferBytes))
+        if (band > kMostBufferBytes)
             return "its tags claim rows of " + std::to_string(l.cols) + " pixels in tiles " +
                    std::to_string(l.tileLength) + " rows high (" + SizeText(band) +
                    " bytes a row of tiles), more than the " + std::to_string(kMostBufferBytes >> 20) +
@@ -110,8 +104,10 @@ std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
             return "its " + why + " with " + CodecName(compression);
     // libtiff lengthens a table shorter than the image with entries that point nowhere:
     // the image would be read as empty blocks the file never had. (A single plain strip
-    // it cuts into many of its own has a place for each.)
-    const std::uint64_t needed = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    // it cuts into many of its own has a place for each.) The directory is read again
+    // only when the last entry points nowhere.
+    const std::uint32_t needed = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    if (needed == 0 || TIFFGetStrileOffset(tif, needed - 1) != 0) return {};
     if (const auto listed = ListedStriles(tif);
         listed && *listed < needed && TIFFGetStrileOffset(tif, std::uint32_t(*listed)) == 0)
         return "its tags list " + std::to_string(*listed) + (l.tiled ? " tile" : " strip") + (*listed == 1 ? "" : "s") +

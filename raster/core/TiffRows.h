@@ -40,9 +40,11 @@ struct TiffLayout {
     // The largest buffer a walk allocates: one scanline, or one tile and the band of
     // full-width rows it is copied into.
     std::uint64_t WalkBytes(TIFF* tif) const;
-    // The file can back the buffers a walk sizes by its tags: a strip's row or a tile
+    // The file can back the buffers a walk sizes by its tags: a strip or a tile
     // (BufferBackedByFile), and the full-width rows of a row of tiles, none beyond the
-    // cap of any buffer. The image as a whole is not weighed against the file: codecs
+    // cap of any buffer; and it is not damaged in a way that shows before any read (a
+    // table of strips or tiles shorter than the image, or a compressed one too small
+    // for its codec to expand to its samples). The image as a whole is not weighed against the file: codecs
     // such as ZSTD, LZMA and LERC, and the tiles a sparse file leaves out, hold far more
     // than any ratio allows.
     bool BackedBy(TIFF* tif) const;

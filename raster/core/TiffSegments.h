@@ -68,7 +68,7 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> m_decoded;
     std::uint64_t m_decodedBytes = 0;
 
-    // Row by row: the next row the decoder gives per plane, and the rows kept.
+    // Row by row: the rows kept.
     std::list<std::uint64_t> m_rowOrder;  // plane << 32 | row, the most recent first
     std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> m_rows;
     std::vector<std::uint8_t> m_scanline;

@@ -3,9 +3,7 @@
 // and the samples GDAL reads from a file, for tests that hold our readers to GDAL's.
 #include "TiffFixture.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringList>
+#include "platform/testing/Programs.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,27 +16,14 @@
 
 namespace fixture::gdal {
 
-inline bool Have() {
-    return !QStandardPaths::findExecutable("gdal_translate").isEmpty();
-}
-
-// Runs a GDAL program; false when it is missing or fails.
-inline bool Run(const std::string& program, const std::vector<std::string>& args) {
-    const QString exe = QStandardPaths::findExecutable(QString::fromStdString(program));
-    if (exe.isEmpty()) return false;
-    QStringList list;
-    for (const auto& a : args) list << QString::fromStdString(a);
-    QProcess p;
-    p.start(exe, list);
-    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+inline bool Have() { return HaveProgram("gdal_translate"); }
 
 // GDAL's copy of `source` into `target` with these options ("-co", "COMPRESS=ZSTD"...).
 inline bool Translate(const std::string& source, const std::string& target, std::vector<std::string> options) {
     options.insert(options.begin(), "-q");
     options.push_back(source);
     options.push_back(target);
-    return Run("gdal_translate", options);
+    return RunProgram("gdal_translate", options).has_value();
 }
 
 // GDAL's file `target` of `cols` x `rows` pixels of one band holding the single-band
