@@ -7,6 +7,7 @@
 #include "platform/core/Progress.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffSamples.h"
 #include "raster/core/TiffStriles.h"
 
 #include <tiffio.h>
@@ -36,39 +37,36 @@ struct Layout {
     int width = 0, length = 0;
     int samples = 0;      // samples per pixel
     int bytes = 0;        // bytes of one sample: 1, 2 or 4
+    raster::SampleKind kind = raster::SampleKind::UInt8;
     int planar = PLANARCONFIG_CONTIG;
 };
 
-// The file's layout, or false when its samples are not 8, 16 or 32 bits wide.
+// The file's layout, or false when its samples are not a type the suite reads.
 bool ReadLayout(TIFF* tif, Layout& l) {
     std::uint32_t w = 0, h = 0;
-    std::uint16_t spp = 1, bps = 1, planar = PLANARCONFIG_CONTIG;
+    std::uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     l.width = static_cast<int>(w);
     l.length = static_cast<int>(h);
     l.samples = spp;
     l.planar = planar;
-    l.bytes = bps == 8 ? 1 : bps == 16 ? 2 : bps == 32 ? 4 : 0;
-    return l.bytes != 0 && l.width > 0 && l.length > 0;
+    const auto kind = raster::SampleKindOf(bps, format);
+    if (!kind) return false;
+    l.kind = *kind;
+    l.bytes = raster::BytesOf(*kind);
+    return l.width > 0 && l.length > 0;
 }
 
-// One sample as a float: 8 and 16 bits as unsigned integers, 32 bits copied as an
-// IEEE real.
-float Sample(const std::uint8_t* data, std::int64_t index, int bytes) {
-    const std::uint8_t* p = data + index * bytes;
-    if (bytes == 1) return *p;
-    if (bytes == 2) {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    float f;
-    std::memcpy(&f, p, 4);
-    return f;
+// One sample as a float, read as the file's sample type says (an Int16 DEM's -1 is -1).
+float Sample(const std::uint8_t* data, std::int64_t index, raster::SampleKind kind) {
+    return raster::WithSampleType(kind, [&](auto tag) {
+        return static_cast<float>(raster::LoadSample<decltype(tag)>(data, static_cast<std::size_t>(index)));
+    });
 }
 
 // Opens the file and checks that the window and the displayed bands fit it.
@@ -105,9 +103,9 @@ int ReadContiguous(raster::CTiffStriles& striles, const Layout& l, const Source&
         float* raw = dst.rawRows[j];
         for (int i = 0; i < WindowCols(dst); ++i) {
             const std::int64_t at = static_cast<std::int64_t>(dst.window.left + i) * s;
-            raw[3 * i] = Sample(line, at + src.redBand, l.bytes);
-            raw[3 * i + 1] = Sample(line, at + src.greenBand, l.bytes);
-            raw[3 * i + 2] = Sample(line, at + src.blueBand, l.bytes);
+            raw[3 * i] = Sample(line, at + src.redBand, l.kind);
+            raw[3 * i + 1] = Sample(line, at + src.greenBand, l.kind);
+            raw[3 * i + 2] = Sample(line, at + src.blueBand, l.kind);
             dst.ranges.UpdateRgbBandRange(raw[3 * i], raw[3 * i + 1], raw[3 * i + 2], src.redBand, src.greenBand,
                                           src.blueBand);
         }
@@ -128,7 +126,7 @@ int ReadSeparate(raster::CTiffStriles& striles, const Layout& l, const Source& s
                 return detail::Refuse(kOpenFailure);
             float* raw = dst.rawRows[j];
             for (int i = 0; i < WindowCols(dst); ++i) {
-                const float v = Sample(line, dst.window.left + i, l.bytes);
+                const float v = Sample(line, dst.window.left + i, l.kind);
                 for (int k = 0; k < 3; ++k)
                     if (shown[k] == g) raw[3 * i + k] = v;
                 dst.ranges.UpdateBandRange(v, g);
@@ -185,9 +183,9 @@ void TakeTile(const std::uint8_t* tile, int f, int g, int tw, int tl, const Layo
             const int i = col - w.left;
             if (i >= dst.size) break;
             const std::int64_t at = (static_cast<std::int64_t>(row - f) * tw + (col - g)) * l.samples;
-            raw[3 * i] = Sample(tile, at + src.redBand, l.bytes);
-            raw[3 * i + 1] = Sample(tile, at + src.greenBand, l.bytes);
-            raw[3 * i + 2] = Sample(tile, at + src.blueBand, l.bytes);
+            raw[3 * i] = Sample(tile, at + src.redBand, l.kind);
+            raw[3 * i + 1] = Sample(tile, at + src.greenBand, l.kind);
+            raw[3 * i + 2] = Sample(tile, at + src.blueBand, l.kind);
             dst.ranges.UpdateRgbBandRange(raw[3 * i], raw[3 * i + 1], raw[3 * i + 2], src.redBand, src.greenBand,
                                           src.blueBand);
         }

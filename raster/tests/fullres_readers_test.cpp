@@ -141,6 +141,33 @@ TEST(FullResGeoTiff, FloatSamplesAreKeptAsReals) {
     EXPECT_FLOAT_EQ(rows.bandMax[0], 3.5);
 }
 
+TEST(FullResGeoTiff, EverySampleTypeReadsAsItsValue) {
+    TempDir dir;
+    for (const fixture::Kind& k : fixture::kKinds)
+        for (bool tiled : {false, true}) {
+            const std::string what = std::string(k.name) + (tiled ? " tiles" : " strips");
+            fixture::TiffRecipe tiff = fixture::recipeOf(k);
+            tiff.cols = 40;
+            tiff.rows = 20;
+            tiff.bands = 2;
+            tiff.tiled = tiled;
+            tiff.tileWidth = 16;
+            tiff.tileLength = 16;
+            const std::string path = dir.file(what + ".tif");
+            ASSERT_TRUE(fixture::writeTiff(path, tiff)) << what;
+            Rows rows({0, 0, 20, 20});
+            auto src = SourceOf(path, "tif", 40, 20, 2, k.bits);
+            src.redBand = 1;
+            src.greenBand = src.blueBand = 0;
+            ASSERT_EQ(fullres::ReadGeoTiff(src, rows.target), 1) << what;
+            for (int y : {0, 13, 19})
+                for (int x : {0, 7, 19}) {
+                    EXPECT_FLOAT_EQ(rows.value(x, y)[0], float(fixture::valueOf(k, 1, y, x))) << what;
+                    EXPECT_FLOAT_EQ(rows.value(x, y)[1], float(fixture::valueOf(k, 0, y, x))) << what;
+                }
+        }
+}
+
 TEST(FullResGeoTiff, RefusalsReturnMinusOneWithTheirMessage) {
     TempDir dir;
     fixture::TiffRecipe tiff;
