@@ -239,10 +239,12 @@ OpenedSource<T> OpenTiffSource(const InputImage& in) {
     o.image.rows = int(layout.rows), o.image.cols = int(layout.cols), o.image.bands = layout.bands;
     o.image.bits = layout.bits, o.image.sampleFormat = layout.format, o.image.planar = layout.planar;
     o.image.recordLength = o.image.cols, o.image.prefix = 0;
+    TIFF* file = tif.get();  // still open: the source owns it
     auto source = std::make_unique<TiffSource<T>>(std::move(tif), layout);
     if (!source->Usable()) {
+        const std::string why = raster::WalkRefusal(file, layout);
         o.message = "Unable to read the input file " + in.path;
-        o.detail = in.path + ": its strips or tiles are larger than the file can hold";
+        o.detail = in.path + ": " + (why.empty() ? "its strips or tiles are larger than the file can hold" : why);
         return o;
     }
     o.source = std::move(source);

@@ -326,6 +326,27 @@ TEST_F(Engine, FailedWriteLeavesNoFile) {
     EXPECT_EQ(FilesIn(dir.path() / "out"), 0u);
 }
 
+// A ZSTD strip of 24000 x 24000 bytes the file may well hold: the detail says the cap
+// refused it, not that the file is too small.
+TEST_F(Engine, StripOverTheCapIsToldAsSuch) {
+    fixture::TiffRecipe huge = Recipe(24000, 24000, 1, Ramp);
+    huge.rowsPerStrip = 24000, huge.compression = COMPRESSION_ZSTD;
+    {
+        TIFF* t = XTIFFOpen(dir.file("huge.tif").c_str(), "w");
+        fixture::setTags(t, huge);
+        std::vector<std::uint8_t> junk(64, 1);
+        TIFFWriteRawStrip(t, 0, junk.data(), tmsize_t(junk.size()));
+        XTIFFClose(t);
+    }
+    std::filesystem::create_directories(dir.path() / "out");
+    RecordingProgress progress;
+    const EngineResult r =
+        Register(PixelJob(TiffInput(dir.file("huge.tif"), huge), dir.file("out/o.tif"), kNearest, ShiftModel(30, 0, 0)), progress);
+    EXPECT_EQ(r.message, "Unable to read the input file " + dir.file("huge.tif"));
+    EXPECT_NE(r.detail.find("512 MB"), std::string::npos) << r.detail;
+    EXPECT_EQ(r.detail.find("larger than the file can hold"), std::string::npos) << r.detail;
+}
+
 TEST_F(Engine, GdalReadsTheKeysOfEveryChoice) {
     if (!HaveTool("gdalinfo")) GTEST_SKIP() << "gdalinfo is not installed";
     const InputImage in = Input(Recipe(8, 6, 2, Ramp));
