@@ -15,6 +15,10 @@ namespace {
 constexpr std::uint32_t kMagic = 0x0e031301;
 constexpr std::uint16_t kTagNull = 1;
 constexpr std::uint16_t kTagVdataHeader = 1962;
+constexpr std::uint16_t kTagVdataRecords = 1963;
+// A special element's tag: the base tag with this bit; its first field says how it is kept.
+constexpr std::uint16_t kSpecialBit = 0x4000;
+constexpr std::int32_t kSpecialExternal = 2;
 constexpr std::uint16_t kTagVgroup = 1965;
 constexpr std::uint16_t kTagNumberType = 106;
 constexpr std::uint16_t kTagDimensions = 701;
@@ -166,6 +170,20 @@ std::string VdataFault(const std::vector<std::uint8_t>& header) {
     return f.Ok() ? std::string() : overrun;
 }
 
+// The library allocates all the records an attribute vdata claims before it reads one,
+// at opening: 842 million records of 6 bytes cost it 5 GB. Records lie in the file
+// (unless kept in another), so no vdata holds more record bytes than `room`.
+std::string RecordsFault(const std::vector<std::uint8_t>& header, std::int64_t room) {
+    if (TailField(header, 0) > kNewestVersion) return {};
+    Fields f(header, std::int64_t(header.size()) - kHeaderTail);
+    f.Skip(2);  // interlace
+    const std::int64_t records = f.Int32();
+    const std::int64_t recordSize = f.Unsigned(2);
+    if (!f.Ok() || records * recordSize <= room) return {};
+    return "claims " + std::to_string(records) + " records of " + std::to_string(recordSize) +
+           " bytes, more than the file (" + std::to_string(room) + " bytes) holds";
+}
+
 // A number type: version, type, width and class, one byte each, read into four bytes.
 std::string NumberTypeFault(const std::vector<std::uint8_t>& element) {
     return element.size() == 4 ? std::string() : "is " + std::to_string(element.size()) + " bytes long, not 4";
@@ -220,6 +238,17 @@ bool ReadAt(int fd, std::int64_t offset, std::int64_t size, std::vector<std::uin
         done += got;
     }
     return true;
+}
+
+// The refs of vdatas whose records are kept in another file.
+std::set<std::uint16_t> RecordsElsewhere(int fd, const std::vector<Descriptor>& descriptors) {
+    std::set<std::uint16_t> refs;
+    std::vector<std::uint8_t> bytes;
+    for (const Descriptor& dd : descriptors)
+        if (dd.tag == (kTagVdataRecords | kSpecialBit) && dd.offset >= 0 && dd.length >= 2 &&
+            ReadAt(fd, dd.offset, 2, bytes) && Fields(bytes, 2).Int16() == kSpecialExternal)
+            refs.insert(dd.ref);
+    return refs;
 }
 
 class FileCloser {
@@ -281,6 +310,7 @@ HdfStructureCheck CheckHdfStructure(const std::string& path) {
         block = next;
     }
 
+    const std::set<std::uint16_t> elsewhere = RecordsElsewhere(fd, descriptors);
     for (const Descriptor& dd : descriptors) {
         const Kind* kind = nullptr;
         for (const Kind& k : kKinds)
@@ -296,7 +326,8 @@ HdfStructureCheck CheckHdfStructure(const std::string& path) {
             return damaged("its " + std::string(kind->name) + " " + Named(dd) + " is " + std::to_string(dd.length) +
                            " bytes long");
         if (!ReadAt(fd, dd.offset, dd.length, bytes)) return check;
-        const std::string fault = kind->fault(bytes);
+        std::string fault = kind->fault(bytes);
+        if (fault.empty() && dd.tag == kTagVdataHeader && !elsewhere.count(dd.ref)) fault = RecordsFault(bytes, fileBytes);
         if (!fault.empty()) return damaged("its " + std::string(kind->name) + " " + Named(dd) + " " + fault);
     }
     return check;

@@ -7,6 +7,7 @@
 #include "platform/testing/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <hdf.h>
 
 #include <cstdint>
 #include <functional>
@@ -73,13 +74,32 @@ void ListOneMemberTwice(std::string& b) {
     ADD_FAILURE() << "no vgroup of two linked members";
 }
 
+// A vdata of `records` 32-bit values kept in `external`, beside the small file at `path`.
+bool WriteExternalVdata(const std::string& path, const std::string& external, int records) {
+    const int32 file = Hopen(path.c_str(), DFACC_CREATE, 0);
+    if (file == FAIL) return false;
+    Vstart(file);
+    const int32 vdata = VSattach(file, -1, "w");
+    std::vector<int32> values(static_cast<std::size_t>(records), 7);
+    const bool ok = VSfdefine(vdata, "VALUES", DFNT_INT32, 1) != FAIL && VSsetfields(vdata, "VALUES") != FAIL &&
+                    VSwrite(vdata, reinterpret_cast<uint8*>(values.data()), 1, FULL_INTERLACE) == 1 &&
+                    VSsetexternalfile(vdata, external.c_str(), 0) != FAIL &&
+                    VSwrite(vdata, reinterpret_cast<uint8*>(values.data()), records - 1, FULL_INTERLACE) == records - 1;
+    VSdetach(vdata);
+    Vend(file);
+    return Hclose(file) != FAIL && ok;
+}
+
 TEST(HdfStructure, SoundProductsPassAndOtherFilesAreNoHdf) {
     TempDir dir;
     fixture::OceanRecipe odd = fixture::DefaultOceanRecipe(3, 5);
     odd.Dataset("L_555")->kind = fixture::OceanDataset::Int16;
     ASSERT_TRUE(fixture::WriteOceanProduct(dir.file("p.hdf"), fixture::DefaultOceanRecipe(40, 60)));
     ASSERT_TRUE(fixture::WriteOceanProduct(dir.file("odd.hdf"), odd));
-    for (const char* name : {"p.hdf", "odd.hdf"}) {
+    // Records in another file are no claim on this one's bytes.
+    ASSERT_TRUE(WriteExternalVdata(dir.file("external.hdf"), dir.file("records.bin"), 100000));
+    ASSERT_LT(sky::testing::readFile(dir.file("external.hdf")).size(), 100000u);
+    for (const char* name : {"p.hdf", "odd.hdf", "external.hdf"}) {
         const HdfStructureCheck check = CheckHdfStructure(dir.file(name));
         EXPECT_TRUE(check.hdf) << name;
         EXPECT_EQ(check.fault, "") << name;
@@ -120,6 +140,10 @@ TEST(HdfStructure, DamageThatWouldCrashOrLoopTheLibraryIsNamed) {
          },
          "its data group 720/"},
         {"vdata of 40000 fields", [](std::string& b) { Put(b, Find(b, kVdataHeader).offset + 8, 2, 40000); },
+         "its vdata header 1962/"},
+        // The library would allocate 8 GB for them on opening, before reading any.
+        {"vdata claiming more records than the file holds",
+         [](std::string& b) { Put(b, Find(b, kVdataHeader).offset + 2, 4, 0x7fffffff); },
          "its vdata header 1962/"},
         {"vdata field of an unknown type",
          [](std::string& b) { Put(b, Find(b, kVdataHeader).offset + 10, 2, 99); }, "its vdata header 1962/"},
