@@ -7,6 +7,7 @@
 // for GeoTIFF scenes. The draw operations render into the display bitmap and ask the
 // widget given as their target to repaint; Paint draws the bitmap.
 #include "classifier/core/Buffer.h"
+#include "classifier/core/Classification.h"
 #include "classifier/core/ClassifyRules.h"
 #include "classifier/core/GeoTiffFile.h"
 #include "classifier/core/SampleFile.h"
@@ -96,8 +97,7 @@ public:
     std::unique_ptr<Buffer8> m_previewBuffer;
     std::uint64_t m_nullCount = 0;
     bool m_classified = false;      // the last classification wrote its map and table
-    std::FILE* m_report = nullptr;  // the report while a classification runs
-    std::function<bool()> m_keepReport;  // puts it in place before the completion is told
+    classifier::CReportFile* m_report = nullptr;  // the report while a classification runs
     std::unique_ptr<CBandsSelectionDlg> m_bandsDlg;
     QImage m_previewBitmap;
     CSampleFile m_sampleFile;
