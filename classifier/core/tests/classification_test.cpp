@@ -394,7 +394,7 @@ TEST_F(ClassificationTest, TheMapAndItsReportLandTogetherOrNotAtAll) {
         EXPECT_EQ(ui.messages[0].detail, c.failed + "\n" + c.reason);
         for (const auto& [path, earlier] : {std::pair{output, c.map}, std::pair{report, c.report}}) {
             if (earlier == None) EXPECT_FALSE(std::filesystem::exists(path)) << path;
-            if (earlier == File) EXPECT_EQ(readFile(path), "an earlier file at " + path);
+            if (earlier == File) EXPECT_TRUE(readFile(path) == "an earlier file at " + path) << path;
             if (earlier == Folder) EXPECT_TRUE(std::filesystem::is_empty(path)) << path;
         }
         EXPECT_EQ(namesWhenTold, names);
