@@ -262,8 +262,8 @@ bool CSceneClassifier::Finish(Rows rows) {
 bool CSceneClassifier::KeepPair() {
     CGeoTiffFile& out = *m_setup.output;
     CReportFile* report = m_setup.report;
-    if (report && !report->Close()) return TellUnwritten(report->Path(), report->Error());
     if (!out.FinishWrite()) return TellUnwritten(m_setup.outputPath, out.WriteError());
+    if (report && !report->Close()) return TellUnwritten(report->Path(), report->Error());
     std::vector<raster::CSafeOutput*> others;
     if (report) others.push_back(report->Written());
     if (out.CommitWrite(others)) return true;
