@@ -630,8 +630,7 @@ void CTrainingToolsDlg::OnProceedForClassification() {
     const int count = std::clamp<int>(setup.m_bandCount, 0, int(setup.m_bands.size()));
     const std::vector<std::uint16_t> bands(setup.m_bands.begin(), setup.m_bands.begin() + count);
     const classifier::ClassifyRule rule = classifier::RuleOf(setup.m_algorithm, setup.m_withNull);
-    const std::string heading = classifier::ReportHeading(rule, bands);
-    std::fwrite(heading.data(), 1, heading.size(), reportFile.Stream());
+    reportFile.Write(classifier::ReportHeading(rule, bands));
     m_scene->m_report = &reportFile;
     m_scene->m_classified = false;
     switch (rule) {

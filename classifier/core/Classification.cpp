@@ -310,7 +310,7 @@ bool CSceneClassifier::Run(ClassifyRule rule) {
     if (rows == Rows::Written && m_setup.report) {
         const std::uint64_t total = std::uint64_t(m_setup.input->m_rows) * m_setup.input->m_columns;
         const std::string table = ClassTable(list.first, m_nullCount, total, rule);
-        std::fwrite(table.data(), 1, table.size(), m_setup.report->Stream());
+        m_setup.report->Write(table);
     }
     if (!Finish(rows)) return false;
     Show("Classification Completed", "Information");
@@ -339,13 +339,22 @@ bool CReportFile::Open(const std::string& path) {
     return true;
 }
 
+void CReportFile::Write(const std::string& text) {
+    if (!m_stream) return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), m_stream) == text.size() || !m_error.empty()) return;
+    m_error = errno ? std::strerror(errno) : "the report could not be written";
+}
+
 bool CReportFile::Close() {
     if (!m_stream || !m_target) return false;
-    bool ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream);
-    if (!ok) m_error = std::strerror(errno);
+    errno = 0;
+    bool ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream) && m_error.empty();
+    if (!ok && m_error.empty()) m_error = errno ? std::strerror(errno) : "the report could not be written";
+    errno = 0;
     if (std::fclose(m_stream) != 0 && ok) {
         ok = false;
-        m_error = std::strerror(errno);
+        m_error = errno ? std::strerror(errno) : "the report could not be written";
     }
     m_stream = nullptr;
     if (!ok) Abandon();
@@ -375,7 +384,7 @@ bool ClassifyScene(const ClassifyRequest& request, std::uint64_t* nullCount) {
         return false;
     }
     const std::string heading = ReportHeading(request.rule, request.bands);
-    std::fwrite(heading.data(), 1, heading.size(), report.Stream());
+    report.Write(heading);
     ClassifySetup setup;
     setup.input = &scene;
     setup.bands = request.bands;

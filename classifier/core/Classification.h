@@ -108,8 +108,9 @@ public:
 
     // False, with nothing made, when no file can be written beside the path.
     bool Open(const std::string& path);
-    std::FILE* Stream() const { return m_stream; }
     const std::string& Path() const { return m_path; }
+    // Appends text; the first failure's reason is kept for Close and Error.
+    void Write(const std::string& text);
     // Closes the stream; false when the report could not be written, which is then dropped.
     bool Close();
     // The closed report, waiting beside its path to be moved there; null when none.
