@@ -7,7 +7,6 @@
 // for GeoTIFF scenes. The draw operations render into the display bitmap and ask the
 // widget given as their target to repaint; Paint draws the bitmap.
 #include "classifier/core/Buffer.h"
-#include "classifier/core/Classification.h"
 #include "classifier/core/ClassifyRules.h"
 #include "classifier/core/GeoTiffFile.h"
 #include "classifier/core/SampleFile.h"
@@ -22,6 +21,9 @@
 #include <memory>
 #include <string>
 
+namespace classifier {
+class CReportFile;
+}
 class CBandsSelectionDlg;
 class CNumericValueDisplayDlg;
 class CPreviewDlg;
