@@ -301,7 +301,6 @@ void CGeoTiffScene::Classify(classifier::ClassifyRule rule) {
     setup.bands.assign(m_bandsDlg->m_bands.begin(), m_bandsDlg->m_bands.begin() + count);
     setup.outputPath = m_bandsDlg->m_outputPath;
     setup.report = m_report;
-    setup.keepReport = m_keepReport;
     setup.samples = m_sampleFile.GetFile();
     setup.progress = m_progress.get();
     setup.buffer = m_buffer.get();

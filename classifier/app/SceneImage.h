@@ -21,6 +21,9 @@
 #include <memory>
 #include <string>
 
+namespace classifier {
+class CReportFile;
+}
 class CBandsSelectionDlg;
 class CNumericValueDisplayDlg;
 class CPreviewDlg;
@@ -96,8 +99,7 @@ public:
     std::unique_ptr<Buffer8> m_previewBuffer;
     std::uint64_t m_nullCount = 0;
     bool m_classified = false;      // the last classification wrote its map and table
-    std::FILE* m_report = nullptr;  // the report while a classification runs
-    std::function<bool()> m_keepReport;  // puts it in place before the completion is told
+    classifier::CReportFile* m_report = nullptr;  // the report while a classification runs
     std::unique_ptr<CBandsSelectionDlg> m_bandsDlg;
     QImage m_previewBitmap;
     CSampleFile m_sampleFile;

@@ -620,30 +620,19 @@ void CTrainingToolsDlg::OnProceedForClassification() {
     if (!setup.m_accepted) return;
     repaint();
     if (setup.m_reportPath.empty()) setup.m_reportPath = classifier::ReportPath(setup.m_inputPath);
-    // Written beside its path and kept only when the classification succeeds.
+    // Written beside its path and moved there with the classified image, or dropped.
     classifier::CReportFile reportFile;
     if (!reportFile.Open(setup.m_reportPath)) {
         platform::MessageBox("The report file " + setup.m_reportPath + " can not be created", "Error",
                              platform::MB_OK | platform::MB_ICONSTOP, reportFile.Error());
         return;
     }
-    std::FILE* report = reportFile.Stream();
     const int count = std::clamp<int>(setup.m_bandCount, 0, int(setup.m_bands.size()));
     const std::vector<std::uint16_t> bands(setup.m_bands.begin(), setup.m_bands.begin() + count);
     const classifier::ClassifyRule rule = classifier::RuleOf(setup.m_algorithm, setup.m_withNull);
-    const std::string heading = classifier::ReportHeading(rule, bands);
-    std::fwrite(heading.data(), 1, heading.size(), report);
-    m_scene->m_report = report;
+    reportFile.Write(classifier::ReportHeading(rule, bands));
+    m_scene->m_report = &reportFile;
     m_scene->m_classified = false;
-    // The report is in place before "Classification Completed" is told.
-    bool reportKept = false;
-    m_scene->m_keepReport = [&] {
-        reportKept = reportFile.Finish(true);
-        if (!reportKept)
-            platform::MessageBox("Unable to Write to Disk", "Error", platform::MB_OK,
-                                 setup.m_reportPath + "\n" + reportFile.Error());
-        return reportKept;
-    };
     switch (rule) {
     case classifier::ClassifyRule::MinimumDistance: m_scene->ClassifyMinimumDistance(); break;
     case classifier::ClassifyRule::Parallelepiped: m_scene->ClassifyParallelepiped(); break;
@@ -651,9 +640,7 @@ void CTrainingToolsDlg::OnProceedForClassification() {
     case classifier::ClassifyRule::MaximumLikelihoodNull: m_scene->ClassifyMaximumLikelihoodNull(); break;
     }
     m_scene->m_report = nullptr;
-    m_scene->m_keepReport = nullptr;
-    if (!reportKept) reportFile.Finish(false);
-    if (m_scene->m_classified && reportKept) sortwell::OpenReport(setup.m_reportPath);
+    if (m_scene->m_classified) sortwell::OpenReport(setup.m_reportPath);
 }
 
 // ---------------------------------------------------------------- reset

@@ -244,15 +244,40 @@ CSceneClassifier::Rows CSceneClassifier::WriteRows(ClassifyRule rule, DecisionRu
 
 bool CSceneClassifier::Finish(Rows rows) {
     CGeoTiffFile& out = *m_setup.output;
-    bool done = false;
+    out.m_path.clear();
     if (rows == Rows::Written) {
-        done = out.CloseWrite();
-    } else {
-        out.AbandonWrite();  // the scene's rows have been told already
+        if (!KeepPair()) return false;
+        out.m_path = m_setup.outputPath;
+        return true;
     }
-    if (!done && rows != Rows::ReadFailed) Show(kWriteFailed, "Error", m_setup.outputPath + "\n" + out.WriteError());
-    out.m_path = done ? m_setup.outputPath : std::string();
-    return done;
+    // The scene's rows have been told already.
+    if (rows == Rows::WriteFailed) return TellUnwritten(m_setup.outputPath, out.WriteError());
+    out.AbandonWrite();
+    if (m_setup.report) m_setup.report->Abandon();
+    return false;
+}
+
+// The map and its report are one result: both land or neither does, and an earlier
+// pair stays as it was, so that a report never describes a map that is not there.
+bool CSceneClassifier::KeepPair() {
+    CGeoTiffFile& out = *m_setup.output;
+    CReportFile* report = m_setup.report;
+    if (!out.FinishWrite()) return TellUnwritten(m_setup.outputPath, out.WriteError());
+    if (report && !report->Close()) return TellUnwritten(report->Path(), report->Error());
+    std::vector<raster::CSafeOutput*> others;
+    if (report) others.push_back(report->Written());
+    if (out.CommitWrite(others)) return true;
+    if (out.WriteError().empty() && report) return TellUnwritten(report->Path(), report->Error());
+    return TellUnwritten(m_setup.outputPath, out.WriteError());
+}
+
+// Told once neither file of the pair is left half-made.
+bool CSceneClassifier::TellUnwritten(const std::string& path, const std::string& why) {
+    const std::string detail = path + "\n" + why;
+    m_setup.output->AbandonWrite();
+    if (m_setup.report) m_setup.report->Abandon();
+    Show(kWriteFailed, "Error", detail);
+    return false;
 }
 
 bool CSceneClassifier::Run(ClassifyRule rule) {
@@ -282,24 +307,24 @@ bool CSceneClassifier::Run(ClassifyRule rule) {
     DecisionRules rules(list.first, m_setup.bands);
     const Rows rows = WriteRows(rule, rules);
     if (m_setup.progress) m_setup.progress->Hide();
-    if (!Finish(rows)) return false;
-    if (m_setup.report) {
+    if (rows == Rows::Written && m_setup.report) {
         const std::uint64_t total = std::uint64_t(m_setup.input->m_rows) * m_setup.input->m_columns;
         const std::string table = ClassTable(list.first, m_nullCount, total, rule);
-        std::fwrite(table.data(), 1, table.size(), m_setup.report);
+        m_setup.report->Write(table);
     }
-    if (m_setup.keepReport && !m_setup.keepReport()) return false;
+    if (!Finish(rows)) return false;
     Show("Classification Completed", "Information");
     return true;
 }
 
 CReportFile::CReportFile() = default;
 
-CReportFile::~CReportFile() { Finish(false); }
+CReportFile::~CReportFile() { Abandon(); }
 
 bool CReportFile::Open(const std::string& path) {
-    Finish(false);
+    Abandon();
     m_error.clear();
+    m_path = path;
     auto target = std::make_unique<raster::CSafeOutput>(path);
     if (path.empty() || !target->IsOpen()) {
         m_error = path.empty() ? "no file name was given" : "no file can be made in its folder: " + target->Error();
@@ -314,21 +339,37 @@ bool CReportFile::Open(const std::string& path) {
     return true;
 }
 
-bool CReportFile::Finish(bool keep) {
-    bool ok = true;
-    if (m_stream) {
-        ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream);
-        if (!ok) m_error = std::strerror(errno);
-        ok = std::fclose(m_stream) == 0 && ok;
-        m_stream = nullptr;
-    }
-    if (!m_target) return false;
-    if (keep && ok && !m_target->Commit()) {
+void CReportFile::Write(const std::string& text) {
+    if (!m_stream) return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), m_stream) == text.size() || !m_error.empty()) return;
+    m_error = errno ? std::strerror(errno) : "the report could not be written";
+}
+
+bool CReportFile::Close() {
+    if (!m_stream || !m_target) return false;
+    errno = 0;
+    bool ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream) && m_error.empty();
+    if (!ok && m_error.empty()) m_error = errno ? std::strerror(errno) : "the report could not be written";
+    errno = 0;
+    if (std::fclose(m_stream) != 0 && ok) {
         ok = false;
-        m_error = m_target->Error();
+        m_error = errno ? std::strerror(errno) : "the report could not be written";
     }
-    m_target.reset();  // a report not kept goes here
-    return keep && ok;
+    m_stream = nullptr;
+    if (!ok) Abandon();
+    return ok;
+}
+
+void CReportFile::Abandon() {
+    if (m_stream) std::fclose(m_stream);
+    m_stream = nullptr;
+    m_target.reset();
+}
+
+std::string CReportFile::Error() const {
+    if (!m_error.empty() || !m_target) return m_error;
+    return m_target->Error();
 }
 
 bool ClassifyScene(const ClassifyRequest& request, std::uint64_t* nullCount) {
@@ -343,19 +384,14 @@ bool ClassifyScene(const ClassifyRequest& request, std::uint64_t* nullCount) {
         return false;
     }
     const std::string heading = ReportHeading(request.rule, request.bands);
-    std::fwrite(heading.data(), 1, heading.size(), report.Stream());
+    report.Write(heading);
     ClassifySetup setup;
     setup.input = &scene;
     setup.bands = request.bands;
     setup.outputPath = request.outputPath;
-    setup.report = report.Stream();
+    setup.report = &report;
     setup.samples = samples.GetFile();
     setup.progress = request.progress;
-    setup.keepReport = [&] {
-        if (report.Finish(true)) return true;
-        Show(kWriteFailed, "Error", request.reportPath + "\n" + report.Error());
-        return false;
-    };
     CSceneClassifier classifier(setup);
     const bool done = classifier.Run(request.rule);
     if (nullCount) *nullCount = classifier.m_nullCount;

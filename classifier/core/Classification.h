@@ -2,10 +2,11 @@
 // Classifying a scene into an 8-bit palette GeoTIFF whose pixels are class values
 // (0 where no class takes the pixel), and appending the class table to the report.
 //
-// A run checks the training sites before it creates anything, writes the output to
-// a temporary file beside it and moves it into place only when every row was read and
-// written and the close succeeded; otherwise no output is left: a scene row that
-// cannot be read is told with the file's name, a failed write "Unable to Write to Disk".
+// A run checks the training sites before it creates anything, writes the output and
+// its report to temporary files beside them and moves both into place, as one, only
+// when every row was read and written and both closed; otherwise neither is left and an
+// earlier pair stays as it was: a scene row that cannot be read is told with the
+// file's name, a failed write "Unable to Write to Disk".
 // Maximum likelihood leaves out, and names, the classes it cannot use.
 //
 // The scene drives a CSceneClassifier; ClassifyScene does one whole run from paths.
@@ -29,19 +30,18 @@ constexpr const char* kNoTraining = "Classification Can not be Proceed without T
 // Told when the sample file's pixels hold another number of bands than the image's.
 std::string OtherBandCount(int sampleBands, int imageBands);
 
+class CReportFile;
+
 // What a run takes from the scene and from the Bands Selection dialog.
 struct ClassifySetup {
     CGeoTiffFile* input = nullptr;           // open, header read
     CGeoTiffFile* output = nullptr;          // the scene's output file; null: the run's own
     std::vector<std::uint16_t> bands;        // chosen bands, zero-based, in the order added
     std::string outputPath;
-    std::FILE* report = nullptr;             // the class table is appended here when set
+    CReportFile* report = nullptr;           // open; the class table is appended, and it lands with the map
     std::FILE* samples = nullptr;            // the open sample file
     platform::IProgress* progress = nullptr; // one bar, 0 to 100; null: none shown
     Buffer* buffer = nullptr;                // the scene's pixel buffer; null: the run's own
-    // Puts the report in place once the map is and the table is written, so that both
-    // are on disk when the completion is told; false (after its own message) fails the run.
-    std::function<bool()> keepReport;
 };
 
 // The progress caption of each rule.
@@ -88,6 +88,8 @@ private:
     bool ComputeStatistics(ClassifyRule rule, StatContext& context, ClassList& list);
     Rows WriteRows(ClassifyRule rule, DecisionRules& rules);
     bool Finish(Rows rows);
+    bool KeepPair();
+    bool TellUnwritten(const std::string& path, const std::string& why);
 
     ClassifySetup m_setup;
     CGeoTiffFile m_ownOutput;
@@ -95,8 +97,8 @@ private:
 };
 
 // The classification report, written to a temporary file beside its path and moved
-// there only when the run it reports succeeded: a failed run leaves no report stub
-// and an older report as it was.
+// there together with the map it reports (CGeoTiffFile::CommitWrite), so that a failed
+// run leaves no report stub and an older report as it was.
 class CReportFile {
 public:
     CReportFile();
@@ -106,15 +108,22 @@ public:
 
     // False, with nothing made, when no file can be written beside the path.
     bool Open(const std::string& path);
-    std::FILE* Stream() const { return m_stream; }
-    // Closes the stream and, when keep is set, moves the report onto its path. False
-    // when a kept report could not be written or moved (Error says why).
-    bool Finish(bool keep);
-    const std::string& Error() const { return m_error; }
+    const std::string& Path() const { return m_path; }
+    // Appends text; the first failure's reason is kept for Close and Error.
+    void Write(const std::string& text);
+    // Closes the stream; false when the report could not be written, which is then dropped.
+    bool Close();
+    // The closed report, waiting beside its path to be moved there; null when none.
+    raster::CSafeOutput* Written() const { return m_stream ? nullptr : m_target.get(); }
+    // Drops the report; its path stays as it was.
+    void Abandon();
+    // Why the report could not be made, written or moved.
+    std::string Error() const;
 
 private:
     std::unique_ptr<raster::CSafeOutput> m_target;
     std::FILE* m_stream = nullptr;
+    std::string m_path;
     std::string m_error;
 };
 

@@ -200,8 +200,6 @@ void CGeoTiffFile::SetColorMap(const std::uint16_t* red, const std::uint16_t* gr
 
 int CGeoTiffFile::WriteLine(const void* buffer, std::uint32_t row) { return m_written.WriteRow(row, buffer); }
 
-bool CGeoTiffFile::CloseWrite() { return m_written.Close(); }
-
 bool CGeoTiffFile::ToGeographic(double x, double y, double* lat, double* lon) {
     *lat = *lon = 0.0;
     if (m_isLambert) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // "Lat:10°30'  Long:20°15'  Pixel Size:23  23   X:500.500E   Y:700.250N    Raster:10 20":
 // degrees and minutes truncated toward zero, the sign written once; the pixel size as
@@ -61,7 +62,12 @@ public:
     int WriteLine(const void* buffer, std::uint32_t row);
     // Writes the keys, closes the file and moves it onto m_path; false when any of it
     // failed (m_path is then as it was).
-    bool CloseWrite();
+    bool CloseWrite() { return m_written.Close(); }
+    // CloseWrite in two steps, for an output that lands together with other files:
+    // FinishWrite writes the keys and closes the file, CommitWrite moves it onto m_path
+    // with `others`, all or none.
+    bool FinishWrite() { return m_written.Finish(); }
+    bool CommitWrite(const std::vector<raster::CSafeOutput*>& others) { return m_written.Commit(others); }
     // Drops an output that is not to be kept; m_path stays as it was.
     void AbandonWrite() { m_written.Abandon(); }
     // Why the output could not be created or finished.

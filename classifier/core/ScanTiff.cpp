@@ -282,19 +282,25 @@ int CScanOutput::WriteRow(std::uint32_t row, const void* samples) {
     return -1;
 }
 
-bool CScanOutput::Close() {
+bool CScanOutput::Finish() {
     if (!m_tif || !m_target) return false;
     const unsigned errors = raster::TiffErrorCount();
     errno = 0;
-    bool ok = raster::FlushGeoTiff(m_tif.get(), m_gtif.get());
+    const bool ok = raster::FlushGeoTiff(m_tif.get(), m_gtif.get());
     if (!ok && m_error.empty()) m_error = raster::WriteFailureReason(TIFFFileName(m_tif.get()), errno, errors);
     m_writer.reset();
     m_gtif.reset();
     m_tif.reset();
-    if (ok && !m_target->Commit()) {
-        ok = false;
-        m_error = m_target->Error();
-    }
+    if (!ok) Abandon();
+    return ok;
+}
+
+bool CScanOutput::Commit(const std::vector<raster::CSafeOutput*>& others) {
+    if (!m_target || m_tif) return false;
+    std::vector<raster::CSafeOutput*> group{m_target.get()};
+    group.insert(group.end(), others.begin(), others.end());
+    const bool ok = raster::CSafeOutput::CommitTogether(group);
+    if (!ok) m_error = m_target->Error();
     m_target.reset();
     return ok;
 }

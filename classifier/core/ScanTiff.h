@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace raster {
 class CTiffRowWriter;
@@ -132,7 +133,13 @@ public:
     int WriteRow(std::uint32_t row, const void* samples);
     // Writes the keys, closes the file and moves it onto the destination; false when
     // any of it failed, the destination then as it was.
-    bool Close();
+    bool Close() { return Finish() && Commit(); }
+    // Writes the keys and closes the file, which waits beside the destination for
+    // Commit; false when that failed, the output then dropped.
+    bool Finish();
+    // Moves the finished file onto the destination together with `others`, all or
+    // none (raster::CSafeOutput::CommitTogether); Error says why when this one failed.
+    bool Commit(const std::vector<raster::CSafeOutput*>& others = {});
     // Drops the output; the destination stays as it was.
     void Abandon();
     // Why the last Create or Close failed.

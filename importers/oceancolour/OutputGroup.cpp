@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 namespace oceancolour {
@@ -38,20 +37,18 @@ bool COutputGroup::AddText(const std::string& destination, const std::string& te
 }
 
 bool COutputGroup::CommitAll(std::string& failed) {
-    std::vector<std::string> moved;
-    for (Entry& e : m_entries) {
-        if (!e.output->Commit()) {
+    std::vector<raster::CSafeOutput*> outputs;
+    for (Entry& e : m_entries) outputs.push_back(e.output.get());
+    // All or none: a move that fails puts back the earlier files the others replaced.
+    const bool committed = raster::CSafeOutput::CommitTogether(outputs);
+    for (const Entry& e : m_entries)
+        if (!committed && !e.output->Error().empty()) {
             failed = e.destination;
             m_error = e.output->Error();
-            std::error_code ec;
-            for (const std::string& path : moved) std::filesystem::remove(path, ec);
-            AbandonAll();
-            return false;
+            break;
         }
-        moved.push_back(e.output->FinalPath());
-    }
     m_entries.clear();
-    return true;
+    return committed;
 }
 
 void COutputGroup::AbandonAll() {

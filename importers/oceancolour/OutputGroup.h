@@ -19,8 +19,9 @@ public:
     std::string WritePathOf(const std::string& destination) const;
     // Writes a whole text file for `destination`; false when it cannot be written.
     bool AddText(const std::string& destination, const std::string& text);
-    // Moves every file into place. When one cannot be moved, the files already moved
-    // are removed again and `failed` names the destination; false.
+    // Moves every file into place, all or none. When one cannot be moved, every
+    // destination is as it was before (an earlier file put back byte for byte, a name
+    // that was free freed again), `failed` names the destination; false.
     bool CommitAll(std::string& failed);
     void AbandonAll();
     // The system's reason why the last Add, AddText or CommitAll failed.

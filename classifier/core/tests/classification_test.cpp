@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -338,6 +340,66 @@ TEST_F(ClassificationTest, AFailedWriteLeavesNoPartialFileAndTheOldOneUntouched)
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"});
     EXPECT_EQ(readFile(output), "an earlier result");
     EXPECT_EQ(Entries(), 3u);  // no temporary file left behind, and no report of the failed run
+}
+
+// The map and its report are one result: when either cannot be written or moved
+// (no room for the report, a folder in either's place) neither lands, an earlier pair
+// stays byte for byte, nothing half-made is left even while the failure is told, and
+// the message names the file that failed and why.
+TEST_F(ClassificationTest, TheMapAndItsReportLandTogetherOrNotAtAll) {
+    // Forty classes make the report longer than the map, so that a size limit can leave
+    // room for the map but not for its report.
+    std::vector<fixture::Area> areas;
+    for (std::uint16_t v = 1; v <= 40; ++v) {
+        const std::uint16_t x = std::uint16_t(v * 6);
+        areas.push_back(AreaOf(v, "CLASS " + std::to_string(v), {{x, x}, {std::uint16_t(x + 2), std::uint16_t(x + 1)}}));
+    }
+    sky::testing::writeFile(samples, fixture::SampleFileBytes({}, areas));
+    ASSERT_TRUE(classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance))) << ui.lastText();
+    const auto mapSize = std::filesystem::file_size(output), reportSize = std::filesystem::file_size(report);
+    ASSERT_GT(reportSize, mapSize + 512);
+    const rlim_t roomForTheMap = mapSize + (reportSize - mapSize) / 2;
+
+    enum Earlier { None, File, Folder };
+    const struct {
+        const char* name;
+        Earlier map, report;
+        rlim_t sizeLimit;  // 0: none
+        std::string failed, reason;
+    } cases[] = {
+        {"no room for the report", None, None, roomForTheMap, report, "File too large"},
+        {"no room for the report over an earlier pair", File, File, roomForTheMap, report, "File too large"},
+        {"a folder in the report's place", None, Folder, 0, report, "Is a directory"},
+        {"a folder in the report's place, an earlier map", File, Folder, 0, report, "Is a directory"},
+        {"a folder in the map's place, an earlier report", Folder, File, 0, output, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& path : {output, report}) std::filesystem::remove_all(path);
+        for (const auto& [path, earlier] : {std::pair{output, c.map}, std::pair{report, c.report}}) {
+            if (earlier == File) sky::testing::writeFile(path, "an earlier file at " + path);
+            if (earlier == Folder) std::filesystem::create_directory(path);
+        }
+        const std::size_t names = 2 + (c.map != None) + (c.report != None);
+        ui.messages.clear();
+        std::size_t namesWhenTold = 0;
+        ui.whileShown = [&](const platform::MessageRequest&) { namesWhenTold = Entries(); };
+        {
+            std::optional<fixture::FileSizeLimit> limit;
+            if (c.sizeLimit) limit.emplace(c.sizeLimit);
+            EXPECT_FALSE(classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance)));
+        }
+        ui.whileShown = nullptr;
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"});
+        EXPECT_EQ(ui.messages[0].detail, c.failed + "\n" + c.reason);
+        for (const auto& [path, earlier] : {std::pair{output, c.map}, std::pair{report, c.report}}) {
+            if (earlier == None) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+            if (earlier == File) EXPECT_TRUE(readFile(path) == "an earlier file at " + path) << path;
+            if (earlier == Folder) EXPECT_TRUE(std::filesystem::is_empty(path)) << path;
+        }
+        EXPECT_EQ(namesWhenTold, names);
+        EXPECT_EQ(Entries(), names);
+    }
 }
 
 TEST_F(ClassificationTest, SetupsThatCannotRun) {

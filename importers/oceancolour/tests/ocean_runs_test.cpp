@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 namespace {
 
 using namespace oceancolour;
@@ -251,6 +254,51 @@ TEST(BrinewiseRun, AnOutputThatCannotBeWrittenLeavesNoOtherOutput) {
     const RunOutcome intoAFile = ComputeFromImage({stack, s.wind, stack, kAll, {}});
     EXPECT_EQ(intoAFile.message, stack + "/chl_" + s.base + ".tif\ncannot be written\nExiting");
     EXPECT_EQ(intoAFile.detail, "Not a directory");
+}
+
+// A run one of whose files cannot be moved into place leaves every output of an
+// earlier run byte for byte, those moved before the failure included: Seacolor's and
+// Brinewise's files land all or none.
+TEST(OceanRuns, AFailedMoveKeepsTheEarlierOutputs) {
+    namespace fs = std::filesystem;
+    OceanScene s;
+    const std::string stack = ImportStack(s);
+    constexpr std::array<bool, 8> kAllBands = {true, true, true, true, true, true, true, true};
+    const struct {
+        const char* what;
+        std::string blocked;  // a folder takes its place in the second run
+        std::function<RunOutcome()> run;
+    } cases[] = {
+        {"Seacolor's band stack after its side files", s.base + ".tif",
+         [&] { return ImportProduct({s.product, s.out, kAllBands}); }},
+        {"Brinewise's suspended matter after its chlorophyll", "sus_" + s.base + ".tif",
+         [&] { return ComputeFromImage({stack, s.wind, s.out, kAll, {}}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(s.out);
+        fs::create_directory(s.out);
+        ASSERT_TRUE(c.run().ok);
+        std::map<std::string, std::string> earlier;
+        for (const std::string& name : fixture::Listing(s.out)) {
+            if (name == c.blocked) continue;
+            earlier[name] = "the earlier run's " + name;
+            sky::testing::writeFile(s.Out(name), earlier[name]);
+        }
+        ASSERT_GE(earlier.size(), 3u);
+        fs::remove(s.Out(c.blocked));
+        fs::create_directory(s.Out(c.blocked));
+        const RunOutcome outcome = c.run();
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.message, s.Out(c.blocked) + "\ncannot be written\nExiting");
+        EXPECT_EQ(outcome.detail, "Is a directory");
+        std::set<std::string> names{c.blocked};
+        for (const auto& [name, text] : earlier) {
+            EXPECT_EQ(sky::testing::readFile(s.Out(name)), text) << name;
+            names.insert(name);
+        }
+        EXPECT_EQ(fixture::Listing(s.out), names);
+    }
 }
 
 // The reason a file cannot be written is given beside its name: a full disk while the

@@ -10,6 +10,12 @@ namespace alignor {
 
 std::string FormatPixelSize(double size) { return FormatFixed(size, 4); }
 
+int GridCount(double quotient) {
+    constexpr double kWholeWithin = 1e-6;
+    const double whole = std::round(quotient);
+    return std::fabs(quotient - whole) < kWholeWithin ? TruncateToInt(whole) : TruncateToInt(quotient);
+}
+
 platform::PointD ReferencePixelCentre(const ReferenceGeo& ref, double pixel, double line) {
     const double x = pixel + 0.5, y = line + 0.5;
     if (!ref.MapOriented()) return {x, y};
@@ -93,9 +99,9 @@ Geometry ComputeGeometry(const GeometryInput& in) {
         v.ulx = minX, v.uly = minY, v.lrx = maxX, v.lry = maxY;
     }
     v.sizeX = v.sizeY = FormatPixelSize(width > 0 ? (maxX - minX) / width : 0.0);
-    v.pixels = TruncateToInt(width);
+    v.pixels = GridCount(width);
     const double sizeY = LeadingReal(v.sizeY);
-    v.lines = sizeY != 0.0 ? TruncateToInt((maxY - minY) / sizeY) : 0;
+    v.lines = sizeY != 0.0 ? GridCount((maxY - minY) / sizeY) : 0;
     v.ulE = v.ulx, v.ulN = v.uly, v.lrE = v.lrx, v.lrN = v.lry;
 
     const auto inverse = Fit(in.gcps, g.order, false);
@@ -124,12 +130,12 @@ void DeriveLowerRightX(GridValues& g) { g.lrE = g.lrx = g.ulx + LeadingReal(g.si
 void DeriveLowerRightY(GridValues& g) { g.lrN = g.lry = Southward(g, LeadingReal(g.sizeY) * g.lines); }
 void DerivePixels(GridValues& g) {
     const double size = LeadingReal(g.sizeX);
-    if (size != 0.0) g.pixels = TruncateToInt((g.lrx - g.ulx) / size);
+    if (size != 0.0) g.pixels = GridCount((g.lrx - g.ulx) / size);
 }
 void DeriveLines(GridValues& g, bool absolute) {
     const double size = LeadingReal(g.sizeY);
     const double extent = absolute ? std::fabs(g.uly - g.lry) : NorthExtent(g);
-    if (size != 0.0) g.lines = TruncateToInt(extent / size);
+    if (size != 0.0) g.lines = GridCount(extent / size);
 }
 
 }  // namespace

@@ -17,6 +17,12 @@ namespace alignor {
 // The pixel size texts: "%-.4lf".
 std::string FormatPixelSize(double size);
 
+// A count of output pixels or lines from an extent over a pixel size: truncated toward
+// zero, except that one within a millionth of a whole number is that number. A size
+// shown to four places divides its own grid's extent a hair short of the count, and
+// truncating that would drop the last line or column.
+int GridCount(double quotient);
+
 // The values of the "Georeferencing Information" group.
 struct GridValues {
     double ulx = 0.0, uly = 0.0, lrx = 0.0, lry = 0.0;  // working bounds

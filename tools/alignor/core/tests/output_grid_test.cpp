@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 using namespace alignor;
 
@@ -128,6 +129,52 @@ TEST(OutputGrid, ExactTableGivesTheReferenceGrid) {
         EXPECT_NEAR(g.grid.lrx, right, 1e-6) << ref.x0;
         EXPECT_NEAR(g.grid.lry, bottom, 1e-6) << ref.x0;
         EXPECT_EQ(g.grid.pixels, 120) << ref.x0;
+    }
+}
+
+// A count a hair short of a whole number (a size shown to four places dividing its
+// own grid's extent) is that number; anything further off still truncates.
+TEST(OutputGrid, CountsWithinAMillionthOfAWholeNumberAreThatNumber) {
+    const struct {
+        double quotient;
+        int count;
+    } cases[] = {
+        {351.99999999, 352}, {352.0000001, 352},  {351.9999, 351}, {351.999998, 351}, {351.5, 351},
+        {352.0, 352},        {0.9999999999, 1},   {0.0, 0},        {0.4, 0},          {-2.99999999, -3},
+        {-2.5, -2},          {1e12, INT32_MAX},   {NAN, 0},        {INFINITY, INT32_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GridCount(c.quotient), c.count) << c.quotient;
+}
+
+// A 349 x 352 scene of 28.49999999927 m pixels registered onto a reference on its own
+// grid: the size shows 28.5000, and 352 x 28.49999999927 / 28.5 falls just short of
+// 352. Every way of deriving the lines keeps the last one, and the pixels too.
+TEST(OutputGrid, ASameGridRegistrationKeepsTheLastLine) {
+    const double size = 28.49999999927;
+    const ReferenceGeo ref{400000, 2100000, size, size, 1};
+    std::vector<Gcp> table;
+    for (int i = 0; i < 6; ++i) {
+        const double p = 20 + 150 * (i % 3) + 7 * i, l = 30 + 280 * (i / 3) + 5 * (i % 2);
+        table.push_back({i + 1, p, l, p, l});
+    }
+    GeometryInput in;
+    in.gcps = ConvertReferenceColumns(table, ref);
+    in.order = 1;
+    in.inputCols = 349, in.inputRows = 352;
+    in.reference = ref;
+    const Geometry g = ComputeGeometry(in);
+    ASSERT_TRUE(g.inverse.Computed());
+    EXPECT_EQ(g.grid.sizeY, "28.5000");
+    EXPECT_LT((g.grid.uly - g.grid.lry) / 28.5, 352.0);  // what truncation would cut to 351
+    EXPECT_EQ(g.grid.pixels, 349);
+    EXPECT_EQ(g.grid.lines, 352);
+    // The bounds and resolution mode derives the counts again from any edit.
+    for (GridEdit edit : {GridEdit::LowerRightN, GridEdit::SizeY, GridEdit::LowerRightE, GridEdit::SizeX}) {
+        GridValues v = g.grid;
+        v.pixels = v.lines = 0;
+        ApplyKillFocus(v, edit, kBoundsAndResolution);
+        const bool north = edit == GridEdit::LowerRightN || edit == GridEdit::SizeY;
+        EXPECT_EQ(north ? v.lines : v.pixels, north ? 352 : 349) << int(edit);
     }
 }
 
