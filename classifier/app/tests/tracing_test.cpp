@@ -131,7 +131,8 @@ TEST_F(TracingTest, ATriangleWritesItsPixelsAndABoxReachingTheClosingClick) {
 TEST_F(TracingTest, AJpegYCbCrSceneSamplesGdalsColours) {
     if (!fixture::gdal::Have()) GTEST_SKIP() << "gdal-bin is not installed";
     const std::string path = dir.file("ycbcr.tif");
-    ASSERT_TRUE(fixture::gdal::Translate(dir.file("scene.tif"), path, {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR"}));
+    ASSERT_TRUE(fixture::gdal::Translate(dir.file("scene.tif"), path,
+                                         {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR"}));
     const auto rgb = fixture::gdal::Samples(path, dir.file("gdal.bip"));
     ASSERT_TRUE(rgb && rgb->size() == 300u * 200u * 3u);
     OpenScene(path);

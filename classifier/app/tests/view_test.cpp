@@ -495,7 +495,9 @@ TEST_F(ViewTest, AJpegYCbCrSceneShowsGdalsColours) {
     ASSERT_TRUE(fixture::gdal::Translate(source, path, {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR"}));
     const auto rgb = fixture::gdal::Samples(path, dir.file("gdal.bip"));
     ASSERT_TRUE(rgb && rgb->size() == 300u * 200u * 3u);
-    const auto gdal = [&](int band, int row, int column) { return int((*rgb)[(std::size_t(row) * 300 + column) * 3 + band]); };
+    const auto gdal = [&](int band, int row, int column) {
+        return int((*rgb)[(std::size_t(row) * 300 + column) * 3 + band]);
+    };
     OpenScene(path);
     ASSERT_TRUE(View().m_drawn) << ui.lastText();
     EXPECT_TRUE(ui.messages.empty()) << ui.lastText();

@@ -315,7 +315,8 @@ TEST_F(GeoTiffTest, JpegYCbCrReadsAsGdalsRgb) {
     r.bands = 3;
     r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double((b * 70 + row * 3 + c * 2) % 200 + 20); };
     const std::string source = Write(r, "source.tif");
-    const std::vector<std::string> layouts[] = {{}, {"-co", "TILED=YES", "-co", "BLOCKXSIZE=64", "-co", "BLOCKYSIZE=32"}};
+    const std::vector<std::string> layouts[] = {
+        {}, {"-co", "TILED=YES", "-co", "BLOCKXSIZE=64", "-co", "BLOCKYSIZE=32"}};
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.empty() ? "strips" : "tiles");
         std::vector<std::string> options = {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR"};
@@ -331,7 +332,8 @@ TEST_F(GeoTiffTest, JpegYCbCrReadsAsGdalsRgb) {
         const auto pixels = WalkPixels(f);
         for (std::size_t i = 0; i < pixels.size(); ++i)
             for (int b = 0; b < 3; ++b)
-                ASSERT_EQ(pixels[i][b], (*rgb)[i * 3 + b]) << "band " << b + 1 << " at " << i % r.cols << "," << i / r.cols;
+                ASSERT_EQ(pixels[i][b], (*rgb)[i * 3 + b])
+                    << "band " << b + 1 << " at " << i % r.cols << "," << i / r.cols;
     }
     EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
