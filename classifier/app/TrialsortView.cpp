@@ -136,10 +136,10 @@ void CTrialsortView::OnDraw(QPainter& dc) {
     }
     if (!m_loaded || !m_drawn) {
         dc.fillRect(QRect(GetScrollPosition(), GetClientSize()), kPlaceholder);
-        if (m_loaded && !m_firstDrawPending) {
+        if (m_loaded && !m_firstDrawAsked) {
             // The scene is read outside the paint event, whose progress window
             // would otherwise paint into it.
-            m_firstDrawPending = true;
+            m_firstDrawAsked = true;
             QTimer::singleShot(0, this, [this] { DrawScene(); });
         }
         return;
@@ -168,7 +168,7 @@ void CTrialsortView::OnDraw(QPainter& dc) {
 }
 
 void CTrialsortView::DrawScene() {
-    m_firstDrawPending = false;
+    m_firstDrawAsked = true;
     if (!m_loaded || m_drawn || !m_scene) return;
     m_crossShown = false;
     const std::uint16_t photometric = m_scene->m_input.m_photometric;
@@ -256,6 +256,7 @@ void CTrialsortView::OnFileOpen() {
     std::unique_ptr<CGeoTiffScene> previous = std::move(m_scene);
     m_scene = std::move(scene);
     m_drawn = false;
+    m_firstDrawAsked = false;
     m_loaded = true;
     g_boxShown = false;
     m_tasksLaidOut = false;

@@ -44,7 +44,7 @@ public:
 
     void OnInitialUpdate() override;
     void OnDraw(QPainter& dc) override;
-    // The first paint of a scene: load and draw it.
+    // The first paint of a scene: load and draw it (asked for once a scene).
     void DrawScene();
 
     // Commands.
@@ -130,5 +130,7 @@ private:
     QLabel* m_statusPane = nullptr;
     Presentation m_presentation = Presentation::Normal;
     std::vector<SamplePixel> m_samplePixels;
-    bool m_firstDrawPending = false;
+    // The scene's first draw was asked for: once for each scene, whatever it gives, so
+    // a draw that declines is never asked for again by the repaint it brings.
+    bool m_firstDrawAsked = false;
 };

@@ -41,6 +41,21 @@ std::string DegreesMinutes(double value) {
     return (negative ? "-" : "") + std::to_string(d) + kDegree + std::to_string(m) + "'";
 }
 
+// What a photometric interpretation the scene cannot be shown in is called.
+std::string PhotometricName(std::uint16_t photometric) {
+    switch (photometric) {
+    case PHOTOMETRIC_MASK: return "transparency mask";
+    case PHOTOMETRIC_SEPARATED: return "separated, such as CMYK";
+    case PHOTOMETRIC_YCBCR: return "YCbCr, not JPEG-compressed";
+    case PHOTOMETRIC_CIELAB: return "CIE L*a*b*";
+    case PHOTOMETRIC_ICCLAB: return "ICC L*a*b*";
+    case PHOTOMETRIC_ITULAB: return "ITU L*a*b*";
+    case PHOTOMETRIC_LOGL: return "LogL";
+    case PHOTOMETRIC_LOGLUV: return "LogLuv";
+    default: return "unknown";
+    }
+}
+
 }  // namespace
 
 std::string PositionText(double pixelSizeX, double pixelSizeY, double x, double y, long long rasterX,
@@ -74,7 +89,7 @@ void CGeoTiffFile::Close() {
 }
 
 bool CGeoTiffFile::ReadHeader() {
-    if (!m_open || !m_scan.ReadHeader(classifier::SignedSamples::Refused)) return false;
+    if (!m_open || !ShowablePhotometric() || !m_scan.ReadHeader(classifier::SignedSamples::Refused)) return false;
     const classifier::ScanHeader& h = m_scan.Header();
     m_rows = h.rows;
     m_columns = h.columns;
@@ -88,6 +103,19 @@ bool CGeoTiffFile::ReadHeader() {
     m_pixelSizeY = PixelSize(h.scaleY);
     ReadProjection();
     return true;
+}
+
+// The view draws grey, RGB and palette samples only: a scene of any other kind would
+// stay grey, so it is refused before anything is read.
+bool CGeoTiffFile::ShowablePhotometric() {
+    TIFF* tif = m_scan.Tiff();
+    std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (photometric <= PHOTOMETRIC_PALETTE || raster::ReadsYCbCrAsRgb(tif)) return true;
+    return classifier::RefuseFile("File Type is not Proper", m_path,
+                                  "photometric interpretation " + std::to_string(photometric) + " (" +
+                                      PhotometricName(photometric) +
+                                      ") cannot be shown: grey, RGB, palette and JPEG-compressed YCbCr are taken");
 }
 
 void CGeoTiffFile::ReadProjection() {

@@ -33,7 +33,8 @@ public:
     CGeoTiffFile& operator=(const CGeoTiffFile&) = delete;
 
     bool Open();
-    // Refuses signed samples, sizes the file cannot back and a file cut short.
+    // Refuses signed samples, sizes the file cannot back, a file cut short and a
+    // photometric interpretation other than grey, RGB (JPEG YCbCr reads as RGB) or palette.
     bool ReadHeader();
     void Close();
     // Image row `row` of plane m_currentSample into buffer (LineBytes() bytes): 1 when
@@ -103,6 +104,7 @@ public:
     std::string m_positionText;
 
 private:
+    bool ShowablePhotometric();
     void ReadProjection();
     void ReadProjectionByCode(GTIF* gtif);
 

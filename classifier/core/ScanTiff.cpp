@@ -130,6 +130,8 @@ bool CScanInput::ReadHeader(SignedSamples signedSamples) {
     }
     h.photometric = 0;
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &h.photometric);
+    // Read through libtiff's conversion, the samples are red, green and blue.
+    if (raster::ReadsYCbCrAsRgb(tif)) h.photometric = PHOTOMETRIC_RGB;
     ReadGeoreference();
     return true;
 }

@@ -37,7 +37,7 @@ struct ScanHeader {
     std::uint8_t bits = 0;
     std::uint16_t planar = 0;  // 1 samples together, 2 a plane per band
     std::uint8_t planes = 0;   // scanlines that make one row: 1, or the bands
-    std::uint16_t photometric = 0;
+    std::uint16_t photometric = 0;  // as the samples read: JPEG YCbCr reads as RGB (2)
     raster::SampleKind kind = raster::SampleKind::UInt8;
     // Model X and Y of the first tie point (0 without one) and the pixel scale as the
     // file has it (0 without one).

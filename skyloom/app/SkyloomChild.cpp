@@ -192,7 +192,9 @@ int CSkyloomChild::LoadWindow() {
         m_bLoaded = 1;
         doc->m_state.bFullResLoaded = 1;
         if (m_bStretchActive) ApplyStretch();
-    } else if (result == -1) {
+    } else {
+        // Failed, or no reader for the caption: the repaint that follows must not ask
+        // for the read again; a reload or new bands do.
         m_bReadFailed = true;
     }
     return 1;

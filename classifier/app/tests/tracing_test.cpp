@@ -7,6 +7,7 @@
 #include "classifier/app/tests/SortwellFixture.h"
 
 #include "platform/gui/GridControl.h"
+#include "raster/tests/GdalFiles.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -124,6 +125,32 @@ TEST_F(TracingTest, ATriangleWritesItsPixelsAndABoxReachingTheClosingClick) {
     // The area is filled on the window in the class colour.
     ASSERT_EQ(window->Fills().size(), 1u);
     EXPECT_EQ(window->grab().toImage().pixelColor(6, 5), QColor(0, 0, 255));
+}
+
+// A JPEG-compressed YCbCr scene gives its training samples GDAL's red, green and blue.
+TEST_F(TracingTest, AJpegYCbCrSceneSamplesGdalsColours) {
+    if (!fixture::gdal::Have()) GTEST_SKIP() << "gdal-bin is not installed";
+    const std::string path = dir.file("ycbcr.tif");
+    ASSERT_TRUE(fixture::gdal::Translate(dir.file("scene.tif"), path,
+                                         {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR"}));
+    const auto rgb = fixture::gdal::Samples(path, dir.file("gdal.bip"));
+    ASSERT_TRUE(rgb && rgb->size() == 300u * 200u * 3u);
+    OpenScene(path);
+    ASSERT_TRUE(View().m_drawn) << ui.lastText();
+    ui.answerDialogs({dir.file("ycbcr.sam")});
+    dlg->OnNewSampleFile();
+    NewClass("FOREST", 7, platform::RGB(0, 160, 0));
+    View().OnEnableFullResolution();
+    TraceMode(1030);
+    for (QPoint p : {QPoint(3, 4), QPoint(30, 6), QPoint(12, 25)}) window->OnLButtonDown(p);
+    window->OnRButtonDown({12, 25});
+    const auto areas = AreasOf(Scene().m_sampleFile);
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_GT(areas[0].records.size(), 100u);
+    for (const auto& [at, v] : areas[0].records)
+        for (int b = 0; b < 3; ++b)
+            ASSERT_EQ(v[b], (*rgb)[(std::size_t(at.second) * 300 + at.first) * 3 + b])
+                << "band " << b + 1 << " at " << at.first << "," << at.second;
 }
 
 TEST_F(TracingTest, ZoomPanAndTheBoxPositionMapAClick) {

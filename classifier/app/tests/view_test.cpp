@@ -12,7 +12,9 @@
 #include "platform/gui/CommandActions.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
+#include "raster/tests/GdalFiles.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -412,14 +414,110 @@ TEST_F(ViewTest, SamplesOverTheImageAndOnBlack) {
     EXPECT_NE(Screen(View()).pixel(1, 7), qRgb(255, 0, 255));
 }
 
-TEST_F(ViewTest, AnImageOfAnotherPhotometricStaysGrey) {
-    fixture::TiffRecipe r = StripedScene(40, 30, 3);
-    r.photometric = 5;  // separated (CMYK-like)
-    OpenScene(WriteScene("cmyk.tif", r));
-    EXPECT_TRUE(View().m_loaded);
-    EXPECT_FALSE(View().m_drawn);
-    EXPECT_TRUE(ui.messages.empty());
+// Paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// The event loop run as the program runs it, for a while.
+void RunEvents(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The first paint of a scene asks for its draw once: a draw that declines, or one
+// done, brings one repaint and no more, so the program idles.
+TEST_F(ViewTest, TheFirstDrawIsAskedForOnce) {
+    for (bool declines : {false, true}) {
+        SCOPED_TRACE(declines ? "a draw that declines" : "a draw done");
+        const std::string path = WriteScene(declines ? "declines.tif" : "drawn.tif", StripedScene(300, 200));
+        dialogs.Then([this, path](QDialog& d) {
+            ui.answerDialogs({path});
+            Click(d, "1061");
+            Click(d, "1");
+        });
+        View().OnFileOpen();
+        ASSERT_TRUE(View().m_loaded);
+        if (declines) Scene().m_input.m_photometric = PHOTOMETRIC_SEPARATED;
+        PaintCounter counter(View().viewport());
+        RunEvents(400);
+        EXPECT_EQ(View().m_drawn, !declines);
+        EXPECT_GE(counter.paints, 1);
+        EXPECT_LE(counter.paints, 4);
+        const int settled = counter.paints;
+        RunEvents(200);
+        EXPECT_EQ(counter.paints, settled);
+    }
+}
+
+// What the view cannot draw is refused when it is picked in Open Image, or opened by
+// a typed path, named; the view stays as it was.
+TEST_F(ViewTest, APhotometricItCannotShowIsRefusedWhenOpened) {
+    fixture::TiffRecipe r = StripedScene(40, 30, 4);
+    r.photometric = PHOTOMETRIC_SEPARATED;
+    const std::string cmyk = WriteScene("cmyk.tif", r);
+    const std::string told = cmyk + "\nphotometric interpretation 5 (separated, such as CMYK) cannot be shown: "
+                                    "grey, RGB, palette and JPEG-compressed YCbCr are taken";
+    OpenScene(cmyk);  // browsed: refused in the dialog, which then has no file to load
+    EXPECT_FALSE(View().m_loaded);
+    EXPECT_EQ(View().Scene(), nullptr);
+    ASSERT_EQ(ui.texts(), (std::vector<std::string>{"File Type is not Proper", "Input File"}));
+    EXPECT_EQ(ui.messages[0].detail, told);
     EXPECT_EQ(Screen(View()).pixel(5, 5), qRgb(120, 120, 120));
+    OpenSmallScene();
+    CGeoTiffScene* scene = View().Scene();
+    ui.messages.clear();
+    dialogs.Then([&](QDialog& d) {
+        Child<QLineEdit>(d, "1058")->setText(QString::fromStdString(cmyk));
+        for (const char* box : {"1067", "1068", "1069"}) Child<QLineEdit>(d, box)->setText("1");
+        Click(d, "1");
+    });
+    View().OnFileOpen();
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"File Type is not Proper"});
+    EXPECT_EQ(ui.messages[0].detail, told);
+    EXPECT_EQ(View().Scene(), scene);
+    EXPECT_TRUE(View().m_drawn);
+}
+
+// A JPEG-compressed YCbCr scene as GDAL writes it shows GDAL's red, green and blue:
+// the image, the values table and the pixels a stretch draws.
+TEST_F(ViewTest, AJpegYCbCrSceneShowsGdalsColours) {
+    if (!fixture::gdal::Have()) GTEST_SKIP() << "gdal-bin is not installed";
+    const std::string source = WriteScene("source.tif", StripedScene(300, 200, 3));
+    const std::string path = dir.file("ycbcr.tif");
+    ASSERT_TRUE(fixture::gdal::Translate(source, path, {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR"}));
+    const auto rgb = fixture::gdal::Samples(path, dir.file("gdal.bip"));
+    ASSERT_TRUE(rgb && rgb->size() == 300u * 200u * 3u);
+    const auto gdal = [&](int band, int row, int column) {
+        return int((*rgb)[(std::size_t(row) * 300 + column) * 3 + band]);
+    };
+    OpenScene(path);
+    ASSERT_TRUE(View().m_drawn) << ui.lastText();
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+    ASSERT_EQ(g_displayStep, 1);
+    View().OnRaw();
+    for (QPoint p : {QPoint(10, 10), QPoint(120, 77), QPoint(299, 199)}) {
+        const QRgb shown = Scene().m_bitmap.pixel(p);
+        EXPECT_EQ(qRed(shown), gdal(0, p.y(), p.x())) << p.x() << "," << p.y();
+        EXPECT_EQ(qGreen(shown), gdal(1, p.y(), p.x()));
+        EXPECT_EQ(qBlue(shown), gdal(2, p.y(), p.x()));
+    }
+    View().OnLButtonDown({150, 100});
+    View().OnShowValues();
+    EXPECT_TRUE(Scene().m_numericDlg->isVisible());
+    for (int band = 0; band < 3; ++band)
+        for (int dr = -3; dr <= 3; ++dr)
+            for (int dc = -3; dc <= 3; ++dc)
+                EXPECT_EQ(Scene().m_numericDlg->Grid(band)->textMatrix(3 + dr, 3 + dc),
+                          std::to_string(gdal(band, 100 + dr, 150 + dc)))
+                    << "band " << band + 1 << " at " << 150 + dc << "," << 100 + dr;
 }
 
 TEST_F(ViewTest, ANewSceneReplacesTheOldOneEverywhere) {

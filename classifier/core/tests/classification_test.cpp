@@ -2,6 +2,7 @@
 #include "classifier/core/SampleFile.h"
 #include "platform/testing/Programs.h"
 #include "classifier/core/tests/SampleFixture.h"
+#include "raster/tests/GdalFiles.h"
 #include "raster/tests/TiffFixture.h"
 
 #include "platform/testing/ScriptedUi.h"
@@ -459,6 +460,60 @@ TEST_F(ClassificationTest, GdalSeesThePaletteImageWithItsGeoreference) {
                                  "Color Table (RGB with 256 entries)", "  0: 0,0,0,255", "  1: 10,20,30,255",
                                  "  3: 30,60,90,255", "  4: 255,255,255,255", "Type=Byte", "WGS 84 / UTM zone 43N"})
         EXPECT_NE(info->find(expected), std::string::npos) << expected << "\n" << *info;
+}
+
+// A JPEG-compressed YCbCr scene is classified on the red, green and blue GDAL decodes
+// from it: the same map as GDAL's uncompressed copy of it gives.
+TEST_F(ClassificationTest, AJpegYCbCrSceneIsClassifiedOnGdalsRgb) {
+    if (!fixture::gdal::Have()) GTEST_SKIP() << "gdal-bin is not installed";
+    fixture::TiffRecipe r;
+    r.cols = 48;
+    r.rows = 40;
+    r.bands = 3;
+    // Blocks near the three classes' means, and a ramp between them.
+    r.value = [](int b, std::uint32_t row, std::uint32_t c) {
+        const int block = int((row / 8 + c / 8) % 4);
+        const double means[4][2] = {{11, 12}, {53, 82}, {125, 105}, {90, 60}};
+        return b == 2 ? double((row * 5 + c * 3) % 200) : means[block][b] + double((row + c) % 7) - 3.0;
+    };
+    const std::string source = dir.file("source.tif");
+    ASSERT_TRUE(fixture::writeTiff(source, r));
+    ASSERT_TRUE(fixture::gdal::Translate(source, scene, {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR"}));
+    const std::string decoded = dir.file("decoded.tif");
+    ASSERT_TRUE(fixture::gdal::Translate(scene, decoded, {"-co", "COMPRESS=NONE"}));
+    fixture::SampleScene three;
+    three.bands = 3;
+    three.rows = r.rows;
+    three.columns = r.cols;
+    // Six samples a class about its mean, enough for a covariance of three bands.
+    const auto around = [](std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+        std::vector<std::vector<std::uint16_t>> v;
+        for (int i = 0; i < 6; ++i)
+            v.push_back({std::uint16_t(a + i % 3), std::uint16_t(b + (i * 2) % 5), std::uint16_t(c + i * 17 % 40)});
+        return v;
+    };
+    sky::testing::writeFile(samples, fixture::SampleFileBytes(three, {AreaOf(1, "WATER", around(10, 10, 40), 0),
+                                                                      AreaOf(2, "FOREST", around(51, 80, 60), 1),
+                                                                      AreaOf(3, "SOIL", around(124, 103, 90), 2)}));
+    for (ClassifyRule rule : {ClassifyRule::MinimumDistance, ClassifyRule::MaximumLikelihood}) {
+        classifier::ClassifyRequest q = Request(rule);
+        q.bands = {0, 1, 2};
+        ASSERT_TRUE(classifier::ClassifyScene(q)) << ui.lastText();
+        const std::vector<int> map = Map();
+        q.scenePath = decoded;
+        q.outputPath = dir.file("decoded-classes.tif");
+        q.reportPath = dir.file("decoded-report.txt");
+        ASSERT_TRUE(classifier::ClassifyScene(q)) << ui.lastText();
+        ASSERT_EQ(map.size(), 48u * 40u);
+        EXPECT_EQ(map, [&] {
+            std::vector<int> m;
+            const auto image = fixture::readImage(q.outputPath);
+            for (std::uint32_t row = 0; image && row < image->rows; ++row)
+                for (std::uint32_t c = 0; c < image->cols; ++c) m.push_back(int(image->at(0, row, c)));
+            return m;
+        }());
+        EXPECT_GT(std::count(map.begin(), map.end(), 2), 0);  // a class is found, not just none
+    }
 }
 
 }  // namespace

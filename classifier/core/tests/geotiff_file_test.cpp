@@ -92,6 +92,21 @@ TEST_F(GeoTiffTest, RefusalsAndTheirTexts) {
     bands.separate = true;
     const std::string sequential = fixture::BuildPlainTiff(bands);
     sky::testing::writeFile(dir.file("cutband.tif"), sequential.substr(0, sequential.size() - 12 * 20));
+    // Kinds of samples the view cannot draw.
+    const auto photometric = [&](const char* name, std::uint16_t value, std::uint16_t samples) {
+        TiffRecipe r;
+        r.cols = 8;
+        r.rows = 4;
+        r.bands = samples;
+        r.photometric = value;
+        return Write(r, name);
+    };
+    // 8 x 4 pixels of YCbCr, not subsampled (so every row reads whole), uncompressed.
+    sky::testing::writeFile(dir.file("ycbcr.tif"),
+                            fixture::BuildTiff({{256, 4, {8}}, {257, 4, {4}}, {258, 3, {8, 8, 8}}, {259, 3, {1}},
+                                                {262, 3, {6}}, {273, 4, {0}}, {277, 3, {3}}, {278, 4, {4}},
+                                                {279, 4, {96}}, {284, 3, {1}}, {530, 3, {1, 1}}},
+                                               std::string(96, '\x40')));
     struct Case {
         const char* name;
         std::string path;
@@ -99,6 +114,13 @@ TEST_F(GeoTiffTest, RefusalsAndTheirTexts) {
         const char* reason;  // in the detail, after the path
     };
     const Case cases[] = {
+        {"CMYK", photometric("cmyk.tif", PHOTOMETRIC_SEPARATED, 4), "File Type is not Proper",
+         "photometric interpretation 5 (separated, such as CMYK) cannot be shown: grey, RGB, palette and "
+         "JPEG-compressed YCbCr are taken"},
+        {"CIE L*a*b*", photometric("lab.tif", PHOTOMETRIC_CIELAB, 3), "File Type is not Proper",
+         "photometric interpretation 8 (CIE L*a*b*) cannot be shown"},
+        {"YCbCr uncompressed", dir.file("ycbcr.tif"), "File Type is not Proper",
+         "photometric interpretation 6 (YCbCr, not JPEG-compressed) cannot be shown"},
         {"no name", "", "File Name is not valid", ""},
         {"missing", dir.file("missing.tif"), "File Can't be open", "No such file"},
         {"a folder", dir.path().string(), "File Can't be open", "folder"},
@@ -279,6 +301,39 @@ TEST_F(GeoTiffTest, GdalMasksOfEveryCodecReadAsGdalReadsThem) {
                 ASSERT_EQ(fixture::load(line.data() + c * (m.bits / 8), m.bits, SAMPLEFORMAT_UINT), m.At(r, c))
                     << m.name << " row " << r << " column " << c;
         }
+    }
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
+// JPEG-compressed YCbCr, as GDAL writes RGB with JPEG (strips, and tiles as in a
+// COG), reads as GDAL's red, green and blue.
+TEST_F(GeoTiffTest, JpegYCbCrReadsAsGdalsRgb) {
+    if (!fixture::gdal::Have()) GTEST_SKIP() << "gdal-bin is not installed";
+    TiffRecipe r;
+    r.cols = 203;  // neither a whole number of tiles nor of JPEG blocks
+    r.rows = 77;
+    r.bands = 3;
+    r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double((b * 70 + row * 3 + c * 2) % 200 + 20); };
+    const std::string source = Write(r, "source.tif");
+    const std::vector<std::string> layouts[] = {
+        {}, {"-co", "TILED=YES", "-co", "BLOCKXSIZE=64", "-co", "BLOCKYSIZE=32"}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.empty() ? "strips" : "tiles");
+        std::vector<std::string> options = {"-co", "COMPRESS=JPEG", "-co", "PHOTOMETRIC=YCBCR"};
+        options.insert(options.end(), layout.begin(), layout.end());
+        const std::string path = dir.file(layout.empty() ? "strips.tif" : "tiles.tif");
+        ASSERT_TRUE(fixture::gdal::Translate(source, path, options));
+        const auto rgb = fixture::gdal::Samples(path, dir.file("gdal.bip"));
+        ASSERT_TRUE(rgb && rgb->size() == std::size_t(r.cols) * r.rows * 3);
+        CGeoTiffFile f;
+        ASSERT_TRUE(OpenAndRead(f, path)) << ui.lastText();
+        EXPECT_EQ(f.m_photometric, PHOTOMETRIC_RGB);
+        EXPECT_EQ(f.m_samplesPerPixel, 3);
+        const auto pixels = WalkPixels(f);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            for (int b = 0; b < 3; ++b)
+                ASSERT_EQ(pixels[i][b], (*rgb)[i * 3 + b])
+                    << "band " << b + 1 << " at " << i % r.cols << "," << i / r.cols;
     }
     EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QPrinter>
@@ -350,12 +351,33 @@ TEST_F(FullResView, UnopenableFileGivesMinusOneAndItsMessageOnce) {
     EXPECT_EQ(ui.lastText(), "failure in makegeo\n");
 }
 
+// The paints a widget gets while the event loop runs as the program runs it.
+int PaintsWhileRunning(QWidget* w, int ms) {
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    w->installEventFilter(&counter);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    w->removeEventFilter(&counter);
+    return counter.paints;
+}
+
+// A read that finds no reader is not asked for again by the repaint it brings: the
+// program idles.
 TEST_F(FullResView, CaptionsWithoutAReaderLeaveTheViewBlank) {
     for (const char* caption : {"tiff", "z9", "atc"}) {
         CSkyloomChild& v = Attach(dir.file("x.tiff"), caption, 100, 100, 3, 8, {50, 50});
         Paint();
         EXPECT_EQ(v.m_bLoaded, 0) << caption;
         EXPECT_EQ(doc->m_state.bFullResLoaded, 0) << caption;
+        v.viewport()->update();
+        EXPECT_LE(PaintsWhileRunning(v.viewport(), 300), 2) << caption;
     }
     EXPECT_TRUE(ui.texts().empty());
 }
