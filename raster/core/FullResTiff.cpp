@@ -37,10 +37,15 @@ struct Layout {
     int samples = 0;      // samples per pixel
     int bytes = 0;        // bytes of one sample: 1, 2 or 4
     int planar = PLANARCONFIG_CONTIG;
+    raster::SampleKind kind = raster::SampleKind::UInt8;
 };
 
-// The file's layout, or false when its samples are not 8, 16 or 32 bits wide.
+// The file's layout, or false when its samples are not 8, 16 or 32 bits wide or of no
+// kind the overview reads either.
 bool ReadLayout(TIFF* tif, Layout& l) {
+    const std::optional<raster::SampleKind> kind = raster::TiffLayout::Read(tif).kind;
+    if (!kind) return false;
+    l.kind = *kind;
     std::uint32_t w = 0, h = 0;
     std::uint16_t spp = 1, bps = 1, planar = PLANARCONFIG_CONTIG;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
@@ -56,23 +61,16 @@ bool ReadLayout(TIFF* tif, Layout& l) {
     return l.bytes != 0 && l.width > 0 && l.length > 0;
 }
 
-// One sample as a float: 8 and 16 bits as unsigned integers, 32 bits copied as an
-// IEEE real.
-float Sample(const std::uint8_t* data, std::int64_t index, int bytes) {
-    const std::uint8_t* p = data + index * bytes;
-    if (bytes == 1) return *p;
-    if (bytes == 2) {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    float f;
-    std::memcpy(&f, p, 4);
-    return f;
+// One sample as a float, taken by the file's sample format as the overview takes it,
+// so that signed elevations and their no-data read the same in both.
+float Sample(const std::uint8_t* data, std::int64_t index, raster::SampleKind kind) {
+    return raster::WithSampleType(kind, [&](auto t) {
+        return static_cast<float>(raster::LoadSample<decltype(t)>(data, static_cast<std::size_t>(index)));
+    });
 }
 
 // Opens the file and checks that the window and the displayed bands fit it.
-raster::TiffPtr OpenChecked(const Source& src, const Target& dst, Layout& layout, int& result) {
+raster::TiffPtr OpenChecked(const Source& src, Target& dst, Layout& layout, int& result) {
     result = -1;
     raster::TiffPtr tif = raster::OpenTiff(src.path, "r");
     if (!tif) {
@@ -88,6 +86,7 @@ raster::TiffPtr OpenChecked(const Source& src, const Target& dst, Layout& layout
         detail::Refuse(kBadBandMessage);
         return nullptr;
     }
+    dst.ranges.shown = raster::ShownSamples::Of(tif.get(), raster::TiffLayout::Read(tif.get()));
     result = 1;
     return tif;
 }
@@ -105,9 +104,9 @@ int ReadContiguous(raster::CTiffStriles& striles, const Layout& l, const Source&
         float* raw = dst.rawRows[j];
         for (int i = 0; i < WindowCols(dst); ++i) {
             const std::int64_t at = static_cast<std::int64_t>(dst.window.left + i) * s;
-            raw[3 * i] = Sample(line, at + src.redBand, l.bytes);
-            raw[3 * i + 1] = Sample(line, at + src.greenBand, l.bytes);
-            raw[3 * i + 2] = Sample(line, at + src.blueBand, l.bytes);
+            raw[3 * i] = Sample(line, at + src.redBand, l.kind);
+            raw[3 * i + 1] = Sample(line, at + src.greenBand, l.kind);
+            raw[3 * i + 2] = Sample(line, at + src.blueBand, l.kind);
             dst.ranges.UpdateRgbBandRange(raw[3 * i], raw[3 * i + 1], raw[3 * i + 2], src.redBand, src.greenBand,
                                           src.blueBand);
         }
@@ -128,7 +127,7 @@ int ReadSeparate(raster::CTiffStriles& striles, const Layout& l, const Source& s
                 return detail::Refuse(kOpenFailure);
             float* raw = dst.rawRows[j];
             for (int i = 0; i < WindowCols(dst); ++i) {
-                const float v = Sample(line, dst.window.left + i, l.bytes);
+                const float v = Sample(line, dst.window.left + i, l.kind);
                 for (int k = 0; k < 3; ++k)
                     if (shown[k] == g) raw[3 * i + k] = v;
                 dst.ranges.UpdateBandRange(v, g);
@@ -185,9 +184,9 @@ void TakeTile(const std::uint8_t* tile, int f, int g, int tw, int tl, const Layo
             const int i = col - w.left;
             if (i >= dst.size) break;
             const std::int64_t at = (static_cast<std::int64_t>(row - f) * tw + (col - g)) * l.samples;
-            raw[3 * i] = Sample(tile, at + src.redBand, l.bytes);
-            raw[3 * i + 1] = Sample(tile, at + src.greenBand, l.bytes);
-            raw[3 * i + 2] = Sample(tile, at + src.blueBand, l.bytes);
+            raw[3 * i] = Sample(tile, at + src.redBand, l.kind);
+            raw[3 * i + 1] = Sample(tile, at + src.greenBand, l.kind);
+            raw[3 * i + 2] = Sample(tile, at + src.blueBand, l.kind);
             dst.ranges.UpdateRgbBandRange(raw[3 * i], raw[3 * i + 1], raw[3 * i + 2], src.redBand, src.greenBand,
                                           src.blueBand);
         }

@@ -4,6 +4,7 @@
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
+#include "raster/tests/FillFixture.h"
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
@@ -388,60 +389,40 @@ TEST_F(TiffImages, StoringTheImageClosesTheRawFileAndKeepsTheTiffOpen) {
 
 }  // namespace
 
-// An elevation model with a border of fill: declared no-data, or NaN, leaves the
-// stretch to the relief, so every kind of sample shows the grey levels the 16-bit
-// file shows; fill shows 0.
+// Declared no-data, or NaN, leaves the stretch to the relief, so every kind of sample
+// shows the grey levels the 16-bit file shows, in the image and the overview; fill
+// shows 0.
 TEST_F(TiffImages, NoDataTakesNoPartInTheStretch) {
-    constexpr int kSide = 24;
-    const auto relief = [](std::uint32_t r, std::uint32_t c) { return double(((r - 1) * 13 + (c - 1) * 7) % 301); };
-    const auto border = [](std::uint32_t r, std::uint32_t c) { return r == 0 || c == 0 || r + 1 == kSide || c + 1 == kSide; };
-    const struct {
-        const char* name;
-        std::uint16_t bits, format;
-        const char* noData;
-        double fill;
-    } cases[] = {
-        {"int16, no-data -32768", 16, SAMPLEFORMAT_INT, "-32768", -32768.0},
-        {"float32, no-data -32768", 32, SAMPLEFORMAT_IEEEFP, "-32768", -32768.0},
-        {"float32, no-data above the relief", 32, SAMPLEFORMAT_IEEEFP, "3.4e+38", 3.4e38},
-        {"float32, NaN", 32, SAMPLEFORMAT_IEEEFP, "", NAN},
-        {"float32, no NaN, nothing declared", 32, SAMPLEFORMAT_IEEEFP, "", 0.0},
-    };
+    using fixture::kFillSide;
     state.mainViewWidth = 64;
     state.childViewWidth = 8;
-    std::vector<std::vector<int>> imageLevels, overviewLevels;
-    for (const auto& c : cases) {
+    std::vector<int> expected;
+    for (std::uint32_t r = 0; r < kFillSide; ++r)
+        for (std::uint32_t col = 0; col < kFillSide; ++col) expected.push_back(fixture::ReliefLevel(r, col));
+    std::vector<std::vector<int>> overviewLevels;
+    int n = 0;
+    for (const fixture::FillCase& c : fixture::kFillCases) {
         SCOPED_TRACE(c.name);
-        TiffRecipe s = Ramp(kSide, kSide, 1, c.bits, c.format);
-        s.noData = c.noData;
-        const double fill = c.fill;
-        s.value = [&](int, std::uint32_t r, std::uint32_t col) { return border(r, col) ? fill : relief(r, col); };
-        auto image = Open<CTiffImages>(Tiff(s, std::string(c.name).substr(0, 7) + ".tif"));
+        auto image = Open<CTiffImages>(Tiff(fixture::FillRecipe(c), "fill" + std::to_string(n++) + ".tif"));
         image->m_greenBand = image->m_blueBand = 1;
         ASSERT_TRUE(image->StoreImage()) << ui.lastText();
-        ASSERT_EQ(image->GetViewRows(), kSide);
-        ASSERT_EQ(image->GetViewCols(), kSide);
-        EXPECT_EQ(image->m_imageMax[0], 300.0);
+        ASSERT_EQ(image->GetViewRows(), int(kFillSide));
+        ASSERT_EQ(image->GetViewCols(), int(kFillSide));
+        EXPECT_EQ(image->m_imageMax[0], fixture::kReliefTop);
         if (c.bits == 32) EXPECT_EQ(image->m_imageMin[0], 0.0);
-        image->m_viewPoint = {0, 0};
-        ASSERT_TRUE(image->StoreView()) << ui.lastText();
-        std::vector<int> shown, expected, overview;
-        for (int r = 0; r < kSide; ++r)
-            for (int col = 0; col < kSide; ++col) {
-                shown.push_back(image->ImagePixel(r, col)[0]);
-                expected.push_back(border(r, col) ? 0 : int(relief(r, col) * 255.0 / 300.0));
-            }
+        std::vector<int> shown, overview;
+        for (std::uint32_t r = 0; r < kFillSide; ++r)
+            for (std::uint32_t col = 0; col < kFillSide; ++col) shown.push_back(image->ImagePixel(int(r), int(col))[0]);
         EXPECT_EQ(shown, expected);
         EXPECT_GT(std::set<int>(shown.begin(), shown.end()).size(), 200u);
+        image->m_viewPoint = {0, 0};
+        ASSERT_TRUE(image->StoreView()) << ui.lastText();
         for (int r = 0; r < image->m_overviewRows; ++r)
             for (int col = 0; col < image->m_overviewCols; ++col) overview.push_back(image->OverviewPixel(r, col)[0]);
         ASSERT_FALSE(overview.empty());
         EXPECT_EQ(overview.front(), 0);  // the corner is fill
-        imageLevels.push_back(shown);
         overviewLevels.push_back(overview);
     }
-    for (std::size_t i = 1; i < imageLevels.size(); ++i) {
-        EXPECT_EQ(imageLevels[i], imageLevels[0]) << cases[i].name;
-        EXPECT_EQ(overviewLevels[i], overviewLevels[0]) << cases[i].name;
-    }
+    for (std::size_t i = 1; i < overviewLevels.size(); ++i)
+        EXPECT_EQ(overviewLevels[i], overviewLevels[0]) << fixture::kFillCases[i].name;
 }
