@@ -5,7 +5,7 @@
 // are scaled per band by statistics that widen over the object's life:
 // 8- and 16-bit bands from 0 to their largest value (to 2^bits above 4096), other
 // bands from their smallest to their largest value; a band without range shows 0.
-// Samples that are no number or the declared no-data value take no part in the
+// Samples that are no number or the declared no-data value are left out of the
 // statistics and show 0.
 #include "raster/core/ShownSamples.h"
 #include "raster/core/TiffHandles.h"

@@ -597,7 +597,7 @@ TEST_F(FullResView, FiltersGoToTheOverviewOrFilterTheWindowsOwnRows) {
 
 // The window's own ranges leave declared no-data and NaN out as the overview's do:
 // every kind of sample shows the relief at the levels of the 16-bit file, fill 0.
-TEST_F(FullResView, NoDataTakesNoPartInTheWindowsStretch) {
+TEST_F(FullResView, NoDataIsLeftOutOfTheWindowsStretch) {
     using fixture::kFillSide;
     TempDir files;
     int n = 0;

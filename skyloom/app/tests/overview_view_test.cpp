@@ -796,7 +796,7 @@ TEST_F(Overview, Screenshot) {
 
 // Declared no-data, or NaN, leaves the band's range to the relief: every kind of
 // sample shows the levels of the 16-bit file, its fill 0.
-TEST_F(Overview, NoDataTakesNoPartInTheStretch) {
+TEST_F(Overview, NoDataIsLeftOutOfTheStretch) {
     using fixture::kFillSide;
     int n = 0;
     for (const fixture::FillCase& c : fixture::kFillCases) {

@@ -392,7 +392,7 @@ TEST_F(TiffImages, StoringTheImageClosesTheRawFileAndKeepsTheTiffOpen) {
 // Declared no-data, or NaN, leaves the stretch to the relief, so every kind of sample
 // shows the grey levels the 16-bit file shows, in the image and the overview; fill
 // shows 0.
-TEST_F(TiffImages, NoDataTakesNoPartInTheStretch) {
+TEST_F(TiffImages, NoDataIsLeftOutOfTheStretch) {
     using fixture::kFillSide;
     state.mainViewWidth = 64;
     state.childViewWidth = 8;
