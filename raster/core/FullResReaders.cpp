@@ -11,8 +11,7 @@ const char* const kBadBandMessage = "Try Reload Using Load Tool : Mem Handle Err
 
 void BandRanges::UpdateBandRange(double value, int band) const {
     if (!min || !max || band < 0 || band >= kMaxBands) return;
-    if (min[band] > value) min[band] = value;
-    if (!(value <= max[band])) max[band] = value;
+    shown.Widen(value, min[band], max[band]);
 }
 
 void BandRanges::UpdateRgbBandRange(double red, double green, double blue, int redBand, int greenBand,
@@ -21,9 +20,7 @@ void BandRanges::UpdateRgbBandRange(double red, double green, double blue, int r
     const double v[3] = {red, green, blue};
     const int b[3] = {redBand, greenBand, blueBand};
     for (int k = 0; k < 3; ++k)
-        if (b[k] >= 0 && b[k] < kMaxBands && min[b[k]] > v[k]) min[b[k]] = v[k];
-    for (int k = 0; k < 3; ++k)
-        if (b[k] >= 0 && b[k] < kMaxBands && !(v[k] <= max[b[k]])) max[b[k]] = v[k];
+        if (b[k] >= 0 && b[k] < kMaxBands) shown.Widen(v[k], min[b[k]], max[b[k]]);
 }
 
 int WindowRows(const Target& dst) { return std::max(0, std::min(dst.window.Height(), dst.size)); }

@@ -9,6 +9,7 @@
 // them afterwards); the BMP, JPEG and ".mrz" readers compute the display bytes
 // themselves (the float ".mrz" reader also keeps the raw values).
 #include "platform/core/Geometry.h"
+#include "raster/core/ShownSamples.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,10 +22,12 @@ constexpr int kMaxBands = 500;
 constexpr double kNoMinimum = 9999999999990000.0;
 constexpr double kNoMaximum = -9999999999900000.0;
 
-// The running minimum and maximum of every band over the values read.
+// The running minimum and maximum of every band over the values that count (no
+// NaN, nor the file's declared no-data value).
 struct BandRanges {
     double* min = nullptr;  // kMaxBands entries
     double* max = nullptr;
+    raster::ShownSamples shown;
 
     // A band outside 0 .. kMaxBands - 1 is not recorded.
     void UpdateBandRange(double value, int band) const;

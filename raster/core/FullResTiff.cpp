@@ -7,7 +7,6 @@
 #include "platform/core/Progress.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
-#include "raster/core/TiffSamples.h"
 #include "raster/core/TiffStriles.h"
 
 #include <tiffio.h>
@@ -37,40 +36,41 @@ struct Layout {
     int width = 0, length = 0;
     int samples = 0;      // samples per pixel
     int bytes = 0;        // bytes of one sample: 1, 2 or 4
-    raster::SampleKind kind = raster::SampleKind::UInt8;
     int planar = PLANARCONFIG_CONTIG;
+    raster::SampleKind kind = raster::SampleKind::UInt8;
 };
 
-// The file's layout, or false when its samples are not a type the suite reads.
+// The file's layout, or false when its samples are not 8, 16 or 32 bits wide or of no
+// kind the overview reads either.
 bool ReadLayout(TIFF* tif, Layout& l) {
+    const std::optional<raster::SampleKind> kind = raster::TiffLayout::Read(tif).kind;
+    if (!kind) return false;
+    l.kind = *kind;
     std::uint32_t w = 0, h = 0;
-    std::uint16_t spp = 1, bps = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
+    std::uint16_t spp = 1, bps = 1, planar = PLANARCONFIG_CONTIG;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     l.width = static_cast<int>(w);
     l.length = static_cast<int>(h);
     l.samples = spp;
     l.planar = planar;
-    const auto kind = raster::SampleKindOf(bps, format);
-    if (!kind) return false;
-    l.kind = *kind;
-    l.bytes = raster::BytesOf(*kind);
-    return l.width > 0 && l.length > 0;
+    l.bytes = bps == 8 ? 1 : bps == 16 ? 2 : bps == 32 ? 4 : 0;
+    return l.bytes != 0 && l.width > 0 && l.length > 0;
 }
 
-// One sample as a float, read as the file's sample type says (an Int16 DEM's -1 is -1).
+// One sample as a float, taken by the file's sample format as the overview takes it,
+// so that signed elevations and their no-data read the same in both.
 float Sample(const std::uint8_t* data, std::int64_t index, raster::SampleKind kind) {
-    return raster::WithSampleType(kind, [&](auto tag) {
-        return static_cast<float>(raster::LoadSample<decltype(tag)>(data, static_cast<std::size_t>(index)));
+    return raster::WithSampleType(kind, [&](auto t) {
+        return static_cast<float>(raster::LoadSample<decltype(t)>(data, static_cast<std::size_t>(index)));
     });
 }
 
 // Opens the file and checks that the window and the displayed bands fit it.
-raster::TiffPtr OpenChecked(const Source& src, const Target& dst, Layout& layout, int& result) {
+raster::TiffPtr OpenChecked(const Source& src, Target& dst, Layout& layout, int& result) {
     result = -1;
     raster::TiffPtr tif = raster::OpenTiff(src.path, "r");
     if (!tif) {
@@ -86,6 +86,7 @@ raster::TiffPtr OpenChecked(const Source& src, const Target& dst, Layout& layout
         detail::Refuse(kBadBandMessage);
         return nullptr;
     }
+    dst.ranges.shown = raster::ShownSamples::Of(tif.get(), raster::TiffLayout::Read(tif.get()));
     result = 1;
     return tif;
 }

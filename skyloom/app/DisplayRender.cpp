@@ -24,10 +24,12 @@ std::uint8_t ScaleValueToByte(double value, double lo, double span) {
 }
 
 void ScaleValueRow(const float* values, int width, const double lo[3], const double span[3],
-                   std::uint8_t* display) {
+                   std::uint8_t* display, const raster::ShownSamples& shown) {
     for (int j = 0; j < width; ++j)
-        for (int c = 0; c < 3; ++c)
-            display[3 * j + c] = ScaleValueToByte(values[3 * j + c], lo[c], span[c]);
+        for (int c = 0; c < 3; ++c) {
+            const float v = values[3 * j + c];
+            display[3 * j + c] = shown.Counts(v) ? ScaleValueToByte(v, lo[c], span[c]) : 0;
+        }
 }
 
 namespace {

@@ -9,6 +9,8 @@
 // full-resolution readers) have their value rows rescaled into display bytes. Where a
 // loader left the value rows unfilled, the pseudo-colour step and the raw read-out use
 // the display bytes instead of the value rows.
+#include "raster/core/ShownSamples.h"
+
 #include <cstdint>
 #include <string>
 
@@ -57,9 +59,10 @@ int ClampIndex(double value, int entries);
 // (value - lo) * 255 / span. A span of 0 and values that are not finite give 0.
 std::uint8_t ScaleValueToByte(double value, double lo, double span);
 
-// Rescales one row of values (three a pixel) into display bytes.
+// Rescales one row of values (three a pixel) into display bytes; values that do not
+// count in the stretch (no number, no data) show 0.
 void ScaleValueRow(const float* values, int width, const double lo[3], const double span[3],
-                   std::uint8_t* display);
+                   std::uint8_t* display, const raster::ShownSamples& shown = {});
 
 // What the loader of an image leaves in the document, by lower-case extension and,
 // for ".mrz", its data type and interleave code.

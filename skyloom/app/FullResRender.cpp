@@ -27,7 +27,7 @@ int WholeNumber(double v) {
 }  // namespace
 
 bool ScaleValuesToDisplay(const WindowBuffers& rows, double* bandMin, double* bandMax, int bandCount,
-                          const DisplayBands& bands, int bits) {
+                          const DisplayBands& bands, int bits, const raster::ShownSamples& shown) {
     const int b[3] = {bands.red, bands.green, bands.blue};
     if (!rows.rgb || !rows.raw || rows.size <= 0 || !bandMin || !bandMax) return false;
     for (int k : b)
@@ -43,7 +43,7 @@ bool ScaleValuesToDisplay(const WindowBuffers& rows, double* bandMin, double* ba
         lo[c] = static_cast<float>(bandMin[b[c]]);
         span[c] = static_cast<float>(bandMax[b[c]] - bandMin[b[c]]);
     }
-    for (int y = 0; y < rows.size; ++y) sky::display::ScaleValueRow(rows.raw[y], rows.size, lo, span, rows.rgb[y]);
+    for (int y = 0; y < rows.size; ++y) sky::display::ScaleValueRow(rows.raw[y], rows.size, lo, span, rows.rgb[y], shown);
     return true;
 }
 

@@ -31,9 +31,10 @@ struct DisplayBands {
 // Rescales the raw rows into the display rows between each displayed band's range.
 // For integer data (bits <= 16) a maximum above 4096 becomes 2^bits and a band
 // without any value seen (maximum below 0) gets the minimum 0. False when the rows
-// are missing or a band lies outside the range tables.
+// are missing or a band lies outside the range tables. Values `shown` does not count
+// show 0.
 bool ScaleValuesToDisplay(const WindowBuffers& rows, double* bandMin, double* bandMax, int bandCount,
-                          const DisplayBands& bands, int bits);
+                          const DisplayBands& bands, int bits, const raster::ShownSamples& shown = {});
 
 // Renders the window's bitmap: stretched rows while a stretch is shown, else the
 // display rows; `valuesFilled` tells whether the raw rows hold the bands' values.

@@ -153,13 +153,13 @@ int CSkyloomChild::CopyDisplayRows() {
 }
 
 void CSkyloomChild::UpdateBandRange(double value, int band) {
-    fullres::BandRanges{m_bandMin, m_bandMax}.UpdateBandRange(value, band);
+    fullres::BandRanges{m_bandMin, m_bandMax, m_shown}.UpdateBandRange(value, band);
 }
 
 void CSkyloomChild::UpdateRgbBandRange(double red, double green, double blue) {
     CSkyloomDoc* doc = GetDocument();
     if (!doc) return;
-    fullres::BandRanges{m_bandMin, m_bandMax}.UpdateRgbBandRange(red, green, blue, doc->m_redBand, doc->m_greenBand,
+    fullres::BandRanges{m_bandMin, m_bandMax, m_shown}.UpdateRgbBandRange(red, green, blue, doc->m_redBand, doc->m_greenBand,
                                                                   doc->m_blueBand);
 }
 
@@ -243,6 +243,7 @@ int CSkyloomChild::RunReader(CoreReader read) {
     if (read(SourceFromDocument(), target) != 1) return -1;
     m_bValueRows = target.valueRows;
     m_bScaleValues = target.rangesGathered;
+    m_shown = target.ranges.shown;
     BuildDisplay();
     Invalidate();
     return 1;

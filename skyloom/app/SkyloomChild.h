@@ -162,6 +162,7 @@ public:
     // ".mrz" window, whose reader computes its own).
     bool m_bValueRows = false;
     bool m_bScaleValues = false;
+    raster::ShownSamples m_shown;  // the samples of the window's file that the scaling takes
     // A read failed: paints wait for a new request instead of reading (and showing
     // the reader's message) again at every paint.
     bool m_bReadFailed = false;

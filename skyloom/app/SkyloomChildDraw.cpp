@@ -58,7 +58,8 @@ bool CSkyloomChild::ScaleValuesToDisplay() {
     rows.rgb = m_ppRgbRows.data();
     rows.raw = m_ppFloatRows.data();
     const fullres::DisplayBands bands{m_pDoc->m_redBand, m_pDoc->m_greenBand, m_pDoc->m_blueBand};
-    if (!fullres::ScaleValuesToDisplay(rows, m_bandMin, m_bandMax, fullres::kMaxBands, bands, m_pDoc->m_display.bits)) {
+    if (!fullres::ScaleValuesToDisplay(rows, m_bandMin, m_bandMax, fullres::kMaxBands, bands, m_pDoc->m_display.bits,
+                                       m_shown)) {
         platform::AfxMessageBox("Error Creating Buffered Image");
         return false;
     }

@@ -155,7 +155,7 @@ bool CSkyloomView::ScaleFromRanges() {
         span[c] = range;
     }
     for (int i = 0; i < doc.m_displayHeight; ++i)
-        sky::display::ScaleValueRow(doc.m_ppFloatRows[i], doc.m_displayWidth, lo, span, doc.m_ppRgbRows[i]);
+        sky::display::ScaleValueRow(doc.m_ppFloatRows[i], doc.m_displayWidth, lo, span, doc.m_ppRgbRows[i], d.shown);
     ComputeLogStretch(true);
     return true;
 }

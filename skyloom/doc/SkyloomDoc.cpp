@@ -15,6 +15,7 @@ void CDisplayImageInfo::ResetBandRanges() {
     std::fill(std::begin(maxValue), std::end(maxValue), DOC_NO_MAXIMUM);
     std::fill(std::begin(minValue), std::end(minValue), DOC_NO_MINIMUM);
     for (auto& bins : histogram) std::fill(std::begin(bins), std::end(bins), 0);
+    shown = {};
 }
 
 void CSkyloomDoc::SetOwnedObjectsFactory(OwnedObjectsFactory factory) {
@@ -96,15 +97,11 @@ void CSkyloomDoc::UpdateRgbBandRange(double red, double green, double blue) {
     const int bands[3] = {m_redBand, m_greenBand, m_blueBand};
     const double values[3] = {red, green, blue};
     for (int c = 0; c < 3; ++c)
-        if (bands[c] >= 0 && bands[c] < DOC_MAX_BANDS && values[c] < m_display.minValue[bands[c]])
-            m_display.minValue[bands[c]] = values[c];
-    for (int c = 0; c < 3; ++c)
-        if (bands[c] >= 0 && bands[c] < DOC_MAX_BANDS && values[c] > m_display.maxValue[bands[c]])
-            m_display.maxValue[bands[c]] = values[c];
+        if (bands[c] >= 0 && bands[c] < DOC_MAX_BANDS)
+            m_display.shown.Widen(values[c], m_display.minValue[bands[c]], m_display.maxValue[bands[c]]);
 }
 
 void CSkyloomDoc::UpdateBandRange(double value, int band) {
     if (band < 0 || band >= DOC_MAX_BANDS) return;
-    if (value < m_display.minValue[band]) m_display.minValue[band] = value;
-    if (value > m_display.maxValue[band]) m_display.maxValue[band] = value;
+    m_display.shown.Widen(value, m_display.minValue[band], m_display.maxValue[band]);
 }

@@ -7,6 +7,7 @@
 #include "platform/core/Document.h"
 #include "platform/core/Geometry.h"
 #include "raster/core/ImageInfo.h"
+#include "raster/core/ShownSamples.h"
 #include "skyloom/doc/OwnedPtr.h"
 #include "skyloom/doc/ProductInfo.h"
 #include "skyloom/doc/RowTable.h"
@@ -53,6 +54,8 @@ struct CDisplayImageInfo {
     double minValue[DOC_MAX_BANDS];
     double range[DOC_MAX_BANDS] = {};
     std::int32_t histogram[DOC_MAX_BANDS][256] = {};
+    // The samples the ranges and display bytes take: a GeoTIFF's loader sets its no-data.
+    raster::ShownSamples shown;
 
     CDisplayImageInfo() { ResetBandRanges(); }
     // Running ranges back to "nothing seen yet".

@@ -97,6 +97,7 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
                                                                                        : std::string());
         return -1;
     }
+    doc.m_display.shown = raster::ShownSamples::Of(tif, layout);
     doc.ComputeDisplaySize();
     if (!ff.AllocDisplayRows("Error : Corrupt File / Memory Allocation")) return -1;
     const std::int64_t rows = layout.rows;

@@ -145,6 +145,7 @@ bool CTiffImages::PreviewMosaic(int target, IImageFile& other, bool, ByteRows&) 
             const double lowest = planes || b >= min.size() ? 0.0 : min[b];
             const double span = b < range.size() ? range[b] : 0.0;
             double level = bytes8 ? v - lowest : span > 0 ? (v - lowest) * 255.0 / span : 0.0;
+            if (!tiff->m_shown.Counts(v)) level = 0;
             if (!(level > 0)) level = 0;
             rgb[k] = static_cast<std::uint8_t>(std::min(level, 255.0));
         }

@@ -128,6 +128,7 @@ bool CTiffImages::ReadHeader() {
         m_state.tiffOriginX = m_upperLeftX;
         m_state.tiffOriginY = m_upperLeftY;
     }
+    m_shown = raster::ShownSamples::Of(tif.get(), m_layout);
     m_tif = std::move(tif);
     m_path = m_file.Path();
     if (m_tiffRows >= 1 && m_tiffCols >= 1 && m_bands >= 1) return true;
@@ -191,8 +192,7 @@ raster::RowsResult CTiffImages::Walk(FloatRows& values, const Window& w, Stats s
                         const std::size_t at = static_cast<std::size_t>(c) * perPixel + (separate ? 0 : b);
                         const float v = static_cast<float>(raster::LoadSample<T>(samples, at));
                         out[static_cast<std::size_t>(j) * 3 + k] = v;
-                        stats.max[b] = std::max<double>(stats.max[b], v);
-                        stats.min[b] = std::min<double>(stats.min[b], v);
+                        m_shown.Widen(v, stats.min[b], stats.max[b]);
                     }
                 }
                 return true;
@@ -219,9 +219,10 @@ void CTiffImages::ScaleToBytes(const FloatRows& values, ByteRows& bytes, int row
         for (int j = 0; j < cols; ++j)
             for (int k = 0; k < 3; ++k) {
                 const std::size_t at = static_cast<std::size_t>(j) * 3 + static_cast<std::size_t>(k);
-                const double level = (values[static_cast<std::size_t>(i)][at] - minimum[k]) * 255.0 / range[k];
-                // A band without range, or a sample that is no number, shows 0.
-                const bool shown = range[k] != 0.0f && level > 0.0;
+                const float v = values[static_cast<std::size_t>(i)][at];
+                const double level = (v - minimum[k]) * 255.0 / range[k];
+                // A band without range, or a sample that is no data, shows 0.
+                const bool shown = range[k] != 0.0f && m_shown.Counts(v) && level > 0.0;
                 bytes[static_cast<std::size_t>(i)][at] = shown ? static_cast<std::uint8_t>(std::min(level, 255.0)) : 0;
             }
 }

@@ -5,6 +5,9 @@
 // are scaled per band by statistics that widen over the object's life:
 // 8- and 16-bit bands from 0 to their largest value (to 2^bits above 4096), other
 // bands from their smallest to their largest value; a band without range shows 0.
+// Samples that are no number or the declared no-data value are left out of the
+// statistics and show 0.
+#include "raster/core/ShownSamples.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "tessmark/core/ImageFile.h"
@@ -63,6 +66,7 @@ public:
     ByteRows m_imageMosaic;
     raster::TiffPtr m_tif;
     bool m_georeferenced = false;  // the file has a tie point and a pixel scale
+    raster::ShownSamples m_shown;  // the samples the statistics and display bytes take
 
 private:
     struct Stats {

@@ -8,6 +8,7 @@
 #include "skyloom/formats/FileFormats.h"
 #include "raster/tests/BmpFixture.h"
 #include "raster/tests/JpegFixtures.h"
+#include "raster/tests/FillFixture.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/BrightContrast.h"
@@ -615,3 +616,36 @@ TEST_F(FullResView, FiltersGoToTheOverviewOrFilterTheWindowsOwnRows) {
 }
 
 }  // namespace
+
+// The window's own ranges leave declared no-data and NaN out as the overview's do:
+// every kind of sample shows the relief at the levels of the 16-bit file, fill 0.
+TEST_F(FullResView, NoDataIsLeftOutOfTheWindowsStretch) {
+    using fixture::kFillSide;
+    TempDir files;
+    int n = 0;
+    for (const fixture::FillCase& c : fixture::kFillCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files.file("fill" + std::to_string(n++) + ".tif");
+        ASSERT_TRUE(fixture::writeTiff(path, fixture::FillRecipe(c)));
+        doc = std::make_unique<CSkyloomDoc>();
+        doc->m_pDisplayWnd = &displayWindow;
+        doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 0;
+        ASSERT_EQ(OverviewLoad(path, "tif", 0), 1) << ui.lastText();
+        CSkyloomChild& v = Attach(path, "tif", int(kFillSide), int(kFillSide), 1, c.bits, {12, 12}, 64);
+        Paint();
+        ASSERT_EQ(v.m_bLoaded, 1) << ui.lastText();
+        const platform::CRect w = v.m_window;
+        ASSERT_EQ(w, (platform::CRect{0, 0, int(kFillSide), int(kFillSide)}));
+        EXPECT_EQ(v.m_bandMax[0], fixture::kReliefTop);
+        EXPECT_EQ(v.m_bandMin[0], 0.0);
+        std::vector<int> shown, expected;
+        for (std::uint32_t r = 0; r < kFillSide; ++r)
+            for (std::uint32_t col = 0; col < kFillSide; ++col) {
+                shown.push_back(v.m_ppRgbRows[r][3 * col]);
+                expected.push_back(fixture::ReliefLevel(r, col));
+            }
+        EXPECT_EQ(shown, expected);
+        view.reset();
+        doc->FreeDisplayRows();
+    }
+}

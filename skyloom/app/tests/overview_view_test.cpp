@@ -16,6 +16,7 @@
 #include "platform/testing/TempDir.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/tests/JpegFixtures.h"
+#include "raster/tests/FillFixture.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/app/tests/UiDriver.h"
 
@@ -792,3 +793,30 @@ TEST_F(Overview, Screenshot) {
 }
 
 }  // namespace
+
+// Declared no-data, or NaN, leaves the band's range to the relief: every kind of
+// sample shows the levels of the 16-bit file, its fill 0.
+TEST_F(Overview, NoDataIsLeftOutOfTheStretch) {
+    using fixture::kFillSide;
+    int n = 0;
+    for (const fixture::FillCase& c : fixture::kFillCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("fill" + std::to_string(n++) + ".tif");
+        ASSERT_TRUE(fixture::writeTiff(path, fixture::FillRecipe(c)));
+        CSkyloomDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        Load(doc, 1, 1, 1);
+        ASSERT_EQ(doc->m_state.bImageLoaded, 1) << ui.lastText();
+        ASSERT_EQ(doc->m_displayWidth, int(kFillSide));
+        ASSERT_EQ(doc->m_displayHeight, int(kFillSide));
+        EXPECT_EQ(doc->m_display.maxValue[0], fixture::kReliefTop);
+        EXPECT_EQ(doc->m_display.minValue[0], 0.0);
+        std::vector<int> shown, expected;
+        for (std::uint32_t r = 0; r < kFillSide; ++r)
+            for (std::uint32_t col = 0; col < kFillSide; ++col) {
+                shown.push_back(doc->m_ppRgbRows[r][3 * col]);
+                expected.push_back(fixture::ReliefLevel(r, col));
+            }
+        EXPECT_EQ(shown, expected);
+    }
+}

@@ -4,12 +4,16 @@
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
+#include "raster/tests/FillFixture.h"
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -384,3 +388,41 @@ TEST_F(TiffImages, StoringTheImageClosesTheRawFileAndKeepsTheTiffOpen) {
 }
 
 }  // namespace
+
+// Declared no-data, or NaN, leaves the stretch to the relief, so every kind of sample
+// shows the grey levels the 16-bit file shows, in the image and the overview; fill
+// shows 0.
+TEST_F(TiffImages, NoDataIsLeftOutOfTheStretch) {
+    using fixture::kFillSide;
+    state.mainViewWidth = 64;
+    state.childViewWidth = 8;
+    std::vector<int> expected;
+    for (std::uint32_t r = 0; r < kFillSide; ++r)
+        for (std::uint32_t col = 0; col < kFillSide; ++col) expected.push_back(fixture::ReliefLevel(r, col));
+    std::vector<std::vector<int>> overviewLevels;
+    int n = 0;
+    for (const fixture::FillCase& c : fixture::kFillCases) {
+        SCOPED_TRACE(c.name);
+        auto image = Open<CTiffImages>(Tiff(fixture::FillRecipe(c), "fill" + std::to_string(n++) + ".tif"));
+        image->m_greenBand = image->m_blueBand = 1;
+        ASSERT_TRUE(image->StoreImage()) << ui.lastText();
+        ASSERT_EQ(image->GetViewRows(), int(kFillSide));
+        ASSERT_EQ(image->GetViewCols(), int(kFillSide));
+        EXPECT_EQ(image->m_imageMax[0], fixture::kReliefTop);
+        if (c.bits == 32) EXPECT_EQ(image->m_imageMin[0], 0.0);
+        std::vector<int> shown, overview;
+        for (std::uint32_t r = 0; r < kFillSide; ++r)
+            for (std::uint32_t col = 0; col < kFillSide; ++col) shown.push_back(image->ImagePixel(int(r), int(col))[0]);
+        EXPECT_EQ(shown, expected);
+        EXPECT_GT(std::set<int>(shown.begin(), shown.end()).size(), 200u);
+        image->m_viewPoint = {0, 0};
+        ASSERT_TRUE(image->StoreView()) << ui.lastText();
+        for (int r = 0; r < image->m_overviewRows; ++r)
+            for (int col = 0; col < image->m_overviewCols; ++col) overview.push_back(image->OverviewPixel(r, col)[0]);
+        ASSERT_FALSE(overview.empty());
+        EXPECT_EQ(overview.front(), 0);  // the corner is fill
+        overviewLevels.push_back(overview);
+    }
+    for (std::size_t i = 1; i < overviewLevels.size(); ++i)
+        EXPECT_EQ(overviewLevels[i], overviewLevels[0]) << fixture::kFillCases[i].name;
+}

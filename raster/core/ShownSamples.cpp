@@ -1,0 +1,32 @@
+#include "raster/core/ShownSamples.h"
+
+#include "raster/core/NoDataTag.h"
+#include "raster/core/SampleTransform.h"
+#include "raster/core/TiffRows.h"
+
+#include <cmath>
+
+namespace raster {
+
+ShownSamples::ShownSamples(std::optional<double> noData) {
+    if (!noData || std::isnan(*noData)) return;
+    m_hasNoData = true;
+    m_noData = static_cast<float>(*noData);
+}
+
+ShownSamples ShownSamples::Of(TIFF* tif, const TiffLayout& layout) {
+    const std::optional<double> declared = ReadNoData(tif);
+    if (!declared || !layout.kind) return ShownSamples();
+    return ShownSamples(NoDataInKind(*layout.kind, *declared));
+}
+
+bool ShownSamples::Counts(double v) const {
+    if (!std::isfinite(v)) return false;
+    return !m_hasNoData || static_cast<float>(v) != m_noData;
+}
+
+std::optional<double> ShownSamples::NoData() const {
+    return m_hasNoData ? std::optional<double>(m_noData) : std::nullopt;
+}
+
+}  // namespace raster
