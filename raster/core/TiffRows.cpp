@@ -376,35 +376,46 @@ bool CTiffRowReader::FillStrip(int plane, std::uint32_t row) {
     return true;
 }
 
-bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out) {
-    const std::size_t pixelBytes = m_rowBytes / m_layout.cols;
-    const std::uint64_t tileRowBytes = std::uint64_t(m_layout.tileWidth) * pixelBytes;
-    const int fd = TIFFFileno(m_tif);
-    for (std::uint32_t x0 = 0; x0 < m_layout.cols; x0 += m_layout.tileWidth) {
-        const std::uint32_t tile = TIFFComputeTile(m_tif, x0, row, 0, static_cast<std::uint16_t>(plane));
-        const std::uint64_t start = TIFFGetStrileOffset(m_tif, tile);
-        const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, tile);
-        const std::uint64_t within = std::uint64_t(row % m_layout.tileLength) * tileRowBytes;
-        const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
-        std::uint8_t* slice = out + std::size_t(x0) * pixelBytes;
-        if (stored == 0) {
-            if (m_striles.Unlisted(tile)) return false;
-            m_striles.Fill(slice, width);
-            continue;
-        }
-        // A tile that does not hold this row's slice, or lies beyond the file, is damaged.
-        if (start == 0 || within + width > stored || !m_striles.InFile(tile)) return false;
-        if (::pread(fd, slice, width, off_t(start + within)) != ssize_t(width)) return false;
-        if (TIFFIsByteSwapped(m_tif)) {
-            const std::size_t samples = width / BytesOf(*m_layout.kind);
-            switch (BytesOf(*m_layout.kind)) {
-            case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(slice), tmsize_t(samples)); break;
-            case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(slice), tmsize_t(samples)); break;
-            default: break;
-            }
+// A tile's piece of a row: `width` bytes from `within` the tile's stored bytes.
+bool CTiffRowReader::ReadRawPiece(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* piece) {
+    const std::uint64_t start = TIFFGetStrileOffset(m_tif, tile);
+    const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, tile);
+    if (stored == 0) {
+        if (m_striles.Unlisted(tile)) return false;
+        m_striles.Fill(piece, width);
+        return true;
+    }
+    // A tile that does not hold this row's piece, or lies beyond the file, is damaged.
+    if (start == 0 || within + width > stored || !m_striles.InFile(tile)) return false;
+    if (::pread(TIFFFileno(m_tif), piece, width, off_t(start + within)) != ssize_t(width)) return false;
+    if (TIFFIsByteSwapped(m_tif)) {
+        const std::size_t samples = width / BytesOf(*m_layout.kind);
+        switch (BytesOf(*m_layout.kind)) {
+        case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(piece), tmsize_t(samples)); break;
+        case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(piece), tmsize_t(samples)); break;
+        default: break;
         }
     }
     return true;
+}
+
+// A piece that cannot be read is zeros, as a tile that fails to decode; the others are
+// read all the same.
+bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out) {
+    const std::size_t pixelBytes = m_rowBytes / m_layout.cols;
+    const std::uint64_t within = std::uint64_t(row % m_layout.tileLength) * m_layout.tileWidth * pixelBytes;
+    bool all = true;
+    for (std::uint32_t x0 = 0; x0 < m_layout.cols; x0 += m_layout.tileWidth) {
+        const std::uint32_t tile = TIFFComputeTile(m_tif, x0, row, 0, static_cast<std::uint16_t>(plane));
+        const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
+        std::uint8_t* piece = out + std::size_t(x0) * pixelBytes;
+        if (!ReadRawPiece(tile, within, width, piece)) {
+            std::memset(piece, 0, width);
+            all = false;
+        }
+        if (x0 > UINT32_MAX - m_layout.tileWidth) break;
+    }
+    return all;
 }
 
 // A row of tiles that failed stays held: its rows (zeros where a tile failed) fail

@@ -156,6 +156,7 @@ private:
     bool FillStrip(int plane, std::uint32_t row);
     bool ReadTiledRow(int plane, std::uint32_t row, std::uint8_t* out);
     bool ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out);
+    bool ReadRawPiece(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* piece);
 
     TIFF* m_tif;
     TiffLayout m_layout;
