@@ -434,10 +434,19 @@ bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::ui
     return CTiffRowReader(tif, layout, 0).Read(row, pixels);
 }
 
-std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const TiffLayout& layout) {
+namespace {
+
+// Per plane, the first image row and the end of the last row whose strip or tile the
+// file does not hold.
+struct MissingSpan {
+    std::uint32_t first = 0, end = 0;
+    bool operator==(const MissingSpan&) const = default;
+};
+
+std::vector<std::optional<MissingSpan>> MissingSpans(TIFF* tif, const TiffLayout& layout) {
     const int planes = std::max(layout.Planes(), 1);
-    std::vector<std::optional<std::uint32_t>> first(static_cast<std::size_t>(planes));
-    if (!tif || layout.rows == 0 || layout.cols == 0) return first;
+    std::vector<std::optional<MissingSpan>> spans(static_cast<std::size_t>(planes));
+    if (!tif || layout.rows == 0 || layout.cols == 0) return spans;
     const std::uint64_t file = TiffFileBytes(tif);
     const std::uint32_t count = layout.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     const std::uint32_t perPlane = std::max<std::uint32_t>(count / planes, 1);
@@ -455,9 +464,21 @@ std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const Tiff
             continue;
         const std::uint64_t row = std::uint64_t((s % perPlane) / across) * height;
         if (row >= layout.rows) continue;
-        auto& plane = first[std::min<std::size_t>(s / perPlane, first.size() - 1)];
-        if (!plane || row < *plane) plane = static_cast<std::uint32_t>(row);
+        const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(row + height, layout.rows));
+        auto& span = spans[std::min<std::size_t>(s / perPlane, spans.size() - 1)];
+        if (!span) span = MissingSpan{static_cast<std::uint32_t>(row), last};
+        span->first = std::min(span->first, static_cast<std::uint32_t>(row));
+        span->end = std::max(span->end, last);
     }
+    return spans;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const TiffLayout& layout) {
+    std::vector<std::optional<std::uint32_t>> first;
+    for (const auto& span : MissingSpans(tif, layout))
+        first.push_back(span ? std::optional<std::uint32_t>(span->first) : std::nullopt);
     return first;
 }
 
@@ -469,9 +490,9 @@ std::optional<std::uint32_t> FirstMissingRow(TIFF* tif, const TiffLayout& layout
 }
 
 std::string MissingRowsText(TIFF* tif, const TiffLayout& layout) {
-    const auto missing = FirstMissingRows(tif, layout);
-    const auto rows = [&](std::uint32_t from) {
-        return "rows " + std::to_string(from + 1) + " to " + std::to_string(layout.rows);
+    const auto missing = MissingSpans(tif, layout);
+    const auto rows = [](const MissingSpan& span) {
+        return "rows " + std::to_string(std::uint64_t(span.first) + 1) + " to " + std::to_string(span.end);
     };
     if (missing.size() == 1) return missing[0] ? rows(*missing[0]) : std::string();
     // Runs of bands that lost the same rows, in band order.

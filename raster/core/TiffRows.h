@@ -185,9 +185,10 @@ bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::ui
 std::optional<std::uint32_t> FirstMissingRow(TIFF* tif, const TiffLayout& layout);
 // The same per plane (a band of a band-sequential file, else the one plane).
 std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const TiffLayout& layout);
-// The rows a file cut short has lost, for a message: "rows 7 to 12", or by band for a
-// band-sequential file: "rows 200 to 352 of band 2 and rows 1 to 352 of bands 3 to 6".
-// Empty when the file holds every strip and tile.
+// The rows a file cut short has lost, for a message: "rows 7 to 12" (from the first to
+// the last row whose strip or tile it does not hold), or by band for a band-sequential
+// file: "rows 200 to 352 of band 2 and rows 1 to 352 of bands 3 to 6". Empty when the
+// file holds every strip and tile.
 std::string MissingRowsText(TIFF* tif, const TiffLayout& layout);
 
 // Rows of a file kept open, asked for one plane and one row at a time in any order, as

@@ -93,10 +93,10 @@ TEST(TiffStrileInFile, AStripOrTileBeyondTheFileIsNeverDecoded) {
         std::uint32_t badRow, goodRow;
         const char* named;
     } cases[] = {
-        {"plain strips", false, COMPRESSION_NONE, near63, 40, 10, "strip 1 (rows 33 to 64)"},
-        {"deflated strips", false, COMPRESSION_ADOBE_DEFLATE, near63, 63, 31, "strip 1 (rows 33 to 64)"},
-        {"deflated strips, an offset whose sum wraps", false, COMPRESSION_ADOBE_DEFLATE, near64, 32, 0,
-         "strip 1 (rows 33 to 64)"},
+        {"plain strips", false, COMPRESSION_NONE, near63, 20, 40, "strip 1 (rows 17 to 32)"},
+        {"deflated strips", false, COMPRESSION_ADOBE_DEFLATE, near63, 31, 15, "strip 1 (rows 17 to 32)"},
+        {"deflated strips, an offset whose sum wraps", false, COMPRESSION_ADOBE_DEFLATE, near64, 16, 32,
+         "strip 1 (rows 17 to 32)"},
         {"deflated tiles", true, COMPRESSION_ADOBE_DEFLATE, near63, 5, 50, "tile 1 (rows 1 to 32, columns 33 to 64)"},
         {"plain tiles", true, COMPRESSION_NONE, near63, 31, 32, "tile 1 (rows 1 to 32, columns 33 to 64)"},
         {"plain tiles, an offset whose sum wraps", true, COMPRESSION_NONE, near64, 0, 63,
@@ -110,7 +110,7 @@ TEST(TiffStrileInFile, AStripOrTileBeyondTheFileIsNeverDecoded) {
         s.compression = c.compression;
         s.tiled = c.tiled;
         s.tileWidth = s.tileLength = 32;
-        s.rowsPerStrip = 32;
+        s.rowsPerStrip = 16;
         const std::string path = dir.file("beyond.tif");
         ASSERT_TRUE(fixture::writeTiff(path, s));
         std::uint64_t bytes = 0;
@@ -140,10 +140,11 @@ TEST(TiffStrileInFile, AStripOrTileBeyondTheFileIsNeverDecoded) {
             for (std::uint32_t col = 0; col < s.cols; ++col)
                 ASSERT_EQ(row[col], s.value(0, c.goodRow, col)) << "column " << col;
         }
-        // The same checks keep a file cut short from the tools: the lost rows are named.
+        // The same checks keep such a file from the tools: the rows lost are named, and
+        // only those.
         raster::TiffPtr tif = raster::OpenTiff(path, "r");
         EXPECT_EQ(raster::MissingRowsText(tif.get(), raster::TiffLayout::Read(tif.get())),
-                  c.tiled ? "rows 1 to 64" : "rows 33 to 64");
+                  c.tiled ? "rows 1 to 32" : "rows 17 to 32");
     }
 }
 
@@ -166,6 +167,7 @@ TEST(TiffStrileInFile, AStripOfABandIsNamedWithItsBand) {
     EXPECT_FALSE(rows.Read(1, 32, row.data()));
     const std::string said = raster::LastTiffMessage();
     EXPECT_EQ(said.rfind(path + ": strip 3 (rows 33 to 64 of band 2) lies beyond the end of the file: ", 0), 0u) << said;
+    EXPECT_EQ(raster::MissingRowsText(tif.get(), rows.Layout()), "rows 33 to 64 of band 2");
 }
 
 // 200 bytes claiming one LERC tile of 16384 x 16384 16-bit samples (512 MB): every
