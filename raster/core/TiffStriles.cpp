@@ -246,12 +246,34 @@ void CTiffStriles::TellAgain() const {
     if (!m_failure.empty()) TIFFErrorExtR(m_tif, "", "%s", m_failure.c_str());
 }
 
+namespace {
+
+// libtiff names its place before it has read any row as row, scanline or column
+// 4294967295; that place is left out of its message. True when there was one.
+bool WithoutUnsetPlace(std::string& said) {
+    bool cut = false;
+    for (const char* unset : {" at row 4294967295, col 4294967295", " at scanline 4294967295", " row 4294967295",
+                              " scanline 4294967295", " col 4294967295"})
+        for (std::size_t at = said.find(unset); at != std::string::npos; at = said.find(unset)) {
+            said.erase(at, std::strlen(unset));
+            cut = true;
+        }
+    return cut;
+}
+
+}  // namespace
+
 void CTiffStriles::Failed(std::uint32_t strile, std::uint32_t row) {
     auto [it, added] = m_failedFrom.emplace(strile, row);
     if (!added) it->second = std::min(it->second, row);
     // libtiff has told why through the handlers; it is kept to tell it again.
     m_failure = LastTiffMessage();
-    if (m_failure.empty()) m_failure = std::string(TIFFFileName(m_tif)) + ": strip or tile " + std::to_string(strile) + " cannot be decoded";
+    if (m_failure.empty()) {
+        m_failure = std::string(TIFFFileName(m_tif)) + ": " + Named(strile) + " cannot be decoded";
+    } else if (WithoutUnsetPlace(m_failure)) {
+        m_failure += " (" + Named(strile) + ")";
+        TellAgain();  // the true place is what a caller shows
+    }
 }
 
 bool CTiffStriles::DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane) {

@@ -170,6 +170,27 @@ TEST(TiffStrileInFile, AStripOfABandIsNamedWithItsBand) {
     EXPECT_EQ(raster::MissingRowsText(tif.get(), rows.Layout()), "rows 33 to 64 of band 2");
 }
 
+// A file cut short after it was opened: libtiff's read error names no place of its
+// own (its "scanline 4294967295" is left out); the strip is named with its true rows.
+TEST(TiffStrileInFile, AReadErrorNamesTheTrueRows) {
+    sky::testing::TempDir dir;
+    fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[0]);
+    s.cols = s.rows = 64;
+    s.rowsPerStrip = 16;
+    s.tiled = false;
+    const std::string path = dir.file("shrinking.tif");
+    ASSERT_TRUE(fixture::writeTiff(path, s));
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    raster::CTiffRowReader reader(tif.get(), raster::TiffLayout::Read(tif.get()));
+    ASSERT_TRUE(reader.Usable());
+    std::filesystem::resize_file(path, TIFFGetStrileOffset(tif.get(), 2) + 10);
+    std::vector<std::uint8_t> row(s.cols);
+    EXPECT_FALSE(reader.Read(40, row.data()));
+    const std::string said = raster::LastTiffMessage();
+    EXPECT_EQ(said.find("4294967295"), std::string::npos) << said;
+    EXPECT_NE(said.find("(strip 2 (rows 33 to 48))"), std::string::npos) << said;
+}
+
 // 200 bytes claiming one LERC tile of 16384 x 16384 16-bit samples (512 MB): every
 // reader fails at once with libtiff's reason, and none takes memory for the tile or
 // its rows before a decode writes them (they took 1 GB, each zeroed, before).
