@@ -211,7 +211,8 @@ const std::uint8_t* CTiffTileRows::Row(std::uint32_t row) {
         const bool failed = next < m_failed.size() && m_failed[next] == x0;
         next += failed;
         const std::size_t at = std::size_t(x0) * m_pixelBytes;
-        if (!failed) std::memcpy(m_row.get() + at, held + at, std::min(m_layout.tileWidth, m_layout.cols - x0) * m_pixelBytes);
+        const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * m_pixelBytes;
+        if (!failed) std::memcpy(m_row.get() + at, held + at, width);
         if (x0 > UINT32_MAX - m_layout.tileWidth) break;
     }
     return m_row.get();
@@ -376,30 +377,30 @@ bool CTiffRowReader::FillStrip(int plane, std::uint32_t row) {
     return true;
 }
 
-// A tile's piece of a row: `width` bytes from `within` the tile's stored bytes.
-bool CTiffRowReader::ReadRawPiece(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* piece) {
+// A tile's slice of a row: `width` bytes from `within` the tile's stored bytes.
+bool CTiffRowReader::ReadRawSlice(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* slice) {
     const std::uint64_t start = TIFFGetStrileOffset(m_tif, tile);
     const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, tile);
     if (stored == 0) {
         if (m_striles.Unlisted(tile)) return false;
-        m_striles.Fill(piece, width);
+        m_striles.Fill(slice, width);
         return true;
     }
-    // A tile that does not hold this row's piece, or lies beyond the file, is damaged.
+    // A tile that does not hold this row's slice, or lies beyond the file, is damaged.
     if (start == 0 || within + width > stored || !m_striles.InFile(tile)) return false;
-    if (::pread(TIFFFileno(m_tif), piece, width, off_t(start + within)) != ssize_t(width)) return false;
+    if (::pread(TIFFFileno(m_tif), slice, width, off_t(start + within)) != ssize_t(width)) return false;
     if (TIFFIsByteSwapped(m_tif)) {
         const std::size_t samples = width / BytesOf(*m_layout.kind);
         switch (BytesOf(*m_layout.kind)) {
-        case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(piece), tmsize_t(samples)); break;
-        case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(piece), tmsize_t(samples)); break;
+        case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(slice), tmsize_t(samples)); break;
+        case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(slice), tmsize_t(samples)); break;
         default: break;
         }
     }
     return true;
 }
 
-// A piece that cannot be read is zeros, as a tile that fails to decode; the others are
+// A slice that cannot be read is zeros, as a tile that fails to decode; the others are
 // read all the same.
 bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out) {
     const std::size_t pixelBytes = m_rowBytes / m_layout.cols;
@@ -408,9 +409,9 @@ bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* 
     for (std::uint32_t x0 = 0; x0 < m_layout.cols; x0 += m_layout.tileWidth) {
         const std::uint32_t tile = TIFFComputeTile(m_tif, x0, row, 0, static_cast<std::uint16_t>(plane));
         const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
-        std::uint8_t* piece = out + std::size_t(x0) * pixelBytes;
-        if (!ReadRawPiece(tile, within, width, piece)) {
-            std::memset(piece, 0, width);
+        std::uint8_t* slice = out + std::size_t(x0) * pixelBytes;
+        if (!ReadRawSlice(tile, within, width, slice)) {
+            std::memset(slice, 0, width);
             all = false;
         }
         if (x0 > UINT32_MAX - m_layout.tileWidth) break;
@@ -543,7 +544,8 @@ CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path) : m_tif(tif) 
         m_tiles = std::make_unique<Tiles>(tif);
         const CTiffTileRows rows(m_layout, m_rowBytes);
         const std::uint64_t fit = rows.Bytes() ? std::max<std::uint64_t>(kHeldTileBytes / rows.Bytes(), 1) : 1;
-        for (std::uint64_t h = 0; h < std::min<std::uint64_t>(planes, fit); ++h) m_tiles->held.emplace_back(m_layout, m_rowBytes);
+        for (std::uint64_t h = 0; h < std::min<std::uint64_t>(planes, fit); ++h)
+            m_tiles->held.emplace_back(m_layout, m_rowBytes);
         return;
     }
     m_strips = std::make_unique<Strips>();

@@ -107,9 +107,8 @@ public:
     bool Read(CTiffStriles& striles, std::unique_ptr<std::uint8_t[]>& scratch, int plane, std::uint32_t top);
     // Image row `row` of the row of tiles read last; valid until the next Read.
     const std::uint8_t* Row(std::uint32_t row);
+    // The row of tiles read last is of this plane and holds this image row.
     bool Holds(int plane, std::uint32_t row) const;
-    int Plane() const { return m_plane; }
-    std::uint32_t Top() const { return m_top; }
     bool AllRead() const { return m_failed.empty(); }
     // Bytes it holds once read (the scratch tile not counted).
     std::uint64_t Bytes() const { return std::uint64_t(m_stride) * m_layout.tileLength; }
@@ -133,7 +132,7 @@ private:
 // from where the last read left the file (it only decodes from its start, so going
 // back restarts it), and the decoded rows of the last strip (up to `keepBytes` for all
 // planes) or of the last row of tiles are kept while rows of it are asked for; of
-// uncompressed tiles only the row's own pieces are read, so that a reader holds no
+// uncompressed tiles only the row's own slices are read, so that a reader holds no
 // more than a row whatever the image's width.
 class CTiffRowReader {
 public:
@@ -156,7 +155,7 @@ private:
     bool FillStrip(int plane, std::uint32_t row);
     bool ReadTiledRow(int plane, std::uint32_t row, std::uint8_t* out);
     bool ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out);
-    bool ReadRawPiece(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* piece);
+    bool ReadRawSlice(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* slice);
 
     TIFF* m_tif;
     TiffLayout m_layout;
@@ -164,7 +163,7 @@ private:
     bool m_usable = false;
     bool m_compressed = false;
     bool m_keepStrips = false;
-    bool m_rawTiles = false;  // uncompressed tiles: a row is read in pieces, no tile kept
+    bool m_rawTiles = false;  // uncompressed tiles: a row is read in slices, no tile kept
     std::uint32_t m_rowsPerStrip = 1;
     std::size_t m_rowBytes = 0;
     std::vector<Block> m_blocks;  // one a plane, of strips

@@ -5,10 +5,11 @@
 // blocks of a sparse file) reads as the declared no-data value, 0 where none is
 // declared, as GDAL reads it. A compressed one whose stored bytes cannot expand to
 // what it must hold (PackBits, LZW, deflate and JPEG have such a bound) is damaged and
-// is not decoded, and neither is one whose bytes do not lie within the file (an offset
-// near 2^64 would make libtiff's sums wrap). Compressed strips decode only front to back from their start: a
-// scanline is reached by decoding the rows before it, and a strip that failed at a row
-// fails at once from that row on instead of being decoded again up to it each time.
+// is not decoded, and neither is one whose bytes do not lie within the file (libtiff's
+// sums of an offset near 2^63 wrap and write outside its buffers). Compressed strips
+// decode only front to back from their start: a scanline is reached by decoding the
+// rows before it, and a strip that failed at a row fails at once from that row on
+// instead of being decoded again up to it each time.
 #include <cstdint>
 #include <optional>
 #include <string>

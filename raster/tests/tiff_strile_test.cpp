@@ -166,7 +166,8 @@ TEST(TiffStrileInFile, AStripOfABandIsNamedWithItsBand) {
     EXPECT_TRUE(rows.Read(1, 31, row.data()));
     EXPECT_FALSE(rows.Read(1, 32, row.data()));
     const std::string said = raster::LastTiffMessage();
-    EXPECT_EQ(said.rfind(path + ": strip 3 (rows 33 to 64 of band 2) lies beyond the end of the file: ", 0), 0u) << said;
+    EXPECT_EQ(said.rfind(path + ": strip 3 (rows 33 to 64 of band 2) lies beyond the end of the file: ", 0), 0u)
+        << said;
     EXPECT_EQ(raster::MissingRowsText(tif.get(), rows.Layout()), "rows 33 to 64 of band 2");
 }
 

@@ -172,7 +172,8 @@ bool CGeoTiffImage::ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* sam
     const unsigned errors = raster::TiffErrorCount();
     if (m_rows->Read(plane, row, samples)) return true;
     const std::string why = raster::TiffFailureReason(TIFFFileName(m_tif.get()), errors);
-    m_readFailure = "row " + std::to_string(std::uint64_t(row) + 1) + " cannot be read" + (why.empty() ? "" : ": " + why);
+    m_readFailure = "row " + std::to_string(std::uint64_t(row) + 1) + " cannot be read";
+    if (!why.empty()) m_readFailure += ": " + why;
     return false;
 }
 
