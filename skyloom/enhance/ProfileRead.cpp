@@ -92,7 +92,8 @@ ReadStatus ReadOpened(TIFF* tif, int x, int y, Line& line, platform::IProgress& 
     progress.DestroyWindow();
     if (result != raster::RowsResult::Done) {
         const std::string otherwise = "line " + std::to_string(y + 1) + " cannot be read";
-        return Fail("Error : Corrupt File / Memory Allocation", raster::TiffFailureDetail(TIFFFileName(tif), errors, otherwise));
+        return Fail("Error : Corrupt File / Memory Allocation",
+                    raster::TiffFailureDetail(TIFFFileName(tif), errors, otherwise));
     }
     line.bands = l.bands;
     line.cols = int(l.cols);
