@@ -185,8 +185,12 @@ unsigned TiffErrorCount() { return t_errorCount; }
 void NoteTiffWarning(const std::string& text) { t_lastMessage = "GeoTIFF: " + text; }
 
 std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, const std::string& otherwise) {
-    const std::string said = TiffErrorCount() != errorsBefore ? WithoutPath(LastTiffMessage(), path) : "";
+    const std::string said = TiffFailureReason(path, errorsBefore);
     return ChosenPath(path) + ": " + (said.empty() ? otherwise : said);
+}
+
+std::string TiffFailureReason(const std::string& path, unsigned errorsBefore) {
+    return TiffErrorCount() != errorsBefore ? WithoutPath(LastTiffMessage(), path) : "";
 }
 
 std::string WriteFailureDetail(const std::string& path, int error, unsigned errorsBefore) {

@@ -55,6 +55,8 @@ void NoteTiffWarning(const std::string& text);
 // libraries reported since the error count was `errorsBefore` (the path they may put
 // in front of it not repeated), else `otherwise`.
 std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, const std::string& otherwise);
+// That reason alone, "" when the libraries reported no error since `errorsBefore`.
+std::string TiffFailureReason(const std::string& path, unsigned errorsBefore);
 // The detail of a message about a file that could not be written: its path, that
 // writing it failed, and why: the system's reason for `error` (an errno value) when
 // there is one, else what the libraries reported since `errorsBefore`.

@@ -4,7 +4,6 @@
 
 #include <tiffio.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,12 +22,6 @@ constexpr std::uint64_t kTrustedBytes = std::uint64_t(64) << 20;
 // No buffer is larger: the readers hold a strip's row or a tile, and the full-width
 // rows of a row of tiles, never the image.
 constexpr std::uint64_t kMostBufferBytes = std::uint64_t(512) << 20;
-
-std::uint64_t FileBytes(TIFF* tif) {
-    struct stat st {};
-    if (::fstat(TIFFFileno(tif), &st) != 0 || st.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
-}
 
 std::uint16_t CompressionOf(TIFF* tif) {
     std::uint16_t compression = COMPRESSION_NONE;
@@ -49,7 +42,7 @@ std::string UnitProblem(TIFF* tif, long double bytes) {
     if (bytes <= kTrustedBytes) return {};
     const std::uint16_t compression = CompressionOf(tif);
     const std::uint64_t expansion = MostExpansion(compression);
-    const std::uint64_t file = FileBytes(tif);
+    const std::uint64_t file = TiffFileBytes(tif);
     if (expansion != 0 && bytes / expansion > file)
         return "more than its " + std::to_string(file) + " bytes can hold" +
                (compression == COMPRESSION_NONE ? "" : " with " + CodecName(compression));
@@ -85,13 +78,14 @@ std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
         return "its tags claim " + UnitText(tif, l) + " of " + std::to_string(l.Separate() ? 1 : l.bands) +
                (!l.Separate() && l.bands != 1 ? " bands of " : " band of ") + std::to_string(bits) +
                (bits == 1 ? " bit (" : " bits (") + SizeText(unit) + " bytes each), " + why;
-    if (l.tiled) {
+    if (l.tiled && l.tileWidth < l.cols) {
+        // The rows of a row of tiles and the tile copied into them are held together.
         const long double band = std::ceil(static_cast<long double>(l.SamplesPerRow()) * bits / 8) * l.tileLength;
-        if (band > kMostBufferBytes)
+        if (band + unit > kMostBufferBytes)
             return "its tags claim rows of " + std::to_string(l.cols) + " pixels in tiles " +
                    std::to_string(l.tileLength) + " rows high (" + SizeText(band) +
-                   " bytes a row of tiles), more than the " + std::to_string(kMostBufferBytes >> 20) +
-                   " MB a row of tiles may take";
+                   " bytes a row of tiles, and " + SizeText(unit) + " bytes a tile beside it), more than the " +
+                   std::to_string(kMostBufferBytes >> 20) + " MB a row of tiles may take";
     }
     // A codec with a bound cannot fill a strip or tile from fewer bytes than that: the
     // file is damaged. Only an image beyond that bound for the whole file can hold one,
@@ -99,7 +93,7 @@ std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
     const std::uint16_t compression = CompressionOf(tif);
     const std::uint64_t expansion = MostExpansion(compression);
     const long double image = std::ceil(static_cast<long double>(l.SamplesPerRow()) * bits / 8) * l.rows * l.Planes();
-    if (expansion > 1 && image / expansion > FileBytes(tif))
+    if (expansion > 1 && image / expansion > TiffFileBytes(tif))
         if (const std::string why = CTiffStriles(tif).FirstWithTooFewBytes(); !why.empty())
             return "its " + why + " with " + CodecName(compression);
     // libtiff lengthens a table shorter than the image with entries that point nowhere:
@@ -150,12 +144,13 @@ bool TiffLayout::BackedBy(TIFF* tif) const {
     return tif && BuffersProblem(tif, *this, kind ? BytesOf(*kind) * 8 : bits).empty();
 }
 
-std::uint64_t TiffLayout::WalkBytes(TIFF* tif) const {
+std::uint64_t TiffLayout::WalkBytes() const {
     if (!kind) return 0;
-    const std::uint64_t rowBytes = std::uint64_t(SamplesPerRow()) * BytesOf(*kind);
+    const std::uint64_t pixelBytes = std::uint64_t(Separate() ? 1 : bands) * BytesOf(*kind);
+    const std::uint64_t rowBytes = std::uint64_t(cols) * pixelBytes;
     if (!tiled) return rowBytes;
-    const auto tile = static_cast<std::uint64_t>(TIFFTileSize64(tif));
-    return std::max(tile, rowBytes * tileLength);
+    const std::uint64_t tile = std::uint64_t(tileWidth) * tileLength * pixelBytes;
+    return tileWidth < cols ? rowBytes * tileLength + tile : tile;
 }
 
 std::string WalkRefusal(TIFF* tif, const TiffLayout& l) {
@@ -165,36 +160,68 @@ std::string WalkRefusal(TIFF* tif, const TiffLayout& l) {
     return BuffersProblem(tif, l, BytesOf(*l.kind) * 8);
 }
 
-namespace {
+CTiffTileRows::CTiffTileRows(const TiffLayout& layout, std::size_t rowBytes)
+    : m_layout(layout),
+      m_rowBytes(rowBytes),
+      m_pixelBytes(rowBytes / std::max<std::uint32_t>(layout.cols, 1)),
+      m_oneAcross(layout.tileWidth >= layout.cols),
+      m_stride(m_oneAcross ? std::size_t(layout.tileWidth) * m_pixelBytes : rowBytes) {}
 
-// The row of tiles of a plane that starts at row y0, copied into full-width rows
-// (`band` holds tileLength rows of rowBytes). A tile that cannot be read leaves zeros
-// in its place and the result false; the other tiles are read all the same.
-bool ReadTileRow(CTiffStriles& striles, const TiffLayout& layout, std::size_t rowBytes, int plane, std::uint32_t y0,
-                 std::vector<std::uint8_t>& tile, std::uint8_t* band) {
-    const std::size_t pixelBytes = rowBytes / layout.cols;
-    const std::size_t tileRowBytes = layout.tileWidth * pixelBytes;
-    const std::uint32_t height = std::min(layout.tileLength, layout.rows - y0);
-    bool all = true;
-    for (std::uint32_t x0 = 0; x0 < layout.cols; x0 += layout.tileWidth) {
-        if (!striles.ReadTile(tile.data(), x0, y0, static_cast<std::uint16_t>(plane))) {
-            all = false;
-            std::fill(tile.begin(), tile.end(), 0);
-        }
-        const std::size_t width = std::min(layout.tileWidth, layout.cols - x0) * pixelBytes;
-        for (std::uint32_t j = 0; j < height; ++j)
-            std::memcpy(band + j * rowBytes + x0 * pixelBytes, tile.data() + j * tileRowBytes, width);
-        if (x0 > UINT32_MAX - layout.tileWidth) break;
-    }
-    return all;
+bool CTiffTileRows::Holds(int plane, std::uint32_t row) const {
+    return m_plane == plane && m_top != UINT32_MAX && row >= m_top && row - m_top < m_layout.tileLength;
 }
+
+bool CTiffTileRows::Read(CTiffStriles& striles, std::unique_ptr<std::uint8_t[]>& scratch, int plane,
+                         std::uint32_t top) {
+    const TiffLayout& l = m_layout;
+    if (!m_rows) m_rows.reset(new std::uint8_t[Bytes()]);
+    m_plane = plane;
+    m_top = top;
+    m_failed.clear();
+    const auto p = static_cast<std::uint16_t>(plane);
+    if (m_oneAcross) {
+        if (!striles.ReadTile(m_rows.get(), 0, top, p)) m_failed.push_back(0);
+        return AllRead();
+    }
+    const std::size_t tileRowBytes = std::size_t(l.tileWidth) * m_pixelBytes;
+    if (!scratch) scratch.reset(new std::uint8_t[tileRowBytes * l.tileLength]);
+    const std::uint32_t height = std::min(l.tileLength, l.rows - top);
+    for (std::uint32_t x0 = 0; x0 < l.cols; x0 += l.tileWidth) {
+        if (striles.ReadTile(scratch.get(), x0, top, p)) {
+            const std::size_t width = std::min(l.tileWidth, l.cols - x0) * m_pixelBytes;
+            for (std::uint32_t j = 0; j < height; ++j)
+                std::memcpy(m_rows.get() + j * m_stride + x0 * m_pixelBytes, scratch.get() + j * tileRowBytes, width);
+        } else {
+            m_failed.push_back(x0);
+        }
+        if (x0 > UINT32_MAX - l.tileWidth) break;
+    }
+    return AllRead();
+}
+
+const std::uint8_t* CTiffTileRows::Row(std::uint32_t row) {
+    const std::uint8_t* held = m_rows.get() + std::size_t(row - m_top) * m_stride;
+    if (AllRead()) return held;
+    // Zeros where a tile failed: its place in the rows was never written.
+    if (!m_row) m_row.reset(new std::uint8_t[m_rowBytes]);
+    std::memset(m_row.get(), 0, m_rowBytes);
+    if (m_oneAcross) return m_row.get();
+    std::size_t next = 0;
+    for (std::uint32_t x0 = 0; x0 < m_layout.cols; x0 += m_layout.tileWidth) {
+        const bool failed = next < m_failed.size() && m_failed[next] == x0;
+        next += failed;
+        const std::size_t at = std::size_t(x0) * m_pixelBytes;
+        const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * m_pixelBytes;
+        if (!failed) std::memcpy(m_row.get() + at, held + at, width);
+        if (x0 > UINT32_MAX - m_layout.tileWidth) break;
+    }
+    return m_row.get();
+}
+
+namespace {
 
 std::size_t RowBytesOf(const TiffLayout& layout) {
     return layout.kind ? layout.SamplesPerRow() * BytesOf(*layout.kind) : 0;
-}
-
-std::uint64_t TileBytesOf(const TiffLayout& layout, std::size_t rowBytes) {
-    return std::uint64_t(layout.tileWidth) * layout.tileLength * (rowBytes / layout.cols);
 }
 
 struct Walk {
@@ -238,18 +265,17 @@ struct Walk {
     }
 
     RowsResult tiles() {
-        std::vector<std::uint8_t> tile(TileBytesOf(layout, rowBytes), 0);
-        std::vector<std::uint8_t> band(rowBytes * layout.tileLength, 0);
+        CTiffTileRows band(layout, rowBytes);
+        std::unique_ptr<std::uint8_t[]> tile;
         for (int p = 0; p < layout.Planes(); ++p)
             for (std::uint32_t y0 = span.first - span.first % layout.tileLength; y0 < std::min(span.end, layout.rows);
                  y0 += layout.tileLength) {
                 const std::uint32_t y1 = std::min({y0 + layout.tileLength, layout.rows, span.end});
                 const std::uint32_t from = std::max(y0, span.first);
                 if (!anyNeeded(from, y1)) continue;
-                if (!ReadTileRow(striles, layout, rowBytes, p, y0, tile, band.data()) && !failedRead())
-                    return RowsResult::ReadError;
+                if (!band.Read(striles, tile, p, y0) && !failedRead()) return RowsResult::ReadError;
                 for (std::uint32_t r = from; r < y1; ++r)
-                    if ((!need || need(r)) && !visit(p, r, band.data() + (r - y0) * rowBytes))
+                    if ((!need || need(r)) && !visit(p, r, band.Row(r)))
                         return RowsResult::Stopped;
                 if (y0 > UINT32_MAX - layout.tileLength) break;
             }
@@ -294,6 +320,7 @@ CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, std::uint64_
     m_compressed = CompressionOf(tif) != COMPRESSION_NONE;
     if (layout.tiled) {
         m_rawTiles = !m_compressed && TIFFFileno(tif) >= 0;
+        for (int p = 0; !m_rawTiles && p < layout.Planes(); ++p) m_tileRows.emplace_back(layout, m_rowBytes);
         return;
     }
     m_rowsPerStrip = RowsPerStripOf(tif, layout.rows);
@@ -317,18 +344,19 @@ bool CTiffRowReader::Read(std::uint32_t row, std::uint8_t* pixels) {
 bool CTiffRowReader::ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* out) {
     const auto p = static_cast<std::uint16_t>(plane);
     if (m_rawTiles) return ReadRawTileRow(plane, row, out);
-    if (!m_layout.tiled && !m_keepStrips) return m_striles.ReadScanline(out, row, p);
+    if (m_layout.tiled) return ReadTiledRow(plane, row, out);
+    if (!m_keepStrips) return m_striles.ReadScanline(out, row, p);
     Block& block = m_blocks[std::size_t(plane)];
     const bool held = block.top != UINT32_MAX && row >= block.top && row - block.top < block.count;
     if (!held) {
         block.failedFrom = UINT32_MAX;
-        m_layout.tiled ? FillTileRow(plane, row) : FillStrip(plane, row);
+        FillStrip(plane, row);
     }
-    // A block that failed stays held: its rows fail again without decoding it again. A
-    // row of tiles has zeros where a tile failed; a strip's rows past a failure are not.
+    // A strip that failed stays held: its rows fail again without decoding it again;
+    // its rows past the failure are not served.
     const bool failed = row >= block.failedFrom;
     if (failed && held) m_striles.TellAgain();
-    if (failed && !m_layout.tiled) return false;
+    if (failed) return false;
     std::memcpy(out, block.bytes.data() + std::size_t(row - block.top) * m_rowBytes, m_rowBytes);
     return !failed;
 }
@@ -349,58 +377,78 @@ bool CTiffRowReader::FillStrip(int plane, std::uint32_t row) {
     return true;
 }
 
-bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out) {
-    const std::size_t pixelBytes = m_rowBytes / m_layout.cols;
-    const std::uint64_t tileRowBytes = std::uint64_t(m_layout.tileWidth) * pixelBytes;
-    const int fd = TIFFFileno(m_tif);
-    for (std::uint32_t x0 = 0; x0 < m_layout.cols; x0 += m_layout.tileWidth) {
-        const std::uint32_t tile = TIFFComputeTile(m_tif, x0, row, 0, static_cast<std::uint16_t>(plane));
-        const std::uint64_t start = TIFFGetStrileOffset(m_tif, tile);
-        const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, tile);
-        const std::uint64_t within = std::uint64_t(row % m_layout.tileLength) * tileRowBytes;
-        const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
-        std::uint8_t* slice = out + std::size_t(x0) * pixelBytes;
-        if (stored == 0) {
-            if (m_striles.Unlisted(tile)) return false;
-            m_striles.Fill(slice, width);
-            continue;
-        }
-        // A tile that does not hold this row's slice is damaged.
-        if (start == 0 || within + width > stored) return false;
-        if (::pread(fd, slice, width, off_t(start + within)) != ssize_t(width)) return false;
-        if (TIFFIsByteSwapped(m_tif)) {
-            const std::size_t samples = width / BytesOf(*m_layout.kind);
-            switch (BytesOf(*m_layout.kind)) {
-            case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(slice), tmsize_t(samples)); break;
-            case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(slice), tmsize_t(samples)); break;
-            default: break;
-            }
+// A tile's slice of a row: `width` bytes from `within` the tile's stored bytes.
+bool CTiffRowReader::ReadRawSlice(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* slice) {
+    const std::uint64_t start = TIFFGetStrileOffset(m_tif, tile);
+    const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, tile);
+    if (stored == 0) {
+        if (m_striles.Unlisted(tile)) return false;
+        m_striles.Fill(slice, width);
+        return true;
+    }
+    // A tile that does not hold this row's slice, or lies beyond the file, is damaged.
+    if (start == 0 || within + width > stored || !m_striles.InFile(tile)) return false;
+    if (::pread(TIFFFileno(m_tif), slice, width, off_t(start + within)) != ssize_t(width)) return false;
+    if (TIFFIsByteSwapped(m_tif)) {
+        const std::size_t samples = width / BytesOf(*m_layout.kind);
+        switch (BytesOf(*m_layout.kind)) {
+        case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(slice), tmsize_t(samples)); break;
+        case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(slice), tmsize_t(samples)); break;
+        default: break;
         }
     }
     return true;
 }
 
-bool CTiffRowReader::FillTileRow(int plane, std::uint32_t row) {
-    Block& block = m_blocks[std::size_t(plane)];
-    const std::uint32_t top = row - row % m_layout.tileLength;
-    m_tile.resize(TileBytesOf(m_layout, m_rowBytes));
-    block.count = std::min(m_layout.tileLength, m_layout.rows - top);
-    block.bytes.resize(std::size_t(m_layout.tileLength) * m_rowBytes);
-    block.top = top;
-    if (ReadTileRow(m_striles, m_layout, m_rowBytes, plane, top, m_tile, block.bytes.data())) return true;
-    block.failedFrom = top;
-    return false;
+// A slice that cannot be read is zeros, as a tile that fails to decode; the others are
+// read all the same.
+bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out) {
+    const std::size_t pixelBytes = m_rowBytes / m_layout.cols;
+    const std::uint64_t within = std::uint64_t(row % m_layout.tileLength) * m_layout.tileWidth * pixelBytes;
+    bool all = true;
+    for (std::uint32_t x0 = 0; x0 < m_layout.cols; x0 += m_layout.tileWidth) {
+        const std::uint32_t tile = TIFFComputeTile(m_tif, x0, row, 0, static_cast<std::uint16_t>(plane));
+        const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
+        std::uint8_t* slice = out + std::size_t(x0) * pixelBytes;
+        if (!ReadRawSlice(tile, within, width, slice)) {
+            std::memset(slice, 0, width);
+            all = false;
+        }
+        if (x0 > UINT32_MAX - m_layout.tileWidth) break;
+    }
+    return all;
+}
+
+// A row of tiles that failed stays held: its rows (zeros where a tile failed) fail
+// again without decoding it again.
+bool CTiffRowReader::ReadTiledRow(int plane, std::uint32_t row, std::uint8_t* out) {
+    CTiffTileRows& rows = m_tileRows[std::size_t(plane)];
+    if (!rows.Holds(plane, row))
+        rows.Read(m_striles, m_tile, plane, row - row % m_layout.tileLength);
+    else if (!rows.AllRead())
+        m_striles.TellAgain();
+    std::memcpy(out, rows.Row(row), m_rowBytes);
+    return rows.AllRead();
 }
 
 bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels) {
     return CTiffRowReader(tif, layout, 0).Read(row, pixels);
 }
 
-std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const TiffLayout& layout) {
+namespace {
+
+// Per plane, the first image row and the end of the last row whose strip or tile the
+// file does not hold.
+struct MissingSpan {
+    std::uint32_t first = 0, end = 0;
+    bool operator==(const MissingSpan&) const = default;
+};
+
+std::vector<std::optional<MissingSpan>> MissingSpans(TIFF* tif, const TiffLayout& layout) {
     const int planes = std::max(layout.Planes(), 1);
-    std::vector<std::optional<std::uint32_t>> first(static_cast<std::size_t>(planes));
-    if (!tif || layout.rows == 0 || layout.cols == 0) return first;
-    const std::uint64_t file = FileBytes(tif);
+    std::vector<std::optional<MissingSpan>> spans(static_cast<std::size_t>(planes));
+    if (!tif || layout.rows == 0 || layout.cols == 0) return spans;
+    const std::uint64_t file = TiffFileBytes(tif);
     const std::uint32_t count = layout.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
     const std::uint32_t perPlane = std::max<std::uint32_t>(count / planes, 1);
     const std::uint32_t across =
@@ -417,9 +465,21 @@ std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const Tiff
             continue;
         const std::uint64_t row = std::uint64_t((s % perPlane) / across) * height;
         if (row >= layout.rows) continue;
-        auto& plane = first[std::min<std::size_t>(s / perPlane, first.size() - 1)];
-        if (!plane || row < *plane) plane = static_cast<std::uint32_t>(row);
+        const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(row + height, layout.rows));
+        auto& span = spans[std::min<std::size_t>(s / perPlane, spans.size() - 1)];
+        if (!span) span = MissingSpan{static_cast<std::uint32_t>(row), last};
+        span->first = std::min(span->first, static_cast<std::uint32_t>(row));
+        span->end = std::max(span->end, last);
     }
+    return spans;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const TiffLayout& layout) {
+    std::vector<std::optional<std::uint32_t>> first;
+    for (const auto& span : MissingSpans(tif, layout))
+        first.push_back(span ? std::optional<std::uint32_t>(span->first) : std::nullopt);
     return first;
 }
 
@@ -431,9 +491,9 @@ std::optional<std::uint32_t> FirstMissingRow(TIFF* tif, const TiffLayout& layout
 }
 
 std::string MissingRowsText(TIFF* tif, const TiffLayout& layout) {
-    const auto missing = FirstMissingRows(tif, layout);
-    const auto rows = [&](std::uint32_t from) {
-        return "rows " + std::to_string(from + 1) + " to " + std::to_string(layout.rows);
+    const auto missing = MissingSpans(tif, layout);
+    const auto rows = [](const MissingSpan& span) {
+        return "rows " + std::to_string(std::uint64_t(span.first) + 1) + " to " + std::to_string(span.end);
     };
     if (missing.size() == 1) return missing[0] ? rows(*missing[0]) : std::string();
     // Runs of bands that lost the same rows, in band order.
@@ -460,18 +520,13 @@ struct CTiffPlaneRows::Strips {
 };
 
 // The rows of tiles last read, per plane while they fit in kHeldTileBytes, else one
-// row of tiles shared by the planes in turn.
+// row of tiles shared by the planes in turn. One that failed is held all the same: its
+// rows fail, told again without a decode each.
 struct CTiffPlaneRows::Tiles {
     explicit Tiles(TIFF* tif) : striles(tif) {}
-    struct Held {
-        int plane = -1;
-        std::uint32_t top = UINT32_MAX;
-        bool read = false;  // all its tiles were read; else its rows fail, told without a decode each
-        std::vector<std::uint8_t> rows;
-    };
     CTiffStriles striles;
-    std::vector<Held> held;
-    std::vector<std::uint8_t> tile;
+    std::vector<CTiffTileRows> held;
+    std::unique_ptr<std::uint8_t[]> tile;
 };
 
 namespace {
@@ -487,9 +542,10 @@ CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path) : m_tif(tif) 
     const int planes = m_layout.Planes();
     if (m_layout.tiled) {
         m_tiles = std::make_unique<Tiles>(tif);
-        const std::uint64_t band = std::uint64_t(m_rowBytes) * m_layout.tileLength;
-        const std::uint64_t fit = band ? std::max<std::uint64_t>(kHeldTileBytes / band, 1) : 1;
-        m_tiles->held.resize(std::size_t(std::min<std::uint64_t>(planes, fit)));
+        const CTiffTileRows rows(m_layout, m_rowBytes);
+        const std::uint64_t fit = rows.Bytes() ? std::max<std::uint64_t>(kHeldTileBytes / rows.Bytes(), 1) : 1;
+        for (std::uint64_t h = 0; h < std::min<std::uint64_t>(planes, fit); ++h)
+            m_tiles->held.emplace_back(m_layout, m_rowBytes);
         return;
     }
     m_strips = std::make_unique<Strips>();
@@ -521,19 +577,13 @@ bool CTiffPlaneRows::Read(int plane, std::uint32_t row, std::uint8_t* samples) {
         std::memset(samples, 0, m_rowBytes);
         return false;
     }
-    Tiles::Held& held = m_tiles->held[std::size_t(plane) % m_tiles->held.size()];
-    const std::uint32_t top = row - row % m_layout.tileLength;
-    if (held.plane != plane || held.top != top) {
-        m_tiles->tile.resize(TileBytesOf(m_layout, m_rowBytes));
-        held.rows.resize(m_rowBytes * m_layout.tileLength);
-        held.read = ReadTileRow(m_tiles->striles, m_layout, m_rowBytes, plane, top, m_tiles->tile, held.rows.data());
-        held.plane = plane;
-        held.top = top;
-    } else if (!held.read) {
+    CTiffTileRows& held = m_tiles->held[std::size_t(plane) % m_tiles->held.size()];
+    if (!held.Holds(plane, row))
+        held.Read(m_tiles->striles, m_tiles->tile, plane, row - row % m_layout.tileLength);
+    else if (!held.AllRead())
         m_tiles->striles.TellAgain();
-    }
-    std::memcpy(samples, held.rows.data() + std::size_t(row - top) * m_rowBytes, m_rowBytes);
-    return held.read;
+    std::memcpy(samples, held.Row(row), m_rowBytes);
+    return held.AllRead();
 }
 
 }  // namespace raster

@@ -37,11 +37,12 @@ struct TiffLayout {
     // libtiff's scanline (or tile) holds exactly the samples walked here: false for
     // packed or subsampled data, which a walk of whole samples would overrun.
     bool UnitsFit(TIFF* tif) const;
-    // The largest buffer a walk allocates: one scanline, or one tile and the band of
-    // full-width rows it is copied into.
-    std::uint64_t WalkBytes(TIFF* tif) const;
+    // Bytes a walk holds at most: one scanline; or a row of tiles as full-width rows
+    // and the tile copied into them, only the tile when it spans the image's width
+    // (its rows are served from it).
+    std::uint64_t WalkBytes() const;
     // The file can back the buffers a walk sizes by its tags: a strip or a tile
-    // (BufferBackedByFile), and the full-width rows of a row of tiles, none beyond the
+    // (BufferBackedByFile), and what a row of tiles holds (WalkBytes), none beyond the
     // cap of any buffer; and it is not damaged in a way that shows before any read (a
     // table of strips or tiles shorter than the image, or a compressed one too small
     // for its codec to expand to its samples). The image as a whole is not weighed against the file: codecs
@@ -90,13 +91,48 @@ RowsResult VisitTiffRows(TIFF* tif, const TiffLayout& layout, RowSpan span, cons
 // buffer is sized by the tags, so that a few bytes of tags never size one.
 std::string ClaimedImageProblem(TIFF* tif, const TiffLayout& layout);
 
+// One row of tiles of a plane as full-width rows, for the readers above and below.
+// Its memory is taken at the first read and is never filled before a decode writes it
+// (the system gives pages only when they are written): a tile that fails to decode
+// costs no more than its stored bytes. A tile that spans the image's width is decoded
+// straight into the rows, which are served from it: it is decoded once and not copied.
+// The rows of a tile that failed are served as zeros.
+class CTiffTileRows {
+public:
+    CTiffTileRows(const TiffLayout& layout, std::size_t rowBytes);
+    // Decodes the row of tiles of `plane` whose first image row is `top`; false when a
+    // tile of it cannot be read (the others are read all the same). `scratch` holds
+    // one tile where the tiles are narrower than the image; it is shared by the rows
+    // of tiles of a reader and allocated here when first needed.
+    bool Read(CTiffStriles& striles, std::unique_ptr<std::uint8_t[]>& scratch, int plane, std::uint32_t top);
+    // Image row `row` of the row of tiles read last; valid until the next Read.
+    const std::uint8_t* Row(std::uint32_t row);
+    // The row of tiles read last is of this plane and holds this image row.
+    bool Holds(int plane, std::uint32_t row) const;
+    bool AllRead() const { return m_failed.empty(); }
+    // Bytes it holds once read (the scratch tile not counted).
+    std::uint64_t Bytes() const { return std::uint64_t(m_stride) * m_layout.tileLength; }
+
+private:
+    TiffLayout m_layout;
+    std::size_t m_rowBytes;
+    std::size_t m_pixelBytes;
+    bool m_oneAcross;
+    std::size_t m_stride;  // bytes from one row to the next: the tile's, with one tile across
+    int m_plane = -1;
+    std::uint32_t m_top = UINT32_MAX;
+    std::unique_ptr<std::uint8_t[]> m_rows;
+    std::vector<std::uint32_t> m_failed;  // first columns of the tiles that failed
+    std::unique_ptr<std::uint8_t[]> m_row;  // a row with zeros where tiles failed
+};
+
 // Rows one at a time, in any order, each with the samples of a pixel together (the
 // planes of a band-separate file gathered into `pixels`, which holds cols * bands
 // samples). A row costs the same wherever it lies: a compressed strip decodes forward
 // from where the last read left the file (it only decodes from its start, so going
 // back restarts it), and the decoded rows of the last strip (up to `keepBytes` for all
 // planes) or of the last row of tiles are kept while rows of it are asked for; of
-// uncompressed tiles only the row's own pieces are read, so that a reader holds no
+// uncompressed tiles only the row's own slices are read, so that a reader holds no
 // more than a row whatever the image's width.
 class CTiffRowReader {
 public:
@@ -117,8 +153,9 @@ private:
     };
     bool ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* out);
     bool FillStrip(int plane, std::uint32_t row);
-    bool FillTileRow(int plane, std::uint32_t row);
+    bool ReadTiledRow(int plane, std::uint32_t row, std::uint8_t* out);
     bool ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out);
+    bool ReadRawSlice(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* slice);
 
     TIFF* m_tif;
     TiffLayout m_layout;
@@ -126,11 +163,13 @@ private:
     bool m_usable = false;
     bool m_compressed = false;
     bool m_keepStrips = false;
-    bool m_rawTiles = false;  // uncompressed tiles: a row is read in pieces, no tile kept
+    bool m_rawTiles = false;  // uncompressed tiles: a row is read in slices, no tile kept
     std::uint32_t m_rowsPerStrip = 1;
     std::size_t m_rowBytes = 0;
-    std::vector<Block> m_blocks;  // one a plane
-    std::vector<std::uint8_t> m_scratch, m_tile;
+    std::vector<Block> m_blocks;  // one a plane, of strips
+    std::vector<CTiffTileRows> m_tileRows;  // one a plane, of tiles
+    std::unique_ptr<std::uint8_t[]> m_tile;
+    std::vector<std::uint8_t> m_scratch;
 };
 
 // One row through a reader of its own: sequential reads of a compressed strip still
@@ -145,9 +184,10 @@ bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::ui
 std::optional<std::uint32_t> FirstMissingRow(TIFF* tif, const TiffLayout& layout);
 // The same per plane (a band of a band-sequential file, else the one plane).
 std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const TiffLayout& layout);
-// The rows a file cut short has lost, for a message: "rows 7 to 12", or by band for a
-// band-sequential file: "rows 200 to 352 of band 2 and rows 1 to 352 of bands 3 to 6".
-// Empty when the file holds every strip and tile.
+// The rows a file cut short has lost, for a message: "rows 7 to 12" (from the first to
+// the last row whose strip or tile it does not hold), or by band for a band-sequential
+// file: "rows 200 to 352 of band 2 and rows 1 to 352 of bands 3 to 6". Empty when the
+// file holds every strip and tile.
 std::string MissingRowsText(TIFF* tif, const TiffLayout& layout);
 
 // Rows of a file kept open, asked for one plane and one row at a time in any order, as

@@ -2,7 +2,6 @@
 
 #include <tiffio.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,12 +10,6 @@
 namespace raster {
 
 namespace {
-
-std::uint64_t FileBytes(TIFF* tif) {
-    struct stat st {};
-    if (::fstat(TIFFFileno(tif), &st) != 0 || st.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
-}
 
 void Swab(std::uint8_t* bytes, std::size_t samples, int sampleBytes) {
     if (sampleBytes == 2) {
@@ -36,7 +29,6 @@ CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout, std:
     if (!tif || !layout.UnitsFit(tif) || !layout.BackedBy(tif)) return;
     m_sampleBytes = BytesOf(*layout.kind);
     m_pixelBytes = std::uint64_t(layout.Separate() ? 1 : layout.bands) * m_sampleBytes;
-    m_fileBytes = FileBytes(tif);
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     m_raw = compression == COMPRESSION_NONE;
@@ -86,7 +78,7 @@ bool CTiffSegmentReader::ReadRaw(const Place& p, std::uint8_t* out) {
         return true;
     }
     // The segment lies within the strip's bytes, and they within the file.
-    if (err || p.at + bytes > count || offset > m_fileBytes || p.at + bytes > m_fileBytes - offset) return false;
+    if (err || p.at + bytes > count || !m_striles.InFile(p.strile)) return false;
     std::uint64_t done = 0;
     while (done < bytes) {
         const ssize_t got = ::pread(TIFFFileno(m_tif), out + done, std::size_t(bytes - done), off_t(offset + p.at + done));
@@ -97,7 +89,7 @@ bool CTiffSegmentReader::ReadRaw(const Place& p, std::uint8_t* out) {
     return true;
 }
 
-const std::vector<std::uint8_t>* CTiffSegmentReader::Decoded(std::uint32_t strile) {
+const CTiffSegmentReader::Unit* CTiffSegmentReader::Decoded(std::uint32_t strile) {
     if (auto it = m_decoded.find(strile); it != m_decoded.end()) {
         m_recent.remove(strile);
         m_recent.push_front(strile);
@@ -105,18 +97,21 @@ const std::vector<std::uint8_t>* CTiffSegmentReader::Decoded(std::uint32_t stril
     }
     const tmsize_t size = m_layout.tiled ? TIFFTileSize(m_tif) : TIFFStripSize(m_tif);
     if (size <= 0) return nullptr;
-    std::vector<std::uint8_t> buffer(std::size_t(size), 0);
-    const std::int64_t got = m_striles.ReadEncoded(strile, buffer.data(), size);
+    // Not filled first: the decode writes what is kept, and a strile that fails to
+    // decode costs no more than its few stored bytes.
+    Unit unit{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[std::size_t(size)]), 0};
+    const std::int64_t got = m_striles.ReadEncoded(strile, unit.bytes.get(), size);
     if (got < 0) return nullptr;
-    buffer.resize(std::size_t(got));  // the last strip holds only the rows left
-    while (!m_recent.empty() && m_decodedBytes + buffer.size() > m_keepBytes) {
-        m_decodedBytes -= m_decoded[m_recent.back()].size();
+    unit.size = std::size_t(got);  // the last strip holds only the rows left
+    while (!m_recent.empty() && m_decodedBytes + std::uint64_t(size) > m_keepBytes) {
+        m_decodedBytes -= m_decoded[m_recent.back()].held;
         m_decoded.erase(m_recent.back());
         m_recent.pop_back();
     }
-    m_decodedBytes += buffer.size();
+    unit.held = std::size_t(size);
+    m_decodedBytes += unit.held;
     m_recent.push_front(strile);
-    return &(m_decoded[strile] = std::move(buffer));
+    return &(m_decoded[strile] = std::move(unit));
 }
 
 // Compressed strips decode only from their start: a row before the decoder's position
@@ -151,10 +146,10 @@ bool CTiffSegmentReader::Read(std::uint32_t row, std::uint32_t x, std::uint32_t 
         if (m_raw) {
             if (!ReadRaw(p, out)) return false;
         } else {
-            const std::vector<std::uint8_t>* unit = Decoded(p.strile);
+            const Unit* unit = Decoded(p.strile);
             const std::uint64_t bytes = std::uint64_t(p.columns) * m_pixelBytes;
-            if (!unit || p.at + bytes > unit->size()) return false;
-            std::memcpy(out, unit->data() + p.at, std::size_t(bytes));
+            if (!unit || p.at + bytes > unit->size) return false;
+            std::memcpy(out, unit->bytes.get() + p.at, std::size_t(bytes));
         }
         out += std::size_t(p.columns * m_pixelBytes);
         x += p.columns;

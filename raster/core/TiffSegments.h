@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -45,9 +46,15 @@ private:
         std::uint64_t at = 0;  // bytes from the strile's start
         std::uint32_t columns = 0;  // of the segment that lie in this strile
     };
+    // One decoded strip or tile: `size` bytes decoded in a buffer of `held`.
+    struct Unit {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0;
+        std::size_t held = 0;
+    };
     Place Locate(std::uint32_t row, std::uint32_t x, int plane) const;
     bool ReadRaw(const Place& p, std::uint8_t* out);
-    const std::vector<std::uint8_t>* Decoded(std::uint32_t strile);
+    const Unit* Decoded(std::uint32_t strile);
     bool ReadByRows(std::uint32_t row, std::uint32_t x, std::uint32_t width, int plane, std::uint8_t* out);
 
     TIFF* m_tif;
@@ -60,12 +67,11 @@ private:
     int m_sampleBytes = 1;
     std::uint64_t m_pixelBytes = 1;  // of one plane
     std::uint32_t m_rowsPerStrip = 1;
-    std::uint64_t m_fileBytes = 0;
     std::uint64_t m_keepBytes;
 
     // Decoded strips or tiles, the most recent first.
     std::list<std::uint32_t> m_recent;
-    std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> m_decoded;
+    std::unordered_map<std::uint32_t, Unit> m_decoded;
     std::uint64_t m_decodedBytes = 0;
 
     // Row by row: the rows kept.

@@ -73,6 +73,11 @@ std::optional<std::uint64_t> ListedStriles(TIFF* tif) {
     return std::nullopt;
 }
 
+std::uint64_t TiffFileBytes(TIFF* tif) {
+    const TIFFSizeProc size = tif ? TIFFGetSizeProc(tif) : nullptr;
+    return size ? std::uint64_t(size(TIFFClientdata(tif))) : 0;
+}
+
 namespace {
 
 // One sample of `value` in the file's sample kind, as GDAL converts a no-data value:
@@ -110,6 +115,18 @@ CTiffStriles::CTiffStriles(TIFF* tif) : m_tif(tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
     m_rowsPerStrip = std::clamp<std::uint32_t>(m_rowsPerStrip, 1, std::max<std::uint32_t>(m_rows, 1));
     m_stripsPerPlane = m_rows / m_rowsPerStrip + (m_rows % m_rowsPerStrip != 0);
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &m_cols);
+    if (m_tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &m_tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &m_tileLength);
+        m_tileWidth = std::max<std::uint32_t>(m_tileWidth, 1);
+        m_tileLength = std::max<std::uint32_t>(m_tileLength, 1);
+    }
+    std::uint16_t planar = PLANARCONFIG_CONTIG, bands = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &bands);
+    m_planes = planar == PLANARCONFIG_SEPARATE ? std::max<std::uint16_t>(bands, 1) : 1;
+    m_fileBytes = TiffFileBytes(tif);
 }
 
 bool CTiffStriles::Stored(std::uint32_t strile) const {
@@ -158,16 +175,53 @@ std::uint64_t CTiffStriles::DecodedBytes(std::uint32_t strile) const {
     return std::uint64_t(TIFFVStripSize64(m_tif, rows));
 }
 
+std::string CTiffStriles::Named(std::uint32_t strile) const {
+    const auto span = [](const char* what, std::uint64_t first, std::uint64_t count, std::uint64_t limit) {
+        const std::uint64_t last = std::min(first + count, std::max(limit, first + 1));
+        return std::string(what) + " " + std::to_string(first + 1) + " to " + std::to_string(last);
+    };
+    const std::uint32_t perPlane = std::max<std::uint32_t>(
+        m_tiled ? TIFFNumberOfTiles(m_tif) / m_planes : m_stripsPerPlane, 1);
+    const std::uint32_t inPlane = strile % perPlane;
+    std::string where;
+    if (m_tiled) {
+        const std::uint32_t across = std::max<std::uint32_t>((m_cols + m_tileWidth - 1) / m_tileWidth, 1);
+        where = span("rows", std::uint64_t(inPlane / across) * m_tileLength, m_tileLength, m_rows) + ", " +
+                span("columns", std::uint64_t(inPlane % across) * m_tileWidth, m_tileWidth, m_cols);
+    } else {
+        where = span("rows", std::uint64_t(inPlane) * m_rowsPerStrip, m_rowsPerStrip, m_rows);
+    }
+    if (m_planes > 1) where += " of band " + std::to_string(strile / perPlane + 1);
+    return (m_tiled ? "tile " : "strip ") + std::to_string(strile) + " (" + where + ")";
+}
+
+void CTiffStriles::Refused(std::uint32_t strile, const std::string& why) {
+    m_failure = std::string(TIFFFileName(m_tif)) + ": " + why;
+    m_failedFrom[strile] = 0;
+    TIFFErrorExtR(m_tif, "", "%s", m_failure.c_str());
+}
+
+bool CTiffStriles::InFile(std::uint32_t strile) {
+    const std::uint64_t bytes = TIFFGetStrileByteCount(m_tif, strile);
+    const std::uint64_t offset = TIFFGetStrileOffset(m_tif, strile);
+    std::uint64_t end = 0;
+    // Old-style JPEG without byte counts finds its data through its own tags.
+    if (bytes == 0 || (!__builtin_add_overflow(offset, bytes, &end) && end <= m_fileBytes)) return true;
+    Refused(strile, Named(strile) + " lies beyond the end of the file: " + std::to_string(bytes) +
+                        " bytes at offset " + std::to_string(offset) + ", in a file of " +
+                        std::to_string(m_fileBytes) + " bytes");
+    return false;
+}
+
 bool CTiffStriles::Decodable(std::uint32_t strile, std::uint32_t row) {
     if (const auto it = m_failedFrom.find(strile); it != m_failedFrom.end() && row >= it->second) {
         TellAgain();  // as a decode that failed again would tell it
         return false;
     }
+    if (!InFile(strile)) return false;
     const std::string why = TooFewBytes(strile);
     if (why.empty()) return true;
-    m_failure = std::string(TIFFFileName(m_tif)) + ": " + why;
-    m_failedFrom[strile] = 0;
-    TIFFErrorExtR(m_tif, "", "%s", m_failure.c_str());
+    Refused(strile, why);
     return false;
 }
 
@@ -192,12 +246,34 @@ void CTiffStriles::TellAgain() const {
     if (!m_failure.empty()) TIFFErrorExtR(m_tif, "", "%s", m_failure.c_str());
 }
 
+namespace {
+
+// libtiff names its place before it has read any row as row, scanline or column
+// 4294967295; that place is left out of its message. True when there was one.
+bool WithoutUnsetPlace(std::string& said) {
+    bool cut = false;
+    for (const char* unset : {" at row 4294967295, col 4294967295", " at scanline 4294967295", " row 4294967295",
+                              " scanline 4294967295", " col 4294967295"})
+        for (std::size_t at = said.find(unset); at != std::string::npos; at = said.find(unset)) {
+            said.erase(at, std::strlen(unset));
+            cut = true;
+        }
+    return cut;
+}
+
+}  // namespace
+
 void CTiffStriles::Failed(std::uint32_t strile, std::uint32_t row) {
     auto [it, added] = m_failedFrom.emplace(strile, row);
     if (!added) it->second = std::min(it->second, row);
     // libtiff has told why through the handlers; it is kept to tell it again.
     m_failure = LastTiffMessage();
-    if (m_failure.empty()) m_failure = std::string(TIFFFileName(m_tif)) + ": strip or tile " + std::to_string(strile) + " cannot be decoded";
+    if (m_failure.empty()) {
+        m_failure = std::string(TIFFFileName(m_tif)) + ": " + Named(strile) + " cannot be decoded";
+    } else if (WithoutUnsetPlace(m_failure)) {
+        m_failure += " (" + Named(strile) + ")";
+        TellAgain();  // the true place is what a caller shows
+    }
 }
 
 bool CTiffStriles::DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane) {

@@ -5,9 +5,11 @@
 // blocks of a sparse file) reads as the declared no-data value, 0 where none is
 // declared, as GDAL reads it. A compressed one whose stored bytes cannot expand to
 // what it must hold (PackBits, LZW, deflate and JPEG have such a bound) is damaged and
-// is not decoded. Compressed strips decode only front to back from their start: a
-// scanline is reached by decoding the rows before it, and a strip that failed at a row
-// fails at once from that row on instead of being decoded again up to it each time.
+// is not decoded, and neither is one whose bytes do not lie within the file (libtiff's
+// sums of an offset near 2^63 wrap and write outside its buffers). Compressed strips
+// decode only front to back from their start: a scanline is reached by decoding the
+// rows before it, and a strip that failed at a row fails at once from that row on
+// instead of being decoded again up to it each time.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +32,8 @@ std::string CodecName(std::uint16_t compression);
 // bytes, which are not a sparse file's empty blocks but rows the file never had.
 // Nothing when the table cannot be read.
 std::optional<std::uint64_t> ListedStriles(TIFF* tif);
+// The size of the open file in bytes, 0 when it cannot be told.
+std::uint64_t TiffFileBytes(TIFF* tif);
 
 class CTiffStriles {
 public:
@@ -54,6 +58,10 @@ public:
     // A strip or tile without bytes that the file's table does not list: told as an
     // error, as libtiff's own are.
     bool Unlisted(std::uint32_t strile);
+    // The stored bytes of a strip or tile lie within the file (an offset plus a byte
+    // count summed without wrapping); else false, and why told as libtiff's own errors
+    // are, naming the strip or tile, its rows, its offset and bytes and the file's size.
+    bool InFile(std::uint32_t strile);
     // Why a stored strip or tile cannot be decoded by a codec with a bound: its bytes
     // are too few for its samples ("" when they can hold them, or the codec has none).
     std::string TooFewBytes(std::uint32_t strile) const;
@@ -65,6 +73,10 @@ public:
 
 private:
     std::uint32_t StripOf(std::uint32_t row, std::uint16_t plane) const;
+    // "strip 3 (rows 97 to 128)", "tile 5 (rows 33 to 64, columns 1 to 32 of band 2)".
+    std::string Named(std::uint32_t strile) const;
+    // Keeps a failure found before any decode, and tells it.
+    void Refused(std::uint32_t strile, const std::string& why);
     // Bytes of samples the strip or tile holds.
     std::uint64_t DecodedBytes(std::uint32_t strile) const;
     // False, and why told as libtiff's own errors are, when the strile was found
@@ -81,6 +93,11 @@ private:
     std::uint32_t m_rows = 0;
     std::uint32_t m_rowsPerStrip = 1;
     std::uint32_t m_stripsPerPlane = 1;
+    std::uint32_t m_cols = 0;
+    std::uint32_t m_tileWidth = 1;
+    std::uint32_t m_tileLength = 1;
+    std::uint16_t m_planes = 1;
+    std::uint64_t m_fileBytes = 0;
     mutable bool m_fillKnown = false;
     mutable std::vector<std::uint8_t> m_fill;  // one sample of the no-data value; empty: zeros
     bool m_restart = false;  // a decode failed: the decoder's place is unknown, start the strip afresh

@@ -36,6 +36,7 @@ struct TiffRecipe {
     std::uint16_t compression = COMPRESSION_NONE;
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     bool bigEndian = false;  // "MM" byte order
+    bool bigTiff = false;
     std::vector<double> tiePoints = {0, 0, 0, 500000.0, 4000000.0, 0};
     std::vector<double> pixelScale = {30.0, 30.0, 0.0};
     std::vector<double> transformation;  // 16 values of ModelTransformation, when given
@@ -149,7 +150,8 @@ inline void writePixels(TIFF* tif, const TiffRecipe& s) {
 }
 
 inline bool writeTiff(const std::string& path, const TiffRecipe& s) {
-    TIFF* tif = XTIFFOpen(path.c_str(), s.bigEndian ? "wb" : "w");
+    const std::string mode = std::string(s.bigEndian ? "wb" : "w") + (s.bigTiff ? "8" : "");
+    TIFF* tif = XTIFFOpen(path.c_str(), mode.c_str());
     if (!tif) return false;
     GTIF* gtif = GTIFNew(tif);
     setTags(tif, s);
@@ -306,6 +308,48 @@ inline bool DamageStrile(const std::string& path, std::uint32_t strile) {
     const unsigned char junk[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     const bool ok = std::fseek(f, long(offset), SEEK_SET) == 0 && std::fwrite(junk, 1, 4, f) == 4;
     return std::fclose(f) == 0 && ok;
+}
+
+// Points one strip (or tile) of a little-endian BigTIFF written above at `offset`: the
+// table of offsets is written again at the end of the file, as 64-bit values.
+inline bool SetStrileOffset(const std::string& path, std::uint32_t strile, std::uint64_t offset) {
+    std::vector<std::uint64_t> offsets;
+    {
+        TIFF* tif = XTIFFOpen(path.c_str(), "r");
+        if (!tif || !TIFFIsBigTIFF(tif)) {
+            if (tif) XTIFFClose(tif);
+            return false;
+        }
+        const std::uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+        for (std::uint32_t s = 0; s < count; ++s) offsets.push_back(TIFFGetStrileOffset(tif, s));
+        XTIFFClose(tif);
+    }
+    if (strile >= offsets.size()) return false;
+    offsets[strile] = offset;
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) return false;
+    auto at = [f](std::uint64_t where, void* out, std::size_t n) {
+        return std::fseek(f, long(where), SEEK_SET) == 0 && std::fread(out, 1, n, f) == n;
+    };
+    auto put = [f](std::uint64_t where, const void* in, std::size_t n) {
+        return std::fseek(f, long(where), SEEK_SET) == 0 && std::fwrite(in, 1, n, f) == n;
+    };
+    std::uint64_t ifd = 0, entries = 0;
+    bool ok = at(8, &ifd, 8) && at(ifd, &entries, 8) && std::fseek(f, 0, SEEK_END) == 0;
+    const long end = std::ftell(f);
+    ok = ok && end > 0 && put(std::uint64_t(end), offsets.data(), offsets.size() * 8);
+    bool found = false;
+    for (std::uint64_t i = 0; ok && i < entries; ++i) {
+        const std::uint64_t entry = ifd + 8 + 20 * i;
+        std::uint16_t tag = 0;
+        ok = at(entry, &tag, 2);
+        if (!ok || (tag != 273 && tag != 324)) continue;
+        const std::uint16_t long8 = 16;
+        const std::uint64_t array = std::uint64_t(end);
+        ok = put(entry + 2, &long8, 2) && put(entry + 12, &array, 8);
+        found = true;
+    }
+    return std::fclose(f) == 0 && ok && found;
 }
 
 // Spoils the GeoKey directory of a little-endian classic TIFF written above, the two

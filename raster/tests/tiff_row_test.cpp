@@ -238,6 +238,21 @@ TEST(TiffClaimCheck, ImpossibleLayoutsAndBuffersBeyondTheFileAreRefused) {
                             std::string(16, '\x11')),
          "its tags list 1 strip where its size needs 60000"},
         {"JPEG data of 12 bits", strips(8, 8, 12, COMPRESSION_JPEG, 64), ""},
+        // A row of tiles is held with the tile copied into it; a tile as wide as the
+        // image is its own row of tiles.
+        {"a row of ZSTD tiles of 512 MB beside a tile of 64 MB",
+         fixture::BuildTiff({{256, 4, {65536}}, {257, 4, {8192}}, {258, 3, {8}}, {259, 3, {COMPRESSION_ZSTD}},
+                             {262, 3, {1}}, {277, 3, {1}}, {322, 4, {8192}}, {323, 4, {8192}},
+                             {324, 4, {0, 16, 32, 48, 64, 80, 96, 112}}, {325, 4, std::vector<std::uint32_t>(8, 16)}},
+                            std::string(128, '\x11')),
+         "its tags claim rows of 65536 pixels in tiles 8192 rows high (536870912 bytes a row of tiles, and 67108864 "
+         "bytes a tile beside it), more than the 512 MB a row of tiles may take"},
+        {"one LERC tile of 512 MB as wide as the image",
+         fixture::BuildTiff({{256, 4, {16384}}, {257, 4, {16384}}, {258, 3, {16}}, {259, 3, {COMPRESSION_LERC}},
+                             {262, 3, {1}}, {277, 3, {1}}, {322, 4, {16384}}, {323, 4, {16384}}, {324, 4, {0}},
+                             {325, 4, {200}}},
+                            std::string(200, '\x5A')),
+         ""},
     };
     for (const auto& c : cases) {
         const std::string path = dir.file("claim.tif");

@@ -52,8 +52,8 @@ bool BuffersFit(const raster::TiffLayout& l) {
     return line <= kMaxBufferBytes && walk <= kMaxBufferBytes && tile <= kMaxBufferBytes;
 }
 
-ReadStatus Fail(const char* message) {
-    platform::AfxMessageBox(message);
+ReadStatus Fail(const char* message, const std::string& detail = {}) {
+    platform::AfxMessageBox(message, platform::MB_OK, detail);
     return ReadStatus::Failed;
 }
 
@@ -72,6 +72,7 @@ ReadStatus ReadOpened(TIFF* tif, int x, int y, Line& line, platform::IProgress& 
     progress.Show();
     platform::WaitCursor wait;
     const auto row = static_cast<std::uint32_t>(y);
+    const unsigned errors = raster::TiffErrorCount();
     const raster::RowsResult result = raster::WithSampleType(*l.kind, [&](auto tag) {
         using T = decltype(tag);
         return raster::VisitTiffRows(
@@ -89,7 +90,11 @@ ReadStatus ReadOpened(TIFF* tif, int x, int y, Line& line, platform::IProgress& 
     });
     progress.Hide();
     progress.DestroyWindow();
-    if (result != raster::RowsResult::Done) return Fail("Error : Corrupt File / Memory Allocation");
+    if (result != raster::RowsResult::Done) {
+        const std::string otherwise = "line " + std::to_string(y + 1) + " cannot be read";
+        return Fail("Error : Corrupt File / Memory Allocation",
+                    raster::TiffFailureDetail(TIFFFileName(tif), errors, otherwise));
+    }
     line.bands = l.bands;
     line.cols = int(l.cols);
     line.rows = int(l.rows);

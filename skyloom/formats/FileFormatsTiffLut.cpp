@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -81,18 +82,19 @@ template <class T>
 CopyResult CopyTiles(TIFF* in, TIFF* out, const TiffLayout& layout, const raster::CBandMaps<T, T>& maps,
                      raster::detail::ProgressRun& progress) {
     const tmsize_t size = TIFFTileSize(in);
-    std::vector<std::uint8_t> tile(static_cast<std::size_t>(size));
+    // Not filled first: each tile is decoded into it before it is used.
+    std::unique_ptr<std::uint8_t[]> tile(new std::uint8_t[static_cast<std::size_t>(size)]);
     const ttile_t tiles = TIFFNumberOfTiles(in);
     const ttile_t perPlane = layout.Separate() ? tiles / layout.bands : tiles;
     const std::size_t samples = static_cast<std::size_t>(size) / sizeof(T);
     raster::CTiffStriles striles(in);
     for (ttile_t t = 0; t < tiles; ++t) {
-        if (striles.ReadEncoded(t, tile.data(), size) < 0) return CopyResult::ReadFailed;
+        if (striles.ReadEncoded(t, tile.get(), size) < 0) return CopyResult::ReadFailed;
         if (layout.Separate())
-            maps.ApplyPlane(tile.data(), samples, static_cast<int>(t / perPlane));
+            maps.ApplyPlane(tile.get(), samples, static_cast<int>(t / perPlane));
         else
-            maps.ApplyInterleaved(tile.data(), samples / layout.bands);
-        if (TIFFWriteEncodedTile(out, t, tile.data(), size) < 0) return CopyResult::WriteFailed;
+            maps.ApplyInterleaved(tile.get(), samples / layout.bands);
+        if (TIFFWriteEncodedTile(out, t, tile.get(), size) < 0) return CopyResult::WriteFailed;
         progress.Step();
     }
     return CopyResult::Done;

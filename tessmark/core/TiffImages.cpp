@@ -55,10 +55,7 @@ constexpr std::uint64_t kMaxWalkBytes = 512ull << 20;
 // Why the walk cannot hold the layout's rows (or row of tiles), or empty when it can.
 std::string WalkTooLarge(const raster::TiffLayout& l) {
     if (!l.kind) return "its samples are of no kind this program reads";
-    const std::uint64_t row = std::uint64_t(l.SamplesPerRow()) * raster::BytesOf(*l.kind);
-    const std::uint64_t pixel = std::uint64_t(l.Separate() ? 1 : l.bands) * raster::BytesOf(*l.kind);
-    const std::uint64_t need =
-        l.tiled ? row * l.tileLength + std::uint64_t(l.tileWidth) * l.tileLength * pixel : row;
+    const std::uint64_t need = l.WalkBytes();
     if (need <= kMaxWalkBytes) return {};
     const std::string unit = l.tiled ? "a row of its " + std::to_string(l.tileWidth) + " x " +
                                            std::to_string(l.tileLength) + " tiles"

@@ -32,8 +32,8 @@ public:
 private:
     static constexpr tools::RunTexts kTexts{kCannotOpenInput, kUnsupported, kCannotCreateOutput, kWriteError,
                                             kReportError};
-    bool ReadFailed(std::uint32_t row) const {
-        return tools::Fail(kReadError, m_request.inputPath, "row " + std::to_string(row + 1) + " cannot be read");
+    bool ReadFailed() const {
+        return tools::Fail(kReadError, m_request.inputPath, m_in.ReadFailure());
     }
     bool WriteFailed() const { return tools::FailWriting(kWriteError, m_request.outputPath, m_out.Problem()); }
     bool OpenInput();
@@ -84,7 +84,8 @@ bool Transformation::OpenInput() {
     m_bands = m_in.m_samplesPerPixel;
     m_offset = m_in.SampleOffset();
     platform::WaitCursor wait;
-    if (!m_in.ComputeStatistics()) return tools::Fail(kReadError, path, "a row cannot be read");
+    if (!m_in.ComputeStatistics())
+        return tools::Fail(kReadError, path, m_in.ReadFailure().empty() ? "a row cannot be read" : m_in.ReadFailure());
     const std::uint64_t pixels = std::uint64_t(m_in.m_imageWidth) * m_in.m_imageLength;
     if (m_in.m_noDataPixels == pixels)
         return tools::Fail(kNoData, path,
@@ -111,7 +112,7 @@ bool Transformation::ProjectRows(Visit&& visit) {
     std::vector<std::uint16_t> line(cols * m_bands);
     std::vector<double> s(cols * m_k);
     for (std::uint32_t r = 0; r < m_in.m_imageLength; ++r) {
-        if (!m_in.ReadPixels(r, line.data())) return ReadFailed(r);
+        if (!m_in.ReadPixels(r, line.data())) return ReadFailed();
         for (std::size_t x = 0; x < cols; ++x) {
             const std::uint16_t* v = line.data() + x * m_bands;
             if (m_in.IsNoData(v)) {

@@ -84,8 +84,8 @@ public:
 private:
     static constexpr tools::RunTexts kTexts{kCannotOpenInput, kUnsupported, kCannotCreateOutput, kWriteError,
                                             kReportError};
-    bool ReadFailed(std::uint32_t row) const {
-        return tools::Fail(kReadError, m_request.inputPath, "row " + std::to_string(row + 1) + " cannot be read");
+    bool ReadFailed() const {
+        return tools::Fail(kReadError, m_request.inputPath, m_in.ReadFailure());
     }
     bool OpenInput();
     bool ReadSample();
@@ -151,7 +151,7 @@ bool Clustering::ReadSample() {
     }
     const std::vector<std::uint32_t> rows = SampleRowNumbers(m_sampleRows, m_in.m_imageLength);
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (!m_in.ReadPixels(rows[i], m_sample.data() + i * rowValues)) return ReadFailed(rows[i]);
+        if (!m_in.ReadPixels(rows[i], m_sample.data() + i * rowValues)) return ReadFailed();
     return true;
 }
 
@@ -202,7 +202,7 @@ bool Clustering::WriteOutput(Outcome* outcome) {
     Tally tally(m_bands, m_k);
     std::uint64_t leftOut = 0;
     for (std::uint32_t r = 0; r < m_in.m_imageLength; ++r) {
-        if (!m_in.ReadPixels(r, line.data())) return ReadFailed(r);
+        if (!m_in.ReadPixels(r, line.data())) return ReadFailed();
         for (std::size_t x = 0; x < cols; ++x) {
             if (m_in.IsNoData(line.data() + x * std::size_t(m_bands))) {
                 classes[x] = 0;
@@ -333,8 +333,8 @@ SeedMeans ReadSeedMeans(CGeoTiffImage& image, const std::vector<SeedPixel>& seed
     std::vector<std::uint16_t> line(std::size_t(image.m_imageWidth) * std::size_t(bands));
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         const SeedPixel& p = seeds[i];
-        if (p.x >= image.m_imageWidth || !image.ReadPixels(p.y, line.data()))
-            return {std::nullopt, kReadError, CFormat("row %u cannot be read", {p.y + 1})};
+        if (p.x >= image.m_imageWidth) return {std::nullopt, kReadError, CFormat("row %u cannot be read", {p.y + 1})};
+        if (!image.ReadPixels(p.y, line.data())) return {std::nullopt, kReadError, image.ReadFailure()};
         const std::uint16_t* pixel = line.data() + std::size_t(p.x) * std::size_t(bands);
         // A cluster started there would stand for no data.
         if (image.IsNoData(pixel))

@@ -31,6 +31,7 @@ bool CGeoTiffImage::Refuse(std::string problem) {
 bool CGeoTiffImage::Open(const std::string& path) {
     Close();
     m_problem.clear();
+    m_readFailure.clear();
     m_noData.reset();
     m_noDataText.clear();
     if (const std::string problem = raster::DataFileProblem(path); !problem.empty()) return Refuse(problem);
@@ -164,7 +165,16 @@ std::vector<std::uint8_t> CGeoTiffImage::GetScanlineBuffer() const {
 
 int CGeoTiffImage::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t sample) {
     if (!m_tif || m_writing || !m_rows) return -1;
-    return m_rows->Read(sample, row, static_cast<std::uint8_t*>(buffer)) ? 1 : -1;
+    return ReadPlaneRow(sample, row, static_cast<std::uint8_t*>(buffer)) ? 1 : -1;
+}
+
+bool CGeoTiffImage::ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* samples) {
+    const unsigned errors = raster::TiffErrorCount();
+    if (m_rows->Read(plane, row, samples)) return true;
+    const std::string why = raster::TiffFailureReason(TIFFFileName(m_tif.get()), errors);
+    m_readFailure = "row " + std::to_string(std::uint64_t(row) + 1) + " cannot be read";
+    if (!why.empty()) m_readFailure += ": " + why;
+    return false;
 }
 
 bool CGeoTiffImage::PrepareWriter() {
@@ -209,11 +219,11 @@ bool CGeoTiffImage::ReadPixels(std::uint32_t row, std::uint16_t* line) {
     m_line.resize(values * bytes);
     const int planes = m_layout.Planes();
     if (planes == 1) {
-        if (!m_rows->Read(0, row, m_line.data())) return false;
+        if (!ReadPlaneRow(0, row, m_line.data())) return false;
     } else {
         m_plane.resize(m_rows->RowBytes());
         for (int p = 0; p < planes; ++p) {
-            if (!m_rows->Read(p, row, m_plane.data())) return false;
+            if (!ReadPlaneRow(p, row, m_plane.data())) return false;
             for (std::size_t c = 0; c < m_imageWidth; ++c)
                 std::memcpy(m_line.data() + (c * planes + std::size_t(p)) * bytes, m_plane.data() + c * bytes, bytes);
         }

@@ -78,6 +78,10 @@ public:
     // samples shifted by -SampleOffset(). Only for analysable images; false when a
     // read fails. Rows taken top to bottom decode every strip or tile once.
     bool ReadPixels(std::uint32_t row, std::uint16_t* line);
+    // Why the last read of a row failed, for a message's detail: "row 5 cannot be
+    // read: " and what libtiff found wrong ("tile 0 ... lies beyond the end of the
+    // file"); empty before any failure.
+    const std::string& ReadFailure() const { return m_readFailure; }
 
     // The no-data value the file declares (GDAL_NODATA) as ReadPixels gives a sample
     // of it; nothing when it declares none or none that its samples can hold.
@@ -121,12 +125,15 @@ private:
     void PrintStatistics() const;
 
     bool CheckRows(const std::string& path);
+    // One plane's row through the row reader; a failure is kept for ReadFailure.
+    bool ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* samples);
     void ReadNoData();
 
     raster::TiffLayout m_layout;
     std::unique_ptr<raster::CTiffPlaneRows> m_rows;  // while open for reading samples it can take
     std::unique_ptr<raster::CTiffRowWriter> m_writer;
     std::string m_problem;
+    std::string m_readFailure;
     std::optional<std::uint16_t> m_noData;
     std::string m_noDataText;
     bool m_writing = false;

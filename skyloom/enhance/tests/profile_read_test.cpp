@@ -134,6 +134,25 @@ TEST_F(ProfileRead, RefusalsAndTheirMessages) {
     }
 }
 
+// A line whose strip cannot be decoded: the message's detail names the file and what
+// libtiff found wrong.
+TEST_F(ProfileRead, AnUnreadableLineSaysWhy) {
+    fixture::TiffRecipe r;
+    r.cols = 16;
+    r.rows = 12;
+    r.rowsPerStrip = 4;
+    r.compression = COMPRESSION_ADOBE_DEFLATE;
+    const std::string path = dir.file("damaged.tif");
+    ASSERT_TRUE(fixture::writeTiff(path, r));
+    ASSERT_TRUE(fixture::DamageStrile(path, 1));  // lines 5 to 8
+    depth::Line line;
+    EXPECT_EQ(Read(path, 3, 5, line), depth::ReadStatus::Failed);
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error : Corrupt File / Memory Allocation"});
+    const std::string& detail = ui.messages[0].detail;
+    EXPECT_EQ(detail.rfind(path + ": ", 0), 0u) << detail;
+    EXPECT_GT(detail.size(), path.size() + 2) << detail;
+}
+
 TEST_F(ProfileRead, PointOutsideTheFileChartsNothing) {
     fixture::TiffRecipe r;
     const std::string path = dir.file("in.tif");

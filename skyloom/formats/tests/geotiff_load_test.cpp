@@ -214,7 +214,8 @@ TEST_F(GeoTiffLoad, DamagedFilesShowWhatTheyHoldAndSaySoOnce) {
         const char* reason;  // words of libtiff's reason
     };
     const Case cases[] = {
-        {"cut inside the second strip", Striped(0, 16, 20), [](int r, int) { return r < 2; }, "Read error at scanline 2"},
+        {"cut inside the second strip", Striped(0, 16, 20), [](int r, int) { return r < 2; },
+         "lies beyond the end of the file"},
         {"cut inside the second tile", Tiled(300), [](int, int c) { return c < 16; }, "tile 1"},
         {"LZW strip damaged", LzwWithDamagedStrip(dir.file("lzw.tif")), [](int r, int) { return r < 2 || r >= 4; },
          "table"},

@@ -267,7 +267,7 @@ TEST_F(TiffImages, FailuresNameTheFileAndTheReason) {
              auto image = Open<CTiffImages>(huge);
              EXPECT_FALSE(image->StoreImage());
          },
-         "Irregular file size or format", huge + ": ", "a row of its 16384 x 16384 tiles takes 1536 MB at once"},
+         "Irregular file size or format", huge + ": ", "a row of its 16384 x 16384 tiles takes 768 MB at once"},
         {"rows the file cannot hold",
          [&] {
              auto image = Open<CTiffImages>(wide);

@@ -560,4 +560,25 @@ TEST_F(KMeansRun, FailuresSayWhyAndLeaveNoFiles) {
     }
 }
 
+// A row that cannot be decoded: the message's detail names the row and what libtiff
+// found wrong, not only the row.
+TEST_F(KMeansRun, AnUnreadableRowSaysWhy) {
+    auto image = Image(40, 30, 2, [](int b, std::uint32_t r, std::uint32_t c) { return double((b + r * 7 + c) % 256); });
+    image.compression = COMPRESSION_ADOBE_DEFLATE;
+    image.rowsPerStrip = 10;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("area.tif"), image));
+    ASSERT_TRUE(fixture::DamageStrile(dir.file("area.tif"), 1));  // rows 11 to 20
+    clusterra::Request q;
+    q.inputPath = dir.file("area.tif");
+    q.outputPath = dir.file("classes.tif");
+    q.settings = {2, 3, 0.01f, 262144, true};
+    clusterra::NullRunView view;
+    EXPECT_FALSE(clusterra::Run(q, view));
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{clusterra::kReadError});
+    const std::string prefix = dir.file("area.tif") + ": row 11 cannot be read: ";
+    const std::string& detail = ui.messages[0].detail;
+    EXPECT_EQ(detail.rfind(prefix, 0), 0u) << detail;
+    EXPECT_GT(detail.size(), prefix.size()) << detail;
+}
+
 }  // namespace

@@ -1,0 +1,259 @@
+#include "TiffBytes.h"
+#include "TiffFixture.h"
+
+#include "platform/testing/TempDir.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
+#include "raster/core/TiffSegments.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <tiffio.h>
+
+namespace {
+
+// The most memory the process held at once while `run` ran, beyond what it held
+// before: the kernel's high-water mark, reset first.
+std::uint64_t PeakGrowthBytes(const std::function<void()>& run) {
+    const auto status = [](const char* field) {
+        std::ifstream in("/proc/self/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::string(field).size())) * 1024;
+        return 0ull;
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::uint64_t before = status("VmRSS:");
+    run();
+    const std::uint64_t peak = status("VmHWM:");
+    return peak > before ? peak - before : 0;
+}
+
+// What each reader of the core makes of one row: true when it was read.
+struct Readers {
+    explicit Readers(const std::string& path) : m_path(path) {}
+
+    bool Walked(std::uint32_t row, std::vector<std::uint8_t>& out) {
+        raster::TiffPtr tif = raster::OpenTiff(m_path, "r");
+        const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+        bool seen = false;
+        const auto result = raster::VisitTiffRows(
+            tif.get(), layout, raster::RowSpan{row, row + 1}, nullptr,
+            [&](int, std::uint32_t, const std::uint8_t* samples) {
+                out.assign(samples, samples + out.size());
+                seen = true;
+                return true;
+            },
+            false);
+        return seen && result == raster::RowsResult::Done;
+    }
+    bool RowReader(std::uint32_t row, std::vector<std::uint8_t>& out) {
+        raster::TiffPtr tif = raster::OpenTiff(m_path, "r");
+        raster::CTiffRowReader reader(tif.get(), raster::TiffLayout::Read(tif.get()));
+        return reader.Read(row, out.data());
+    }
+    bool PlaneRows(std::uint32_t row, std::vector<std::uint8_t>& out) {
+        raster::TiffPtr tif = raster::OpenTiff(m_path, "r");
+        raster::CTiffPlaneRows rows(tif.get(), m_path);
+        return rows.Read(0, row, out.data());
+    }
+    bool Segments(std::uint32_t row, std::vector<std::uint8_t>& out) {
+        raster::TiffPtr tif = raster::OpenTiff(m_path, "r");
+        raster::CTiffSegmentReader reader(tif.get(), raster::TiffLayout::Read(tif.get()));
+        return reader.Read(row, 0, std::uint32_t(out.size()), 0, out.data());
+    }
+
+    using Read = bool (Readers::*)(std::uint32_t, std::vector<std::uint8_t>&);
+    static constexpr std::pair<const char*, Read> kAll[] = {{"the row walk", &Readers::Walked},
+                                                             {"the row reader", &Readers::RowReader},
+                                                             {"the plane rows", &Readers::PlaneRows},
+                                                             {"the segment reader", &Readers::Segments}};
+
+private:
+    std::string m_path;
+};
+
+// A BigTIFF whose second strip or tile lies at an offset near 2^63 or 2^64: no reader
+// hands it to libtiff (whose sums of such an offset wrapped and wrote before its
+// buffer); its rows fail with a message naming it, its rows, its offset and bytes and
+// the file's size, and the rest of the image reads as written.
+TEST(TiffStrileInFile, AStripOrTileBeyondTheFileIsNeverDecoded) {
+    sky::testing::TempDir dir;
+    const std::uint64_t near63 = (std::uint64_t(1) << 63) - 16, near64 = ~std::uint64_t(0) - 15;
+    const struct {
+        const char* name;
+        bool tiled;
+        std::uint16_t compression;
+        std::uint64_t offset;
+        std::uint32_t badRow, goodRow;
+        const char* named;
+    } cases[] = {
+        {"plain strips", false, COMPRESSION_NONE, near63, 20, 40, "strip 1 (rows 17 to 32)"},
+        {"deflated strips", false, COMPRESSION_ADOBE_DEFLATE, near63, 31, 15, "strip 1 (rows 17 to 32)"},
+        {"deflated strips, an offset whose sum wraps", false, COMPRESSION_ADOBE_DEFLATE, near64, 16, 32,
+         "strip 1 (rows 17 to 32)"},
+        {"deflated tiles", true, COMPRESSION_ADOBE_DEFLATE, near63, 5, 50, "tile 1 (rows 1 to 32, columns 33 to 64)"},
+        {"plain tiles", true, COMPRESSION_NONE, near63, 31, 32, "tile 1 (rows 1 to 32, columns 33 to 64)"},
+        {"plain tiles, an offset whose sum wraps", true, COMPRESSION_NONE, near64, 0, 63,
+         "tile 1 (rows 1 to 32, columns 33 to 64)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[0]);  // u8
+        s.cols = s.rows = 64;
+        s.bigTiff = true;
+        s.compression = c.compression;
+        s.tiled = c.tiled;
+        s.tileWidth = s.tileLength = 32;
+        s.rowsPerStrip = 16;
+        const std::string path = dir.file("beyond.tif");
+        ASSERT_TRUE(fixture::writeTiff(path, s));
+        std::uint64_t bytes = 0;
+        {
+            raster::TiffPtr tif = raster::OpenTiff(path, "r");
+            bytes = TIFFGetStrileByteCount(tif.get(), 1);
+        }
+        ASSERT_TRUE(fixture::SetStrileOffset(path, 1, c.offset));
+        const std::string said = path + ": " + c.named + " lies beyond the end of the file: " + std::to_string(bytes) +
+                                 " bytes at offset " + std::to_string(c.offset) + ", in a file of " +
+                                 std::to_string(std::filesystem::file_size(path)) + " bytes";
+        Readers readers(path);
+        for (const auto& each : Readers::kAll) {
+        const char* reader = each.first;
+        const Readers::Read read = each.second;
+            SCOPED_TRACE(reader);
+            std::vector<std::uint8_t> row(s.cols, 0xAB);
+            const unsigned errors = raster::TiffErrorCount();
+            EXPECT_FALSE((readers.*read)(c.badRow, row));
+            EXPECT_NE(raster::TiffErrorCount(), errors);
+            EXPECT_EQ(raster::LastTiffMessage(), said);
+            // Beside a tile that failed, a row holds its other tiles' samples and zeros.
+            if (c.tiled && read != &Readers::Segments)
+                for (std::uint32_t col = 0; col < s.cols; ++col)
+                    ASSERT_EQ(row[col], col < 32 ? s.value(0, c.badRow, col) : 0) << "column " << col;
+            ASSERT_TRUE((readers.*read)(c.goodRow, row));
+            for (std::uint32_t col = 0; col < s.cols; ++col)
+                ASSERT_EQ(row[col], s.value(0, c.goodRow, col)) << "column " << col;
+        }
+        // The same checks keep such a file from the tools: the rows lost are named, and
+        // only those.
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        EXPECT_EQ(raster::MissingRowsText(tif.get(), raster::TiffLayout::Read(tif.get())),
+                  c.tiled ? "rows 1 to 32" : "rows 17 to 32");
+    }
+}
+
+// A strip of the second band of a band-separate file is named with its band.
+TEST(TiffStrileInFile, AStripOfABandIsNamedWithItsBand) {
+    sky::testing::TempDir dir;
+    fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[0]);
+    s.cols = s.rows = 64;
+    s.bands = 2;
+    s.planar = PLANARCONFIG_SEPARATE;
+    s.bigTiff = true;
+    s.rowsPerStrip = 32;
+    const std::string path = dir.file("bands.tif");
+    ASSERT_TRUE(fixture::writeTiff(path, s));
+    ASSERT_TRUE(fixture::SetStrileOffset(path, 3, std::uint64_t(1) << 62));
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    raster::CTiffPlaneRows rows(tif.get(), path);
+    std::vector<std::uint8_t> row(s.cols);
+    EXPECT_TRUE(rows.Read(1, 31, row.data()));
+    EXPECT_FALSE(rows.Read(1, 32, row.data()));
+    const std::string said = raster::LastTiffMessage();
+    EXPECT_EQ(said.rfind(path + ": strip 3 (rows 33 to 64 of band 2) lies beyond the end of the file: ", 0), 0u)
+        << said;
+    EXPECT_EQ(raster::MissingRowsText(tif.get(), rows.Layout()), "rows 33 to 64 of band 2");
+}
+
+// A file cut short after it was opened: libtiff's read error names no place of its
+// own (its "scanline 4294967295" is left out); the strip is named with its true rows.
+TEST(TiffStrileInFile, AReadErrorNamesTheTrueRows) {
+    sky::testing::TempDir dir;
+    fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[0]);
+    s.cols = s.rows = 64;
+    s.rowsPerStrip = 16;
+    s.tiled = false;
+    const std::string path = dir.file("shrinking.tif");
+    ASSERT_TRUE(fixture::writeTiff(path, s));
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    raster::CTiffRowReader reader(tif.get(), raster::TiffLayout::Read(tif.get()));
+    ASSERT_TRUE(reader.Usable());
+    std::filesystem::resize_file(path, TIFFGetStrileOffset(tif.get(), 2) + 10);
+    std::vector<std::uint8_t> row(s.cols);
+    EXPECT_FALSE(reader.Read(40, row.data()));
+    const std::string said = raster::LastTiffMessage();
+    EXPECT_EQ(said.find("4294967295"), std::string::npos) << said;
+    EXPECT_NE(said.find("(strip 2 (rows 33 to 48))"), std::string::npos) << said;
+}
+
+// 200 bytes claiming one LERC tile of 16384 x 16384 16-bit samples (512 MB): every
+// reader fails at once with libtiff's reason, and none takes memory for the tile or
+// its rows before a decode writes them (they took 1 GB, each zeroed, before).
+TEST(TiffTileMemory, AJunkTileCostsLittleUntilItDecodes) {
+    if (!TIFFIsCODECConfigured(COMPRESSION_LERC)) GTEST_SKIP() << "this libtiff has no LERC";
+    sky::testing::TempDir dir;
+    const std::string path = dir.file("lerc.tif");
+    sky::testing::writeFile(path, fixture::BuildTiff({{256, 4, {16384}}, {257, 4, {16384}}, {258, 3, {16}},
+                                                      {259, 3, {COMPRESSION_LERC}}, {262, 3, {1}}, {277, 3, {1}},
+                                                      {322, 4, {16384}}, {323, 4, {16384}}, {324, 4, {0}},
+                                                      {325, 4, {200}}},
+                                                     std::string(200, '\x5A')));
+    Readers readers(path);
+    for (const auto& each : Readers::kAll) {
+        const char* reader = each.first;
+        const Readers::Read read = each.second;
+        SCOPED_TRACE(reader);
+        std::vector<std::uint8_t> row(16384 * 2, 0xAB);
+        bool got = true;
+        const std::uint64_t growth = PeakGrowthBytes([&] { got = (readers.*read)(16383, row); });
+        EXPECT_FALSE(got);
+        EXPECT_NE(raster::LastTiffMessage().find("lerc_getBlobInfo() failed"), std::string::npos)
+            << raster::LastTiffMessage();
+        EXPECT_LT(growth, std::uint64_t(200) << 20);
+        if (read != &Readers::Segments) EXPECT_EQ(row, std::vector<std::uint8_t>(row.size(), 0));
+    }
+}
+
+// One ZSTD tile as wide as the image is decoded straight into the rows served: its
+// rows read as written while the memory held stays near the tile's own size, not
+// twice it.
+TEST(TiffTileMemory, ATileAsWideAsTheImageIsDecodedOnce) {
+    if (!TIFFIsCODECConfigured(COMPRESSION_ZSTD)) GTEST_SKIP() << "this libtiff has no ZSTD";
+    sky::testing::TempDir dir;
+    const std::uint32_t side = 8192;  // 64 MB in one tile
+    const auto value = [](std::uint32_t r, std::uint32_t c) { return std::uint8_t((r / 3 + c) % 253); };
+    const std::string path = dir.file("zstd.tif");
+    {
+        fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[0]);
+        s.cols = s.rows = s.tileWidth = s.tileLength = side;
+        s.tiled = true;
+        s.compression = COMPRESSION_ZSTD;
+        raster::TiffPtr tif = raster::OpenTiff(path, "w");
+        fixture::setTags(tif.get(), s);
+        std::vector<std::uint8_t> tile(std::size_t(side) * side);
+        for (std::uint32_t r = 0; r < side; ++r)
+            for (std::uint32_t c = 0; c < side; ++c) tile[std::size_t(r) * side + c] = value(r, c);
+        ASSERT_EQ(TIFFWriteEncodedTile(tif.get(), 0, tile.data(), tmsize_t(tile.size())), tmsize_t(tile.size()));
+    }
+    Readers readers(path);
+    for (const auto& each : Readers::kAll) {
+        const char* reader = each.first;
+        const Readers::Read read = each.second;
+        if (read == &Readers::Segments) continue;  // it keeps the tile itself, not rows
+        SCOPED_TRACE(reader);
+        std::vector<std::uint8_t> row(side);
+        bool got = false;
+        const std::uint64_t growth = PeakGrowthBytes([&] { got = (readers.*read)(5000, row); });
+        ASSERT_TRUE(got);
+        for (std::uint32_t col = 0; col < side; ++col) ASSERT_EQ(row[col], value(5000, col)) << col;
+        EXPECT_LT(growth, std::uint64_t(96) << 20);
+    }
+}
+
+}  // namespace
