@@ -265,6 +265,7 @@ void CTrialsortView::OnFileOpen() {
     m_imageShown = true;
     m_presentation = Presentation::Normal;
     m_samplePixels.clear();
+    if (m_statusPane) m_statusPane->clear();  // the read-out was of the scene before
     AttachScene();
     previous.reset();
     if (CTrialsortApp* app = AfxGetApp()) app->AddToRecentFileList(m_scene->m_input.m_path);

@@ -522,6 +522,8 @@ TEST_F(ViewTest, AJpegYCbCrSceneShowsGdalsColours) {
 
 TEST_F(ViewTest, ANewSceneReplacesTheOldOneEverywhere) {
     OpenSmallScene();
+    Press({0, 0});
+    ASSERT_FALSE(View().StatusPane()->text().isEmpty());
     View().OnEnableFullResolution();
     QPointer<CNumericValueDisplayDlg> oldValues = Scene().m_numericDlg.get();
     OpenScene(WriteScene("second.tif", StripedScene(200, 150, 3)));
@@ -536,6 +538,7 @@ TEST_F(ViewTest, ANewSceneReplacesTheOldOneEverywhere) {
     EXPECT_FALSE(g_boxShown);
     EXPECT_EQ(View().ToolStrip()->m_mode, 1);
     EXPECT_EQ(View().ToolStrip()->m_bandCount, 3);
+    EXPECT_TRUE(View().StatusPane()->text().isEmpty()) << "the read-out of the scene before";
 
     // A file the scene class refuses leaves the view as it was.
     sky::testing::writeFile(dir.file("junk.tif"), "junk");
