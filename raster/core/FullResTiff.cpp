@@ -40,25 +40,16 @@ struct Layout {
     raster::SampleKind kind = raster::SampleKind::UInt8;
 };
 
-// The file's layout, or false when its samples are not 8, 16 or 32 bits wide or of no
-// kind the overview reads either.
-bool ReadLayout(TIFF* tif, Layout& l) {
-    const std::optional<raster::SampleKind> kind = raster::TiffLayout::Read(tif).kind;
-    if (!kind) return false;
-    l.kind = *kind;
-    std::uint32_t w = 0, h = 0;
-    std::uint16_t spp = 1, bps = 1, planar = PLANARCONFIG_CONTIG;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    l.width = static_cast<int>(w);
-    l.length = static_cast<int>(h);
-    l.samples = spp;
-    l.planar = planar;
-    l.bytes = bps == 8 ? 1 : bps == 16 ? 2 : bps == 32 ? 4 : 0;
-    return l.bytes != 0 && l.width > 0 && l.length > 0;
+// The file's layout, or false when its samples are of no kind the overview reads.
+bool ReadLayout(const raster::TiffLayout& t, Layout& l) {
+    if (!t.kind) return false;
+    l.kind = *t.kind;
+    l.bytes = raster::BytesOf(*t.kind);
+    l.width = static_cast<int>(t.cols);
+    l.length = static_cast<int>(t.rows);
+    l.samples = t.bands;
+    l.planar = t.planar;
+    return l.width > 0 && l.length > 0;
 }
 
 // One sample as a float, taken by the file's sample format as the overview takes it,
@@ -77,7 +68,8 @@ raster::TiffPtr OpenChecked(const Source& src, Target& dst, Layout& layout, int&
         detail::Refuse(kOpenFailure);
         return nullptr;
     }
-    if (!ReadLayout(tif.get(), layout)) {
+    const raster::TiffLayout tags = raster::TiffLayout::Read(tif.get());
+    if (!ReadLayout(tags, layout)) {
         detail::Refuse(kNotImplemented);
         return nullptr;
     }
@@ -86,7 +78,7 @@ raster::TiffPtr OpenChecked(const Source& src, Target& dst, Layout& layout, int&
         detail::Refuse(kBadBandMessage);
         return nullptr;
     }
-    dst.ranges.shown = raster::ShownSamples::Of(tif.get(), raster::TiffLayout::Read(tif.get()));
+    dst.ranges.shown = raster::ShownSamples::Of(tif.get(), tags);
     result = 1;
     return tif;
 }

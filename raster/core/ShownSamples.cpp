@@ -25,8 +25,4 @@ bool ShownSamples::Counts(double v) const {
     return !m_hasNoData || static_cast<float>(v) != m_noData;
 }
 
-std::optional<double> ShownSamples::NoData() const {
-    return m_hasNoData ? std::optional<double>(m_noData) : std::nullopt;
-}
-
 }  // namespace raster

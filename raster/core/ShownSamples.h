@@ -4,8 +4,6 @@
 // display's black, as 16-bit no-data below a stretch from 0 always did; a float band
 // is then stretched over its data alone, not over its fill value. Every display that
 // scales samples to grey levels takes the rule from here.
-#include "raster/core/TiffSamples.h"
-
 #include <optional>
 
 typedef struct tiff TIFF;
@@ -31,7 +29,6 @@ public:
         if (v < lo) lo = v;
         if (v > hi) hi = v;
     }
-    std::optional<double> NoData() const;
 
 private:
     bool m_hasNoData = false;
