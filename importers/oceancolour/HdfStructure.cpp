@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -61,6 +63,10 @@ public:
         for (std::int64_t k = m_at - size; k < m_at; ++k) value = (value << 8) | m_bytes[std::size_t(k)];
         return value;
     }
+    std::string Text(std::int64_t length) {
+        if (!Skip(length)) return {};
+        return std::string(m_bytes.begin() + (m_at - length), m_bytes.begin() + m_at);
+    }
     std::int32_t Int16() { return std::int16_t(Unsigned(2)); }
     std::int32_t Int32() { return std::int32_t(Unsigned(4)); }
     bool Ok() const { return m_ok; }
@@ -73,7 +79,11 @@ private:
 };
 
 int TypeSize(std::int32_t type, int version) {
-    if (version <= kOldTypesVersion) return type >= 1 && type <= 7 ? 1 : 0;  // sizes of their own: known at all
+    if (version <= kOldTypesVersion) {
+        // char, int (read as 16 bits), float, long, byte, short, double
+        static const int kOldSizes[] = {1, 2, 4, 4, 1, 2, 8};
+        return type >= 1 && type <= 7 ? kOldSizes[type - 1] : 0;
+    }
     switch (type) {
     case 3: case 4: case 20: case 21: return 1;    // uchar8, char8, int8, uint8
     case 22: case 23: return 2;                    // int16, uint16
@@ -170,18 +180,55 @@ std::string VdataFault(const std::vector<std::uint8_t>& header) {
     return f.Ok() ? std::string() : overrun;
 }
 
-// The library allocates all the records an attribute vdata claims before it reads one,
-// at opening: 842 million records of 6 bytes cost it 5 GB. Records lie in the file
-// (unless kept in another), so no vdata holds more record bytes than `room`.
-std::string RecordsFault(const std::vector<std::uint8_t>& header, std::int64_t room) {
-    if (TailField(header, 0) > kNewestVersion) return {};
+// What a sound vdata header claims of its records.
+struct VdataRecords {
+    std::int64_t count = 0;
+    std::int64_t recordSize = 0;  // as stored
+    std::int64_t fieldBytes = 0;  // what its fields take: what the library allocates a record
+    std::string name;
+};
+
+VdataRecords ReadVdataRecords(const std::vector<std::uint8_t>& header) {
+    const int version = TailField(header, 0);
+    VdataRecords records;
     Fields f(header, std::int64_t(header.size()) - kHeaderTail);
     f.Skip(2);  // interlace
-    const std::int64_t records = f.Int32();
-    const std::int64_t recordSize = f.Unsigned(2);
-    if (!f.Ok() || records * recordSize <= room) return {};
-    return "claims " + std::to_string(records) + " records of " + std::to_string(recordSize) +
-           " bytes, more than the file (" + std::to_string(room) + " bytes) holds";
+    records.count = f.Int32();
+    records.recordSize = f.Unsigned(2);
+    const std::size_t n = std::size_t(std::max(f.Int16(), 0));
+    std::vector<std::int32_t> lists(4 * n);
+    for (std::int32_t& value : lists) value = std::int32_t(f.Unsigned(2));
+    for (std::size_t k = 0; k < n; ++k) {
+        records.fieldBytes += std::int64_t(lists[3 * n + k]) * TypeSize(std::int16_t(lists[k]), version);
+        f.Skip(f.Int16());
+    }
+    records.name = f.Text(f.Int16());
+    return records;
+}
+
+// Where a vdata's records lie: a plain element of `bytes`, or (bytes < 0) kept in
+// another file; records in linked blocks or compressed are bounded by the file alone.
+struct RecordRoom {
+    std::int64_t bytes = 0;
+    bool element = true;
+};
+
+// The library allocates all the records an attribute vdata claims, at the size its
+// fields take, before it reads one: 2^31 - 1 records of a 4-byte field cost it 8 GB
+// whatever record size the header gives. And one attribute vdata whose records cannot
+// be read loses the file every attribute.
+std::string RecordsFault(const std::vector<std::uint8_t>& header, const RecordRoom& room) {
+    if (TailField(header, 0) > kNewestVersion || room.bytes < 0) return {};
+    const VdataRecords r = ReadVdataRecords(header);
+    const std::int64_t recordBytes = std::max(r.recordSize, r.fieldBytes);
+    if (recordBytes == 0 || r.count <= room.bytes / recordBytes) return {};
+    std::string size = std::to_string(recordBytes) + " bytes";
+    if (r.recordSize != r.fieldBytes)
+        size = std::to_string(r.fieldBytes) + " bytes by its fields (" + std::to_string(r.recordSize) +
+               " by its record size)";
+    return "(\"" + r.name + "\") claims " + std::to_string(r.count) + " records of " + size + ", more than " +
+           (room.element ? "the " + std::to_string(room.bytes) + " bytes of records the file holds for it"
+                         : "the file (" + std::to_string(room.bytes) + " bytes) holds");
 }
 
 // A number type: version, type, width and class, one byte each, read into four bytes.
@@ -240,15 +287,21 @@ bool ReadAt(int fd, std::int64_t offset, std::int64_t size, std::vector<std::uin
     return true;
 }
 
-// The refs of vdatas whose records are kept in another file.
-std::set<std::uint16_t> RecordsElsewhere(int fd, const std::vector<Descriptor>& descriptors) {
-    std::set<std::uint16_t> refs;
+// Where each vdata's records lie, by its ref; a vdata without a records element has none.
+std::map<std::uint16_t, RecordRoom> RecordRooms(int fd, const std::vector<Descriptor>& descriptors,
+                                                std::int64_t fileBytes) {
+    std::map<std::uint16_t, RecordRoom> rooms;
     std::vector<std::uint8_t> bytes;
-    for (const Descriptor& dd : descriptors)
-        if (dd.tag == (kTagVdataRecords | kSpecialBit) && dd.offset >= 0 && dd.length >= 2 &&
-            ReadAt(fd, dd.offset, 2, bytes) && Fields(bytes, 2).Int16() == kSpecialExternal)
-            refs.insert(dd.ref);
-    return refs;
+    for (const Descriptor& dd : descriptors) {
+        if (dd.tag == kTagVdataRecords) {
+            rooms[dd.ref] = {std::max(dd.length, 0), true};
+        } else if (dd.tag == (kTagVdataRecords | kSpecialBit)) {
+            const bool external = dd.offset >= 0 && dd.length >= 2 && ReadAt(fd, dd.offset, 2, bytes) &&
+                                  Fields(bytes, 2).Int16() == kSpecialExternal;
+            rooms[dd.ref] = {external ? -1 : fileBytes, false};
+        }
+    }
+    return rooms;
 }
 
 class FileCloser {
@@ -310,7 +363,7 @@ HdfStructureCheck CheckHdfStructure(const std::string& path) {
         block = next;
     }
 
-    const std::set<std::uint16_t> elsewhere = RecordsElsewhere(fd, descriptors);
+    const std::map<std::uint16_t, RecordRoom> rooms = RecordRooms(fd, descriptors, fileBytes);
     for (const Descriptor& dd : descriptors) {
         const Kind* kind = nullptr;
         for (const Kind& k : kKinds)
@@ -327,7 +380,10 @@ HdfStructureCheck CheckHdfStructure(const std::string& path) {
                            " bytes long");
         if (!ReadAt(fd, dd.offset, dd.length, bytes)) return check;
         std::string fault = kind->fault(bytes);
-        if (fault.empty() && dd.tag == kTagVdataHeader && !elsewhere.count(dd.ref)) fault = RecordsFault(bytes, fileBytes);
+        if (fault.empty() && dd.tag == kTagVdataHeader) {
+            const auto room = rooms.find(dd.ref);
+            fault = RecordsFault(bytes, room == rooms.end() ? RecordRoom() : room->second);
+        }
         if (!fault.empty()) return damaged("its " + std::string(kind->name) + " " + Named(dd) + " " + fault);
     }
     return check;

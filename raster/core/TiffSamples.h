@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 namespace raster {
@@ -23,6 +24,24 @@ inline std::optional<SampleKind> SampleKindOf(int bits, int format) {
     case 16: return real ? std::nullopt : std::optional(sign ? SampleKind::Int16 : SampleKind::UInt16);
     case 32: return real ? SampleKind::Float32 : sign ? SampleKind::Int32 : SampleKind::UInt32;
     default: return std::nullopt;
+    }
+}
+
+// What a file's samples are, in words, for messages: "16-bit unsigned integers",
+// "16-bit reals", "complex 16-bit integers" (a complex sample's BitsPerSample counts
+// both its parts).
+inline std::string SampleFormatText(int bits, int format) {
+    const auto width = [](int b) { return std::to_string(b) + "-bit "; };
+    switch (format) {
+    case 1: return width(bits) + "unsigned integers";
+    case 2: return width(bits) + "signed integers";
+    case 3: return width(bits) + "reals";
+    case 4: return width(bits) + "samples of no stated format";
+    case 5:
+    case 6:
+        if (bits % 2 == 0) return "complex " + width(bits / 2) + (format == 5 ? "integers" : "reals");
+        return "complex samples of " + std::to_string(bits) + " bits";
+    default: return width(bits) + "samples of format " + std::to_string(format);
     }
 }
 

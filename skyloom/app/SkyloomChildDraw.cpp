@@ -143,8 +143,10 @@ void CSkyloomChild::OnDraw(QPainter& dc) {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                m_bReadPending = false;
+                // Still pending while it runs: a message box it shows runs the event
+                // loop, and a paint then must not start the read a second time.
                 LoadWindow();
+                m_bReadPending = false;
                 Invalidate();
             },
             Qt::QueuedConnection);

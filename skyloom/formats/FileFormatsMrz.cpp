@@ -236,17 +236,24 @@ MrzLayout LayoutOf(const CImageInfo& info) {
     return layout;
 }
 
+struct Refusal {
+    std::string text;    // empty: none
+    std::string detail;  // the file and why, where the text names neither
+};
+
 // Why the samples of an accepted header cannot be loaded, or nothing.
-std::string LoadRefusal(const CSkyloomDoc& doc, const FileHandle& file) {
+Refusal LoadRefusal(const CSkyloomDoc& doc, const FileHandle& file, const std::string& path) {
     const CImageInfo& info = doc.m_image[0];
     for (int b : ShownBands(doc))
-        if (b < 0 || b >= info.m_bands) return "Channel does not Exist";
+        if (b < 0 || b >= info.m_bands) return {"Channel does not Exist"};
     if (info.m_interleave != 0 && info.m_interleave != 1)
-        return raster::CFormat("Unsupported mrz interleaving : %d", {info.m_interleave});
-    if (!file.IsOpen()) return kCannotOpen;
+        return {raster::CFormat("Unsupported mrz interleaving : %d", {info.m_interleave}),
+                path + ": its header gives interleaving " + std::to_string(info.m_interleave) +
+                    "; only 0 (band-sequential) and 1 (band-interleaved by line) are read"};
+    if (!file.IsOpen()) return {kCannotOpen};
     // A file shorter than its header promises is refused, never shown half-read.
     const std::uint64_t samples = LayoutOf(info).SampleBytes();
-    if (samples == UINT64_MAX || file.Size() < MRZ_HEADER_LENGTH + samples) return kCorrupt;
+    if (samples == UINT64_MAX || file.Size() < MRZ_HEADER_LENGTH + samples) return {kCorrupt};
     return {};
 }
 
@@ -270,8 +277,8 @@ std::int32_t DisplayBits(const CImageInfo& info) {
     }
 }
 
-int Fail(const std::string& message) {
-    platform::AfxMessageBox(message);
+int Fail(const std::string& message, const std::string& detail = {}) {
+    platform::AfxMessageBox(message, platform::MB_OK, detail);
     return -1;
 }
 
@@ -296,9 +303,9 @@ std::int32_t CFileFormats::LoadMrzSamples(const std::string& path, int dataType)
     if (!isMrz && !quietWithoutMrz) return Fail(kNotMrz);
     if (isMrz) {
         // Everything that could refuse the load is settled before the display changes.
-        std::string refusal = LoadRefusal(doc, file);
-        if (refusal.empty() && dataType == MRZ_TYPE_THEMATIC) refusal = ReadClassTable(file, info);
-        if (!refusal.empty()) return Fail(refusal);
+        Refusal refusal = LoadRefusal(doc, file, path);
+        if (refusal.text.empty() && dataType == MRZ_TYPE_THEMATIC) refusal.text = ReadClassTable(file, info);
+        if (!refusal.text.empty()) return Fail(refusal.text, refusal.detail);
     }
     doc.m_display.bits = DisplayBits(info);
     doc.ComputeDisplaySize();

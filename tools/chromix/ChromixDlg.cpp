@@ -267,8 +267,10 @@ bool CChromixDlg::ReadInput(int k) {
     image.m_path = k == 0 ? m_inputPath : m_inputPath2;
     const std::string path = image.m_path;
     const bool read = k == 0 ? m_evaluator.OpenFirstInput() : m_evaluator.OpenSecondInput();
+    // A refused file leaves no input: nothing is shown of the one before it either.
+    m_bandLists[k]->clear();
+    for (QLabel* label : m_sizeLabels[k]) label->clear();
     if (read) {
-        m_bandLists[k]->clear();
         for (int b = 1; b <= image.m_bands; ++b) m_bandLists[k]->addItem(QString::number(b));
         m_bandLists[k]->setCurrentIndex(0);
         m_sizeLabels[k][0]->setText(QString::number(image.m_rows));

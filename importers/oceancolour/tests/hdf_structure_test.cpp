@@ -49,10 +49,58 @@ Element Find(const std::string& b, std::uint16_t tag) {
 }
 
 constexpr std::uint16_t kVdataHeader = 1962;
+constexpr std::uint16_t kVdataRecords = 1963;
 constexpr std::uint16_t kVgroup = 1965;
 constexpr std::uint16_t kNumberType = 106;
 constexpr std::uint16_t kDimensions = 701;
 constexpr std::uint16_t kDataGroup = 720;
+
+// A vdata found by its name: its header and its records element.
+struct Vdata {
+    std::uint16_t ref = 0;
+    Element header, records;
+};
+
+Vdata FindVdata(const std::string& b, const std::string& name) {
+    Vdata found;
+    std::vector<std::pair<std::uint32_t, Element>> all;  // ref and element, of both tags
+    for (std::size_t block = 4; block != 0; block = Get(b, block + 2, 4))
+        for (std::size_t k = 0; k < Get(b, block, 2); ++k) {
+            const std::size_t dd = block + 6 + 12 * k;
+            const std::uint32_t tag = Get(b, dd, 2), ref = Get(b, dd + 2, 2);
+            const Element e{dd, Get(b, dd + 4, 4), Get(b, dd + 8, 4)};
+            if (tag == kVdataRecords) all.emplace_back(ref, e);
+            if (tag != kVdataHeader) continue;
+            const std::size_t fields = Get(b, e.offset + 8, 2);
+            std::size_t at = e.offset + 10 + 8 * fields;
+            for (std::size_t f = 0; f < fields; ++f) at += 2 + Get(b, at, 2);
+            if (b.substr(at + 2, Get(b, at, 2)) == name) found = {std::uint16_t(ref), e, {}};
+        }
+    for (const auto& [ref, e] : all)
+        if (found.header.length && ref == found.ref) found.records = e;
+    if (!found.header.length || !found.records.length) ADD_FAILURE() << "no vdata " << name << " with records";
+    return found;
+}
+
+// Rewrites a one-field vdata header as written (version 3): its version (in both
+// places), record count and size, and its field's type, size and order.
+struct VdataEdit {
+    int version = 3;
+    std::uint32_t records = 1, recordSize = 4;
+    std::uint16_t type = 24, fieldSize = 4, order = 1;
+};
+
+void Rewrite(std::string& b, const Vdata& v, const VdataEdit& e) {
+    const std::size_t at = v.header.offset;
+    EXPECT_EQ(Get(b, at + 8, 2), 1u);
+    EXPECT_EQ(Get(b, at + v.header.length - 5, 2), 3u);
+    Put(b, at + 2, 4, e.records);
+    Put(b, at + 6, 2, e.recordSize);
+    Put(b, at + 10, 2, e.type);
+    Put(b, at + 12, 2, e.fieldSize);
+    Put(b, at + 16, 2, e.order);
+    for (std::size_t end : {5u, 9u}) Put(b, at + v.header.length - end, 2, std::uint32_t(e.version));
+}
 
 // Gives a vgroup's second vgroup or vdata member the ref of its first.
 void ListOneMemberTwice(std::string& b) {
@@ -174,6 +222,57 @@ TEST(HdfStructure, DamageThatWouldCrashOrLoopTheLibraryIsNamed) {
         COceanProduct product;
         EXPECT_FALSE(product.Open(path)) << c.what;
         EXPECT_EQ(product.Error(), "is a damaged HDF product: " + check.fault) << c.what;
+    }
+}
+
+// The library allocates what a vdata's fields take for every record it claims, and an
+// attribute vdata it cannot read costs the file every attribute: both are named, with
+// the vdata, before the library opens the file.
+TEST(HdfStructure, VdataRecordsAreCountedByWhatTheirFieldsTake) {
+    TempDir dir;
+    ASSERT_TRUE(fixture::WriteOceanProduct(dir.file("p.hdf"), fixture::DefaultOceanRecipe(3, 5)));
+    const std::string sound = sky::testing::readFile(dir.file("p.hdf"));
+    const Vdata path = FindVdata(sound, "Path"), name = FindVdata(sound, "Product Name");
+    ASSERT_EQ(path.records.length, 4u);
+    const auto header = [](const Vdata& v, const std::string& what) {
+        return "its vdata header 1962/" + std::to_string(v.ref) + " (" + what + ") claims ";
+    };
+    const struct Case {
+        const char* what;
+        const Vdata& vdata;
+        VdataEdit edit;
+        std::string fault;  // empty: sound
+    } cases[] = {
+        // Old field types: 4 is a 32-bit integer, 1 a character.
+        {"records of size 0", path, {2, 0x7fffffff, 0, 4, 4, 1},
+         header(path, "\"Path\"") + "2147483647 records of 4 bytes by its fields (0 by its record size), more " +
+             "than the 4 bytes of records the file holds for it"},
+        {"record size 1, a field of 65535 characters", name, {2, 9000, 1, 1, 0xffff, 0xffff},
+         header(name, "\"Product Name\"") + "9000 records of 65535 bytes by its fields (1 by its record size), more " +
+             "than the " + std::to_string(name.records.length) + " bytes of records the file holds for it"},
+        {"more records than its element holds", path, {3, 2000, 4, 24, 4, 1},
+         header(path, "\"Path\"") + "2000 records of 4 bytes, more than the 4 bytes of records the file holds for it"},
+        {"a sound vdata of old types", path, {2, 1, 4, 4, 4, 1}, ""},
+        {"as written", path, {}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = sound;
+        Rewrite(bytes, c.vdata, c.edit);
+        const std::string file = dir.file("vdata.hdf");
+        sky::testing::writeFile(file, bytes);
+        const HdfStructureCheck check = CheckHdfStructure(file);
+        EXPECT_TRUE(check.hdf) << c.what;
+        EXPECT_EQ(check.fault, c.fault) << c.what;
+        if (check.fault != c.fault) continue;  // the library would be handed the damage
+        COceanProduct product;
+        EXPECT_EQ(product.Open(file), c.fault.empty()) << c.what;
+        if (!c.fault.empty()) {
+            EXPECT_EQ(product.Error(), "is a damaged HDF product: " + c.fault) << c.what;
+            continue;
+        }
+        const auto read = product.ReadHeader();
+        ASSERT_TRUE(read) << c.what << ": " << product.Error();
+        EXPECT_EQ(read->id.path, 10) << c.what;
     }
 }
 

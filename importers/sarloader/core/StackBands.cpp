@@ -5,6 +5,7 @@
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffSamples.h"
 #include "raster/core/TiffWriting.h"
 
 #include <tiffio.h>
@@ -58,8 +59,11 @@ struct Input {
     raster::TiffLayout layout;
 };
 
-std::string Size(const raster::TiffLayout& l) {
-    return std::to_string(l.cols) + " x " + std::to_string(l.rows) + " pixels of " + std::to_string(l.bits) + " bits";
+// "200 x 150 pixels of 16 bits", or "of 16-bit signed integers" where the sample
+// formats are what differs.
+std::string Size(const raster::TiffLayout& l, bool withFormat) {
+    return std::to_string(l.cols) + " x " + std::to_string(l.rows) + " pixels of " +
+           (withFormat ? raster::SampleFormatText(l.bits, l.format) : std::to_string(l.bits) + " bits");
 }
 
 // Opens every input and checks it against the first; the text names the first misfit.
@@ -77,9 +81,10 @@ std::string OpenInputs(const std::vector<std::string>& paths, std::vector<Input>
         if (!l.BackedBy(in.tif.get())) return path + " cannot be read: " + raster::WalkRefusal(in.tif.get(), l);
         if (!inputs.empty()) {
             const raster::TiffLayout& first = inputs.front().layout;
-            if (l.cols != first.cols || l.rows != first.rows || l.bits != first.bits || l.format != first.format)
-                return path + " (" + Size(l) + ") does not match the first file, " + inputs.front().path + " (" +
-                       Size(first) + ")";
+            const bool formats = l.format != first.format;
+            if (l.cols != first.cols || l.rows != first.rows || l.bits != first.bits || formats)
+                return path + " (" + Size(l, formats) + ") does not match the first file, " + inputs.front().path +
+                       " (" + Size(first, formats) + ")";
         }
         inputs.push_back(std::move(in));
     }

@@ -168,4 +168,48 @@ TEST_F(FullResFrame, FromTheOverviewToAFullResolutionWindowAndBack) {
     EXPECT_NE(doc->m_state.ptMarker, before);
 }
 
+// A message box runs the event loop while it is up, and the window may be painted then:
+// the read that put it up is still going on and is not started again, so a file the
+// window cannot read is refused once.
+TEST_F(FullResFrame, AReadThatFailsSaysSoOnceThoughTheWindowIsPaintedMeanwhile) {
+    Start();
+    CSkyloomDoc* doc = OpenScene();
+    ASSERT_NE(doc, nullptr);
+    fixture::TiffRecipe separate;
+    separate.cols = 400;
+    separate.rows = 300;
+    separate.bands = 3;
+    separate.planar = PLANARCONFIG_SEPARATE;
+    separate.tiled = true;
+    const std::string path = dir.file("separate.tif");
+    ASSERT_TRUE(fixture::writeTiff(path, separate));
+    doc->m_state.strPath = path;
+    doc->m_state.strFullResTitle = "tif";
+    Frame().PostMessage(0x405, 2, 0);
+    Flush();
+    auto* view = dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+
+    int shown = 0;
+    ui.whileShown = [&](const platform::MessageRequest&) {
+        if (shown++ > 0) return;
+        view->viewport()->repaint();
+        Flush();
+    };
+    view->OnSetFocus();
+    Frame().grab();
+    Flush();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"NotImplemented"});
+    EXPECT_EQ(view->m_bLoaded, 0);
+    // Painted again later, it does not try again; a reload does.
+    Frame().grab();
+    Flush();
+    EXPECT_EQ(ui.texts().size(), 1u);
+    ui.whileShown = nullptr;
+    doc->UpdateAllViews(nullptr, HINT_FULL_RES_RELOAD);
+    Frame().grab();
+    Flush();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>({"NotImplemented", "NotImplemented"}));
+}
+
 }  // namespace

@@ -356,11 +356,18 @@ TEST_F(MrzLoader, FilesShorterThanTheirHeaderAreRefused) {
 }
 
 TEST_F(MrzLoader, UnreadableInputsFailWithTheirMessage) {
-    struct Case { std::function<void(Fixture&, CSkyloomDoc&)> setup; int type; const char* message; };
+    struct Case {
+        std::function<void(Fixture&, CSkyloomDoc&)> setup;
+        int type;
+        const char* message;
+        std::string detail = {};
+    };
     const Case cases[] = {
         {[](Fixture&, CSkyloomDoc& d) { d.m_blueBand = 3; }, MRZ_TYPE_UINT8, "Channel does not Exist"},
         {[](Fixture&, CSkyloomDoc& d) { d.m_redBand = -1; }, MRZ_TYPE_UINT16, "Channel does not Exist"},
-        {[](Fixture& f, CSkyloomDoc&) { f.interleave = 2; }, MRZ_TYPE_UINT8, "Unsupported mrz interleaving : 2"},
+        {[](Fixture& f, CSkyloomDoc&) { f.interleave = 2; }, MRZ_TYPE_UINT8, "Unsupported mrz interleaving : 2",
+         dir.file("x.mrz") +
+             ": its header gives interleaving 2; only 0 (band-sequential) and 1 (band-interleaved by line) are read"},
         {[](Fixture& f, CSkyloomDoc&) { f.dataType = MRZ_TYPE_FLOAT32; }, MRZ_TYPE_UINT8, "Unsupported mrz header : data type 3"},
         {[](Fixture&, CSkyloomDoc& d) { d.m_strExtension = "tif"; }, MRZ_TYPE_UINT16, "ERROR : Opening file for Writing"},
     };
@@ -374,6 +381,7 @@ TEST_F(MrzLoader, UnreadableInputsFailWithTheirMessage) {
         WriteMrz(dir.file("x.mrz"), f);
         EXPECT_EQ(Load(c.type, dir.file("x.mrz")), -1) << c.message;
         EXPECT_EQ(ui.lastText(), c.message);
+        if (!c.detail.empty()) EXPECT_EQ(ui.messages.back().detail, c.detail);
     }
     formats->m_pDoc = doc.get();
     for (int type : {MRZ_TYPE_UINT8, MRZ_TYPE_UINT16, MRZ_TYPE_FLOAT32, MRZ_TYPE_THEMATIC}) {

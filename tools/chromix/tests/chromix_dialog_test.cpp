@@ -120,6 +120,26 @@ TEST_F(ChromixDialogTest, InputChoiceShowsTheImageOrForgetsIt) {
     EXPECT_EQ(Expression(), "FB1*2FB2");
 }
 
+// The path of a refused file is emptied; the sizes and bands beside it go with it,
+// whether they were its own or those of the file chosen before.
+TEST_F(ChromixDialogTest, ARefusedInputLeavesNoSizesOrBands) {
+    Browse("1002", Write("most.tif", Shape(255, 40, 30)));
+    EXPECT_EQ(LabelText("1029"), "255");
+    Browse("1002", Write("too_many.tif", Shape(256, 40, 30)));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"256 Bands are not supported in this module"});
+    EXPECT_EQ(EditText("1001"), "");
+    for (const char* label : {"1026", "1028", "1029"}) EXPECT_EQ(LabelText(label), "") << label;
+    EXPECT_EQ(dlg.findChild<QComboBox*>("1006")->count(), 0);
+    // The other input is left as it is.
+    Browse("1030", Write("second.tif", Shape(2, 40, 30)));
+    TiffRecipe twelve = Shape(1, 40, 30);
+    twelve.bits = 12;
+    Browse("1002", Write("twelve.tif", twelve));
+    EXPECT_EQ(LabelText("1029"), "");
+    EXPECT_EQ(LabelText("1033"), "2");
+    EXPECT_EQ(dlg.findChild<QComboBox*>("1027")->count(), 2);
+}
+
 TEST_F(ChromixDialogTest, OutputNameGetsTif) {
     const std::pair<std::string, std::string> cases[] = {
         {"out", "out.tif"},           {"out.TIF", "out.TIF"},         {"out.tiff", "out.tiff"},

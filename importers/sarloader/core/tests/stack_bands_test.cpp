@@ -157,6 +157,7 @@ TEST(Stacking, MisfitsAreNamedAndNothingIsWritten) {
     ASSERT_TRUE(WriteInput(dir.file("wide.tif"), Band(1, 7, 4, u16)));
     ASSERT_TRUE(WriteInput(dir.file("tall.tif"), Band(1, 6, 5, u16)));
     ASSERT_TRUE(WriteInput(dir.file("eight.tif"), Band(1, 6, 4, fixture::kKinds[0])));
+    ASSERT_TRUE(WriteInput(dir.file("i16.tif"), Band(1, 6, 4, fixture::kKinds[3])));
     ASSERT_TRUE(WriteInput(dir.file("int32.tif"), Band(1, 6, 4, fixture::kKinds[5])));
     ASSERT_TRUE(WriteInput(dir.file("float32.tif"), Band(1, 6, 4, fixture::kKinds[6])));
     fixture::TiffRecipe two = Band(1, 6, 4, u16);
@@ -182,9 +183,13 @@ TEST(Stacking, MisfitsAreNamedAndNothingIsWritten) {
         {{f("a.tif"), f("eight.tif")},
          f("eight.tif") + " (6 x 4 pixels of 8 bits) does not match the first file, " + f("a.tif") +
              " (6 x 4 pixels of 16 bits)"},
+        // Where the sample formats differ, they are named.
         {{f("float32.tif"), f("int32.tif")},
-         f("int32.tif") + " (6 x 4 pixels of 32 bits) does not match the first file, " + f("float32.tif") +
-             " (6 x 4 pixels of 32 bits)"},
+         f("int32.tif") + " (6 x 4 pixels of 32-bit signed integers) does not match the first file, " +
+             f("float32.tif") + " (6 x 4 pixels of 32-bit reals)"},
+        {{f("a.tif"), f("i16.tif")},
+         f("i16.tif") + " (6 x 4 pixels of 16-bit signed integers) does not match the first file, " + f("a.tif") +
+             " (6 x 4 pixels of 16-bit unsigned integers)"},
         {{f("a.tif"), f("two.tif")}, f("two.tif") + " holds 2 bands; only single-band files can be stacked"},
         {{f("real64.tif"), f("a.tif")},
          f("real64.tif") + " has 64 bits a sample; only 8, 16 and 32 bits can be stacked"},
