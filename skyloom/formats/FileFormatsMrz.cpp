@@ -249,7 +249,7 @@ Refusal LoadRefusal(const CSkyloomDoc& doc, const FileHandle& file, const std::s
     if (info.m_interleave != 0 && info.m_interleave != 1)
         return {raster::CFormat("Unsupported mrz interleaving : %d", {info.m_interleave}),
                 path + ": its header gives interleaving " + std::to_string(info.m_interleave) +
-                    "; only 0 (band-sequential) and 1 (band-interleaved by line) are read"};
+                    "; only 0 (band-interleaved by pixel) and 1 (band-interleaved by line) are read"};
     if (!file.IsOpen()) return {kCannotOpen};
     // A file shorter than its header promises is refused, never shown half-read.
     const std::uint64_t samples = LayoutOf(info).SampleBytes();

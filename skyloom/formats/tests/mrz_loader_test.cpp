@@ -367,7 +367,7 @@ TEST_F(MrzLoader, UnreadableInputsFailWithTheirMessage) {
         {[](Fixture&, CSkyloomDoc& d) { d.m_redBand = -1; }, MRZ_TYPE_UINT16, "Channel does not Exist"},
         {[](Fixture& f, CSkyloomDoc&) { f.interleave = 2; }, MRZ_TYPE_UINT8, "Unsupported mrz interleaving : 2",
          dir.file("x.mrz") +
-             ": its header gives interleaving 2; only 0 (band-sequential) and 1 (band-interleaved by line) are read"},
+             ": its header gives interleaving 2; only 0 (band-interleaved by pixel) and 1 (band-interleaved by line) are read"},
         {[](Fixture& f, CSkyloomDoc&) { f.dataType = MRZ_TYPE_FLOAT32; }, MRZ_TYPE_UINT8, "Unsupported mrz header : data type 3"},
         {[](Fixture&, CSkyloomDoc& d) { d.m_strExtension = "tif"; }, MRZ_TYPE_UINT16, "ERROR : Opening file for Writing"},
     };
