@@ -245,7 +245,10 @@ struct Refusal {
 Refusal LoadRefusal(const CSkyloomDoc& doc, const FileHandle& file, const std::string& path) {
     const CImageInfo& info = doc.m_image[0];
     for (int b : ShownBands(doc))
-        if (b < 0 || b >= info.m_bands) return {"Channel does not Exist"};
+        if (b < 0 || b >= info.m_bands)
+            return {"Channel does not Exist",
+                    path + ": band " + std::to_string(std::int64_t(b) + 1) + " was asked for; the file has " +
+                        std::to_string(info.m_bands) + (info.m_bands == 1 ? " band" : " bands")};
     if (info.m_interleave != 0 && info.m_interleave != 1)
         return {raster::CFormat("Unsupported mrz interleaving : %d", {info.m_interleave}),
                 path + ": its header gives interleaving " + std::to_string(info.m_interleave) +
@@ -253,7 +256,12 @@ Refusal LoadRefusal(const CSkyloomDoc& doc, const FileHandle& file, const std::s
     if (!file.IsOpen()) return {kCannotOpen};
     // A file shorter than its header promises is refused, never shown half-read.
     const std::uint64_t samples = LayoutOf(info).SampleBytes();
-    if (samples == UINT64_MAX || file.Size() < MRZ_HEADER_LENGTH + samples) return {kCorrupt};
+    if (samples == UINT64_MAX || file.Size() < MRZ_HEADER_LENGTH + samples)
+        return {kCorrupt, path + ": its header claims " +
+                              (samples == UINT64_MAX ? std::string("more samples than a file can hold")
+                                                     : std::to_string(samples) + " bytes of samples after its " +
+                                                           std::to_string(MRZ_HEADER_LENGTH) + "-byte header") +
+                              "; the file holds " + std::to_string(file.Size()) + " bytes"};
     return {};
 }
 

@@ -352,6 +352,8 @@ TEST_F(MrzLoader, FilesShorterThanTheirHeaderAreRefused) {
         ui.messages.clear();
         EXPECT_EQ(Load(type, dir.file("short.mrz")), -1) << type;
         EXPECT_EQ(ui.lastText(), "Error : Corrupt File / Memory Allocation") << type;
+        EXPECT_NE(ui.messages.back().detail.find(dir.file("short.mrz") + ": its header claims "), std::string::npos)
+            << ui.messages.back().detail;
     }
 }
 
@@ -363,8 +365,10 @@ TEST_F(MrzLoader, UnreadableInputsFailWithTheirMessage) {
         std::string detail = {};
     };
     const Case cases[] = {
-        {[](Fixture&, CSkyloomDoc& d) { d.m_blueBand = 3; }, MRZ_TYPE_UINT8, "Channel does not Exist"},
-        {[](Fixture&, CSkyloomDoc& d) { d.m_redBand = -1; }, MRZ_TYPE_UINT16, "Channel does not Exist"},
+        {[](Fixture&, CSkyloomDoc& d) { d.m_blueBand = 3; }, MRZ_TYPE_UINT8, "Channel does not Exist",
+         dir.file("x.mrz") + ": band 4 was asked for; the file has 3 bands"},
+        {[](Fixture&, CSkyloomDoc& d) { d.m_redBand = -1; }, MRZ_TYPE_UINT16, "Channel does not Exist",
+         dir.file("x.mrz") + ": band 0 was asked for; the file has 3 bands"},
         {[](Fixture& f, CSkyloomDoc&) { f.interleave = 2; }, MRZ_TYPE_UINT8, "Unsupported mrz interleaving : 2",
          dir.file("x.mrz") +
              ": its header gives interleaving 2; only 0 (band-interleaved by pixel) and 1 (band-interleaved by line) are read"},
