@@ -96,16 +96,24 @@ std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
     if (expansion > 1 && image / expansion > TiffFileBytes(tif))
         if (const std::string why = CTiffStriles(tif).FirstWithTooFewBytes(); !why.empty())
             return "its " + why + " with " + CodecName(compression);
-    // libtiff lengthens a table shorter than the image with entries that point nowhere:
-    // the image would be read as empty blocks the file never had. (A single plain strip
-    // it cuts into many of its own has a place for each.) The directory is read again
-    // only when the last entry points nowhere.
+    // libtiff lengthens a table of offsets or of byte counts shorter than the image with
+    // entries of nothing: the image would be read as empty blocks the file never had.
+    // (A single plain strip it cuts into many of its own has a place for each, and byte
+    // counts it works out itself are never 0.) The directory is read again only when
+    // the last entry has no place or no bytes.
     const std::uint32_t needed = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    if (needed == 0 || TIFFGetStrileOffset(tif, needed - 1) != 0) return {};
-    if (const auto listed = ListedStriles(tif);
-        listed && *listed < needed && TIFFGetStrileOffset(tif, std::uint32_t(*listed)) == 0)
-        return "its tags list " + std::to_string(*listed) + (l.tiled ? " tile" : " strip") + (*listed == 1 ? "" : "s") +
+    if (needed == 0 || (TIFFGetStrileOffset(tif, needed - 1) != 0 && TIFFGetStrileByteCount(tif, needed - 1) != 0))
+        return {};
+    const StrileTables listed = ListedStrileTables(tif);
+    const std::string kind = l.tiled ? " tile" : " strip";
+    if (listed.offsets && *listed.offsets < needed && TIFFGetStrileOffset(tif, std::uint32_t(*listed.offsets)) == 0)
+        return "its tags list " + std::to_string(*listed.offsets) + kind + (*listed.offsets == 1 ? "" : "s") +
                " where its size needs " + std::to_string(needed);
+    if (listed.byteCounts && *listed.byteCounts < needed &&
+        TIFFGetStrileByteCount(tif, std::uint32_t(*listed.byteCounts)) == 0)
+        return "its tags list " + std::to_string(*listed.byteCounts) + kind +
+               (*listed.byteCounts == 1 ? " byte count" : " byte counts") + " where its size needs " +
+               std::to_string(needed);
     return {};
 }
 
@@ -454,15 +462,16 @@ std::vector<std::optional<MissingSpan>> MissingSpans(TIFF* tif, const TiffLayout
     const std::uint32_t across =
         layout.tiled && layout.tileWidth ? (layout.cols + layout.tileWidth - 1) / layout.tileWidth : 1;
     const std::uint32_t height = layout.tiled ? layout.tileLength : RowsPerStripOf(tif, layout.rows);
-    std::optional<std::uint64_t> listed;  // read at the first strip or tile without bytes
+    std::optional<std::uint64_t> listed;  // read at the first strip or tile without bytes or place
     for (std::uint32_t s = 0; s < count; ++s) {
         const std::uint64_t bytes = TIFFGetStrileByteCount(tif, s);
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, s);
         std::uint64_t end = 0;
-        if (bytes == 0 && !listed) listed = ListedStriles(tif).value_or(UINT64_MAX);
-        // Without bytes, one the table lists is an empty block of a sparse file; one it
-        // does not list was never in the file.
-        if (bytes == 0 ? s < *listed : !__builtin_add_overflow(TIFFGetStrileOffset(tif, s), bytes, &end) && end <= file)
-            continue;
+        if ((bytes == 0 || offset == 0) && !listed) listed = ListedStriles(tif).value_or(UINT64_MAX);
+        // Without bytes, one the tables list is an empty block of a sparse file; one they
+        // do not list was never in the file.
+        const bool unlisted = (bytes == 0 || offset == 0) && s >= *listed;
+        if (!unlisted && (bytes == 0 || (!__builtin_add_overflow(offset, bytes, &end) && end <= file))) continue;
         const std::uint64_t row = std::uint64_t((s % perPlane) / across) * height;
         if (row >= layout.rows) continue;
         const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(row + height, layout.rows));

@@ -48,9 +48,10 @@ std::string CodecName(std::uint16_t compression) {
     }
 }
 
-std::optional<std::uint64_t> ListedStriles(TIFF* tif) {
+StrileTables ListedStrileTables(TIFF* tif) {
+    StrileTables tables;
     const int fd = tif ? TIFFFileno(tif) : -1;
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return tables;
     const bool big = TIFFIsBigTIFF(tif) != 0;
     const bool bigEndian = (TIFFIsByteSwapped(tif) != 0) == (std::endian::native == std::endian::little);
     const auto number = [bigEndian](const std::uint8_t* p, int bytes) {
@@ -61,16 +62,27 @@ std::optional<std::uint64_t> ListedStriles(TIFF* tif) {
     const std::uint64_t dir = TIFFCurrentDirOffset(tif);
     std::uint8_t head[8];
     const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12;
-    if (::pread(fd, head, std::size_t(countBytes), off_t(dir)) != countBytes) return std::nullopt;
+    if (::pread(fd, head, std::size_t(countBytes), off_t(dir)) != countBytes) return tables;
     const std::uint64_t entries = number(head, countBytes);
-    if (entries == 0 || entries > 4096) return std::nullopt;
+    if (entries == 0 || entries > 4096) return tables;
     std::vector<std::uint8_t> table(std::size_t(entries) * std::size_t(entryBytes));
     if (::pread(fd, table.data(), table.size(), off_t(dir + std::uint64_t(countBytes))) != ssize_t(table.size()))
-        return std::nullopt;
-    const std::uint64_t wanted = TIFFIsTiled(tif) ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
-    for (std::size_t e = 0; e < table.size(); e += std::size_t(entryBytes))
-        if (number(&table[e], 2) == wanted) return number(&table[e + 4], big ? 8 : 4);
-    return std::nullopt;
+        return tables;
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const std::uint64_t offsets = tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
+    const std::uint64_t byteCounts = tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS;
+    for (std::size_t e = 0; e < table.size(); e += std::size_t(entryBytes)) {
+        const std::uint64_t tag = number(&table[e], 2);
+        if (tag == offsets && !tables.offsets) tables.offsets = number(&table[e + 4], big ? 8 : 4);
+        if (tag == byteCounts && !tables.byteCounts) tables.byteCounts = number(&table[e + 4], big ? 8 : 4);
+    }
+    return tables;
+}
+
+std::optional<std::uint64_t> ListedStriles(TIFF* tif) {
+    const StrileTables tables = ListedStrileTables(tif);
+    if (tables.offsets && tables.byteCounts) return std::min(*tables.offsets, *tables.byteCounts);
+    return tables.offsets;
 }
 
 std::uint64_t TiffFileBytes(TIFF* tif) {
@@ -204,6 +216,8 @@ void CTiffStriles::Refused(std::uint32_t strile, const std::string& why) {
 bool CTiffStriles::InFile(std::uint32_t strile) {
     const std::uint64_t bytes = TIFFGetStrileByteCount(m_tif, strile);
     const std::uint64_t offset = TIFFGetStrileOffset(m_tif, strile);
+    // Offset 0, the header's, is where libtiff places one its table does not list.
+    if (offset == 0 && bytes != 0 && Unlisted(strile)) return false;
     std::uint64_t end = 0;
     // Old-style JPEG without byte counts finds its data through its own tags.
     if (bytes == 0 || (!__builtin_add_overflow(offset, bytes, &end) && end <= m_fileBytes)) return true;

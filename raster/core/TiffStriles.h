@@ -27,10 +27,17 @@ std::uint64_t MostExpansion(std::uint16_t compression);
 // The codec's name for a message ("deflate", "ZSTD", "compression 34712").
 std::string CodecName(std::uint16_t compression);
 
-// How many strips or tiles the current directory's offset table lists, as the file
-// holds it: libtiff lengthens a table shorter than the image needs with entries of no
-// bytes, which are not a sparse file's empty blocks but rows the file never had.
-// Nothing when the table cannot be read.
+// How many entries the current directory's tables of strips or tiles hold, as the file
+// holds them: libtiff lengthens a table shorter than the image needs with entries of
+// no bytes, which are not a sparse file's empty blocks but rows the file never had.
+// Nothing for a table that cannot be read or that the directory lacks (libtiff then
+// counts the bytes itself).
+struct StrileTables {
+    std::optional<std::uint64_t> offsets;
+    std::optional<std::uint64_t> byteCounts;
+};
+StrileTables ListedStrileTables(TIFF* tif);
+// How many strips or tiles both tables list; nothing when the offsets cannot be read.
 std::optional<std::uint64_t> ListedStriles(TIFF* tif);
 // The size of the open file in bytes, 0 when it cannot be told.
 std::uint64_t TiffFileBytes(TIFF* tif);
