@@ -332,7 +332,13 @@ CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, std::uint64_
         return;
     }
     m_rowsPerStrip = RowsPerStripOf(tif, layout.rows);
-    m_keepStrips = m_compressed && std::uint64_t(m_rowsPerStrip) * m_rowBytes * layout.Planes() <= keepBytes;
+    // Planes take turns on the handle, whose decoder goes back to a strip's start at each
+    // turn: their strips are kept whole, within the cap of a buffer. One plane keeps its
+    // strip whole only when it is small; a larger one keeps the rows asked upwards
+    // (CTiffStriles::ReadScanline).
+    const std::uint64_t strips = std::uint64_t(m_rowsPerStrip) * m_rowBytes * layout.Planes();
+    m_keepStrips = m_compressed && keepBytes > 0 &&
+                   (strips <= keepBytes || (layout.Planes() > 1 && strips <= kMostBufferBytes));
 }
 
 bool CTiffRowReader::Read(std::uint32_t row, std::uint8_t* pixels) {
@@ -365,7 +371,7 @@ bool CTiffRowReader::ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* ou
     const bool failed = row >= block.failedFrom;
     if (failed && held) m_striles.TellAgain();
     if (failed) return false;
-    std::memcpy(out, block.bytes.data() + std::size_t(row - block.top) * m_rowBytes, m_rowBytes);
+    std::memcpy(out, block.bytes.get() + std::size_t(row - block.top) * m_rowBytes, m_rowBytes);
     return !failed;
 }
 
@@ -374,11 +380,17 @@ bool CTiffRowReader::FillStrip(int plane, std::uint32_t row) {
     Block& block = m_blocks[std::size_t(plane)];
     const std::uint32_t top = row - row % m_rowsPerStrip;
     const std::uint32_t count = std::min(m_rowsPerStrip, m_layout.rows - top);
-    block.bytes.resize(std::size_t(count) * m_rowBytes);
+    // Not filled first: memory is taken as rows are decoded, and a row is served only
+    // once its decode succeeded.
+    if (block.held < std::size_t(count) * m_rowBytes) {
+        block.bytes.reset();
+        block.bytes.reset(new std::uint8_t[std::size_t(count) * m_rowBytes]);
+        block.held = std::size_t(count) * m_rowBytes;
+    }
     block.top = top;
     block.count = count;
     for (std::uint32_t j = 0; j < count; ++j)
-        if (!m_striles.ReadScanline(block.bytes.data() + std::size_t(j) * m_rowBytes, top + j, p)) {
+        if (!m_striles.ReadScanline(block.bytes.get() + std::size_t(j) * m_rowBytes, top + j, p)) {
             block.failedFrom = top + j;
             return false;
         }
@@ -571,6 +583,7 @@ CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path) : m_tif(tif) 
         m_strips->readers.push_back(std::make_unique<CTiffStriles>(handle.get()));
         m_strips->own.push_back(std::move(handle));
     }
+    for (const auto& reader : m_strips->readers) reader->KeepAtMost(kMostBufferBytes / m_strips->readers.size());
 }
 
 CTiffPlaneRows::~CTiffPlaneRows() = default;

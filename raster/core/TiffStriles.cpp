@@ -2,6 +2,7 @@
 
 #include "raster/core/NoDataTag.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
 #include "raster/core/TiffSamples.h"
 
 #include <tiffio.h>
@@ -290,11 +291,31 @@ void CTiffStriles::Failed(std::uint32_t strile, std::uint32_t row) {
     }
 }
 
+namespace {
+thread_local std::uint64_t scanlinesDecoded = 0;
+// Rows are kept in pieces of about this size.
+constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+}  // namespace
+
+std::uint64_t ScanlinesDecoded() { return scanlinesDecoded; }
+
 bool CTiffStriles::DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane) {
+    ++scanlinesDecoded;
     if (TIFFReadScanline(m_tif, buffer, row, plane) >= 0) return true;
     m_restart = true;  // a failed decode leaves the strip's state unknown
     Failed(StripOf(row, plane), row);
     return false;
+}
+
+std::uint8_t* CTiffStriles::KeptRows::Row(std::uint32_t index) {
+    std::unique_ptr<std::uint8_t[]>& piece = pieces[index / rowsPerPiece];
+    if (!piece) piece.reset(new std::uint8_t[rowsPerPiece * rowBytes]);
+    return piece.get() + index % rowsPerPiece * rowBytes;
+}
+
+bool CTiffStriles::Keepable(std::uint32_t strip) const {
+    const std::uint64_t bytes = DecodedBytes(strip);
+    return bytes <= m_keepAtMost && BufferBackedByFile(m_tif, bytes);
 }
 
 bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t plane) {
@@ -304,21 +325,54 @@ bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t p
         Fill(buffer, std::size_t(TIFFScanlineSize64(m_tif)));
         return true;
     }
+    const bool upwards = m_lastRow != UINT32_MAX && plane == m_lastPlane && row < m_lastRow;
+    m_lastRow = row;
+    m_lastPlane = plane;
+    const std::uint32_t start = row - row % m_rowsPerStrip;
+    if (m_compressed && m_kept.strip == strip && row < m_kept.end) {
+        std::memcpy(buffer, m_kept.Row(row - start), m_kept.rowBytes);
+        return true;
+    }
     if (!Decodable(strip, row)) return false;
+    std::uint8_t* into = static_cast<std::uint8_t*>(buffer);
+    bool keep = false;
     if (m_compressed) {
         // Where the handle's last read left the strip, when that is at or before the
         // row; else the strip's start. Rows are never skipped.
-        const std::uint32_t start = row - row % m_rowsPerStrip;
         std::uint32_t from = start;
         if (!m_restart && TIFFCurrentStrip(m_tif) == strip) {
             const std::uint32_t current = TIFFCurrentRow(m_tif);
             if (current >= start && current <= row) from = current;
         }
-        for (std::uint32_t q = from; q < row; ++q)
-            if (!DecodeRow(buffer, q, plane)) return false;
+        // Rows asked upwards come again: the rows decoded on the way are kept, and so
+        // are rows the decoder goes back over. Forward reads keep nothing, unless they
+        // go on from the rows kept.
+        const bool lastOfStrip =
+            std::uint64_t(row) + 1 == std::min<std::uint64_t>(std::uint64_t(start) + m_rowsPerStrip, m_rows);
+        const bool again = TIFFCurrentStrip(m_tif) == strip && TIFFCurrentRow(m_tif) > row;
+        keep = m_kept.strip == strip && from == m_kept.end;
+        if (!keep && from == start && (again || (from < row && (upwards || lastOfStrip))) && Keepable(strip)) {
+            if (m_kept.rowBytes == 0) {
+                m_kept.rowBytes = std::size_t(TIFFScanlineSize64(m_tif));
+                m_kept.rowsPerPiece = std::max<std::size_t>(kPieceBytes / std::max<std::size_t>(m_kept.rowBytes, 1), 1);
+                m_kept.pieces.resize((m_rowsPerStrip + m_kept.rowsPerPiece - 1) / m_kept.rowsPerPiece);
+            }
+            m_kept.strip = strip;
+            m_kept.end = start;
+            keep = true;
+        }
+        for (std::uint32_t q = from; q < row; ++q) {
+            if (!DecodeRow(keep ? m_kept.Row(q - start) : into, q, plane)) return false;
+            if (keep) m_kept.end = q + 1;
+        }
+        if (keep) into = m_kept.Row(row - start);
     }
-    if (!DecodeRow(buffer, row, plane)) return false;
+    if (!DecodeRow(into, row, plane)) return false;
     m_restart = false;
+    if (keep) {
+        m_kept.end = row + 1;
+        std::memcpy(buffer, into, m_kept.rowBytes);
+    }
     return true;
 }
 

@@ -290,6 +290,40 @@ TEST(TiffTileMemory, AJunkTileCostsLittleUntilItDecodes) {
     }
 }
 
+// A deflated strip of 60 MB claimed by 16 KB of junk, one band or three in planes,
+// read from its last row up as a pass read bottom to top: the rows kept for the reads
+// above take memory only as they are decoded, and none decodes.
+TEST(TiffStripMemory, RowsKeptForReadsUpwardsCostOnlyWhatDecodes) {
+    sky::testing::TempDir dir;
+    for (std::uint16_t bands : {1, 3}) {
+        SCOPED_TRACE(std::to_string(bands) + " bands");
+        const std::uint32_t cols = 4096, rows = 15000;
+        std::vector<std::uint32_t> offsets, bytes;
+        for (std::uint32_t b = 0; b < bands; ++b) {
+            offsets.push_back(b * 16384);
+            bytes.push_back(16384);
+        }
+        const std::string path = dir.file("junk.tif");
+        sky::testing::writeFile(
+            path, fixture::BuildTiff({{256, 4, {cols}}, {257, 4, {rows}}, {258, 3, std::vector<std::uint32_t>(bands, 8)},
+                                      {259, 3, {COMPRESSION_ADOBE_DEFLATE}}, {262, 3, {1}}, {273, 4, offsets},
+                                      {277, 3, {bands}}, {278, 4, {rows}}, {279, 4, bytes}, {284, 3, {2}}},
+                                     std::string(16384 * bands, '\x11')));
+        Readers readers(path);
+        for (const auto& each : Readers::kAll) {
+            SCOPED_TRACE(each.first);
+            const Readers::Read read = each.second;
+            std::vector<std::uint8_t> row(std::size_t(cols) * (read == &Readers::RowReader ? bands : 1));
+            bool got = true;
+            const std::uint64_t growth = PeakGrowthBytes([&] {
+                for (std::uint32_t r = rows; r-- > rows - 3;) got = got && (readers.*read)(r, row);
+            });
+            EXPECT_FALSE(got);
+            EXPECT_LT(growth, std::uint64_t(16) << 20);
+        }
+    }
+}
+
 // One ZSTD tile as wide as the image is decoded straight into the rows served: its
 // rows read as written while the memory held stays near the tile's own size, not
 // twice it.
