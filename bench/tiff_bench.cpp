@@ -4,9 +4,10 @@
 // and cp of the same bytes. Then single-row reads (one call a row, as the radar stack
 // and the panoramic correction read) of files of 8 columns and 8,000 to 200,000 rows,
 // plain, in one deflated strip and in tiles: the time a row should not grow with the
-// row count. Every step runs in a process of its own, so its peak
-// memory (getrusage) is its own. The scene is generated into a fresh folder under /tmp
-// and removed at the end.
+// row count. Then every row of one deflated strip of floats forwards and backwards:
+// a row should cost the same either way. Every step runs in a process of its own, so
+// its peak memory (getrusage) is its own. The scene is generated into a fresh folder
+// under /tmp and removed at the end.
 //
 //   bench_tiff_bench [megabytes] [folder]     (default 520 MB under /tmp)
 #include "BenchRun.h"
@@ -242,6 +243,75 @@ void RowReads(const fs::path& folder) {
         }
 }
 
+// One deflated strip of 2048 x 2100 32-bit floats, as a weather pass: one band, or
+// three in planes.
+bool GenerateFloatStrip(const std::string& path, std::uint16_t bands) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    constexpr std::uint32_t kCols = 2048, kRows = 2100;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kCols);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kRows);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, bands);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRows);
+    std::vector<float> row(kCols);
+    bool ok = true;
+    for (std::uint16_t b = 0; b < bands && ok; ++b)
+        for (std::uint32_t r = 0; r < kRows && ok; ++r) {
+            for (std::uint32_t c = 0; c < kCols; ++c)
+                row[c] = float(std::round((280.0 + 10.0 * std::sin(r * 0.01 + b) * std::cos(c * 0.003)) * 100.0) / 100.0);
+            ok = TIFFWriteScanline(tif, row.data(), r, b) == 1;
+        }
+    TIFFClose(tif);
+    return ok;
+}
+
+// Every row of such a strip forwards, then backwards (as the panoramic correction reads
+// an ascending pass), through the row reader and through the plane rows, each in a
+// process of its own. A pass gives up after 20 s and tells how far it came.
+void OrderedReads(const fs::path& folder) {
+    std::printf("\nrows of one deflated strip of 2048 x 2100 floats, forwards and backwards\n");
+    constexpr double kGiveUp = 20.0;
+    for (std::uint16_t bands : {std::uint16_t(1), std::uint16_t(3)}) {
+        const std::string path = (folder / "strip.tif").string();
+        if (!GenerateFloatStrip(path, bands)) return;
+        for (int reader = 0; reader < 2; ++reader)
+            for (bool backwards : {false, true}) {
+                const char* name = reader == 0 ? "row reader" : "plane rows";
+                const bench::Run run = bench::InChild([&] {
+                    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+                    const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+                    raster::CTiffRowReader rowReader(tif.get(), layout);
+                    raster::CTiffPlaneRows planeRows(tif.get(), path);
+                    std::vector<std::uint8_t> pixels(std::size_t(layout.cols) * layout.bands * 4);
+                    const auto start = std::chrono::steady_clock::now();
+                    const auto elapsed = [&] {
+                        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    };
+                    std::uint32_t done = 0;
+                    bool ok = true;
+                    for (; done < layout.rows && ok && elapsed() < kGiveUp; ++done) {
+                        const std::uint32_t r = backwards ? layout.rows - 1 - done : done;
+                        if (reader == 0) ok = rowReader.Read(r, pixels.data());
+                        for (int p = 0; reader == 1 && ok && p < layout.Planes(); ++p)
+                            ok = planeRows.Read(p, r, pixels.data());
+                    }
+                    const double seconds = elapsed();
+                    std::printf("  %u band%s, %-10s %-9s %s %9.1f us/row, %4u of %u rows in %6.2f s", unsigned(bands),
+                                bands == 1 ? " " : "s", name, backwards ? "backwards" : "forwards", ok ? "  " : "!!",
+                                seconds * 1e6 / std::max<std::uint32_t>(done, 1), done, layout.rows, seconds);
+                    return ok;
+                });
+                std::printf("  peak %6.1f MB\n", run.peakMb);
+            }
+        fs::remove(path);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,6 +326,7 @@ int main(int argc, char** argv) {
     Run(folder, "scene_strips.tif", false, side);
     Run(folder, "scene_tiles.tif", true, side);
     RowReads(folder);
+    OrderedReads(folder);
     fs::remove_all(folder);
     return 0;
 }

@@ -96,16 +96,24 @@ std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
     if (expansion > 1 && image / expansion > TiffFileBytes(tif))
         if (const std::string why = CTiffStriles(tif).FirstWithTooFewBytes(); !why.empty())
             return "its " + why + " with " + CodecName(compression);
-    // libtiff lengthens a table shorter than the image with entries that point nowhere:
-    // the image would be read as empty blocks the file never had. (A single plain strip
-    // it cuts into many of its own has a place for each.) The directory is read again
-    // only when the last entry points nowhere.
+    // libtiff lengthens a table of offsets or of byte counts shorter than the image with
+    // entries of nothing: the image would be read as empty blocks the file never had.
+    // (A single plain strip it cuts into many of its own has a place for each, and byte
+    // counts it works out itself are never 0.) The directory is read again only when
+    // the last entry has no place or no bytes.
     const std::uint32_t needed = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    if (needed == 0 || TIFFGetStrileOffset(tif, needed - 1) != 0) return {};
-    if (const auto listed = ListedStriles(tif);
-        listed && *listed < needed && TIFFGetStrileOffset(tif, std::uint32_t(*listed)) == 0)
-        return "its tags list " + std::to_string(*listed) + (l.tiled ? " tile" : " strip") + (*listed == 1 ? "" : "s") +
+    if (needed == 0 || (TIFFGetStrileOffset(tif, needed - 1) != 0 && TIFFGetStrileByteCount(tif, needed - 1) != 0))
+        return {};
+    const StrileTables listed = ListedStrileTables(tif);
+    const std::string kind = l.tiled ? " tile" : " strip";
+    if (listed.offsets && *listed.offsets < needed && TIFFGetStrileOffset(tif, std::uint32_t(*listed.offsets)) == 0)
+        return "its tags list " + std::to_string(*listed.offsets) + kind + (*listed.offsets == 1 ? "" : "s") +
                " where its size needs " + std::to_string(needed);
+    if (listed.byteCounts && *listed.byteCounts < needed &&
+        TIFFGetStrileByteCount(tif, std::uint32_t(*listed.byteCounts)) == 0)
+        return "its tags list " + std::to_string(*listed.byteCounts) + kind +
+               (*listed.byteCounts == 1 ? " byte count" : " byte counts") + " where its size needs " +
+               std::to_string(needed);
     return {};
 }
 
@@ -324,7 +332,13 @@ CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, std::uint64_
         return;
     }
     m_rowsPerStrip = RowsPerStripOf(tif, layout.rows);
-    m_keepStrips = m_compressed && std::uint64_t(m_rowsPerStrip) * m_rowBytes * layout.Planes() <= keepBytes;
+    // Planes take turns on the handle, whose decoder goes back to a strip's start at each
+    // turn: their strips are kept whole, within the cap of a buffer. One plane keeps its
+    // strip whole only when it is small; a larger one keeps the rows asked upwards
+    // (CTiffStriles::ReadScanline).
+    const std::uint64_t strips = std::uint64_t(m_rowsPerStrip) * m_rowBytes * layout.Planes();
+    m_keepStrips = m_compressed && keepBytes > 0 &&
+                   (strips <= keepBytes || (layout.Planes() > 1 && strips <= kMostBufferBytes));
 }
 
 bool CTiffRowReader::Read(std::uint32_t row, std::uint8_t* pixels) {
@@ -357,7 +371,7 @@ bool CTiffRowReader::ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* ou
     const bool failed = row >= block.failedFrom;
     if (failed && held) m_striles.TellAgain();
     if (failed) return false;
-    std::memcpy(out, block.bytes.data() + std::size_t(row - block.top) * m_rowBytes, m_rowBytes);
+    std::memcpy(out, block.bytes.get() + std::size_t(row - block.top) * m_rowBytes, m_rowBytes);
     return !failed;
 }
 
@@ -366,11 +380,17 @@ bool CTiffRowReader::FillStrip(int plane, std::uint32_t row) {
     Block& block = m_blocks[std::size_t(plane)];
     const std::uint32_t top = row - row % m_rowsPerStrip;
     const std::uint32_t count = std::min(m_rowsPerStrip, m_layout.rows - top);
-    block.bytes.resize(std::size_t(count) * m_rowBytes);
+    // Not filled first: memory is taken as rows are decoded, and a row is served only
+    // once its decode succeeded.
+    if (block.held < std::size_t(count) * m_rowBytes) {
+        block.bytes.reset();
+        block.bytes.reset(new std::uint8_t[std::size_t(count) * m_rowBytes]);
+        block.held = std::size_t(count) * m_rowBytes;
+    }
     block.top = top;
     block.count = count;
     for (std::uint32_t j = 0; j < count; ++j)
-        if (!m_striles.ReadScanline(block.bytes.data() + std::size_t(j) * m_rowBytes, top + j, p)) {
+        if (!m_striles.ReadScanline(block.bytes.get() + std::size_t(j) * m_rowBytes, top + j, p)) {
             block.failedFrom = top + j;
             return false;
         }
@@ -454,15 +474,16 @@ std::vector<std::optional<MissingSpan>> MissingSpans(TIFF* tif, const TiffLayout
     const std::uint32_t across =
         layout.tiled && layout.tileWidth ? (layout.cols + layout.tileWidth - 1) / layout.tileWidth : 1;
     const std::uint32_t height = layout.tiled ? layout.tileLength : RowsPerStripOf(tif, layout.rows);
-    std::optional<std::uint64_t> listed;  // read at the first strip or tile without bytes
+    std::optional<std::uint64_t> listed;  // read at the first strip or tile without bytes or place
     for (std::uint32_t s = 0; s < count; ++s) {
         const std::uint64_t bytes = TIFFGetStrileByteCount(tif, s);
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, s);
         std::uint64_t end = 0;
-        if (bytes == 0 && !listed) listed = ListedStriles(tif).value_or(UINT64_MAX);
-        // Without bytes, one the table lists is an empty block of a sparse file; one it
-        // does not list was never in the file.
-        if (bytes == 0 ? s < *listed : !__builtin_add_overflow(TIFFGetStrileOffset(tif, s), bytes, &end) && end <= file)
-            continue;
+        if ((bytes == 0 || offset == 0) && !listed) listed = ListedStriles(tif).value_or(UINT64_MAX);
+        // Without bytes, one the tables list is an empty block of a sparse file; one they
+        // do not list was never in the file.
+        const bool unlisted = (bytes == 0 || offset == 0) && s >= *listed;
+        if (!unlisted && (bytes == 0 || (!__builtin_add_overflow(offset, bytes, &end) && end <= file))) continue;
         const std::uint64_t row = std::uint64_t((s % perPlane) / across) * height;
         if (row >= layout.rows) continue;
         const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(row + height, layout.rows));
@@ -562,6 +583,7 @@ CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path) : m_tif(tif) 
         m_strips->readers.push_back(std::make_unique<CTiffStriles>(handle.get()));
         m_strips->own.push_back(std::move(handle));
     }
+    for (const auto& reader : m_strips->readers) reader->KeepAtMost(kMostBufferBytes / m_strips->readers.size());
 }
 
 CTiffPlaneRows::~CTiffPlaneRows() = default;

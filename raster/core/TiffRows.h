@@ -128,10 +128,12 @@ private:
 
 // Rows one at a time, in any order, each with the samples of a pixel together (the
 // planes of a band-separate file gathered into `pixels`, which holds cols * bands
-// samples). A row costs the same wherever it lies: a compressed strip decodes forward
-// from where the last read left the file (it only decodes from its start, so going
-// back restarts it), and the decoded rows of the last strip (up to `keepBytes` for all
-// planes) or of the last row of tiles are kept while rows of it are asked for; of
+// samples). A row costs the same wherever it lies and in whatever order rows come: a
+// compressed strip decodes forward from where the last read left the file; the last
+// strip of each plane is decoded whole and kept while rows of it are asked for when it
+// is small (up to `keepBytes` for all planes) or when planes take turns on the handle
+// (up to the cap of any buffer), else the rows asked upwards are kept as
+// CTiffStriles::ReadScanline keeps them; the last row of tiles is kept likewise; of
 // uncompressed tiles only the row's own slices are read, so that a reader holds no
 // more than a row whatever the image's width.
 class CTiffRowReader {
@@ -149,7 +151,8 @@ private:
         std::uint32_t top = UINT32_MAX;  // first row held; UINT32_MAX: none
         std::uint32_t count = 0;
         std::uint32_t failedFrom = UINT32_MAX;  // rows from here failed: told without a decode each
-        std::vector<std::uint8_t> bytes;
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t held = 0;
     };
     bool ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* out);
     bool FillStrip(int plane, std::uint32_t row);
@@ -194,8 +197,10 @@ std::string MissingRowsText(TIFF* tif, const TiffLayout& layout);
 // a program reads its scene while the user works. The reads are the walk's own: the
 // same checks before anything is allocated (Usable), compressed strips decoded from
 // their start, tiles a row of tiles at a time. Every plane keeps its place, so each
-// plane read front to back costs one row a row, however the planes take turns; a row
-// further back costs at most its strip or its row of tiles.
+// plane read front to back costs one row a row, however the planes take turns; read
+// back to front it costs about as much, the rows of a strip asked upwards being kept
+// as they are decoded (CTiffStriles::ReadScanline; planes with handles of their own
+// share the cap of a buffer).
 class CTiffPlaneRows {
 public:
     // With `path`, each plane of a compressed band-separate file decodes through a

@@ -2,6 +2,7 @@
 
 #include "raster/core/NoDataTag.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
 #include "raster/core/TiffSamples.h"
 
 #include <tiffio.h>
@@ -48,9 +49,10 @@ std::string CodecName(std::uint16_t compression) {
     }
 }
 
-std::optional<std::uint64_t> ListedStriles(TIFF* tif) {
+StrileTables ListedStrileTables(TIFF* tif) {
+    StrileTables tables;
     const int fd = tif ? TIFFFileno(tif) : -1;
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return tables;
     const bool big = TIFFIsBigTIFF(tif) != 0;
     const bool bigEndian = (TIFFIsByteSwapped(tif) != 0) == (std::endian::native == std::endian::little);
     const auto number = [bigEndian](const std::uint8_t* p, int bytes) {
@@ -61,16 +63,27 @@ std::optional<std::uint64_t> ListedStriles(TIFF* tif) {
     const std::uint64_t dir = TIFFCurrentDirOffset(tif);
     std::uint8_t head[8];
     const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12;
-    if (::pread(fd, head, std::size_t(countBytes), off_t(dir)) != countBytes) return std::nullopt;
+    if (::pread(fd, head, std::size_t(countBytes), off_t(dir)) != countBytes) return tables;
     const std::uint64_t entries = number(head, countBytes);
-    if (entries == 0 || entries > 4096) return std::nullopt;
+    if (entries == 0 || entries > 4096) return tables;
     std::vector<std::uint8_t> table(std::size_t(entries) * std::size_t(entryBytes));
     if (::pread(fd, table.data(), table.size(), off_t(dir + std::uint64_t(countBytes))) != ssize_t(table.size()))
-        return std::nullopt;
-    const std::uint64_t wanted = TIFFIsTiled(tif) ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
-    for (std::size_t e = 0; e < table.size(); e += std::size_t(entryBytes))
-        if (number(&table[e], 2) == wanted) return number(&table[e + 4], big ? 8 : 4);
-    return std::nullopt;
+        return tables;
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const std::uint64_t offsets = tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
+    const std::uint64_t byteCounts = tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS;
+    for (std::size_t e = 0; e < table.size(); e += std::size_t(entryBytes)) {
+        const std::uint64_t tag = number(&table[e], 2);
+        if (tag == offsets && !tables.offsets) tables.offsets = number(&table[e + 4], big ? 8 : 4);
+        if (tag == byteCounts && !tables.byteCounts) tables.byteCounts = number(&table[e + 4], big ? 8 : 4);
+    }
+    return tables;
+}
+
+std::optional<std::uint64_t> ListedStriles(TIFF* tif) {
+    const StrileTables tables = ListedStrileTables(tif);
+    if (tables.offsets && tables.byteCounts) return std::min(*tables.offsets, *tables.byteCounts);
+    return tables.offsets;
 }
 
 std::uint64_t TiffFileBytes(TIFF* tif) {
@@ -204,6 +217,8 @@ void CTiffStriles::Refused(std::uint32_t strile, const std::string& why) {
 bool CTiffStriles::InFile(std::uint32_t strile) {
     const std::uint64_t bytes = TIFFGetStrileByteCount(m_tif, strile);
     const std::uint64_t offset = TIFFGetStrileOffset(m_tif, strile);
+    // Offset 0, the header's, is where libtiff places one its table does not list.
+    if (offset == 0 && bytes != 0 && Unlisted(strile)) return false;
     std::uint64_t end = 0;
     // Old-style JPEG without byte counts finds its data through its own tags.
     if (bytes == 0 || (!__builtin_add_overflow(offset, bytes, &end) && end <= m_fileBytes)) return true;
@@ -276,11 +291,31 @@ void CTiffStriles::Failed(std::uint32_t strile, std::uint32_t row) {
     }
 }
 
+namespace {
+thread_local std::uint64_t scanlinesDecoded = 0;
+// Rows are kept in pieces of about this size.
+constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+}  // namespace
+
+std::uint64_t ScanlinesDecoded() { return scanlinesDecoded; }
+
 bool CTiffStriles::DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane) {
+    ++scanlinesDecoded;
     if (TIFFReadScanline(m_tif, buffer, row, plane) >= 0) return true;
     m_restart = true;  // a failed decode leaves the strip's state unknown
     Failed(StripOf(row, plane), row);
     return false;
+}
+
+std::uint8_t* CTiffStriles::KeptRows::Row(std::uint32_t index) {
+    std::unique_ptr<std::uint8_t[]>& piece = pieces[index / rowsPerPiece];
+    if (!piece) piece.reset(new std::uint8_t[rowsPerPiece * rowBytes]);
+    return piece.get() + index % rowsPerPiece * rowBytes;
+}
+
+bool CTiffStriles::Keepable(std::uint32_t strip) const {
+    const std::uint64_t bytes = DecodedBytes(strip);
+    return bytes <= m_keepAtMost && BufferBackedByFile(m_tif, bytes);
 }
 
 bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t plane) {
@@ -290,21 +325,54 @@ bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t p
         Fill(buffer, std::size_t(TIFFScanlineSize64(m_tif)));
         return true;
     }
+    const bool upwards = m_lastRow != UINT32_MAX && plane == m_lastPlane && row < m_lastRow;
+    m_lastRow = row;
+    m_lastPlane = plane;
+    const std::uint32_t start = row - row % m_rowsPerStrip;
+    if (m_compressed && m_kept.strip == strip && row < m_kept.end) {
+        std::memcpy(buffer, m_kept.Row(row - start), m_kept.rowBytes);
+        return true;
+    }
     if (!Decodable(strip, row)) return false;
+    std::uint8_t* into = static_cast<std::uint8_t*>(buffer);
+    bool keep = false;
     if (m_compressed) {
         // Where the handle's last read left the strip, when that is at or before the
         // row; else the strip's start. Rows are never skipped.
-        const std::uint32_t start = row - row % m_rowsPerStrip;
         std::uint32_t from = start;
         if (!m_restart && TIFFCurrentStrip(m_tif) == strip) {
             const std::uint32_t current = TIFFCurrentRow(m_tif);
             if (current >= start && current <= row) from = current;
         }
-        for (std::uint32_t q = from; q < row; ++q)
-            if (!DecodeRow(buffer, q, plane)) return false;
+        // Rows asked upwards come again: the rows decoded on the way are kept, and so
+        // are rows the decoder goes back over. Forward reads keep nothing, unless they
+        // go on from the rows kept.
+        const bool lastOfStrip =
+            std::uint64_t(row) + 1 == std::min<std::uint64_t>(std::uint64_t(start) + m_rowsPerStrip, m_rows);
+        const bool again = TIFFCurrentStrip(m_tif) == strip && TIFFCurrentRow(m_tif) > row;
+        keep = m_kept.strip == strip && from == m_kept.end;
+        if (!keep && from == start && (again || (from < row && (upwards || lastOfStrip))) && Keepable(strip)) {
+            if (m_kept.rowBytes == 0) {
+                m_kept.rowBytes = std::size_t(TIFFScanlineSize64(m_tif));
+                m_kept.rowsPerPiece = std::max<std::size_t>(kPieceBytes / std::max<std::size_t>(m_kept.rowBytes, 1), 1);
+                m_kept.pieces.resize((m_rowsPerStrip + m_kept.rowsPerPiece - 1) / m_kept.rowsPerPiece);
+            }
+            m_kept.strip = strip;
+            m_kept.end = start;
+            keep = true;
+        }
+        for (std::uint32_t q = from; q < row; ++q) {
+            if (!DecodeRow(keep ? m_kept.Row(q - start) : into, q, plane)) return false;
+            if (keep) m_kept.end = q + 1;
+        }
+        if (keep) into = m_kept.Row(row - start);
     }
-    if (!DecodeRow(buffer, row, plane)) return false;
+    if (!DecodeRow(into, row, plane)) return false;
     m_restart = false;
+    if (keep) {
+        m_kept.end = row + 1;
+        std::memcpy(buffer, into, m_kept.rowBytes);
+    }
     return true;
 }
 

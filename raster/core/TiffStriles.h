@@ -9,8 +9,10 @@
 // sums of an offset near 2^63 wrap and write outside its buffers). Compressed strips
 // decode only front to back from their start: a scanline is reached by decoding the
 // rows before it, and a strip that failed at a row fails at once from that row on
-// instead of being decoded again up to it each time.
+// instead of being decoded again up to it each time. Rows asked upwards are kept as
+// they are decoded, so that a strip read bottom to top is decoded once, not once a row.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -27,13 +29,24 @@ std::uint64_t MostExpansion(std::uint16_t compression);
 // The codec's name for a message ("deflate", "ZSTD", "compression 34712").
 std::string CodecName(std::uint16_t compression);
 
-// How many strips or tiles the current directory's offset table lists, as the file
-// holds it: libtiff lengthens a table shorter than the image needs with entries of no
-// bytes, which are not a sparse file's empty blocks but rows the file never had.
-// Nothing when the table cannot be read.
+// How many entries the current directory's tables of strips or tiles hold, as the file
+// holds them: libtiff lengthens a table shorter than the image needs with entries of
+// no bytes, which are not a sparse file's empty blocks but rows the file never had.
+// Nothing for a table that cannot be read or that the directory lacks (libtiff then
+// counts the bytes itself).
+struct StrileTables {
+    std::optional<std::uint64_t> offsets;
+    std::optional<std::uint64_t> byteCounts;
+};
+StrileTables ListedStrileTables(TIFF* tif);
+// How many strips or tiles both tables list; nothing when the offsets cannot be read.
 std::optional<std::uint64_t> ListedStriles(TIFF* tif);
 // The size of the open file in bytes, 0 when it cannot be told.
 std::uint64_t TiffFileBytes(TIFF* tif);
+
+// Scanlines libtiff has decoded for the readers of this thread: what an order of reads
+// costs, told without timing it.
+std::uint64_t ScanlinesDecoded();
 
 class CTiffStriles {
 public:
@@ -47,8 +60,14 @@ public:
     void Fill(void* buffer, std::size_t bytes) const;
 
     // Scanline `row` of `plane` into `buffer` (TIFFScanlineSize bytes), as
-    // TIFFReadScanline reads it; false when it cannot be read.
+    // TIFFReadScanline reads it; false when it cannot be read. A read above the row
+    // read before it (of the same plane), or of a strip's last row first, keeps the rows
+    // of the strip decoded on the way, and those after them while the reads go on from
+    // there: one strip at a time, and only one the file can back (BufferBackedByFile).
     bool ReadScanline(void* buffer, std::uint32_t row, std::uint16_t plane);
+    // Rows are kept only of strips of at most this many bytes (readers of the planes
+    // of one file share the cap of a buffer).
+    void KeepAtMost(std::uint64_t bytes) { m_keepAtMost = bytes; }
     // The tile holding pixel (x, y) of `plane` (TIFFTileSize bytes), as TIFFReadTile.
     bool ReadTile(void* buffer, std::uint32_t x, std::uint32_t y, std::uint16_t plane);
     // Strip or tile `strile` whole, as TIFFReadEncodedStrip or TIFFReadEncodedTile: the
@@ -84,6 +103,17 @@ private:
     bool Decodable(std::uint32_t strile, std::uint32_t row);
     void Failed(std::uint32_t strile, std::uint32_t row);
     bool DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane);
+    // The rows of one compressed strip from its first on, in pieces taken as rows are
+    // written into them; rows are served only once a decode wrote them.
+    struct KeptRows {
+        std::uint32_t strip = UINT32_MAX;
+        std::uint32_t end = 0;  // image rows from the strip's first up to here are held
+        std::size_t rowBytes = 0;
+        std::size_t rowsPerPiece = 1;
+        std::vector<std::unique_ptr<std::uint8_t[]>> pieces;
+        std::uint8_t* Row(std::uint32_t index);  // the strip's index-th row
+    };
+    bool Keepable(std::uint32_t strip) const;
 
     TIFF* m_tif;
     bool m_tiled = false;
@@ -105,6 +135,10 @@ private:
     std::unordered_map<std::uint32_t, std::uint32_t> m_failedFrom;
     std::string m_failure;
     std::optional<std::uint64_t> m_listed;  // read when first needed
+    KeptRows m_kept;
+    std::uint64_t m_keepAtMost = UINT64_MAX;
+    std::uint32_t m_lastRow = UINT32_MAX;  // of the read before; UINT32_MAX: none yet
+    std::uint16_t m_lastPlane = 0;
 };
 
 }  // namespace raster

@@ -4,6 +4,7 @@
 #include "platform/testing/TempDir.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffSegments.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,89 @@ TEST(TiffRowReader, PiecesOfUncompressedTilesInEitherByteOrder) {
                 ASSERT_EQ(raster::LoadSample<std::uint16_t>(row.data(), c), r * 1000 + c) << mode << " " << r << "," << c;
         }
     }
+}
+
+// Rows of compressed strips asked in any order cost about what they cost asked top to
+// bottom, in every reader that may be asked for them so: each strip is decoded about
+// once, not once again for every row above the last one read (as the scanlines of a
+// strip decode only forward from its start). Counted in scanlines decoded, one band or
+// three in planes, one strip or strips of 40 rows; the row reader is given no room to
+// keep a single plane's strip whole, as for a strip beyond its 16 MB. Rows jumping
+// from strip to strip are read right, at the cost of their strips.
+TEST(TiffRowOrder, EachStripIsDecodedAboutOnceInAnyOrder) {
+    sky::testing::TempDir dir;
+    const std::uint32_t rows = 150;
+    const char* const orders[] = {"downwards", "upwards", "jumping"};
+    for (std::uint16_t bands : {1, 3})
+        for (std::uint32_t rowsPerStrip : {rows, 40u}) {
+            fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[2]);  // u16
+            s.cols = 33;
+            s.rows = rows;
+            s.bands = bands;
+            s.planar = PLANARCONFIG_SEPARATE;
+            s.compression = COMPRESSION_ADOBE_DEFLATE;
+            s.rowsPerStrip = rowsPerStrip;
+            const std::string path = dir.file("strips.tif");
+            ASSERT_TRUE(fixture::writeTiff(path, s));
+            raster::TiffPtr tif = raster::OpenTiff(path, "r");
+            const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+            // Each reader reads plane p of row r into a row of one plane; false on failure.
+            using PlaneRead = std::function<bool(int p, std::uint32_t r, std::uint8_t* out)>;
+            const std::function<PlaneRead()> readers[] = {
+                [&]() -> PlaneRead {
+                    auto striles = std::make_shared<raster::CTiffStriles>(tif.get());
+                    return [striles](int p, std::uint32_t r, std::uint8_t* out) {
+                        return striles->ReadScanline(out, r, std::uint16_t(p));
+                    };
+                },
+                [&]() -> PlaneRead {
+                    auto reader = std::make_shared<raster::CTiffRowReader>(tif.get(), layout, 1);
+                    auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(s.cols) * bands * 2);
+                    return [reader, pixels, bands](int p, std::uint32_t r, std::uint8_t* out) {
+                        if (!reader->Read(r, pixels->data())) return false;
+                        for (std::size_t c = 0; c < pixels->size() / 2 / bands; ++c)
+                            std::memcpy(out + 2 * c, pixels->data() + 2 * (c * bands + std::size_t(p)), 2);
+                        return true;
+                    };
+                },
+                [&]() -> PlaneRead {
+                    auto planes = std::make_shared<raster::CTiffPlaneRows>(tif.get(), path);
+                    return [planes](int p, std::uint32_t r, std::uint8_t* out) { return planes->Read(p, r, out); };
+                },
+                [&]() -> PlaneRead {
+                    // With nothing to keep, it reads a compressed strip row by row.
+                    auto segments = std::make_shared<raster::CTiffSegmentReader>(tif.get(), layout, 0);
+                    const std::uint32_t cols = s.cols;
+                    return [segments, cols](int p, std::uint32_t r, std::uint8_t* out) {
+                        return segments->Read(r, 0, cols, p, out);
+                    };
+                },
+            };
+            const char* const names[] = {"scanlines", "row reader", "plane rows", "segment reader"};
+            for (std::size_t k = 0; k < std::size(readers); ++k)
+                for (int order = 0; order < 3; ++order) {
+                    SCOPED_TRACE(std::string(names[k]) + ", " + orders[order] + ", " + std::to_string(bands) +
+                                 " bands in strips of " + std::to_string(rowsPerStrip) + " rows");
+                    const PlaneRead read = readers[k]();
+                    std::vector<std::uint8_t> row(std::size_t(s.cols) * 2);
+                    const std::uint64_t before = raster::ScanlinesDecoded();
+                    // The row reader reads a row's planes together; the others plane by plane.
+                    for (int p = 0; p < (k == 1 ? 1 : bands); ++p)
+                        for (std::uint32_t r : RowOrder(order, rows))
+                            for (int q = k == 1 ? 0 : p; q < (k == 1 ? bands : p + 1); ++q) {
+                                ASSERT_TRUE(read(q, r, row.data())) << "plane " << q << " row " << r;
+                                for (std::uint32_t c = 0; c < s.cols; ++c)
+                                    ASSERT_EQ(raster::LoadSample<std::uint16_t>(row.data(), c), s.value(q, r, c))
+                                        << "plane " << q << " row " << r << " column " << c;
+                            }
+                    // Rows jumping from strip to strip cost their strips again: only one
+                    // strip is kept.
+                    const std::uint64_t decoded = raster::ScanlinesDecoded() - before;
+                    EXPECT_GE(decoded, std::uint64_t(rows) * bands);
+                    if (order < 2 || rowsPerStrip == rows)
+                        EXPECT_LE(decoded, std::uint64_t(rows) * bands * (order == 0 ? 1 : 2));
+                }
+        }
 }
 
 // A walk over a span visits exactly the rows of the span (that the filter wants).

@@ -148,6 +148,76 @@ TEST(TiffStrileInFile, AStripOrTileBeyondTheFileIsNeverDecoded) {
     }
 }
 
+// libtiff lengthens a table of offsets or of byte counts shorter than the image with
+// entries of nothing, which would read as empty blocks: every reader refuses such a
+// file, naming both numbers, and a strip beyond the shorter table is never read as
+// no-data. Full tables with empty blocks (a sparse file) are read.
+TEST(TiffStrileTables, ATableShorterThanTheImageIsRefused) {
+    sky::testing::TempDir dir;
+    // 3 bands in planes of 5 x 4 pixels in strips of 2 rows (6 strips of 10 bytes), or
+    // 1 band of 32 x 32 in tiles of 16 x 16 (4 tiles of 256 bytes).
+    const auto planes = [](std::vector<std::uint32_t> offsets, std::vector<std::uint32_t> bytes) {
+        return fixture::BuildTiff({{256, 4, {5}}, {257, 4, {4}}, {258, 3, {8, 8, 8}}, {259, 3, {1}}, {262, 3, {1}},
+                                   {273, 4, std::move(offsets)}, {277, 3, {3}}, {278, 4, {2}},
+                                   {279, 4, std::move(bytes)}, {284, 3, {2}}},
+                                  std::string(60, '\x11'));
+    };
+    const auto tiles = [](std::vector<std::uint32_t> offsets, std::vector<std::uint32_t> bytes) {
+        return fixture::BuildTiff({{256, 4, {32}}, {257, 4, {32}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+                                   {277, 3, {1}}, {322, 4, {16}}, {323, 4, {16}}, {324, 4, std::move(offsets)},
+                                   {325, 4, std::move(bytes)}},
+                                  std::string(1024, '\x11'));
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* problem;  // "" when the file is read
+        std::uint32_t beyond;  // a strip or tile beyond the shorter table
+    } cases[] = {
+        {"3 strip byte counts of 6", planes({0, 10, 20, 30, 40, 50}, {10, 10, 10}),
+         "its tags list 3 strip byte counts where its size needs 6", 3},
+        {"1 strip byte count of 6", planes({0, 10, 20, 30, 40, 50}, {10}),
+         "its tags list 1 strip byte count where its size needs 6", 1},
+        {"2 strip offsets of 6", planes({0, 10}, {10, 10, 10, 10, 10, 10}),
+         "its tags list 2 strips where its size needs 6", 2},
+        {"1 tile byte count of 4", tiles({0, 256, 512, 768}, {256}),
+         "its tags list 1 tile byte count where its size needs 4", 1},
+        {"3 tile offsets of 4", tiles({0, 256, 512}, {256, 256, 256, 256}),
+         "its tags list 3 tiles where its size needs 4", 3},
+        {"a sparse file: full tables, the last strip empty",
+         planes({0, 10, 20, 30, 40, fixture::kNowhere}, {10, 10, 10, 10, 10, 0}), "", 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("short.tif");
+        sky::testing::writeFile(path, c.bytes);
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        ASSERT_TRUE(tif) << raster::LastTiffMessage();
+        const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+        EXPECT_EQ(raster::ClaimedImageProblem(tif.get(), layout), c.problem);
+        EXPECT_EQ(raster::WalkRefusal(tif.get(), layout), c.problem);
+        const bool refused = *c.problem != '\0';
+        Readers readers(path);
+        for (const auto& [reader, read] : Readers::kAll) {
+            SCOPED_TRACE(reader);
+            // The row reader gathers the bands of a pixel; the others read one plane.
+            std::vector<std::uint8_t> row(std::size_t(layout.cols) * (read == &Readers::RowReader ? layout.bands : 1));
+            EXPECT_EQ((readers.*read)(0, row), !refused);
+        }
+        if (!refused) continue;
+        // Readers that take the file without these checks fail at the strip or tile
+        // beyond the table, never reading it as an empty block.
+        raster::CTiffStriles striles(tif.get());
+        std::vector<std::uint8_t> unit(1024, 0xAB);
+        const unsigned errors = raster::TiffErrorCount();
+        EXPECT_EQ(striles.ReadEncoded(c.beyond, unit.data(), std::int64_t(unit.size())), -1);
+        EXPECT_NE(raster::TiffErrorCount(), errors);
+        EXPECT_NE(raster::LastTiffMessage().find("is not in the file's table of"), std::string::npos)
+            << raster::LastTiffMessage();
+        EXPECT_NE(raster::MissingRowsText(tif.get(), layout), "");
+    }
+}
+
 // A strip of the second band of a band-separate file is named with its band.
 TEST(TiffStrileInFile, AStripOfABandIsNamedWithItsBand) {
     sky::testing::TempDir dir;
@@ -217,6 +287,40 @@ TEST(TiffTileMemory, AJunkTileCostsLittleUntilItDecodes) {
             << raster::LastTiffMessage();
         EXPECT_LT(growth, std::uint64_t(200) << 20);
         if (read != &Readers::Segments) EXPECT_EQ(row, std::vector<std::uint8_t>(row.size(), 0));
+    }
+}
+
+// A deflated strip of 60 MB claimed by 16 KB of junk, one band or three in planes,
+// read from its last row up as a pass read bottom to top: the rows kept for the reads
+// above take memory only as they are decoded, and none decodes.
+TEST(TiffStripMemory, RowsKeptForReadsUpwardsCostOnlyWhatDecodes) {
+    sky::testing::TempDir dir;
+    for (std::uint16_t bands : {1, 3}) {
+        SCOPED_TRACE(std::to_string(bands) + " bands");
+        const std::uint32_t cols = 4096, rows = 15000;
+        std::vector<std::uint32_t> offsets, bytes;
+        for (std::uint32_t b = 0; b < bands; ++b) {
+            offsets.push_back(b * 16384);
+            bytes.push_back(16384);
+        }
+        const std::string path = dir.file("junk.tif");
+        sky::testing::writeFile(
+            path, fixture::BuildTiff({{256, 4, {cols}}, {257, 4, {rows}}, {258, 3, std::vector<std::uint32_t>(bands, 8)},
+                                      {259, 3, {COMPRESSION_ADOBE_DEFLATE}}, {262, 3, {1}}, {273, 4, offsets},
+                                      {277, 3, {bands}}, {278, 4, {rows}}, {279, 4, bytes}, {284, 3, {2}}},
+                                     std::string(16384 * bands, '\x11')));
+        Readers readers(path);
+        for (const auto& each : Readers::kAll) {
+            SCOPED_TRACE(each.first);
+            const Readers::Read read = each.second;
+            std::vector<std::uint8_t> row(std::size_t(cols) * (read == &Readers::RowReader ? bands : 1));
+            bool got = true;
+            const std::uint64_t growth = PeakGrowthBytes([&] {
+                for (std::uint32_t r = rows; r-- > rows - 3;) got = got && (readers.*read)(r, row);
+            });
+            EXPECT_FALSE(got);
+            EXPECT_LT(growth, std::uint64_t(16) << 20);
+        }
     }
 }
 

@@ -3,10 +3,11 @@
 // samples of a pixel together; the output a new GeoTIFF written line by line.
 #include "platform/core/Messages.h"
 #include "raster/core/GeoKeyCopy.h"
+#include "raster/core/TiffRows.h"
+#include "raster/core/TiffStriles.h"
 #include "raster/core/TiffWriting.h"
 #include "tessmark/core/RectifyFiles.h"
 #include "tessmark/core/TiffImages.h"
-#include "raster/core/TiffStriles.h"
 
 #include <tiffio.h>
 #include <xtiffio.h>
@@ -75,26 +76,30 @@ int CTiffImages::BlockLines(std::size_t lineBytes) const {
 LineCache::BlockReader CTiffImages::BlockReader() {
     const std::size_t width = raster::BytesOf(*m_layout.kind);
     const std::size_t bands = m_layout.bands;
-    return [this, width, bands](int first, int count, std::uint8_t* out) {
-        if (first < 0 || count < 1 || std::uint32_t(first) >= m_layout.rows) return false;
+    // One reader for every block: it keeps its place in each plane and the rows of a
+    // strip asked upwards, so that blocks asked in any order (a turned or flipped
+    // image) cost about what they cost in order, not a strip decoded from its start
+    // each time.
+    auto rows = std::make_shared<raster::CTiffPlaneRows>(m_tif.get(), m_path);
+    auto plane = std::make_shared<std::vector<std::uint8_t>>(rows->RowBytes());
+    return [this, rows, plane, width, bands](int first, int count, std::uint8_t* out) {
+        if (first < 0 || count < 1 || std::uint32_t(first) >= m_layout.rows || !rows->Usable()) return false;
         const std::uint32_t from = std::uint32_t(first);
         const std::uint32_t to = std::min<std::uint32_t>(from + std::uint32_t(count), m_layout.rows);
         const std::size_t lineBytes = std::size_t(m_layout.cols) * bands * width;
-        const bool separate = m_layout.Separate();
-        const auto result = raster::VisitTiffRows(
-            m_tif.get(), m_layout, [from, to](std::uint32_t r) { return r >= from && r < to; },
-            [&](int plane, std::uint32_t r, const std::uint8_t* samples) {
+        if (!m_layout.Separate()) {
+            for (std::uint32_t r = from; r < to; ++r)
+                if (!rows->Read(0, r, out + std::size_t(r - from) * lineBytes)) return false;
+            return true;
+        }
+        for (int p = 0; p < m_layout.Planes(); ++p)
+            for (std::uint32_t r = from; r < to; ++r) {
+                if (!rows->Read(p, r, plane->data())) return false;
                 std::uint8_t* line = out + std::size_t(r - from) * lineBytes;
-                if (!separate) {
-                    std::memcpy(line, samples, lineBytes);
-                    return true;
-                }
                 for (std::size_t c = 0; c < m_layout.cols; ++c)
-                    std::memcpy(line + (c * bands + std::size_t(plane)) * width, samples + c * width, width);
-                return true;
-            },
-            true);
-        return result == raster::RowsResult::Done;
+                    std::memcpy(line + (c * bands + std::size_t(p)) * width, plane->data() + c * width, width);
+            }
+        return true;
     };
 }
 

@@ -93,6 +93,13 @@ TEST(GeoTiffImageOpen, RefusesWhatItCannotRead) {
         fixture::BuildTiff({{256, 4, {65297}}, {257, 4, {9}}, {258, 3, {47288, 47288, 47288}}, {259, 3, {7}},
                             {262, 3, {2}}, {273, 4, {0}}, {277, 3, {3}}, {278, 4, {9}}, {279, 4, {64}}},
                            std::string(64, '\x11')));
+    // 3 bands in planes of 2 strips each, with byte counts for 3 of the 6 strips.
+    sky::testing::writeFile(
+        dir.file("counts.tif"),
+        fixture::BuildTiff({{256, 4, {5}}, {257, 4, {4}}, {258, 3, {8, 8, 8}}, {259, 3, {1}}, {262, 3, {1}},
+                            {273, 4, {0, 10, 20, 30, 40, 50}}, {277, 3, {3}}, {278, 4, {2}}, {279, 4, {10, 10, 10}},
+                            {284, 3, {2}}},
+                           std::string(60, '\x11')));
     const struct {
         const char* name;
         std::string path;
@@ -104,6 +111,8 @@ TEST(GeoTiffImageOpen, RefusesWhatItCannotRead) {
                  {"a system file sized 0", "/proc/self/stat", "it holds no data: its size is 0"},
                  {"not a TIFF", dir.file("text.tif"), "not a TIFF"},
                  {"rows beyond the file", dir.file("short.tif"), "its tags list 1 strip where its size needs 59"},
+                 {"byte counts short of the image", dir.file("counts.tif"),
+                  "its tags list 3 strip byte counts where its size needs 6"},
                  {"cut short", dir.file("cut.tif"), "cut short"},
                  {"1-bit tiles far beyond the file", dir.file("huge.tif"),
                   "its tags claim tiles of 65536 x 65536 pixels of 1 band of 1 bit (536870912 bytes each), more than its"},
