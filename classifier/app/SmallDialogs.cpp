@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QPushButton* Button(const char* text, const char* id, QWidget* parent) {
@@ -208,15 +210,17 @@ void CNumericValueDisplayDlg::Create(QWidget* parent) {
 
 void CNumericValueDisplayDlg::OnInitDialog() {
     for (platform::GridControl* grid : m_grids) {
+        // 520 twips, or wider where the grid's font needs more for the widest value a
+        // cell shows (16-bit samples), so that values never run together.
+        const int widest = grid->table()->fontMetrics().horizontalAdvance(kWidestValue) + kCellPadding;
+        const int width = std::max(520, platform::pixelsToTwips(widest));
         for (int c = 0; c < kCells; ++c) {
-            grid->setColWidth(c, 520);
+            grid->setColWidth(c, width);
             grid->setColAlignment(c, platform::AlignCenterTop);
         }
         for (int r = 0; r < kCells; ++r) grid->setRowHeight(r, 270);
         grid->setBackColor(platform::RGB(215, 215, 215));
-        const int width = platform::twipsToPixels(520 * kCells) + 4;
-        const int height = platform::twipsToPixels(270 * kCells) + 4;
-        grid->setFixedSize(width, height);
+        grid->setFixedSize(grid->contentSize());
     }
     MarkCentres();
 }

@@ -76,6 +76,9 @@ class CNumericValueDisplayDlg : public QDialog {
 public:
     enum { IDD = 163 };
     static constexpr int kCells = 7;
+    // The widest value a cell shows, and the room beside it, in pixels.
+    static constexpr const char* kWidestValue = "65535";
+    static constexpr int kCellPadding = 8;
 
     CNumericValueDisplayDlg();
 

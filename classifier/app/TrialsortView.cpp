@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -176,12 +177,25 @@ void CTrialsortView::DrawScene() {
         m_scene->LoadImagery(viewport());
         m_scene->DrawLinear(viewport());
         m_drawn = true;
+        FitToScene();
     }
     if (CTrialsortDoc* doc = GetDocument()) {
         doc->SetTitle(m_scene->m_input.m_path);
         if (CTrialsortApp* app = AfxGetApp()) app->OnUpdateFrameTitle();
     }
     Invalidate();
+}
+
+void CTrialsortView::FitToScene() {
+    const classifier::DisplaySize display = m_scene->Display();
+    const QSize image(int(std::min<std::uint32_t>(display.width, INT_MAX)),
+                      int(std::min<std::uint32_t>(display.height, INT_MAX)));
+    SetScrollSizes(image);
+    ScrollToPosition({0, 0});
+    QWidget* frame = window();
+    if (frame == this) return;
+    const QSize lacking = (image - platform::viewClientSize(this)).expandedTo(QSize(0, 0));
+    if (lacking.width() > 0 || lacking.height() > 0) platform::fitToSize(frame, frame->size() + lacking);
 }
 
 void CTrialsortView::UpdateBoxSize() {
@@ -476,7 +490,6 @@ bool CTrialsortView::InsideBox(QPoint p) const {
 
 void CTrialsortView::OnLButtonDown(QPoint point) {
     if (!(m_loaded || m_drawn) || !m_scene) return;
-    const int s = std::max<int>(g_displayStep, 1);
     if (g_boxShown && InsideBox(point)) {
         g_boxDragging = true;
         UpdateBoxSize();
@@ -491,8 +504,8 @@ void CTrialsortView::OnLButtonDown(QPoint point) {
     m_scene->m_input.FormatPosition(std::uint32_t(point.x()), std::uint32_t(point.y()), g_displayStep);
     if (m_statusPane) m_statusPane->setText(QString::fromStdString(m_scene->m_input.m_positionText));
     // The values are centred on column x * s + offset - 1 and row y * s + offset - 1;
-    // offsets 1 and s put the centre on the pixel the displayed one shows.
-    m_scene->ShowNumericValues(std::uint32_t(point.x()), 1, std::uint32_t(point.y()), std::uint32_t(s),
+    // offsets 1 put the centre on the pixel the status bar names.
+    m_scene->ShowNumericValues(std::uint32_t(point.x()), 1, std::uint32_t(point.y()), 1,
                                m_scene->m_displayBands[0], m_scene->m_displayBands[1], m_scene->m_displayBands[2]);
     Invalidate();
 }

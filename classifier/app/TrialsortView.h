@@ -120,6 +120,9 @@ private:
     void AttachScene();
     void PlaceTrainingTools(const QRect& view);
     void UpdateBoxSize();
+    // The view scrolls over the displayed image, and the frame grows to show it whole
+    // where the screen has room.
+    void FitToScene();
     bool InsideBox(QPoint point) const;
     void PrintImage(QPainter& dc);
 

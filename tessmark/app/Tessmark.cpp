@@ -134,10 +134,12 @@ bool CTessmarkApp::InitInstance(const std::vector<std::string>& args) {
     });
     InstallOverviewHooks(*this);
     m_pMainWnd->ShowMaximized();
-    // A plain start opens nothing; a file named on the command line opens as it is.
+    // A plain start opens nothing; a file named on the command line opens as File >
+    // Open opens it. One that cannot be opened has said why, and the program goes on
+    // without it, as after a refused File > Open.
     for (const std::string& arg : args) {
         if (arg.empty() || arg[0] == '-') continue;
-        if (!OpenDocumentFile(arg)) return false;
+        OpenDocumentFile(arg);
         break;
     }
     return true;

@@ -131,7 +131,12 @@ bool CTiffImages::PreviewMosaic(int target, IImageFile& other, bool, ByteRows&) 
     const bool overview = target == PREVIEW_OVERVIEW;
     const auto& min = overview ? tiff->m_overviewMin : tiff->m_imageMin;
     const auto& range = overview ? tiff->m_overviewRange : tiff->m_imageRange;
-    const bool planes = tiff->m_planarConfig == 2, bytes8 = s.sampleBytes == 1 && !planes;
+    // Samples that can lie below 0 are scaled from their band's smallest value in
+    // every layout, as the display scales them. Unsigned ones keep their rules: 8-bit
+    // samples together unscaled, samples of one plane per band scaled from 0.
+    const bool fromSmallest = tiff->ShownFromSmallest(), planes = tiff->m_planarConfig == 2;
+    const bool fromZero = planes && !fromSmallest;
+    const bool bytes8 = s.sampleBytes == 1 && !planes && !fromSmallest;
     const raster::SampleKind kind = *tiff->Layout().kind;
     std::array<int, 3> bands{tiff->m_redBand - 1, tiff->m_greenBand - 1, tiff->m_blueBand - 1};
     for (int& b : bands) b = std::clamp(b, 0, s.bands - 1);
@@ -142,7 +147,7 @@ bool CTiffImages::PreviewMosaic(int target, IImageFile& other, bool, ByteRows&) 
             const double v = raster::WithSampleType(kind, [&](auto t) {
                 return double(raster::LoadSample<decltype(t)>(line, s.in.At(bands[k], pixel)));
             });
-            const double lowest = planes || b >= min.size() ? 0.0 : min[b];
+            const double lowest = fromZero || b >= min.size() ? 0.0 : min[b];
             const double span = b < range.size() ? range[b] : 0.0;
             double level = bytes8 ? v - lowest : span > 0 ? (v - lowest) * 255.0 / span : 0.0;
             if (!tiff->m_shown.Counts(v)) level = 0;

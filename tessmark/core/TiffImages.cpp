@@ -198,13 +198,24 @@ raster::RowsResult CTiffImages::Walk(FloatRows& values, const Window& w, Stats s
     });
 }
 
+bool CTiffImages::ShownFromSmallest() const {
+    if (!m_layout.kind) return false;
+    switch (*m_layout.kind) {
+    case raster::SampleKind::Int8:
+    case raster::SampleKind::Int16:
+    case raster::SampleKind::Int32:
+    case raster::SampleKind::Float32: return true;
+    default: return false;
+    }
+}
+
 void CTiffImages::ScaleToBytes(const FloatRows& values, ByteRows& bytes, int rows, int cols, Stats stats) {
     const int bands[3] = {m_redBand, m_greenBand, m_blueBand};
     float range[3];
     double minimum[3];
     for (int k = 0; k < 3; ++k) {
         const auto b = static_cast<std::size_t>(bands[k] - 1);
-        if (m_layout.bits <= 16) {
+        if (m_layout.bits <= 16 && !ShownFromSmallest()) {
             if (stats.max[b] > 4096.0) stats.max[b] = std::ldexp(1.0, m_layout.bits);
             stats.min[b] = 0.0;
         }

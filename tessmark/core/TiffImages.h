@@ -2,9 +2,10 @@
 // GeoTIFF images in Tessmark: any three bands of 8-, 16- or 32-bit samples, strips or
 // tiles, samples together or one plane per band, read through the suite's one row
 // walker. The displayed samples are kept as floats beside the display bytes, which
-// are scaled per band by statistics that widen over the object's life:
-// 8- and 16-bit bands from 0 to their largest value (to 2^bits above 4096), other
-// bands from their smallest to their largest value; a band without range shows 0.
+// are scaled per band by statistics that widen over the object's life: unsigned
+// 8- and 16-bit bands from 0 to their largest value (to 2^bits above 4096), signed
+// and 32-bit bands from their smallest to their largest value, so that values below
+// 0 keep their relief; a band without range shows 0.
 // Samples that are no number or the declared no-data value are left out of the
 // statistics and show 0.
 #include "raster/core/ShownSamples.h"
@@ -47,6 +48,9 @@ public:
     MapGrid Grid() const override;
 
     bool IsOpen() const { return m_tif != nullptr; }
+    // Signed and real samples, which can lie below 0: shown from the smallest value
+    // their band holds, never from 0.
+    bool ShownFromSmallest() const;
     const raster::TiffLayout& Layout() const { return m_layout; }
 
     int m_tiffBitsPerSample = 0;

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTableWidget>
 
 namespace {
 
@@ -297,7 +299,10 @@ TEST(NumericValueDisplay, SevenBySevenGridsWithTheirCentresMarked) {
         platform::GridControl* grid = dlg.Grid(i);
         EXPECT_EQ(grid->rows(), 7);
         EXPECT_EQ(grid->cols(), 7);
-        EXPECT_EQ(grid->colWidth(0), 520);
+        // 520 twips, or as wide as the font needs for a 5-digit value beside its neighbour.
+        EXPECT_GE(grid->colWidth(0), 520);
+        const int needed = grid->table()->fontMetrics().horizontalAdvance("65535") + 6;
+        for (int c = 0; c < 7; ++c) EXPECT_GE(grid->table()->columnWidth(c), needed) << c;
         EXPECT_EQ(grid->rowHeight(6), 270);
         EXPECT_EQ(grid->cellAlignment(1, 1), platform::AlignCenterTop);
         EXPECT_EQ(grid->cellBackColor(3, 3), centres[i]);
@@ -305,6 +310,13 @@ TEST(NumericValueDisplay, SevenBySevenGridsWithTheirCentresMarked) {
         EXPECT_EQ(dlg.Label(i)->text(), "Static");
     }
     EXPECT_TRUE(Child<QAbstractButton>(dlg, "2")->isHidden());
+    // Every cell is in view: the grids need no scroll bar.
+    dlg.show();
+    for (int i = 0; i < 3; ++i) {
+        const QTableWidget* table = dlg.Grid(i)->table();
+        EXPECT_GE(table->viewport()->width(), dlg.Grid(i)->contentSize().width() - 2 * table->frameWidth()) << i;
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << i;
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 
@@ -94,13 +95,54 @@ TEST_F(ViewTest, OpeningFitsTheSceneToTheView) {
     EXPECT_FALSE(Scene().m_progress->isVisible());
     // The image is drawn at the view's top-left corner.
     EXPECT_NE(Screen(View()).pixel(2, 2), qRgb(120, 120, 120));
-    // A click reads out the values around the pixel the displayed one shows.
+    // A click reads out the values around the pixel the status bar names.
     View().OnLButtonDown({10, 5});
     const int s = g_displayStep;
+    ASSERT_GE(s, 2);
+    EXPECT_TRUE(View().StatusPane()->text().endsWith(QString("Raster:%1 %2").arg(10 * s).arg(5 * s)))
+        << View().StatusPane()->text().toStdString();
     const fixture::TiffRecipe recipe = StripedScene(1200, 700);
-    for (int dr = -1; dr <= 1; ++dr)
-        EXPECT_EQ(Scene().m_numericDlg->Grid(1)->textMatrix(3 + dr, 3),
-                  std::to_string(int(recipe.value(1, std::uint32_t(5 * s + s - 1 + dr), std::uint32_t(10 * s)))));
+    for (int dr = -3; dr <= 3; ++dr)
+        for (int dc = -3; dc <= 3; ++dc)
+            EXPECT_EQ(Scene().m_numericDlg->Grid(1)->textMatrix(3 + dr, 3 + dc),
+                      std::to_string(int(recipe.value(1, std::uint32_t(5 * s + dr), std::uint32_t(10 * s + dc)))))
+                << dr << "," << dc;
+}
+
+// A scene taller than the view the frame opens with: the frame grows to show it whole
+// where the screen has room; on a smaller screen the view scrolls to its last row.
+TEST_F(ViewTest, ATallSceneShowsWholeOrScrollsToItsLastRow) {
+    struct Restore {
+        ~Restore() { platform::overrideAvailableArea({}); }
+    } restore;
+    const fixture::TiffRecipe recipe = StripedScene(512, 512);
+    for (const QRect screen : {QRect(0, 0, 1280, 1024), QRect(0, 0, 1024, 600)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + " x " + std::to_string(screen.height()));
+        app.reset();
+        Flush();
+        ResetSortwellGlobals();
+        platform::overrideAvailableArea(screen);
+        Start();
+        ASSERT_TRUE(started);
+        OpenScene(WriteScene("tall.tif", recipe));
+        ASSERT_EQ(g_displayStep, 1);
+        Flush();
+        QScrollBar* bar = View().verticalScrollBar();
+        const QRect frame = platform::frameRect(app->m_pMainWnd);
+        EXPECT_TRUE(screen.contains(frame)) << frame.height();
+        if (screen.height() >= 1024) {
+            EXPECT_GE(View().viewport()->height(), 512);
+            EXPECT_GE(View().viewport()->width(), 512);
+            EXPECT_EQ(bar->maximum(), 0);
+            continue;
+        }
+        ASSERT_LT(View().viewport()->height(), 512);
+        EXPECT_EQ(bar->maximum(), 512 - View().viewport()->height());
+        bar->setValue(bar->maximum());
+        QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, QPoint(5, View().viewport()->height() - 1));
+        EXPECT_TRUE(View().StatusPane()->text().endsWith("Raster:5 511")) << View().StatusPane()->text().toStdString();
+        EXPECT_EQ(Scene().m_numericDlg->Grid(0)->textMatrix(3, 3), std::to_string(int(recipe.value(0, 511, 5))));
+    }
 }
 
 TEST_F(ViewTest, StretchCommandsRedrawTheImage) {

@@ -259,9 +259,54 @@ TEST_F(AppOpen, ANamedPipeIsRefusedAtOnceOnEveryRoad) {
     app.reset();
     app = std::make_unique<CTessmarkApp>();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(app->InitInstance({pipe.Path()}));
+    EXPECT_TRUE(app->InitInstance({pipe.Path()}));
     EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce);
     EXPECT_EQ(ui.lastText(), "Could not open file " + pipe.Path());
+}
+
+// A file named on the command line that cannot be opened says what File > Open says of
+// it, and the program goes on without it, as after a refused File > Open.
+TEST_F(AppOpen, ACommandLineFileThatCannotBeOpenedSaysWhyAndTheProgramGoesOn) {
+    const std::string damaged = Tiff("damaged.tif");
+    {
+        std::string bytes = sky::testing::readFile(damaged);
+        bytes.resize(40);  // the directory the header points at is gone
+        sky::testing::writeFile(damaged, bytes);
+    }
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"damaged TIFF", damaged},
+        {"text file", dir.file("notes.tif")},
+        {"missing", dir.file("missing.tif")},
+        {"damaged .mrz", dir.file("short.mrz")},
+    };
+    sky::testing::writeFile(dir.file("notes.tif"), "These are notes, not an image.\n");
+    sky::testing::writeFile(dir.file("short.mrz"), "not a header");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        EXPECT_EQ(OpenAs(ID_FILE_OPEN, c.path), nullptr);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        const platform::MessageRequest byMenu = ui.messages[0];
+        EXPECT_FALSE(byMenu.detail.empty());
+
+        app.reset();
+        ui.messages.clear();
+        app = std::make_unique<CTessmarkApp>();
+        ASSERT_TRUE(app->InitInstance({c.path}));
+        Flush();
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, byMenu.text);
+        EXPECT_EQ(ui.messages[0].detail, byMenu.detail);
+        EXPECT_TRUE(app->Documents().empty());
+        EXPECT_TRUE(Frame().ChildFrames().empty());
+        EXPECT_TRUE(Frame().isVisible());
+        // The program goes on: the next image opens.
+        app->m_askBands = [](const BandsRequest& r) { return std::optional(BandsAnswer{r.red, r.green, r.blue}); };
+        EXPECT_NE(OpenAs(ID_FILE_OPEN, Tiff("good.tif")), nullptr);
+    }
 }
 
 // A file whose kind Tessmark does not open says so, beside the path.

@@ -9,6 +9,9 @@
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using fixture::BilRaster;
@@ -189,6 +192,65 @@ TEST_F(Preview, GeoTiffFillsItsMosaicBuffersScaledAndSaturated) {
     auto mrz = Open<tessmark::CMrzImages>(
         Write("scene.mrz", fixture::MrzHeader(kRows, kCols, 3, 1, 8) + BilRaster(kRows, kCols, 3, 1, Sample)));
     EXPECT_FALSE(master->PreviewMosaic(tessmark::PREVIEW_IMAGE, *mrz, false, unused));
+}
+
+// Signed samples are previewed as the uncorrected image's own display shows them,
+// over their whole range, in either layout.
+TEST_F(Preview, GeoTiffSignedSamplesShowAsTheirDisplayDoes) {
+    fixture::TiffRecipe m;
+    m.cols = kMasterCols;
+    m.rows = kMasterRows;
+    m.bands = 3;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("master.tif"), m));
+    auto master = Open<tessmark::CTiffImages>(dir.file("master.tif"));
+    ASSERT_TRUE(master->StoreImage());
+    const struct {
+        const char* name;
+        std::uint16_t bits, planar;
+        double lo, hi;
+    } cases[] = {
+        {"int16 planes, below 0", 16, PLANARCONFIG_SEPARATE, -910, -20},
+        {"int16 together, across 0", 16, PLANARCONFIG_CONTIG, -400, 400},
+        {"int32 planes, across 0", 32, PLANARCONFIG_SEPARATE, -12000, 14400},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::TiffRecipe u;
+        u.cols = kCols;
+        u.rows = kRows;
+        u.bands = 3;
+        u.bits = c.bits;
+        u.format = SAMPLEFORMAT_INT;
+        u.planar = c.planar;
+        const double lo = c.lo, hi = c.hi;
+        u.value = [lo, hi](int b, std::uint32_t r, std::uint32_t col) {
+            return std::round(lo + (hi - lo) * double((r * kCols + col + b * 7) % (kRows * kCols)) / (kRows * kCols - 1));
+        };
+        const std::string path = dir.file("scene" + std::to_string(n++) + ".tif");
+        ASSERT_TRUE(fixture::writeTiff(path, u));
+        auto scene = Open<tessmark::CTiffImages>(path);
+        ASSERT_TRUE(scene->StoreImage());
+        ByteRows unused;
+        ASSERT_TRUE(master->PreviewMosaic(tessmark::PREVIEW_IMAGE, *scene, false, unused));
+        const tessmark::RegisterArea area(state, kRows, kCols);
+        int lowest = 255, highest = 0, compared = 0;
+        for (int y = kDy; y < kDy + kRows; ++y)
+            for (int x = kDx; x < kDx + kCols; ++x) {
+                if (!area.Contains(x, y)) continue;
+                const auto own = scene->ImagePixel(y - kDy, x - kDx);
+                for (int k = 0; k < 3; ++k) {
+                    const int shown = master->m_imageMosaic[std::size_t(y)][std::size_t(3 * x + k)];
+                    ASSERT_EQ(shown, own[std::size_t(k)]) << x << "," << y << " band " << k;
+                    lowest = std::min(lowest, shown);
+                    highest = std::max(highest, shown);
+                }
+                ++compared;
+            }
+        EXPECT_GT(compared, 50);
+        EXPECT_LT(lowest, 40);
+        EXPECT_GT(highest, 215);
+    }
 }
 
 }  // namespace

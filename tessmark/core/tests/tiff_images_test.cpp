@@ -8,6 +8,7 @@
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -117,6 +118,55 @@ TEST_F(TiffImages, DisplayScalingFollowsTheLargestValue) {
         ASSERT_TRUE(image->StoreImage());
         EXPECT_EQ(image->ImagePixel(3, 4)[0], c.shown);
         EXPECT_EQ(image->ImagePixel(3, 4)[2], c.shown);
+    }
+}
+
+// Signed samples show by their value over the range their band holds: a ramp that
+// crosses 0 or lies wholly below it rises from black to white in the image and the
+// overview, in either layout, without wrapping and without stopping at 0.
+TEST_F(TiffImages, SignedRampsRiseOverTheirWholeRange) {
+    const struct {
+        const char* name;
+        std::uint16_t bits, planar;
+        double lo, hi;
+    } cases[] = {
+        {"int16 across 0", 16, PLANARCONFIG_CONTIG, -400, 400},
+        {"int16 below 0", 16, PLANARCONFIG_SEPARATE, -910, -20},
+        {"int16 across 0, beyond 4096", 16, PLANARCONFIG_CONTIG, -12000, 14400},
+        {"int32 across 0", 32, PLANARCONFIG_SEPARATE, -2000000, 3000000},
+        {"int32 below 0", 32, PLANARCONFIG_CONTIG, -2000000000, -1000},
+    };
+    constexpr std::uint32_t kCols = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffRecipe s = Ramp(4, kCols, 2, c.bits, SAMPLEFORMAT_INT);
+        s.planar = c.planar;
+        const double lo = c.lo, hi = c.hi;
+        // Band 2 runs the ramp; band 1 the other way, so a band mix-up shows.
+        s.value = [lo, hi](int b, std::uint32_t, std::uint32_t col) {
+            const double t = double(b == 1 ? col : kCols - 1 - col) / (kCols - 1);
+            return std::round(lo + (hi - lo) * t);
+        };
+        auto image = Open<CTiffImages>(Tiff(s));
+        image->m_redBand = image->m_greenBand = image->m_blueBand = 2;
+        ASSERT_TRUE(image->StoreImage()) << ui.lastText();
+        ASSERT_EQ(image->GetViewCols(), int(kCols));
+        EXPECT_EQ(image->m_imageValues[1][0], float(lo));
+        EXPECT_EQ(image->m_imageValues[1][3 * (kCols - 1)], float(hi));
+        image->m_viewPoint = {int(kCols) / 2, 2};
+        ASSERT_TRUE(image->StoreView()) << ui.lastText();
+        ASSERT_EQ(image->m_overviewCols, int(kCols));
+        for (bool overview : {false, true}) {
+            SCOPED_TRACE(overview ? "overview" : "image");
+            std::vector<int> levels;
+            for (int col = 0; col < int(kCols); ++col)
+                levels.push_back((overview ? image->OverviewPixel(1, col) : image->ImagePixel(1, col))[0]);
+            EXPECT_EQ(levels.front(), 0);
+            EXPECT_EQ(levels.back(), 255);
+            EXPECT_TRUE(std::is_sorted(levels.begin(), levels.end()));
+            EXPECT_GT(std::set<int>(levels.begin(), levels.end()).size(), 150u);
+        }
+        EXPECT_TRUE(ui.messages.empty());
     }
 }
 
