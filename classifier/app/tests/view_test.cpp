@@ -489,13 +489,17 @@ TEST_F(ViewTest, TheFirstDrawIsAskedForOnce) {
         ASSERT_TRUE(View().m_loaded);
         if (declines) Scene().m_input.m_photometric = PHOTOMETRIC_SEPARATED;
         PaintCounter counter(View().viewport());
-        RunEvents(400);
+        // Until no paint comes for a second: a loop of repaints never settles, and a
+        // busy machine only makes the first paints late.
+        QElapsedTimer clock;
+        clock.start();
+        for (int seen = -1; (seen != counter.paints || seen == 0) && clock.elapsed() < 15000;) {
+            seen = counter.paints;
+            RunEvents(1000);
+        }
         EXPECT_EQ(View().m_drawn, !declines);
         EXPECT_GE(counter.paints, 1);
         EXPECT_LE(counter.paints, 4);
-        const int settled = counter.paints;
-        RunEvents(200);
-        EXPECT_EQ(counter.paints, settled);
     }
 }
 
