@@ -16,7 +16,7 @@ struct Display {
         numvals::DisplaySource s;
         s.width = width;
         s.height = height;
-        s.bits = bits;
+        s.integers = bits <= 16;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 for (int c = 0; c < 3; ++c) raw[(std::size_t(y) * width + x) * 3 + c] = (100 * c + 10 * y + x) * scale;
