@@ -144,4 +144,92 @@ TEST_F(SignedDisplay, UnsignedSixteenBitsStillStretchFromZero) {
     EXPECT_EQ(doc->m_display.minValue[0], 0.0);
 }
 
+// 40 x 30 pixels of one band whose columns 5, 6 and 7 hold the values given and every
+// other column c the value base + c.
+struct Exact {
+    const char* name;
+    std::uint16_t bits, format;
+    double base, at5, at6, at7;
+    const char* status;       // pane 2 with raw values at column 6
+    const char* cells[3];     // the middle row of the numeric values around column 6
+};
+
+const Exact kExact[] = {
+    {"uint32", 32, SAMPLEFORMAT_UINT, 4000000000.0, 4000000111.0, 123494789.0, 4000019968.0,
+     "1: 123494789  1: 123494789  1: 123494789", {"4000000111", "(123494789)", "4000019968"}},
+    {"int32", 32, SAMPLEFORMAT_INT, -2000000000.0, -2000000001.0, 2147483647.0, -7.0,
+     "1: 2147483647  1: 2147483647  1: 2147483647", {"-2000000001", "(2147483647)", " -7"}},
+    // Reals keep six decimals.
+    {"float32", 32, SAMPLEFORMAT_IEEEFP, 0.0, -32768.0, 0.25, 1.5, "1: 0.250000  1: 0.250000  1: 0.250000",
+     {"-32768.000000", "(0.250000)", "1.500000"}},
+};
+
+class Readouts : public SignedDisplay, public ::testing::WithParamInterface<Exact> {};
+
+TEST_P(Readouts, StatusBarAndNumericValuesInBothViews) {
+    const Exact& e = GetParam();
+    Start();
+    Frame().resize(1000, 800);
+    fixture::TiffRecipe recipe;
+    recipe.cols = 40;
+    recipe.rows = 30;
+    recipe.bits = e.bits;
+    recipe.format = e.format;
+    recipe.value = [e](int, std::uint32_t, std::uint32_t c) {
+        return c == 5 ? e.at5 : c == 6 ? e.at6 : c == 7 ? e.at7 : e.base + c;
+    };
+    const std::string path = dir.file(std::string(e.name) + ".tif");
+    ASSERT_TRUE(fixture::writeTiff(path, recipe));
+    doc = app->OpenDocumentFile(path);
+    Flush();
+    ASSERT_TRUE(doc && doc->m_pLoadTool);
+    overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
+    Flush();
+    auto* overview = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+    ASSERT_NE(overview, nullptr);
+    ASSERT_EQ(doc->m_display.stepX, 1);
+
+    overview->m_bHasFocus = true;
+    const QPoint at = overview->LogicalToDevice(QPoint(6, 10));
+    overview->OnMouseMove(0, at);
+    EXPECT_EQ(AfxGetMainWnd()->PaneText(2).toStdString(), e.status) << "overview";
+    overview->OnLButtonDown(CSkyloomView::MK_LBUTTON, at);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_NUMERIC_VALUES));
+    CNumericValues& dlg = *doc->m_pNumericValues;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(dlg.m_grids[0]->textMatrix(2, k), e.cells[k]) << "overview " << k;
+
+    CSkyloomChild* view = OpenFullRes(overview, QPoint(6, 10));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->m_window, (platform::CRect{0, 0, 40, 30}));
+    view->OnLButtonDown(QPoint(6, 10) - view->GetScrollPosition());
+    EXPECT_EQ(AfxGetMainWnd()->PaneText(2).toStdString(), e.status) << "full resolution";
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(dlg.m_grids[0]->textMatrix(2, k), e.cells[k]) << "full resolution " << k;
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Readouts, ::testing::ValuesIn(kExact),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Near the window's edge the numeric values fill the cells that lie on its pixels.
+TEST_F(SignedDisplay, FullResolutionNumericValuesAtTheEdge) {
+    CSkyloomView* overview = OpenRamp(kRamps[0]);
+    ASSERT_NE(overview, nullptr);
+    CSkyloomChild* view = OpenFullRes(overview, QPoint(200, 30));
+    ASSERT_NE(view, nullptr);
+    const platform::CRect w = view->m_window;
+    ASSERT_EQ(w.top, 0);
+    view->OnLButtonDown(QPoint(0, 1) - view->GetScrollPosition());
+    ASSERT_TRUE(Frame().Commands().Execute(ID_NUMERIC_VALUES));
+    CNumericValues& dlg = *doc->m_pNumericValues;
+    for (int r = 0; r < 5; ++r)
+        for (int k = 0; k < 3; ++k) {
+            const bool inside = r >= 1 && k >= 1;
+            const std::string text = dlg.m_grids[0]->textMatrix(r, k);
+            EXPECT_EQ(text.empty(), !inside) << r << "," << k << ": " << text;
+        }
+    char centre[32];
+    std::snprintf(centre, sizeof centre, "(%3d)", int(RampValue(kRamps[0], std::uint32_t(w.left))));
+    EXPECT_EQ(dlg.m_grids[0]->textMatrix(2, 1), centre);
+}
+
 }  // namespace
