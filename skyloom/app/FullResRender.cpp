@@ -1,5 +1,6 @@
 #include "FullResRender.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <strings.h>
@@ -31,7 +32,13 @@ bool ScaleValuesToDisplay(const WindowBuffers& rows, double* bandMin, double* ba
         lo[c] = bandMin[b[c]];
         span[c] = bandMax[b[c]] - bandMin[b[c]];
     }
-    for (int y = 0; y < rows.size; ++y) sky::display::ScaleValueRow(rows.raw[y], rows.size, lo, span, rows.rgb[y], shown);
+    const int filledRows = rows.filledRows < 0 ? rows.size : std::min(rows.filledRows, rows.size);
+    const int filledCols = rows.filledCols < 0 ? rows.size : std::min(rows.filledCols, rows.size);
+    for (int y = 0; y < rows.size; ++y) {
+        const int cols = y < filledRows ? filledCols : 0;
+        sky::display::ScaleValueRow(rows.raw[y], cols, lo, span, rows.rgb[y], shown);
+        std::fill(rows.rgb[y] + 3 * cols, rows.rgb[y] + 3 * rows.size, std::uint8_t{0});
+    }
     return true;
 }
 

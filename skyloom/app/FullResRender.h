@@ -16,6 +16,10 @@ namespace fullres {
 // The rows of one window: `size` rows of `size` pixels, three channels a pixel.
 struct WindowBuffers {
     int size = 0;
+    // Rows and columns that hold the window's pixels (an image narrower than the
+    // square buffers fills only part of them); -1: all.
+    int filledRows = -1;
+    int filledCols = -1;
     std::uint8_t* const* rgb = nullptr;        // display rows
     std::uint8_t* const* stretched = nullptr;  // stretched rows
     float* const* raw = nullptr;               // values of the displayed bands
@@ -30,7 +34,8 @@ struct DisplayBands {
 // For unsigned integers of up to 16 bits a maximum above 4096 becomes 2^bits and a
 // band without any value seen (maximum below 0) gets the minimum 0; signed and wider
 // samples keep their ranges. False when the rows are missing or a band lies outside
-// the range tables. Values `shown` does not count show 0.
+// the range tables. Values `shown` does not count show 0, and so do the buffers'
+// pixels that hold none of the window's (their raw value 0 may lie mid-range).
 bool ScaleValuesToDisplay(const WindowBuffers& rows, double* bandMin, double* bandMax, int bandCount,
                           const DisplayBands& bands, int bits, const sky::display::SampleForm& form,
                           const raster::ShownSamples& shown = {});

@@ -70,6 +70,8 @@ void CSkyloomChild::StatusText(int pane, const std::string& text) {
 bool CSkyloomChild::ScaleValuesToDisplay() {
     fullres::WindowBuffers rows;
     rows.size = m_ppRgbRows.Count() == m_size && m_ppFloatRows.Count() == m_size ? m_size : 0;
+    rows.filledRows = m_window.Height();
+    rows.filledCols = m_window.Width();
     rows.rgb = m_ppRgbRows.data();
     rows.raw = m_ppFloatRows.data();
     const fullres::DisplayBands bands{m_pDoc->m_redBand, m_pDoc->m_greenBand, m_pDoc->m_blueBand};

@@ -53,6 +53,38 @@ TEST(FullResScale, SixteenBitRangesFollowTheirMaximum) {
     }
 }
 
+// Signed and wider samples keep the range of the window's values, also below 0 and
+// above 4096; the buffers' pixels beyond the window stay black, though their raw 0
+// lies inside the range.
+TEST(FullResScale, SignedAndWideSamplesSpanTheirOwnRange) {
+    struct Case { const char* what; int bits; sky::display::SampleForm form; double lo, hi; };
+    const Case cases[] = {
+        {"int16 across 0", 16, {true, true}, -400.0, 400.0},
+        {"int16 below 0", 16, {true, true}, -910.0, -20.0},
+        {"int16 wide", 16, {true, true}, -12000.0, 14400.0},
+        {"int32", 32, {true, true}, -2.0e9, 2.0e9},
+        {"uint32", 32, {true, false}, 5000.0, 4.0e9},
+    };
+    for (const Case& c : cases) {
+        Buffers b(4);
+        b.rows.filledRows = 2;
+        b.rows.filledCols = 3;
+        Ranges r;
+        r.lo[0] = c.lo;
+        r.hi[0] = c.hi;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) b.raw[y][3 * x] = float(c.lo + (c.hi - c.lo) * x / 2);
+        ASSERT_TRUE(fullres::ScaleValuesToDisplay(b.rows, r.lo, r.hi, 500, {0, 0, 0}, c.bits, c.form)) << c.what;
+        EXPECT_EQ(b.rgb[1][0], 0) << c.what;
+        EXPECT_EQ(b.rgb[1][3], 127) << c.what;
+        EXPECT_EQ(b.rgb[1][6], 255) << c.what;
+        EXPECT_EQ(b.rgb[1][9], 0) << c.what << ": beyond the window's columns";
+        EXPECT_EQ(b.rgb[2][3], 0) << c.what << ": beyond the window's rows";
+        EXPECT_EQ(r.lo[0], c.lo) << c.what;
+        EXPECT_EQ(r.hi[0], c.hi) << c.what;
+    }
+}
+
 TEST(FullResScale, BandWithoutValuesStartsAtZeroAndBadBandsFail) {
     Buffers b(1);
     Ranges r;
