@@ -14,6 +14,7 @@
 #include "raster/tests/TiffFixture.h"
 
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <cmath>
 #include <string>
@@ -164,6 +165,8 @@ const Exact kExact[] = {
      {"-32768.000000", "(0.250000)", "1.500000"}},
 };
 
+void PrintTo(const Exact& e, std::ostream* os) { *os << e.name; }
+
 class Readouts : public SignedDisplay, public ::testing::WithParamInterface<Exact> {};
 
 TEST_P(Readouts, StatusBarAndNumericValuesInBothViews) {
@@ -197,6 +200,13 @@ TEST_P(Readouts, StatusBarAndNumericValuesInBothViews) {
     ASSERT_TRUE(Frame().Commands().Execute(ID_NUMERIC_VALUES));
     CNumericValues& dlg = *doc->m_pNumericValues;
     for (int k = 0; k < 3; ++k) EXPECT_EQ(dlg.m_grids[0]->textMatrix(2, k), e.cells[k]) << "overview " << k;
+    // Each value is shown whole: its column is as wide as its text, and the grid shows
+    // every column.
+    Flush();
+    QTableWidget& table = *dlg.m_grids[0]->table();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_GE(table.columnWidth(k), table.fontMetrics().horizontalAdvance(QString(e.cells[k]))) << e.cells[k];
+    EXPECT_GE(dlg.m_grids[0]->width(), dlg.m_grids[0]->contentSize().width());
 
     CSkyloomChild* view = OpenFullRes(overview, QPoint(6, 10));
     ASSERT_NE(view, nullptr);
