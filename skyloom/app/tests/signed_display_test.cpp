@@ -10,9 +10,11 @@
 #include "skyloom/app/tests/UiDriver.h"
 #include "skyloom/enhance/NumericValues.h"
 
+#include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
 #include "raster/tests/TiffFixture.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -219,6 +221,24 @@ TEST_P(Readouts, StatusBarAndNumericValuesInBothViews) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Readouts, ::testing::ValuesIn(kExact),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Three reals with six decimals are shown whole in the values pane, which widens into
+// the room the message pane spares without widening the window.
+TEST_F(SignedDisplay, StatusBarShowsWideValuesWhole) {
+    Start();
+    Frame().resize(1280, 900);
+    Frame().show();
+    Flush();
+    CSkyloomView* view = OpenRamp({"float_low", 32, SAMPLEFORMAT_IEEEFP, -32768.0, -30000.0});
+    ASSERT_NE(view, nullptr);
+    view->m_bHasFocus = true;
+    view->OnMouseMove(0, view->LogicalToDevice(QPoint(0, 5)));
+    Flush();
+    QLabel* pane = Frame().Pane(2);
+    ASSERT_EQ(pane->text(), "1: -32768.000000  1: -32768.000000  1: -32768.000000");
+    EXPECT_GE(pane->width(), platform::paneWidthFor(pane, pane->text()));
+    EXPECT_EQ(Frame().width(), 1280);
+}
 
 // Near the window's edge the numeric values fill the cells that lie on its pixels.
 TEST_F(SignedDisplay, FullResolutionNumericValuesAtTheEdge) {
