@@ -112,11 +112,7 @@ void CSkyloomChild::ComputeWindow() {
     CSkyloomDoc* doc = GetDocument();
     if (!doc) return;
     doc->m_pFullResView = this;
-    const QSize client = GetClientSize();
-    const fullres::WindowGeometry g =
-        fullres::ComputeWindow(client.width(), client.height(), doc->m_state.ptClick,
-                               static_cast<int>(std::min<std::uint32_t>(doc->m_display.cols, INT32_MAX)),
-                               static_cast<int>(std::min<std::uint32_t>(doc->m_display.rows, INT32_MAX)));
+    const fullres::WindowGeometry g = WindowForClient(*doc);
     m_centre = g.centre;
     m_window = g.window;
     m_size = g.size;
@@ -125,6 +121,13 @@ void CSkyloomChild::ComputeWindow() {
     doc->m_filterSource = m_size;
     // The window may be narrower one way than the square buffers: only its pixels scroll.
     SetScrollSizes(QSize(m_window.Width(), m_window.Height()));
+}
+
+fullres::WindowGeometry CSkyloomChild::WindowForClient(const CSkyloomDoc& doc) const {
+    const QSize client = GetClientSize();
+    return fullres::ComputeWindow(client.width(), client.height(), doc.m_state.ptClick,
+                                  static_cast<int>(std::min<std::uint32_t>(doc.m_display.cols, INT32_MAX)),
+                                  static_cast<int>(std::min<std::uint32_t>(doc.m_display.rows, INT32_MAX)));
 }
 
 bool CSkyloomChild::FreeBuffers() {

@@ -173,6 +173,10 @@ public:
     // the reader's message) again at every paint.
     bool m_bReadFailed = false;
     bool m_bReadPending = false;
+    // Reads the window again as soon as the current event is handled.
+    void QueueRead();
+    // The window a read at the current client size takes around the click point.
+    fullres::WindowGeometry WindowForClient(const CSkyloomDoc& doc) const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -182,6 +186,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // A window grown (maximized) beyond the area read reads the area it now shows.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     using CoreReader = int (*)(const fullres::Source&, fullres::Target&);

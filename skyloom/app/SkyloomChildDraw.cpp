@@ -23,6 +23,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegion>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <array>
@@ -152,20 +153,10 @@ void CSkyloomChild::OnDraw(QPainter& dc) {
         const QRegion outside = QRegion(QRect(GetScrollPosition(), GetClientSize())) - QRect(QPoint(0, 0), GetTotalSize());
         for (const QRect& r : outside) dc.fillRect(r, Qt::black);
     }
-    if (!printing && (m_bLoaded == 0 || m_pDoc->m_state.bFullResLoaded == 0) && m_bHasFocus && !m_bReadFailed &&
-        !m_bReadPending) {
-        // The read resizes the scroll area, which a paint in progress must not see:
-        // it runs as soon as this paint is over and then paints again.
-        m_bReadPending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_bReadPending = false;
-                LoadWindow();
-                Invalidate();
-            },
-            Qt::QueuedConnection);
-    }
+    // The read resizes the scroll area, which a paint in progress must not see: it
+    // runs as soon as this paint is over and then paints again.
+    if (!printing && (m_bLoaded == 0 || m_pDoc->m_state.bFullResLoaded == 0) && m_bHasFocus && !m_bReadFailed)
+        QueueRead();
     if (m_pDoc->m_state.bFullResLoaded != 1 || m_bLoaded != 1) return;
 
     DrawImage(dc);
@@ -182,6 +173,29 @@ void CSkyloomChild::OnDraw(QPainter& dc) {
                                   platform::GetGValue(m_pDoc->m_state.markerColor),
                                   platform::GetBValue(m_pDoc->m_state.markerColor)));
     }
+}
+
+void CSkyloomChild::QueueRead() {
+    if (m_bReadPending) return;
+    m_bReadPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bReadPending = false;
+            LoadWindow();
+            Invalidate();
+        },
+        Qt::QueuedConnection);
+}
+
+void CSkyloomChild::resizeEvent(QResizeEvent* event) {
+    platform::CScrollView::resizeEvent(event);
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc || m_bLoaded != 1 || doc->m_state.bFullResLoaded != 1) return;
+    // The window a read at this client size would take: only a larger one is read; a
+    // smaller client keeps what it has and scrolls.
+    const fullres::WindowGeometry g = WindowForClient(*doc);
+    if (g.window.Width() > m_window.Width() || g.window.Height() > m_window.Height()) QueueRead();
 }
 
 void CSkyloomChild::InvalidateMarkerBox(platform::CPoint at, int m) {
