@@ -75,6 +75,16 @@ TEST(NumericCells, RawIntegersFloatsAndLevels) {
     EXPECT_EQ(n.cells[2][0][0], "  7");
 }
 
+// Integers in full, however wide; reals with six decimals.
+TEST(NumericCells, RawTextOfWideValues) {
+    struct Case { double v; bool integer; const char* text; };
+    const Case cases[] = {
+        {4000000111.0, true, "4000000111"}, {-2147483648.0, true, "-2147483648"}, {-7.9, true, " -7"},
+        {5.0, true, "  5"},                 {1e20, true, "  0"},                   {-32768.0, false, "-32768.000000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(numvals::RawText(c.v, c.integer), c.text) << c.v;
+}
+
 TEST(NumericCells, Texts) {
     EXPECT_EQ(numvals::BandLabel(0), " Band : 1");
     EXPECT_EQ(numvals::PositionText(12, 340), "X: 12 Y: 340");
