@@ -17,7 +17,7 @@ namespace fullres {
 struct WindowBuffers {
     int size = 0;
     // Rows and columns that hold the window's pixels (an image narrower than the
-    // square buffers fills only part of them); -1: all.
+    // square buffers fills only some of them); -1: all.
     int filledRows = -1;
     int filledCols = -1;
     std::uint8_t* const* rgb = nullptr;        // display rows

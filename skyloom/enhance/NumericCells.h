@@ -31,7 +31,7 @@ struct DisplaySource {
 // (RawText); the centre between "(" and ")".
 Neighbourhood ComputeCells(const DisplaySource& source, int x, int y, bool enhanced);
 
-// A raw value as every read-out writes it: an integer sample as its whole part, in
+// A raw value as every read-out writes it: an integer sample cut to an integer, in
 // full and at least three characters wide ("%3d"); a real one with "%f". A value
 // that no 64-bit integer holds reads 0.
 std::string RawText(double v, bool integer);
