@@ -339,11 +339,15 @@ void keepOnScreen(QWidget* window) {
     if (inside.topLeft() != frame.topLeft()) window->move(window->pos() + (inside.topLeft() - frame.topLeft()));
 }
 
-void fitPaneTo(QLabel* pane, const QString& longest) {
-    if (!pane) return;
+int paneWidthFor(const QLabel* pane, const QString& text) {
+    if (!pane) return 0;
     const QMargins m = pane->contentsMargins();
-    const int text = QFontMetrics(pane->font()).horizontalAdvance(longest);
-    pane->setMinimumWidth(text + m.left() + m.right() + 2 * pane->margin() + 2 * pane->frameWidth() + 4);
+    const int advance = QFontMetrics(pane->font()).horizontalAdvance(text);
+    return advance + m.left() + m.right() + 2 * pane->margin() + 2 * pane->frameWidth() + 4;
+}
+
+void fitPaneTo(QLabel* pane, const QString& longest) {
+    if (pane) pane->setMinimumWidth(paneWidthFor(pane, longest));
 }
 
 void installWindowOwnership() {

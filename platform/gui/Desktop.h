@@ -123,6 +123,8 @@ void keepOnScreen(QWidget* window);
 // A pane of a status bar that must show a value whole: at least as wide as the
 // widest text it shows (give the longest one), so the text is never cut.
 void fitPaneTo(QLabel* pane, const QString& longest);
+// The width a pane needs to show the text whole, frame and margins included.
+int paneWidthFor(const QLabel* pane, const QString& text);
 
 // Installs the program-wide ownership rule (called by installGuiServices()).
 void installWindowOwnership();

@@ -10,9 +10,11 @@
 // themselves (the float ".mrz" reader also keeps the raw values).
 #include "platform/core/Geometry.h"
 #include "raster/core/ShownSamples.h"
+#include "raster/core/TiffSamples.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace fullres {
@@ -62,6 +64,9 @@ struct Target {
     int size = 0;
     std::uint8_t* const* rgbRows = nullptr;  // display rows, red, green, blue
     float* const* rawRows = nullptr;         // values of the red, green and blue bands
+    // Optional: the same values exactly, for samples a float rounds (32-bit integers);
+    // the GeoTIFF readers fill them when given.
+    double* const* exactRows = nullptr;
     BandRanges ranges;
     // Status-bar progress: upper bound of the range and position.
     std::function<void(int upper, int pos)> progress;
@@ -70,6 +75,8 @@ struct Target {
     // ranges were gathered, so the display bytes are to be derived from the raw rows.
     bool valueRows = false;
     bool rangesGathered = false;
+    // Set by the GeoTIFF readers: the sample format of the file's bands.
+    std::optional<raster::SampleKind> kind;
 };
 
 // Every displayed band must exist in the file; the message that says it does not.

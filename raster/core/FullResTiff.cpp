@@ -52,12 +52,29 @@ bool ReadLayout(const raster::TiffLayout& t, Layout& l) {
     return l.width > 0 && l.length > 0;
 }
 
-// One sample as a float, taken by the file's sample format as the overview takes it,
-// so that signed elevations and their no-data read the same in both.
-float Sample(const std::uint8_t* data, std::int64_t index, raster::SampleKind kind) {
+// One sample, taken by the file's sample format as the overview takes it, so that
+// signed elevations and their no-data read the same in both.
+double Sample(const std::uint8_t* data, std::int64_t index, raster::SampleKind kind) {
     return raster::WithSampleType(kind, [&](auto t) {
-        return static_cast<float>(raster::LoadSample<decltype(t)>(data, static_cast<std::size_t>(index)));
+        return static_cast<double>(raster::LoadSample<decltype(t)>(data, static_cast<std::size_t>(index)));
     });
+}
+
+// Channel k of output pixel (j, i): the raw row takes the value as a float, the exact
+// row (when there is one) as it is.
+void Put(const Target& dst, int j, int i, int k, double v) {
+    dst.rawRows[j][3 * i + k] = static_cast<float>(v);
+    if (dst.exactRows) dst.exactRows[j][3 * i + k] = v;
+}
+
+// The three displayed bands of the pixel whose first sample is at `at`.
+void PutPixel(const std::uint8_t* data, std::int64_t at, const Layout& l, const Source& src, const Target& dst, int j,
+              int i) {
+    Put(dst, j, i, 0, Sample(data, at + src.redBand, l.kind));
+    Put(dst, j, i, 1, Sample(data, at + src.greenBand, l.kind));
+    Put(dst, j, i, 2, Sample(data, at + src.blueBand, l.kind));
+    const float* raw = dst.rawRows[j] + 3 * i;
+    dst.ranges.UpdateRgbBandRange(raw[0], raw[1], raw[2], src.redBand, src.greenBand, src.blueBand);
 }
 
 // Opens the file and checks that the window and the displayed bands fit it.
@@ -79,6 +96,7 @@ raster::TiffPtr OpenChecked(const Source& src, Target& dst, Layout& layout, int&
         return nullptr;
     }
     dst.ranges.shown = raster::ShownSamples::Of(tif.get(), tags);
+    dst.kind = tags.kind;
     result = 1;
     return tif;
 }
@@ -93,15 +111,8 @@ int ReadContiguous(raster::CTiffStriles& striles, const Layout& l, const Source&
         platform::WaitCursor wait;
         const int row = dst.window.top + j;
         if (!striles.ReadScanline(line, static_cast<std::uint32_t>(row), 0)) return detail::Refuse(kOpenFailure);
-        float* raw = dst.rawRows[j];
-        for (int i = 0; i < WindowCols(dst); ++i) {
-            const std::int64_t at = static_cast<std::int64_t>(dst.window.left + i) * s;
-            raw[3 * i] = Sample(line, at + src.redBand, l.kind);
-            raw[3 * i + 1] = Sample(line, at + src.greenBand, l.kind);
-            raw[3 * i + 2] = Sample(line, at + src.blueBand, l.kind);
-            dst.ranges.UpdateRgbBandRange(raw[3 * i], raw[3 * i + 1], raw[3 * i + 2], src.redBand, src.greenBand,
-                                          src.blueBand);
-        }
+        for (int i = 0; i < WindowCols(dst); ++i)
+            PutPixel(line, static_cast<std::int64_t>(dst.window.left + i) * s, l, src, dst, j, i);
         Progress(dst, row);
     }
     return 1;
@@ -117,12 +128,11 @@ int ReadSeparate(raster::CTiffStriles& striles, const Layout& l, const Source& s
             const int row = dst.window.top + j;
             if (!striles.ReadScanline(line, static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(g)))
                 return detail::Refuse(kOpenFailure);
-            float* raw = dst.rawRows[j];
             for (int i = 0; i < WindowCols(dst); ++i) {
-                const float v = Sample(line, dst.window.left + i, l.kind);
+                const double v = Sample(line, dst.window.left + i, l.kind);
                 for (int k = 0; k < 3; ++k)
-                    if (shown[k] == g) raw[3 * i + k] = v;
-                dst.ranges.UpdateBandRange(v, g);
+                    if (shown[k] == g) Put(dst, j, i, k, v);
+                dst.ranges.UpdateBandRange(static_cast<float>(v), g);
             }
             Progress(dst, row);
         }
@@ -171,16 +181,10 @@ void TakeTile(const std::uint8_t* tile, int f, int g, int tw, int tl, const Layo
     for (int row = std::max(f, w.top); row < std::min(f + tl, w.bottom); ++row) {
         const int j = row - w.top;
         if (j >= dst.size) break;
-        float* raw = dst.rawRows[j];
         for (int col = std::max(g, w.left); col < std::min(g + tw, w.right); ++col) {
             const int i = col - w.left;
             if (i >= dst.size) break;
-            const std::int64_t at = (static_cast<std::int64_t>(row - f) * tw + (col - g)) * l.samples;
-            raw[3 * i] = Sample(tile, at + src.redBand, l.kind);
-            raw[3 * i + 1] = Sample(tile, at + src.greenBand, l.kind);
-            raw[3 * i + 2] = Sample(tile, at + src.blueBand, l.kind);
-            dst.ranges.UpdateRgbBandRange(raw[3 * i], raw[3 * i + 1], raw[3 * i + 2], src.redBand, src.greenBand,
-                                          src.blueBand);
+            PutPixel(tile, (static_cast<std::int64_t>(row - f) * tw + (col - g)) * l.samples, l, src, dst, j, i);
         }
     }
 }

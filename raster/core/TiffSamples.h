@@ -55,6 +55,10 @@ inline int BytesOf(SampleKind kind) {
     }
 }
 
+// A float holds every value of the kind exactly: all but the 32-bit integers, whose
+// values beyond 2^24 it rounds.
+inline bool FloatHoldsExactly(SampleKind kind) { return kind != SampleKind::UInt32 && kind != SampleKind::Int32; }
+
 // Calls f with a value of the C++ type of the kind, so one template serves all.
 template <class F>
 decltype(auto) WithSampleType(SampleKind kind, F&& f) {

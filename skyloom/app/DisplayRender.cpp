@@ -23,12 +23,34 @@ std::uint8_t ScaleValueToByte(double value, double lo, double span) {
     return static_cast<std::uint8_t>(low);
 }
 
+SampleForm SampleForm::Of(std::optional<raster::SampleKind> kind, int bits) {
+    if (!kind) return {bits <= 16, false};
+    using raster::SampleKind;
+    const SampleKind k = *kind;
+    return {k != SampleKind::Float32, k == SampleKind::Int8 || k == SampleKind::Int16 || k == SampleKind::Int32};
+}
+
 void ScaleValueRow(const float* values, int width, const double lo[3], const double span[3],
                    std::uint8_t* display, const raster::ShownSamples& shown) {
+    // A float row rounds samples it cannot hold (32-bit integers), so the band's
+    // smallest and largest values may lie just outside their exact range: they are
+    // its ends, not values beyond it.
+    double loHeld[3], hi[3], hiHeld[3];
+    for (int c = 0; c < 3; ++c) {
+        hi[c] = lo[c] + span[c];
+        loHeld[c] = static_cast<float>(lo[c]);
+        hiHeld[c] = static_cast<float>(hi[c]);
+    }
     for (int j = 0; j < width; ++j)
         for (int c = 0; c < 3; ++c) {
-            const float v = values[3 * j + c];
-            display[3 * j + c] = shown.Counts(v) ? ScaleValueToByte(v, lo[c], span[c]) : 0;
+            double v = values[3 * j + c];
+            if (!shown.Counts(v)) {
+                display[3 * j + c] = 0;
+                continue;
+            }
+            if (v < lo[c] && v >= loHeld[c]) v = lo[c];
+            if (v > hi[c] && v <= hiHeld[c]) v = hi[c];
+            display[3 * j + c] = ScaleValueToByte(v, lo[c], span[c]);
         }
 }
 

@@ -10,8 +10,10 @@
 // loader left the value rows unfilled, the pseudo-colour step and the raw read-out use
 // the display bytes instead of the value rows.
 #include "raster/core/ShownSamples.h"
+#include "raster/core/TiffSamples.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sky::display {
@@ -58,6 +60,20 @@ int ClampIndex(double value, int entries);
 // A raw value as a display byte: the low 8 bits of the integer part of
 // (value - lo) * 255 / span. A span of 0 and values that are not finite give 0.
 std::uint8_t ScaleValueToByte(double value, double lo, double span);
+
+// How a band's samples are taken by the stretch into display bytes and by the
+// read-outs. A GeoTIFF's samples go by their sample format; images that do not say
+// (product imagery) by their bits: up to 16 unsigned integers, above that reals.
+struct SampleForm {
+    bool integer = true;    // whole numbers: read out as integers
+    bool isSigned = false;  // values below 0 are values, not a wrapped top half
+
+    static SampleForm Of(std::optional<raster::SampleKind> kind, int bits);
+    // Unsigned integers of up to 16 bits are stretched from 0, their top raised to
+    // 2^bits once it passes 4096; every other band spans the values it holds, so a
+    // signed band that dips below 0 or lies wholly below it keeps its order.
+    bool StretchFromZero(int bits) const { return integer && !isSigned && bits <= 16; }
+};
 
 // Rescales one row of values (three a pixel) into display bytes; values that do not
 // count in the stretch (no number, no data) show 0.

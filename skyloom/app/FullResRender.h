@@ -1,7 +1,7 @@
 #pragma once
 // The pure steps of the full-resolution view's picture and read-outs: raw values
 // scaled into display bytes, the bitmap rendered through brightness, contrast and the
-// document's colour tables, and the status-bar and numeric-values texts.
+// document's colour tables, and the status-bar texts.
 #include "skyloom/app/DisplayRender.h"
 #include "skyloom/app/Readout.h"
 
@@ -16,8 +16,10 @@ namespace fullres {
 // The rows of one window: `size` rows of `size` pixels, three channels a pixel.
 struct WindowBuffers {
     int size = 0;
-    int filledRows = 0;  // rows and columns that hold image pixels (at most size)
-    int filledCols = 0;
+    // Rows and columns that hold the window's pixels (an image narrower than the
+    // square buffers fills only some of them); -1: all.
+    int filledRows = -1;
+    int filledCols = -1;
     std::uint8_t* const* rgb = nullptr;        // display rows
     std::uint8_t* const* stretched = nullptr;  // stretched rows
     float* const* raw = nullptr;               // values of the displayed bands
@@ -29,12 +31,14 @@ struct DisplayBands {
 };
 
 // Rescales the raw rows into the display rows between each displayed band's range.
-// For integer data (bits <= 16) a maximum above 4096 becomes 2^bits and a band
-// without any value seen (maximum below 0) gets the minimum 0. False when the rows
-// are missing or a band lies outside the range tables. Values `shown` does not count
-// show 0.
+// For unsigned integers of up to 16 bits a maximum above 4096 becomes 2^bits and a
+// band without any value seen (maximum below 0) gets the minimum 0; signed and wider
+// samples keep their ranges. False when the rows are missing or a band lies outside
+// the range tables. Values `shown` does not count show 0, and so do the buffers'
+// pixels that hold none of the window's (their raw value 0 may lie mid-range).
 bool ScaleValuesToDisplay(const WindowBuffers& rows, double* bandMin, double* bandMax, int bandCount,
-                          const DisplayBands& bands, int bits, const raster::ShownSamples& shown = {});
+                          const DisplayBands& bands, int bits, const sky::display::SampleForm& form,
+                          const raster::ShownSamples& shown = {});
 
 // Renders the window's bitmap: stretched rows while a stretch is shown, else the
 // display rows; `valuesFilled` tells whether the raw rows hold the bands' values.
@@ -57,15 +61,5 @@ std::string CoordinateText(const CoordinateInfo& info, int ix, int iy, bool movi
 
 // Pane 2 after a click.
 constexpr const char* kChannelLabel = "Channel R: G: B: ";
-
-// The 5 x 3 grids of the numeric values dialog around a buffer position: one text a
-// cell, "(" + text + ")" at the centre, all empty when the neighbourhood leaves the
-// pixels read.
-struct NumericGrids {
-    bool filled = false;
-    std::string cells[3][5][3];  // channel, row, column
-};
-NumericGrids ComputeNumericGrids(const WindowBuffers& rows, bool valuesFilled, const QImage& bitmap, int col, int row,
-                                 bool enhanced, bool raw, int bits);
 
 }  // namespace fullres

@@ -338,9 +338,23 @@ QLabel* CMainFrame::Pane(int pane) const {
 
 void CMainFrame::SetPaneText(int pane, const std::string& text) {
     if (QLabel* label = Pane(pane)) {
-        label->setText(QString::fromStdString(text));
+        const QString shown = QString::fromStdString(text);
+        if (pane == kValuesPane) WidenValuesPane(*label, shown);
+        label->setText(shown);
         label->repaint();
     }
+}
+
+// Band values of wide samples (six decimals of three reals) may not fit the values
+// pane: it widens to show them whole, into the room the message pane can spare, so the
+// window is never pushed wider than it is.
+void CMainFrame::WidenValuesPane(QLabel& pane, const QString& text) {
+    const int needed = platform::paneWidthFor(&pane, text);
+    if (needed <= pane.width()) return;
+    const QLabel* message = Pane(0);
+    const int spare = message ? std::max(0, message->width() - message->minimumSizeHint().width()) : 0;
+    const int width = std::min(needed, pane.width() + spare);
+    if (width > pane.minimumWidth()) pane.setMinimumWidth(width);
 }
 
 QString CMainFrame::PaneText(int pane) const {

@@ -105,6 +105,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    static constexpr int kValuesPane = 2;
+    void WidenValuesPane(QLabel& pane, const QString& text);
     void PreCreateWindow();
     int OnCreate();
     bool CreateToolBar();

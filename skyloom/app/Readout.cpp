@@ -1,5 +1,7 @@
 #include "Readout.h"
 
+#include "skyloom/enhance/NumericCells.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -12,12 +14,6 @@ std::string Format(const char* fmt, A... args) {
     char text[256];
     std::snprintf(text, sizeof text, fmt, args...);
     return text;
-}
-
-// A value cut to an integer; values that no int holds read as 0.
-int CutToInt(float v) {
-    if (!std::isfinite(v) || v >= 2147483648.0f || v < -2147483648.0f) return 0;
-    return static_cast<int>(v);
 }
 
 }  // namespace
@@ -37,14 +33,13 @@ std::string CoordinateText(bool georeferenced, int coordMode, int x, int y, cons
     return Format("X : %d  Y : %d", x, y);
 }
 
-std::string ValuesText(const std::string& label, bool rawOn, bool enhancedOn, int bits, const PixelValues& v) {
+std::string ValuesText(const std::string& label, bool rawOn, bool enhancedOn, bool integers, const PixelValues& v) {
     if (enhancedOn) return Format("R: %3d  G: %3d  B: %3d", v.shown[0], v.shown[1], v.shown[2]);
     if (!rawOn) return label;
-    if (bits <= 16)
-        return Format("%d: %3d  %d: %3d  %d: %3d", v.bands[0], CutToInt(v.raw[0]), v.bands[1], CutToInt(v.raw[1]),
-                      v.bands[2], CutToInt(v.raw[2]));
-    return Format("%d: %f  %d: %f  %d: %f", v.bands[0], double(v.raw[0]), v.bands[1], double(v.raw[1]), v.bands[2],
-                  double(v.raw[2]));
+    std::string text;
+    for (int c = 0; c < 3; ++c)
+        text += (c ? "  " : "") + std::to_string(v.bands[c]) + ": " + numvals::RawText(v.raw[c], integers);
+    return text;
 }
 
 }  // namespace sky::readout

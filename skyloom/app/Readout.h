@@ -22,12 +22,20 @@ std::string CoordinateText(bool georeferenced, int coordMode, int x, int y, cons
 
 struct PixelValues {
     int bands[3] = {1, 2, 3};        // 1-based band numbers of red, green, blue
-    float raw[3] = {0.f, 0.f, 0.f};  // values of the pixel's three channels
+    double raw[3] = {0.0, 0.0, 0.0};  // values of the pixel's three channels
     int shown[3] = {0, 0, 0};        // red, green, blue of the rendered pixel
 };
 
-// The label alone, or the raw values (integers up to 16 bits, reals above), or the
-// rendered levels; the rendered levels win when both switches are on.
-std::string ValuesText(const std::string& label, bool rawOn, bool enhancedOn, int bits, const PixelValues& v);
+// The label alone, or the raw values ("%d: %3d" for integer samples, exactly;
+// "%d: %f" for reals), or the rendered levels; the rendered levels win when both
+// switches are on.
+std::string ValuesText(const std::string& label, bool rawOn, bool enhancedOn, bool integers, const PixelValues& v);
+
+// The value a read-out shows for an entry of the value rows: the exact sample kept
+// beside it (a null `exact` when none is) while the row still holds that sample,
+// else the row's own value.
+inline double ReadoutValue(float row, const double* exact) {
+    return exact && static_cast<float>(*exact) == row ? *exact : row;
+}
 
 }  // namespace sky::readout

@@ -112,11 +112,7 @@ void CSkyloomChild::ComputeWindow() {
     CSkyloomDoc* doc = GetDocument();
     if (!doc) return;
     doc->m_pFullResView = this;
-    const QSize client = GetClientSize();
-    const fullres::WindowGeometry g =
-        fullres::ComputeWindow(client.width(), client.height(), doc->m_state.ptClick,
-                               static_cast<int>(std::min<std::uint32_t>(doc->m_display.cols, INT32_MAX)),
-                               static_cast<int>(std::min<std::uint32_t>(doc->m_display.rows, INT32_MAX)));
+    const fullres::WindowGeometry g = WindowForClient(*doc);
     m_centre = g.centre;
     m_window = g.window;
     m_size = g.size;
@@ -127,10 +123,18 @@ void CSkyloomChild::ComputeWindow() {
     SetScrollSizes(QSize(m_window.Width(), m_window.Height()));
 }
 
+fullres::WindowGeometry CSkyloomChild::WindowForClient(const CSkyloomDoc& doc) const {
+    const QSize client = GetClientSize();
+    return fullres::ComputeWindow(client.width(), client.height(), doc.m_state.ptClick,
+                                  static_cast<int>(std::min<std::uint32_t>(doc.m_display.cols, INT32_MAX)),
+                                  static_cast<int>(std::min<std::uint32_t>(doc.m_display.rows, INT32_MAX)));
+}
+
 bool CSkyloomChild::FreeBuffers() {
     m_ppRgbRows.Free();
     m_ppFloatRows.Free();
     m_ppStretchedRows.Free();
+    m_ppExactRows.Free();
     return true;
 }
 
@@ -138,8 +142,14 @@ bool CSkyloomChild::AllocateBuffers() {
     FreeBuffers();
     const auto n = static_cast<std::size_t>(std::max(m_size, 0));
     // Every row set starts zero-filled, so no read-out ever shows stale values.
-    return m_ppRgbRows.Allocate(m_size, 3 * n) && m_ppStretchedRows.Allocate(m_size, 3 * n) &&
-           m_ppFloatRows.Allocate(m_size, 3 * n);
+    if (!m_ppRgbRows.Allocate(m_size, 3 * n) || !m_ppStretchedRows.Allocate(m_size, 3 * n) ||
+        !m_ppFloatRows.Allocate(m_size, 3 * n))
+        return false;
+    // Samples a float rounds are kept exactly as well, for the read-outs.
+    const CSkyloomDoc* doc = GetDocument();
+    const bool exact = doc && doc->m_state.strFullResTitle == "tif" && doc->m_display.kind &&
+                       !raster::FloatHoldsExactly(*doc->m_display.kind);
+    return !exact || m_ppExactRows.Allocate(m_size, 3 * n);
 }
 
 int CSkyloomChild::CopyDisplayRows() {
@@ -238,12 +248,14 @@ int CSkyloomChild::RunReader(CoreReader read) {
     target.size = m_size;
     target.rgbRows = m_ppRgbRows.data();
     target.rawRows = m_ppFloatRows.data();
+    target.exactRows = m_ppExactRows.Count() == m_size ? m_ppExactRows.data() : nullptr;
     target.ranges = {m_bandMin, m_bandMax};
     target.progress = [this](int upper, int pos) { Progress(upper, pos); };
     if (read(SourceFromDocument(), target) != 1) return -1;
     m_bValueRows = target.valueRows;
     m_bScaleValues = target.rangesGathered;
     m_shown = target.ranges.shown;
+    m_kind = target.kind;
     BuildDisplay();
     Invalidate();
     return 1;

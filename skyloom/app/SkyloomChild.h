@@ -5,6 +5,7 @@
 // readers of its own, keeps its own rows, band ranges and bitmap, and records the
 // area it shows in the document.
 #include "AoiTracker.h"
+#include "DisplayRender.h"
 
 #include "platform/core/Geometry.h"
 #include "platform/core/MessageWindow.h"
@@ -19,6 +20,7 @@
 #include <QSize>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CBrightContrast;
@@ -142,6 +144,9 @@ public:
     RowTable<std::uint8_t> m_ppRgbRows;
     RowTable<float> m_ppFloatRows;
     RowTable<std::uint8_t> m_ppStretchedRows;
+    // The raw rows' samples exactly, for the read-outs of 32-bit integer files (a
+    // float rounds them); empty for every other file.
+    RowTable<double> m_ppExactRows;
     bool m_bStretchActive = false;
     platform::CRect m_zoomRect;
     int m_zoom = 1;
@@ -163,10 +168,15 @@ public:
     bool m_bValueRows = false;
     bool m_bScaleValues = false;
     raster::ShownSamples m_shown;  // the samples of the window's file that the scaling takes
+    std::optional<raster::SampleKind> m_kind;  // sample format of a GeoTIFF window's file
     // A read failed: paints wait for a new request instead of reading (and showing
     // the reader's message) again at every paint.
     bool m_bReadFailed = false;
     bool m_bReadPending = false;
+    // Reads the window again as soon as the current event is handled.
+    void QueueRead();
+    // The window a read at the current client size takes around the click point.
+    fullres::WindowGeometry WindowForClient(const CSkyloomDoc& doc) const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -176,6 +186,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // A window grown (maximized) beyond the area read reads the area it now shows.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     using CoreReader = int (*)(const fullres::Source&, fullres::Target&);
@@ -188,6 +200,9 @@ private:
     void DrawMarker(QPainter& dc, platform::CPoint at, int m);
     void InvalidateMarkerBox(platform::CPoint at, int m);
     bool BufferHolds(platform::CPoint q) const;
+    sky::display::SampleForm SampleFormOf() const;
+    // The raw value the read-outs show for channel c at buffer position (x, y).
+    double ReadoutValue(int x, int y, int c) const;
     void Progress(int upper, int pos);
     void StatusText(int pane, const std::string& text);
     bool IsPrinting(const QPainter& dc) const;

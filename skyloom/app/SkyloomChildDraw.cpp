@@ -15,6 +15,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "skyloom/enhance/NumericCells.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -22,6 +23,10 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QRegion>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -46,6 +51,17 @@ bool CSkyloomChild::BufferHolds(platform::CPoint q) const {
            q.y < std::min(m_size, m_window.Height()) && q.y < m_ppRgbRows.Count() && q.y < m_ppFloatRows.Count();
 }
 
+sky::display::SampleForm CSkyloomChild::SampleFormOf() const {
+    return sky::display::SampleForm::Of(m_kind, m_pDoc ? m_pDoc->m_display.bits : 8);
+}
+
+double CSkyloomChild::ReadoutValue(int x, int y, int c) const {
+    const std::size_t at = 3 * static_cast<std::size_t>(x) + c;
+    if (!m_bValueRows) return m_ppRgbRows[y][at];
+    const double* exact = y < m_ppExactRows.Count() && at < m_ppExactRows.Length() ? m_ppExactRows[y] + at : nullptr;
+    return sky::readout::ReadoutValue(m_ppFloatRows[y][at], exact);
+}
+
 void CSkyloomChild::StatusText(int pane, const std::string& text) {
     if (CSkyloomDocCommands* commands = CSkyloomDocCommands::Of(m_pDoc)) commands->SetStatusText(pane, text);
 }
@@ -55,11 +71,13 @@ void CSkyloomChild::StatusText(int pane, const std::string& text) {
 bool CSkyloomChild::ScaleValuesToDisplay() {
     fullres::WindowBuffers rows;
     rows.size = m_ppRgbRows.Count() == m_size && m_ppFloatRows.Count() == m_size ? m_size : 0;
+    rows.filledRows = m_window.Height();
+    rows.filledCols = m_window.Width();
     rows.rgb = m_ppRgbRows.data();
     rows.raw = m_ppFloatRows.data();
     const fullres::DisplayBands bands{m_pDoc->m_redBand, m_pDoc->m_greenBand, m_pDoc->m_blueBand};
     if (!fullres::ScaleValuesToDisplay(rows, m_bandMin, m_bandMax, fullres::kMaxBands, bands, m_pDoc->m_display.bits,
-                                       m_shown)) {
+                                       SampleFormOf(), m_shown)) {
         platform::AfxMessageBox("Error Creating Buffered Image");
         return false;
     }
@@ -135,22 +153,10 @@ void CSkyloomChild::OnDraw(QPainter& dc) {
         const QRegion outside = QRegion(QRect(GetScrollPosition(), GetClientSize())) - QRect(QPoint(0, 0), GetTotalSize());
         for (const QRect& r : outside) dc.fillRect(r, Qt::black);
     }
-    if (!printing && (m_bLoaded == 0 || m_pDoc->m_state.bFullResLoaded == 0) && m_bHasFocus && !m_bReadFailed &&
-        !m_bReadPending) {
-        // The read resizes the scroll area, which a paint in progress must not see:
-        // it runs as soon as this paint is over and then paints again.
-        m_bReadPending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                // Still pending while it runs: a message box it shows runs the event
-                // loop, and a paint then must not start the read a second time.
-                LoadWindow();
-                m_bReadPending = false;
-                Invalidate();
-            },
-            Qt::QueuedConnection);
-    }
+    // The read resizes the scroll area, which a paint in progress must not see: it
+    // runs as soon as this paint is over and then paints again.
+    if (!printing && (m_bLoaded == 0 || m_pDoc->m_state.bFullResLoaded == 0) && m_bHasFocus && !m_bReadFailed)
+        QueueRead();
     if (m_pDoc->m_state.bFullResLoaded != 1 || m_bLoaded != 1) return;
 
     DrawImage(dc);
@@ -167,6 +173,31 @@ void CSkyloomChild::OnDraw(QPainter& dc) {
                                   platform::GetGValue(m_pDoc->m_state.markerColor),
                                   platform::GetBValue(m_pDoc->m_state.markerColor)));
     }
+}
+
+void CSkyloomChild::QueueRead() {
+    if (m_bReadPending) return;
+    m_bReadPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Still pending while it runs: a message box it shows runs the event loop,
+            // and a paint then must not start the read a second time.
+            LoadWindow();
+            m_bReadPending = false;
+            Invalidate();
+        },
+        Qt::QueuedConnection);
+}
+
+void CSkyloomChild::resizeEvent(QResizeEvent* event) {
+    platform::CScrollView::resizeEvent(event);
+    CSkyloomDoc* doc = GetDocument();
+    if (!doc || m_bLoaded != 1 || doc->m_state.bFullResLoaded != 1) return;
+    // The window a read at this client size would take: only a larger one is read; a
+    // smaller client keeps what it has and scrolls.
+    const fullres::WindowGeometry g = WindowForClient(*doc);
+    if (g.window.Width() > m_window.Width() || g.window.Height() > m_window.Height()) QueueRead();
 }
 
 void CSkyloomChild::InvalidateMarkerBox(platform::CPoint at, int m) {
@@ -210,15 +241,14 @@ void CSkyloomChild::UpdateMarker() {
     // Outside the pixels read nothing is read: the label stays alone.
     const bool inside = BufferHolds(q) && q.x < m_pMemDC.width() && q.y < m_pMemDC.height();
     if (inside) {
-        for (int c = 0; c < 3; ++c)
-            values.raw[c] = m_bValueRows ? m_ppFloatRows[q.y][3 * q.x + c] : m_ppRgbRows[q.y][3 * q.x + c];
+        for (int c = 0; c < 3; ++c) values.raw[c] = ReadoutValue(q.x, q.y, c);
         const QRgb shown = m_pMemDC.pixel(q.x, q.y);
         values.shown[0] = qRed(shown);
         values.shown[1] = qGreen(shown);
         values.shown[2] = qBlue(shown);
     }
     StatusText(2, sky::readout::ValuesText(fullres::kChannelLabel, inside && numeric.raw, inside && numeric.enhanced,
-                                           m_pDoc->m_display.bits, values));
+                                           SampleFormOf().integer, values));
 }
 
 int CSkyloomChild::ShowNumericValues() {
@@ -227,23 +257,27 @@ int CSkyloomChild::ShowNumericValues() {
     const fullres::services::NumericValuesState numeric = fullres::services::NumericValues(*m_pDoc);
     const platform::CPoint q = Placement().ImageToBuffer(m_pDoc->m_state.ptClick);
 
-    fullres::WindowBuffers rows;
-    rows.size = m_ppRgbRows.Count() == m_size && m_ppFloatRows.Count() == m_size ? m_size : 0;
-    rows.filledRows = std::min(m_size, m_window.Height());
-    rows.filledCols = std::min(m_size, m_window.Width());
-    rows.rgb = m_ppRgbRows.data();
-    rows.raw = m_ppFloatRows.data();
-    const fullres::NumericGrids grids = fullres::ComputeNumericGrids(
-        rows, m_bValueRows, m_pMemDC, q.x, q.y, numeric.enhanced, numeric.raw, m_pDoc->m_display.bits);
+    // The cells around the click that lie on pixels read; those beyond the window's
+    // edge stay empty.
+    numvals::DisplaySource source;
+    const bool rows = m_ppRgbRows.Count() == m_size && m_ppFloatRows.Count() == m_size;
+    source.width = rows ? std::min({m_size, m_window.Width(), m_pMemDC.width()}) : 0;
+    source.height = rows ? std::min({m_size, m_window.Height(), m_pMemDC.height()}) : 0;
+    source.integers = SampleFormOf().integer;
+    source.raw = [this](int x, int y, int c) { return ReadoutValue(x, y, c); };
+    source.shown = [this](int x, int y) {
+        const QRgb px = m_pMemDC.pixel(x, y);
+        return std::array<int, 3>{qRed(px), qGreen(px), qBlue(px)};
+    };
+    numvals::Neighbourhood cells;
+    if (numeric.enhanced || numeric.raw) cells = numvals::ComputeCells(source, q.x, q.y, numeric.enhanced);
 
     fullres::services::NumericValuesContent content;
-    content.caption = " NumVals : " + (g_strOpenTitle.size() > 15 ? g_strOpenTitle.substr(g_strOpenTitle.size() - 15)
-                                                                   : g_strOpenTitle);
+    content.caption = numvals::CaptionWithTitle(" NumVals : ", g_strOpenTitle);
     const int bands[3] = {m_pDoc->m_redBand, m_pDoc->m_greenBand, m_pDoc->m_blueBand};
-    for (int c = 0; c < 3; ++c) content.bandLabels[c] = " Band : " + std::to_string(bands[c] + 1);
-    content.position = "X: " + std::to_string(m_pDoc->m_state.ptClick.x) + " Y: " +
-                       std::to_string(m_pDoc->m_state.ptClick.y);
-    fullres::services::ShowNumericValues(*m_pDoc, content, grids);
+    for (int c = 0; c < 3; ++c) content.bandLabels[c] = numvals::BandLabel(bands[c]);
+    content.position = numvals::PositionText(m_pDoc->m_state.ptClick.x, m_pDoc->m_state.ptClick.y);
+    fullres::services::ShowNumericValues(*m_pDoc, content, cells);
     return 0;
 }
 

@@ -21,17 +21,14 @@ NumericValuesState NumericValues(const CSkyloomDoc& doc) {
     return {dlg->m_bRaw != 0, dlg->m_bEnhanced != 0, dlg->m_bShown != 0};
 }
 
-bool ShowNumericValues(CSkyloomDoc& doc, const NumericValuesContent& content, const fullres::NumericGrids& grids) {
+bool ShowNumericValues(CSkyloomDoc& doc, const NumericValuesContent& content, const numvals::Neighbourhood& cells) {
     CNumericValues* dlg = doc.m_pNumericValues.get();
     if (!dlg) return false;
     CNumericValues::Content shown;
     shown.caption = content.caption;
     for (int c = 0; c < 3; ++c) shown.bandLabels[c] = content.bandLabels[c];
     shown.position = content.position;
-    shown.cells.any = grids.filled;
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < numvals::kGridRows; ++r)
-            for (int k = 0; k < numvals::kGridCols; ++k) shown.cells.cells[c][r][k] = grids.cells[c][r][k];
+    shown.cells = cells;
     dlg->Fill(&doc, shown);
     return true;
 }

@@ -6,6 +6,8 @@
 // and nowhere else.
 #include "FullResRender.h"
 
+#include "skyloom/enhance/NumericCells.h"
+
 #include <string>
 
 class CLayers;
@@ -29,7 +31,7 @@ struct NumericValuesContent {
     std::string bandLabels[3];
     std::string position;
 };
-bool ShowNumericValues(CSkyloomDoc& doc, const NumericValuesContent& content, const fullres::NumericGrids& grids);
+bool ShowNumericValues(CSkyloomDoc& doc, const NumericValuesContent& content, const numvals::Neighbourhood& cells);
 
 // Appends a row to the pixel grabber while it is grabbing.
 void AddGrabbedPixel(CSkyloomDoc& doc, float red, float green, float blue);

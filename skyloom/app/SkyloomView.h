@@ -263,6 +263,11 @@ private:
     void ComputeLogStretch(bool fromRanges);
     void RenderBitmap();
     bool HasValueRows() const;
+    // The raw value a read-out shows for channel c of display pixel (x, y) (inside the
+    // rows): the value row's, exact where the document keeps its samples exactly.
+    double ReadoutValue(int x, int y, int c) const;
+    // How the read-outs and the stretch take the document's samples.
+    sky::display::SampleForm SampleFormOf() const;
     void CopyRawValues();
     static bool RowsHold(const CSkyloomDoc& doc);
     void FinishClick(QPoint logical);

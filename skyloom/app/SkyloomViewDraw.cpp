@@ -5,6 +5,7 @@
 #include "platform/core/Progress.h"
 #include "skyloom/app/DisplayRender.h"
 #include "skyloom/app/LayerFrames.h"
+#include "skyloom/app/Readout.h"
 #include "skyloom/app/SkyloomChildServices.h"
 #include "skyloom/app/ViewMapping.h"
 #include "skyloom/app/ViewPrinting.h"
@@ -117,6 +118,18 @@ bool CSkyloomView::HasValueRows() const {
     return RowsLeftByLoader().valueRows;
 }
 
+double CSkyloomView::ReadoutValue(int x, int y, int c) const {
+    const CSkyloomDoc& doc = *m_pDoc;
+    const std::size_t at = 3 * static_cast<std::size_t>(x) + c;
+    const double* exact =
+        y < doc.m_ppExactRows.Count() && at < doc.m_ppExactRows.Length() ? doc.m_ppExactRows[y] + at : nullptr;
+    return sky::readout::ReadoutValue(doc.m_ppFloatRows[y][at], exact);
+}
+
+sky::display::SampleForm CSkyloomView::SampleFormOf() const {
+    return sky::display::SampleForm::Of(m_pDoc->m_display.kind, m_pDoc->m_display.bits);
+}
+
 // Rescales the value rows into display bytes for the loaders that gather band ranges
 // (GeoTIFF, product imagery); the other loaders' display bytes are shown as they left
 // them. False, after its message, when the rows or bands do not fit the display.
@@ -141,7 +154,7 @@ bool CSkyloomView::ScaleFromRanges() {
     CSkyloomDoc& doc = *m_pDoc;
     CDisplayImageInfo& d = doc.m_display;
     const int bands[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
-    if (d.bits <= 16) {
+    if (SampleFormOf().StretchFromZero(d.bits)) {
         const double top = std::ldexp(1.0, d.bits);
         for (int b : bands)
             if (d.maxValue[b] > 4096.0) d.maxValue[b] = top;
@@ -149,10 +162,10 @@ bool CSkyloomView::ScaleFromRanges() {
     }
     double lo[3], span[3];
     for (int c = 0; c < 3; ++c) {
-        const float range = static_cast<float>(d.maxValue[bands[c]] - d.minValue[bands[c]]);
-        d.range[bands[c]] = range;
+        d.range[bands[c]] = static_cast<float>(d.maxValue[bands[c]] - d.minValue[bands[c]]);
         lo[c] = d.minValue[bands[c]];
-        span[c] = range;
+        // Unrounded, so that a band's largest value reaches 255 however wide its range.
+        span[c] = d.maxValue[bands[c]] - d.minValue[bands[c]];
     }
     for (int i = 0; i < doc.m_displayHeight; ++i)
         sky::display::ScaleValueRow(doc.m_ppFloatRows[i], doc.m_displayWidth, lo, span, doc.m_ppRgbRows[i], d.shown);

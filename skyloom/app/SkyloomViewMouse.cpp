@@ -177,8 +177,7 @@ void CSkyloomView::WriteReadout(QPoint image, QPoint display, const std::string&
         values.bands[0] = doc.m_redBand + 1;
         values.bands[1] = doc.m_greenBand + 1;
         values.bands[2] = doc.m_blueBand + 1;
-        const float* raw = doc.m_ppFloatRows[display.y()] + 3 * display.x();
-        for (int c = 0; c < 3; ++c) values.raw[c] = raw[c];
+        for (int c = 0; c < 3; ++c) values.raw[c] = ReadoutValue(display.x(), display.y(), c);
         if (m_pMemDC && m_pMemDC->valid(display)) {
             const QRgb px = m_pMemDC->pixel(display);
             values.shown[0] = qRed(px);
@@ -186,7 +185,8 @@ void CSkyloomView::WriteReadout(QPoint image, QPoint display, const std::string&
             values.shown[2] = qBlue(px);
         }
     }
-    SetStatusText(2, sky::readout::ValuesText(label, rawOn && inRows, enhancedOn && inRows, doc.m_display.bits, values));
+    SetStatusText(2, sky::readout::ValuesText(label, rawOn && inRows, enhancedOn && inRows, SampleFormOf().integer,
+                                              values));
 }
 
 void CSkyloomView::OnKeyDown(int key) {

@@ -394,10 +394,10 @@ int CSkyloomView::ShowNumericValues() {
         source.width = std::min(source.width, m_pMemDC->width());
         source.height = std::min(source.height, m_pMemDC->height());
     }
-    source.bits = doc.m_display.bits;
+    source.integers = SampleFormOf().integer;
     const bool values = HasValueRows();
-    source.raw = [&doc, values](int x, int y, int c) {
-        return values ? double(doc.m_ppFloatRows[y][3 * x + c]) : double(doc.m_ppRgbRows[y][3 * x + c]);
+    source.raw = [this, &doc, values](int x, int y, int c) {
+        return values ? ReadoutValue(x, y, c) : double(doc.m_ppRgbRows[y][3 * x + c]);
     };
     const QImage* bitmap = m_pMemDC.get();
     source.shown = [bitmap](int x, int y) {

@@ -55,6 +55,7 @@ void CSkyloomDoc::FreeDisplayRows() {
     m_ppRgbRows.Free();
     m_ppFloatRows.Free();
     m_ppSavedRows.Free();
+    m_ppExactRows.Free();
 }
 
 void CSkyloomDoc::ComputeDisplaySize() {

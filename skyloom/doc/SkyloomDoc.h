@@ -8,6 +8,7 @@
 #include "platform/core/Geometry.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/core/ShownSamples.h"
+#include "raster/core/TiffSamples.h"
 #include "skyloom/doc/OwnedPtr.h"
 #include "skyloom/doc/ProductInfo.h"
 #include "skyloom/doc/RowTable.h"
@@ -56,6 +57,9 @@ struct CDisplayImageInfo {
     std::int32_t histogram[DOC_MAX_BANDS][256] = {};
     // The samples the ranges and display bytes take: a GeoTIFF's loader sets its no-data.
     raster::ShownSamples shown;
+    // The sample format of a GeoTIFF's bands; none where the loader does not say
+    // (product imagery and the other formats go by their bits).
+    std::optional<raster::SampleKind> kind;
 
     CDisplayImageInfo() { ResetBandRanges(); }
     // Running ranges back to "nothing seen yet".
@@ -160,6 +164,9 @@ public:
     RowTable<std::uint8_t> m_ppSavedRows;
     RowTable<std::uint8_t> m_ppRgbRows;
     RowTable<float> m_ppFloatRows;
+    // The value rows' samples exactly, where a float cannot hold them (32-bit
+    // integers): kept for the read-outs only, and empty for every other image.
+    RowTable<double> m_ppExactRows;
     std::string m_strHeaderText;
     std::string m_strLoadNote;
     std::int32_t m_blueBand = 2;

@@ -5,16 +5,19 @@
 
 namespace numvals {
 
-namespace {
-
-std::string RawText(double v, int bits) {
-    char text[64];
-    if (bits <= 16)
-        std::snprintf(text, sizeof text, "%3d", static_cast<int>(std::trunc(std::isfinite(v) ? v : 0.0)));
-    else
+std::string RawText(double v, bool integer) {
+    char text[400];
+    if (integer) {
+        const double whole = std::trunc(v);
+        const bool held = whole >= -9223372036854775808.0 && whole < 9223372036854775808.0;
+        std::snprintf(text, sizeof text, "%3lld", held ? static_cast<long long>(whole) : 0LL);
+    } else {
         std::snprintf(text, sizeof text, "%f", v);
+    }
     return text;
 }
+
+namespace {
 
 std::string LevelText(int level) {
     char text[16];
@@ -34,7 +37,7 @@ Neighbourhood ComputeCells(const DisplaySource& source, int x, int y, bool enhan
             std::array<int, 3> levels{};
             if (enhanced) levels = source.shown(q, p);
             for (int c = 0; c < 3; ++c) {
-                std::string text = enhanced ? LevelText(levels[c]) : RawText(source.raw(q, p, c), source.bits);
+                std::string text = enhanced ? LevelText(levels[c]) : RawText(source.raw(q, p, c), source.integers);
                 if (p == y && q == x) text = "(" + text + ")";
                 n.cells[c][p - y + 2][q - x + 1] = text;
             }

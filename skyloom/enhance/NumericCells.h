@@ -24,12 +24,17 @@ struct DisplaySource {
     int height = 0;
     std::function<double(int x, int y, int c)> raw;
     std::function<std::array<int, 3>(int x, int y)> shown;
-    int bits = 8;
+    bool integers = true;  // the samples are integers (else reals)
 };
 
 // Cells around display pixel (x, y): the levels when `enhanced`, else the raw values
-// ("%3d" of the whole part up to 16 bits, "%f" above); the centre between "(" and ")".
+// (RawText); the centre between "(" and ")".
 Neighbourhood ComputeCells(const DisplaySource& source, int x, int y, bool enhanced);
+
+// A raw value as every read-out writes it: an integer sample cut to an integer, in
+// full and at least three characters wide ("%3d"); a real one with "%f". A value
+// that no 64-bit integer holds reads 0.
+std::string RawText(double v, bool integer);
 
 // " Band : %d" of a 0-based band.
 std::string BandLabel(int band);

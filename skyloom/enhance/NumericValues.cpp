@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Centre cell colours of the red, green and blue grids.
@@ -43,6 +45,8 @@ bool CNumericValues::Create() {
         m_grids[c]->setRows(numvals::kGridRows);
         m_grids[c]->setCols(numvals::kGridCols);
         m_grids[c]->setMinimumSize(3 * 1016 / 15 + 8, 5 * 255 / 15 + 8);
+        // A value wider than its column widens it: long values are shown whole.
+        for (int q = 0; q < numvals::kGridCols; ++q) m_grids[c]->setColFitsText(q, true);
         layout->addWidget(m_labels[c]);
         layout->addWidget(m_grids[c]);
     }
@@ -135,6 +139,9 @@ void CNumericValues::Fill(CSkyloomDoc* doc, const Content& content) {
                 grid.setCellAlignment(r, q, platform::CellAlignment(kCentred));
             }
     }
+    // The grids show all their cells without scrolling; the window grows to hold them.
+    for (platform::GridControl* grid : m_grids)
+        grid->setMinimumWidth(std::max(3 * 1016 / 15 + 8, grid->contentSize().width()));
     m_bUpdating = true;
     CheckButtons();
     m_bUpdating = false;

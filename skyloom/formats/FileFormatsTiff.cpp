@@ -14,6 +14,7 @@
 #include <xtiffio.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -32,7 +33,14 @@ public:
 
     template <class T>
     void Row(int plane, std::uint32_t row, const std::uint8_t* samples) {
-        float* out = m_doc.m_ppFloatRows[row / m_doc.m_display.stepY];
+        const std::uint32_t d = row / m_doc.m_display.stepY;
+        float* out = m_doc.m_ppFloatRows[d];
+        // Exact copies for the read-outs, where the float rounds the samples.
+        double* exact = m_doc.m_ppExactRows.Count() > int(d) ? m_doc.m_ppExactRows[d] : nullptr;
+        auto put = [&](int i, double v) {
+            out[i] = float(v);
+            if (exact) exact[i] = v;
+        };
         const std::uint32_t stepX = m_doc.m_display.stepX;
         const int width = m_doc.m_displayWidth;
         if (!m_layout.Separate()) {
@@ -42,9 +50,9 @@ public:
                 const double r = raster::LoadSample<T>(samples, first + m_doc.m_redBand);
                 const double g = raster::LoadSample<T>(samples, first + m_doc.m_greenBand);
                 const double b = raster::LoadSample<T>(samples, first + m_doc.m_blueBand);
-                out[3 * e] = float(r);
-                out[3 * e + 1] = float(g);
-                out[3 * e + 2] = float(b);
+                put(3 * e, r);
+                put(3 * e + 1, g);
+                put(3 * e + 2, b);
                 m_doc.UpdateRgbBandRange(r, g, b);
             }
             return;
@@ -53,9 +61,9 @@ public:
         // range is widened, displayed or not.
         for (int e = 0; e < width && std::uint32_t(e) * stepX < m_layout.cols; ++e) {
             const double v = raster::LoadSample<T>(samples, std::size_t(e) * stepX);
-            if (plane == m_doc.m_redBand) out[3 * e] = float(v);
-            if (plane == m_doc.m_greenBand) out[3 * e + 1] = float(v);
-            if (plane == m_doc.m_blueBand) out[3 * e + 2] = float(v);
+            if (plane == m_doc.m_redBand) put(3 * e, v);
+            if (plane == m_doc.m_greenBand) put(3 * e + 1, v);
+            if (plane == m_doc.m_blueBand) put(3 * e + 2, v);
             m_doc.UpdateBandRange(v, plane);
         }
     }
@@ -98,8 +106,15 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
         return -1;
     }
     doc.m_display.shown = raster::ShownSamples::Of(tif, layout);
+    doc.m_display.kind = layout.kind;
     doc.ComputeDisplaySize();
     if (!ff.AllocDisplayRows("Error : Corrupt File / Memory Allocation")) return -1;
+    if (!raster::FloatHoldsExactly(*layout.kind) &&
+        !doc.m_ppExactRows.Allocate(doc.m_displayHeight, std::size_t(std::max(doc.m_displayWidth, 0)) * 3)) {
+        doc.FreeDisplayRows();
+        platform::AfxMessageBox("Error : Corrupt File / Memory Allocation");
+        return -1;
+    }
     const std::int64_t rows = layout.rows;
     raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Loading Tiff file ....", rows * layout.Planes());
     doc.SetTitle(doc.m_strImagePath);
@@ -178,6 +193,7 @@ bool CFileFormats::ReadTiffInfo(const std::string& path) {
     d.originY = tiff.m_topLeftY;
     d.pixelSizeX = tiff.m_pixelSizeX;
     d.pixelSizeY = tiff.m_pixelSizeY;
+    d.kind = raster::SampleKindOf(tiff.m_bitsPerSample, tiff.m_sampleFormat);
     m_pDoc->m_strHeaderText = tiff.m_report;
     m_headerText = tiff.m_report;
     const bool rotated = IsRotated(tiff.m_tif.get());

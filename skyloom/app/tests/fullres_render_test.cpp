@@ -11,7 +11,7 @@ struct Buffers {
     explicit Buffers(int n) : rgb(n, std::vector<std::uint8_t>(3 * n)), raw(n, std::vector<float>(3 * n)) {
         for (auto& r : rgb) rgbPtr.push_back(r.data());
         for (auto& r : raw) rawPtr.push_back(r.data());
-        rows.size = rows.filledRows = rows.filledCols = n;
+        rows.size = n;
         rows.rgb = rgbPtr.data();
         rows.raw = rawPtr.data();
     }
@@ -21,6 +21,8 @@ struct Buffers {
     std::vector<float*> rawPtr;
     fullres::WindowBuffers rows;
 };
+
+const sky::display::SampleForm kUnsigned{true, false};
 
 struct Ranges {
     Ranges() {
@@ -44,22 +46,54 @@ TEST(FullResScale, SixteenBitRangesFollowTheirMaximum) {
         r.lo[0] = c.lo;
         r.hi[0] = c.hi;
         b.raw[1][3] = c.value;
-        ASSERT_TRUE(fullres::ScaleValuesToDisplay(b.rows, r.lo, r.hi, 500, {0, 0, 0}, 16)) << c.what;
+        ASSERT_TRUE(fullres::ScaleValuesToDisplay(b.rows, r.lo, r.hi, 500, {0, 0, 0}, 16, kUnsigned)) << c.what;
         EXPECT_EQ(b.rgb[1][3], c.expected) << c.what;
         EXPECT_EQ(r.hi[0], c.hiAfter) << c.what;
         EXPECT_EQ(r.lo[0], c.lo) << c.what;  // the minimum is not forced to 0
     }
 }
 
+// Signed and wider samples keep the range of the window's values, also below 0 and
+// above 4096; the buffers' pixels beyond the window stay black, though their raw 0
+// lies inside the range.
+TEST(FullResScale, SignedAndWideSamplesSpanTheirOwnRange) {
+    struct Case { const char* what; int bits; sky::display::SampleForm form; double lo, hi; };
+    const Case cases[] = {
+        {"int16 across 0", 16, {true, true}, -400.0, 400.0},
+        {"int16 below 0", 16, {true, true}, -910.0, -20.0},
+        {"int16 wide", 16, {true, true}, -12000.0, 14400.0},
+        {"int32", 32, {true, true}, -2.0e9, 2.0e9},
+        {"uint32", 32, {true, false}, 5000.0, 4.0e9},
+    };
+    for (const Case& c : cases) {
+        Buffers b(4);
+        b.rows.filledRows = 2;
+        b.rows.filledCols = 3;
+        Ranges r;
+        r.lo[0] = c.lo;
+        r.hi[0] = c.hi;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) b.raw[y][3 * x] = float(c.lo + (c.hi - c.lo) * x / 2);
+        ASSERT_TRUE(fullres::ScaleValuesToDisplay(b.rows, r.lo, r.hi, 500, {0, 0, 0}, c.bits, c.form)) << c.what;
+        EXPECT_EQ(b.rgb[1][0], 0) << c.what;
+        EXPECT_EQ(b.rgb[1][3], 127) << c.what;
+        EXPECT_EQ(b.rgb[1][6], 255) << c.what;
+        EXPECT_EQ(b.rgb[1][9], 0) << c.what << ": beyond the window's columns";
+        EXPECT_EQ(b.rgb[2][3], 0) << c.what << ": beyond the window's rows";
+        EXPECT_EQ(r.lo[0], c.lo) << c.what;
+        EXPECT_EQ(r.hi[0], c.hi) << c.what;
+    }
+}
+
 TEST(FullResScale, BandWithoutValuesStartsAtZeroAndBadBandsFail) {
     Buffers b(1);
     Ranges r;
-    ASSERT_TRUE(fullres::ScaleValuesToDisplay(b.rows, r.lo, r.hi, 500, {3, 4, 5}, 8));
+    ASSERT_TRUE(fullres::ScaleValuesToDisplay(b.rows, r.lo, r.hi, 500, {3, 4, 5}, 8, kUnsigned));
     EXPECT_EQ(r.lo[3], 0.0);
-    EXPECT_FALSE(fullres::ScaleValuesToDisplay(b.rows, r.lo, r.hi, 500, {500, 0, 0}, 8));
-    EXPECT_FALSE(fullres::ScaleValuesToDisplay(b.rows, r.lo, r.hi, 500, {-1, 0, 0}, 8));
+    EXPECT_FALSE(fullres::ScaleValuesToDisplay(b.rows, r.lo, r.hi, 500, {500, 0, 0}, 8, kUnsigned));
+    EXPECT_FALSE(fullres::ScaleValuesToDisplay(b.rows, r.lo, r.hi, 500, {-1, 0, 0}, 8, kUnsigned));
     fullres::WindowBuffers none;
-    EXPECT_FALSE(fullres::ScaleValuesToDisplay(none, r.lo, r.hi, 500, {0, 1, 2}, 8));
+    EXPECT_FALSE(fullres::ScaleValuesToDisplay(none, r.lo, r.hi, 500, {0, 1, 2}, 8, kUnsigned));
 }
 
 TEST(FullResRenderWindow, BrightnessContrastAndPseudoColour) {
@@ -113,33 +147,6 @@ TEST(FullResReadout, CoordinatesAfterAClickAndWhileMoving) {
     info.caption = "tif";
     info.coordMode = 11024;
     EXPECT_EQ(fullres::CoordinateText(info, 2, 3, false), "X : 2  Y : 3");
-}
-
-TEST(FullResNumericGrids, NeighbourhoodInsideThePixelsReadOnly) {
-    Buffers b(8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) b.raw[y][3 * x] = float(y * 10 + x);
-    QImage bitmap(8, 8, QImage::Format_RGB32);
-    bitmap.fill(qRgb(5, 6, 7));
-
-    fullres::NumericGrids raw = fullres::ComputeNumericGrids(b.rows, true, bitmap, 3, 4, false, true, 16);
-    ASSERT_TRUE(raw.filled);
-    EXPECT_EQ(raw.cells[0][2][1], "( 43)");
-    EXPECT_EQ(raw.cells[0][0][0], " 22");
-    EXPECT_EQ(raw.cells[0][4][2], " 64");
-
-    fullres::NumericGrids shown = fullres::ComputeNumericGrids(b.rows, true, bitmap, 3, 4, true, true, 16);
-    EXPECT_EQ(shown.cells[2][2][1], "(  7)");
-
-    struct Case { const char* what; int col, row, filledRows; };
-    const Case outside[] = {
-        {"buffer position (0, 5)", 0, 5, 8}, {"row 1", 3, 1, 8}, {"last column", 7, 4, 8}, {"beyond the rows read", 3, 5, 7},
-    };
-    for (const Case& c : outside) {
-        b.rows.filledRows = c.filledRows;
-        EXPECT_FALSE(fullres::ComputeNumericGrids(b.rows, true, bitmap, c.col, c.row, true, false, 8).filled) << c.what;
-        EXPECT_EQ(fullres::ComputeNumericGrids(b.rows, true, bitmap, c.col, c.row, true, false, 8).cells[0][2][1], "");
-    }
 }
 
 }  // namespace

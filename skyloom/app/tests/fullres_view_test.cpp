@@ -548,6 +548,30 @@ TEST_F(FullResView, FitToWindowAndClosingTellTheDocument) {
     EXPECT_EQ(v.m_ppRgbRows.Count(), 0);
 }
 
+// A window grown beyond the area read (maximized) reads the area it now shows, around
+// the click, and takes clicks all over it; shrinking it again reads nothing.
+TEST_F(FullResView, AGrownWindowReadsTheAreaItShows) {
+    const std::string path = dir.file("grow.mrz");
+    WriteMrz(path, 300, 200, 3, MRZ_TYPE_UINT8, Ramp);
+    CSkyloomChild& v = Attach(path, "mrz", 300, 200, 3, 8, {150, 100}, 80);
+    Paint();
+    ASSERT_EQ(v.m_window, (platform::CRect{110, 60, 190, 140}));
+    v.resize(180, 180);
+    Repaint();
+    ASSERT_EQ(v.m_bLoaded, 1) << ui.lastText();
+    EXPECT_EQ(v.m_window, (platform::CRect{60, 10, 240, 190}));
+    EXPECT_EQ(v.m_pMemDC.size(), QSize(180, 180));
+    const QRgb p = v.m_pMemDC.pixel(170, 170);
+    EXPECT_EQ(qRed(p), int(Ramp(10 + 170, 60 + 170, 0)));
+    v.OnLButtonDown(QPoint(170, 170));
+    EXPECT_EQ(doc->m_state.ptClick, (platform::CPoint{230, 180}));
+
+    v.resize(120, 120);
+    Repaint();
+    EXPECT_EQ(v.m_window, (platform::CRect{60, 10, 240, 190}));
+    EXPECT_TRUE(ui.texts().empty());
+}
+
 TEST_F(FullResView, CopyPlacesTheWholeSquareBitmapOnTheClipboard) {
     const std::string path = dir.file("copy.mrz");
     WriteMrz(path, 200, 200, 3, MRZ_TYPE_UINT8, Ramp);

@@ -38,10 +38,10 @@ TEST(OverviewReadout, Values) {
         {true, true, 8, "R:   7  G:   8  B:   9"},
         {true, false, 32, "3: 57.000000  2: 101.000000  1: 200.000000"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ValuesText("Channels R: G: B: ", c.raw, c.enhanced, c.bits, v), c.text);
+    for (const auto& c : cases) EXPECT_EQ(ValuesText("Channels R: G: B: ", c.raw, c.enhanced, c.bits <= 16, v), c.text);
     v.raw[0] = std::numeric_limits<float>::quiet_NaN();
     v.raw[1] = 1e20f;
-    EXPECT_EQ(ValuesText("", true, false, 16, v), "3:   0  2:   0  1: 200");
+    EXPECT_EQ(ValuesText("", true, false, true, v), "3:   0  2:   0  1: 200");
 }
 
 }  // namespace

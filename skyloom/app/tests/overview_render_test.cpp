@@ -142,6 +142,42 @@ TEST(OverviewRenderDisplayRow, StretchedRowsShownAndDisplayLutRecorded) {
     EXPECT_EQ(tables.lut[0][11], 11);
 }
 
+// Samples by their format: only unsigned integers of up to 16 bits are stretched
+// from 0; a file that gives no format goes by its bits.
+TEST(OverviewSampleForm, ByFormatOrBits) {
+    using raster::SampleKind;
+    struct Case { std::optional<SampleKind> kind; int bits; bool integer, isSigned, fromZero; };
+    const Case cases[] = {
+        {SampleKind::UInt8, 8, true, false, true},      {SampleKind::Int8, 8, true, true, false},
+        {SampleKind::UInt16, 16, true, false, true},    {SampleKind::Int16, 16, true, true, false},
+        {SampleKind::UInt32, 32, true, false, false},   {SampleKind::Int32, 32, true, true, false},
+        {SampleKind::Float32, 32, false, false, false}, {std::nullopt, 8, true, false, true},
+        {std::nullopt, 16, true, false, true},          {std::nullopt, 32, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const SampleForm f = SampleForm::Of(c.kind, c.bits);
+        EXPECT_EQ(f.integer, c.integer) << c.bits;
+        EXPECT_EQ(f.isSigned, c.isSigned) << c.bits;
+        EXPECT_EQ(f.StretchFromZero(c.bits), c.fromZero) << c.bits;
+    }
+}
+
+// Values a float row rounds just past their band's exact ends show as those ends; a
+// value truly outside keeps the low 8 bits of its scaled value.
+TEST(OverviewScaleValueRow, RoundedEndsStayInRange) {
+    const double lo[3] = {4000000100.0, -400.0, 0.0}, span[3] = {1900.0, 800.0, 100.0};
+    const float values[6] = {float(4000000100.0), float(-400.0), 150.0f,
+                             float(4000002000.0), float(400.0), -1.0f};
+    std::uint8_t out[6] = {};
+    ScaleValueRow(values, 2, lo, span, out);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], ScaleValueToByte(150.0, 0.0, 100.0));
+    EXPECT_EQ(out[3], 255);
+    EXPECT_EQ(out[4], 255);
+    EXPECT_EQ(out[5], ScaleValueToByte(-1.0, 0.0, 100.0));
+}
+
 TEST(OverviewLoaderOutput, WhichLoadersLeaveValuesAndRanges) {
     struct Case { const char* ext; int type, interleave; bool values, ranges; };
     const Case cases[] = {

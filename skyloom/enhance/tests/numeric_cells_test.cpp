@@ -16,7 +16,7 @@ struct Display {
         numvals::DisplaySource s;
         s.width = width;
         s.height = height;
-        s.bits = bits;
+        s.integers = bits <= 16;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 for (int c = 0; c < 3; ++c) raw[(std::size_t(y) * width + x) * 3 + c] = (100 * c + 10 * y + x) * scale;
@@ -73,6 +73,16 @@ TEST(NumericCells, RawIntegersFloatsAndLevels) {
     EXPECT_EQ(n.cells[0][2][1], "(  2)");
     EXPECT_EQ(n.cells[1][4][0], "  4");
     EXPECT_EQ(n.cells[2][0][0], "  7");
+}
+
+// Integers in full, however wide; reals with six decimals.
+TEST(NumericCells, RawTextOfWideValues) {
+    struct Case { double v; bool integer; const char* text; };
+    const Case cases[] = {
+        {4000000111.0, true, "4000000111"}, {-2147483648.0, true, "-2147483648"}, {-7.9, true, " -7"},
+        {5.0, true, "  5"},                 {1e20, true, "  0"},                   {-32768.0, false, "-32768.000000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(numvals::RawText(c.v, c.integer), c.text) << c.v;
 }
 
 TEST(NumericCells, Texts) {

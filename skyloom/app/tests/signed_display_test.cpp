@@ -1,0 +1,265 @@
+// Signed and 32-bit integer GeoTIFFs in the running program: the overview, its
+// stretches and a full-resolution window show grey levels in the order of the values
+// and over their whole range, and the read-outs give the integers exactly.
+#include "ShellFixture.h"
+
+#include "skyloom/app/MainFrm.h"
+#include "skyloom/app/SkyloomChild.h"
+#include "skyloom/app/SkyloomIds.h"
+#include "skyloom/app/SkyloomView.h"
+#include "skyloom/app/tests/UiDriver.h"
+#include "skyloom/enhance/NumericValues.h"
+
+#include "platform/gui/Desktop.h"
+#include "platform/gui/GridControl.h"
+#include "raster/tests/TiffFixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using shelltest::Flush;
+
+struct Ramp {
+    const char* name;
+    std::uint16_t bits;
+    std::uint16_t format;
+    double lo, hi;  // values of the first and the last column
+};
+
+// Every column a value of its own, rising from lo to hi; 400 x 60 pixels.
+constexpr std::uint32_t kCols = 400, kRows = 60;
+
+double RampValue(const Ramp& r, std::uint32_t c) {
+    return std::round(r.lo + (r.hi - r.lo) * double(c) / double(kCols - 1));
+}
+
+class SignedDisplay : public shelltest::ShellTest {
+protected:
+    // Opens the ramp in a new window and loads its band; its overview.
+    CSkyloomView* OpenRamp(const Ramp& ramp) {
+        if (!app) {
+            Start();
+            Frame().resize(1000, 800);
+        }
+        fixture::TiffRecipe recipe;
+        recipe.cols = kCols;
+        recipe.rows = kRows;
+        recipe.bits = ramp.bits;
+        recipe.format = ramp.format;
+        recipe.value = [ramp](int, std::uint32_t, std::uint32_t c) { return RampValue(ramp, c); };
+        const std::string path = dir.file(std::string(ramp.name) + ".tif");
+        EXPECT_TRUE(fixture::writeTiff(path, recipe));
+        doc = app->OpenDocumentFile(path);
+        Flush();
+        if (!doc || !doc->m_pLoadTool) return nullptr;
+        overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
+        Flush();
+        EXPECT_EQ(doc->m_state.bImageLoaded, 1) << ui.lastText();
+        return dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+    }
+
+    // A full-resolution window around image point `at`, read.
+    CSkyloomChild* OpenFullRes(CSkyloomView* overview, QPoint at) {
+        overview->OnLButtonDown(CSkyloomView::MK_LBUTTON, overview->LogicalToDevice(at));
+        if (!Frame().Commands().Execute(ID_VIEW_FULL_RES)) return nullptr;
+        Flush();
+        auto* view = dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView());
+        if (!view) return nullptr;
+        view->OnSetFocus();
+        Frame().grab();
+        Flush();
+        EXPECT_EQ(view->m_bLoaded, 1) << ui.lastText();
+        return view;
+    }
+
+    CSkyloomDoc* doc = nullptr;
+};
+
+// The grey of row 30 rises (or stays) from left to right, from at most `firstAtMost`
+// at the lowest value to 255 at the highest.
+void ExpectRisingGreys(const QImage& bitmap, int width, const std::string& what, int firstAtMost = 0) {
+    ASSERT_GE(bitmap.width(), width) << what;
+    const int y = 30;
+    int previous = -1;
+    for (int x = 0; x < width; ++x) {
+        const int grey = qRed(bitmap.pixel(x, y));
+        ASSERT_GE(grey, previous) << what << " at column " << x;
+        ASSERT_EQ(qGreen(bitmap.pixel(x, y)), grey) << what;
+        previous = grey;
+    }
+    EXPECT_LE(qRed(bitmap.pixel(0, y)), firstAtMost) << what;
+    EXPECT_EQ(previous, 255) << what;
+}
+
+const Ramp kRamps[] = {
+    {"int16_across_zero", 16, SAMPLEFORMAT_INT, -400, 400},
+    {"int16_below_zero", 16, SAMPLEFORMAT_INT, -910, -20},
+    {"int16_wide", 16, SAMPLEFORMAT_INT, -12000, 14400},
+    {"int8_across_zero", 8, SAMPLEFORMAT_INT, -100, 100},
+    {"int32_across_zero", 32, SAMPLEFORMAT_INT, -2000000000, 2000000000},
+    {"int32_below_zero", 32, SAMPLEFORMAT_INT, -2000000000, -1000000},
+    // Wider than a float resolves: the values as the rows round them stay in range.
+    {"uint32_narrow_and_high", 32, SAMPLEFORMAT_UINT, 4000000000.0, 4000002000.0},
+};
+
+TEST_F(SignedDisplay, OverviewAndItsStretchesFollowTheValues) {
+    for (const Ramp& ramp : kRamps) {
+        CSkyloomView* view = OpenRamp(ramp);
+        ASSERT_NE(view, nullptr) << ramp.name;
+        ASSERT_EQ(doc->m_displayWidth, int(kCols)) << ramp.name;
+        ExpectRisingGreys(*view->Bitmap(), kCols, std::string(ramp.name) + " loaded");
+        ASSERT_TRUE(Frame().Commands().Execute(ID_STRETCH_LINEAR));
+        ExpectRisingGreys(*view->Bitmap(), kCols, std::string(ramp.name) + " linear");
+        ASSERT_TRUE(Frame().Commands().Execute(ID_STRETCH_HISTEQ));
+        // Equalised, the lowest level keeps its share of the pixels.
+        ExpectRisingGreys(*view->Bitmap(), kCols, std::string(ramp.name) + " equalised", 255);
+        EXPECT_TRUE(ui.messages.empty()) << ramp.name << ": " << ui.lastText();
+    }
+}
+
+TEST_F(SignedDisplay, FullResolutionWindowFollowsTheValues) {
+    for (const Ramp& ramp : kRamps) {
+        CSkyloomView* overview = OpenRamp(ramp);
+        ASSERT_NE(overview, nullptr) << ramp.name;
+        CSkyloomChild* view = OpenFullRes(overview, QPoint(kCols / 2, kRows / 2));
+        ASSERT_NE(view, nullptr) << ramp.name;
+        // The window's own range is stretched: its left column is black, its right white.
+        const int width = view->m_window.Width();
+        ASSERT_GT(width, 100) << ramp.name;
+        ExpectRisingGreys(view->m_pMemDC, width, std::string(ramp.name) + " full resolution");
+        EXPECT_TRUE(ui.messages.empty()) << ramp.name << ": " << ui.lastText();
+    }
+}
+
+// Unsigned 16-bit samples keep the stretch from 0: a band up to 3000 is scaled by
+// 255 / 3000, its first column (100) showing 8.
+TEST_F(SignedDisplay, UnsignedSixteenBitsStillStretchFromZero) {
+    CSkyloomView* view = OpenRamp({"uint16", 16, SAMPLEFORMAT_UINT, 100, 3000});
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(qRed(view->Bitmap()->pixel(0, 0)), 8);
+    EXPECT_EQ(qRed(view->Bitmap()->pixel(kCols - 1, 0)), 255);
+    EXPECT_EQ(doc->m_display.minValue[0], 0.0);
+}
+
+// 40 x 30 pixels of one band whose columns 5, 6 and 7 hold the values given and every
+// other column c the value base + c.
+struct Exact {
+    const char* name;
+    std::uint16_t bits, format;
+    double base, at5, at6, at7;
+    const char* status;       // pane 2 with raw values at column 6
+    const char* cells[3];     // the middle row of the numeric values around column 6
+};
+
+const Exact kExact[] = {
+    {"uint32", 32, SAMPLEFORMAT_UINT, 4000000000.0, 4000000111.0, 123494789.0, 4000019968.0,
+     "1: 123494789  1: 123494789  1: 123494789", {"4000000111", "(123494789)", "4000019968"}},
+    {"int32", 32, SAMPLEFORMAT_INT, -2000000000.0, -2000000001.0, 2147483647.0, -7.0,
+     "1: 2147483647  1: 2147483647  1: 2147483647", {"-2000000001", "(2147483647)", " -7"}},
+    // Reals keep six decimals.
+    {"float32", 32, SAMPLEFORMAT_IEEEFP, 0.0, -32768.0, 0.25, 1.5, "1: 0.250000  1: 0.250000  1: 0.250000",
+     {"-32768.000000", "(0.250000)", "1.500000"}},
+};
+
+void PrintTo(const Exact& e, std::ostream* os) { *os << e.name; }
+
+class Readouts : public SignedDisplay, public ::testing::WithParamInterface<Exact> {};
+
+TEST_P(Readouts, StatusBarAndNumericValuesInBothViews) {
+    const Exact& e = GetParam();
+    Start();
+    Frame().resize(1000, 800);
+    fixture::TiffRecipe recipe;
+    recipe.cols = 40;
+    recipe.rows = 30;
+    recipe.bits = e.bits;
+    recipe.format = e.format;
+    recipe.value = [e](int, std::uint32_t, std::uint32_t c) {
+        return c == 5 ? e.at5 : c == 6 ? e.at6 : c == 7 ? e.at7 : e.base + c;
+    };
+    const std::string path = dir.file(std::string(e.name) + ".tif");
+    ASSERT_TRUE(fixture::writeTiff(path, recipe));
+    doc = app->OpenDocumentFile(path);
+    Flush();
+    ASSERT_TRUE(doc && doc->m_pLoadTool);
+    overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
+    Flush();
+    auto* overview = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+    ASSERT_NE(overview, nullptr);
+    ASSERT_EQ(doc->m_display.stepX, 1);
+
+    overview->m_bHasFocus = true;
+    const QPoint at = overview->LogicalToDevice(QPoint(6, 10));
+    overview->OnMouseMove(0, at);
+    EXPECT_EQ(AfxGetMainWnd()->PaneText(2).toStdString(), e.status) << "overview";
+    overview->OnLButtonDown(CSkyloomView::MK_LBUTTON, at);
+    ASSERT_TRUE(Frame().Commands().Execute(ID_NUMERIC_VALUES));
+    CNumericValues& dlg = *doc->m_pNumericValues;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(dlg.m_grids[0]->textMatrix(2, k), e.cells[k]) << "overview " << k;
+    // Each value is shown whole: its column is as wide as its text, and the grid shows
+    // every column.
+    Flush();
+    QTableWidget& table = *dlg.m_grids[0]->table();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_GE(table.columnWidth(k), table.fontMetrics().horizontalAdvance(QString(e.cells[k]))) << e.cells[k];
+    EXPECT_GE(dlg.m_grids[0]->width(), dlg.m_grids[0]->contentSize().width());
+
+    CSkyloomChild* view = OpenFullRes(overview, QPoint(6, 10));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->m_window, (platform::CRect{0, 0, 40, 30}));
+    view->OnLButtonDown(QPoint(6, 10) - view->GetScrollPosition());
+    EXPECT_EQ(AfxGetMainWnd()->PaneText(2).toStdString(), e.status) << "full resolution";
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(dlg.m_grids[0]->textMatrix(2, k), e.cells[k]) << "full resolution " << k;
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Readouts, ::testing::ValuesIn(kExact),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Three reals with six decimals are shown whole in the values pane, which widens into
+// the room the message pane spares without widening the window.
+TEST_F(SignedDisplay, StatusBarShowsWideValuesWhole) {
+    Start();
+    Frame().resize(1280, 900);
+    Frame().show();
+    Flush();
+    CSkyloomView* view = OpenRamp({"float_low", 32, SAMPLEFORMAT_IEEEFP, -32768.0, -30000.0});
+    ASSERT_NE(view, nullptr);
+    view->m_bHasFocus = true;
+    view->OnMouseMove(0, view->LogicalToDevice(QPoint(0, 5)));
+    Flush();
+    QLabel* pane = Frame().Pane(2);
+    ASSERT_EQ(pane->text(), "1: -32768.000000  1: -32768.000000  1: -32768.000000");
+    EXPECT_GE(pane->width(), platform::paneWidthFor(pane, pane->text()));
+    EXPECT_EQ(Frame().width(), 1280);
+}
+
+// Near the window's edge the numeric values fill the cells that lie on its pixels.
+TEST_F(SignedDisplay, FullResolutionNumericValuesAtTheEdge) {
+    CSkyloomView* overview = OpenRamp(kRamps[0]);
+    ASSERT_NE(overview, nullptr);
+    CSkyloomChild* view = OpenFullRes(overview, QPoint(200, 30));
+    ASSERT_NE(view, nullptr);
+    const platform::CRect w = view->m_window;
+    ASSERT_EQ(w.top, 0);
+    view->OnLButtonDown(QPoint(0, 1) - view->GetScrollPosition());
+    ASSERT_TRUE(Frame().Commands().Execute(ID_NUMERIC_VALUES));
+    CNumericValues& dlg = *doc->m_pNumericValues;
+    for (int r = 0; r < 5; ++r)
+        for (int k = 0; k < 3; ++k) {
+            const bool inside = r >= 1 && k >= 1;
+            const std::string text = dlg.m_grids[0]->textMatrix(r, k);
+            EXPECT_EQ(text.empty(), !inside) << r << "," << k << ": " << text;
+        }
+    char centre[32];
+    std::snprintf(centre, sizeof centre, "(%3d)", int(RampValue(kRamps[0], std::uint32_t(w.left))));
+    EXPECT_EQ(dlg.m_grids[0]->textMatrix(2, 1), centre);
+}
+
+}  // namespace
