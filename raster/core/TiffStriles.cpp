@@ -3,6 +3,7 @@
 #include "raster/core/NoDataTag.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffSamples.h"
+#include "raster/core/ZeroedMemory.h"
 
 #include <tiffio.h>
 
@@ -155,7 +156,7 @@ void CTiffStriles::Fill(void* buffer, std::size_t bytes) const {
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
     if (m_fill.empty()) {
-        std::memset(out, 0, bytes);
+        ZeroBytes(out, bytes);  // a large tile a sparse file leaves out costs nothing
         return;
     }
     const std::size_t n = m_fill.size();
@@ -276,7 +277,16 @@ void CTiffStriles::Failed(std::uint32_t strile, std::uint32_t row) {
     }
 }
 
+void CTiffStriles::ClearForDecode(void* buffer, std::uint64_t bytes) const {
+    if (!m_compressed) return;  // stored samples are copied whole or not at all
+    if (m_expansion != 0)
+        std::memset(buffer, 0, std::size_t(bytes));
+    else
+        ZeroBytes(buffer, std::size_t(bytes));
+}
+
 bool CTiffStriles::DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane) {
+    ClearForDecode(buffer, std::uint64_t(TIFFScanlineSize64(m_tif)));
     if (TIFFReadScanline(m_tif, buffer, row, plane) >= 0) return true;
     m_restart = true;  // a failed decode leaves the strip's state unknown
     Failed(StripOf(row, plane), row);
@@ -316,6 +326,7 @@ bool CTiffStriles::ReadTile(void* buffer, std::uint32_t x, std::uint32_t y, std:
         return true;
     }
     if (!Decodable(tile, 0)) return false;
+    ClearForDecode(buffer, std::uint64_t(TIFFTileSize64(m_tif)));
     if (TIFFReadTile(m_tif, buffer, x, y, 0, plane) >= 0) return true;
     Failed(tile, 0);
     return false;
@@ -329,6 +340,7 @@ std::int64_t CTiffStriles::ReadEncoded(std::uint32_t strile, void* buffer, std::
         return bytes;
     }
     if (!Decodable(strile, 0)) return -1;
+    ClearForDecode(buffer, std::min<std::uint64_t>(std::uint64_t(std::max<std::int64_t>(size, 0)), DecodedBytes(strile)));
     const tmsize_t got = m_tiled ? TIFFReadEncodedTile(m_tif, strile, buffer, tmsize_t(size))
                                  : TIFFReadEncodedStrip(m_tif, strile, buffer, tmsize_t(size));
     if (got < 0) Failed(strile, 0);

@@ -83,6 +83,13 @@ private:
     // damaged before or its stored bytes cannot expand to what it must hold.
     bool Decodable(std::uint32_t strile, std::uint32_t row);
     void Failed(std::uint32_t strile, std::uint32_t row);
+    // A decode may succeed and leave part of its buffer unwritten (a JPEG block holding
+    // a smaller picture than the block): what it is to write is cleared first, so that
+    // those samples read as 0, as GDAL reads them, whatever the buffer held. With a
+    // codec whose stored bytes bound what they decode to, the clear writes no more than
+    // a decode could; with any other, a large buffer is cleared by handing its pages
+    // back, so that a few bytes claiming a large tile still cost little.
+    void ClearForDecode(void* buffer, std::uint64_t bytes) const;
     bool DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane);
 
     TIFF* m_tif;

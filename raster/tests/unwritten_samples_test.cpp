@@ -1,0 +1,207 @@
+// Samples that no decode writes (a JPEG block holding a smaller picture than the block)
+// read as 0, as GDAL reads them, through every reader of the rows, whatever the heap
+// held before: fresh blocks are filled with another byte for the whole run.
+#include "GdalFiles.h"
+#include "SmallerJpegFixture.h"
+
+#include "platform/testing/TempDir.h"
+#include "raster/core/FullResReaders.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
+#include "raster/core/TiffSegments.h"
+
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixture::SmallerPictures;
+using sky::testing::TempDir;
+
+// Every pixel's samples together, row after row, as GDAL's BIP copy holds them.
+using Samples = std::vector<std::uint8_t>;
+
+struct Opened {
+    raster::TiffPtr tif;
+    raster::TiffLayout layout;
+    std::size_t rowBytes = 0;
+};
+
+Opened Open(const std::string& path) {
+    Opened o;
+    o.tif = raster::OpenTiff(path, "r");
+    if (!o.tif) return o;
+    o.layout = raster::TiffLayout::Read(o.tif.get());
+    o.rowBytes = std::size_t(o.layout.cols) * o.layout.bands;
+    return o;
+}
+
+Samples ByWalk(const std::string& path) {
+    Opened o = Open(path);
+    Samples all(o.rowBytes * o.layout.rows, 0xEE);
+    const auto result = raster::VisitTiffRows(o.tif.get(), o.layout, nullptr, [&](int, std::uint32_t r, const std::uint8_t* s) {
+        std::memcpy(all.data() + r * o.rowBytes, s, o.rowBytes);
+        return true;
+    }, true);
+    return result == raster::RowsResult::Done ? all : Samples();
+}
+
+// Rows one at a time, top down and bottom up (every block then decoded afresh into a
+// buffer that held the block below), through a reader that keeps its strips and
+// through one that keeps none.
+Samples ByRowReader(const std::string& path, bool upwards, std::uint64_t keepBytes) {
+    Opened o = Open(path);
+    raster::CTiffRowReader reader(o.tif.get(), o.layout, keepBytes);
+    Samples all(o.rowBytes * o.layout.rows, 0xEE);
+    for (std::uint32_t i = 0; i < o.layout.rows; ++i) {
+        const std::uint32_t r = upwards ? o.layout.rows - 1 - i : i;
+        if (!reader.Read(r, all.data() + r * o.rowBytes)) return {};
+    }
+    return all;
+}
+
+Samples BySingleRows(const std::string& path) {
+    Opened o = Open(path);
+    Samples all(o.rowBytes * o.layout.rows, 0xEE);
+    for (std::uint32_t r = 0; r < o.layout.rows; ++r)
+        if (!raster::ReadTiffRow(o.tif.get(), o.layout, r, all.data() + r * o.rowBytes)) return {};
+    return all;
+}
+
+Samples ByPlaneRows(const std::string& path) {
+    Opened o = Open(path);
+    raster::CTiffPlaneRows rows(o.tif.get(), path);
+    Samples all(o.rowBytes * o.layout.rows, 0xEE);
+    for (std::uint32_t r = 0; r < o.layout.rows; ++r)
+        if (!rows.Read(0, r, all.data() + r * o.rowBytes)) return {};
+    return all;
+}
+
+// Segments of 7 columns, as Alignor's windows read them, each row right to left.
+Samples BySegments(const std::string& path) {
+    Opened o = Open(path);
+    raster::CTiffSegmentReader segments(o.tif.get(), o.layout);
+    if (!segments.Usable()) return {};
+    Samples all(o.rowBytes * o.layout.rows, 0xEE);
+    const std::uint32_t bands = o.layout.bands;
+    for (std::uint32_t r = 0; r < o.layout.rows; ++r)
+        for (std::uint32_t x = (o.layout.cols - 1) / 7 * 7;; x -= 7) {
+            const std::uint32_t width = std::min<std::uint32_t>(7, o.layout.cols - x);
+            if (!segments.Read(r, x, width, 0, all.data() + (std::size_t(r) * o.layout.cols + x) * bands)) return {};
+            if (x == 0) break;
+        }
+    return all;
+}
+
+// The full-resolution window over the whole image, its first three bands (or its one
+// band three times) shown.
+Samples ByFullResWindow(const std::string& path, const SmallerPictures& s) {
+    const int side = int(std::max(s.cols, s.rows));
+    std::vector<std::vector<std::uint8_t>> rgb(side, std::vector<std::uint8_t>(3 * side));
+    std::vector<std::vector<float>> raw(side, std::vector<float>(3 * side, -1.0f));
+    std::vector<std::uint8_t*> rgbRows;
+    std::vector<float*> rawRows;
+    for (auto& r : rgb) rgbRows.push_back(r.data());
+    for (auto& r : raw) rawRows.push_back(r.data());
+    std::vector<double> low(fullres::kMaxBands, fullres::kNoMinimum), high(fullres::kMaxBands, fullres::kNoMaximum);
+    fullres::Source src;
+    src.path = path;
+    src.extension = "tif";
+    src.cols = int(s.cols);
+    src.rows = int(s.rows);
+    src.bands = s.bands;
+    if (s.bands == 1) src.redBand = src.greenBand = src.blueBand = 0;
+    fullres::Target dst;
+    dst.window = {0, 0, int(s.cols), int(s.rows)};
+    dst.size = side;
+    dst.rgbRows = rgbRows.data();
+    dst.rawRows = rawRows.data();
+    dst.ranges.min = low.data();
+    dst.ranges.max = high.data();
+    if (fullres::ReadGeoTiff(src, dst) != 1) return {};
+    Samples all;
+    for (std::uint32_t r = 0; r < s.rows; ++r)
+        for (std::uint32_t c = 0; c < s.cols; ++c)
+            for (int b = 0; b < s.bands; ++b) all.push_back(std::uint8_t(raw[r][3 * c + b]));
+    return all;
+}
+
+// Where two reads differ first, for the message.
+std::string FirstDifference(const Samples& got, const Samples& expected, const SmallerPictures& s) {
+    if (got.size() != expected.size()) return "read " + std::to_string(got.size()) + " samples";
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i] != expected[i]) {
+            const std::size_t pixel = i / s.bands;
+            return "row " + std::to_string(pixel / s.cols) + " column " + std::to_string(pixel % s.cols) + " band " +
+                   std::to_string(i % s.bands) + " reads " + std::to_string(got[i]) + ", not " +
+                   std::to_string(expected[i]);
+        }
+    return "";
+}
+
+class UnwrittenSamples : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fixture::FillFreshHeap()) << "fresh heap blocks would read as 0 anyway"; }
+    TempDir dir;
+};
+
+TEST_F(UnwrittenSamples, ReadAsZeroThroughEveryReaderAsGdalReadsThem) {
+    for (const SmallerPictures& s : fixture::kSmallerPictures) {
+        const std::string path = dir.file("smaller.tif");
+        ASSERT_TRUE(fixture::WriteSmallerPictures(path, s)) << s.name;
+
+        // What the file holds: pictures that cover only part of their blocks.
+        const Samples walked = ByWalk(path);
+        ASSERT_EQ(walked.size(), std::size_t(s.cols) * s.rows * s.bands) << s.name;
+        std::size_t outside = 0, nonZeroOutside = 0, nonZeroInside = 0;
+        for (std::size_t i = 0; i < walked.size(); ++i) {
+            const std::size_t pixel = i / s.bands;
+            if (fixture::InPicture(s, std::uint32_t(pixel / s.cols), std::uint32_t(pixel % s.cols))) {
+                nonZeroInside += walked[i] != 0;
+            } else {
+                ++outside;
+                nonZeroOutside += walked[i] != 0;
+            }
+        }
+        ASSERT_GT(outside, 0u) << s.name;
+        ASSERT_GT(nonZeroInside, 0u) << s.name << ": the pictures did not decode";
+        EXPECT_EQ(nonZeroOutside, 0u) << s.name << ": of the " << outside << " samples outside the pictures";
+
+        const struct {
+            const char* reader;
+            Samples samples;
+        } reads[] = {
+            {"the walk of the rows", walked},
+            {"rows top down, strips kept", ByRowReader(path, false, raster::CTiffRowReader::kKeepBytes)},
+            {"rows bottom up, strips kept", ByRowReader(path, true, raster::CTiffRowReader::kKeepBytes)},
+            {"rows bottom up, nothing kept", ByRowReader(path, true, 0)},
+            {"one row a call", BySingleRows(path)},
+            {"rows plane by plane", ByPlaneRows(path)},
+            {"segments of rows", BySegments(path)},
+            {"the full-resolution window", ByFullResWindow(path, s)},
+        };
+        if (!fixture::gdal::Have()) {
+            for (const auto& read : reads)
+                EXPECT_EQ(FirstDifference(read.samples, walked, s), "") << s.name << ", " << read.reader;
+            continue;
+        }
+        // GDAL's pictures; what no decode wrote it reads as 0 only where its own block
+        // buffer was fresh.
+        auto gdal = fixture::gdal::Samples(path, dir.file("smaller.bip"));
+        ASSERT_TRUE(gdal && gdal->size() == walked.size()) << s.name << ": GDAL cannot read it";
+        for (std::size_t i = 0; i < gdal->size(); ++i)
+            if (!fixture::InPicture(s, std::uint32_t(i / s.bands / s.cols), std::uint32_t(i / s.bands % s.cols)))
+                (*gdal)[i] = 0;
+        for (const auto& read : reads)
+            EXPECT_EQ(FirstDifference(read.samples, *gdal, s), "") << s.name << ", " << read.reader;
+    }
+}
+
+}  // namespace
