@@ -4,6 +4,7 @@
 // rest of each block is written by no decode, and GDAL reads it as 0. And a heap whose
 // fresh memory is not 0, so that a reader handing on what it never wrote shows it.
 // Header only: the readers', Skyloom's and Tessmark's tests share it.
+#include "raster/tests/GdalFiles.h"
 #include "raster/tests/TiffBytes.h"
 
 #include <malloc.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,16 +21,22 @@
 
 namespace fixture {
 
-// From here on fresh heap blocks read 0xBE, not 0 (glibc's malloc; AddressSanitizer's
-// allocator fills the first 4 KB of each block with 0xBE by itself). True when the
-// fill is in force, so that a test cannot pass for want of it.
-inline bool FillFreshHeap() {
-    mallopt(M_PERTURB, 0x41);  // fresh blocks get the byte's complement
-    auto* block = static_cast<volatile unsigned char*>(std::malloc(512));
-    const bool filled = block && block[0] == 0xBE && block[511] == 0xBE;
-    std::free(const_cast<unsigned char*>(block));
-    return filled;
-}
+// While it lives, fresh heap blocks read 0xBE, not 0 (glibc's malloc; AddressSanitizer's
+// allocator fills the first 4 KB of each block with 0xBE by itself).
+class FreshHeapFill {
+public:
+    FreshHeapFill() { mallopt(M_PERTURB, 0x41); }  // fresh blocks get the byte's complement
+    ~FreshHeapFill() { mallopt(M_PERTURB, 0); }
+    FreshHeapFill(const FreshHeapFill&) = delete;
+    FreshHeapFill& operator=(const FreshHeapFill&) = delete;
+    // The fill is in force, so that a test cannot pass for want of it.
+    bool Active() const {
+        auto* block = static_cast<volatile unsigned char*>(std::malloc(512));
+        const bool filled = block && block[0] == 0xBE && block[511] == 0xBE;
+        std::free(const_cast<unsigned char*>(block));
+        return filled;
+    }
+};
 
 struct SmallerPictures {
     const char* name;
@@ -39,8 +47,8 @@ struct SmallerPictures {
     std::uint32_t pictureWidth, pictureLength;
 };
 
-// The cases the tests read: the first two are the damaged files of the fuzz
-// regressions, made again.
+// The cases the tests read: the first two are laid out as the damaged files of the
+// fuzz regressions are.
 inline const SmallerPictures kSmallerPictures[] = {
     {"32 x 32 colour tiles holding 17 x 9", 37, 19, 3, true, 32, 32, 17, 9},
     {"a 37-wide colour strip holding 5 x 19", 37, 19, 3, false, 37, 19, 5, 19},
@@ -123,6 +131,20 @@ inline bool WriteSmallerPictures(const std::string& path, const SmallerPictures&
 // Whether sample (row, col) lies in the picture its block holds.
 inline bool InPicture(const SmallerPictures& s, std::uint32_t row, std::uint32_t col) {
     return row % s.blockLength < s.pictureLength && (s.tiled ? col % s.blockWidth : col) < s.pictureWidth;
+}
+
+// What GDAL reads of the file, every pixel's samples together row after row, with what
+// no decode wrote as 0: GDAL itself reads 0 there only where its block buffer was
+// fresh. Nothing when GDAL cannot read it.
+inline std::optional<std::vector<std::uint8_t>> GdalPictures(const std::string& path, const std::string& scratch,
+                                                             const SmallerPictures& s) {
+    auto samples = gdal::Samples(path, scratch);
+    if (!samples || samples->size() != std::size_t(s.cols) * s.rows * s.bands) return std::nullopt;
+    for (std::size_t i = 0; i < samples->size(); ++i) {
+        const std::size_t pixel = i / s.bands;
+        if (!InPicture(s, std::uint32_t(pixel / s.cols), std::uint32_t(pixel % s.cols))) (*samples)[i] = 0;
+    }
+    return samples;
 }
 
 }  // namespace fixture

@@ -1,7 +1,6 @@
 // Samples that no decode writes (a JPEG block holding a smaller picture than the block)
 // read as 0, as GDAL reads them, through every reader of the rows, whatever the heap
 // held before: fresh blocks are filled with another byte for the whole run.
-#include "GdalFiles.h"
 #include "SmallerJpegFixture.h"
 
 #include "platform/testing/TempDir.h"
@@ -148,18 +147,30 @@ std::string FirstDifference(const Samples& got, const Samples& expected, const S
 
 class UnwrittenSamples : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(fixture::FillFreshHeap()) << "fresh heap blocks would read as 0 anyway"; }
+    void SetUp() override { ASSERT_TRUE(fill.Active()) << "fresh heap blocks would read as 0 anyway"; }
+    fixture::FreshHeapFill fill;
     TempDir dir;
 };
 
 TEST_F(UnwrittenSamples, ReadAsZeroThroughEveryReaderAsGdalReadsThem) {
-    for (const SmallerPictures& s : fixture::kSmallerPictures) {
-        const std::string path = dir.file("smaller.tif");
-        ASSERT_TRUE(fixture::WriteSmallerPictures(path, s)) << s.name;
+    struct Case {
+        const SmallerPictures& s;
+        const char* regression;  // the fuzz regression of this layout, read as it is; or made here
+    };
+    std::vector<Case> cases = {{fixture::kSmallerPictures[0], "jpeg_tiles_smaller_picture_37x19.tif"},
+                               {fixture::kSmallerPictures[1], "jpeg_strip_narrower_picture_37x19.tif"}};
+    for (const SmallerPictures& s : fixture::kSmallerPictures) cases.push_back({s, nullptr});
+    for (const Case& c : cases) {
+        const SmallerPictures& s = c.s;
+        const std::string name = c.regression ? c.regression : s.name;
+        const std::string path =
+            c.regression ? sky::testing::sourcePath(std::string("tests/fuzz/regressions/geotiff/") + c.regression)
+                         : dir.file("smaller.tif");
+        if (!c.regression) ASSERT_TRUE(fixture::WriteSmallerPictures(path, s)) << name;
 
         // What the file holds: pictures that cover only part of their blocks.
         const Samples walked = ByWalk(path);
-        ASSERT_EQ(walked.size(), std::size_t(s.cols) * s.rows * s.bands) << s.name;
+        ASSERT_EQ(walked.size(), std::size_t(s.cols) * s.rows * s.bands) << name;
         std::size_t outside = 0, nonZeroOutside = 0, nonZeroInside = 0;
         for (std::size_t i = 0; i < walked.size(); ++i) {
             const std::size_t pixel = i / s.bands;
@@ -170,9 +181,9 @@ TEST_F(UnwrittenSamples, ReadAsZeroThroughEveryReaderAsGdalReadsThem) {
                 nonZeroOutside += walked[i] != 0;
             }
         }
-        ASSERT_GT(outside, 0u) << s.name;
-        ASSERT_GT(nonZeroInside, 0u) << s.name << ": the pictures did not decode";
-        EXPECT_EQ(nonZeroOutside, 0u) << s.name << ": of the " << outside << " samples outside the pictures";
+        ASSERT_GT(outside, 0u) << name;
+        ASSERT_GT(nonZeroInside, 0u) << name << ": the pictures did not decode";
+        EXPECT_EQ(nonZeroOutside, 0u) << name << ": of the " << outside << " samples outside the pictures";
 
         const struct {
             const char* reader;
@@ -189,18 +200,13 @@ TEST_F(UnwrittenSamples, ReadAsZeroThroughEveryReaderAsGdalReadsThem) {
         };
         if (!fixture::gdal::Have()) {
             for (const auto& read : reads)
-                EXPECT_EQ(FirstDifference(read.samples, walked, s), "") << s.name << ", " << read.reader;
+                EXPECT_EQ(FirstDifference(read.samples, walked, s), "") << name << ", " << read.reader;
             continue;
         }
-        // GDAL's pictures; what no decode wrote it reads as 0 only where its own block
-        // buffer was fresh.
-        auto gdal = fixture::gdal::Samples(path, dir.file("smaller.bip"));
-        ASSERT_TRUE(gdal && gdal->size() == walked.size()) << s.name << ": GDAL cannot read it";
-        for (std::size_t i = 0; i < gdal->size(); ++i)
-            if (!fixture::InPicture(s, std::uint32_t(i / s.bands / s.cols), std::uint32_t(i / s.bands % s.cols)))
-                (*gdal)[i] = 0;
+        const auto gdal = fixture::GdalPictures(path, dir.file("smaller.bip"), s);
+        ASSERT_TRUE(gdal) << name << ": GDAL cannot read it";
         for (const auto& read : reads)
-            EXPECT_EQ(FirstDifference(read.samples, *gdal, s), "") << s.name << ", " << read.reader;
+            EXPECT_EQ(FirstDifference(read.samples, *gdal, s), "") << name << ", " << read.reader;
     }
 }
 
