@@ -7,11 +7,13 @@
 
 #include <tiffio.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -75,8 +77,18 @@ std::optional<std::uint64_t> ListedStriles(TIFF* tif) {
 }
 
 std::uint64_t TiffFileBytes(TIFF* tif) {
-    const TIFFSizeProc size = tif ? TIFFGetSizeProc(tif) : nullptr;
-    return size ? std::uint64_t(size(TIFFClientdata(tif))) : 0;
+    if (!tif) return 0;
+    // A file open for reading keeps the size it was first found to have, with its
+    // handle: every strip and tile reader checks against it, and one is made per row
+    // read at times, so asking the system each time cost a stat a row.
+    static const char* const kHeld = "raster.file.bytes";
+    const bool reading = (TIFFGetMode(tif) & O_ACCMODE) == O_RDONLY;
+    if (void* held = reading ? TIFFGetClientInfo(tif, kHeld) : nullptr)
+        return std::uint64_t(reinterpret_cast<std::uintptr_t>(held) - 1);
+    const TIFFSizeProc size = TIFFGetSizeProc(tif);
+    const std::uint64_t bytes = size ? std::uint64_t(size(TIFFClientdata(tif))) : 0;
+    if (reading) TIFFSetClientInfo(tif, reinterpret_cast<void*>(std::uintptr_t(bytes) + 1), kHeld);
+    return bytes;
 }
 
 namespace {

@@ -32,7 +32,8 @@ std::string CodecName(std::uint16_t compression);
 // bytes, which are not a sparse file's empty blocks but rows the file never had.
 // Nothing when the table cannot be read.
 std::optional<std::uint64_t> ListedStriles(TIFF* tif);
-// The size of the open file in bytes, 0 when it cannot be told.
+// The size of the open file in bytes, 0 when it cannot be told. A file open for
+// reading is asked once: its handle keeps the size.
 std::uint64_t TiffFileBytes(TIFF* tif);
 
 class CTiffStriles {

@@ -206,6 +206,26 @@ TEST(TiffTileMemory, AJunkTileCostsLittleUntilItDecodes) {
     }
 }
 
+// A file open for reading is asked its size once, with its handle: readers made row
+// by row no longer cost a stat a row. One open for update is asked each time, as it
+// may grow.
+TEST(TiffFileSize, TakenOncePerFileOpenForReading) {
+    sky::testing::TempDir dir;
+    const std::string path = dir.file("plain.tif");
+    const std::string bytes = fixture::BuildPlainTiff(fixture::PlainImage{});
+    sky::testing::writeFile(path, bytes);
+    const auto grow = [&] { std::ofstream(path, std::ios::binary | std::ios::app) << std::string(100, 'x'); };
+    raster::TiffPtr reading = raster::OpenTiff(path, "r");
+    raster::TiffPtr updating = raster::OpenTiff(path, "r+");
+    ASSERT_TRUE(reading && updating);
+    EXPECT_EQ(raster::TiffFileBytes(reading.get()), bytes.size());
+    EXPECT_EQ(raster::TiffFileBytes(updating.get()), bytes.size());
+    grow();
+    EXPECT_EQ(raster::TiffFileBytes(reading.get()), bytes.size());
+    EXPECT_EQ(raster::TiffFileBytes(updating.get()), bytes.size() + 100);
+    EXPECT_EQ(raster::TiffFileBytes(raster::OpenTiff(path, "r").get()), bytes.size() + 100);
+}
+
 // A sparse file of 170 bytes whose one ZSTD tile of 23168 x 23168 bytes is left out:
 // its rows read as zeros without the tile's 512 MB being written.
 TEST(TiffTileMemory, AnAbsentTileOfZerosCostsLittle) {
