@@ -123,6 +123,7 @@ CTiffStriles::CTiffStriles(TIFF* tif) : m_tif(tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     m_compressed = compression != COMPRESSION_NONE;
     m_oldJpeg = compression == COMPRESSION_OJPEG;
+    m_pictures = m_oldJpeg || compression == COMPRESSION_JPEG;
     m_expansion = MostExpansion(compression);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &m_rows);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
@@ -290,11 +291,7 @@ void CTiffStriles::Failed(std::uint32_t strile, std::uint32_t row) {
 }
 
 void CTiffStriles::ClearForDecode(void* buffer, std::uint64_t bytes) const {
-    if (!m_compressed) return;  // stored samples are copied whole or not at all
-    if (m_expansion != 0)
-        std::memset(buffer, 0, std::size_t(bytes));
-    else
-        ZeroBytes(buffer, std::size_t(bytes));
+    if (m_pictures) ZeroBytes(buffer, std::size_t(bytes));
 }
 
 bool CTiffStriles::DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane) {

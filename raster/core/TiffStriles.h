@@ -84,12 +84,11 @@ private:
     // damaged before or its stored bytes cannot expand to what it must hold.
     bool Decodable(std::uint32_t strile, std::uint32_t row);
     void Failed(std::uint32_t strile, std::uint32_t row);
-    // A decode may succeed and leave part of its buffer unwritten (a JPEG block holding
-    // a smaller picture than the block): what it is to write is cleared first, so that
-    // those samples read as 0, as GDAL reads them, whatever the buffer held. With a
-    // codec whose stored bytes bound what they decode to, the clear writes no more than
-    // a decode could; with any other, a large buffer is cleared by handing its pages
-    // back, so that a few bytes claiming a large tile still cost little.
+    // A JPEG strip or tile may hold a smaller picture than its block: libtiff decodes
+    // the picture, calls the block read and leaves the rest of the buffer as it was. So
+    // the buffer is cleared before a JPEG decode, and the rest reads as 0, as GDAL reads
+    // it, whatever the buffer held. Every other codec writes the whole block or fails,
+    // and is not cleared for.
     void ClearForDecode(void* buffer, std::uint64_t bytes) const;
     bool DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane);
 
@@ -97,6 +96,7 @@ private:
     bool m_tiled = false;
     bool m_compressed = false;
     bool m_oldJpeg = false;
+    bool m_pictures = false;  // JPEG, old or new: each block holds a picture of its own size
     std::uint64_t m_expansion = 1;
     std::uint32_t m_rows = 0;
     std::uint32_t m_rowsPerStrip = 1;

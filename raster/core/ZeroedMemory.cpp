@@ -10,8 +10,9 @@ namespace raster {
 
 namespace {
 
-// Below this a memset costs less than giving the pages back and taking them again.
-constexpr std::size_t kReleasedFrom = std::size_t(1) << 20;
+// Below this a memset costs less than giving the pages back and taking them again
+// when they are written, and it is memory any buffer may take on trust.
+constexpr std::size_t kReleasedFrom = std::size_t(64) << 20;
 
 std::uintptr_t PageBytes() {
     static const std::uintptr_t page = [] {

@@ -11,9 +11,9 @@
 
 namespace raster {
 
-// Sets `bytes` of heap memory (malloc, new, a vector's) to zero. A large run is zeroed
-// by handing its whole pages back to the system, which gives them again zeroed when
-// they are written: it takes no memory, and frees what the run held.
+// Sets `bytes` of heap memory (malloc, new, a vector's) to zero. A run of 64 MB or more
+// is zeroed by handing its whole pages back to the system, which gives them again
+// zeroed when they are written: it takes no memory, and frees what the run held.
 void ZeroBytes(void* buffer, std::size_t bytes);
 
 // `count` values of T that read as zeros: calloc takes a large block from fresh pages

@@ -2,6 +2,7 @@
 // read as 0, as GDAL reads them, through every reader of the rows, whatever the heap
 // held before: fresh blocks are filled with another byte for the whole run.
 #include "SmallerJpegFixture.h"
+#include "TiffFixture.h"
 
 #include "platform/testing/TempDir.h"
 #include "raster/core/FullResReaders.h"
@@ -207,6 +208,44 @@ TEST_F(UnwrittenSamples, ReadAsZeroThroughEveryReaderAsGdalReadsThem) {
         ASSERT_TRUE(gdal) << name << ": GDAL cannot read it";
         for (const auto& read : reads)
             EXPECT_EQ(FirstDifference(read.samples, *gdal, s), "") << name << ", " << read.reader;
+    }
+}
+
+// Only JPEG is cleared for before it decodes: every other codec, handed a whole stream
+// of a smaller block, fails rather than leave part of the block unwritten.
+TEST_F(UnwrittenSamples, EveryOtherCodecFillsItsBlockOrFails) {
+    if (!fixture::gdal::Have()) GTEST_SKIP() << "gdal-bin is not installed";
+    fixture::TiffRecipe recipe;
+    recipe.cols = recipe.rows = 64;
+    recipe.bands = 3;
+    recipe.value = [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 40 + r * 3 + c * 5) % 256); };
+    const std::string source = dir.file("source.tif");
+    ASSERT_TRUE(fixture::writeTiff(source, recipe));
+    for (const char* codec : {"DEFLATE", "ZSTD", "LZMA", "LZW", "PACKBITS", "LERC", "WEBP", "JPEG"}) {
+        SCOPED_TRACE(codec);
+        const auto tiled = [&](const std::string& name, int side) {
+            const std::string path = dir.file(name);
+            ::remove(path.c_str());
+            const std::string size = std::to_string(side);
+            EXPECT_TRUE(fixture::gdal::Translate(source, path, {"-co", std::string("COMPRESS=") + codec, "-co", "TILED=YES",
+                                                                "-co", "BLOCKXSIZE=" + size, "-co", "BLOCKYSIZE=" + size}));
+            return raster::OpenTiff(path, "r");
+        };
+        raster::TiffPtr small = tiled("small.tif", 16), large = tiled("large.tif", 32);
+        ASSERT_TRUE(small && large);
+        std::vector<std::uint8_t> stream(std::size_t(TIFFGetStrileByteCount(small.get(), 0)));
+        ASSERT_EQ(TIFFReadRawTile(small.get(), 0, stream.data(), tmsize_t(stream.size())), tmsize_t(stream.size()));
+        // Decoded twice, into buffers holding different bytes: what differs was not written.
+        const std::size_t bytes = std::size_t(TIFFTileSize(large.get()));
+        std::vector<std::uint8_t> first(bytes, 0xBE), second(bytes, 0x41), again = stream;
+        const int decoded = TIFFReadFromUserBuffer(large.get(), 0, stream.data(), tmsize_t(stream.size()), first.data(),
+                                                   tmsize_t(bytes));
+        TIFFReadFromUserBuffer(large.get(), 0, again.data(), tmsize_t(again.size()), second.data(), tmsize_t(bytes));
+        const bool unwritten = first != second;
+        if (std::string(codec) == "JPEG")
+            EXPECT_TRUE(decoded && unwritten) << "JPEG no longer leaves a smaller picture's block partly unwritten";
+        else
+            EXPECT_FALSE(decoded && unwritten);
     }
 }
 
