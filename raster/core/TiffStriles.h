@@ -85,10 +85,10 @@ private:
     bool Decodable(std::uint32_t strile, std::uint32_t row);
     void Failed(std::uint32_t strile, std::uint32_t row);
     // A JPEG strip or tile may hold a smaller picture than its block: libtiff decodes
-    // the picture, calls the block read and leaves the rest of the buffer as it was. So
-    // the buffer is cleared before a JPEG decode, and the rest reads as 0, as GDAL reads
-    // it, whatever the buffer held. Every other codec writes the whole block or fails,
-    // and is not cleared for.
+    // the picture alone, reports success and leaves the rest of the buffer as it was.
+    // So the buffer is cleared before a JPEG decode, and the rest reads as 0, as GDAL
+    // reads it, whatever the buffer held. Every other codec writes its whole block or
+    // fails, and costs no clear.
     void ClearForDecode(void* buffer, std::uint64_t bytes) const;
     bool DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane);
 
