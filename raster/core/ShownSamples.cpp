@@ -20,9 +20,4 @@ ShownSamples ShownSamples::Of(TIFF* tif, const TiffLayout& layout) {
     return ShownSamples(NoDataInKind(*layout.kind, *declared));
 }
 
-bool ShownSamples::Counts(double v) const {
-    if (!std::isfinite(v)) return false;
-    return !m_hasNoData || static_cast<float>(v) != m_noData;
-}
-
 }  // namespace raster

@@ -4,6 +4,7 @@
 // display's black, as 16-bit no-data below a stretch from 0 always did; a float band
 // is then stretched over its data alone, not over its fill value. Every display that
 // scales samples to grey levels takes the rule from here.
+#include <cmath>
 #include <optional>
 
 typedef struct tiff TIFF;
@@ -21,8 +22,9 @@ public:
     static ShownSamples Of(TIFF* tif, const TiffLayout& layout);
 
     // False for NaN, infinities and the no-data value. Compared as the display's
-    // float rows hold values, so a value and its float copy answer alike.
-    bool Counts(double v) const;
+    // float rows hold values, so a value and its float copy answer alike. Inline: the
+    // loaders ask it of every sample they show.
+    bool Counts(double v) const { return std::isfinite(v) && (!m_hasNoData || static_cast<float>(v) != m_noData); }
     // Widens lo .. hi by v when v counts.
     void Widen(double v, double& lo, double& hi) const {
         if (!Counts(v)) return;

@@ -4,14 +4,17 @@
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffSamples.h"
+#include "raster/core/ZeroedMemory.h"
 
 #include <tiffio.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -87,8 +90,18 @@ std::optional<std::uint64_t> ListedStriles(TIFF* tif) {
 }
 
 std::uint64_t TiffFileBytes(TIFF* tif) {
-    const TIFFSizeProc size = tif ? TIFFGetSizeProc(tif) : nullptr;
-    return size ? std::uint64_t(size(TIFFClientdata(tif))) : 0;
+    if (!tif) return 0;
+    // A file open for reading keeps the size it was first found to have, with its
+    // handle: every strip and tile reader checks against it, and one is made per row
+    // read at times, so asking the system each time cost a stat a row.
+    static const char* const kHeld = "raster.file.bytes";
+    const bool reading = (TIFFGetMode(tif) & O_ACCMODE) == O_RDONLY;
+    if (void* held = reading ? TIFFGetClientInfo(tif, kHeld) : nullptr)
+        return std::uint64_t(reinterpret_cast<std::uintptr_t>(held) - 1);
+    const TIFFSizeProc size = TIFFGetSizeProc(tif);
+    const std::uint64_t bytes = size ? std::uint64_t(size(TIFFClientdata(tif))) : 0;
+    if (reading) TIFFSetClientInfo(tif, reinterpret_cast<void*>(std::uintptr_t(bytes) + 1), kHeld);
+    return bytes;
 }
 
 namespace {
@@ -123,6 +136,7 @@ CTiffStriles::CTiffStriles(TIFF* tif) : m_tif(tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     m_compressed = compression != COMPRESSION_NONE;
     m_oldJpeg = compression == COMPRESSION_OJPEG;
+    m_pictures = m_oldJpeg || compression == COMPRESSION_JPEG;
     m_expansion = MostExpansion(compression);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &m_rows);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
@@ -168,7 +182,7 @@ void CTiffStriles::Fill(void* buffer, std::size_t bytes) const {
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
     if (m_fill.empty()) {
-        std::memset(out, 0, bytes);
+        ZeroBytes(out, bytes);  // a large tile a sparse file leaves out costs nothing
         return;
     }
     const std::size_t n = m_fill.size();
@@ -299,8 +313,13 @@ constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
 
 std::uint64_t ScanlinesDecoded() { return scanlinesDecoded; }
 
+void CTiffStriles::ClearForDecode(void* buffer, std::uint64_t bytes) const {
+    if (m_pictures) ZeroBytes(buffer, std::size_t(bytes));
+}
+
 bool CTiffStriles::DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane) {
     ++scanlinesDecoded;
+    ClearForDecode(buffer, std::uint64_t(TIFFScanlineSize64(m_tif)));
     if (TIFFReadScanline(m_tif, buffer, row, plane) >= 0) return true;
     m_restart = true;  // a failed decode leaves the strip's state unknown
     Failed(StripOf(row, plane), row);
@@ -384,6 +403,7 @@ bool CTiffStriles::ReadTile(void* buffer, std::uint32_t x, std::uint32_t y, std:
         return true;
     }
     if (!Decodable(tile, 0)) return false;
+    ClearForDecode(buffer, std::uint64_t(TIFFTileSize64(m_tif)));
     if (TIFFReadTile(m_tif, buffer, x, y, 0, plane) >= 0) return true;
     Failed(tile, 0);
     return false;
@@ -397,6 +417,7 @@ std::int64_t CTiffStriles::ReadEncoded(std::uint32_t strile, void* buffer, std::
         return bytes;
     }
     if (!Decodable(strile, 0)) return -1;
+    ClearForDecode(buffer, std::min<std::uint64_t>(std::uint64_t(std::max<std::int64_t>(size, 0)), DecodedBytes(strile)));
     const tmsize_t got = m_tiled ? TIFFReadEncodedTile(m_tif, strile, buffer, tmsize_t(size))
                                  : TIFFReadEncodedStrip(m_tif, strile, buffer, tmsize_t(size));
     if (got < 0) Failed(strile, 0);

@@ -41,7 +41,8 @@ struct StrileTables {
 StrileTables ListedStrileTables(TIFF* tif);
 // How many strips or tiles both tables list; nothing when the offsets cannot be read.
 std::optional<std::uint64_t> ListedStriles(TIFF* tif);
-// The size of the open file in bytes, 0 when it cannot be told.
+// The size of the open file in bytes, 0 when it cannot be told. A file open for
+// reading is asked once: its handle keeps the size.
 std::uint64_t TiffFileBytes(TIFF* tif);
 
 // Scanlines libtiff has decoded for the readers of this thread: what an order of reads
@@ -102,6 +103,12 @@ private:
     // damaged before or its stored bytes cannot expand to what it must hold.
     bool Decodable(std::uint32_t strile, std::uint32_t row);
     void Failed(std::uint32_t strile, std::uint32_t row);
+    // A JPEG strip or tile may hold a smaller picture than its block: libtiff decodes
+    // the picture alone, reports success and leaves the rest of the buffer as it was.
+    // So the buffer is cleared before a JPEG decode, and the rest reads as 0, as GDAL
+    // reads it, whatever the buffer held. Every other codec writes its whole block or
+    // fails, and costs no clear.
+    void ClearForDecode(void* buffer, std::uint64_t bytes) const;
     bool DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane);
     // The rows of one compressed strip from its first on, in pieces taken as rows are
     // written into them; rows are served only once a decode wrote them.
@@ -119,6 +126,7 @@ private:
     bool m_tiled = false;
     bool m_compressed = false;
     bool m_oldJpeg = false;
+    bool m_pictures = false;  // JPEG, old or new: each block holds a picture of its own size
     std::uint64_t m_expansion = 1;
     std::uint32_t m_rows = 0;
     std::uint32_t m_rowsPerStrip = 1;

@@ -1,6 +1,7 @@
 #include "TiffBytes.h"
 #include "TiffFixture.h"
 
+#include "platform/testing/PeakMemory.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
@@ -17,22 +18,7 @@
 
 namespace {
 
-// The most memory the process held at once while `run` ran, beyond what it held
-// before: the kernel's high-water mark, reset first.
-std::uint64_t PeakGrowthBytes(const std::function<void()>& run) {
-    const auto status = [](const char* field) {
-        std::ifstream in("/proc/self/status");
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::string(field).size())) * 1024;
-        return 0ull;
-    };
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const std::uint64_t before = status("VmRSS:");
-    run();
-    const std::uint64_t peak = status("VmHWM:");
-    return peak > before ? peak - before : 0;
-}
+using sky::testing::PeakGrowthBytes;
 
 // What each reader of the core makes of one row: true when it was read.
 struct Readers {
@@ -321,6 +307,48 @@ TEST(TiffStripMemory, RowsKeptForReadsUpwardsCostOnlyWhatDecodes) {
             EXPECT_FALSE(got);
             EXPECT_LT(growth, std::uint64_t(16) << 20);
         }
+    }
+}
+
+// A file open for reading is asked its size once, with its handle: readers made row
+// by row no longer cost a stat a row. One open for update is asked each time, as it
+// may grow.
+TEST(TiffFileSize, TakenOncePerFileOpenForReading) {
+    sky::testing::TempDir dir;
+    const std::string path = dir.file("plain.tif");
+    const std::string bytes = fixture::BuildPlainTiff(fixture::PlainImage{});
+    sky::testing::writeFile(path, bytes);
+    const auto grow = [&] { std::ofstream(path, std::ios::binary | std::ios::app) << std::string(100, 'x'); };
+    raster::TiffPtr reading = raster::OpenTiff(path, "r");
+    raster::TiffPtr updating = raster::OpenTiff(path, "r+");
+    ASSERT_TRUE(reading && updating);
+    EXPECT_EQ(raster::TiffFileBytes(reading.get()), bytes.size());
+    EXPECT_EQ(raster::TiffFileBytes(updating.get()), bytes.size());
+    grow();
+    EXPECT_EQ(raster::TiffFileBytes(reading.get()), bytes.size());
+    EXPECT_EQ(raster::TiffFileBytes(updating.get()), bytes.size() + 100);
+    EXPECT_EQ(raster::TiffFileBytes(raster::OpenTiff(path, "r").get()), bytes.size() + 100);
+}
+
+// A sparse file of 170 bytes whose one ZSTD tile of 23168 x 23168 bytes is left out:
+// its rows read as zeros without the tile's 512 MB being written.
+TEST(TiffTileMemory, AnAbsentTileOfZerosCostsLittle) {
+    sky::testing::TempDir dir;
+    const std::string path = dir.file("sparse.tif");
+    sky::testing::writeFile(path, fixture::BuildTiff({{256, 4, {23168}}, {257, 4, {23168}}, {258, 3, {8}},
+                                                      {259, 3, {COMPRESSION_ZSTD}}, {262, 3, {1}}, {277, 3, {1}},
+                                                      {322, 4, {23168}}, {323, 4, {23168}}, {324, 4, {fixture::kNowhere}},
+                                                      {325, 4, {0}}},
+                                                     ""));
+    Readers readers(path);
+    for (const auto& each : Readers::kAll) {
+        SCOPED_TRACE(each.first);
+        std::vector<std::uint8_t> row(23168, 0xAB);
+        bool got = false;
+        const std::uint64_t growth = PeakGrowthBytes([&] { got = (readers.*each.second)(23000, row); });
+        EXPECT_TRUE(got) << raster::LastTiffMessage();
+        EXPECT_EQ(row, std::vector<std::uint8_t>(row.size(), 0));
+        EXPECT_LT(growth, std::uint64_t(100) << 20);
     }
 }
 

@@ -138,7 +138,7 @@ const std::uint8_t* LineCache::Line(int line) {
         m_lru.splice(m_lru.begin(), m_lru, std::prev(m_lru.end()));
         m_lru.front().block = block;
     } else {
-        m_lru.push_front(Entry{block, std::vector<std::uint8_t>(m_lineBytes * std::size_t(m_blockLines))});
+        m_lru.push_front(Entry{block, raster::CZeroedArray<std::uint8_t>(m_lineBytes * std::size_t(m_blockLines))});
     }
     ++m_reads;
     const int first = block * m_blockLines;

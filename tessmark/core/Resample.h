@@ -7,6 +7,7 @@
 // write (the mosaic polygon by the winding rule, tested at pixel centres), and a
 // cache that reads each source line once while it is in use.
 #include "platform/core/Geometry.h"
+#include "raster/core/ZeroedMemory.h"
 #include "tessmark/core/TessmarkState.h"
 
 #include <array>
@@ -112,7 +113,7 @@ public:
 private:
     struct Entry {
         int block;
-        std::vector<std::uint8_t> bytes;
+        raster::CZeroedArray<std::uint8_t> bytes;  // a block's pages are taken as its lines are read
     };
     std::size_t m_lineBytes;
     int m_lines = -1;  // -1: the reader decides which lines exist

@@ -5,6 +5,7 @@
 #include "raster/core/CFormat.h"
 #include "raster/core/NoDataTag.h"
 #include "raster/core/SafeReplace.h"
+#include "raster/core/ZeroedMemory.h"
 #include "tools/common/ToolRun.h"
 
 #include <tiffio.h>
@@ -102,7 +103,7 @@ private:
     int m_k = 0;
     double m_offset = 0.0;  // added to the values read to give the samples' own
     std::uint32_t m_sampleRows = 0;
-    std::vector<std::uint16_t> m_sample;
+    raster::CZeroedArray<std::uint16_t> m_sample;  // its pages are taken as rows are read into it
     ClusterMeans m_means;  // the means the last pass assigned with
     std::string m_report;
 };
@@ -113,7 +114,8 @@ bool Clustering::Run(Outcome* outcome) {
     {
         platform::WaitCursor wait;
         if (!ReadSample()) return false;
-        statistics = ComputeStatistics(m_sample, m_bands, m_in.SampleOffset(), m_in.NoDataValue());
+        statistics = ComputeStatistics({m_sample.data(), m_sample.size()}, m_bands, m_in.SampleOffset(),
+                                       m_in.NoDataValue());
     }
     if (statistics.pixels == 0)
         return tools::Fail(kNoDataSample, m_request.inputPath,
@@ -144,7 +146,7 @@ bool Clustering::ReadSample() {
     m_sampleRows = SampleRows(s.nsam, m_in.m_imageLength, m_in.m_imageWidth, s.entireImage);
     const std::size_t rowValues = std::size_t(m_in.m_imageWidth) * std::size_t(m_bands);
     try {
-        m_sample.assign(rowValues * m_sampleRows, 0);
+        m_sample = raster::CZeroedArray<std::uint16_t>(rowValues * m_sampleRows);
     } catch (const std::bad_alloc&) {
         return tools::Fail(kNoMemory, m_request.inputPath,
                     std::to_string(m_sampleRows) + " rows of " + std::to_string(rowValues) + " values");
@@ -255,7 +257,7 @@ std::vector<std::uint32_t> SampleRowNumbers(std::uint32_t count, std::uint32_t r
     return out;
 }
 
-BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int bands, int offset,
+BandStatistics ComputeStatistics(std::span<const std::uint16_t> sample, int bands, int offset,
                                  std::optional<std::uint16_t> noData) {
     BandStatistics out;
     const std::size_t stride = std::size_t(std::max(bands, 1));

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,8 +89,12 @@ std::vector<std::uint32_t> SampleRowNumbers(std::uint32_t count, std::uint32_t r
 // each value plus offset the sample's own, as CGeoTiffImage::ReadPixels gives them),
 // from 65,536-bin histograms with 64-bit sums. A pixel of which a band holds the
 // no-data value (as ReadPixels gives it) is left out.
-BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int bands, int offset = 0,
+BandStatistics ComputeStatistics(std::span<const std::uint16_t> sample, int bands, int offset = 0,
                                  std::optional<std::uint16_t> noData = std::nullopt);
+inline BandStatistics ComputeStatistics(const std::vector<std::uint16_t>& sample, int bands, int offset = 0,
+                                        std::optional<std::uint16_t> noData = std::nullopt) {
+    return ComputeStatistics(std::span<const std::uint16_t>(sample), bands, offset, noData);
+}
 // Cluster c of k at mean - 3 sd + c x 6 sd / (k - 1) in every band.
 ClusterMeans SpreadMeans(const BandStatistics& statistics, int k);
 // Cluster whose mean is nearest (squared Euclidean); the lowest number on ties.

@@ -2,6 +2,7 @@
 #include "raster/core/SampleTransform.h"
 #include "skyloom/formats/FileFormats.h"
 #include "skyloom/formats/tests/TestSupport.h"
+#include "raster/tests/SmallerJpegFixture.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -189,6 +190,32 @@ TEST_F(BurnLut, ABandWithoutRangeTakesLevelZero) {
     SetRange(0, 9, 9);
     ASSERT_EQ(ff->SaveGeoTiffWithLut(src, dst), 1);
     EXPECT_EQ(fixture::readImage(dst)->at(0, 2, 3), 42.0);
+}
+
+// JPEG blocks holding smaller pictures: what no decode wrote is saved as 0, as GDAL
+// reads it, whatever the heap held, so two saves of one file are the same file.
+TEST_F(BurnLut, SamplesNoDecodeWroteAreSavedAsZeros) {
+    const fixture::FreshHeapFill fill;
+    ASSERT_TRUE(fill.Active()) << "fresh heap blocks would read as 0 anyway";
+    if (!fixture::gdal::Have()) GTEST_SKIP() << "gdal-bin is not installed";
+    doc->m_redBand = doc->m_greenBand = doc->m_blueBand = 7;  // no table: the samples as read
+    const std::string again = dir.file("again.tif");
+    for (const fixture::SmallerPictures& s : fixture::kSmallerPictures) {
+        ASSERT_TRUE(fixture::WriteSmallerPictures(src, s)) << s.name;
+        const auto gdal = fixture::GdalPictures(src, dir.file("gdal.bip"), s);
+        ASSERT_TRUE(gdal) << s.name;
+        ASSERT_TRUE(ff->ReadTiffInfo(src)) << s.name << ": " << ui.lastText();
+        ASSERT_EQ(ff->SaveGeoTiffWithLut(src, dst), 1) << s.name << ": " << ui.lastText();
+        ASSERT_EQ(ff->SaveGeoTiffWithLut(src, again), 1) << s.name << ": " << ui.lastText();
+        EXPECT_TRUE(readFile(dst) == readFile(again)) << s.name << ": two saves differ";
+        const auto saved = fixture::readImage(dst);
+        ASSERT_TRUE(saved && saved->cols == s.cols && saved->rows == s.rows && saved->bands == s.bands) << s.name;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < gdal->size(); ++i)
+            differ += saved->at(int(i % s.bands), std::uint32_t(i / s.bands / s.cols),
+                                std::uint32_t(i / s.bands % s.cols)) != (*gdal)[i];
+        EXPECT_EQ(differ, 0u) << s.name << ": samples saved otherwise than GDAL reads them";
+    }
 }
 
 // The file's no-data value. The open file is the test's own, read through libtiff.

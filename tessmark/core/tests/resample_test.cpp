@@ -4,9 +4,12 @@
 // against a per-pixel reference.
 #include "tessmark/core/Resample.h"
 
+#include "platform/testing/PeakMemory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -206,6 +209,18 @@ TEST(LineCache, ReadsEachBlockOnceWhileItFits) {
     EXPECT_EQ(reads[0], 2);
     EXPECT_EQ(cache.Line(-1), nullptr);
     EXPECT_EQ(cache.Line(10), nullptr);
+}
+
+// A block's memory is not written before its read: a block of one 16384 x 16384 tile
+// of 16-bit samples that fails after its first line costs that line, not 512 MB.
+TEST(LineCache, ABlockCostsWhatItsReadWrites) {
+    const std::size_t lineBytes = 16384 * 2;
+    LineCache cache(lineBytes, std::size_t(64) << 20, 16384, 16384, [&](int, int, std::uint8_t* out) {
+        std::memset(out, 7, lineBytes);
+        return false;
+    });
+    const std::uint64_t growth = sky::testing::PeakGrowthBytes([&] { EXPECT_EQ(cache.Line(5), nullptr); });
+    EXPECT_LT(growth, std::uint64_t(100) << 20);
 }
 
 TEST(ResampleLine, EqualsAPerPixelReference) {

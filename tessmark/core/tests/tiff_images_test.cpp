@@ -5,6 +5,7 @@
 #include "tessmark/core/tests/ImageFixtures.h"
 
 #include "raster/tests/FillFixture.h"
+#include "raster/tests/SmallerJpegFixture.h"
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
@@ -376,6 +377,36 @@ TEST_F(TiffImages, YCbCrJpegShowsAsGdalDecodesIt) {
         for (int c = 0; c < 24; ++c)
             for (int k = 0; k < 3; ++k)
                 ASSERT_EQ(image->m_imageValues[r][3 * c + k], float(expected->at(k, r * image->m_rowStep, c))) << r << "," << c << "," << k;
+}
+
+// JPEG blocks holding smaller pictures: what no decode wrote shows as 0, as GDAL reads
+// it, never as what the heap held.
+TEST_F(TiffImages, SamplesNoDecodeWroteShowAsZeros) {
+    const fixture::FreshHeapFill fill;
+    ASSERT_TRUE(fill.Active()) << "fresh heap blocks would read as 0 anyway";
+    if (!fixture::gdal::Have()) GTEST_SKIP() << "gdal-bin is not installed";
+    for (const fixture::SmallerPictures& s : fixture::kSmallerPictures) {
+        SCOPED_TRACE(s.name);
+        const std::string path = dir.file("smaller.tif");
+        ASSERT_TRUE(fixture::WriteSmallerPictures(path, s));
+        const auto gdal = fixture::GdalPictures(path, dir.file("gdal.bip"), s);
+        ASSERT_TRUE(gdal);
+        state.mainViewWidth = int(s.cols);
+        auto image = Open<CTiffImages>(path);
+        image->m_redBand = 1;
+        image->m_greenBand = s.bands > 1 ? 2 : 1;
+        image->m_blueBand = s.bands > 1 ? 3 : 1;
+        ASSERT_TRUE(image->StoreImage()) << ui.lastText();
+        ASSERT_EQ(image->m_colStep, 1);
+        ASSERT_EQ(image->m_rowStep, 1);
+        std::size_t differ = 0;
+        for (std::uint32_t r = 0; r < s.rows; ++r)
+            for (std::uint32_t c = 0; c < s.cols; ++c)
+                for (int k = 0; k < 3; ++k)
+                    differ += image->m_imageValues[r][3 * c + k] !=
+                              float((*gdal)[(std::size_t(r) * s.cols + c) * s.bands + (s.bands > 1 ? k : 0)]);
+        EXPECT_EQ(differ, 0u) << "samples shown otherwise than GDAL reads them";
+    }
 }
 
 TEST_F(TiffImages, DamagedStripsFailTheStoreAndCloseTheFile) {

@@ -3,6 +3,7 @@
 // small enough to work by hand.
 #include "tools/clusterra/KMeans.h"
 
+#include "platform/testing/PeakMemory.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/NoDataTag.h"
@@ -579,6 +580,28 @@ TEST_F(KMeansRun, AnUnreadableRowSaysWhy) {
     const std::string& detail = ui.messages[0].detail;
     EXPECT_EQ(detail.rfind(prefix, 0), 0u) << detail;
     EXPECT_GT(detail.size(), prefix.size()) << detail;
+}
+
+// "Use Entire Image" on 200 bytes claiming one LERC tile of 16384 x 16384 16-bit
+// samples: the sample of every row (512 MB) takes memory only as rows are read into
+// it, so the run fails on the first row having cost little.
+TEST_F(KMeansRun, TheSampleCostsWhatIsReadIntoIt) {
+    if (!TIFFIsCODECConfigured(COMPRESSION_LERC)) GTEST_SKIP() << "this libtiff has no LERC";
+    sky::testing::writeFile(dir.file("lerc.tif"),
+                            fixture::BuildTiff({{256, 4, {16384}}, {257, 4, {16384}}, {258, 3, {16}},
+                                                {259, 3, {COMPRESSION_LERC}}, {262, 3, {1}}, {277, 3, {1}},
+                                                {322, 4, {16384}}, {323, 4, {16384}}, {324, 4, {0}}, {325, 4, {200}}},
+                                               std::string(200, '\x5A')));
+    clusterra::Request q;
+    q.inputPath = dir.file("lerc.tif");
+    q.outputPath = dir.file("classes.tif");
+    q.settings = {2, 3, 0.01f, 262144, true};
+    clusterra::NullRunView view;
+    bool ok = true;
+    const std::uint64_t growth = sky::testing::PeakGrowthBytes([&] { ok = clusterra::Run(q, view); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{clusterra::kReadError});
+    EXPECT_LT(growth, std::uint64_t(200) << 20);
 }
 
 }  // namespace
