@@ -8,6 +8,7 @@
 #include "SkyloomMenus.h"
 
 #include "platform/gui/CommandActions.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/MdiFrames.h"
 #include "platform/gui/ScrollView.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -23,7 +24,9 @@
 
 namespace {
 
-// Puts a drop-down popup right-aligned under its button each time it opens.
+// Puts a drop-down popup right-aligned under its button each time it opens; above it
+// where the screen ends below the button (a maximized window's tool bar), and always on
+// the screen, so that every entry can be reached.
 class DropDownPlacer : public QObject {
 public:
     DropDownPlacer(QToolButton* button, QMenu* menu) : QObject(menu), m_button(button) {
@@ -32,7 +35,11 @@ public:
 
     static QPoint Position(const QToolButton* button, const QMenu* menu) {
         const QRect r(button->mapToGlobal(QPoint(0, 0)), button->size());
-        return QPoint(r.right() + 1 - menu->sizeHint().width(), r.bottom() + 1);
+        const QSize size = menu->sizeHint();
+        const QRect area = platform::availableArea(button);
+        QRect at(QPoint(r.right() + 1 - size.width(), r.bottom() + 1), size);
+        if (at.bottom() > area.bottom() && r.top() - size.height() >= area.top()) at.moveBottom(r.top() - 1);
+        return platform::keptInside(at, area).topLeft();
     }
 
 protected:

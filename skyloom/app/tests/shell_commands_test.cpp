@@ -10,6 +10,7 @@
 #include "skyloom/app/SkyloomMenus.h"
 #include "skyloom/app/SkyloomView.h"
 #include "skyloom/app/LoadToolDlg.h"
+#include "platform/gui/Desktop.h"
 
 #include <QAction>
 #include <QMenu>
@@ -270,6 +271,41 @@ TEST_F(Routing, MenusAndButtonsShowTheRoadsState) {
     for (QAction* a : stretch->actions().mid(0, 6)) EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
     EXPECT_EQ(stretch->actions()[4]->text(), "Logarithemic");
     EXPECT_EQ(stretch->actions()[6]->text(), "Raw Values");
+}
+
+// A tool-bar drop-down opens under its button, and above it where the screen ends
+// below the button (a maximized window's tool bar lies at the screen's bottom): all
+// its entries stay on the screen.
+TEST_F(Routing, ADropDownOpensWhereItsEntriesCanBeReached) {
+    Start();
+    Open("scene.mrz");
+    CChildFrame* child = Frame().MDIGetActive();
+    QToolButton* button = child->ToolButton(ID_CUSTOM_LUT);
+    QMenu* stretch = child->DropDownMenu(ID_CUSTOM_LUT);
+    ASSERT_TRUE(button && stretch);
+    const QRect r(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const int height = stretch->sizeHint().height();
+    struct Case {
+        const char* name;
+        QRect area;
+        bool above;
+    };
+    const Case cases[] = {
+        {"room below", QRect(0, 0, 4000, r.bottom() + 1 + height + 10), false},
+        {"screen ends under the button", QRect(0, 0, 4000, r.bottom() + 5), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::overrideAvailableArea(c.area);
+        child->OnDropDown(ID_CUSTOM_LUT);
+        QCoreApplication::processEvents();
+        const QRect shown(stretch->pos(), stretch->sizeHint());
+        EXPECT_TRUE(c.area.contains(shown)) << shown.top() << " " << shown.bottom();
+        if (c.above) EXPECT_LT(shown.bottom(), r.top());
+        else EXPECT_GT(shown.top(), r.bottom());
+        stretch->hide();
+    }
+    platform::overrideAvailableArea({});
 }
 
 // A menu as the user reads it: "-" a separator, "name > entry" the entries of a submenu.
