@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace oceancolour {
@@ -129,15 +130,26 @@ std::string VgroupFault(const std::vector<std::uint8_t>& header) {
     return f.Ok() ? std::string() : "claims more than its " + std::to_string(header.size()) + " bytes hold";
 }
 
-// A vdata: its record layout, field names, name, class, repeated version, attributes.
-std::string VdataFault(const std::vector<std::uint8_t>& header) {
+// What a vdata header claims of its records.
+struct VdataRecords {
+    std::int64_t count = 0;
+    std::int64_t recordSize = 0;  // as stored
+    std::int64_t fieldBytes = 0;  // what its fields take: what the library allocates a record
+    std::string name;
+};
+
+// A vdata: its record layout, field names, name, class, repeated version, attributes;
+// `records` gets what a sound one claims of its records.
+std::string ParseVdata(const std::vector<std::uint8_t>& header, VdataRecords& records) {
     const int version = TailField(header, 0);
     if (version > kNewestVersion) return {};
     const std::string overrun = "claims more than its " + std::to_string(header.size()) + " bytes hold";
     Fields f(header, std::int64_t(header.size()) - kHeaderTail);
     f.Skip(2);  // interlace
-    if (f.Int32() < 0) return "claims fewer than no records";
+    records.count = f.Int32();
+    if (records.count < 0) return "claims fewer than no records";
     const std::uint32_t recordSize = f.Unsigned(2);
+    records.recordSize = recordSize;
     const std::int32_t count = f.Int16();
     if (count < 0) return "claims " + std::to_string(count) + " fields";
     // The four lists come one after the other: all types, all sizes, all offsets, all orders.
@@ -152,6 +164,7 @@ std::string VdataFault(const std::vector<std::uint8_t>& header) {
                            order = lists[3 * n + k];
         const int size = TypeSize(type, version);
         if (size == 0) return field + " has the unknown number type " + std::to_string(type);
+        records.fieldBytes += std::int64_t(order) * size;
         if (version > kOldTypesVersion && (bytes != order * size || std::uint32_t(offset) != at))
             return field + " does not fit its type, order and place";
         at += std::uint32_t(bytes);
@@ -165,7 +178,8 @@ std::string VdataFault(const std::vector<std::uint8_t>& header) {
         const std::int32_t length = f.Int16();
         if (f.Ok() && (length < 0 || length > kMaxVdataName))
             return std::string("its ") + what + " is " + std::to_string(length) + " characters long";
-        f.Skip(length);
+        std::string text = f.Text(length);
+        if (std::string_view(what) == "name") records.name = std::move(text);
     }
     f.Skip(4);  // expansion tag and ref
     const std::int32_t versionAgain = f.Int16();
@@ -180,30 +194,9 @@ std::string VdataFault(const std::vector<std::uint8_t>& header) {
     return f.Ok() ? std::string() : overrun;
 }
 
-// What a sound vdata header claims of its records.
-struct VdataRecords {
-    std::int64_t count = 0;
-    std::int64_t recordSize = 0;  // as stored
-    std::int64_t fieldBytes = 0;  // what its fields take: what the library allocates a record
-    std::string name;
-};
-
-VdataRecords ReadVdataRecords(const std::vector<std::uint8_t>& header) {
-    const int version = TailField(header, 0);
+std::string VdataFault(const std::vector<std::uint8_t>& header) {
     VdataRecords records;
-    Fields f(header, std::int64_t(header.size()) - kHeaderTail);
-    f.Skip(2);  // interlace
-    records.count = f.Int32();
-    records.recordSize = f.Unsigned(2);
-    const std::size_t n = std::size_t(std::max(f.Int16(), 0));
-    std::vector<std::int32_t> lists(4 * n);
-    for (std::int32_t& value : lists) value = std::int32_t(f.Unsigned(2));
-    for (std::size_t k = 0; k < n; ++k) {
-        records.fieldBytes += std::int64_t(lists[3 * n + k]) * TypeSize(std::int16_t(lists[k]), version);
-        f.Skip(f.Int16());
-    }
-    records.name = f.Text(f.Int16());
-    return records;
+    return ParseVdata(header, records);
 }
 
 // Where a vdata's records lie: a plain element of `bytes`, or (bytes < 0) kept in
@@ -218,8 +211,8 @@ struct RecordRoom {
 // whatever record size the header gives. And one attribute vdata whose records cannot
 // be read loses the file every attribute.
 std::string RecordsFault(const std::vector<std::uint8_t>& header, const RecordRoom& room) {
-    if (TailField(header, 0) > kNewestVersion || room.bytes < 0) return {};
-    const VdataRecords r = ReadVdataRecords(header);
+    VdataRecords r;
+    if (TailField(header, 0) > kNewestVersion || room.bytes < 0 || !ParseVdata(header, r).empty()) return {};
     const std::int64_t recordBytes = std::max(r.recordSize, r.fieldBytes);
     if (recordBytes == 0 || r.count <= room.bytes / recordBytes) return {};
     std::string size = std::to_string(recordBytes) + " bytes";

@@ -55,6 +55,11 @@ inline int BytesOf(SampleKind kind) {
     }
 }
 
+// Signed integers: values below 0 are values, not the top half of an unsigned range.
+inline bool IsSignedInteger(SampleKind kind) {
+    return kind == SampleKind::Int8 || kind == SampleKind::Int16 || kind == SampleKind::Int32;
+}
+
 // A float holds every value of the kind exactly: all but the 32-bit integers, whose
 // values beyond 2^24 it rounds.
 inline bool FloatHoldsExactly(SampleKind kind) { return kind != SampleKind::UInt32 && kind != SampleKind::Int32; }

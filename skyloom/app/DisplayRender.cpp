@@ -25,9 +25,7 @@ std::uint8_t ScaleValueToByte(double value, double lo, double span) {
 
 SampleForm SampleForm::Of(std::optional<raster::SampleKind> kind, int bits) {
     if (!kind) return {bits <= 16, false};
-    using raster::SampleKind;
-    const SampleKind k = *kind;
-    return {k != SampleKind::Float32, k == SampleKind::Int8 || k == SampleKind::Int16 || k == SampleKind::Int32};
+    return {*kind != raster::SampleKind::Float32, raster::IsSignedInteger(*kind)};
 }
 
 void ScaleValueRow(const float* values, int width, const double lo[3], const double span[3],

@@ -199,14 +199,7 @@ raster::RowsResult CTiffImages::Walk(FloatRows& values, const Window& w, Stats s
 }
 
 bool CTiffImages::ShownFromSmallest() const {
-    if (!m_layout.kind) return false;
-    switch (*m_layout.kind) {
-    case raster::SampleKind::Int8:
-    case raster::SampleKind::Int16:
-    case raster::SampleKind::Int32:
-    case raster::SampleKind::Float32: return true;
-    default: return false;
-    }
+    return m_layout.kind && (raster::IsSignedInteger(*m_layout.kind) || *m_layout.kind == raster::SampleKind::Float32);
 }
 
 void CTiffImages::ScaleToBytes(const FloatRows& values, ByteRows& bytes, int rows, int cols, Stats stats) {
