@@ -120,9 +120,9 @@ bool CScanInput::ReadHeader(SignedSamples signedSamples) {
     h.kind = *layout.kind;
     m_rows = std::make_unique<raster::CTiffPlaneRows>(tif, m_path);
     if (!m_rows->Usable()) {
+        const std::string why = layout.UnitsFit(tif) ? m_rows->Problem() : "its samples are packed or subsampled";
         m_rows.reset();
-        return Refuse(kNotProper, layout.UnitsFit(tif) ? raster::WalkRefusal(tif, layout)
-                                                       : "its samples are packed or subsampled");
+        return Refuse(kNotProper, why);
     }
     if (const std::string missing = raster::MissingRowsText(tif, layout); !missing.empty()) {
         m_rows.reset();

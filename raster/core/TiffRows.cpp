@@ -168,6 +168,19 @@ std::string WalkRefusal(TIFF* tif, const TiffLayout& l) {
     return BuffersProblem(tif, l, BytesOf(*l.kind) * 8);
 }
 
+std::string KeptBlocksProblem(TIFF* tif, const TiffLayout& l) {
+    if (!tif || !l.kind || (!l.tiled && CompressionOf(tif) == COMPRESSION_NONE)) return {};
+    const int bits = BytesOf(*l.kind) * 8;
+    const long double across = l.tiled && l.tileWidth ? std::ceil(static_cast<long double>(l.cols) / l.tileWidth) : 1;
+    const long double all = UnitBytes(tif, l, bits) * across * l.Planes();
+    if (all <= kKeptBlockBytes) return {};
+    const std::string planes = l.Planes() == 1 ? "" : " in " + std::to_string(l.Planes()) + " planes";
+    return "its tags claim " + UnitText(tif, l) + planes + " (" + SizeText(all) + " bytes " +
+           (l.tiled ? "a row of tiles" : "a strip") + (l.Planes() == 1 ? "" : " of every plane") +
+           "), more than the " + std::to_string(kKeptBlockBytes >> 20) +
+           " MB the strips and tiles kept for rows read out of order may take";
+}
+
 CTiffTileRows::CTiffTileRows(const TiffLayout& layout, std::size_t rowBytes)
     : m_layout(layout),
       m_rowBytes(rowBytes),
@@ -317,83 +330,39 @@ std::string ClaimedImageProblem(TIFF* tif, const TiffLayout& l) {
     return BuffersProblem(tif, l, l.bits);
 }
 
-CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes)
+CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, ReadOrder order, const std::string& path)
     : m_tif(tif), m_layout(layout), m_striles(tif) {
     // The buffers must be backed by the file; the whole image need not be, as a row
     // costs at most its strip or its row of tiles and the caller says how many it reads.
     m_usable = tif && layout.UnitsFit(tif) && layout.BackedBy(tif);
-    if (!m_usable) return;
-    m_rowBytes = layout.SamplesPerRow() * BytesOf(*layout.kind);
-    m_blocks.resize(std::size_t(layout.Planes()));
-    m_compressed = CompressionOf(tif) != COMPRESSION_NONE;
-    if (layout.tiled) {
-        m_rawTiles = !m_compressed && TIFFFileno(tif) >= 0;
-        for (int p = 0; !m_rawTiles && p < layout.Planes(); ++p) m_tileRows.emplace_back(layout, m_rowBytes);
+    if (!m_usable) {
+        m_problem = WalkRefusal(tif, layout);
         return;
     }
-    m_rowsPerStrip = RowsPerStripOf(tif, layout.rows);
-    // Planes take turns on the handle, whose decoder goes back to a strip's start at each
-    // turn: their strips are kept whole, within the cap of a buffer. One plane keeps its
-    // strip whole only when it is small; a larger one keeps the rows asked upwards
-    // (CTiffStriles::ReadScanline).
-    const std::uint64_t strips = std::uint64_t(m_rowsPerStrip) * m_rowBytes * layout.Planes();
-    m_keepStrips = m_compressed && keepBytes > 0 &&
-                   (strips <= keepBytes || (layout.Planes() > 1 && strips <= kMostBufferBytes));
+    m_rowBytes = layout.SamplesPerRow() * BytesOf(*layout.kind);
+    m_rawTiles = layout.tiled && CompressionOf(tif) == COMPRESSION_NONE && TIFFFileno(tif) >= 0;
+    if (m_rawTiles) return;
+    m_planes = std::make_unique<CTiffPlaneRows>(tif, path, order);
+    m_usable = m_planes->Usable();
+    m_problem = m_planes->Problem();
 }
+
+CTiffRowReader::~CTiffRowReader() = default;
 
 bool CTiffRowReader::Read(std::uint32_t row, std::uint8_t* pixels) {
     if (!m_usable || row >= m_layout.rows) return false;
     const int planes = m_layout.Planes();
-    if (planes == 1) return ReadPlaneRow(0, row, pixels);
+    const auto read = [&](int plane, std::uint8_t* out) {
+        return m_rawTiles ? ReadRawTileRow(plane, row, out) : m_planes->Read(plane, row, out);
+    };
+    if (planes == 1) return read(0, pixels);
     const std::size_t bytes = BytesOf(*m_layout.kind);
     m_scratch.resize(m_rowBytes);
     for (int p = 0; p < planes; ++p) {
-        if (!ReadPlaneRow(p, row, m_scratch.data())) return false;
+        if (!read(p, m_scratch.data())) return false;
         for (std::uint32_t c = 0; c < m_layout.cols; ++c)
             std::memcpy(pixels + (std::size_t(c) * m_layout.bands + p) * bytes, m_scratch.data() + c * bytes, bytes);
     }
-    return true;
-}
-
-bool CTiffRowReader::ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* out) {
-    const auto p = static_cast<std::uint16_t>(plane);
-    if (m_rawTiles) return ReadRawTileRow(plane, row, out);
-    if (m_layout.tiled) return ReadTiledRow(plane, row, out);
-    if (!m_keepStrips) return m_striles.ReadScanline(out, row, p);
-    Block& block = m_blocks[std::size_t(plane)];
-    const bool held = block.top != UINT32_MAX && row >= block.top && row - block.top < block.count;
-    if (!held) {
-        block.failedFrom = UINT32_MAX;
-        FillStrip(plane, row);
-    }
-    // A strip that failed stays held: its rows fail again without decoding it again;
-    // its rows past the failure are not served.
-    const bool failed = row >= block.failedFrom;
-    if (failed && held) m_striles.TellAgain();
-    if (failed) return false;
-    std::memcpy(out, block.bytes.get() + std::size_t(row - block.top) * m_rowBytes, m_rowBytes);
-    return !failed;
-}
-
-bool CTiffRowReader::FillStrip(int plane, std::uint32_t row) {
-    const auto p = static_cast<std::uint16_t>(plane);
-    Block& block = m_blocks[std::size_t(plane)];
-    const std::uint32_t top = row - row % m_rowsPerStrip;
-    const std::uint32_t count = std::min(m_rowsPerStrip, m_layout.rows - top);
-    // Not filled first: memory is taken as rows are decoded, and a row is served only
-    // once its decode succeeded.
-    if (block.held < std::size_t(count) * m_rowBytes) {
-        block.bytes.reset();
-        block.bytes.reset(new std::uint8_t[std::size_t(count) * m_rowBytes]);
-        block.held = std::size_t(count) * m_rowBytes;
-    }
-    block.top = top;
-    block.count = count;
-    for (std::uint32_t j = 0; j < count; ++j)
-        if (!m_striles.ReadScanline(block.bytes.get() + std::size_t(j) * m_rowBytes, top + j, p)) {
-            block.failedFrom = top + j;
-            return false;
-        }
     return true;
 }
 
@@ -439,20 +408,8 @@ bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* 
     return all;
 }
 
-// A row of tiles that failed stays held: its rows (zeros where a tile failed) fail
-// again without decoding it again.
-bool CTiffRowReader::ReadTiledRow(int plane, std::uint32_t row, std::uint8_t* out) {
-    CTiffTileRows& rows = m_tileRows[std::size_t(plane)];
-    if (!rows.Holds(plane, row))
-        rows.Read(m_striles, m_tile, plane, row - row % m_layout.tileLength);
-    else if (!rows.AllRead())
-        m_striles.TellAgain();
-    std::memcpy(out, rows.Row(row), m_rowBytes);
-    return rows.AllRead();
-}
-
 bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels) {
-    return CTiffRowReader(tif, layout, 0).Read(row, pixels);
+    return CTiffRowReader(tif, layout).Read(row, pixels);
 }
 
 namespace {
@@ -540,7 +497,7 @@ struct CTiffPlaneRows::Strips {
     std::vector<std::unique_ptr<CTiffStriles>> readers;
 };
 
-// The rows of tiles last read, per plane while they fit in kHeldTileBytes, else one
+// The rows of tiles last read, per plane while they fit in what may be kept, else one
 // row of tiles shared by the planes in turn. One that failed is held all the same: its
 // rows fail, told again without a decode each.
 struct CTiffPlaneRows::Tiles {
@@ -550,21 +507,26 @@ struct CTiffPlaneRows::Tiles {
     std::unique_ptr<std::uint8_t[]> tile;
 };
 
-namespace {
-constexpr std::uint64_t kHeldTileBytes = std::uint64_t(64) << 20;
-}  // namespace
-
-CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path) : m_tif(tif) {
+CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path, ReadOrder order) : m_tif(tif) {
     if (!tif) return;
     m_layout = TiffLayout::Read(tif);
     m_usable = m_layout.UnitsFit(tif) && m_layout.BackedBy(tif);
-    if (!m_usable) return;
+    if (!m_usable) {
+        m_problem = WalkRefusal(tif, m_layout);
+        return;
+    }
+    // Rows asked in any order need a strip or a row of tiles of every plane at once.
+    if (order == ReadOrder::Any) m_problem = KeptBlocksProblem(tif, m_layout);
+    if (!m_problem.empty()) {
+        m_usable = false;
+        return;
+    }
     m_rowBytes = RowBytesOf(m_layout);
     const int planes = m_layout.Planes();
     if (m_layout.tiled) {
         m_tiles = std::make_unique<Tiles>(tif);
         const CTiffTileRows rows(m_layout, m_rowBytes);
-        const std::uint64_t fit = rows.Bytes() ? std::max<std::uint64_t>(kHeldTileBytes / rows.Bytes(), 1) : 1;
+        const std::uint64_t fit = rows.Bytes() ? std::max<std::uint64_t>(kKeptBlockBytes / rows.Bytes(), 1) : 1;
         for (std::uint64_t h = 0; h < std::min<std::uint64_t>(planes, fit); ++h)
             m_tiles->held.emplace_back(m_layout, m_rowBytes);
         return;
@@ -572,9 +534,10 @@ CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path) : m_tif(tif) 
     m_strips = std::make_unique<Strips>();
     const bool ownHandles = CompressionOf(tif) != COMPRESSION_NONE && planes > 1 && !path.empty();
     m_strips->readers.push_back(std::make_unique<CTiffStriles>(tif));
+    const tdir_t directory = TIFFCurrentDirectory(tif);
     for (int p = 1; ownHandles && p < planes; ++p) {
         TiffPtr handle = OpenTiff(path, "r");
-        if (!handle) {
+        if (!handle || (directory != 0 && !TIFFSetDirectory(handle.get(), directory))) {
             // Planes taking turns on one handle share its reader, which knows where it stands.
             m_strips->own.clear();
             m_strips->readers.resize(1);
@@ -583,7 +546,11 @@ CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path) : m_tif(tif) 
         m_strips->readers.push_back(std::make_unique<CTiffStriles>(handle.get()));
         m_strips->own.push_back(std::move(handle));
     }
-    for (const auto& reader : m_strips->readers) reader->KeepAtMost(kMostBufferBytes / m_strips->readers.size());
+    const KeptBytes kept = std::make_shared<std::uint64_t>(0);
+    for (const auto& reader : m_strips->readers) {
+        reader->SetOrder(order);
+        reader->ShareKept(kept);
+    }
 }
 
 CTiffPlaneRows::~CTiffPlaneRows() = default;

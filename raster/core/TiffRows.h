@@ -62,6 +62,9 @@ bool BufferBackedByFile(TIFF* tif, std::uint64_t bytes);
 // Why a walk of the file would be refused (no sample kind, sizes that do not fit, more
 // than the file can back), in words for the user; "" when it can be walked.
 std::string WalkRefusal(TIFF* tif, const TiffLayout& layout);
+// Why rows asked in any order cannot be read: the compressed strips, or the rows of
+// tiles, of every plane together are more than kKeptBlockBytes. "" when they fit.
+std::string KeptBlocksProblem(TIFF* tif, const TiffLayout& layout);
 
 // Called with the plane, the image row and its samples (SamplesPerRow() of them, of
 // the layout's kind); returns false to stop.
@@ -126,37 +129,29 @@ private:
     std::unique_ptr<std::uint8_t[]> m_row;  // a row with zeros where tiles failed
 };
 
-// Rows one at a time, in any order, each with the samples of a pixel together (the
-// planes of a band-separate file gathered into `pixels`, which holds cols * bands
-// samples). A row costs the same wherever it lies and in whatever order rows come: a
-// compressed strip decodes forward from where the last read left the file; the last
-// strip of each plane is decoded whole and kept while rows of it are asked for when it
-// is small (up to `keepBytes` for all planes) or when planes take turns on the handle
-// (up to the cap of any buffer), else the rows asked upwards are kept as
-// CTiffStriles::ReadScanline keeps them; the last row of tiles is kept likewise; of
-// uncompressed tiles only the row's own slices are read, so that a reader holds no
-// more than a row whatever the image's width.
+class CTiffPlaneRows;
+
+// Rows one at a time, each with the samples of a pixel together (the planes of a
+// band-separate file gathered into `pixels`, which holds cols * bands samples). Rows
+// are read as CTiffPlaneRows reads them, in the order the caller gives; of uncompressed
+// tiles only the row's own slices are read, so that a reader holds no more than a row
+// whatever the image's width.
 class CTiffRowReader {
 public:
-    static constexpr std::uint64_t kKeepBytes = std::uint64_t(16) << 20;
-    CTiffRowReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes = kKeepBytes);
-    // False when the layout has no sample kind, its sizes do not fit, or the file
-    // cannot back the buffers its tags ask for.
+    // With `path`, the planes of a compressed band-separate file decode through handles
+    // of their own (CTiffPlaneRows).
+    CTiffRowReader(TIFF* tif, const TiffLayout& layout, ReadOrder order = ReadOrder::Forward,
+                   const std::string& path = {});
+    ~CTiffRowReader();
+    // False when the layout has no sample kind, its sizes do not fit, the file cannot
+    // back the buffers its tags ask for, or the order needs more kept than may be;
+    // Problem() says why.
     bool Usable() const { return m_usable; }
+    const std::string& Problem() const { return m_problem; }
     // False when the row is outside the image or cannot be read.
     bool Read(std::uint32_t row, std::uint8_t* pixels);
 
 private:
-    struct Block {
-        std::uint32_t top = UINT32_MAX;  // first row held; UINT32_MAX: none
-        std::uint32_t count = 0;
-        std::uint32_t failedFrom = UINT32_MAX;  // rows from here failed: told without a decode each
-        std::unique_ptr<std::uint8_t[]> bytes;
-        std::size_t held = 0;
-    };
-    bool ReadPlaneRow(int plane, std::uint32_t row, std::uint8_t* out);
-    bool FillStrip(int plane, std::uint32_t row);
-    bool ReadTiledRow(int plane, std::uint32_t row, std::uint8_t* out);
     bool ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out);
     bool ReadRawSlice(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* slice);
 
@@ -164,14 +159,10 @@ private:
     TiffLayout m_layout;
     CTiffStriles m_striles;
     bool m_usable = false;
-    bool m_compressed = false;
-    bool m_keepStrips = false;
+    std::string m_problem;
     bool m_rawTiles = false;  // uncompressed tiles: a row is read in slices, no tile kept
-    std::uint32_t m_rowsPerStrip = 1;
     std::size_t m_rowBytes = 0;
-    std::vector<Block> m_blocks;  // one a plane, of strips
-    std::vector<CTiffTileRows> m_tileRows;  // one a plane, of tiles
-    std::unique_ptr<std::uint8_t[]> m_tile;
+    std::unique_ptr<CTiffPlaneRows> m_planes;
     std::vector<std::uint8_t> m_scratch;
 };
 
@@ -193,28 +184,29 @@ std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const Tiff
 // file holds every strip and tile.
 std::string MissingRowsText(TIFF* tif, const TiffLayout& layout);
 
-// Rows of a file kept open, asked for one plane and one row at a time in any order, as
-// a program reads its scene while the user works. The reads are the walk's own: the
-// same checks before anything is allocated (Usable), compressed strips decoded from
-// their start, tiles a row of tiles at a time. Every plane keeps its place, so each
-// plane read front to back costs one row a row, however the planes take turns; read
-// back to front it costs about as much, the rows of a strip asked upwards being kept
-// as they are decoded (CTiffStriles::ReadScanline; planes with handles of their own
-// share the cap of a buffer).
+// Rows of a file kept open, asked for one plane and one row at a time, as a program
+// reads its scene while the user works. The reads are the walk's own: the same checks
+// before anything is allocated (Usable), compressed strips decoded from their start,
+// tiles a row of tiles at a time. Every plane keeps its place, so each plane read front
+// to back costs one row a row, however the planes take turns. Strips and tiles are kept
+// by the rule of CTiffStriles: told that rows come in any order, the reader refuses a
+// file whose strips (or rows of tiles) of every plane cannot all be kept.
 class CTiffPlaneRows {
 public:
     // With `path`, each plane of a compressed band-separate file decodes through a
     // handle of its own; without it the planes take turns on `tif`, which the caller
     // keeps open for the reader's lifetime.
-    explicit CTiffPlaneRows(TIFF* tif, const std::string& path = {});
+    explicit CTiffPlaneRows(TIFF* tif, const std::string& path = {}, ReadOrder order = ReadOrder::Forward);
     ~CTiffPlaneRows();
     CTiffPlaneRows(const CTiffPlaneRows&) = delete;
     CTiffPlaneRows& operator=(const CTiffPlaneRows&) = delete;
 
     const TiffLayout& Layout() const { return m_layout; }
-    // The samples fit whole units and the file can back what the tags claim; nothing
-    // is read from a file that is not usable.
+    // The samples fit whole units, the file can back what the tags claim and the order
+    // what it needs kept; nothing is read from a file that is not usable. Problem()
+    // says why not.
     bool Usable() const { return m_usable; }
+    const std::string& Problem() const { return m_problem; }
     // Bytes of one row of one plane.
     std::size_t RowBytes() const { return m_rowBytes; }
     // Row `row` of plane `plane` into `samples` (RowBytes() bytes); false when it (or
@@ -227,6 +219,7 @@ private:
     TIFF* m_tif = nullptr;
     TiffLayout m_layout;
     bool m_usable = false;
+    std::string m_problem;
     std::size_t m_rowBytes = 0;
     std::unique_ptr<Strips> m_strips;
     std::unique_ptr<Tiles> m_tiles;

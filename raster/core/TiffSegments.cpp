@@ -24,9 +24,12 @@ void Swab(std::uint8_t* bytes, std::size_t samples, int sampleBytes) {
 
 }  // namespace
 
-CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes)
-    : m_tif(tif), m_layout(layout), m_striles(tif), m_keepBytes(keepBytes) {
-    if (!tif || !layout.UnitsFit(tif) || !layout.BackedBy(tif)) return;
+CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout)
+    : m_tif(tif), m_layout(layout), m_striles(tif) {
+    if (!tif || !layout.UnitsFit(tif) || !layout.BackedBy(tif)) {
+        m_problem = WalkRefusal(tif, layout);
+        return;
+    }
     m_sampleBytes = BytesOf(*layout.kind);
     m_pixelBytes = std::uint64_t(layout.Separate() ? 1 : layout.bands) * m_sampleBytes;
     std::uint16_t compression = COMPRESSION_NONE;
@@ -38,13 +41,15 @@ CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout, std:
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
         m_rowsPerStrip = std::clamp<std::uint32_t>(m_rowsPerStrip, 1, layout.rows);
     }
+    if (!m_raw) m_problem = KeptBlocksProblem(tif, layout);
+    m_usable = m_problem.empty();
+    // Segments of a row come from a strip or a row of tiles of each plane: those are
+    // kept, and a little more for windows that go back over rows.
     const std::uint64_t unit = layout.tiled ? std::uint64_t(TIFFTileSize64(tif))
                                             : std::uint64_t(m_rowsPerStrip) * layout.cols * m_pixelBytes;
-    if (!m_raw && !layout.tiled && unit > m_keepBytes / 2) {
-        m_byRows = true;
-        m_scanline.resize(std::size_t(layout.cols * m_pixelBytes));
-    }
-    m_usable = m_raw || m_byRows || BufferBackedByFile(tif, unit);
+    const std::uint64_t across = layout.tiled ? (layout.cols + layout.tileWidth - 1) / layout.tileWidth : 1;
+    m_keepBytes = std::clamp<std::uint64_t>(unit * across * std::uint64_t(layout.Planes()), std::uint64_t(64) << 20,
+                                            kKeptBlockBytes);
 }
 
 CTiffSegmentReader::Place CTiffSegmentReader::Locate(std::uint32_t row, std::uint32_t x, int plane) const {
@@ -114,32 +119,10 @@ const CTiffSegmentReader::Unit* CTiffSegmentReader::Decoded(std::uint32_t strile
     return &(m_decoded[strile] = std::move(unit));
 }
 
-// Compressed strips decode only from their start: a row before the decoder's position
-// starts its strip again. Recent rows are kept, as segments of one row come in turns.
-bool CTiffSegmentReader::ReadByRows(std::uint32_t row, std::uint32_t x, std::uint32_t width, int plane,
-                                    std::uint8_t* out) {
-    const std::uint64_t key = std::uint64_t(plane) << 32 | row;
-    auto it = m_rows.find(key);
-    if (it == m_rows.end()) {
-        if (!m_striles.ReadScanline(m_scanline.data(), row, static_cast<std::uint16_t>(plane))) return false;
-        const std::size_t rowBytes = m_scanline.size();
-        const std::size_t keep = std::max<std::size_t>(1, std::size_t(m_keepBytes / std::max<std::size_t>(rowBytes, 1)));
-        while (m_rows.size() >= keep) {
-            m_rows.erase(m_rowOrder.back());
-            m_rowOrder.pop_back();
-        }
-        m_rowOrder.push_front(key);
-        it = m_rows.emplace(key, m_scanline).first;
-    }
-    std::memcpy(out, it->second.data() + x * m_pixelBytes, std::size_t(width * m_pixelBytes));
-    return true;
-}
-
 bool CTiffSegmentReader::Read(std::uint32_t row, std::uint32_t x, std::uint32_t width, int plane, std::uint8_t* out) {
     if (!m_usable || row >= m_layout.rows || x > m_layout.cols || width > m_layout.cols - x || plane < 0 ||
         plane >= m_layout.Planes())
         return false;
-    if (m_byRows) return ReadByRows(row, x, width, plane, out);
     while (width > 0) {
         Place p = Locate(row, x, plane);
         p.columns = std::min(p.columns, width);

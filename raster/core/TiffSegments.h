@@ -4,15 +4,18 @@
 // each segment once instead of whole rows again and again:
 //   - uncompressed strips and tiles are read straight from their bytes in the file,
 //     so a segment costs only its own bytes;
-//   - compressed strips and tiles go through libtiff's decoder, and the last ones
-//     decoded are kept (up to a byte budget) for the next segments;
-//   - a compressed strip too large to keep is decoded row by row, the last rows kept.
+//   - compressed strips and tiles are decoded whole, each once while it is kept: the
+//     last ones decoded are kept for the next segments, 64 MB of them, or a strip or a
+//     row of tiles of every plane where that is more. A file whose strips or rows of
+//     tiles of every plane are more than all a reader may keep (kKeptBlockBytes) is
+//     refused before any read.
 // Sizes and offsets are checked against the file before anything is read.
 #include "raster/core/TiffRows.h"
 
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,13 +25,13 @@ namespace raster {
 
 class CTiffSegmentReader {
 public:
-    // The file stays the caller's and must outlive the reader. `keepBytes`: what the
-    // decoded strips, tiles or rows kept for later segments may take.
-    CTiffSegmentReader(TIFF* tif, const TiffLayout& layout, std::uint64_t keepBytes = std::uint64_t(32) << 20);
+    // The file stays the caller's and must outlive the reader.
+    CTiffSegmentReader(TIFF* tif, const TiffLayout& layout);
 
     // The layout can be read this way: a sample kind, whole samples, buffers the file
-    // can back.
+    // can back and blocks it can keep; Problem() says why not.
     bool Usable() const { return m_usable; }
+    const std::string& Problem() const { return m_problem; }
     // A segment costs only its bytes (uncompressed data): callers need read no more than
     // they use.
     bool SegmentsCheap() const { return m_raw; }
@@ -55,29 +58,23 @@ private:
     Place Locate(std::uint32_t row, std::uint32_t x, int plane) const;
     bool ReadRaw(const Place& p, std::uint8_t* out);
     const Unit* Decoded(std::uint32_t strile);
-    bool ReadByRows(std::uint32_t row, std::uint32_t x, std::uint32_t width, int plane, std::uint8_t* out);
 
     TIFF* m_tif;
     TiffLayout m_layout;
     CTiffStriles m_striles;
     bool m_usable = false;
+    std::string m_problem;
     bool m_raw = false;
-    bool m_byRows = false;  // compressed strips too large to keep whole
     bool m_swab = false;
     int m_sampleBytes = 1;
     std::uint64_t m_pixelBytes = 1;  // of one plane
     std::uint32_t m_rowsPerStrip = 1;
-    std::uint64_t m_keepBytes;
+    std::uint64_t m_keepBytes = 0;
 
     // Decoded strips or tiles, the most recent first.
     std::list<std::uint32_t> m_recent;
     std::unordered_map<std::uint32_t, Unit> m_decoded;
     std::uint64_t m_decodedBytes = 0;
-
-    // Row by row: the rows kept.
-    std::list<std::uint64_t> m_rowOrder;  // plane << 32 | row, the most recent first
-    std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> m_rows;
-    std::vector<std::uint8_t> m_scanline;
 };
 
 }  // namespace raster

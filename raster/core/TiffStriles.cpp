@@ -75,10 +75,25 @@ StrileTables ListedStrileTables(TIFF* tif) {
     const bool tiled = TIFFIsTiled(tif) != 0;
     const std::uint64_t offsets = tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
     const std::uint64_t byteCounts = tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS;
+    std::uint64_t rowsPerStrip = UINT32_MAX;  // TIFF's default: one strip
     for (std::size_t e = 0; e < table.size(); e += std::size_t(entryBytes)) {
         const std::uint64_t tag = number(&table[e], 2);
         if (tag == offsets && !tables.offsets) tables.offsets = number(&table[e + 4], big ? 8 : 4);
         if (tag == byteCounts && !tables.byteCounts) tables.byteCounts = number(&table[e + 4], big ? 8 : 4);
+        if (tag == TIFFTAG_ROWSPERSTRIP) {
+            const std::uint64_t type = number(&table[e + 2], 2);
+            const int bytes = type == TIFF_SHORT ? 2 : type == TIFF_LONG8 ? 8 : 4;
+            rowsPerStrip = number(&table[e + (big ? 12 : 8)], bytes);
+        }
+    }
+    // libtiff cuts a single uncompressed strip into strips of its own, each with its place
+    // in the one the file lists (none when it is left out, as in a sparse file).
+    std::uint32_t rows = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
+    const std::uint32_t strips = TIFFNumberOfStrips(tif);
+    if (!tiled && tables.offsets == 1u && rowsPerStrip >= rows && strips > 1) {
+        tables.offsets = strips;
+        if (tables.byteCounts == 1u) tables.byteCounts = strips;
     }
     return tables;
 }
@@ -136,7 +151,18 @@ CTiffStriles::CTiffStriles(TIFF* tif) : m_tif(tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     m_compressed = compression != COMPRESSION_NONE;
     m_oldJpeg = compression == COMPRESSION_OJPEG;
-    m_pictures = m_oldJpeg || compression == COMPRESSION_JPEG;
+    switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ZSTD:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_LERC:
+    case COMPRESSION_WEBP: m_shortDecodes = false; break;
+    default: m_shortDecodes = true; break;
+    }
     m_expansion = MostExpansion(compression);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &m_rows);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
@@ -307,34 +333,82 @@ void CTiffStriles::Failed(std::uint32_t strile, std::uint32_t row) {
 
 namespace {
 thread_local std::uint64_t scanlinesDecoded = 0;
-// Rows are kept in pieces of about this size.
-constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+thread_local std::uint64_t blocksDecoded = 0;
 }  // namespace
 
 std::uint64_t ScanlinesDecoded() { return scanlinesDecoded; }
+std::uint64_t BlocksDecoded() { return blocksDecoded; }
+
+CTiffStriles::~CTiffStriles() {
+    for (KeptStrip& kept : m_kept) Release(kept);
+}
 
 void CTiffStriles::ClearForDecode(void* buffer, std::uint64_t bytes) const {
-    if (m_pictures) ZeroBytes(buffer, std::size_t(bytes));
+    if (m_shortDecodes) ZeroBytes(buffer, std::size_t(bytes));
 }
 
 bool CTiffStriles::DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane) {
     ++scanlinesDecoded;
-    ClearForDecode(buffer, std::uint64_t(TIFFScanlineSize64(m_tif)));
     if (TIFFReadScanline(m_tif, buffer, row, plane) >= 0) return true;
     m_restart = true;  // a failed decode leaves the strip's state unknown
     Failed(StripOf(row, plane), row);
     return false;
 }
 
-std::uint8_t* CTiffStriles::KeptRows::Row(std::uint32_t index) {
-    std::unique_ptr<std::uint8_t[]>& piece = pieces[index / rowsPerPiece];
-    if (!piece) piece.reset(new std::uint8_t[rowsPerPiece * rowBytes]);
-    return piece.get() + index % rowsPerPiece * rowBytes;
+void CTiffStriles::Release(KeptStrip& kept) {
+    *m_keptBytes -= std::min<std::uint64_t>(*m_keptBytes, kept.bytes);
+    kept.rows.reset();
+    kept.bytes = 0;
+    kept.strip = UINT32_MAX;
 }
 
-bool CTiffStriles::Keepable(std::uint32_t strip) const {
-    const std::uint64_t bytes = DecodedBytes(strip);
-    return bytes <= m_keepAtMost && BufferBackedByFile(m_tif, bytes);
+// Decodes the strip whole into `kept`, within what the readers of the file may keep.
+bool CTiffStriles::Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plane) {
+    const std::uint32_t top = strip % m_stripsPerPlane * m_rowsPerStrip;
+    const std::uint32_t count = std::min(m_rowsPerStrip, m_rows - top);
+    const std::size_t rowBytes = std::size_t(TIFFScanlineSize64(m_tif));
+    const std::uint64_t bytes = std::uint64_t(count) * rowBytes;
+    Release(kept);
+    if (*m_keptBytes + bytes > kKeptBlockBytes) {
+        m_failure = std::string(TIFFFileName(m_tif)) + ": " + KeptBlocksProblem(m_tif, TiffLayout::Read(m_tif));
+        TellAgain();
+        return false;
+    }
+    // Not filled first: memory is taken as rows are decoded into it.
+    kept.rows.reset(new std::uint8_t[std::size_t(bytes)]);
+    kept.bytes = std::size_t(bytes);
+    *m_keptBytes += bytes;
+    kept.strip = strip;
+    kept.top = top;
+    kept.failedFrom = UINT32_MAX;
+    if (m_shortDecodes) {
+        ClearForDecode(kept.rows.get(), bytes);
+        ++blocksDecoded;
+        if (TIFFReadEncodedStrip(m_tif, strip, kept.rows.get(), tmsize_t(bytes)) < 0) {
+            Failed(strip, top);
+            kept.failedFrom = top;
+        }
+        m_restart = true;  // the handle's scanline place is no longer the strip's
+        return true;
+    }
+    // Scanline by scanline, so that the rows before a damaged one are still served.
+    for (std::uint32_t j = 0; j < count; ++j)
+        if (!DecodeRow(kept.rows.get() + std::size_t(j) * rowBytes, top + j, plane)) {
+            kept.failedFrom = top + j;
+            break;
+        }
+    return true;
+}
+
+// Whether the row can be decoded in turn without decoding again rows of its strip that
+// this reader decoded before: a read that goes back within a strip it has read, or
+// into a strip the handle has left to read another plane, would. A read of a strip's
+// first row starts it afresh at no such cost, as another pass does.
+bool CTiffStriles::Streamed(std::uint32_t strip, std::uint32_t row, std::uint16_t plane) const {
+    const std::uint32_t start = row - row % m_rowsPerStrip;
+    if (row == start || m_lastStrip[plane] != strip) return true;
+    return !m_restart && TIFFCurrentStrip(m_tif) == strip && TIFFCurrentRow(m_tif) <= row &&
+           TIFFCurrentRow(m_tif) >= start;
 }
 
 bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t plane) {
@@ -344,54 +418,46 @@ bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t p
         Fill(buffer, std::size_t(TIFFScanlineSize64(m_tif)));
         return true;
     }
-    const bool upwards = m_lastRow != UINT32_MAX && plane == m_lastPlane && row < m_lastRow;
-    m_lastRow = row;
-    m_lastPlane = plane;
-    const std::uint32_t start = row - row % m_rowsPerStrip;
-    if (m_compressed && m_kept.strip == strip && row < m_kept.end) {
-        std::memcpy(buffer, m_kept.Row(row - start), m_kept.rowBytes);
+    if (!m_compressed) {
+        // Stored as it is: any row is read straight from the file.
+        return Decodable(strip, row) && DecodeRow(buffer, row, plane);
+    }
+    if (m_kept.size() < m_planes) {
+        m_kept.resize(m_planes);
+        m_lastStrip.assign(m_planes, UINT32_MAX);
+        m_lastRow.assign(m_planes, UINT32_MAX);
+    }
+    plane = std::min<std::uint16_t>(plane, std::uint16_t(m_planes - 1));
+    KeptStrip& kept = m_kept[plane];
+    const std::size_t rowBytes = std::size_t(TIFFScanlineSize64(m_tif));
+    if (kept.strip != strip) {
+        if (!m_keepStrips && !m_shortDecodes && !Streamed(strip, row, plane)) m_keepStrips = true;
+        if (m_keepStrips || m_shortDecodes) {
+            if (!Decodable(strip, row) || !Keep(kept, strip, plane)) return false;
+        }
+    }
+    m_lastStrip[plane] = strip;
+    m_lastRow[plane] = row;
+    if (kept.strip == strip) {
+        if (row >= kept.failedFrom) {
+            TellAgain();
+            return false;
+        }
+        std::memcpy(buffer, kept.rows.get() + std::size_t(row - kept.top) * rowBytes, rowBytes);
         return true;
     }
+    // In turn: from where the handle's last read left the strip, when that is at or
+    // before the row; else from the strip's start. Rows are never skipped.
     if (!Decodable(strip, row)) return false;
-    std::uint8_t* into = static_cast<std::uint8_t*>(buffer);
-    bool keep = false;
-    if (m_compressed) {
-        // Where the handle's last read left the strip, when that is at or before the
-        // row; else the strip's start. Rows are never skipped.
-        std::uint32_t from = start;
-        if (!m_restart && TIFFCurrentStrip(m_tif) == strip) {
-            const std::uint32_t current = TIFFCurrentRow(m_tif);
-            if (current >= start && current <= row) from = current;
-        }
-        // Rows asked upwards come again: the rows decoded on the way are kept, and so
-        // are rows the decoder goes back over. Forward reads keep nothing, unless they
-        // go on from the rows kept.
-        const bool lastOfStrip =
-            std::uint64_t(row) + 1 == std::min<std::uint64_t>(std::uint64_t(start) + m_rowsPerStrip, m_rows);
-        const bool again = TIFFCurrentStrip(m_tif) == strip && TIFFCurrentRow(m_tif) > row;
-        keep = m_kept.strip == strip && from == m_kept.end;
-        if (!keep && from == start && (again || (from < row && (upwards || lastOfStrip))) && Keepable(strip)) {
-            if (m_kept.rowBytes == 0) {
-                m_kept.rowBytes = std::size_t(TIFFScanlineSize64(m_tif));
-                m_kept.rowsPerPiece = std::max<std::size_t>(kPieceBytes / std::max<std::size_t>(m_kept.rowBytes, 1), 1);
-                m_kept.pieces.resize((m_rowsPerStrip + m_kept.rowsPerPiece - 1) / m_kept.rowsPerPiece);
-            }
-            m_kept.strip = strip;
-            m_kept.end = start;
-            keep = true;
-        }
-        for (std::uint32_t q = from; q < row; ++q) {
-            if (!DecodeRow(keep ? m_kept.Row(q - start) : into, q, plane)) return false;
-            if (keep) m_kept.end = q + 1;
-        }
-        if (keep) into = m_kept.Row(row - start);
+    const std::uint32_t start = row - row % m_rowsPerStrip;
+    std::uint32_t from = start;
+    if (!m_restart && TIFFCurrentStrip(m_tif) == strip) {
+        const std::uint32_t current = TIFFCurrentRow(m_tif);
+        if (current >= start && current <= row) from = current;
     }
-    if (!DecodeRow(into, row, plane)) return false;
+    for (std::uint32_t q = from; q <= row; ++q)
+        if (!DecodeRow(buffer, q, plane)) return false;
     m_restart = false;
-    if (keep) {
-        m_kept.end = row + 1;
-        std::memcpy(buffer, into, m_kept.rowBytes);
-    }
     return true;
 }
 
@@ -404,6 +470,7 @@ bool CTiffStriles::ReadTile(void* buffer, std::uint32_t x, std::uint32_t y, std:
     }
     if (!Decodable(tile, 0)) return false;
     ClearForDecode(buffer, std::uint64_t(TIFFTileSize64(m_tif)));
+    ++blocksDecoded;
     if (TIFFReadTile(m_tif, buffer, x, y, 0, plane) >= 0) return true;
     Failed(tile, 0);
     return false;
@@ -418,6 +485,7 @@ std::int64_t CTiffStriles::ReadEncoded(std::uint32_t strile, void* buffer, std::
     }
     if (!Decodable(strile, 0)) return -1;
     ClearForDecode(buffer, std::min<std::uint64_t>(std::uint64_t(std::max<std::int64_t>(size, 0)), DecodedBytes(strile)));
+    ++blocksDecoded;
     const tmsize_t got = m_tiled ? TIFFReadEncodedTile(m_tif, strile, buffer, tmsize_t(size))
                                  : TIFFReadEncodedStrip(m_tif, strile, buffer, tmsize_t(size));
     if (got < 0) Failed(strile, 0);

@@ -6,11 +6,24 @@
 // declared, as GDAL reads it. A compressed one whose stored bytes cannot expand to
 // what it must hold (PackBits, LZW, deflate and JPEG have such a bound) is damaged and
 // is not decoded, and neither is one whose bytes do not lie within the file (libtiff's
-// sums of an offset near 2^63 wrap and write outside its buffers). Compressed strips
-// decode only front to back from their start: a scanline is reached by decoding the
-// rows before it, and a strip that failed at a row fails at once from that row on
-// instead of being decoded again up to it each time. Rows asked upwards are kept as
-// they are decoded, so that a strip read bottom to top is decoded once, not once a row.
+// sums of an offset near 2^63 wrap and write outside its buffers).
+//
+// Decoded blocks are kept by one rule, in every reader:
+//   - compressed strips decode only front to back from their start. Read forward, a
+//     strip's scanlines are decoded in turn and nothing is kept: another pass starts
+//     the strip again from its first row, which costs no more than the pass before;
+//   - read in any other order (upwards, rows jumping within a strip, planes taking
+//     turns on one handle), a strip is decoded whole the first time one of its rows is
+//     asked, and kept, one strip a plane, while its rows are asked. A reader told the
+//     order is forward keeps a strip only once it sees a row asked again that it would
+//     otherwise decode again from the strip's start;
+//   - tiles, and strips of codecs that may decode less than a block, are decoded whole;
+//   - what is kept for the rows of one file, all planes together, stays within
+//     kKeptBlockBytes. A file whose blocks the order needs at once do not fit is
+//     refused before any read (KeptBlocksProblem), and a read that would need more is
+//     refused with the same words: a block is never decoded again for every row.
+// A strip that failed at a row fails at once from that row on instead of being
+// decoded again up to it each time.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,13 +58,27 @@ std::optional<std::uint64_t> ListedStriles(TIFF* tif);
 // reading is asked once: its handle keeps the size.
 std::uint64_t TiffFileBytes(TIFF* tif);
 
-// Scanlines libtiff has decoded for the readers of this thread: what an order of reads
-// costs, told without timing it.
+// Scanlines libtiff has decoded for the readers of this thread, and whole strips or
+// tiles: what an order of reads costs, told without timing it.
 std::uint64_t ScanlinesDecoded();
+std::uint64_t BlocksDecoded();
+
+// What the decoded strips and tiles kept for the rows of one file may take.
+constexpr std::uint64_t kKeptBlockBytes = std::uint64_t(512) << 20;
+
+// The order a reader is asked rows in: each plane top to bottom (passes may start
+// again from the top), or any.
+enum class ReadOrder { Forward, Any };
+
+// Bytes held by the strips kept for one file's rows, shared by the readers of its planes.
+using KeptBytes = std::shared_ptr<std::uint64_t>;
 
 class CTiffStriles {
 public:
     explicit CTiffStriles(TIFF* tif);
+    ~CTiffStriles();
+    CTiffStriles(const CTiffStriles&) = delete;
+    CTiffStriles& operator=(const CTiffStriles&) = delete;
 
     TIFF* Handle() const { return m_tif; }
     // The file stores bytes for this strip or tile; else it reads as no-data when its
@@ -61,14 +88,12 @@ public:
     void Fill(void* buffer, std::size_t bytes) const;
 
     // Scanline `row` of `plane` into `buffer` (TIFFScanlineSize bytes), as
-    // TIFFReadScanline reads it; false when it cannot be read. A read above the row
-    // read before it (of the same plane), or of a strip's last row first, keeps the rows
-    // of the strip decoded on the way, and those after them while the reads go on from
-    // there: one strip at a time, and only one the file can back (BufferBackedByFile).
+    // TIFFReadScanline reads it; false when it cannot be read. Strips are kept as the
+    // header says, by the order given here.
     bool ReadScanline(void* buffer, std::uint32_t row, std::uint16_t plane);
-    // Rows are kept only of strips of at most this many bytes (readers of the planes
-    // of one file share the cap of a buffer).
-    void KeepAtMost(std::uint64_t bytes) { m_keepAtMost = bytes; }
+    void SetOrder(ReadOrder order) { m_keepStrips = m_keepStrips || order == ReadOrder::Any; }
+    // Readers of the planes of one file count what they keep together.
+    void ShareKept(KeptBytes kept) { m_keptBytes = std::move(kept); }
     // The tile holding pixel (x, y) of `plane` (TIFFTileSize bytes), as TIFFReadTile.
     bool ReadTile(void* buffer, std::uint32_t x, std::uint32_t y, std::uint16_t plane);
     // Strip or tile `strile` whole, as TIFFReadEncodedStrip or TIFFReadEncodedTile: the
@@ -103,30 +128,32 @@ private:
     // damaged before or its stored bytes cannot expand to what it must hold.
     bool Decodable(std::uint32_t strile, std::uint32_t row);
     void Failed(std::uint32_t strile, std::uint32_t row);
-    // A JPEG strip or tile may hold a smaller picture than its block: libtiff decodes
-    // the picture alone, reports success and leaves the rest of the buffer as it was.
-    // So the buffer is cleared before a JPEG decode, and the rest reads as 0, as GDAL
-    // reads it, whatever the buffer held. Every other codec writes its whole block or
-    // fails, and costs no clear.
+    // Some codecs report success having written less than the block: a JPEG block may
+    // hold a smaller picture (libtiff decodes the picture alone), JBIG decodes what its
+    // stream holds and only warns. So the buffer is cleared before such a decode, and
+    // the rest reads as 0, as GDAL reads it, whatever the buffer held. Such a strip is
+    // decoded whole: a JPEG strip holding fewer rows fails scanline by scanline past
+    // them. The codecs known to write the whole block or fail (none, PackBits, LZW,
+    // deflate, ZSTD, LZMA, LERC, WebP) cost no clear.
     void ClearForDecode(void* buffer, std::uint64_t bytes) const;
     bool DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane);
-    // The rows of one compressed strip from its first on, in pieces taken as rows are
-    // written into them; rows are served only once a decode wrote them.
-    struct KeptRows {
+    // A strip decoded whole and kept while its plane's rows are asked.
+    struct KeptStrip {
         std::uint32_t strip = UINT32_MAX;
-        std::uint32_t end = 0;  // image rows from the strip's first up to here are held
-        std::size_t rowBytes = 0;
-        std::size_t rowsPerPiece = 1;
-        std::vector<std::unique_ptr<std::uint8_t[]>> pieces;
-        std::uint8_t* Row(std::uint32_t index);  // the strip's index-th row
+        std::uint32_t top = 0;
+        std::uint32_t failedFrom = UINT32_MAX;  // rows from here failed
+        std::size_t bytes = 0;
+        std::unique_ptr<std::uint8_t[]> rows;
     };
-    bool Keepable(std::uint32_t strip) const;
+    bool Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plane);
+    bool Streamed(std::uint32_t strip, std::uint32_t row, std::uint16_t plane) const;
+    void Release(KeptStrip& kept);
 
     TIFF* m_tif;
     bool m_tiled = false;
     bool m_compressed = false;
     bool m_oldJpeg = false;
-    bool m_pictures = false;  // JPEG, old or new: each block holds a picture of its own size
+    bool m_shortDecodes = false;  // the codec may decode less than a block and report success
     std::uint64_t m_expansion = 1;
     std::uint32_t m_rows = 0;
     std::uint32_t m_rowsPerStrip = 1;
@@ -143,10 +170,11 @@ private:
     std::unordered_map<std::uint32_t, std::uint32_t> m_failedFrom;
     std::string m_failure;
     std::optional<std::uint64_t> m_listed;  // read when first needed
-    KeptRows m_kept;
-    std::uint64_t m_keepAtMost = UINT64_MAX;
-    std::uint32_t m_lastRow = UINT32_MAX;  // of the read before; UINT32_MAX: none yet
-    std::uint16_t m_lastPlane = 0;
+    bool m_keepStrips = false;
+    KeptBytes m_keptBytes = std::make_shared<std::uint64_t>(0);
+    std::vector<KeptStrip> m_kept;  // one a plane
+    // Per plane, the strip and row read last; UINT32_MAX: none yet.
+    std::vector<std::uint32_t> m_lastStrip, m_lastRow;
 };
 
 }  // namespace raster

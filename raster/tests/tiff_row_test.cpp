@@ -7,6 +7,11 @@
 #include "raster/core/TiffSegments.h"
 
 #include <gtest/gtest.h>
+#if defined(__has_include)
+#if __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
 
 #include <functional>
 #include <optional>
@@ -58,7 +63,7 @@ TEST(TiffRowReader, EveryLayoutEveryOrder) {
     sky::testing::TempDir dir;
     for (const fixture::Layout& l : fixture::kLayouts)
         for (int order = 0; order < 3; ++order)
-            for (std::uint64_t keep : {std::uint64_t(0), raster::CTiffRowReader::kKeepBytes}) {
+            for (raster::ReadOrder told : {raster::ReadOrder::Forward, raster::ReadOrder::Any}) {
                 fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[2]);  // u16
                 fixture::applyLayout(s, l);
                 s.cols = 37;
@@ -67,7 +72,7 @@ TEST(TiffRowReader, EveryLayoutEveryOrder) {
                 const std::string path = dir.file("image.tif");
                 ASSERT_TRUE(fixture::writeTiff(path, s)) << l.name;
                 raster::TiffPtr tif = raster::OpenTiff(path, "r");
-                raster::CTiffRowReader reader(tif.get(), raster::TiffLayout::Read(tif.get()), keep);
+                raster::CTiffRowReader reader(tif.get(), raster::TiffLayout::Read(tif.get()), told);
                 ASSERT_TRUE(reader.Usable()) << l.name;
                 std::vector<std::uint8_t> row(std::size_t(s.cols) * s.bands * 2);
                 for (std::uint32_t r : RowOrder(order, s.rows)) {
@@ -75,7 +80,8 @@ TEST(TiffRowReader, EveryLayoutEveryOrder) {
                     for (std::uint32_t c = 0; c < s.cols; ++c)
                         for (int b = 0; b < s.bands; ++b)
                             ASSERT_EQ(raster::LoadSample<std::uint16_t>(row.data(), c * s.bands + b), s.value(b, r, c))
-                                << l.name << " order " << order << " keep " << keep << " row " << r;
+                                << l.name << " order " << order << " told any " << (told == raster::ReadOrder::Any)
+                                << " row " << r;
                 }
                 EXPECT_FALSE(reader.Read(s.rows, row.data())) << l.name;
             }
@@ -115,17 +121,39 @@ TEST(TiffRowReader, PiecesOfUncompressedTilesInEitherByteOrder) {
     }
 }
 
-// Rows of compressed strips asked in any order cost about what they cost asked top to
-// bottom, in every reader that may be asked for them so: each strip is decoded about
-// once, not once again for every row above the last one read (as the scanlines of a
-// strip decode only forward from its start). Counted in scanlines decoded, one band or
-// three in planes, one strip or strips of 40 rows; the row reader is given no room to
-// keep a single plane's strip whole, as for a strip beyond its 16 MB. Rows jumping
-// from strip to strip are read right, at the cost of their strips.
-TEST(TiffRowOrder, EachStripIsDecodedAboutOnceInAnyOrder) {
+// Heap bytes in use, where the sanitizer counts them.
+std::optional<std::uint64_t> HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return std::nullopt;
+#endif
+}
+
+// Each compressed strip is decoded at most once a pass, in every reader and every order
+// a program reads in: down (twice, as K-means and principal components read), up, rows
+// jumping within a strip, planes taking turns on one handle. Counted in scanlines and
+// whole blocks decoded, one band or three in planes, one strip or strips of 40 rows.
+// A reader told the rows come forward decodes a strip once more, at most, when they do
+// not; one told any order decodes none twice. Forward passes keep nothing.
+TEST(TiffRowOrder, EachStripIsDecodedOnceAPassInEveryReaderAndOrder) {
     sky::testing::TempDir dir;
-    const std::uint32_t rows = 150;
-    const char* const orders[] = {"downwards", "upwards", "jumping"};
+    const std::uint32_t rows = 120;
+    struct Order {
+        const char* name;
+        int passes;
+        bool forward;
+        bool planesInTurn;  // every plane's row before the next row
+        std::function<std::uint32_t(std::uint32_t i, std::uint32_t strip)> row;  // the i-th row asked
+    };
+    const Order orders[] = {
+        {"downwards twice", 2, true, false, [&](std::uint32_t i, std::uint32_t) { return i % rows; }},
+        {"upwards", 1, false, false, [&](std::uint32_t i, std::uint32_t) { return rows - 1 - i; }},
+        {"jumping within strips", 1, false, false,
+         [&](std::uint32_t i, std::uint32_t strip) { return i - i % strip + (i % strip * 7 + 3) % strip; }},
+        {"planes in turn", 1, true, true, [&](std::uint32_t i, std::uint32_t) { return i; }},
+        {"planes in turn upwards", 1, false, true, [&](std::uint32_t i, std::uint32_t) { return rows - 1 - i; }},
+    };
     for (std::uint16_t bands : {1, 3})
         for (std::uint32_t rowsPerStrip : {rows, 40u}) {
             fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[2]);  // u16
@@ -137,65 +165,115 @@ TEST(TiffRowOrder, EachStripIsDecodedAboutOnceInAnyOrder) {
             s.rowsPerStrip = rowsPerStrip;
             const std::string path = dir.file("strips.tif");
             ASSERT_TRUE(fixture::writeTiff(path, s));
-            raster::TiffPtr tif = raster::OpenTiff(path, "r");
-            const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+            const std::uint64_t strips = std::uint64_t(bands) * ((rows + rowsPerStrip - 1) / rowsPerStrip);
             // Each reader reads plane p of row r into a row of one plane; false on failure.
             using PlaneRead = std::function<bool(int p, std::uint32_t r, std::uint8_t* out)>;
-            const std::function<PlaneRead()> readers[] = {
-                [&]() -> PlaneRead {
-                    auto striles = std::make_shared<raster::CTiffStriles>(tif.get());
-                    return [striles](int p, std::uint32_t r, std::uint8_t* out) {
-                        return striles->ReadScanline(out, r, std::uint16_t(p));
-                    };
-                },
-                [&]() -> PlaneRead {
-                    auto reader = std::make_shared<raster::CTiffRowReader>(tif.get(), layout, 1);
-                    auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(s.cols) * bands * 2);
-                    return [reader, pixels, bands](int p, std::uint32_t r, std::uint8_t* out) {
-                        if (!reader->Read(r, pixels->data())) return false;
-                        for (std::size_t c = 0; c < pixels->size() / 2 / bands; ++c)
-                            std::memcpy(out + 2 * c, pixels->data() + 2 * (c * bands + std::size_t(p)), 2);
-                        return true;
-                    };
-                },
-                [&]() -> PlaneRead {
-                    auto planes = std::make_shared<raster::CTiffPlaneRows>(tif.get(), path);
-                    return [planes](int p, std::uint32_t r, std::uint8_t* out) { return planes->Read(p, r, out); };
-                },
-                [&]() -> PlaneRead {
-                    // With nothing to keep, it reads a compressed strip row by row.
-                    auto segments = std::make_shared<raster::CTiffSegmentReader>(tif.get(), layout, 0);
-                    const std::uint32_t cols = s.cols;
-                    return [segments, cols](int p, std::uint32_t r, std::uint8_t* out) {
-                        return segments->Read(r, 0, cols, p, out);
-                    };
-                },
+            struct Reader {
+                const char* name;
+                std::function<PlaneRead(TIFF*, raster::ReadOrder)> make;
+                bool wholeRows;  // reads every plane of a row at once
+                bool oneHandle;  // the planes take turns on one handle
             };
-            const char* const names[] = {"scanlines", "row reader", "plane rows", "segment reader"};
-            for (std::size_t k = 0; k < std::size(readers); ++k)
-                for (int order = 0; order < 3; ++order) {
-                    SCOPED_TRACE(std::string(names[k]) + ", " + orders[order] + ", " + std::to_string(bands) +
-                                 " bands in strips of " + std::to_string(rowsPerStrip) + " rows");
-                    const PlaneRead read = readers[k]();
-                    std::vector<std::uint8_t> row(std::size_t(s.cols) * 2);
-                    const std::uint64_t before = raster::ScanlinesDecoded();
-                    // The row reader reads a row's planes together; the others plane by plane.
-                    for (int p = 0; p < (k == 1 ? 1 : bands); ++p)
-                        for (std::uint32_t r : RowOrder(order, rows))
-                            for (int q = k == 1 ? 0 : p; q < (k == 1 ? bands : p + 1); ++q) {
-                                ASSERT_TRUE(read(q, r, row.data())) << "plane " << q << " row " << r;
-                                for (std::uint32_t c = 0; c < s.cols; ++c)
-                                    ASSERT_EQ(raster::LoadSample<std::uint16_t>(row.data(), c), s.value(q, r, c))
-                                        << "plane " << q << " row " << r << " column " << c;
-                            }
-                    // Rows jumping from strip to strip cost their strips again: only one
-                    // strip is kept.
-                    const std::uint64_t decoded = raster::ScanlinesDecoded() - before;
-                    EXPECT_GE(decoded, std::uint64_t(rows) * bands);
-                    if (order < 2 || rowsPerStrip == rows)
-                        EXPECT_LE(decoded, std::uint64_t(rows) * bands * (order == 0 ? 1 : 2));
-                }
+            const Reader readers[] = {
+                {"scanlines", [&](TIFF* tif, raster::ReadOrder order) -> PlaneRead {
+                     auto striles = std::make_shared<raster::CTiffStriles>(tif);
+                     striles->SetOrder(order);
+                     return [striles](int p, std::uint32_t r, std::uint8_t* out) {
+                         return striles->ReadScanline(out, r, std::uint16_t(p));
+                     };
+                 }, false, true},
+                {"row reader", [&](TIFF* tif, raster::ReadOrder order) -> PlaneRead {
+                     auto reader = std::make_shared<raster::CTiffRowReader>(tif, raster::TiffLayout::Read(tif), order, path);
+                     auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::size_t(s.cols) * bands * 2);
+                     return [reader, pixels, bands](int p, std::uint32_t r, std::uint8_t* out) {
+                         if (p == 0 && !reader->Read(r, pixels->data())) return false;
+                         for (std::size_t c = 0; c < pixels->size() / 2 / bands; ++c)
+                             std::memcpy(out + 2 * c, pixels->data() + 2 * (c * bands + std::size_t(p)), 2);
+                         return true;
+                     };
+                 }, true, false},
+                {"plane rows", [&](TIFF* tif, raster::ReadOrder order) -> PlaneRead {
+                     auto planes = std::make_shared<raster::CTiffPlaneRows>(tif, path, order);
+                     return [planes](int p, std::uint32_t r, std::uint8_t* out) { return planes->Read(p, r, out); };
+                 }, false, false},
+                {"plane rows on one handle", [&](TIFF* tif, raster::ReadOrder order) -> PlaneRead {
+                     auto planes = std::make_shared<raster::CTiffPlaneRows>(tif, std::string(), order);
+                     return [planes](int p, std::uint32_t r, std::uint8_t* out) { return planes->Read(p, r, out); };
+                 }, false, true},
+                {"segment reader", [&](TIFF* tif, raster::ReadOrder) -> PlaneRead {
+                     auto segments = std::make_shared<raster::CTiffSegmentReader>(tif, raster::TiffLayout::Read(tif));
+                     const std::uint32_t cols = s.cols;
+                     return [segments, cols](int p, std::uint32_t r, std::uint8_t* out) {
+                         return segments->Read(r, 0, cols, p, out);
+                     };
+                 }, false, true},
+            };
+            for (const Reader& reader : readers)
+                for (const Order& order : orders)
+                    for (raster::ReadOrder told : {raster::ReadOrder::Forward, raster::ReadOrder::Any}) {
+                        SCOPED_TRACE(std::string(reader.name) + ", " + order.name + ", told " +
+                                     (told == raster::ReadOrder::Any ? "any order" : "forward") + ", " +
+                                     std::to_string(bands) + " bands in strips of " + std::to_string(rowsPerStrip) +
+                                     " rows");
+                        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+                        const PlaneRead read = reader.make(tif.get(), told);
+                        std::vector<std::uint8_t> row(std::size_t(s.cols) * 2);
+                        const std::uint64_t scanlines = raster::ScanlinesDecoded(), blocks = raster::BlocksDecoded();
+                        const bool inTurn = order.planesInTurn || reader.wholeRows;
+                        const auto check = [&](int q, std::uint32_t r) {
+                            if (!read(q, r, row.data())) return ::testing::AssertionFailure() << "plane " << q << " row " << r;
+                            for (std::uint32_t c = 0; c < s.cols; ++c)
+                                if (raster::LoadSample<std::uint16_t>(row.data(), c) != s.value(q, r, c))
+                                    return ::testing::AssertionFailure() << "plane " << q << " row " << r << " column " << c;
+                            return ::testing::AssertionSuccess();
+                        };
+                        for (int p = 0; p < (inTurn ? 1 : bands); ++p)
+                            for (std::uint32_t i = 0; i < rows * std::uint32_t(order.passes); ++i)
+                                for (int q = inTurn ? 0 : p; q < (inTurn ? bands : p + 1); ++q)
+                                    ASSERT_TRUE(check(q, order.row(i % rows, rowsPerStrip)));
+                        const std::uint64_t decoded = raster::ScanlinesDecoded() - scanlines +
+                                                      (raster::BlocksDecoded() - blocks) * rowsPerStrip;
+                        // Once a pass. A reader told the rows come forward may decode a
+                        // strip once more before it sees they do not, or that planes take
+                        // turns on its handle.
+                        const bool untold = told == raster::ReadOrder::Forward &&
+                                            (!order.forward || (order.planesInTurn && reader.oneHandle && bands > 1));
+                        EXPECT_LE(decoded, std::uint64_t(rows) * bands * order.passes + (untold ? strips * rowsPerStrip : 0));
+                    }
         }
+}
+
+// A forward pass keeps nothing of a strip, the first or a second (as K-means and
+// principal components read their input twice): one 4 MB deflated strip, one band
+// or two in planes.
+TEST(TiffRowOrder, ForwardPassesKeepNoStrip) {
+    if (!HeapInUse()) GTEST_SKIP() << "the heap is counted in the sanitized build only";
+    sky::testing::TempDir dir;
+    for (std::uint16_t planar : {PLANARCONFIG_CONTIG, PLANARCONFIG_SEPARATE}) {
+        fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[2]);  // u16
+        s.cols = 1000;
+        s.rows = 2000;
+        s.bands = 2;
+        s.planar = planar;
+        s.compression = COMPRESSION_ADOBE_DEFLATE;
+        s.rowsPerStrip = s.rows;
+        const std::string path = dir.file("strip.tif");
+        ASSERT_TRUE(fixture::writeTiff(path, s));
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+        raster::CTiffPlaneRows planes(tif.get(), path);
+        raster::TiffPtr again = raster::OpenTiff(path, "r");
+        raster::CTiffRowReader reader(again.get(), layout, raster::ReadOrder::Forward, path);
+        std::vector<std::uint8_t> row(std::size_t(s.cols) * s.bands * 2);
+        const std::uint64_t before = *HeapInUse();
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::uint32_t r = 0; r < s.rows; ++r) {
+                for (int p = 0; p < layout.Planes(); ++p) ASSERT_TRUE(planes.Read(p, r, row.data()));
+                ASSERT_TRUE(reader.Read(r, row.data()));
+            }
+        const std::uint64_t strip = std::uint64_t(s.rows) * s.cols * 2;
+        EXPECT_LT(*HeapInUse(), before + strip / 4) << "planar " << planar;
+    }
 }
 
 // A walk over a span visits exactly the rows of the span (that the filter wants).
@@ -431,10 +509,10 @@ TEST(TiffStripBound, RowsPastTheDamageOfAStripFailAtOnce) {
     };
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
     const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
-    raster::CTiffRowReader scanning(tif.get(), layout, 0);
+    raster::CTiffRowReader scanning(tif.get(), layout);
     expectFailsFromOneRowOn("rows decoded one by one", [&](std::uint32_t r, std::uint8_t* out) { return scanning.Read(r, out); });
     raster::TiffPtr again = raster::OpenTiff(path, "r");
-    raster::CTiffRowReader keeping(again.get(), layout);
+    raster::CTiffRowReader keeping(again.get(), layout, raster::ReadOrder::Any);
     expectFailsFromOneRowOn("the strip kept", [&](std::uint32_t r, std::uint8_t* out) { return keeping.Read(r, out); });
     raster::TiffPtr third = raster::OpenTiff(path, "r");
     raster::CTiffPlaneRows planes(third.get(), path);

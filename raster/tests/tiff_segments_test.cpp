@@ -69,14 +69,12 @@ TEST(TiffSegments, EveryOrganisationGivesTheWalkersSamples) {
     // Across strip and tile borders, in no order, and rows visited again.
     const Segment segments[] = {{0, 0, 300}, {89, 299, 1}, {45, 10, 37}, {17, 15, 17}, {3, 250, 50},
                           {60, 0, 16}, {17, 16, 200}, {88, 120, 64}, {5, 31, 2}};
-    // Small budgets make compressed segments decode again and the single strip go by rows.
-    for (std::uint64_t keep : {std::uint64_t(32) << 20, std::uint64_t(4000)})
-        for (const Layout& l : Layouts()) {
+    for (const Layout& l : Layouts()) {
             const std::string path = dir.file("in.tif");
             ASSERT_TRUE(fixture::writeTiff(path, l.recipe)) << l.name;
             raster::TiffPtr walked = raster::OpenTiff(path, "r"), read = raster::OpenTiff(path, "r");
             const raster::TiffLayout layout = raster::TiffLayout::Read(read.get());
-            raster::CTiffSegmentReader reader(read.get(), layout, keep);
+            raster::CTiffSegmentReader reader(read.get(), layout);
             ASSERT_TRUE(reader.Usable()) << l.name;
             EXPECT_EQ(reader.SegmentsCheap(), l.cheap) << l.name;
             const std::size_t pixelBytes =
@@ -88,7 +86,7 @@ TEST(TiffSegments, EveryOrganisationGivesTheWalkersSamples) {
                     const auto row = WalkedRow(walked.get(), layout, p.row, plane);
                     const std::vector<std::uint8_t> want(row.begin() + p.x * pixelBytes,
                                                          row.begin() + (p.x + p.width) * pixelBytes);
-                    EXPECT_EQ(got, want) << l.name << " keep " << keep << " plane " << plane << " row " << p.row
+                    EXPECT_EQ(got, want) << l.name << " plane " << plane << " row " << p.row
                                          << " x " << p.x;
                 }
         }

@@ -54,11 +54,11 @@ Samples ByWalk(const std::string& path) {
 }
 
 // Rows one at a time, top down and bottom up (every block then decoded afresh into a
-// buffer that held the block below), through a reader that keeps its strips and
-// through one that keeps none.
-Samples ByRowReader(const std::string& path, bool upwards, std::uint64_t keepBytes) {
+// buffer that held the block below), through a reader told the order is forward and
+// through one told it is any.
+Samples ByRowReader(const std::string& path, bool upwards, raster::ReadOrder order) {
     Opened o = Open(path);
-    raster::CTiffRowReader reader(o.tif.get(), o.layout, keepBytes);
+    raster::CTiffRowReader reader(o.tif.get(), o.layout, order);
     Samples all(o.rowBytes * o.layout.rows, 0xEE);
     for (std::uint32_t i = 0; i < o.layout.rows; ++i) {
         const std::uint32_t r = upwards ? o.layout.rows - 1 - i : i;
@@ -191,9 +191,9 @@ TEST_F(UnwrittenSamples, ReadAsZeroThroughEveryReaderAsGdalReadsThem) {
             Samples samples;
         } reads[] = {
             {"the walk of the rows", walked},
-            {"rows top down, strips kept", ByRowReader(path, false, raster::CTiffRowReader::kKeepBytes)},
-            {"rows bottom up, strips kept", ByRowReader(path, true, raster::CTiffRowReader::kKeepBytes)},
-            {"rows bottom up, nothing kept", ByRowReader(path, true, 0)},
+            {"rows top down", ByRowReader(path, false, raster::ReadOrder::Forward)},
+            {"rows bottom up, told so", ByRowReader(path, true, raster::ReadOrder::Any)},
+            {"rows bottom up, untold", ByRowReader(path, true, raster::ReadOrder::Forward)},
             {"one row a call", BySingleRows(path)},
             {"rows plane by plane", ByPlaneRows(path)},
             {"segments of rows", BySegments(path)},

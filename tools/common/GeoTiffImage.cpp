@@ -62,7 +62,7 @@ bool CGeoTiffImage::CheckRows(const std::string& path) {
     if (const std::string missing = raster::MissingRowsText(tif, m_layout); !missing.empty())
         return Refuse("the file is cut short: " + missing + " lie beyond its end");
     m_rows = std::make_unique<raster::CTiffPlaneRows>(tif, path);
-    if (!m_rows->Usable()) return Refuse(raster::WalkRefusal(tif, m_layout));
+    if (!m_rows->Usable()) return Refuse(m_rows->Problem());
     return true;
 }
 

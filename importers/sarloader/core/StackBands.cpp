@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace sarloader {
 
@@ -168,12 +169,13 @@ StackResult WriteRows(std::vector<Input>& inputs, TIFF* out, const std::string& 
     const raster::TiffLayout& l = inputs.front().layout;
     const std::size_t count = inputs.size(), bytes = l.bits / 8;
     std::vector<std::uint8_t> scan(std::size_t(l.cols) * bytes), line(std::size_t(l.cols) * count * bytes);
-    std::vector<raster::CTiffRowReader> readers;
-    for (Input& in : inputs) readers.emplace_back(in.tif.get(), in.layout);
+    std::vector<std::unique_ptr<raster::CTiffRowReader>> readers;
+    for (Input& in : inputs)
+        readers.push_back(std::make_unique<raster::CTiffRowReader>(in.tif.get(), in.layout, raster::ReadOrder::Forward, in.path));
     raster::CTiffRowWriter writer(out, count * bytes);
     for (std::uint32_t r = 0; r < l.rows; ++r) {
         for (std::size_t f = 0; f < count; ++f) {
-            if (!readers[f].Read(r, scan.data()))
+            if (!readers[f]->Read(r, scan.data()))
                 return Failed("Error reading row " + std::to_string(r + 1) + " of " + inputs[f].path);
             Interleave(scan.data(), line.data(), l.cols, count, f, bytes);
         }

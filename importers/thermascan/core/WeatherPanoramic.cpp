@@ -52,6 +52,11 @@ bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const
                       inputPath + ": " + raster::WalkRefusal(input.get(), layout));
     if (layout.cols < std::uint32_t(m_panoramic.samples))
         return Refuse(Format(msg::kPanoramicWidth, m_panoramic.samples));
+    // An ascending pass is read bottom to top.
+    raster::CTiffRowReader reader(input.get(), layout, descending ? raster::ReadOrder::Forward : raster::ReadOrder::Any,
+                                  inputPath);
+    if (!reader.Usable())
+        return Refuse("The input file " + inputPath + " cannot be read", inputPath + ": " + reader.Problem());
 
     WeatherImage output(outputPath);
     // The output's samples mean what the input's do (a temperature image: reals).
@@ -62,7 +67,6 @@ bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const
     const std::size_t pixelBytes = std::size_t(layout.bands) * (layout.bits / 8);
     std::vector<std::uint8_t> in(layout.cols * pixelBytes), out(std::size_t(width) * pixelBytes);
     std::string failure, reason;
-    raster::CTiffRowReader reader(input.get(), layout);
     {
         auto progress = platform::makeProgress();
         progress->Create();

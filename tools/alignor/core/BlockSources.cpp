@@ -107,6 +107,7 @@ public:
     TiffSource(raster::TiffPtr tif, const raster::TiffLayout& layout)
         : m_tif(std::move(tif)), m_layout(layout), m_reader(m_tif.get(), layout) {}
     bool Usable() const { return m_reader.Usable(); }
+    const std::string& Problem() const { return m_reader.Problem(); }
     bool Read(int line, int lines, int col, int cols, T* dst, std::size_t stride) override {
         const int bands = m_layout.bands;
         const bool separate = m_layout.Separate();
@@ -239,10 +240,9 @@ OpenedSource<T> OpenTiffSource(const InputImage& in) {
     o.image.rows = int(layout.rows), o.image.cols = int(layout.cols), o.image.bands = layout.bands;
     o.image.bits = layout.bits, o.image.sampleFormat = layout.format, o.image.planar = layout.planar;
     o.image.recordLength = o.image.cols, o.image.prefix = 0;
-    TIFF* file = tif.get();  // still open: the source owns it
     auto source = std::make_unique<TiffSource<T>>(std::move(tif), layout);
     if (!source->Usable()) {
-        const std::string why = raster::WalkRefusal(file, layout);
+        const std::string& why = source->Problem();
         o.message = "Unable to read the input file " + in.path;
         o.detail = in.path + ": " + (why.empty() ? "its strips or tiles are larger than the file can hold" : why);
         return o;
