@@ -5,16 +5,22 @@
 // and the panoramic correction read) of files of 8 columns and 8,000 to 200,000 rows,
 // plain, in one deflated strip and in tiles: the time a row should not grow with the
 // row count. Then every row of one deflated strip of floats forwards and backwards:
-// a row should cost the same either way. Every step runs in a process of its own, so
+// a row should cost the same either way. Then the layouts that once decoded a block
+// again for every row or kept what a pass did not need: planes of one strip each read
+// in segments (registration), tiles of 17 MB side by side, planes of one 200 MB strip
+// each taking turns forwards and read backwards, and two forward passes over one
+// strip (K-means, principal components). Every step runs in a process of its own, so
 // its peak memory (getrusage) is its own. The scene is generated into a fresh folder
 // under /tmp and removed at the end.
 //
 //   bench_tiff_bench [megabytes] [folder]     (default 520 MB under /tmp)
+//   bench_tiff_bench layouts [folder]         (the block layouts alone)
 #include "BenchRun.h"
 
 #include "platform/core/Messages.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffSegments.h"
 #include "skyloom/formats/FileFormats.h"
 #include "skyloom/formats/FileFormatsCrop.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -29,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,7 +261,7 @@ bool GenerateFloatStrip(const std::string& path, std::uint16_t bands) {
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32);
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, bands);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, b.together ? PLANARCONFIG_CONTIG : PLANARCONFIG_SEPARATE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRows);
@@ -312,9 +319,146 @@ void OrderedReads(const fs::path& folder) {
     }
 }
 
+struct Block {
+    std::uint32_t cols, rows;
+    std::uint16_t planes, bits, compression;
+    std::uint32_t rowsPerStrip = 0;  // 0: one strip
+    std::uint32_t tile = 0;          // square tiles of this side instead of strips
+    bool together = false;           // the samples of a pixel together, not in planes
+};
+
+// A file of the layout, samples (r / 3 + c + 40 p) modulo 251, band-separate when it has
+// planes.
+bool GenerateBlocks(const std::string& path, const Block& b) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w8");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, b.cols);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, b.rows);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, b.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, b.planes);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, b.together ? PLANARCONFIG_CONTIG : PLANARCONFIG_SEPARATE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, b.compression);
+    const std::size_t sample = b.bits / 8;
+    const auto value = [](std::uint32_t r, std::uint32_t c, int p) { return (r / 3 + c + 40 * std::uint32_t(p)) % 251; };
+    bool ok = true;
+    if (b.tile) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, b.tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, b.tile);
+        std::vector<std::uint8_t> tile(std::size_t(b.tile) * b.tile * sample);
+        for (int p = 0; p < b.planes && ok; ++p)
+            for (std::uint32_t y = 0; y < b.rows && ok; y += b.tile)
+                for (std::uint32_t x = 0; x < b.cols && ok; x += b.tile) {
+                    for (std::size_t i = 0; i < std::size_t(b.tile) * b.tile; ++i) {
+                        const std::uint32_t v = value(y + std::uint32_t(i / b.tile), x + std::uint32_t(i % b.tile), p);
+                        if (sample == 1) tile[i] = std::uint8_t(v);
+                        else reinterpret_cast<std::uint16_t*>(tile.data())[i] = std::uint16_t(v * 200);
+                    }
+                    ok = TIFFWriteTile(tif, tile.data(), x, y, 0, std::uint16_t(p)) >= 0;
+                }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, b.rowsPerStrip ? b.rowsPerStrip : b.rows);
+        const std::uint32_t perRow = b.together ? b.planes : 1;
+        std::vector<std::uint8_t> row(std::size_t(b.cols) * perRow * sample);
+        for (int p = 0; p < (b.together ? 1 : b.planes) && ok; ++p)
+            for (std::uint32_t r = 0; r < b.rows && ok; ++r) {
+                for (std::size_t i = 0; i < std::size_t(b.cols) * perRow; ++i) {
+                    const std::uint32_t v = value(r, std::uint32_t(i / perRow), p + int(i % perRow));
+                    if (sample == 1) row[i] = std::uint8_t(v);
+                    else reinterpret_cast<std::uint16_t*>(row.data())[i] = std::uint16_t(v * 200);
+                }
+                ok = TIFFWriteScanline(tif, row.data(), r, std::uint16_t(p)) == 1;
+            }
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+// One way of reading the file's rows; false when a read fails, with why on stderr.
+using RowsStep = std::function<bool(const std::string& path)>;
+
+bool SegmentRows(const std::string& path) {
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    const raster::TiffLayout l = raster::TiffLayout::Read(tif.get());
+    raster::CTiffSegmentReader reader(tif.get(), l);
+    if (!reader.Usable()) return std::fprintf(stderr, "refused: %s\n", reader.Problem().c_str()), false;
+    std::vector<std::uint8_t> row(std::size_t(l.cols) * 4);
+    // Windows of 512 columns, their rows top to bottom and the planes in turn, as
+    // registration reads them.
+    for (std::uint32_t x = 0; x < l.cols; x += 512)
+        for (std::uint32_t r = 0; r < l.rows; ++r)
+            for (int p = 0; p < l.Planes(); ++p)
+                if (!reader.Read(r, x, std::min<std::uint32_t>(512, l.cols - x), p, row.data())) return false;
+    return true;
+}
+
+bool RowReaderRows(const std::string& path, bool backwards) {
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    const raster::TiffLayout l = raster::TiffLayout::Read(tif.get());
+    raster::CTiffRowReader reader(tif.get(), l, backwards ? raster::ReadOrder::Any : raster::ReadOrder::Forward, path);
+    if (!reader.Usable()) return std::fprintf(stderr, "refused: %s\n", reader.Problem().c_str()), false;
+    std::vector<std::uint8_t> pixels(std::size_t(l.cols) * l.bands * 4);
+    for (std::uint32_t i = 0; i < l.rows; ++i)
+        if (!reader.Read(backwards ? l.rows - 1 - i : i, pixels.data())) return false;
+    return true;
+}
+
+bool PlaneRowsRows(const std::string& path, bool backwards, int passes) {
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    raster::CTiffPlaneRows rows(tif.get(), path);
+    if (!rows.Usable()) return std::fprintf(stderr, "refused: %s\n", rows.Problem().c_str()), false;
+    const raster::TiffLayout& l = rows.Layout();
+    std::vector<std::uint8_t> samples(rows.RowBytes());
+    for (int pass = 0; pass < passes; ++pass)
+        for (std::uint32_t i = 0; i < l.rows; ++i)
+            for (int p = 0; p < l.Planes(); ++p)
+                if (!rows.Read(p, backwards ? l.rows - 1 - i : i, samples.data())) return false;
+    return true;
+}
+
+// Each layout read the ways the programs read it, each way in a process of its own,
+// beside gdal_translate reading the file whole.
+void BlockLayouts(const fs::path& folder) {
+    struct Case {
+        const char* name;
+        Block block;
+        std::vector<std::pair<const char*, RowsStep>> steps;
+    };
+    const Case cases[] = {
+        {"3 planes of 2400 x 2400 u16, one deflate strip a plane", {2400, 2400, 3, 16, COMPRESSION_ADOBE_DEFLATE},
+         {{"segments (registration)", SegmentRows}}},
+        {"8320 x 4160 u8 in two deflate tiles of 17 MB side by side", {8320, 4160, 1, 8, COMPRESSION_ADOBE_DEFLATE, 0, 4160},
+         {{"segments (registration)", SegmentRows},
+          {"row reader forwards", [](const std::string& p) { return RowReaderRows(p, false); }}}},
+        {"3 planes of 16384 x 12800 u8, one 200 MB zstd strip a plane", {16384, 12800, 3, 8, COMPRESSION_ZSTD},
+         {{"row reader forwards", [](const std::string& p) { return RowReaderRows(p, false); }},
+          {"row reader backwards", [](const std::string& p) { return RowReaderRows(p, true); }},
+          {"plane rows forwards, in turn", [](const std::string& p) { return PlaneRowsRows(p, false, 1); }},
+          {"plane rows backwards, in turn", [](const std::string& p) { return PlaneRowsRows(p, true, 1); }}}},
+        {"10000 x 10000 x 2 u16 in one deflate strip, pixels together", {10000, 10000, 2, 16, COMPRESSION_ADOBE_DEFLATE, 0, 0, true},
+         {{"plane rows, two passes forwards", [](const std::string& p) { return PlaneRowsRows(p, false, 2); }}}},
+    };
+    std::printf("\nblock layouts (each way of reading in a process of its own; gdal_translate reads the file whole)\n");
+    for (const Case& c : cases) {
+        const std::string path = (folder / "blocks.tif").string(), peer = (folder / "peer.tif").string();
+        if (!GenerateBlocks(path, c.block)) return;
+        std::printf("  %s (%.1f MB on disc)\n", c.name, double(fs::file_size(path)) / 1e6);
+        for (const auto& [way, step] : c.steps) {
+            const bench::Run run = bench::InChild([&, step = step] { return step(path); });
+            std::printf("    %-32s %s %7.2f s  peak %7.1f MB\n", way, run.ok ? "  " : "!!", run.seconds, run.peakMb);
+        }
+        const bench::Run gdal = bench::Command({"gdal_translate", "-q", "-of", "ENVI", path, peer});
+        std::printf("    %-32s %s %7.2f s  peak %7.1f MB\n", "gdal_translate", gdal.ok ? "  " : "!!", gdal.seconds, gdal.peakMb);
+        fs::remove(path);
+        fs::remove(peer);
+        fs::remove(fs::path(peer).replace_extension(".hdr"));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool layoutsOnly = argc > 1 && std::string(argv[1]) == "layouts";
     const double megabytes = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 520.0;
     const auto side = static_cast<std::uint32_t>(std::sqrt(megabytes * 1e6 / kBands));
     std::string pattern = std::string(argc > 2 ? argv[2] : "/tmp") + "/tiff_bench_XXXXXX";
@@ -323,10 +467,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path folder(pattern.c_str());
+    if (layoutsOnly) {
+        BlockLayouts(folder);
+        fs::remove_all(folder);
+        return 0;
+    }
     Run(folder, "scene_strips.tif", false, side);
     Run(folder, "scene_tiles.tif", true, side);
     RowReads(folder);
     OrderedReads(folder);
+    BlockLayouts(folder);
     fs::remove_all(folder);
     return 0;
 }

@@ -54,6 +54,7 @@ inline const SmallerPictures kSmallerPictures[] = {
     {"a 37-wide colour strip holding 5 x 19", 37, 19, 3, false, 37, 19, 5, 19},
     {"16 x 16 grey tiles holding 9 x 16, three across and two down", 40, 30, 1, true, 16, 16, 9, 16},
     {"8-row grey strips holding 11 x 8", 29, 21, 1, false, 29, 8, 11, 8},
+    {"a 19-row grey strip holding 37 x 1", 37, 19, 1, false, 37, 19, 37, 1},
 };
 
 // One baseline JPEG of a picture that differs from block to block.

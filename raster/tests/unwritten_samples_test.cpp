@@ -158,8 +158,13 @@ TEST_F(UnwrittenSamples, ReadAsZeroThroughEveryReaderAsGdalReadsThem) {
         const SmallerPictures& s;
         const char* regression;  // the fuzz regression of this layout, read as it is; or made here
     };
+    // JBIG decodes what its stream holds, an eighth of the strip here (42 2/3 pixels),
+    // warns and reports success.
+    static const SmallerPictures jbig = {"64 x 16 colour JBIG strip", 64, 16, 3, false, 64, 16, 43, 1};
     std::vector<Case> cases = {{fixture::kSmallerPictures[0], "jpeg_tiles_smaller_picture_37x19.tif"},
-                               {fixture::kSmallerPictures[1], "jpeg_strip_narrower_picture_37x19.tif"}};
+                               {fixture::kSmallerPictures[1], "jpeg_strip_narrower_picture_37x19.tif"},
+                               {fixture::kSmallerPictures[4], "jpeg_strip_of_19_rows_holding_1.tif"},
+                               {jbig, "jbig_strip_decodes_an_eighth_3band.tif"}};
     for (const SmallerPictures& s : fixture::kSmallerPictures) cases.push_back({s, nullptr});
     for (const Case& c : cases) {
         const SmallerPictures& s = c.s;
@@ -211,8 +216,8 @@ TEST_F(UnwrittenSamples, ReadAsZeroThroughEveryReaderAsGdalReadsThem) {
     }
 }
 
-// Only JPEG is cleared for before it decodes: every other codec, handed a whole stream
-// of a smaller block, fails rather than leave part of the block unwritten.
+// The codecs read without a clear before they decode, handed a whole stream of a smaller
+// block, fail rather than leave part of the block unwritten; JPEG does not.
 TEST_F(UnwrittenSamples, EveryOtherCodecFillsItsBlockOrFails) {
     if (!fixture::gdal::Have()) GTEST_SKIP() << "gdal-bin is not installed";
     fixture::TiffRecipe recipe;

@@ -61,8 +61,9 @@ LineCache::Reader CTiffImages::LineReader() {
 
 int CTiffImages::BlockLines(std::size_t lineBytes) const {
     // A row of tiles decodes whole, and so does a compressed strip up to the line
-    // asked for: read one such block at a time. Strips too tall to hold are read in
-    // parts that still leave the cache room for several.
+    // asked for: read one such block at a time. Blocks too tall to hold are read in
+    // parts that still leave the cache room for several; the reader keeps the strip or
+    // the row of tiles they come from, so no part decodes it again.
     std::uint32_t lines = m_layout.tileLength;
     if (!m_layout.tiled) {
         lines = 1;
@@ -70,7 +71,7 @@ int CTiffImages::BlockLines(std::size_t lineBytes) const {
     }
     lines = std::clamp<std::uint32_t>(lines, 1, std::max<std::uint32_t>(m_layout.rows, 1));
     const std::size_t most = std::max<std::size_t>(1, kLineCacheBytes / 4 / std::max<std::size_t>(lineBytes, 1));
-    return int(m_layout.tiled ? lines : std::min<std::size_t>(lines, most));
+    return int(std::min<std::size_t>(lines, most));
 }
 
 LineCache::BlockReader CTiffImages::BlockReader() {

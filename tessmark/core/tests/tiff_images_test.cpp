@@ -1,6 +1,7 @@
 // GeoTIFF images in Tessmark: every layout through the one row walker, 8-, 16- and
 // 32-bit samples with their scaling rules, the band choice, the georeference and the
 // last GeoTIFF origin, and overviews at the file's edges.
+#include "tessmark/core/RectifyFiles.h"
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -407,6 +409,30 @@ TEST_F(TiffImages, SamplesNoDecodeWroteShowAsZeros) {
                               float((*gdal)[(std::size_t(r) * s.cols + c) * s.bands + (s.bands > 1 ? k : 0)]);
         EXPECT_EQ(differ, 0u) << "samples shown otherwise than GDAL reads them";
     }
+}
+
+// The rectification's line cache reads a tall tile in parts, as it reads a tall strip:
+// a block of lines whole would hold the whole tile, once in the cache and once more
+// as it is read, here a tile a sparse file leaves out that costs nothing to read.
+TEST_F(TiffImages, TallTilesReachTheLineCacheInParts) {
+    const std::uint32_t side = 8192;
+    const std::string path = dir.file("sparse.tif");
+    {
+        const std::string bytes = fixture::BuildTiff({{256, 4, {side}}, {257, 4, {side}}, {258, 3, {8}}, {259, 3, {50000}},
+                                                      {262, 3, {1}}, {277, 3, {1}}, {322, 4, {side}}, {323, 4, {side}},
+                                                      {324, 4, {0}}, {325, 4, {0}}},
+                                                     "");
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    state.mainViewWidth = 512;
+    auto image = Open<CTiffImages>(path);
+    tessmark::RegisterSource source;
+    ASSERT_TRUE(image->RegistrationSource(source));
+    ASSERT_TRUE(source.blockReader);
+    EXPECT_LE(std::size_t(source.blockLines) * source.lineBytes, tessmark::kLineCacheBytes / 4);
+    std::vector<std::uint8_t> lines(std::size_t(source.blockLines) * source.lineBytes, 0xEE);
+    ASSERT_TRUE(source.blockReader(side - std::uint32_t(source.blockLines), source.blockLines, lines.data()));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), 0), std::ptrdiff_t(lines.size()));
 }
 
 TEST_F(TiffImages, DamagedStripsFailTheStoreAndCloseTheFile) {
