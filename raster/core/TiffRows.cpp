@@ -163,7 +163,9 @@ std::uint64_t TiffLayout::WalkBytes() const {
 
 std::string WalkRefusal(TIFF* tif, const TiffLayout& l) {
     if (!tif) return "it is not a TIFF file";
-    if (!l.kind) return "its samples are not 8, 16 or 32-bit numbers (" + SampleFormatText(l.bits, l.format) + ")";
+    if (!l.kind)
+        return "its samples are " + SampleFormatText(l.bits, l.format) +
+               ", not 8-, 16- or 32-bit integers or 32-bit reals";
     if (!l.UnitsFit(tif)) return "its rows or tiles do not hold whole samples";
     return BuffersProblem(tif, l, BytesOf(*l.kind) * 8);
 }

@@ -33,9 +33,9 @@ TEST(SampleFormatText, TheWalkerNamesTheSamplesItRefuses) {
         std::uint32_t bits, format;
         const char* refusal;  // "" when the walker takes them
     } cases[] = {
-        {16, SAMPLEFORMAT_IEEEFP, "its samples are not 8, 16 or 32-bit numbers (16-bit reals)"},
-        {32, SAMPLEFORMAT_COMPLEXINT, "its samples are not 8, 16 or 32-bit numbers (complex 16-bit integers)"},
-        {12, SAMPLEFORMAT_UINT, "its samples are not 8, 16 or 32-bit numbers (12-bit unsigned integers)"},
+        {16, SAMPLEFORMAT_IEEEFP, "its samples are 16-bit reals, not 8-, 16- or 32-bit integers or 32-bit reals"},
+        {32, SAMPLEFORMAT_COMPLEXINT, "its samples are complex 16-bit integers, not 8-, 16- or 32-bit integers or 32-bit reals"},
+        {12, SAMPLEFORMAT_UINT, "its samples are 12-bit unsigned integers, not 8-, 16- or 32-bit integers or 32-bit reals"},
         {16, SAMPLEFORMAT_INT, ""},
         {32, SAMPLEFORMAT_IEEEFP, ""},
     };

@@ -300,8 +300,8 @@ TEST_F(PolyExtract, RefusalsWriteNothing) {
     TiffRecipe ungeoreferenced = Source();
     ungeoreferenced.pixelScale.clear();
     const Case cases[] = {
-        {"1 bit", bilevel, "Unsupported in this version\n#: its samples are not 8, 16 or 32-bit numbers (1-bit unsigned integers)"},
-        {"64 bits", wide, "Unsupported in this version\n#: its samples are not 8, 16 or 32-bit numbers (64-bit reals)"},
+        {"1 bit", bilevel, "Unsupported in this version\n#: its samples are 1-bit unsigned integers, not 8-, 16- or 32-bit integers or 32-bit reals"},
+        {"64 bits", wide, "Unsupported in this version\n#: its samples are 64-bit reals, not 8-, 16- or 32-bit integers or 32-bit reals"},
         {"no pixel scale", ungeoreferenced, "Unable to Initialize Clip Bounds"},
     };
     for (const Case& c : cases) {
