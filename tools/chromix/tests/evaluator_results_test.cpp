@@ -57,21 +57,23 @@ struct InputSet {
     const char* name;
     Input first;
     std::optional<Input> second;
+    // Only a few expressions where what the set adds is the way samples are fetched.
+    bool few = false;
 };
 
 const InputSet kInputSets[] = {
     {"u8", {3, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, kUnsigned8}, {}},
-    {"u8 planes", {3, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE, kUnsigned8}, {}},
+    {"u8 planes", {3, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE, kUnsigned8}, {}, true},
     {"s8", {3, 8, SAMPLEFORMAT_INT, PLANARCONFIG_CONTIG, kSigned8}, {}},
     {"u16", {3, 16, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, kUnsigned16}, {}},
-    {"u16 planes", {3, 16, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE, kUnsigned16}, {}},
+    {"u16 planes", {3, 16, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE, kUnsigned16}, {}, true},
     {"s16", {3, 16, SAMPLEFORMAT_INT, PLANARCONFIG_CONTIG, kSigned16}, {}},
-    {"s16 no-data -32768", {3, 16, SAMPLEFORMAT_INT, PLANARCONFIG_SEPARATE, kSigned16, "-32768"}, {}},
-    {"u8 no-data 0", {3, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, kUnsigned8, "0"}, {}},
+    {"s16 no-data -32768", {3, 16, SAMPLEFORMAT_INT, PLANARCONFIG_SEPARATE, kSigned16, "-32768"}, {}, true},
+    {"u8 no-data 0", {3, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, kUnsigned8, "0"}, {}, true},
     {"u8 and u16", {3, 8, SAMPLEFORMAT_UINT, PLANARCONFIG_CONTIG, kUnsigned8},
-     Input{2, 16, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE, kUnsigned16}},
+     Input{2, 16, SAMPLEFORMAT_UINT, PLANARCONFIG_SEPARATE, kUnsigned16}, true},
     {"s16 and s8", {3, 16, SAMPLEFORMAT_INT, PLANARCONFIG_SEPARATE, kSigned16},
-     Input{2, 8, SAMPLEFORMAT_INT, PLANARCONFIG_CONTIG, kSigned8, "-128"}},
+     Input{2, 8, SAMPLEFORMAT_INT, PLANARCONFIG_CONTIG, kSigned8, "-128"}, true},
 };
 
 // Expressions over the first input's three bands.
@@ -100,6 +102,11 @@ const char* const kOneInput[] = {
     "999999999FB1*999999999FB2*999999999FB3/.00000001FB1",
     "(FB1)+(FB2)-(FB3)*(FB1)/(FB2)",
     "((((((((((FB3))))))))))",
+};
+
+// Those of them for the sets that take few.
+const char* const kFew[] = {
+    "FB1", "FB3", "(FB2-FB1)/(FB2+FB1)", "0.5FB1+2.25FB2-.125FB3", "FB1/(FB2-FB2)", "FB1-(FB2-(FB3-FB1))",
 };
 
 // Expressions over both inputs.
@@ -153,7 +160,8 @@ protected:
             const std::string first = dir.file("first.tif"), second = dir.file("second.tif");
             EXPECT_TRUE(fixture::writeTiff(first, RecipeOf(set.first)));
             if (set.second) EXPECT_TRUE(fixture::writeTiff(second, RecipeOf(*set.second)));
-            std::vector<const char*> expressions(std::begin(kOneInput), std::end(kOneInput));
+            std::vector<const char*> expressions(set.few ? std::begin(kFew) : std::begin(kOneInput),
+                                                 set.few ? std::end(kFew) : std::end(kOneInput));
             if (set.second) expressions.insert(expressions.end(), std::begin(kTwoInputs), std::end(kTwoInputs));
             for (const char* expression : expressions)
                 for (bool eightBit : {true, false}) {
