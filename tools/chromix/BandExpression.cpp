@@ -253,42 +253,40 @@ bool CBandExpression::Parse() {
     return false;
 }
 
-void CBandExpression::ApplyTerm(int e) {
+void CBandExpression::ApplyTerm(int e, std::size_t first, std::size_t count) {
     const int k = m_termInput[e];
     const CBandImage& image = m_inputs[k];
-    if (!m_buffers[k]) return;
+    if (!m_buffers[k] || first + count > image.m_columns) return;
     const Buffer& buffer = *m_buffers[k];
     // Band b lies in line b / perLine at b % perLine; a pixel's samples are perLine apart.
     const int perLine = std::max(int(buffer.m_values) - int(buffer.m_lineCount) + 1, 1);
     const void* line = m_buffers[k]->GetBufferAddress(static_cast<short>(m_band[e] / perLine));
-    const std::size_t columns = std::min<std::size_t>(m_value.size(), image.m_columns);
     if (!line) return;
+    double* value = m_value.data() + first;
     WithSamples(image, [&](auto type) {
         using T = std::remove_const_t<std::remove_pointer_t<decltype(type)>>;
-        const T* samples = static_cast<const T*>(line) + m_band[e] % perLine;
+        const T* samples = static_cast<const T*>(line) + first * perLine + m_band[e] % perLine;
         // A pixel an input declares empty has no result: it stays out of the 8-bit
         // range and takes 0 there.
         if (image.m_noData)
-            for (std::size_t c = 0; c < columns; ++c)
-                if (double(samples[c * perLine]) == *image.m_noData) m_empty[c] = 1;
+            for (std::size_t c = 0; c < count; ++c)
+                if (double(samples[c * perLine]) == *image.m_noData) m_empty[first + c] = 1;
         WithOperator(m_operator[e], [&](auto op) {
             constexpr char kOp = decltype(op)::value;
             if (perLine == 1)
-                TermOverRow<kOp>(samples, std::integral_constant<std::size_t, 1>{}, m_coefficient[e], m_value.data(),
-                                 columns);
+                TermOverRow<kOp>(samples, std::integral_constant<std::size_t, 1>{}, m_coefficient[e], value, count);
             else
-                TermOverRow<kOp>(samples, std::size_t(perLine), m_coefficient[e], m_value.data(), columns);
+                TermOverRow<kOp>(samples, std::size_t(perLine), m_coefficient[e], value, count);
         });
     });
 }
 
-void CBandExpression::CloseGroup() {
+void CBandExpression::CloseGroup(std::size_t first, std::size_t count) {
     --m_groupDepth;
     const double* saved = m_groupValue[m_groupDepth].data();
-    double* value = m_value.data();
-    const std::size_t columns = std::min(m_value.size(), m_groupValue[m_groupDepth].size());
+    double* value = m_value.data() + first;
     WithOperator(m_groupOperator[m_groupDepth], [&](auto op) {
-        for (std::size_t c = 0; c < columns; ++c) value[c] = Combine<decltype(op)::value>(saved[c], value[c]);
+        for (std::size_t c = 0; c < count; ++c) value[c] = Combine<decltype(op)::value>(saved[c], value[c]);
     });
 }
 
@@ -296,31 +294,37 @@ bool CBandExpression::SetsTheValue(int e) const {
     return e < m_termCount && m_kind[e] != 'S' && m_operator[e] == 'N';
 }
 
-const std::vector<double>& CBandExpression::EvaluateRow() {
-    // The row starts from 0; a first term that replaces the value, as a parsed table's
-    // always does, needs no zeros.
-    if (!SetsTheValue(0)) std::fill(m_value.begin(), m_value.end(), 0.0);
-    const bool declaresEmpty = m_inputs[0].m_noData || (m_inputCount > 1 && m_inputs[1].m_noData);
-    if (declaresEmpty) std::fill(m_empty.begin(), m_empty.end(), 0);
+void CBandExpression::EvaluateSpan(std::size_t first, std::size_t count) {
+    double* value = m_value.data() + first;
+    // The span starts from 0; a first term that replaces the value, as a parsed
+    // table's always does, needs no zeros.
+    if (!SetsTheValue(0)) std::fill_n(value, count, 0.0);
     m_groupDepth = 0;
     for (int e = 0; e < m_termCount; ++e) {
         if (m_kind[e] == 'S') {
             if (m_groupDepth >= kGroups) continue;
-            // The row so far waits for the group; the group starts from 0 in its own row.
+            // The span so far waits for the group; the group starts from 0.
             std::vector<double>& saved = m_groupValue[m_groupDepth];
-            saved.swap(m_value);
-            if (SetsTheValue(e + 1)) m_value.resize(saved.size());
-            else m_value.assign(saved.size(), 0.0);
+            saved.resize(kSpan);
+            std::copy_n(value, count, saved.data());
+            if (!SetsTheValue(e + 1)) std::fill_n(value, count, 0.0);
             m_groupOperator[m_groupDepth] = m_operator[e];
             ++m_groupDepth;
             continue;
         }
-        ApplyTerm(e);
-        for (int k = 0; k < m_closeAfter[e] && m_groupDepth > 0; ++k) CloseGroup();
+        ApplyTerm(e, first, count);
+        for (int k = 0; k < m_closeAfter[e] && m_groupDepth > 0; ++k) CloseGroup(first, count);
     }
-    while (m_groupDepth > 0) CloseGroup();
+    while (m_groupDepth > 0) CloseGroup(first, count);
+}
+
+const std::vector<double>& CBandExpression::EvaluateRow() {
+    const std::size_t columns = m_value.size();
+    const bool declaresEmpty = m_inputs[0].m_noData || (m_inputCount > 1 && m_inputs[1].m_noData);
+    if (declaresEmpty) std::fill(m_empty.begin(), m_empty.end(), 0);
+    for (std::size_t first = 0; first < columns; first += kSpan) EvaluateSpan(first, std::min(kSpan, columns - first));
     if (declaresEmpty)
-        for (std::size_t c = 0; c < m_value.size(); ++c)
+        for (std::size_t c = 0; c < columns; ++c)
             if (m_empty[c]) m_value[c] = std::numeric_limits<double>::quiet_NaN();
     return m_value;
 }

@@ -78,7 +78,7 @@ public:
     CBandImage m_inputs[2];
     CBandImage m_output;
     std::unique_ptr<Buffer> m_buffers[2];
-    // The accumulator of the row, and the rows saved when a group opens.
+    // The accumulator of the row, and the spans of it saved when a group opens.
     std::vector<double> m_value;
     std::vector<double> m_groupValue[kGroups];
     char m_groupOperator[kGroups] = {};
@@ -102,9 +102,13 @@ private:
     bool InputsMatch() const;
     // False when a row of an input cannot be read.
     bool ReadRow(std::uint32_t row);
+    // Columns evaluated together: the table's passes over them stay in the cache.
+    static constexpr std::size_t kSpan = 512;
+    // The term table over `count` columns from `first`.
+    void EvaluateSpan(std::size_t first, std::size_t count);
     // Applies band term e to the accumulator; marks the pixels whose sample is no data.
-    void ApplyTerm(int e);
-    void CloseGroup();
+    void ApplyTerm(int e, std::size_t first, std::size_t count);
+    void CloseGroup(std::size_t first, std::size_t count);
     // Entry e is a band term that replaces the value rather than joining it.
     bool SetsTheValue(int e) const;
     void ShowProgress(const char* caption, bool placed);

@@ -1,6 +1,7 @@
 // The row evaluator against a plain reading of the language computed here pixel by
 // pixel: random expressions (every operator, coefficients, nested groups, both inputs)
-// over random rows of every input layout, with zeros, the ends of each kind and
+// over random rows of every input layout and of lengths from one pixel to several of
+// the spans the evaluator takes at a time, with zeros, the ends of each kind and
 // declared no-data values among the samples.
 #include "tools/chromix/BandExpression.h"
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr std::uint32_t kColumns = 29;
+constexpr std::uint32_t kMostColumns = 1300;
 constexpr int kBands[2] = {4, 3};
 
 struct Layout {
@@ -146,7 +147,7 @@ private:
 void Fill(CBandExpression& x, int k, const Layout& l, const std::vector<std::vector<double>>& samples) {
     Buffer& buffer = *x.m_buffers[k];
     for (int b = 0; b < kBands[k]; ++b)
-        for (std::uint32_t c = 0; c < kColumns; ++c) {
+        for (std::uint32_t c = 0; c < samples[b].size(); ++c) {
             const int line = l.planar == 2 ? b : 0;
             const std::size_t at = l.planar == 2 ? c : std::size_t(c) * kBands[k] + b;
             const auto stored = static_cast<std::int64_t>(samples[b][c]);
@@ -166,26 +167,27 @@ TEST(RowEvaluation, GivesWhatThePlainReadingGivesPixelByPixel) {
     for (int run = 0; run < 600; ++run) {
         const bool twoInputs = random.Below(2) == 0;
         const std::string expression = random.Expression(twoInputs);
+        const std::uint32_t columns = random.Below(3) ? 1 + random.Below(40) : 1 + random.Below(kMostColumns);
         CBandExpression x;
         x.m_inputCount = twoInputs ? 2 : 1;
         Layout layouts[2];
         std::vector<std::vector<double>> samples[2];
-        Pixel pixels[kColumns];
+        std::vector<Pixel> pixels(columns);
         for (int k = 0; k < x.m_inputCount; ++k) {
             const Layout& l = layouts[k] = random.AnyLayout();
             CBandImage& image = x.m_inputs[k];
             image.m_bits = l.bits;
             image.m_signed = l.isSigned;
             image.m_bands = std::uint8_t(kBands[k]);
-            image.m_columns = kColumns;
+            image.m_columns = columns;
             image.m_rows = 1;
             image.m_planar = l.planar;
             image.m_lineBuffers = l.planar == 2 ? std::uint8_t(kBands[k]) : 1;
-            samples[k].assign(kBands[k], std::vector<double>(kColumns));
+            samples[k].assign(kBands[k], std::vector<double>(columns));
             for (auto& band : samples[k])
                 for (double& v : band) v = random.Sample(l);
-            if (l.declaresNoData) image.m_noData = samples[k][0][random.Below(kColumns)];
-            for (std::uint32_t c = 0; c < kColumns; ++c) {
+            if (l.declaresNoData) image.m_noData = samples[k][0][random.Below(int(columns))];
+            for (std::uint32_t c = 0; c < columns; ++c) {
                 for (int b = 0; b < kBands[k]; ++b) pixels[c].bands[k].push_back(samples[k][b][c]);
                 pixels[c].noData[k] = image.m_noData;
             }
@@ -197,8 +199,8 @@ TEST(RowEvaluation, GivesWhatThePlainReadingGivesPixelByPixel) {
         x.AllocateBuffers();
         for (int k = 0; k < x.m_inputCount; ++k) Fill(x, k, layouts[k], samples[k]);
         const std::vector<double>& results = x.EvaluateRow();
-        ASSERT_EQ(results.size(), kColumns);
-        for (std::uint32_t c = 0; c < kColumns; ++c) {
+        ASSERT_EQ(results.size(), columns);
+        for (std::uint32_t c = 0; c < columns; ++c) {
             const double expected = Reference(expression, pixels[c]).Result();
             ASSERT_TRUE(SameResult(results[c], expected))
                 << expression << " column " << c << ": " << results[c] << " against " << expected;
