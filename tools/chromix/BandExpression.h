@@ -1,8 +1,8 @@
 #pragma once
 // Band arithmetic: an expression over the bands of one or two images of equal size,
 // evaluated for every pixel into a single-band GeoTIFF, scaled to 8 bits or as
-// 32-bit floating point. The term table is applied a row at a time, one term over
-// the whole row before the next, with the arithmetic of one pixel unchanged.
+// 32-bit floating point. The term table is applied to a span of a row at a time, one
+// term over the whole span before the next, with the arithmetic of one pixel unchanged.
 //
 // The language: band terms FB<n> (first input) and SB<n> (second input), each with an
 // optional coefficient in front (0.5FB2), joined by + - * / and evaluated strictly
