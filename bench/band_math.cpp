@@ -1,39 +1,38 @@
 // links: chromix_core
 //
-// Band arithmetic on a generated scene (size x size pixels, 4 bands, 8 and 16 bits):
-// the normalised difference (FB4-FB3)/(FB4+FB3) to float and to 8 bits, in seconds
-// beside gdal_calc.py (and otbcli_BandMath when installed) on the same file, after
-// comparing the outputs.
+// Band arithmetic on a generated two-band scene (size x size pixels, 8 and 16 bits):
+// the normalised difference (FB2-FB1)/(FB2+FB1) to float and to 8 bits beside
+// gdal_calc.py (and otbcli_BandMath when installed) on the same file, after comparing
+// the outputs. Every run is a process of its own on one core, ours and theirs taking
+// turns; the median of the runs is printed, with ours as a share of gdal_calc.py's.
 //
-//   bench_band_math [size]      (default 4000; the files go to a folder under /tmp)
+//   bench_band_math [size] [runs]      (default 3500 and 5; the files go to a folder under /tmp)
 #include "tools/chromix/BandExpression.h"
 
+#include "bench/BenchRun.h"
+
+#include <sched.h>
 #include <tiffio.h>
 #include <xtiffio.h>
 
-#include <QProcess>
 #include <QStandardPaths>
-#include <QStringList>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kBands = 4;
-constexpr const char* kExpression = "(FB4-FB3)/(FB4+FB3)";
+constexpr int kBands = 2;
+constexpr const char* kExpression = "(FB2-FB1)/(FB2+FB1)";
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// Bands of distinct, never-zero values: the denominators stay above 0.
+// Red and near-infrared of distinct, never-zero values: the denominators stay above 0.
 bool WriteScene(const std::string& path, std::uint32_t size, int bits) {
     TIFF* tif = XTIFFOpen(path.c_str(), "w");
     if (!tif) return false;
@@ -43,7 +42,7 @@ bool WriteScene(const std::string& path, std::uint32_t size, int bits) {
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    const std::uint16_t extra[kBands - 1] = {EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNSPECIFIED};
+    const std::uint16_t extra[kBands - 1] = {EXTRASAMPLE_UNSPECIFIED};
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, kBands - 1, extra);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
     const double tie[6] = {0, 0, 0, 500000, 4000000, 0}, scale[3] = {30, 30, 0};
@@ -73,17 +72,37 @@ bool RunOurs(const std::string& input, const std::string& output, bool eightBit)
     x.m_expression = std::string(kExpression) + "e";
     if (!x.OpenFirstInput() || !x.Parse()) return false;
     if (!eightBit) return x.WriteFloat();
-    x.ComputeRange();
-    return x.Write8Bit();
+    return x.ComputeRange() && x.Write8Bit();
 }
 
-bool RunProgram(const QString& program, const QStringList& args) {
-    const QString exe = QStandardPaths::findExecutable(program);
-    if (exe.isEmpty()) return false;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(exe, args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+// The peer's command line, or nothing when it is not installed.
+std::vector<std::string> GdalCalc(const std::string& scene, const std::string& output) {
+    const QString exe = QStandardPaths::findExecutable("gdal_calc.py");
+    if (exe.isEmpty()) return {};
+    return {exe.toStdString(), "--quiet", "--overwrite", "--type=Float32",
+            "--calc=(A.astype(numpy.float32)-B)/(A.astype(numpy.float32)+B)", "-A", scene, "--A_band=2", "-B", scene,
+            "--B_band=1", "--outfile=" + output};
+}
+
+// The interpreter of gdal_calc.py importing what it imports and doing nothing else:
+// the share of the peer's time that is its start-up.
+std::vector<std::string> PythonStartUp(const std::vector<std::string>& gdalCalc) {
+    if (gdalCalc.empty()) return {};
+    std::ifstream script(gdalCalc.front());
+    std::string line;
+    if (!std::getline(script, line) || line.rfind("#!", 0) != 0) return {};
+    std::istringstream words(line.substr(2));
+    std::vector<std::string> command;
+    for (std::string word; words >> word;) command.push_back(word);
+    if (command.empty()) return {};
+    command.insert(command.end(), {"-c", "import numpy; from osgeo import gdal"});
+    return command;
+}
+
+std::vector<std::string> OtbBandMath(const std::string& scene, const std::string& output) {
+    const QString exe = QStandardPaths::findExecutable("otbcli_BandMath");
+    if (exe.isEmpty()) return {};
+    return {exe.toStdString(), "-il", scene, "-out", output, "float", "-exp", "(im1b2-im1b1)/(im1b2+im1b1)"};
 }
 
 // Streams two single-band outputs row by row: the largest float difference of ours
@@ -146,65 +165,106 @@ Comparison Compare(const std::string& ours, const std::string& theirs, bool eigh
     return result;
 }
 
-void RunDepth(const std::filesystem::path& folder, std::uint32_t size, int bits) {
+// Seconds of each run of one contestant; the median, or -1 when a run failed.
+struct Timings {
+    std::vector<double> seconds;
+    bool failed = false;
+    void Add(const bench::Run& run) {
+        failed = failed || !run.ok;
+        seconds.push_back(run.seconds);
+    }
+    double Median() const {
+        if (failed || seconds.empty()) return -1.0;
+        std::vector<double> s = seconds;
+        std::sort(s.begin(), s.end());
+        return s[s.size() / 2];
+    }
+};
+
+void Print(const char* what, const Timings& t, double gdal) {
+    const double median = t.Median();
+    if (median < 0) {
+        std::printf("  %-24s failed (or not installed)\n", what);
+        return;
+    }
+    std::printf("  %-24s %7.3f s (fastest %.3f)", what, median, *std::min_element(t.seconds.begin(), t.seconds.end()));
+    if (gdal > 0) std::printf("   %.2f of gdal_calc.py", median / gdal);
+    std::printf("\n");
+}
+
+void RunDepth(const std::filesystem::path& folder, std::uint32_t size, int bits, int runs) {
     const std::string scene = (folder / ("scene" + std::to_string(bits) + ".tif")).string();
     const std::string oursFloat = (folder / "ours_float.tif").string(), oursByte = (folder / "ours_8bit.tif").string();
     const std::string gdal = (folder / "gdal_float.tif").string(), otb = (folder / "otb_float.tif").string();
-    std::printf("\n%u x %u x %d bands, %d bits\n", size, size, kBands, bits);
+    std::printf("\n%u x %u x %d bands, %d bits, %d runs each\n", size, size, kBands, bits, runs);
     if (!WriteScene(scene, size, bits)) {
         std::printf("  cannot write %s\n", scene.c_str());
         return;
     }
-    auto start = std::chrono::steady_clock::now();
-    const bool floatDone = RunOurs(scene, oursFloat, false);
-    const double floatSeconds = Seconds(start);
-    start = std::chrono::steady_clock::now();
-    const bool byteDone = RunOurs(scene, oursByte, true);
-    const double byteSeconds = Seconds(start);
-    start = std::chrono::steady_clock::now();
-    const bool gdalDone = RunProgram("gdal_calc.py", {"--quiet", "--overwrite", "--type=Float32",
-                                                      "--calc=(A.astype(numpy.float32)-B)/(A.astype(numpy.float32)+B)",
-                                                      "-A", QString::fromStdString(scene), "--A_band=4", "-B",
-                                                      QString::fromStdString(scene), "--B_band=3",
-                                                      "--outfile=" + QString::fromStdString(gdal)});
-    const double gdalSeconds = Seconds(start);
-    if (gdalDone && floatDone && byteDone) {
+    const std::vector<std::string> gdalCommand = GdalCalc(scene, gdal), otbCommand = OtbBandMath(scene, otb);
+    const std::vector<std::string> startUp = PythonStartUp(gdalCommand);
+    Timings floatTimes, byteTimes, gdalTimes, startTimes, otbTimes;
+    for (int i = 0; i < runs; ++i) {
+        floatTimes.Add(bench::InChild([&] { return RunOurs(scene, oursFloat, false); }));
+        if (!gdalCommand.empty()) gdalTimes.Add(bench::Command(gdalCommand));
+        byteTimes.Add(bench::InChild([&] { return RunOurs(scene, oursByte, true); }));
+        if (!gdalCommand.empty()) gdalTimes.Add(bench::Command(gdalCommand));
+        if (!startUp.empty()) startTimes.Add(bench::Command(startUp));
+        if (!otbCommand.empty()) otbTimes.Add(bench::Command(otbCommand));
+    }
+    const double gdalMedian = gdalCommand.empty() ? -1.0 : gdalTimes.Median();
+    if (gdalMedian > 0 && floatTimes.Median() > 0 && byteTimes.Median() > 0) {
         const Comparison f = Compare(oursFloat, gdal, false), b = Compare(oursByte, gdal, true);
         std::printf("  outputs against gdal_calc.py: float largest difference %.3g, 8-bit pixels beyond one "
                     "level %llu%s\n",
                     f.maxDifference, static_cast<unsigned long long>(b.beyondOneLevel),
                     f.ok && b.ok ? "" : " (could not compare)");
     }
-    std::printf("  chromix float          %8.2f s%s\n", floatSeconds, floatDone ? "" : " (failed)");
-    std::printf("  chromix 8 bits         %8.2f s%s\n", byteSeconds, byteDone ? "" : " (failed)");
-    if (gdalDone) std::printf("  gdal_calc.py float     %8.2f s\n", gdalSeconds);
-    else std::printf("  gdal_calc.py           not run (not installed or failed)\n");
-    if (QStandardPaths::findExecutable("otbcli_BandMath").isEmpty()) return;
-    start = std::chrono::steady_clock::now();
-    const bool otbDone = RunProgram("otbcli_BandMath", {"-il", QString::fromStdString(scene), "-out",
-                                                        QString::fromStdString(otb), "float", "-exp",
-                                                        "(im1b4-im1b3)/(im1b4+im1b3)"});
-    const double otbSeconds = Seconds(start);
-    if (otbDone) {
-        const Comparison f = Compare(oursFloat, otb, false);
-        std::printf("  otbcli_BandMath float  %8.2f s (largest difference %.3g)\n", otbSeconds, f.maxDifference);
+    Print("chromix float", floatTimes, gdalMedian);
+    Print("chromix 8 bits", byteTimes, gdalMedian);
+    if (gdalCommand.empty()) std::printf("  gdal_calc.py             not installed\n");
+    else Print("gdal_calc.py float", gdalTimes, -1.0);
+    if (!startUp.empty()) Print("  of which its start-up", startTimes, -1.0);
+    if (otbCommand.empty()) return;
+    Print("otbcli_BandMath float", otbTimes, gdalMedian);
+    if (otbTimes.Median() > 0)
+        std::printf("  (otbcli_BandMath's largest difference %.3g)\n", Compare(oursFloat, otb, false).maxDifference);
+}
+
+// The first core this process may use: ours and the peers' runs, its children, all take it.
+int PinToOneCore() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
     }
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::uint32_t size = argc > 1 ? std::uint32_t(std::strtoul(argv[1], nullptr, 10)) : 4000;
-    if (size == 0) {
-        std::fprintf(stderr, "usage: bench_band_math [size]\n");
+    const std::uint32_t size = argc > 1 ? std::uint32_t(std::strtoul(argv[1], nullptr, 10)) : 3500;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (size == 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: bench_band_math [size] [runs]\n");
         return 2;
     }
     char pattern[] = "/tmp/bench_band_math_XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made) return 1;
     const std::filesystem::path folder(made);
-    std::printf("band arithmetic %s in %s\n", kExpression, folder.c_str());
-    for (int bits : {8, 16}) RunDepth(folder, size, bits);
+    // gdal_calc.py's no-data tag is no news.
+    TIFFSetWarningHandler(nullptr);
+    const int cpu = PinToOneCore();
+    std::printf("band arithmetic %s in %s, ", kExpression, folder.c_str());
+    if (cpu >= 0) std::printf("every run on core %d\n", cpu);
+    else std::printf("on any core (the affinity could not be set)\n");
+    for (int bits : {8, 16}) RunDepth(folder, size, bits, runs);
     std::filesystem::remove_all(folder);
     return 0;
 }

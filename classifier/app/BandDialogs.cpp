@@ -190,11 +190,14 @@ void COpenImageDlg::OnBrowse() {
     request.filter = "Data Files (*.tif;*.TIF)|*.tif; *.TIF|";
     const auto path = platform::GetOpenFileName(request);
     // A cancelled dialog leaves everything as it was.
-    if (!path || path->empty()) return;
+    if (path && !path->empty()) ChooseFile(*path);
+}
+
+bool COpenImageDlg::ChooseFile(const std::string& path) {
     CGeoTiffFile file;
-    file.m_path = *path;
-    if (!file.Open() || !file.ReadHeader()) return;
-    m_filePath = m_browsedPath = *path;
+    file.m_path = path;
+    if (!file.Open() || !file.ReadHeader()) return false;
+    m_filePath = m_browsedPath = path;
     m_bandCount = file.m_samplesPerPixel;
     m_lines = file.m_rows;
     m_pixels = file.m_columns;
@@ -209,6 +212,7 @@ void COpenImageDlg::OnBrowse() {
     file.Close();
     ShowValues();
     if (bands == 2) OnClear();
+    return true;
 }
 
 void COpenImageDlg::OnOK() {

@@ -49,6 +49,10 @@ public:
 
     int DoModal();
     void OnBrowse();
+    // Takes a file as browsing to it does: its size and bands shown, the default bands
+    // picked. False, with the file's message shown and nothing changed, when its
+    // header cannot be read.
+    bool ChooseFile(const std::string& path);
     void OnSelectBand(int index) { m_picker->OnSelectBand(index); }
     void OnClear() { m_picker->OnClear(); }
     void OnOK();

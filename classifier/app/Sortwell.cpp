@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -205,7 +206,9 @@ bool CTrialsortApp::InitInstance(const std::vector<std::string>& args) {
     if (!m_mainFrame->LoadFrame(view)) return false;
     platform::setMainWindow(m_pMainWnd);
     platform::setDocumentPathSource([view] { return view->Scene() ? view->Scene()->GetFilePath() : std::string(); });
-    // The standard command line: a file name opens it as the (empty) document.
+    // A file named on the command line opens as File Open opens one, once the window
+    // is up: the Open Image dialog shows it and asks its bands.
+    std::string opened;
     if (!args.empty()) {
         const QFileInfo file(QString::fromStdString(args.front()));
         if (!file.isFile() || !file.isReadable()) {
@@ -215,13 +218,13 @@ bool CTrialsortApp::InitInstance(const std::vector<std::string>& args) {
             platform::AfxMessageBox("Cannot open the file " + args.front() + ".", platform::MB_OK, why);
             return false;
         }
-        m_document->SetPathName(file.absoluteFilePath().toStdString());
-        m_document->SetTitle(file.fileName().toStdString());
+        opened = file.absoluteFilePath().toStdString();
     }
     view->OnInitialUpdate();
     OnUpdateFrameTitle();
     m_pMainWnd->show();
     m_pMainWnd->update();
+    if (!opened.empty()) QTimer::singleShot(0, view, [view, opened] { view->OnFileOpen(opened); });
     return true;
 }
 

@@ -228,9 +228,10 @@ void CTrialsortView::PlotSamples() {
 
 // ---------------------------------------------------------------- opening
 
-void CTrialsortView::OnFileOpen() {
+void CTrialsortView::OnFileOpen(const std::string& path) {
     COpenImageDlg dlg(this);
     dlg.m_fit = true;
+    if (!path.empty() && !dlg.ChooseFile(path)) return;
     dlg.DoModal();
     if (!dlg.m_accepted) return;
     auto scene = std::make_unique<CGeoTiffScene>();

@@ -48,7 +48,10 @@ public:
     void DrawScene();
 
     // Commands.
-    void OnFileOpen();
+    // File Open; a path (the command line's) is taken as the browse button takes one,
+    // and the dialog asks its bands. A file that cannot be read opens nothing: its
+    // message says why.
+    void OnFileOpen(const std::string& path = {});
     void OnEnableFullResolution();
     void OnDisableFullResolution();
     void OnRaw();

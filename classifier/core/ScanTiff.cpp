@@ -107,12 +107,18 @@ bool CScanInput::ReadHeader(SignedSamples signedSamples) {
     std::uint16_t bits = 0;
     if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits)) return Refuse("BitsPerPixel found NULL", {});
     const char* unsupported = "Data type does not supported in this module";
-    if (bits != 8 && bits != 16) return Refuse(Bits(bits, unsupported), "8 or 16 bits per sample are taken");
+    // The bits alone do not say what the samples are: a complex sample's count both its parts.
+    std::uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    const std::string kindRefused = "its samples are " + raster::SampleFormatText(bits, format) + "; " +
+                                    (signedSamples == SignedSamples::Taken ? "unsigned or signed " : "unsigned ") +
+                                    "8- or 16-bit integer samples are taken";
+    if (bits != 8 && bits != 16) return Refuse(Bits(bits, unsupported), kindRefused);
     h.bits = static_cast<std::uint8_t>(bits);
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &h.columns)) return Refuse("Pixel Per Line value found NULL", {});
     if (h.columns == 0) return Refuse("Pixels Per Line found NULL", {});
     const raster::TiffLayout layout = raster::TiffLayout::Read(tif);
-    if (!layout.kind) return Refuse(Bits(bits, unsupported), "its samples are real numbers or of no known format");
+    if (!layout.kind) return Refuse(Bits(bits, unsupported), kindRefused);
     const bool isSigned = *layout.kind == raster::SampleKind::Int8 || *layout.kind == raster::SampleKind::Int16;
     if (isSigned && signedSamples == SignedSamples::Refused)
         return Refuse(Bits(bits, unsupported), std::string("its samples are ") + KindName(*layout.kind) +

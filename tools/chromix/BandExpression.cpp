@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -27,13 +28,48 @@ bool ReadNumber(std::string_view text, double* value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
-double Combine(double left, char op, double right) {
+// One operator between two numbers; 'N' (none) gives the right one.
+template <char Op>
+double Combine(double left, double right) {
+    if constexpr (Op == '+') return left + right;
+    else if constexpr (Op == '-') return left - right;
+    else if constexpr (Op == '*') return right * left;
+    else if constexpr (Op == '/') return left / right;
+    else return right;
+}
+
+// Calls f with the operator as a constant, so that each row loop is compiled for it.
+template <class F>
+void WithOperator(char op, F&& f) {
     switch (op) {
-    case '+': return left + right;
-    case '-': return left - right;
-    case '*': return right * left;
-    case '/': return left / right;
-    default: return right;
+    case '+': return f(std::integral_constant<char, '+'>{});
+    case '-': return f(std::integral_constant<char, '-'>{});
+    case '*': return f(std::integral_constant<char, '*'>{});
+    case '/': return f(std::integral_constant<char, '/'>{});
+    default: return f(std::integral_constant<char, 'N'>{});
+    }
+}
+
+// Calls f with a null pointer of the C++ type of an input's samples.
+template <class F>
+void WithSamples(const CBandImage& image, F&& f) {
+    if (image.m_bits == 16) {
+        if (image.m_signed) f(static_cast<const std::int16_t*>(nullptr));
+        else f(static_cast<const std::uint16_t*>(nullptr));
+    } else {
+        if (image.m_signed) f(static_cast<const std::int8_t*>(nullptr));
+        else f(static_cast<const std::uint8_t*>(nullptr));
+    }
+}
+
+// value[c] op= sample[c * stride] * coefficient along the row.
+template <char Op, class T, class Stride>
+void TermOverRow(const T* samples, Stride stride, double coefficient, double* value, std::size_t columns) {
+    for (std::size_t c = 0; c < columns; ++c) {
+        double t = double(samples[c * stride]) * coefficient;
+        // A zero band value would divide by zero; it divides by 1 instead.
+        if constexpr (Op == '/') t = t == 0.0 ? 1.0 : t;
+        value[c] = Combine<Op>(value[c], t);
     }
 }
 
@@ -217,43 +253,80 @@ bool CBandExpression::Parse() {
     return false;
 }
 
-double CBandExpression::EvaluatePixel() {
-    m_value = 0.0;
+void CBandExpression::ApplyTerm(int e, std::size_t first, std::size_t count) {
+    const int k = m_termInput[e];
+    const CBandImage& image = m_inputs[k];
+    if (!m_buffers[k] || first + count > image.m_columns) return;
+    const Buffer& buffer = *m_buffers[k];
+    // Band b lies in line b / perLine at b % perLine; a pixel's samples are perLine apart.
+    const int perLine = std::max(int(buffer.m_values) - int(buffer.m_lineCount) + 1, 1);
+    const void* line = m_buffers[k]->GetBufferAddress(static_cast<short>(m_band[e] / perLine));
+    if (!line) return;
+    double* value = m_value.data() + first;
+    WithSamples(image, [&](auto type) {
+        using T = std::remove_const_t<std::remove_pointer_t<decltype(type)>>;
+        const T* samples = static_cast<const T*>(line) + first * perLine + m_band[e] % perLine;
+        // A pixel an input declares empty has no result: it stays out of the 8-bit
+        // range and takes 0 there.
+        if (image.m_noData)
+            for (std::size_t c = 0; c < count; ++c)
+                if (double(samples[c * perLine]) == *image.m_noData) m_empty[first + c] = 1;
+        WithOperator(m_operator[e], [&](auto op) {
+            constexpr char kOp = decltype(op)::value;
+            if (perLine == 1)
+                TermOverRow<kOp>(samples, std::integral_constant<std::size_t, 1>{}, m_coefficient[e], value, count);
+            else
+                TermOverRow<kOp>(samples, std::size_t(perLine), m_coefficient[e], value, count);
+        });
+    });
+}
+
+void CBandExpression::CloseGroup(std::size_t first, std::size_t count) {
+    --m_groupDepth;
+    const double* saved = m_groupValue[m_groupDepth].data();
+    double* value = m_value.data() + first;
+    WithOperator(m_groupOperator[m_groupDepth], [&](auto op) {
+        for (std::size_t c = 0; c < count; ++c) value[c] = Combine<decltype(op)::value>(saved[c], value[c]);
+    });
+}
+
+bool CBandExpression::SetsTheValue(int e) const {
+    return e < m_termCount && m_kind[e] != 'S' && m_operator[e] == 'N';
+}
+
+void CBandExpression::EvaluateSpan(std::size_t first, std::size_t count) {
+    double* value = m_value.data() + first;
+    // The span starts from 0; a first term that replaces the value, as a parsed
+    // table's always does, needs no zeros.
+    if (!SetsTheValue(0)) std::fill_n(value, count, 0.0);
     m_groupDepth = 0;
-    auto closeGroup = [this] {
-        --m_groupDepth;
-        m_value = Combine(m_groupValue[m_groupDepth], m_groupOperator[m_groupDepth], m_value);
-    };
     for (int e = 0; e < m_termCount; ++e) {
         if (m_kind[e] == 'S') {
             if (m_groupDepth >= kGroups) continue;
-            m_groupValue[m_groupDepth] = m_value;
+            // The span so far waits for the group; the group starts from 0.
+            std::vector<double>& saved = m_groupValue[m_groupDepth];
+            saved.resize(kSpan);
+            std::copy_n(value, count, saved.data());
+            if (!SetsTheValue(e + 1)) std::fill_n(value, count, 0.0);
             m_groupOperator[m_groupDepth] = m_operator[e];
             ++m_groupDepth;
-            m_value = 0.0;
             continue;
         }
-        const double sample = PixelValue(m_termInput[e], m_band[e]);
-        // A pixel an input declares empty has no result: it stays out of the 8-bit
-        // range and takes 0 there.
-        const std::optional<double>& noData = m_inputs[m_termInput[e]].m_noData;
-        if (noData && sample == *noData) return std::numeric_limits<double>::quiet_NaN();
-        double t = sample * m_coefficient[e];
-        // A zero band value would divide by zero; it divides by 1 instead.
-        if (m_operator[e] == '/' && t == 0.0) t = 1.0;
-        m_value = Combine(m_value, m_operator[e], t);
-        for (int k = 0; k < m_closeAfter[e] && m_groupDepth > 0; ++k) closeGroup();
+        ApplyTerm(e, first, count);
+        for (int k = 0; k < m_closeAfter[e] && m_groupDepth > 0; ++k) CloseGroup(first, count);
     }
-    while (m_groupDepth > 0) closeGroup();
-    return m_value;
+    while (m_groupDepth > 0) CloseGroup(first, count);
 }
 
-double CBandExpression::PixelValue(int input, int band) const {
-    const std::vector<std::uint16_t>& pixel = m_pixel[input];
-    if (std::size_t(band) >= pixel.size()) return 0.0;
-    const CBandImage& image = m_inputs[input];
-    if (!image.m_signed) return pixel[band];
-    return image.m_bits == 8 ? double(std::int8_t(pixel[band] & 0xFF)) : double(std::int16_t(pixel[band]));
+const std::vector<double>& CBandExpression::EvaluateRow() {
+    const std::size_t columns = m_value.size();
+    const bool declaresEmpty = m_inputs[0].m_noData || (m_inputCount > 1 && m_inputs[1].m_noData);
+    if (declaresEmpty) std::fill(m_empty.begin(), m_empty.end(), 0);
+    for (std::size_t first = 0; first < columns; first += kSpan) EvaluateSpan(first, std::min(kSpan, columns - first));
+    if (declaresEmpty)
+        for (std::size_t c = 0; c < columns; ++c)
+            if (m_empty[c]) m_value[c] = std::numeric_limits<double>::quiet_NaN();
+    return m_value;
 }
 
 std::uint8_t CBandExpression::ScaleToByte(double result, float minimum, float maximum) {
@@ -274,8 +347,9 @@ void CBandExpression::AllocateBuffers() {
         m_buffers[k]->m_values = image.m_bands;
         m_buffers[k]->m_lineCount = image.m_lineBuffers;
         m_buffers[k]->Alloc(image.m_planar == 2 ? image.m_columns : std::size_t(image.m_columns) * image.m_bands);
-        m_pixel[k].assign(image.m_bands, 0);
     }
+    m_value.assign(m_inputs[0].m_columns, 0.0);
+    m_empty.assign(m_inputs[0].m_columns, 0);
     m_buffersReady = true;
 }
 
@@ -285,7 +359,9 @@ void CBandExpression::ReleaseBuffers() {
         if (buffer) buffer->Delete();
         buffer.reset();
     }
-    for (auto& pixel : m_pixel) std::vector<std::uint16_t>().swap(pixel);
+    std::vector<double>().swap(m_value);
+    for (auto& saved : m_groupValue) std::vector<double>().swap(saved);
+    std::vector<std::uint8_t>().swap(m_empty);
     m_buffersReady = false;
 }
 
@@ -306,18 +382,8 @@ bool CBandExpression::ReadRow(std::uint32_t row) {
             image.m_plane = j;
             if (image.ReadScanline(buffer.GetBufferAddress(j), row) != 1) return false;
         }
-        buffer.m_offset = 0;
     }
     return true;
-}
-
-double CBandExpression::NextPixel() {
-    for (int k = 0; k < m_inputCount; ++k) {
-        Buffer& buffer = *m_buffers[k];
-        buffer.GetValORG(m_pixel[k].data());
-        buffer.Move(buffer.m_values - buffer.m_lineCount + 1);
-    }
-    return EvaluatePixel();
 }
 
 void CBandExpression::ShowProgress(const char* caption, bool placed) {
@@ -347,8 +413,7 @@ bool CBandExpression::ComputeRange() {
             FinishWriting();
             return false;
         }
-        for (std::uint32_t c = 0; c < m_inputs[0].m_columns; ++c) {
-            const double result = NextPixel();
+        for (const double result : EvaluateRow()) {
             if (!std::isfinite(result)) continue;
             if (result < m_minimum) m_minimum = static_cast<float>(result);
             if (result > m_maximum) m_maximum = static_cast<float>(result);
@@ -382,7 +447,8 @@ bool CBandExpression::WriteOutput(std::uint8_t bits, Convert convert) {
     for (std::uint32_t r = 0; r < rows && read && written; ++r) {
         read = ReadRow(r);
         if (!read) break;
-        for (std::uint32_t c = 0; c < columns; ++c) line[c] = convert(NextPixel());
+        const std::vector<double>& results = EvaluateRow();
+        for (std::uint32_t c = 0; c < columns; ++c) line[c] = convert(results[c]);
         written = m_output.WriteScanline(line.data(), r) == 1;
         SetProgress(r, rows);
     }

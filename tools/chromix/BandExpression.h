@@ -1,7 +1,8 @@
 #pragma once
 // Band arithmetic: an expression over the bands of one or two images of equal size,
 // evaluated for every pixel into a single-band GeoTIFF, scaled to 8 bits or as
-// 32-bit floating point.
+// 32-bit floating point. The term table is applied to a span of a row at a time, one
+// term over the whole span before the next, with the arithmetic of one pixel unchanged.
 //
 // The language: band terms FB<n> (first input) and SB<n> (second input), each with an
 // optional coefficient in front (0.5FB2), joined by + - * / and evaluated strictly
@@ -57,10 +58,11 @@ public:
     void AllocateBuffers();
     void ReleaseBuffers();
 
-    // The result of the term table for the pixel in m_pixel (signed inputs' values
-    // taken as signed); not a number where a term's sample is the no-data value its
-    // input declares, so that the pixel stays out of the range and is 0 in 8 bits.
-    double EvaluatePixel();
+    // The results of the term table for the row in the buffers, one per column of the
+    // first input (signed inputs' values taken as signed); not a number where a term's
+    // sample is the no-data value its input declares, so that the pixel stays out of
+    // the range and is 0 in 8 bits. The buffers must be allocated.
+    const std::vector<double>& EvaluateRow();
     // An 8-bit output value: the result scaled from minimum..maximum to 0..255.
     static std::uint8_t ScaleToByte(double result, float minimum, float maximum);
 
@@ -76,8 +78,9 @@ public:
     CBandImage m_inputs[2];
     CBandImage m_output;
     std::unique_ptr<Buffer> m_buffers[2];
-    double m_value = 0.0;
-    double m_groupValue[kGroups] = {};
+    // The accumulator of the row, and the spans of it saved when a group opens.
+    std::vector<double> m_value;
+    std::vector<double> m_groupValue[kGroups];
     char m_groupOperator[kGroups] = {};
     std::uint8_t m_groupDepth = 0;
     std::uint8_t m_termCount = 0;
@@ -88,7 +91,6 @@ public:
     char m_kind[kTerms] = {};
     // Groups that end after each entry (band terms only), innermost first.
     std::uint8_t m_closeAfter[kTerms] = {};
-    std::vector<std::uint16_t> m_pixel[2];
     // Moves the progress window to m_progressRect; set by the dialog that owns it.
     std::function<void(const ProgressRect&)> m_placeProgress;
 
@@ -100,13 +102,22 @@ private:
     bool InputsMatch() const;
     // False when a row of an input cannot be read.
     bool ReadRow(std::uint32_t row);
-    // Sample `band` of input k's pixel, as a number.
-    double PixelValue(int input, int band) const;
-    double NextPixel();
+    // Columns evaluated together: the table's passes over them stay in the cache.
+    static constexpr std::size_t kSpan = 512;
+    // The term table over `count` columns from `first`.
+    void EvaluateSpan(std::size_t first, std::size_t count);
+    // Applies band term e to the accumulator; marks the pixels whose sample is no data.
+    void ApplyTerm(int e, std::size_t first, std::size_t count);
+    void CloseGroup(std::size_t first, std::size_t count);
+    // Entry e is a band term that replaces the value rather than joining it.
+    bool SetsTheValue(int e) const;
     void ShowProgress(const char* caption, bool placed);
     void SetProgress(std::uint32_t row, std::uint32_t rows);
     void HideProgress();
     template <class Sample, class Convert>
     bool WriteOutput(std::uint8_t bits, Convert convert);
     void FinishWriting();
+
+    // Pixels of the row whose result is no number because of a no-data sample.
+    std::vector<std::uint8_t> m_empty;
 };

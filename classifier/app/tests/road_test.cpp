@@ -223,4 +223,55 @@ TEST_F(RoadTest, AFileOnTheCommandLineMustExist) {
     }
 }
 
+// A file on the command line opens as File Open opens one: the Open Image dialog
+// shows its size and bands, asks which to show, and the scene is drawn. Cancelled,
+// nothing opens; a file that is no scene says why, and no dialog comes.
+TEST_F(RoadTest, AFileOnTheCommandLineOpensThroughOpenImage) {
+    const std::string scene = WriteScene("two bands.tif", StripedScene(320, 240, 2));
+    std::vector<std::string> shown;
+    dialogs.Then([&](QDialog& d) {
+        shown = {Child<QLineEdit>(d, "1058")->text().toStdString(), Child<QLineEdit>(d, "1066")->text().toStdString(),
+                 Child<QLineEdit>(d, "1065")->text().toStdString(),
+                 std::to_string(Child<QListWidget>(d, "1045")->count())};
+        // Two bands: none is picked for the user.
+        Click(d, "1");
+        EXPECT_EQ(ui.lastText(), "Bands not selected");
+        auto* list = Child<QListWidget>(d, "1045");
+        for (int band : {1, 0, 0}) emit list->itemClicked(list->item(band));
+        Click(d, "1");
+    });
+    Start({scene});
+    ASSERT_TRUE(started);
+    EXPECT_EQ(dialogs.titles, std::vector<std::string>{"Open Image"});
+    EXPECT_EQ(shown, (std::vector<std::string>{scene, "240", "320", "2"}));
+    ASSERT_TRUE(View().m_loaded);
+    View().DrawScene();
+    EXPECT_TRUE(View().m_drawn);
+    EXPECT_EQ(Scene().m_displayBands, (std::array<std::uint8_t, 3>{1, 0, 0}));
+    EXPECT_EQ(app->m_pMainWnd->windowTitle(), QString::fromStdString(scene + " - Classification"));
+
+    // Cancelled: the window stays empty, under no file's name.
+    app.reset();
+    dialogs.titles.clear();
+    Start({scene});
+    ASSERT_TRUE(started);
+    EXPECT_EQ(dialogs.titles, std::vector<std::string>{"Open Image"});
+    EXPECT_FALSE(View().m_loaded);
+    EXPECT_EQ(app->m_pMainWnd->windowTitle(), "Untitled - Classification");
+
+    // No scene: the file's own message with the reason, and the window stays empty.
+    const std::string text = dir.file("notes.tif");
+    sky::testing::writeFile(text, "not a picture");
+    app.reset();
+    dialogs.titles.clear();
+    ui.messages.clear();
+    Start({text});
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(dialogs.titles.empty());
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"});
+    EXPECT_EQ(ui.messages[0].detail.rfind(text + "\n", 0), 0u) << ui.messages[0].detail;
+    EXPECT_FALSE(View().m_loaded);
+    EXPECT_EQ(app->m_pMainWnd->windowTitle(), "Untitled - Classification");
+}
+
 }  // namespace

@@ -76,6 +76,12 @@ TEST_F(GeoTiffTest, RefusalsAndTheirTexts) {
     real.bits = 32;
     real.format = SAMPLEFORMAT_IEEEFP;
     TiffRecipe dem = fixture::recipeOf(fixture::kKinds[3]);  // signed 16 bits, a DEM's -32768 among them
+    TiffRecipe complex;  // a radar scene's complex 16-bit integers: 32 bits a sample
+    complex.bits = 32;
+    complex.format = SAMPLEFORMAT_COMPLEXINT;
+    TiffRecipe half;
+    half.bits = 16;
+    half.format = SAMPLEFORMAT_IEEEFP;
     sky::testing::writeFile(dir.file("text.tif"), "not a tiff at all");
     ASSERT_EQ(::mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
     // 37 x 7 pixels whose tiles claim 65536 x 16384: a few hundred bytes asking for a gigabyte.
@@ -126,8 +132,14 @@ TEST_F(GeoTiffTest, RefusalsAndTheirTexts) {
         {"a folder", dir.path().string(), "File Can't be open", "folder"},
         {"a named pipe, at once", dir.file("pipe.tif"), "File Can't be open", "named pipe"},
         {"not a TIFF", dir.file("text.tif"), "File Can't be open", "Not a TIFF"},
-        {"12 bits", Write(twelve, "twelve.tif"), "12 Data type does not supported in this module", "8 or 16 bits"},
-        {"32-bit reals", Write(real, "real.tif"), "32 Data type does not supported in this module", "8 or 16 bits"},
+        {"12 bits", Write(twelve, "twelve.tif"), "12 Data type does not supported in this module",
+         "its samples are 12-bit unsigned integers; unsigned 8- or 16-bit integer samples are taken"},
+        {"32-bit reals", Write(real, "real.tif"), "32 Data type does not supported in this module",
+         "its samples are 32-bit reals;"},
+        {"complex 16 bits", Write(complex, "complex.tif"), "32 Data type does not supported in this module",
+         "its samples are complex 16-bit integers;"},
+        {"16-bit reals", Write(half, "half.tif"), "16 Data type does not supported in this module",
+         "its samples are 16-bit reals;"},
         {"signed 16 bits", Write(dem, "dem.tif"), "16 Data type does not supported in this module",
          "signed 16-bit integers"},
         {"tiles far beyond the file", dir.file("tiles.tif"), "File Type is not Proper", "its tags claim tiles of 65536 x 16384 pixels"},

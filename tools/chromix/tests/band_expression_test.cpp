@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -115,6 +116,22 @@ const Case kCases[] = {
     {"FB1/(FB2-FB2)", {3, 5}, {}, kInfinite},
 };
 
+// The result for one pixel of these band values: a row of one column.
+double EvaluateOnePixel(CBandExpression& x, const std::vector<std::uint16_t>& first,
+                        const std::vector<std::uint16_t>& second) {
+    const std::vector<std::uint16_t>* values[2] = {&first, &second};
+    for (int k = 0; k < x.m_inputCount; ++k) {
+        CBandImage& image = x.m_inputs[k];
+        image.m_bits = 16;
+        image.m_columns = image.m_rows = 1;
+        image.m_planar = image.m_lineBuffers = 1;
+    }
+    x.AllocateBuffers();
+    for (int k = 0; k < x.m_inputCount; ++k)
+        std::copy(values[k]->begin(), values[k]->end(), static_cast<std::uint16_t*>(x.m_buffers[k]->GetBufferAddress(0)));
+    return x.EvaluateRow().at(0);
+}
+
 class ParseCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ParseCase, ParsesAndEvaluatesOnePixel) {
@@ -135,9 +152,7 @@ TEST_P(ParseCase, ParsesAndEvaluatesOnePixel) {
     }
     ASSERT_TRUE(parsed) << ui.lastText();
     EXPECT_TRUE(ui.messages.empty());
-    x.m_pixel[0] = c.first;
-    x.m_pixel[1] = c.second;
-    EXPECT_DOUBLE_EQ(x.EvaluatePixel(), c.result);
+    EXPECT_DOUBLE_EQ(EvaluateOnePixel(x, c.first, c.second), c.result);
     EXPECT_EQ(x.m_groupDepth, 0);
 }
 

@@ -41,6 +41,7 @@ TEST_F(BandImageTest, RefusesWhatItCannotProcessWithItsMessage) {
         const char* name;
         std::function<std::string()> make;
         const char* message;
+        const char* reason = "";  // in the detail, after the path
     } cases[] = {
         {"empty path", [] { return std::string(); }, "File Name is not valid"},
         {"missing file", [this] { return dir.file("none.tif"); }, "File Can't be open"},
@@ -60,7 +61,16 @@ TEST_F(BandImageTest, RefusesWhatItCannotProcessWithItsMessage) {
          "12 Data type does not supported in this module"},
         {"32-bit float",
          [this] { return Write("f32.tif", fixture::recipeOf(fixture::kKinds[6])); },
-         "32 Data type does not supported in this module"},
+         "32 Data type does not supported in this module", "its samples are 32-bit reals"},
+        {"complex 16 bits",
+         [this] {
+             TiffRecipe s;
+             s.bits = 32;
+             s.format = SAMPLEFORMAT_COMPLEXINT;
+             return Write("cint16.tif", s);
+         },
+         "32 Data type does not supported in this module",
+         "its samples are complex 16-bit integers; unsigned or signed 8- or 16-bit integer samples are taken"},
         // libtiff refuses the whole directory for a value it does not know.
         {"planar configuration 3",
          [this] {
@@ -124,6 +134,7 @@ TEST_F(BandImageTest, RefusesWhatItCannotProcessWithItsMessage) {
         ASSERT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.name << ": " << raster::LastTiffMessage();
         EXPECT_EQ(ui.messages[0].caption, "Error") << c.name;
         EXPECT_EQ(ui.messages[0].detail.rfind(path, 0), 0u) << c.name << ": " << ui.messages[0].detail;
+        EXPECT_NE(ui.messages[0].detail.find(c.reason), std::string::npos) << c.name << ": " << ui.messages[0].detail;
     }
     EXPECT_NE(ui.messages[0].detail.find("cut short: rows 169 to 352"), std::string::npos) << ui.messages[0].detail;
 }
