@@ -11,7 +11,8 @@
 // the very same file through a VRT that carries the GCPs). Then, at the first size, a
 // 3-band scene as GeoTIFF and as ".mrz" on a known affine and on a known quadratic;
 // and registration into an existing master inside a polygon, beside gdalwarp -cutline
-// into an existing GeoTIFF master.
+// into an existing GeoTIFF master. Last, one band in one block turned 5 degrees: a
+// 15000 x 15000 deflated strip and a sparse file's 23168 x 23168 tile.
 //
 //   bench_rectify [size...]      (default 3500 7000; the files go to a folder under /tmp)
 #include "platform/core/Messages.h"
@@ -324,6 +325,75 @@ void CompareLayouts(const fs::path& dir, BenchUi& ui, const std::vector<int>& si
     }
 }
 
+// One band in one block: a 15000 x 15000 scene in one deflated strip, and a sparse
+// file whose one 23168 x 23168 ZSTD tile is left out, each turned 5 degrees: a strip or
+// a tile is decoded at most once and the line cache holds parts of it, not all of it.
+bool WriteOneBlock(const std::string& path, int size, bool tile) {
+    TIFF* tif = XTIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(size));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(size));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    bool ok = true;
+    if (tile) {
+        // The tile is never written: its offset and byte count stay 0, as GDAL's SPARSE_OK leaves it.
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, std::uint32_t(size));
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, std::uint32_t(size));
+    } else {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(size));
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(size));
+        for (int r = 0; r < size && ok; ++r) {
+            for (int c = 0; c < size; ++c) row[static_cast<std::size_t>(c)] = Pattern(0, r, c);
+            ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(r), 0) >= 0;
+        }
+    }
+    ok = TIFFWriteDirectory(tif) && ok;
+    XTIFFClose(tif);
+    return ok;
+}
+
+void TurnedBlocks(const fs::path& dir, BenchUi& ui) {
+    std::printf("\none block, turned 5 degrees: seconds and peak memory, one run each\n");
+    std::printf("%-38s %-12s %10s %12s\n", "file", "tool", "seconds", "peak MB");
+    for (const bool tile : {false, true}) {
+        const int size = tile ? 23168 : 15000;
+        const char* name = tile ? "23168 x 23168, one zstd tile left out" : "15000 x 15000, one deflated strip";
+        const std::string scene = (dir / "block.tif").string(), ours = (dir / "ours_block.tif").string();
+        const std::string vrt = (dir / "block.vrt").string(), warped = (dir / "gdal_block.tif").string();
+        if (!WriteOneBlock(scene, size, tile)) {
+            std::fprintf(stderr, "cannot write %s\n", scene.c_str());
+            return;
+        }
+        const double turn = 5.0 * M_PI / 180.0;
+        const Truth turned{"turned", 1, [turn](double x, double y) {
+                               return std::pair{x * std::cos(turn) - y * std::sin(turn), x * std::sin(turn) + y * std::cos(turn)};
+                           }};
+        const auto gcps = Gcps(turned, size);
+        tessmark::TessmarkState state;
+        Fit(state, gcps, 1);
+        const auto corners = tessmark::MapCorners(tessmark::Polynomial::Forward(state), size, size);
+        const Run run = InChild([&] {
+            ui.output = ours;
+            tessmark::CTiffImages image(state);
+            return image.OpenImageFile(scene) && image.ReadHeader() && tessmark::RunRectify(state, image, nullptr);
+        });
+        std::printf("%-38s %-12s %10.3f %12.1f\n", name, "Tessmark", run.seconds, run.peakKb / 1024.0);
+        std::vector<std::string> translate = {"gdal_translate", "-q", "-of", "VRT"};
+        for (auto& a : GcpArgs(gcps)) translate.push_back(a);
+        translate.push_back(scene);
+        translate.push_back(vrt);
+        if (Exec(translate)) {
+            const Run gdal = InChild([&] { return ExecInPlace(GdalWarp(vrt, warped, 1, corners, false)); });
+            std::printf("%-38s %-12s %10.3f %12.1f\n", name, "gdalwarp", gdal.seconds, gdal.peakKb / 1024.0);
+        }
+        for (const auto& f : {scene, ours, vrt, warped}) fs::remove(f);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -445,6 +515,7 @@ int main(int argc, char** argv) {
     } else {
         std::printf("gdal_translate / gdal_create are not available\n");
     }
+    TurnedBlocks(dir, ui);
     platform::setUserInterface(nullptr);
     fs::remove_all(dir);
     return 0;

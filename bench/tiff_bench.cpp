@@ -338,6 +338,8 @@ bool GenerateBlocks(const std::string& path, const Block& b) {
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, b.planes);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, b.together ? PLANARCONFIG_CONTIG : PLANARCONFIG_SEPARATE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    const std::vector<std::uint16_t> extra(std::size_t(b.planes - 1), EXTRASAMPLE_UNSPECIFIED);
+    if (b.planes > 1) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(extra.size()), extra.data());
     TIFFSetField(tif, TIFFTAG_COMPRESSION, b.compression);
     const std::size_t sample = b.bits / 8;
     const auto value = [](std::uint32_t r, std::uint32_t c, int p) { return (r / 3 + c + 40 * std::uint32_t(p)) % 251; };
