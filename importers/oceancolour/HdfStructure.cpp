@@ -135,6 +135,8 @@ struct VdataRecords {
     std::int64_t count = 0;
     std::int64_t recordSize = 0;  // as stored
     std::int64_t fieldBytes = 0;  // what its fields take: what the library allocates a record
+    int fields = 0;
+    int firstEmptyField = 0;  // 1-based, 0 for none: the first field of order 0
     std::string name;
 };
 
@@ -154,6 +156,7 @@ std::string ParseVdata(const std::vector<std::uint8_t>& header, VdataRecords& re
     if (count < 0) return "claims " + std::to_string(count) + " fields";
     // The four lists come one after the other: all types, all sizes, all offsets, all orders.
     const std::size_t n = std::size_t(count);
+    records.fields = count;
     std::vector<std::int32_t> lists(4 * n);
     for (std::int32_t& value : lists) value = std::int32_t(f.Unsigned(2));
     if (!f.Ok()) return overrun;
@@ -165,6 +168,7 @@ std::string ParseVdata(const std::vector<std::uint8_t>& header, VdataRecords& re
         const int size = TypeSize(type, version);
         if (size == 0) return field + " has the unknown number type " + std::to_string(type);
         records.fieldBytes += std::int64_t(order) * size;
+        if (order == 0 && records.firstEmptyField == 0) records.firstEmptyField = int(k + 1);
         if (version > kOldTypesVersion && (bytes != order * size || std::uint32_t(offset) != at))
             return field + " does not fit its type, order and place";
         at += std::uint32_t(bytes);
@@ -209,17 +213,24 @@ struct RecordRoom {
 // The library allocates all the records an attribute vdata claims, at the size its
 // fields take, before it reads one: 2^31 - 1 records of a 4-byte field cost it 8 GB
 // whatever record size the header gives. And one attribute vdata whose records cannot
-// be read loses the file every attribute.
+// be read loses the file every attribute, as does one without fields (even without
+// records) or whose records take no bytes (fields of order 0).
 std::string RecordsFault(const std::vector<std::uint8_t>& header, const RecordRoom& room) {
     VdataRecords r;
-    if (TailField(header, 0) > kNewestVersion || room.bytes < 0 || !ParseVdata(header, r).empty()) return {};
+    if (TailField(header, 0) > kNewestVersion || !ParseVdata(header, r).empty()) return {};
+    const std::string named = "(\"" + r.name + "\")";
+    if (r.fields == 0) return named + " has no fields";
+    if (r.count > 0 && r.fieldBytes == 0)
+        return named + " claims " + std::to_string(r.count) + (r.count == 1 ? " record" : " records") +
+               " of no bytes: field " + std::to_string(r.firstEmptyField) + " has an order of 0";
+    if (room.bytes < 0) return {};
     const std::int64_t recordBytes = std::max(r.recordSize, r.fieldBytes);
     if (recordBytes == 0 || r.count <= room.bytes / recordBytes) return {};
     std::string size = std::to_string(recordBytes) + " bytes";
     if (r.recordSize != r.fieldBytes)
         size = std::to_string(r.fieldBytes) + " bytes by its fields (" + std::to_string(r.recordSize) +
                " by its record size)";
-    return "(\"" + r.name + "\") claims " + std::to_string(r.count) + " records of " + size + ", more than " +
+    return named + " claims " + std::to_string(r.count) + " records of " + size + ", more than " +
            (room.element ? "the " + std::to_string(room.bytes) + " bytes of records the file holds for it"
                          : "the file (" + std::to_string(room.bytes) + " bytes) holds");
 }

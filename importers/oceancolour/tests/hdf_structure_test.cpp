@@ -83,11 +83,13 @@ Vdata FindVdata(const std::string& b, const std::string& name) {
 }
 
 // Rewrites a one-field vdata header as written (version 3): its version (in both
-// places), record count and size, and its field's type, size and order.
+// places), record count and size, and its field's type, size and order; or takes its
+// field out.
 struct VdataEdit {
     int version = 3;
     std::uint32_t records = 1, recordSize = 4;
     std::uint16_t type = 24, fieldSize = 4, order = 1;
+    bool noField = false;
 };
 
 void Rewrite(std::string& b, const Vdata& v, const VdataEdit& e) {
@@ -100,6 +102,14 @@ void Rewrite(std::string& b, const Vdata& v, const VdataEdit& e) {
     Put(b, at + 12, 2, e.fieldSize);
     Put(b, at + 16, 2, e.order);
     for (std::size_t end : {5u, 9u}) Put(b, at + v.header.length - end, 2, std::uint32_t(e.version));
+    if (!e.noField) return;
+    // Its four list entries and its name go; the header's descriptor gets the shorter
+    // length, and every element after it stays where it is.
+    const std::size_t cut = 8 + 2 + Get(b, at + 18, 2);
+    Put(b, at + 8, 2, 0);
+    b.erase(at + 10, cut);
+    b.insert(at + v.header.length - cut, cut, '\0');
+    Put(b, v.header.descriptor + 8, 4, std::uint32_t(v.header.length - cut));
 }
 
 // Gives a vgroup's second vgroup or vdata member the ref of its first.
@@ -226,17 +236,18 @@ TEST(HdfStructure, DamageThatWouldCrashOrLoopTheLibraryIsNamed) {
 }
 
 // The library allocates what a vdata's fields take for every record it claims, and an
-// attribute vdata it cannot read costs the file every attribute: both are named, with
-// the vdata, before the library opens the file.
+// attribute vdata it cannot read (or whose records take no bytes) costs the file every
+// attribute: both are named, with the vdata, before the library opens the file.
 TEST(HdfStructure, VdataRecordsAreCountedByWhatTheirFieldsTake) {
     TempDir dir;
     ASSERT_TRUE(fixture::WriteOceanProduct(dir.file("p.hdf"), fixture::DefaultOceanRecipe(3, 5)));
     const std::string sound = sky::testing::readFile(dir.file("p.hdf"));
     const Vdata path = FindVdata(sound, "Path"), name = FindVdata(sound, "Product Name");
     ASSERT_EQ(path.records.length, 4u);
-    const auto header = [](const Vdata& v, const std::string& what) {
-        return "its vdata header 1962/" + std::to_string(v.ref) + " (" + what + ") claims ";
+    const auto named = [](const Vdata& v, const std::string& what) {
+        return "its vdata header 1962/" + std::to_string(v.ref) + " (" + what + ") ";
     };
+    const auto header = [&](const Vdata& v, const std::string& what) { return named(v, what) + "claims "; };
     const struct Case {
         const char* what;
         const Vdata& vdata;
@@ -252,6 +263,13 @@ TEST(HdfStructure, VdataRecordsAreCountedByWhatTheirFieldsTake) {
              "than the " + std::to_string(name.records.length) + " bytes of records the file holds for it"},
         {"more records than its element holds", path, {3, 2000, 4, 24, 4, 1},
          header(path, "\"Path\"") + "2000 records of 4 bytes, more than the 4 bytes of records the file holds for it"},
+        // No fields, or records of no bytes: the library drops every attribute of the file.
+        {"no fields", path, {3, 0x7fffffff, 0, 24, 4, 1, true}, named(path, "\"Path\"") + "has no fields"},
+        {"no fields, no records", path, {3, 0, 0, 24, 4, 1, true}, named(path, "\"Path\"") + "has no fields"},
+        {"a field of order 0", path, {3, 0x7fffffff, 0, 24, 0, 0},
+         header(path, "\"Path\"") + "2147483647 records of no bytes: field 1 has an order of 0"},
+        {"a field of order 0, old types", path, {2, 1, 4, 4, 4, 0},
+         header(path, "\"Path\"") + "1 record of no bytes: field 1 has an order of 0"},
         {"a sound vdata of old types", path, {2, 1, 4, 4, 4, 1}, ""},
         {"as written", path, {}, ""},
     };
