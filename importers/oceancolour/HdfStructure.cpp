@@ -21,7 +21,15 @@ constexpr std::uint16_t kTagVdataHeader = 1962;
 constexpr std::uint16_t kTagVdataRecords = 1963;
 // A special element's tag: the base tag with this bit; its first field says how it is kept.
 constexpr std::uint16_t kSpecialBit = 0x4000;
+constexpr std::int32_t kSpecialLinked = 1;
 constexpr std::int32_t kSpecialExternal = 2;
+// User tags carry the top bit; only the others are special by the bit above.
+constexpr std::uint16_t kUserTagBit = 0x8000;
+// A special header: its kind, then (linked blocks) the element's length, the length of
+// a block, the blocks of each block table and the first table's ref; or (external)
+// the element's length, its offset in the other file and the length of that file's name.
+constexpr std::int64_t kLinkedHeadBytes = 16;
+constexpr std::int64_t kExternalHeadBytes = 14;
 constexpr std::uint16_t kTagVgroup = 1965;
 constexpr std::uint16_t kTagNumberType = 106;
 constexpr std::uint16_t kTagDimensions = 701;
@@ -308,6 +316,31 @@ std::map<std::uint16_t, RecordRoom> RecordRooms(int fd, const std::vector<Descri
     return rooms;
 }
 
+// The header of a special element, which the library reads, and sizes buffers by, as
+// soon as anything opens the element: a block table of 2^31 - 1 blocks cost it 4 GB, the
+// name of an external file as long again 2 GB.
+std::string SpecialFault(int fd, const Descriptor& dd, std::int64_t fileBytes) {
+    std::vector<std::uint8_t> bytes;
+    const std::int64_t read = std::min<std::int64_t>(dd.length, kLinkedHeadBytes);
+    if (read < 2 || !ReadAt(fd, dd.offset, read, bytes)) return {};
+    Fields f(bytes, read);
+    const std::int32_t kind = f.Int16();
+    if (kind != kSpecialLinked && kind != kSpecialExternal) return {};
+    const bool linked = kind == kSpecialLinked;
+    const std::string named = std::string(linked ? "linked-block" : "external") + " element " + Named(dd);
+    if (dd.length < (linked ? kLinkedHeadBytes : kExternalHeadBytes))
+        return named + " is " + std::to_string(dd.length) + " bytes long, too short for its header";
+    f.Skip(8);
+    const std::int32_t claim = f.Int32();
+    if (linked && (claim < 1 || 2 + 2 * std::int64_t(claim) > fileBytes))
+        return named + " claims " + std::to_string(claim) + " blocks to a block table, more than the file (" +
+               std::to_string(fileBytes) + " bytes) holds";
+    if (!linked && (claim < 0 || claim > dd.length - kExternalHeadBytes))
+        return named + " claims a file name of " + std::to_string(claim) + " characters, more than its " +
+               std::to_string(dd.length) + " bytes hold";
+    return {};
+}
+
 class FileCloser {
 public:
     explicit FileCloser(int fd) : m_fd(fd) {}
@@ -378,7 +411,9 @@ HdfStructureCheck CheckHdfStructure(const std::string& path) {
             return damaged("its element " + Named(dd) + " (" + std::to_string(dd.length) + " bytes at byte " +
                            std::to_string(dd.offset) + ") runs past the end of the file (" +
                            std::to_string(fileBytes) + " bytes)");
-        if (!kind) continue;  // special elements among them: what they hold is read by the library
+        if ((dd.tag & kSpecialBit) && !(dd.tag & kUserTagBit))
+            if (const std::string fault = SpecialFault(fd, dd, fileBytes); !fault.empty()) return damaged("its " + fault);
+        if (!kind) continue;  // what special elements hold beyond their headers is read by the library
         if (dd.length < kind->leastBytes)
             return damaged("its " + std::string(kind->name) + " " + Named(dd) + " is " + std::to_string(dd.length) +
                            " bytes long");

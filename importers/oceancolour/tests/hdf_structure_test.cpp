@@ -112,6 +112,29 @@ void Rewrite(std::string& b, const Vdata& v, const VdataEdit& e) {
     Put(b, v.header.descriptor + 8, 4, std::uint32_t(v.header.length - cut));
 }
 
+// A vdata of `writes` times `records` 32-bit values, appended to after it was first
+// written: the library keeps its records as linked blocks.
+bool WriteAppendedVdata(const std::string& path, int records, int writes) {
+    const int32 file = Hopen(path.c_str(), DFACC_CREATE, 0);
+    if (file == FAIL) return false;
+    Vstart(file);
+    std::vector<int32> values(static_cast<std::size_t>(records), 7);
+    int32 vdata = VSattach(file, -1, "w");
+    const int32 ref = VSQueryref(vdata);
+    bool ok = VSfdefine(vdata, "VALUES", DFNT_INT32, 1) != FAIL && VSsetfields(vdata, "VALUES") != FAIL;
+    for (int w = 0; ok && w < writes; ++w) {
+        if (w > 0) {
+            VSdetach(vdata);
+            vdata = VSattach(file, ref, "w");
+            ok = VSsetfields(vdata, "VALUES") != FAIL && VSseek(vdata, w * records) != FAIL;
+        }
+        ok = ok && VSwrite(vdata, reinterpret_cast<uint8*>(values.data()), records, FULL_INTERLACE) == records;
+    }
+    VSdetach(vdata);
+    Vend(file);
+    return Hclose(file) != FAIL && ok;
+}
+
 // Gives a vgroup's second vgroup or vdata member the ref of its first.
 void ListOneMemberTwice(std::string& b) {
     for (std::size_t block = 4; block != 0; block = Get(b, block + 2, 4))
@@ -291,6 +314,55 @@ TEST(HdfStructure, VdataRecordsAreCountedByWhatTheirFieldsTake) {
         const auto read = product.ReadHeader();
         ASSERT_TRUE(read) << c.what << ": " << product.Error();
         EXPECT_EQ(read->id.path, 10) << c.what;
+    }
+}
+
+// A special element's header sizes what the library allocates before it reads a byte
+// of the element: the blocks of a block table, the name of an external file. Claims
+// the file cannot hold are named; what the library writes passes.
+TEST(HdfStructure, SpecialHeadersClaimNoMoreThanTheFileHolds) {
+    TempDir dir;
+    ASSERT_TRUE(WriteAppendedVdata(dir.file("linked.hdf"), 100, 3));
+    ASSERT_TRUE(WriteExternalVdata(dir.file("external.hdf"), dir.file("records.bin"), 100));
+    const std::string linked = sky::testing::readFile(dir.file("linked.hdf"));
+    const std::string external = sky::testing::readFile(dir.file("external.hdf"));
+    constexpr std::uint16_t kSpecialRecords = kVdataRecords | 0x4000;
+    const Element blocks = Find(linked, kSpecialRecords), other = Find(external, kSpecialRecords);
+    ASSERT_EQ(Get(linked, blocks.offset, 2), 1u);    // linked blocks
+    ASSERT_EQ(Get(external, other.offset, 2), 2u);   // kept in another file
+    const auto element = [](const std::string& b, const Element& e, const char* kind) {
+        return std::string("its ") + kind + " element " + std::to_string(kSpecialRecords) + "/" +
+               std::to_string(Get(b, e.descriptor + 2, 2)) + " ";
+    };
+    const std::string linkedBytes = std::to_string(linked.size());
+    const struct Case {
+        const char* what;
+        const std::string& sound;
+        std::function<void(std::string&)> spoil;
+        std::string fault;  // empty: sound
+    } cases[] = {
+        {"linked blocks as written", linked, [](std::string&) {}, ""},
+        {"external as written", external, [](std::string&) {}, ""},
+        {"2^31 - 1 blocks to a table", linked, [&](std::string& b) { Put(b, blocks.offset + 10, 4, 0x7fffffff); },
+         element(linked, blocks, "linked-block") + "claims 2147483647 blocks to a block table, more than the file (" +
+             linkedBytes + " bytes) holds"},
+        {"no blocks to a table", linked, [&](std::string& b) { Put(b, blocks.offset + 10, 4, 0); },
+         element(linked, blocks, "linked-block") + "claims 0 blocks to a block table, more than the file (" +
+             linkedBytes + " bytes) holds"},
+        {"a linked-block header cut short", linked, [&](std::string& b) { Put(b, blocks.descriptor + 8, 4, 12); },
+         element(linked, blocks, "linked-block") + "is 12 bytes long, too short for its header"},
+        {"a file name of 2^31 - 16 characters", external,
+         [&](std::string& b) { Put(b, other.offset + 10, 4, 0x7ffffff0); },
+         element(external, other, "external") + "claims a file name of 2147483632 characters, more than its " +
+             std::to_string(other.length) + " bytes hold"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = c.sound;
+        c.spoil(bytes);
+        sky::testing::writeFile(dir.file("special.hdf"), bytes);
+        const HdfStructureCheck check = CheckHdfStructure(dir.file("special.hdf"));
+        EXPECT_TRUE(check.hdf) << c.what;
+        EXPECT_EQ(check.fault, c.fault) << c.what;
     }
 }
 
