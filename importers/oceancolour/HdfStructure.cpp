@@ -412,7 +412,8 @@ HdfStructureCheck CheckHdfStructure(const std::string& path) {
                            std::to_string(dd.offset) + ") runs past the end of the file (" +
                            std::to_string(fileBytes) + " bytes)");
         if ((dd.tag & kSpecialBit) && !(dd.tag & kUserTagBit))
-            if (const std::string fault = SpecialFault(fd, dd, fileBytes); !fault.empty()) return damaged("its " + fault);
+            if (const std::string fault = SpecialFault(fd, dd, fileBytes); !fault.empty())
+                return damaged("its " + fault);
         if (!kind) continue;  // what special elements hold beyond their headers is read by the library
         if (dd.length < kind->leastBytes)
             return damaged("its " + std::string(kind->name) + " " + Named(dd) + " is " + std::to_string(dd.length) +

@@ -145,8 +145,8 @@ bool SizesAgree(const OceanAncillaryFile& a, std::int32_t rows, std::int32_t col
                 const std::string& what, std::string& message) {
     if (a.rows == rows && a.columns == columns) return true;
     message = FailureMessage(inpPath, "gives " + std::to_string(a.rows) + " rows and " + std::to_string(a.columns) +
-                                       " columns, the " + what + " has " + std::to_string(rows) + " rows and " +
-                                       std::to_string(columns) + " columns");
+                                          " columns, the " + what + " has " + std::to_string(rows) + " rows and " +
+                                          std::to_string(columns) + " columns");
     return false;
 }
 
@@ -241,7 +241,8 @@ RunOutcome ImportProduct(const ImportRequest& request, const RowProgress& progre
     if (!WriteSideFiles(product, sides, kSeacolorSatellite, group, message))
         return Failed(message, group.Error());
     if (!stacked) return CommitAll(group, kSideFilesOnly);
-    if (!product.SelectBands(id->lines, id->pixels)) return Failed(FailureMessage(request.productPath, product.Error()));
+    if (!product.SelectBands(id->lines, id->pixels))
+        return Failed(FailureMessage(request.productPath, product.Error()));
     if (RunOutcome stack = WriteBandStack(product, *id, request.bands, image, group, progress); !stack.ok)
         return stack;
     return CommitAll(group, kImportDone);
@@ -315,7 +316,8 @@ RunOutcome ComputeFromProduct(const RetrievalRequest& request, const RowProgress
     if (!WriteSideFiles(product, paths, kBrinewiseSatellite, group, message)) return Failed(message, group.Error());
     if (!PrepareRetrieval(group.WritePathOf(paths.inp), paths.inp, request.windFolder, ancillary, message))
         return Failed(message);
-    if (!product.SelectBands(id->lines, id->pixels)) return Failed(FailureMessage(request.inputPath, product.Error()));
+    if (!product.SelectBands(id->lines, id->pixels))
+        return Failed(FailureMessage(request.inputPath, product.Error()));
     if (!SizesAgree(ancillary, id->lines, id->pixels, paths.inp, "product", message)) return Failed(message);
     // The wind-speed file is named by the ancillary file just written; the side files
     // are still temporary, so a refusal leaves nothing behind.

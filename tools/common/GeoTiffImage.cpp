@@ -138,8 +138,8 @@ std::string CGeoTiffImage::Problem() const {
     using raster::SampleKind;
     if (!m_tif || m_writing) return m_problem;
     if (!m_layout.kind)
-        return "its samples are of a kind that is not read (" + raster::SampleFormatText(m_layout.bits, m_layout.format) +
-               ")";
+        return "its samples are of a kind that is not read (" +
+               raster::SampleFormatText(m_layout.bits, m_layout.format) + ")";
     if (!m_rows) return "its samples are packed, subsampled or of an unknown organisation";
     const SampleKind kind = *m_layout.kind;
     if (kind != SampleKind::UInt8 && kind != SampleKind::UInt16 && kind != SampleKind::Int8 &&

@@ -116,7 +116,8 @@ TEST(GeoTiffImageOpen, RefusesWhatItCannotRead) {
                   "its tags list 3 strip byte counts where its size needs 6", true},
                  {"cut short", dir.file("cut.tif"), "cut short", true},
                  {"1-bit tiles far beyond the file", dir.file("huge.tif"),
-                  "its tags claim tiles of 65536 x 65536 pixels of 1 band of 1 bit (536870912 bytes each), more than its",
+                  "its tags claim tiles of 65536 x 65536 pixels of 1 band of 1 bit (536870912 bytes each), more "
+                  "than its",
                   true},
                  {"47288 bits a sample", dir.file("wide.tif"), "its tags claim 47288 bits a sample", true},
                  {"empty name", "", "no file", false}};
