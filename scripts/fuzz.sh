@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer) in a build folder of their own, writes each program's
 # seed inputs from the test fixtures, and fuzzes every program for a short time,
 # several at once. Every committed input under tests/fuzz/regressions/<name>/ is run
-# first. Fails when any program finds a crash, a leak, a timeout or runaway memory.
+# first. Fails when any program finds a crash, a leak, a timeout or runaway memory, or
+# leaves an input for one (crash-, oom-, leak-, timeout-) among its artifacts, naming it.
 #
 #   FUZZ_SECONDS=15 bash scripts/fuzz.sh [name...]
 set -euo pipefail
@@ -44,15 +45,24 @@ fuzz_one() {
     echo "fuzz_$name: writing its seeds failed"; cat "$dir/seeds.log"; return 1; }
   local corpora=("$dir/found" "$dir/seeds")
   [ -d "tests/fuzz/regressions/$name" ] && corpora+=("tests/fuzz/regressions/$name")
-  if QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-     "$BUILD/bin/fuzz_$name" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -seed=1 \
-       -artifact_prefix="$dir/artifacts/" -print_final_stats=1 "${corpora[@]}" > "$dir/fuzz.log" 2>&1; then
+  local status=0
+  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+    "$BUILD/bin/fuzz_$name" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -seed=1 \
+      -artifact_prefix="$dir/artifacts/" -print_final_stats=1 "${corpora[@]}" > "$dir/fuzz.log" 2>&1 || status=$?
+  # A process the target forks can meet a limit, write its input here and die while
+  # libFuzzer itself goes on and ends with 0: what is left here is a finding all the same.
+  local left=()
+  for artifact in "$dir/artifacts"/{crash,oom,leak,timeout}-*; do
+    [ -e "$artifact" ] && left+=("$artifact")
+  done
+  if [ "$status" -eq 0 ] && [ ${#left[@]} -eq 0 ]; then
     echo "fuzz_$name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/fuzz.log" | grep -o '[0-9]*$') runs, no finding"
-  else
-    echo "fuzz_$name: FINDING (inputs in $dir/artifacts)"
-    tail -n 60 "$dir/fuzz.log"
-    return 1
+    return 0
   fi
+  echo "fuzz_$name: FINDING (exit status $status, inputs in $dir/artifacts)"
+  for artifact in "${left[@]}"; do echo "fuzz_$name: left $artifact"; done
+  tail -n 60 "$dir/fuzz.log"
+  return 1
 }
 
 phase "fuzz runs"

@@ -21,7 +21,15 @@ constexpr std::uint16_t kTagVdataHeader = 1962;
 constexpr std::uint16_t kTagVdataRecords = 1963;
 // A special element's tag: the base tag with this bit; its first field says how it is kept.
 constexpr std::uint16_t kSpecialBit = 0x4000;
+constexpr std::int32_t kSpecialLinked = 1;
 constexpr std::int32_t kSpecialExternal = 2;
+// User tags carry the top bit; only the others are special by the bit above.
+constexpr std::uint16_t kUserTagBit = 0x8000;
+// A special header: its kind, then (linked blocks) the element's length, the length of
+// a block, the blocks of each block table and the first table's ref; or (external)
+// the element's length, its offset in the other file and the length of that file's name.
+constexpr std::int64_t kLinkedHeadBytes = 16;
+constexpr std::int64_t kExternalHeadBytes = 14;
 constexpr std::uint16_t kTagVgroup = 1965;
 constexpr std::uint16_t kTagNumberType = 106;
 constexpr std::uint16_t kTagDimensions = 701;
@@ -135,6 +143,8 @@ struct VdataRecords {
     std::int64_t count = 0;
     std::int64_t recordSize = 0;  // as stored
     std::int64_t fieldBytes = 0;  // what its fields take: what the library allocates a record
+    int fields = 0;
+    int firstEmptyField = 0;  // 1-based, 0 for none: the first field of order 0
     std::string name;
 };
 
@@ -154,6 +164,7 @@ std::string ParseVdata(const std::vector<std::uint8_t>& header, VdataRecords& re
     if (count < 0) return "claims " + std::to_string(count) + " fields";
     // The four lists come one after the other: all types, all sizes, all offsets, all orders.
     const std::size_t n = std::size_t(count);
+    records.fields = count;
     std::vector<std::int32_t> lists(4 * n);
     for (std::int32_t& value : lists) value = std::int32_t(f.Unsigned(2));
     if (!f.Ok()) return overrun;
@@ -165,6 +176,7 @@ std::string ParseVdata(const std::vector<std::uint8_t>& header, VdataRecords& re
         const int size = TypeSize(type, version);
         if (size == 0) return field + " has the unknown number type " + std::to_string(type);
         records.fieldBytes += std::int64_t(order) * size;
+        if (order == 0 && records.firstEmptyField == 0) records.firstEmptyField = int(k + 1);
         if (version > kOldTypesVersion && (bytes != order * size || std::uint32_t(offset) != at))
             return field + " does not fit its type, order and place";
         at += std::uint32_t(bytes);
@@ -209,17 +221,24 @@ struct RecordRoom {
 // The library allocates all the records an attribute vdata claims, at the size its
 // fields take, before it reads one: 2^31 - 1 records of a 4-byte field cost it 8 GB
 // whatever record size the header gives. And one attribute vdata whose records cannot
-// be read loses the file every attribute.
+// be read loses the file every attribute, as does one without fields (even without
+// records) or whose records take no bytes (fields of order 0).
 std::string RecordsFault(const std::vector<std::uint8_t>& header, const RecordRoom& room) {
     VdataRecords r;
-    if (TailField(header, 0) > kNewestVersion || room.bytes < 0 || !ParseVdata(header, r).empty()) return {};
+    if (TailField(header, 0) > kNewestVersion || !ParseVdata(header, r).empty()) return {};
+    const std::string named = "(\"" + r.name + "\")";
+    if (r.fields == 0) return named + " has no fields";
+    if (r.count > 0 && r.fieldBytes == 0)
+        return named + " claims " + std::to_string(r.count) + (r.count == 1 ? " record" : " records") +
+               " of no bytes: field " + std::to_string(r.firstEmptyField) + " has an order of 0";
+    if (room.bytes < 0) return {};
     const std::int64_t recordBytes = std::max(r.recordSize, r.fieldBytes);
     if (recordBytes == 0 || r.count <= room.bytes / recordBytes) return {};
     std::string size = std::to_string(recordBytes) + " bytes";
     if (r.recordSize != r.fieldBytes)
         size = std::to_string(r.fieldBytes) + " bytes by its fields (" + std::to_string(r.recordSize) +
                " by its record size)";
-    return "(\"" + r.name + "\") claims " + std::to_string(r.count) + " records of " + size + ", more than " +
+    return named + " claims " + std::to_string(r.count) + " records of " + size + ", more than " +
            (room.element ? "the " + std::to_string(room.bytes) + " bytes of records the file holds for it"
                          : "the file (" + std::to_string(room.bytes) + " bytes) holds");
 }
@@ -297,6 +316,31 @@ std::map<std::uint16_t, RecordRoom> RecordRooms(int fd, const std::vector<Descri
     return rooms;
 }
 
+// The header of a special element, which the library reads, and sizes buffers by, as
+// soon as anything opens the element: a block table of 2^31 - 1 blocks cost it 4 GB, the
+// name of an external file as long again 2 GB.
+std::string SpecialFault(int fd, const Descriptor& dd, std::int64_t fileBytes) {
+    std::vector<std::uint8_t> bytes;
+    const std::int64_t read = std::min<std::int64_t>(dd.length, kLinkedHeadBytes);
+    if (read < 2 || !ReadAt(fd, dd.offset, read, bytes)) return {};
+    Fields f(bytes, read);
+    const std::int32_t kind = f.Int16();
+    if (kind != kSpecialLinked && kind != kSpecialExternal) return {};
+    const bool linked = kind == kSpecialLinked;
+    const std::string named = std::string(linked ? "linked-block" : "external") + " element " + Named(dd);
+    if (dd.length < (linked ? kLinkedHeadBytes : kExternalHeadBytes))
+        return named + " is " + std::to_string(dd.length) + " bytes long, too short for its header";
+    f.Skip(8);
+    const std::int32_t claim = f.Int32();
+    if (linked && (claim < 1 || 2 + 2 * std::int64_t(claim) > fileBytes))
+        return named + " claims " + std::to_string(claim) + " blocks to a block table, more than the file (" +
+               std::to_string(fileBytes) + " bytes) holds";
+    if (!linked && (claim < 0 || claim > dd.length - kExternalHeadBytes))
+        return named + " claims a file name of " + std::to_string(claim) + " characters, more than its " +
+               std::to_string(dd.length) + " bytes hold";
+    return {};
+}
+
 class FileCloser {
 public:
     explicit FileCloser(int fd) : m_fd(fd) {}
@@ -367,7 +411,10 @@ HdfStructureCheck CheckHdfStructure(const std::string& path) {
             return damaged("its element " + Named(dd) + " (" + std::to_string(dd.length) + " bytes at byte " +
                            std::to_string(dd.offset) + ") runs past the end of the file (" +
                            std::to_string(fileBytes) + " bytes)");
-        if (!kind) continue;  // special elements among them: what they hold is read by the library
+        if ((dd.tag & kSpecialBit) && !(dd.tag & kUserTagBit))
+            if (const std::string fault = SpecialFault(fd, dd, fileBytes); !fault.empty())
+                return damaged("its " + fault);
+        if (!kind) continue;  // what special elements hold beyond their headers is read by the library
         if (dd.length < kind->leastBytes)
             return damaged("its " + std::string(kind->name) + " " + Named(dd) + " is " + std::to_string(dd.length) +
                            " bytes long");

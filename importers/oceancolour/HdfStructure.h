@@ -1,7 +1,8 @@
 #pragma once
 // The container of an HDF4 file, read by us before the HDF4 library reads it: the
-// chain of data-descriptor blocks, where every element lies, and the vgroup and
-// vdata headers that the library unpacks on opening without checking a length.
+// chain of data-descriptor blocks, where every element lies, the vgroup and vdata
+// headers that the library unpacks on opening without checking a length, and the
+// headers of linked-block and external elements that it sizes buffers by.
 // A file damaged there would crash the library, send it round a loop, make it
 // allocate gigabytes or lose every attribute of the file without a word; it is
 // refused here, with what is wrong, and never reaches the library.

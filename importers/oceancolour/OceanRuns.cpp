@@ -36,7 +36,14 @@ RunOutcome Failed(std::string message, std::string detail = {}) {
 std::string WriteReason(int error) { return error ? std::strerror(error) : "the file could not be written"; }
 
 RunOutcome NotWritten(const std::string& path, const std::string& reason) {
-    return Failed(ExitMessage(path, "cannot be written"), reason);
+    return Failed(FailureMessage(path, "cannot be written"), reason);
+}
+
+// An input image Open refused: a TIFF is said to be one.
+RunOutcome NotOpened(const std::string& path, const CGeoTiffImage& image) {
+    return Failed(FailureMessage(path, image.IsTiff() ? "is a TIFF image that cannot be read"
+                                                      : "cannot be opened as a TIFF image"),
+                  image.Problem());
 }
 
 RunOutcome Succeeded(std::string message = {}) { return RunOutcome{true, std::move(message), false, {}}; }
@@ -105,7 +112,7 @@ RunOutcome WriteBandStack(COceanProduct& product, const ProductIdentity& id, con
     for (std::int32_t r = 0; r < id.lines; ++r) {
         for (std::size_t j = 0; j < n; ++j)
             if (!product.ReadBandRow(bands[j], std::uint32_t(r), rows[j].data()))
-                return Failed(ExitMessage(product.Path(), product.Error()));
+                return Failed(FailureMessage(product.Path(), product.Error()));
         for (std::size_t c = 0; c < pixels; ++c)
             for (std::size_t j = 0; j < n; ++j) interleaved[c * n + j] = rows[j][c];
         errno = 0;
@@ -127,7 +134,7 @@ bool PrepareRetrieval(const std::string& readPath, const std::string& shownPath,
     in.read(text.data(), std::streamsize(text.size()));
     text.resize(std::size_t(std::max<std::streamsize>(in.gcount(), 0)));
     const AncillaryParse parsed = ParseAncillaryFile(text);
-    if (!parsed.file) return message = ExitMessage(shownPath, "is no ancillary file: " + parsed.error), false;
+    if (!parsed.file) return message = FailureMessage(shownPath, "is no ancillary file: " + parsed.error), false;
     ancillary = *parsed.file;
     if (!ReadWindSpeedFile(windFolder, ancillary.windFileName))
         return message = WindFileMissing(windFolder, ancillary.windFileName), false;
@@ -137,9 +144,9 @@ bool PrepareRetrieval(const std::string& readPath, const std::string& shownPath,
 bool SizesAgree(const OceanAncillaryFile& a, std::int32_t rows, std::int32_t columns, const std::string& inpPath,
                 const std::string& what, std::string& message) {
     if (a.rows == rows && a.columns == columns) return true;
-    message = ExitMessage(inpPath, "gives " + std::to_string(a.rows) + " rows and " + std::to_string(a.columns) +
-                                       " columns, the " + what + " has " + std::to_string(rows) + " rows and " +
-                                       std::to_string(columns) + " columns");
+    message = FailureMessage(inpPath, "gives " + std::to_string(a.rows) + " rows and " + std::to_string(a.columns) +
+                                          " columns, the " + what + " has " + std::to_string(rows) + " rows and " +
+                                          std::to_string(columns) + " columns");
     return false;
 }
 
@@ -192,7 +199,7 @@ public:
         for (std::size_t k = 0; k < kOutputCount; ++k) targets[k] = m_rows[k].empty() ? nullptr : m_rows[k].data();
         for (std::int32_t r = 0; r < rows; ++r) {
             if (!source.ReadRow(std::uint32_t(r), radiances.data()))
-                return Failed(ExitMessage(inputPath, source.Error()));
+                return Failed(FailureMessage(inputPath, source.Error()));
             m_retrieval.ComputeRow(r, radiances.data(), targets);
             for (std::size_t k = 0; k < kOutputCount; ++k) {
                 errno = 0;
@@ -221,7 +228,7 @@ private:
 RunOutcome ImportProduct(const ImportRequest& request, const RowProgress& progress) {
     COceanProduct product;
     const auto id = product.Open(request.productPath) ? product.ReadIdentity() : std::nullopt;
-    if (!id) return Failed(ExitMessage(request.productPath, product.Error()));
+    if (!id) return Failed(FailureMessage(request.productPath, product.Error()));
     const std::string base = ProductBaseName(*id);
     const SideFilePaths sides = SideFilePathsFor(request.outputFolder, base);
     const std::string image = InFolder(request.outputFolder, base + ".tif");
@@ -234,7 +241,8 @@ RunOutcome ImportProduct(const ImportRequest& request, const RowProgress& progre
     if (!WriteSideFiles(product, sides, kSeacolorSatellite, group, message))
         return Failed(message, group.Error());
     if (!stacked) return CommitAll(group, kSideFilesOnly);
-    if (!product.SelectBands(id->lines, id->pixels)) return Failed(ExitMessage(request.productPath, product.Error()));
+    if (!product.SelectBands(id->lines, id->pixels))
+        return Failed(FailureMessage(request.productPath, product.Error()));
     if (RunOutcome stack = WriteBandStack(product, *id, request.bands, image, group, progress); !stack.ok)
         return stack;
     return CommitAll(group, kImportDone);
@@ -254,7 +262,7 @@ StackInfo CheckStackImage(const std::string& path) {
     StackInfo info;
     CGeoTiffImage image;
     if (!image.Open(path)) {
-        info.outcome = Failed(ExitMessage(path, "cannot be opened as a TIFF image"), image.Problem());
+        info.outcome = NotOpened(path, image);
         return info;
     }
     info.rows = std::int32_t(image.m_imageLength);
@@ -263,7 +271,7 @@ StackInfo CheckStackImage(const std::string& path) {
     if (info.bands != kBandCount)
         info.outcome = Failed("All 8 Bands are not present in the Image\n" + path + "\nExiting");
     else if (const std::string problem = StackImageProblem(image); !problem.empty())
-        info.outcome = Failed(ExitMessage(path, problem));
+        info.outcome = Failed(FailureMessage(path, problem));
     else
         info.outcome = Succeeded();
     return info;
@@ -277,8 +285,7 @@ RunOutcome ComputeFromImage(const RetrievalRequest& request, const RowProgress& 
     const StackInfo stack = CheckStackImage(request.inputPath);
     if (!stack.outcome.ok) return stack.outcome;
     CGeoTiffImage image;
-    if (!image.Open(request.inputPath))
-        return Failed(ExitMessage(request.inputPath, "cannot be opened as a TIFF image"), image.Problem());
+    if (!image.Open(request.inputPath)) return NotOpened(request.inputPath, image);
     if (!SizesAgree(ancillary, stack.rows, stack.columns, inpPath, "image", message)) return Failed(message);
     const COceanRetrieval retrieval(ancillary, request.outputs, request.choice);
     CRetrievalRun run(retrieval, request);
@@ -297,7 +304,7 @@ RunOutcome ComputeFromImage(const RetrievalRequest& request, const RowProgress& 
 RunOutcome ComputeFromProduct(const RetrievalRequest& request, const RowProgress& progress) {
     COceanProduct product;
     const auto id = product.Open(request.inputPath) ? product.ReadIdentity() : std::nullopt;
-    if (!id) return Failed(ExitMessage(request.inputPath, product.Error()));
+    if (!id) return Failed(FailureMessage(request.inputPath, product.Error()));
     const std::string base = ProductBaseName(*id);
     const SideFilePaths paths = SideFilePathsFor(request.outputFolder, base);
     std::vector<std::string> outputs{paths.dat, paths.inp, paths.corner};
@@ -309,7 +316,8 @@ RunOutcome ComputeFromProduct(const RetrievalRequest& request, const RowProgress
     if (!WriteSideFiles(product, paths, kBrinewiseSatellite, group, message)) return Failed(message, group.Error());
     if (!PrepareRetrieval(group.WritePathOf(paths.inp), paths.inp, request.windFolder, ancillary, message))
         return Failed(message);
-    if (!product.SelectBands(id->lines, id->pixels)) return Failed(ExitMessage(request.inputPath, product.Error()));
+    if (!product.SelectBands(id->lines, id->pixels))
+        return Failed(FailureMessage(request.inputPath, product.Error()));
     if (!SizesAgree(ancillary, id->lines, id->pixels, paths.inp, "product", message)) return Failed(message);
     // The wind-speed file is named by the ancillary file just written; the side files
     // are still temporary, so a refusal leaves nothing behind.

@@ -3,8 +3,10 @@
 // of a product into its side files and a float32 band stack, and Brinewise's
 // retrieval of ocean parameters from such a stack or from the product itself. Each
 // run either writes all its files or leaves none behind, and answers the message the
-// program shows: after success it ends; after a failure (a text ending "Exiting", with
-// the file and what is wrong with it) its dialog stays for another try.
+// program shows: after success it ends; after a failure (the file and what is wrong
+// with it) its dialog stays for another try. The suite's own texts of a missing
+// ancillary or wind-speed file and of an image without eight bands keep their
+// "Exiting".
 #include "Retrieval.h"
 
 #include <array>

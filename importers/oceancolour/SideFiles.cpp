@@ -160,7 +160,7 @@ bool WriteSideFiles(COceanProduct& product, const SideFilePaths& paths, const st
     const auto header = product.ReadHeader();
     const auto angles = header ? product.ReadAngleCorners() : std::nullopt;
     if (!angles) {
-        message = ExitMessage(product.Path(), product.Error());
+        message = FailureMessage(product.Path(), product.Error());
         return false;
     }
     const std::pair<const std::string*, std::string> files[] = {
@@ -170,14 +170,14 @@ bool WriteSideFiles(COceanProduct& product, const SideFilePaths& paths, const st
     };
     for (const auto& [path, text] : files)
         if (!group.AddText(*path, text)) {
-            message = ExitMessage(*path, "cannot be written");
+            message = FailureMessage(*path, "cannot be written");
             return false;
         }
     return true;
 }
 
-std::string ExitMessage(const std::string& path, const std::string& what) {
-    return path + "\n" + what + "\nExiting";
+std::string FailureMessage(const std::string& path, const std::string& what) {
+    return path + "\n" + what;
 }
 
 }  // namespace oceancolour

@@ -40,13 +40,14 @@ struct SideFilePaths {
 SideFilePaths SideFilePathsFor(const std::string& folder, const std::string& baseName);
 
 // Reads the header and the angle corners of the open product and writes the three
-// files into the group. False with a message (the product's or the file's path, what
-// failed, "Exiting") when an attribute or dataset is missing or of another kind, or
-// a file cannot be written.
+// files into the group. False with a message (the product's or the file's path and
+// what failed) when an attribute or dataset is missing or of another kind, or a file
+// cannot be written.
 bool WriteSideFiles(COceanProduct& product, const SideFilePaths& paths, const std::string& satellite,
                     COutputGroup& group, std::string& message);
 
-// "<path>\n<what>\nExiting": how the importers report a failure before they end.
-std::string ExitMessage(const std::string& path, const std::string& what);
+// "<path>\n<what>": how the importers report a failure. No "Exiting": their dialogs
+// stay for another try.
+std::string FailureMessage(const std::string& path, const std::string& what);
 
 }  // namespace oceancolour

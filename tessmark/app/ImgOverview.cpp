@@ -17,7 +17,6 @@
 #include "tessmark/core/MosaicPolygon.h"
 #include "tessmark/core/MosaicPreview.h"
 #include "tessmark/core/PolyFit.h"
-#include "tessmark/core/RectifyFiles.h"
 #include "tessmark/core/TessmarkConstants.h"
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/gui/MosaicDlg.h"
@@ -469,7 +468,7 @@ void CImgOverview::OpenStretchSheet() {
     CTessmarkDoc* doc = GetDocument();
     if (!doc || !PrepareStretch()) return;
     tessmark::app::OpenStretchSheet(*m_pHisto, m_stretchState, doc->GetTitle(),
-                                    tessmark::WorkingFile(State(), doc->m_lutFileName.c_str()),
+                                    doc->m_lutFileName,
                                     [this] { PaintStretched(); }, this, this);
     m_stretchActive = true;
 }

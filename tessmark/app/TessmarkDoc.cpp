@@ -7,6 +7,7 @@
 #include "tessmark/app/TessmarkIds.h"
 
 #include "platform/core/Messages.h"
+#include "platform/core/System.h"
 #include "skyloom/vector/Layers.h"
 #include "skyloom/vector/gui/VectorProps.h"
 #include "tessmark/core/AsciiImages.h"
@@ -41,6 +42,8 @@ std::string Lower(std::string s) {
 }  // namespace
 
 CTessmarkDoc::CTessmarkDoc(CTessmarkApp& app) : m_app(app) {
+    // Where this user may write, never the current folder or the program's.
+    m_lutFileName = platform::Profile(CTessmarkApp::kProfileName).folder() + "/temp$lut.sys";
     LayerVariant variant = LayerVariant::Tessmark();
     variant.redraw = [](platform::CDocument* doc) {
         if (doc) doc->UpdateAllViews(nullptr, tessmark::HINT_VECTORS);

@@ -58,7 +58,8 @@ public:
     std::uint8_t m_overviewFlag = 0;
     std::uint8_t m_overviewMarkerFlag = 0;
     std::string m_extension;
-    std::string m_lutFileName = "temp$lut.sys";
+    // The stretch's working table: "temp$lut.sys" in the user's settings folder.
+    std::string m_lutFileName;
     Format m_format = Format::None;
 
 private:

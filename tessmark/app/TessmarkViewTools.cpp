@@ -11,7 +11,6 @@
 #include "tessmark/core/DisplayLut.h"
 #include "tessmark/core/MosaicPolygon.h"
 #include "tessmark/core/MosaicPreview.h"
-#include "tessmark/core/RectifyFiles.h"
 #include "tessmark/core/SaveAsMrz.h"
 #include "tessmark/core/TessmarkConstants.h"
 #include "tessmark/core/TessmarkStretch.h"
@@ -117,7 +116,7 @@ void CTessmarkView::OnStretch(int mode) {
         if (!PrepareStretch()) return;
         if (!m_stretchState) m_stretchState = std::make_unique<tessmark::StretchDocState>();
         OpenStretchSheet(*m_histo, *m_stretchState, doc->GetTitle(),
-                         tessmark::WorkingFile(State(), doc->m_lutFileName.c_str()), [this] { PaintStretched(); },
+                         doc->m_lutFileName, [this] { PaintStretched(); },
                          this, this);
         m_stretchActive = true;
     }

@@ -261,8 +261,12 @@ bool CTiffImages::StoreImage() {
                              m_path + ": " + raster::WalkRefusal(m_tif.get(), m_layout));
         return false;
     }
-    if (const std::string tooLarge = WalkTooLarge(m_layout); !tooLarge.empty()) {
-        platform::MessageBox(msg::kTiffIrregular, kAppTitle, platform::MB_OK, m_path + ": " + tooLarge);
+    // Sizes the file cannot back (rows or tiles larger than it holds, fewer strips or
+    // byte counts than its size needs) are known before any row is read.
+    std::string irregular = WalkTooLarge(m_layout);
+    if (irregular.empty() && !m_layout.BackedBy(m_tif.get())) irregular = raster::WalkRefusal(m_tif.get(), m_layout);
+    if (!irregular.empty()) {
+        platform::MessageBox(msg::kTiffIrregular, kAppTitle, platform::MB_OK, m_path + ": " + irregular);
         return false;
     }
     if (const std::string problem = BandsProblem(); !problem.empty()) {

@@ -4,6 +4,7 @@
 #include "raster/core/GeoKeyCopy.h"
 #include "raster/core/NoDataTag.h"
 #include "raster/core/RegularFile.h"
+#include "raster/core/TiffSamples.h"
 
 #include <geotiff.h>
 #include <tiffio.h>
@@ -34,12 +35,14 @@ bool CGeoTiffImage::Open(const std::string& path) {
     m_readFailure.clear();
     m_noData.reset();
     m_noDataText.clear();
+    m_isTiff = false;
     if (const std::string problem = raster::DataFileProblem(path); !problem.empty()) return Refuse(problem);
     m_tif = raster::OpenTiff(path, "r");
     if (!m_tif) {
         const std::string said = raster::LastTiffMessage();
         return Refuse(said.empty() ? "it is not a TIFF file" : "it is not a TIFF file libtiff can read: " + said);
     }
+    m_isTiff = true;
     m_layout = raster::TiffLayout::Read(m_tif.get());
     m_imageLength = m_layout.rows;
     m_imageWidth = m_layout.cols;
@@ -135,8 +138,8 @@ std::string CGeoTiffImage::Problem() const {
     using raster::SampleKind;
     if (!m_tif || m_writing) return m_problem;
     if (!m_layout.kind)
-        return "its samples are of a kind that is not read (" + std::to_string(m_layout.bits) + " bits, format " +
-               std::to_string(m_layout.format) + ")";
+        return "its samples are of a kind that is not read (" +
+               raster::SampleFormatText(m_layout.bits, m_layout.format) + ")";
     if (!m_rows) return "its samples are packed, subsampled or of an unknown organisation";
     const SampleKind kind = *m_layout.kind;
     if (kind != SampleKind::UInt8 && kind != SampleKind::UInt16 && kind != SampleKind::Int8 &&

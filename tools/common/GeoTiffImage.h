@@ -51,6 +51,8 @@ public:
     // directory could not be written (Problem() then says why).
     bool Close();
     bool IsOpen() const { return m_tif != nullptr; }
+    // The last Open found a TIFF that libtiff reads, whether or not it kept it open.
+    bool IsTiff() const { return m_isTiff; }
     TIFF* Handle() const { return m_tif.get(); }
 
     // 8- or 16-bit integer samples, unsigned or signed, whole per pixel, samples
@@ -137,6 +139,7 @@ private:
     std::optional<std::uint16_t> m_noData;
     std::string m_noDataText;
     bool m_writing = false;
+    bool m_isTiff = false;
     std::vector<std::uint8_t> m_line;
     std::vector<std::uint8_t> m_plane;
 };

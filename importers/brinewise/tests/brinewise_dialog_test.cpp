@@ -120,8 +120,9 @@ TEST_F(BrinewiseDialogTest, AWrongImageIsToldAndTheWindowStays) {
         std::string path, message, detail;  // the detail: why, where the image was not opened
     };
     for (const Case& c : {Case{five, "All 8 Bands are not present in the Image\n" + five + "\nExiting", ""},
-                          Case{text, text + "\ncannot be opened as a TIFF image\nExiting", "it is not a TIFF file"},
-                          Case{huge, huge + "\ncannot be opened as a TIFF image\nExiting",
+                          Case{text, text + "\ncannot be opened as a TIFF image", "it is not a TIFF file"},
+                          // A TIFF is said to be one, with why it is not read.
+                          Case{huge, huge + "\nis a TIFF image that cannot be read",
                                "its tags claim tiles of 65536 x 65536 pixels"}}) {
         ui.answerDialogs({c.path});
         Press("1002");
@@ -433,7 +434,7 @@ TEST_F(BrinewiseDialogTest, AnOutputOverAnInputOrUnwritableIsToldAndTheDialogSta
     } cases[] = {
         {scene.out, "The output file is one of the input files",
          "Output: " + scene.Out("chl_" + scene.base + ".tif") + "\nInput: " + stack},
-        {missing, missing + "/chl_" + scene.base + ".tif\ncannot be written\nExiting", "No such file or directory"},
+        {missing, missing + "/chl_" + scene.base + ".tif\ncannot be written", "No such file or directory"},
     };
     dlg.show();
     for (const Case& c : cases) {

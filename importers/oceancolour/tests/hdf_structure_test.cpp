@@ -83,11 +83,13 @@ Vdata FindVdata(const std::string& b, const std::string& name) {
 }
 
 // Rewrites a one-field vdata header as written (version 3): its version (in both
-// places), record count and size, and its field's type, size and order.
+// places), record count and size, and its field's type, size and order; or takes its
+// field out.
 struct VdataEdit {
     int version = 3;
     std::uint32_t records = 1, recordSize = 4;
     std::uint16_t type = 24, fieldSize = 4, order = 1;
+    bool noField = false;
 };
 
 void Rewrite(std::string& b, const Vdata& v, const VdataEdit& e) {
@@ -100,6 +102,37 @@ void Rewrite(std::string& b, const Vdata& v, const VdataEdit& e) {
     Put(b, at + 12, 2, e.fieldSize);
     Put(b, at + 16, 2, e.order);
     for (std::size_t end : {5u, 9u}) Put(b, at + v.header.length - end, 2, std::uint32_t(e.version));
+    if (!e.noField) return;
+    // Its four list entries and its name go; the header's descriptor gets the shorter
+    // length, and every element after it stays where it is.
+    const std::size_t cut = 8 + 2 + Get(b, at + 18, 2);
+    Put(b, at + 8, 2, 0);
+    b.erase(at + 10, cut);
+    b.insert(at + v.header.length - cut, cut, '\0');
+    Put(b, v.header.descriptor + 8, 4, std::uint32_t(v.header.length - cut));
+}
+
+// A vdata of `writes` times `records` 32-bit values, appended to after it was first
+// written: the library keeps its records as linked blocks.
+bool WriteAppendedVdata(const std::string& path, int records, int writes) {
+    const int32 file = Hopen(path.c_str(), DFACC_CREATE, 0);
+    if (file == FAIL) return false;
+    Vstart(file);
+    std::vector<int32> values(static_cast<std::size_t>(records), 7);
+    int32 vdata = VSattach(file, -1, "w");
+    const int32 ref = VSQueryref(vdata);
+    bool ok = VSfdefine(vdata, "VALUES", DFNT_INT32, 1) != FAIL && VSsetfields(vdata, "VALUES") != FAIL;
+    for (int w = 0; ok && w < writes; ++w) {
+        if (w > 0) {
+            VSdetach(vdata);
+            vdata = VSattach(file, ref, "w");
+            ok = VSsetfields(vdata, "VALUES") != FAIL && VSseek(vdata, w * records) != FAIL;
+        }
+        ok = ok && VSwrite(vdata, reinterpret_cast<uint8*>(values.data()), records, FULL_INTERLACE) == records;
+    }
+    VSdetach(vdata);
+    Vend(file);
+    return Hclose(file) != FAIL && ok;
 }
 
 // Gives a vgroup's second vgroup or vdata member the ref of its first.
@@ -226,17 +259,18 @@ TEST(HdfStructure, DamageThatWouldCrashOrLoopTheLibraryIsNamed) {
 }
 
 // The library allocates what a vdata's fields take for every record it claims, and an
-// attribute vdata it cannot read costs the file every attribute: both are named, with
-// the vdata, before the library opens the file.
+// attribute vdata it cannot read (or whose records take no bytes) costs the file every
+// attribute: both are named, with the vdata, before the library opens the file.
 TEST(HdfStructure, VdataRecordsAreCountedByWhatTheirFieldsTake) {
     TempDir dir;
     ASSERT_TRUE(fixture::WriteOceanProduct(dir.file("p.hdf"), fixture::DefaultOceanRecipe(3, 5)));
     const std::string sound = sky::testing::readFile(dir.file("p.hdf"));
     const Vdata path = FindVdata(sound, "Path"), name = FindVdata(sound, "Product Name");
     ASSERT_EQ(path.records.length, 4u);
-    const auto header = [](const Vdata& v, const std::string& what) {
-        return "its vdata header 1962/" + std::to_string(v.ref) + " (" + what + ") claims ";
+    const auto named = [](const Vdata& v, const std::string& what) {
+        return "its vdata header 1962/" + std::to_string(v.ref) + " (" + what + ") ";
     };
+    const auto header = [&](const Vdata& v, const std::string& what) { return named(v, what) + "claims "; };
     const struct Case {
         const char* what;
         const Vdata& vdata;
@@ -252,6 +286,13 @@ TEST(HdfStructure, VdataRecordsAreCountedByWhatTheirFieldsTake) {
              "than the " + std::to_string(name.records.length) + " bytes of records the file holds for it"},
         {"more records than its element holds", path, {3, 2000, 4, 24, 4, 1},
          header(path, "\"Path\"") + "2000 records of 4 bytes, more than the 4 bytes of records the file holds for it"},
+        // No fields, or records of no bytes: the library drops every attribute of the file.
+        {"no fields", path, {3, 0x7fffffff, 0, 24, 4, 1, true}, named(path, "\"Path\"") + "has no fields"},
+        {"no fields, no records", path, {3, 0, 0, 24, 4, 1, true}, named(path, "\"Path\"") + "has no fields"},
+        {"a field of order 0", path, {3, 0x7fffffff, 0, 24, 0, 0},
+         header(path, "\"Path\"") + "2147483647 records of no bytes: field 1 has an order of 0"},
+        {"a field of order 0, old types", path, {2, 1, 4, 4, 4, 0},
+         header(path, "\"Path\"") + "1 record of no bytes: field 1 has an order of 0"},
         {"a sound vdata of old types", path, {2, 1, 4, 4, 4, 1}, ""},
         {"as written", path, {}, ""},
     };
@@ -273,6 +314,55 @@ TEST(HdfStructure, VdataRecordsAreCountedByWhatTheirFieldsTake) {
         const auto read = product.ReadHeader();
         ASSERT_TRUE(read) << c.what << ": " << product.Error();
         EXPECT_EQ(read->id.path, 10) << c.what;
+    }
+}
+
+// A special element's header sizes what the library allocates before it reads a byte
+// of the element: the blocks of a block table, the name of an external file. Claims
+// the file cannot hold are named; what the library writes passes.
+TEST(HdfStructure, SpecialHeadersClaimNoMoreThanTheFileHolds) {
+    TempDir dir;
+    ASSERT_TRUE(WriteAppendedVdata(dir.file("linked.hdf"), 100, 3));
+    ASSERT_TRUE(WriteExternalVdata(dir.file("external.hdf"), dir.file("records.bin"), 100));
+    const std::string linked = sky::testing::readFile(dir.file("linked.hdf"));
+    const std::string external = sky::testing::readFile(dir.file("external.hdf"));
+    constexpr std::uint16_t kSpecialRecords = kVdataRecords | 0x4000;
+    const Element blocks = Find(linked, kSpecialRecords), other = Find(external, kSpecialRecords);
+    ASSERT_EQ(Get(linked, blocks.offset, 2), 1u);    // linked blocks
+    ASSERT_EQ(Get(external, other.offset, 2), 2u);   // kept in another file
+    const auto element = [](const std::string& b, const Element& e, const char* kind) {
+        return std::string("its ") + kind + " element " + std::to_string(kSpecialRecords) + "/" +
+               std::to_string(Get(b, e.descriptor + 2, 2)) + " ";
+    };
+    const std::string linkedBytes = std::to_string(linked.size());
+    const struct Case {
+        const char* what;
+        const std::string& sound;
+        std::function<void(std::string&)> spoil;
+        std::string fault;  // empty: sound
+    } cases[] = {
+        {"linked blocks as written", linked, [](std::string&) {}, ""},
+        {"external as written", external, [](std::string&) {}, ""},
+        {"2^31 - 1 blocks to a table", linked, [&](std::string& b) { Put(b, blocks.offset + 10, 4, 0x7fffffff); },
+         element(linked, blocks, "linked-block") + "claims 2147483647 blocks to a block table, more than the file (" +
+             linkedBytes + " bytes) holds"},
+        {"no blocks to a table", linked, [&](std::string& b) { Put(b, blocks.offset + 10, 4, 0); },
+         element(linked, blocks, "linked-block") + "claims 0 blocks to a block table, more than the file (" +
+             linkedBytes + " bytes) holds"},
+        {"a linked-block header cut short", linked, [&](std::string& b) { Put(b, blocks.descriptor + 8, 4, 12); },
+         element(linked, blocks, "linked-block") + "is 12 bytes long, too short for its header"},
+        {"a file name of 2^31 - 16 characters", external,
+         [&](std::string& b) { Put(b, other.offset + 10, 4, 0x7ffffff0); },
+         element(external, other, "external") + "claims a file name of 2147483632 characters, more than its " +
+             std::to_string(other.length) + " bytes hold"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = c.sound;
+        c.spoil(bytes);
+        sky::testing::writeFile(dir.file("special.hdf"), bytes);
+        const HdfStructureCheck check = CheckHdfStructure(dir.file("special.hdf"));
+        EXPECT_TRUE(check.hdf) << c.what;
+        EXPECT_EQ(check.fault, c.fault) << c.what;
     }
 }
 

@@ -53,8 +53,8 @@ TEST(ManyProducts, FiftyConversionsInOneRunKeepMemoryFlat) {
         ASSERT_FALSE(refused.ok);
         const std::string cutBytes = std::to_string(std::filesystem::file_size(cut));
         EXPECT_EQ(refused.message.rfind(cut + "\nis a damaged HDF product: its element ", 0), 0u) << refused.message;
-        EXPECT_NE(refused.message.find("runs past the end of the file (" + cutBytes + " bytes)\nExiting"),
-                  std::string::npos) << refused.message;
+        EXPECT_TRUE(refused.message.ends_with("runs past the end of the file (" + cutBytes + " bytes)"))
+            << refused.message;
     };
     // The first conversions set up what every later one shares (the library's tables).
     for (int k = 0; k < 5; ++k) convert();

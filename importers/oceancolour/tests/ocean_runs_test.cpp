@@ -80,11 +80,11 @@ TEST(SeacolorImportRun, FailuresLeaveNothingBehind) {
         std::string message;       // after "<product path>\n" unless it starts with '/'
     } cases[] = {
         {"no altitude", [](auto& r) { r.Remove("Sat Altitude"); }, "out",
-         "Attribute \"Sat Altitude\" is missing\nExiting"},
+         "Attribute \"Sat Altitude\" is missing"},
         {"row as real", [](auto& r) { r.Attribute("Row")->kind = fixture::OceanAttribute::Float32; }, "out",
-         "Attribute \"Row\" is not one 32-bit integer\nExiting"},
-        {"no band 740", [](auto& r) { r.Remove("L_740"); }, "out", "Dataset \"L_740\" is missing\nExiting"},
-        {"no output folder", [](auto&) {}, "none", "/none/W6_TQM_10_12_05JAN2005.DAT\ncannot be written\nExiting"},
+         "Attribute \"Row\" is not one 32-bit integer"},
+        {"no band 740", [](auto& r) { r.Remove("L_740"); }, "out", "Dataset \"L_740\" is missing"},
+        {"no output folder", [](auto&) {}, "none", "/none/W6_TQM_10_12_05JAN2005.DAT\ncannot be written"},
     };
     for (const Case& c : cases) {
         fixture::OceanRecipe recipe = fixture::DefaultOceanRecipe();
@@ -103,7 +103,7 @@ TEST(SeacolorImportRun, RefusesWhatIsNoProduct) {
     sky::testing::writeFile(s.dir.file("text.hdf"), "plain text");
     const RunOutcome outcome = ImportProduct({s.dir.file("text.hdf"), s.out, {true}});
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message, s.dir.file("text.hdf") + "\ncannot be opened as an HDF product\nExiting");
+    EXPECT_EQ(outcome.message, s.dir.file("text.hdf") + "\ncannot be opened as an HDF product");
     EXPECT_TRUE(fixture::Listing(s.out).empty());
 }
 
@@ -206,15 +206,15 @@ TEST(BrinewiseRun, RefusalsLeaveNoOutput) {
              t.replace(t.find("\n4\n6\n"), 5, "\n5\n6\n");
              sky::testing::writeFile(inp, t);
          },
-         inp + "\ngives 5 rows and 6 columns, the image has 4 rows and 6 columns\nExiting"},
+         inp + "\ngives 5 rows and 6 columns, the image has 4 rows and 6 columns"},
         {"other columns", s.dir.file("wide.tif"), [] {},
-         s.dir.file("wide.INP") + "\ngives 4 rows and 6 columns, the image has 4 rows and 7 columns\nExiting"},
+         s.dir.file("wide.INP") + "\ngives 4 rows and 6 columns, the image has 4 rows and 7 columns"},
         {"five bands", s.dir.file("five.tif"), [&] { sky::testing::writeFile(s.dir.file("five.INP"), good); },
          "All 8 Bands are not present in the Image\n" + s.dir.file("five.tif") + "\nExiting"},
         {"bytes", s.dir.file("bytes.tif"), [&] { sky::testing::writeFile(s.dir.file("bytes.INP"), good); },
-         s.dir.file("bytes.tif") + "\ndoes not hold 32-bit real samples\nExiting"},
+         s.dir.file("bytes.tif") + "\ndoes not hold 32-bit real samples"},
         {"bad ancillary file", stack, [&] { sky::testing::writeFile(inp, "1,2\n"); },
-         inp + "\nis no ancillary file: line 2 is missing\nExiting"},
+         inp + "\nis no ancillary file: line 2 is missing"},
     };
     for (const Case& c : cases) {
         sky::testing::writeFile(inp, good);
@@ -232,7 +232,7 @@ TEST(BrinewiseRun, ProductRefusalsLeaveNoOutput) {
     recipe.Remove("L_555");
     OceanScene s(recipe);
     const RunOutcome missingBand = ComputeFromProduct({s.product, s.wind, s.out, kAll, {}});
-    EXPECT_EQ(missingBand.message, s.product + "\nDataset \"L_555\" is missing\nExiting");
+    EXPECT_EQ(missingBand.message, s.product + "\nDataset \"L_555\" is missing");
     std::filesystem::remove(s.wind + "/wspjan");
     const RunOutcome noWind = ComputeFromProduct({s.product, s.wind, s.out, kAll, {}});
     EXPECT_EQ(noWind.message, std::string(kWindFileMissing) + "\n" + s.wind + "/wspjan");
@@ -248,11 +248,11 @@ TEST(BrinewiseRun, AnOutputThatCannotBeWrittenLeavesNoOtherOutput) {
     std::filesystem::create_directory(s.Out(blocked));
     const RunOutcome outcome = ComputeFromImage({stack, s.wind, s.out, kAll, {}});
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message, s.Out(blocked) + "\ncannot be written\nExiting");
+    EXPECT_EQ(outcome.message, s.Out(blocked) + "\ncannot be written");
     EXPECT_EQ(outcome.detail, "Is a directory");
     EXPECT_EQ(fixture::Listing(s.out), std::set<std::string>{blocked});
     const RunOutcome intoAFile = ComputeFromImage({stack, s.wind, stack, kAll, {}});
-    EXPECT_EQ(intoAFile.message, stack + "/chl_" + s.base + ".tif\ncannot be written\nExiting");
+    EXPECT_EQ(intoAFile.message, stack + "/chl_" + s.base + ".tif\ncannot be written");
     EXPECT_EQ(intoAFile.detail, "Not a directory");
 }
 
@@ -290,7 +290,7 @@ TEST(OceanRuns, AFailedMoveKeepsTheEarlierOutputs) {
         fs::create_directory(s.Out(c.blocked));
         const RunOutcome outcome = c.run();
         EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.message, s.Out(c.blocked) + "\ncannot be written\nExiting");
+        EXPECT_EQ(outcome.message, s.Out(c.blocked) + "\ncannot be written");
         EXPECT_EQ(outcome.detail, "Is a directory");
         std::set<std::string> names{c.blocked};
         for (const auto& [name, text] : earlier) {
@@ -312,20 +312,20 @@ TEST(OceanRuns, WriteFailuresGiveTheSystemsReason) {
         fixture::FileSizeLimit limit(64);
         full = ComputeFromImage({stack, s.wind, s.out, kAll, {}});
     }
-    EXPECT_EQ(full.message, s.Out("chl_" + s.base + ".tif") + "\ncannot be written\nExiting");
+    EXPECT_EQ(full.message, s.Out("chl_" + s.base + ".tif") + "\ncannot be written");
     EXPECT_EQ(full.detail, "File too large");
     EXPECT_TRUE(fixture::Listing(s.out).empty());
 
     sky::testing::writeFile(s.Out(s.base + ".INP"), "kept");
     std::filesystem::permissions(s.Out(s.base + ".INP"), std::filesystem::perms::owner_read);
     const RunOutcome locked = ImportProduct({s.product, s.out, kAllBands});
-    EXPECT_EQ(locked.message, s.Out(s.base + ".INP") + "\ncannot be written\nExiting");
+    EXPECT_EQ(locked.message, s.Out(s.base + ".INP") + "\ncannot be written");
     EXPECT_EQ(locked.detail, "the destination is read-only");
     EXPECT_EQ(fixture::Listing(s.out), std::set<std::string>{s.base + ".INP"});
     EXPECT_EQ(sky::testing::readFile(s.Out(s.base + ".INP")), "kept");
 
     const RunOutcome missing = ComputeFromProduct({s.product, s.wind, s.dir.file("none"), kAll, {}});
-    EXPECT_EQ(missing.message, s.dir.file("none/" + s.base + ".DAT") + "\ncannot be written\nExiting");
+    EXPECT_EQ(missing.message, s.dir.file("none/" + s.base + ".DAT") + "\ncannot be written");
     EXPECT_EQ(missing.detail, "No such file or directory");
 }
 

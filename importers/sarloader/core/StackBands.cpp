@@ -78,6 +78,9 @@ std::string OpenInputs(const std::vector<std::string>& paths, std::vector<Input>
             return path + " holds " + std::to_string(l.bands) + " bands; only single-band files can be stacked";
         if (l.bits != 8 && l.bits != 16 && l.bits != 32)
             return path + " has " + std::to_string(l.bits) + " bits a sample; only 8, 16 and 32 bits can be stacked";
+        if (!l.kind)
+            return path + " holds " + raster::SampleFormatText(l.bits, l.format) +
+                   "; only integers of 8, 16 and 32 bits and 32-bit reals can be stacked";
         if (!l.UnitsFit(in.tif.get())) return "Cannot read the pixels of " + path;
         if (!l.BackedBy(in.tif.get())) return path + " cannot be read: " + raster::WalkRefusal(in.tif.get(), l);
         if (!inputs.empty()) {

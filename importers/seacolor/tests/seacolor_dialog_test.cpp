@@ -189,7 +189,7 @@ TEST_F(SeacolorDialogTest, AProductThatCannotBeUsedIsToldAndTheDialogStays) {
         ASSERT_EQ(ui.texts().size(), 1u) << c.path;
         const std::string message = ui.texts()[0];
         EXPECT_EQ(message.rfind(c.path + "\n", 0), 0u) << message;
-        if (!c.reason.empty()) EXPECT_EQ(message, c.path + "\n" + c.reason + "\nExiting");
+        if (!c.reason.empty()) EXPECT_EQ(message, c.path + "\n" + c.reason + "");
         EXPECT_TRUE(exits.codes.empty()) << c.path;
         EXPECT_TRUE(dlg.isVisible()) << c.path;
         EXPECT_EQ(Edit("1002"), c.path);
@@ -220,7 +220,7 @@ TEST_F(SeacolorDialogTest, AnOutputOverTheProductOrUnwritableIsToldAndTheDialogS
         int answer;  // to the question about an earlier import
     } cases[] = {
         {scene.out, "The output file is one of the input files", "Output: " + scene.Out(scene.base + ".tif") + "\nInput: " + scene.product, 0},
-        {locked, locked + "/" + scene.base + ".DAT\ncannot be written\nExiting", "the destination is read-only",
+        {locked, locked + "/" + scene.base + ".DAT\ncannot be written", "the destination is read-only",
          platform::IDYES},
     };
     dlg.show();

@@ -380,4 +380,20 @@ TEST_F(ViewCommands, CreateLutWritesBesideTheImage) {
     EXPECT_EQ(State().lutRed[225], 128);
 }
 
+// A stretch keeps its working table in the user's settings folder, as Skyloom does:
+// never in the current folder, which may be anyone's, or the program's.
+TEST_F(ViewCommands, StretchKeepsItsTableInTheSettingsFolder) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::create_directories(dir.file("work"));
+    std::filesystem::current_path(dir.file("work"));
+    CTessmarkDoc* doc = OpenAs(ID_FILE_OPEN, Tiff("scene.tif"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_lutFileName, dir.file("profile/VANTOREL/temp$lut.sys"));
+    Run(ID_STRETCH_LINEAR);
+    Flush();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(Bytes(dir.file("profile/VANTOREL/temp$lut.sys")).substr(0, 6), "0 0 0\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("work/temp$lut.sys")));
+}
+
 }  // namespace

@@ -300,6 +300,12 @@ TEST_F(TiffImages, FailuresNameTheFileAndTheReason) {
                                                                    {259, 3, {1}}, {262, 3, {1}}, {277, 3, {1}},
                                                                    {278, 4, {1}}, {273, 4, {0, 8}}, {279, 4, {8, 8}}},
                                                                   std::string(16, 'x')));
+    // 3 bands in planes of 2 strips each, with byte counts for 3 of the 6 strips.
+    const std::string counts =
+        Write("counts.tif", fixture::BuildTiff({{256, 4, {5}}, {257, 4, {4}}, {258, 3, {8, 8, 8}}, {259, 3, {1}},
+                                                {262, 3, {1}}, {273, 4, {0, 10, 20, 30, 40, 50}}, {277, 3, {3}},
+                                                {278, 4, {2}}, {279, 4, {10, 10, 10}}, {284, 3, {2}}},
+                                               std::string(60, 'x')));
     struct Case {
         const char* name;
         std::function<void()> run;
@@ -327,7 +333,17 @@ TEST_F(TiffImages, FailuresNameTheFileAndTheReason) {
              image->m_redBand = image->m_greenBand = image->m_blueBand = 1;
              EXPECT_FALSE(image->StoreImage());
          },
-         "TIFF for main ", wide + ": ", "its tags claim rows of 100000000 pixels of 1 band of 8 bits (100000000 bytes each), more than its"},
+         "Irregular file size or format", wide + ": ",
+         "its tags claim rows of 100000000 pixels of 1 band of 8 bits (100000000 bytes each), more than its"},
+        {"byte counts short of the image",
+         [&] {
+             auto image = Open<CTiffImages>(counts);
+             image->m_redBand = 1;
+             image->m_greenBand = 2;
+             image->m_blueBand = 3;
+             EXPECT_FALSE(image->StoreImage());
+         },
+         "Irregular file size or format", counts + ": ", "its tags list 3 strip byte counts where its size needs 6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

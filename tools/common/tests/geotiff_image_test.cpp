@@ -104,23 +104,27 @@ TEST(GeoTiffImageOpen, RefusesWhatItCannotRead) {
         const char* name;
         std::string path;
         const char* reason;
-    } cases[] = {{"missing", dir.file("none.tif"), "No such file"},
-                 {"folder", dir.file("folder.tif"), "folder"},
-                 {"named pipe", dir.file("pipe.tif"), "named pipe"},
-                 {"empty", dir.file("empty.tif"), "it holds no data: its size is 0"},
-                 {"a system file sized 0", "/proc/self/stat", "it holds no data: its size is 0"},
-                 {"not a TIFF", dir.file("text.tif"), "not a TIFF"},
-                 {"rows beyond the file", dir.file("short.tif"), "its tags list 1 strip where its size needs 59"},
+        bool tiff;  // libtiff reads it as one
+    } cases[] = {{"missing", dir.file("none.tif"), "No such file", false},
+                 {"folder", dir.file("folder.tif"), "folder", false},
+                 {"named pipe", dir.file("pipe.tif"), "named pipe", false},
+                 {"empty", dir.file("empty.tif"), "it holds no data: its size is 0", false},
+                 {"a system file sized 0", "/proc/self/stat", "it holds no data: its size is 0", false},
+                 {"not a TIFF", dir.file("text.tif"), "not a TIFF", false},
+                 {"rows beyond the file", dir.file("short.tif"), "its tags list 1 strip where its size needs 59", true},
                  {"byte counts short of the image", dir.file("counts.tif"),
-                  "its tags list 3 strip byte counts where its size needs 6"},
-                 {"cut short", dir.file("cut.tif"), "cut short"},
+                  "its tags list 3 strip byte counts where its size needs 6", true},
+                 {"cut short", dir.file("cut.tif"), "cut short", true},
                  {"1-bit tiles far beyond the file", dir.file("huge.tif"),
-                  "its tags claim tiles of 65536 x 65536 pixels of 1 band of 1 bit (536870912 bytes each), more than its"},
-                 {"47288 bits a sample", dir.file("wide.tif"), "its tags claim 47288 bits a sample"},
-                 {"empty name", "", "no file"}};
+                  "its tags claim tiles of 65536 x 65536 pixels of 1 band of 1 bit (536870912 bytes each), more "
+                  "than its",
+                  true},
+                 {"47288 bits a sample", dir.file("wide.tif"), "its tags claim 47288 bits a sample", true},
+                 {"empty name", "", "no file", false}};
     for (const auto& c : cases) {
         CGeoTiffImage image;
         EXPECT_FALSE(image.Open(c.path)) << c.name;
+        EXPECT_EQ(image.IsTiff(), c.tiff) << c.name;
         EXPECT_FALSE(image.IsOpen()) << c.name;
         EXPECT_FALSE(image.IsAnalysable()) << c.name;
         EXPECT_NE(image.Problem().find(c.reason), std::string::npos) << c.name << ": " << image.Problem();
@@ -140,6 +144,22 @@ TEST(GeoTiffImageOpen, Takes8And16BitIntegerSamplesForAnalysis) {
         const bool taken = kind.bits == 8 || (kind.bits == 16 && kind.format != SAMPLEFORMAT_IEEEFP);
         EXPECT_EQ(image.IsAnalysable(), taken) << kind.name;
         EXPECT_EQ(image.Problem().empty(), taken) << kind.name;
+    }
+    // Kinds no reader takes stay open, unread, and are named in the suite's words.
+    const struct {
+        std::uint16_t bits, format;
+        const char* words;
+    } unread[] = {{16, SAMPLEFORMAT_IEEEFP, "16-bit reals"}, {32, SAMPLEFORMAT_COMPLEXINT, "complex 16-bit integers"}};
+    for (const auto& u : unread) {
+        sky::testing::writeFile(dir.file("u.tif"),
+                                fixture::BuildTiff({{256, 4, {2}}, {257, 4, {1}}, {258, 3, {u.bits}}, {259, 3, {1}},
+                                                    {262, 3, {1}}, {273, 4, {0}}, {277, 3, {1}}, {278, 4, {1}},
+                                                    {279, 4, {u.bits / 4u}}, {339, 3, {u.format}}},
+                                                   std::string(u.bits / 4u, '\x11')));
+        CGeoTiffImage image;
+        ASSERT_TRUE(image.Open(dir.file("u.tif"))) << u.words << ": " << image.Problem();
+        EXPECT_FALSE(image.IsAnalysable()) << u.words;
+        EXPECT_EQ(image.Problem(), std::string("its samples are of a kind that is not read (") + u.words + ")");
     }
     fixture::TiffRecipe many = Recipe(2, 1, CGeoTiffImage::kMaxBands + 1, 8);
     ASSERT_TRUE(fixture::writeTiff(dir.file("many.tif"), many));

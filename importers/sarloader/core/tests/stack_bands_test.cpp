@@ -3,6 +3,7 @@
 #include "platform/testing/Programs.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,16 @@ TEST(Stacking, MisfitsAreNamedAndNothingIsWritten) {
     real64.bits = 64;
     real64.format = SAMPLEFORMAT_IEEEFP;
     ASSERT_TRUE(WriteInput(dir.file("real64.tif"), real64));
+    // 16-bit reals and complex samples: depths it stacks, of kinds it does not.
+    const auto unread = [&](const char* name, std::uint16_t bits, std::uint16_t format) {
+        sky::testing::writeFile(dir.file(name),
+                                fixture::BuildTiff({{256, 4, {6}}, {257, 4, {4}}, {258, 3, {bits}}, {259, 3, {1}},
+                                                    {262, 3, {1}}, {273, 4, {0}}, {277, 3, {1}}, {278, 4, {4}},
+                                                    {279, 4, {6 * 4 * bits / 8u}}, {339, 3, {format}}},
+                                                   std::string(6 * 4 * bits / 8u, '\x11')));
+    };
+    unread("real16.tif", 16, SAMPLEFORMAT_IEEEFP);
+    unread("complex16.tif", 32, SAMPLEFORMAT_COMPLEXINT);
     sky::testing::writeFile(dir.file("text.tif"), "not a TIFF");
     struct Case {
         std::vector<std::string> inputs;
@@ -193,6 +204,11 @@ TEST(Stacking, MisfitsAreNamedAndNothingIsWritten) {
         {{f("a.tif"), f("two.tif")}, f("two.tif") + " holds 2 bands; only single-band files can be stacked"},
         {{f("real64.tif"), f("a.tif")},
          f("real64.tif") + " has 64 bits a sample; only 8, 16 and 32 bits can be stacked"},
+        {{f("a.tif"), f("real16.tif")},
+         f("real16.tif") + " holds 16-bit reals; only integers of 8, 16 and 32 bits and 32-bit reals can be stacked"},
+        {{f("complex16.tif"), f("a.tif")},
+         f("complex16.tif") +
+             " holds complex 16-bit integers; only integers of 8, 16 and 32 bits and 32-bit reals can be stacked"},
         {{f("a.tif"), f("missing.tif")}, "Cannot open " + f("missing.tif")},
         {{f("a.tif"), f("text.tif")}, "Cannot open " + f("text.tif")},
         {{f("a.tif")}, "No Of Files Are Not Sufficient"},
