@@ -15,6 +15,7 @@
 // 15000 x 15000 deflated strip and a sparse file's 23168 x 23168 tile.
 //
 //   bench_rectify [size...]      (default 3500 7000; the files go to a folder under /tmp)
+//   bench_rectify blocks         (the blocks turned 5 degrees alone)
 #include "platform/core/Messages.h"
 #include "raster/core/ImageInfo.h"
 #include "tessmark/core/MrzImages.h"
@@ -326,9 +327,10 @@ void CompareLayouts(const fs::path& dir, BenchUi& ui, const std::vector<int>& si
 }
 
 // One band in one block: a 15000 x 15000 scene in one deflated strip, and a sparse
-// file whose one 23168 x 23168 ZSTD tile is left out, each turned 5 degrees: a strip or
-// a tile is decoded at most once and the line cache holds parts of it, not all of it.
-bool WriteOneBlock(const std::string& path, int size, bool tile) {
+// file whose one 23168 x 23168 ZSTD tile is left out (gdal_create with SPARSE_OK), each
+// turned 5 degrees: a strip or a tile is decoded at most once and the line cache holds
+// parts of it, not all of it.
+bool WriteOneStrip(const std::string& path, int size) {
     TIFF* tif = XTIFFOpen(path.c_str(), "w");
     if (!tif) return false;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(size));
@@ -336,24 +338,23 @@ bool WriteOneBlock(const std::string& path, int size, bool tile) {
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(size));
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(size));
     bool ok = true;
-    if (tile) {
-        // The tile is never written: its offset and byte count stay 0, as GDAL's SPARSE_OK leaves it.
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD);
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, std::uint32_t(size));
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, std::uint32_t(size));
-    } else {
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(size));
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(size));
-        for (int r = 0; r < size && ok; ++r) {
-            for (int c = 0; c < size; ++c) row[static_cast<std::size_t>(c)] = Pattern(0, r, c);
-            ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(r), 0) >= 0;
-        }
+    for (int r = 0; r < size && ok; ++r) {
+        for (int c = 0; c < size; ++c) row[static_cast<std::size_t>(c)] = Pattern(0, r, c);
+        ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(r), 0) >= 0;
     }
-    ok = TIFFWriteDirectory(tif) && ok;
     XTIFFClose(tif);
     return ok;
+}
+
+bool WriteSparseTile(const std::string& path, int size) {
+    const std::string side = std::to_string(size);
+    return Exec({"gdal_create", "-q", "-of", "GTiff", "-outsize", side, side, "-bands", "1", "-ot", "Byte", "-co",
+                 "TILED=YES", "-co", "BLOCKXSIZE=" + side, "-co", "BLOCKYSIZE=" + side, "-co", "COMPRESS=ZSTD", "-co",
+                 "SPARSE_OK=TRUE", path});
 }
 
 void TurnedBlocks(const fs::path& dir, BenchUi& ui) {
@@ -364,7 +365,7 @@ void TurnedBlocks(const fs::path& dir, BenchUi& ui) {
         const char* name = tile ? "23168 x 23168, one zstd tile left out" : "15000 x 15000, one deflated strip";
         const std::string scene = (dir / "block.tif").string(), ours = (dir / "ours_block.tif").string();
         const std::string vrt = (dir / "block.vrt").string(), warped = (dir / "gdal_block.tif").string();
-        if (!WriteOneBlock(scene, size, tile)) {
+        if (!(tile ? WriteSparseTile(scene, size) : WriteOneStrip(scene, size))) {
             std::fprintf(stderr, "cannot write %s\n", scene.c_str());
             return;
         }
@@ -397,14 +398,21 @@ void TurnedBlocks(const fs::path& dir, BenchUi& ui) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool blocksOnly = argc > 1 && std::string(argv[1]) == "blocks";
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::max(64, std::atoi(argv[i])));
+    for (int i = 1; i < argc && !blocksOnly; ++i) sizes.push_back(std::max(64, std::atoi(argv[i])));
     if (sizes.empty()) sizes = {3500, 7000};
     const int size = sizes.front();
     const fs::path dir = fs::temp_directory_path() / ("bench_rectify_" + std::to_string(getpid()));
     fs::create_directories(dir);
     BenchUi ui;
     platform::setUserInterface(&ui);
+    if (blocksOnly) {
+        TurnedBlocks(dir, ui);
+        platform::setUserInterface(nullptr);
+        fs::remove_all(dir);
+        return 0;
+    }
     CompareLayouts(dir, ui, sizes);
     std::printf("\n");
     const std::string tif = (dir / "scene.tif").string(), mrz = (dir / "scene.mrz").string();

@@ -197,15 +197,26 @@ bool CTiffTileRows::Holds(int plane, std::uint32_t row) const {
 bool CTiffTileRows::Read(CTiffStriles& striles, std::unique_ptr<std::uint8_t[]>& scratch, int plane,
                          std::uint32_t top) {
     const TiffLayout& l = m_layout;
-    if (!m_rows) m_rows.reset(new std::uint8_t[Bytes()]);
     m_plane = plane;
     m_top = top;
     m_failed.clear();
+    m_left = false;
     const auto p = static_cast<std::uint16_t>(plane);
     if (m_oneAcross) {
+        // A tile the file leaves out is one row of fill, whatever its size: reading its
+        // rows from a buffer of the whole tile would bring every page of it in.
+        const std::uint32_t tile = TIFFComputeTile(striles.Handle(), 0, top, 0, p);
+        if (!striles.Stored(tile) && !striles.Unlisted(tile)) {
+            if (!m_row) m_row.reset(new std::uint8_t[m_rowBytes]);
+            striles.Fill(m_row.get(), m_rowBytes);
+            m_left = true;
+            return true;
+        }
+        if (!m_rows) m_rows.reset(new std::uint8_t[Bytes()]);
         if (!striles.ReadTile(m_rows.get(), 0, top, p)) m_failed.push_back(0);
         return AllRead();
     }
+    if (!m_rows) m_rows.reset(new std::uint8_t[Bytes()]);
     const std::size_t tileRowBytes = std::size_t(l.tileWidth) * m_pixelBytes;
     if (!scratch) scratch.reset(new std::uint8_t[tileRowBytes * l.tileLength]);
     const std::uint32_t height = std::min(l.tileLength, l.rows - top);
@@ -223,6 +234,7 @@ bool CTiffTileRows::Read(CTiffStriles& striles, std::unique_ptr<std::uint8_t[]>&
 }
 
 const std::uint8_t* CTiffTileRows::Row(std::uint32_t row) {
+    if (m_left) return m_row.get();
     const std::uint8_t* held = m_rows.get() + std::size_t(row - m_top) * m_stride;
     if (AllRead()) return held;
     // Zeros where a tile failed: its place in the rows was never written.

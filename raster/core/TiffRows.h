@@ -99,7 +99,8 @@ std::string ClaimedImageProblem(TIFF* tif, const TiffLayout& layout);
 // (the system gives pages only when they are written): a tile that fails to decode
 // costs no more than its stored bytes. A tile that spans the image's width is decoded
 // straight into the rows, which are served from it: it is decoded once and not copied.
-// The rows of a tile that failed are served as zeros.
+// The rows of a tile that failed are served as zeros; those of a tile as wide as the
+// image that the file leaves out are one row of its fill, with no buffer of the tile.
 class CTiffTileRows {
 public:
     CTiffTileRows(const TiffLayout& layout, std::size_t rowBytes);
@@ -126,7 +127,8 @@ private:
     std::uint32_t m_top = UINT32_MAX;
     std::unique_ptr<std::uint8_t[]> m_rows;
     std::vector<std::uint32_t> m_failed;  // first columns of the tiles that failed
-    std::unique_ptr<std::uint8_t[]> m_row;  // a row with zeros where tiles failed
+    std::unique_ptr<std::uint8_t[]> m_row;  // a row with zeros where tiles failed, or of fill
+    bool m_left = false;  // the one tile across is left out of the file: every row is m_row
 };
 
 class CTiffPlaneRows;

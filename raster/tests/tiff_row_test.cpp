@@ -13,6 +13,8 @@
 #endif
 #endif
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <random>
@@ -274,6 +276,35 @@ TEST(TiffRowOrder, ForwardPassesKeepNoStrip) {
         const std::uint64_t strip = std::uint64_t(s.rows) * s.cols * 2;
         EXPECT_LT(*HeapInUse(), before + strip / 4) << "planar " << planar;
     }
+}
+
+// A tile as wide as the image that the file leaves out reads as its fill through a row,
+// not through a buffer of the tile whose every page its rows would bring in.
+TEST(TiffRowOrder, ATileLeftOutTakesNoBuffer) {
+    if (!HeapInUse()) GTEST_SKIP() << "the heap is counted in the sanitized build only";
+    sky::testing::TempDir dir;
+    const std::uint32_t side = 4096;
+    const std::string path = dir.file("sparse.tif");
+    {
+        const std::string bytes = fixture::BuildTiff({{256, 4, {side}}, {257, 4, {side}}, {258, 3, {8}}, {259, 3, {50000}},
+                                                      {262, 3, {1}}, {277, 3, {1}}, {322, 4, {side}}, {323, 4, {side}},
+                                                      {324, 4, {0}}, {325, 4, {0}}},
+                                                     "");
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    raster::CTiffPlaneRows rows(tif.get(), path);
+    ASSERT_TRUE(rows.Usable()) << rows.Problem();
+    std::vector<std::uint8_t> row(side, 0xEE);
+    const std::uint64_t before = *HeapInUse();
+    for (std::uint32_t r = 0; r < side; r += 97) {
+        ASSERT_TRUE(rows.Read(0, r, row.data()));
+        ASSERT_EQ(std::count(row.begin(), row.end(), 0), std::ptrdiff_t(side)) << "row " << r;
+    }
+    EXPECT_LT(*HeapInUse(), before + std::uint64_t(side) * side / 16);
 }
 
 // A walk over a span visits exactly the rows of the span (that the filter wants).
