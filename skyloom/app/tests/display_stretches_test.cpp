@@ -7,12 +7,9 @@
 #include "skyloom/app/SkyloomChild.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/SkyloomView.h"
-#include "skyloom/app/tests/UiDriver.h"
 #include "skyloom/enhance/StretchTables.h"
 
 #include "raster/tests/TiffFixture.h"
-
-#include <QPushButton>
 
 #include <cmath>
 #include <functional>
@@ -39,30 +36,11 @@ protected:
         }
         recipe.cols = kCols;
         recipe.rows = kRows;
-        const std::string path = dir.file(name + ".tif");
-        EXPECT_TRUE(fixture::writeTiff(path, recipe));
-        doc = app->OpenDocumentFile(path);
-        Flush();
-        if (!doc || !doc->m_pLoadTool) return nullptr;
-        overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
-        Flush();
+        doc = OpenLoaded(name + ".tif", recipe);
+        if (!doc) return nullptr;
         EXPECT_EQ(doc->m_state.bImageLoaded, 1) << ui.lastText();
         EXPECT_EQ(doc->m_display.stepX, 1);
         return dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
-    }
-
-    // A full-resolution window around image point `at`, read.
-    CSkyloomChild* OpenFullRes(CSkyloomView* overview, QPoint at) {
-        overview->OnLButtonDown(CSkyloomView::MK_LBUTTON, overview->LogicalToDevice(at));
-        if (!Frame().Commands().Execute(ID_VIEW_FULL_RES)) return nullptr;
-        Flush();
-        auto* view = dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView());
-        if (!view) return nullptr;
-        view->OnSetFocus();
-        Frame().grab();
-        Flush();
-        EXPECT_EQ(view->m_bLoaded, 1) << ui.lastText();
-        return view;
     }
 
     CSkyloomDoc* doc = nullptr;

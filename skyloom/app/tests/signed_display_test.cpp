@@ -7,7 +7,6 @@
 #include "skyloom/app/SkyloomChild.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/SkyloomView.h"
-#include "skyloom/app/tests/UiDriver.h"
 #include "skyloom/enhance/NumericValues.h"
 
 #include "platform/gui/Desktop.h"
@@ -53,29 +52,15 @@ protected:
         recipe.bits = ramp.bits;
         recipe.format = ramp.format;
         recipe.value = [ramp](int, std::uint32_t, std::uint32_t c) { return RampValue(ramp, c); };
-        const std::string path = dir.file(std::string(ramp.name) + ".tif");
-        EXPECT_TRUE(fixture::writeTiff(path, recipe));
-        doc = app->OpenDocumentFile(path);
-        Flush();
-        if (!doc || !doc->m_pLoadTool) return nullptr;
-        overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
-        Flush();
-        EXPECT_EQ(doc->m_state.bImageLoaded, 1) << ui.lastText();
-        return dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+        return Load(std::string(ramp.name) + ".tif", recipe);
     }
 
-    // A full-resolution window around image point `at`, read.
-    CSkyloomChild* OpenFullRes(CSkyloomView* overview, QPoint at) {
-        overview->OnLButtonDown(CSkyloomView::MK_LBUTTON, overview->LogicalToDevice(at));
-        if (!Frame().Commands().Execute(ID_VIEW_FULL_RES)) return nullptr;
-        Flush();
-        auto* view = dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView());
-        if (!view) return nullptr;
-        view->OnSetFocus();
-        Frame().grab();
-        Flush();
-        EXPECT_EQ(view->m_bLoaded, 1) << ui.lastText();
-        return view;
+    // The recipe opened and its first bands loaded; its overview.
+    CSkyloomView* Load(const std::string& name, const fixture::TiffRecipe& recipe) {
+        doc = OpenLoaded(name, recipe);
+        if (!doc) return nullptr;
+        EXPECT_EQ(doc->m_state.bImageLoaded, 1) << ui.lastText();
+        return dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
     }
 
     CSkyloomDoc* doc = nullptr;
@@ -193,14 +178,7 @@ TEST_P(Readouts, StatusBarAndNumericValuesInBothViews) {
     recipe.value = [e](int, std::uint32_t, std::uint32_t c) {
         return c == 5 ? e.at5 : c == 6 ? e.at6 : c == 7 ? e.at7 : e.base + c;
     };
-    const std::string path = dir.file(std::string(e.name) + ".tif");
-    ASSERT_TRUE(fixture::writeTiff(path, recipe));
-    doc = app->OpenDocumentFile(path);
-    Flush();
-    ASSERT_TRUE(doc && doc->m_pLoadTool);
-    overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
-    Flush();
-    auto* overview = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+    CSkyloomView* overview = Load(std::string(e.name) + ".tif", recipe);
     ASSERT_NE(overview, nullptr);
     ASSERT_EQ(doc->m_display.stepX, 1);
 
@@ -262,14 +240,7 @@ TEST_F(SignedDisplay, NumericValuesWindowWidensOntoTheScreen) {
     recipe.bits = 32;
     recipe.format = SAMPLEFORMAT_INT;
     recipe.value = [](int, std::uint32_t, std::uint32_t c) { return c < 10 ? 5.0 : -2000000000.0 - c; };
-    const std::string path = dir.file("int32_short_and_long.tif");
-    ASSERT_TRUE(fixture::writeTiff(path, recipe));
-    doc = app->OpenDocumentFile(path);
-    Flush();
-    ASSERT_TRUE(doc && doc->m_pLoadTool);
-    overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
-    Flush();
-    auto* overview = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+    CSkyloomView* overview = Load("int32_short_and_long.tif", recipe);
     ASSERT_NE(overview, nullptr);
     overview->OnLButtonDown(CSkyloomView::MK_LBUTTON, overview->LogicalToDevice(QPoint(4, 10)));
     ASSERT_TRUE(Frame().Commands().Execute(ID_NUMERIC_VALUES));
@@ -317,14 +288,7 @@ TEST_F(SignedDisplay, ViewFullResAoiReadsOutThePixelItOpensOn) {
         recipe.bits = 16;
         recipe.format = k.format;
         recipe.value = [k](int, std::uint32_t r, std::uint32_t c) { return r == 0 && c == 0 ? k.atOrigin : k.elsewhere; };
-        const std::string path = dir.file(std::string(k.name) + ".tif");
-        ASSERT_TRUE(fixture::writeTiff(path, recipe));
-        doc = app->OpenDocumentFile(path);
-        Flush();
-        ASSERT_TRUE(doc && doc->m_pLoadTool) << k.name;
-        overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
-        Flush();
-        auto* overview = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+        CSkyloomView* overview = Load(std::string(k.name) + ".tif", recipe);
         ASSERT_NE(overview, nullptr) << k.name;
         ASSERT_EQ(doc->m_state.ptClick, (platform::CPoint{0, 0})) << k.name;
         // The mouse crosses a pixel of the overview on its way to the context menu.
