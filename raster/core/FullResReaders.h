@@ -64,9 +64,9 @@ struct Target {
     int size = 0;
     std::uint8_t* const* rgbRows = nullptr;  // display rows, red, green, blue
     float* const* rawRows = nullptr;         // values of the red, green and blue bands
-    // Optional: the same values exactly, for samples a float rounds (32-bit integers);
-    // the GeoTIFF readers fill them when given.
-    double* const* exactRows = nullptr;
+    // Optional: the same values exactly, for samples a float rounds (32-bit integers),
+    // as raster::ExactWord keeps them; the GeoTIFF readers fill them when given.
+    std::uint32_t* const* exactRows = nullptr;
     BandRanges ranges;
     // Status-bar progress: upper bound of the range and position.
     std::function<void(int upper, int pos)> progress;

@@ -64,17 +64,20 @@ double Sample(const std::uint8_t* data, std::int64_t index, raster::SampleKind k
 // row (when there is one) as it is.
 void Put(const Target& dst, int j, int i, int k, double v) {
     dst.rawRows[j][3 * i + k] = static_cast<float>(v);
-    if (dst.exactRows) dst.exactRows[j][3 * i + k] = v;
+    if (dst.exactRows) dst.exactRows[j][3 * i + k] = raster::ExactWord(v);
 }
 
-// The three displayed bands of the pixel whose first sample is at `at`.
+// The three displayed bands of the pixel whose first sample is at `at`. The ranges
+// take the samples as they are, as the overview's do, not as a float rounds them.
 void PutPixel(const std::uint8_t* data, std::int64_t at, const Layout& l, const Source& src, const Target& dst, int j,
               int i) {
-    Put(dst, j, i, 0, Sample(data, at + src.redBand, l.kind));
-    Put(dst, j, i, 1, Sample(data, at + src.greenBand, l.kind));
-    Put(dst, j, i, 2, Sample(data, at + src.blueBand, l.kind));
-    const float* raw = dst.rawRows[j] + 3 * i;
-    dst.ranges.UpdateRgbBandRange(raw[0], raw[1], raw[2], src.redBand, src.greenBand, src.blueBand);
+    const double red = Sample(data, at + src.redBand, l.kind);
+    const double green = Sample(data, at + src.greenBand, l.kind);
+    const double blue = Sample(data, at + src.blueBand, l.kind);
+    Put(dst, j, i, 0, red);
+    Put(dst, j, i, 1, green);
+    Put(dst, j, i, 2, blue);
+    dst.ranges.UpdateRgbBandRange(red, green, blue, src.redBand, src.greenBand, src.blueBand);
 }
 
 // Opens the file and checks that the window and the displayed bands fit it.
@@ -132,7 +135,7 @@ int ReadSeparate(raster::CTiffStriles& striles, const Layout& l, const Source& s
                 const double v = Sample(line, dst.window.left + i, l.kind);
                 for (int k = 0; k < 3; ++k)
                     if (shown[k] == g) Put(dst, j, i, k, v);
-                dst.ranges.UpdateBandRange(static_cast<float>(v), g);
+                dst.ranges.UpdateBandRange(v, g);
             }
             Progress(dst, row);
         }

@@ -64,6 +64,15 @@ inline bool IsSignedInteger(SampleKind kind) {
 // values beyond 2^24 it rounds.
 inline bool FloatHoldsExactly(SampleKind kind) { return kind != SampleKind::UInt32 && kind != SampleKind::Int32; }
 
+// A 32-bit integer sample (signed or not) kept exactly in four bytes, its own bits,
+// where a float would round it; and the value back, read as its kind.
+inline std::uint32_t ExactWord(double sample) {
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(sample));
+}
+inline double ExactValue(std::uint32_t word, bool isSigned) {
+    return isSigned ? static_cast<double>(static_cast<std::int32_t>(word)) : static_cast<double>(word);
+}
+
 // Calls f with a value of the C++ type of the kind, so one template serves all.
 template <class F>
 decltype(auto) WithSampleType(SampleKind kind, F&& f) {

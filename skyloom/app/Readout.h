@@ -1,6 +1,9 @@
 #pragma once
 // Status-bar read-out of the overview: the coordinates of an image pixel (pane 1) and
 // the band values under it (pane 2).
+#include "raster/core/TiffSamples.h"
+
+#include <cstdint>
 #include <string>
 
 namespace sky::readout {
@@ -31,11 +34,13 @@ struct PixelValues {
 // switches are on.
 std::string ValuesText(const std::string& label, bool rawOn, bool enhancedOn, bool integers, const PixelValues& v);
 
-// The value a read-out shows for an entry of the value rows: the exact sample kept
-// beside it (a null `exact` when none is) while the row still holds that sample,
-// else the row's own value.
-inline double ReadoutValue(float row, const double* exact) {
-    return exact && static_cast<float>(*exact) == row ? *exact : row;
+// The value a read-out shows for an entry of the value rows: the exact 32-bit integer
+// sample kept beside it (raster::ExactWord; a null `exact` when none is) while the row
+// still holds that sample, else the row's own value.
+inline double ReadoutValue(float row, const std::uint32_t* exact, bool isSigned) {
+    if (!exact) return row;
+    const double v = raster::ExactValue(*exact, isSigned);
+    return static_cast<float>(v) == row ? v : row;
 }
 
 }  // namespace sky::readout

@@ -1,5 +1,6 @@
 #include "SkyloomChild.h"
 
+#include "ChildFrm.h"
 #include "Hints.h"
 #include "LoadToolDlg.h"
 #include "MainFrm.h"
@@ -202,12 +203,24 @@ int CSkyloomChild::LoadWindow() {
         m_bLoaded = 1;
         doc->m_state.bFullResLoaded = 1;
         if (m_bStretchActive) ApplyStretch();
+        // The read-out of the point the window is centred on, now that it is read.
+        UpdateMarker();
     } else {
-        // Failed, or no reader for the caption: the repaint that follows must not ask
-        // for the read again; a reload or new bands do.
+        // Failed, or no reader for the caption: the window has nothing to show and
+        // goes, once its message has been answered; until then a repaint does not ask
+        // for the read again.
         m_bReadFailed = true;
+        CloseEmptyWindow();
     }
     return 1;
+}
+
+void CSkyloomChild::CloseEmptyWindow() {
+    QWidget* w = parentWidget();
+    while (w && !qobject_cast<CChildFrame*>(w)) w = w->parentWidget();
+    if (!w) return;
+    // After the event in progress: the read that failed is still on the stack.
+    QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
 }
 
 fullres::Source CSkyloomChild::SourceFromDocument() const {

@@ -27,6 +27,9 @@ class CBrightContrast;
 class CFilterDialog;
 class CMainFrame;
 class QPrinter;
+namespace fullres {
+struct DisplayBands;
+}
 
 class CSkyloomChild : public platform::CScrollView, public platform::IMessageWindow {
     Q_OBJECT
@@ -145,8 +148,9 @@ public:
     RowTable<float> m_ppFloatRows;
     RowTable<std::uint8_t> m_ppStretchedRows;
     // The raw rows' samples exactly, for the read-outs of 32-bit integer files (a
-    // float rounds them); empty for every other file.
-    RowTable<double> m_ppExactRows;
+    // float rounds them), four bytes each as raster::ExactWord keeps them; empty for
+    // every other file.
+    RowTable<std::uint32_t> m_ppExactRows;
     bool m_bStretchActive = false;
     platform::CRect m_zoomRect;
     int m_zoom = 1;
@@ -175,6 +179,8 @@ public:
     bool m_bReadPending = false;
     // Reads the window again as soon as the current event is handled.
     void QueueRead();
+    // A read that failed leaves nothing to show: the window's frame closes.
+    void CloseEmptyWindow();
     // The window a read at the current client size takes around the click point.
     fullres::WindowGeometry WindowForClient(const CSkyloomDoc& doc) const;
 
@@ -201,6 +207,7 @@ private:
     void InvalidateMarkerBox(platform::CPoint at, int m);
     bool BufferHolds(platform::CPoint q) const;
     sky::display::SampleForm SampleFormOf() const;
+    void TakeBandRanges(const fullres::DisplayBands& bands);
     // The raw value the read-outs show for channel c at buffer position (x, y).
     double ReadoutValue(int x, int y, int c) const;
     void Progress(int upper, int pos);

@@ -58,8 +58,9 @@ sky::display::SampleForm CSkyloomChild::SampleFormOf() const {
 double CSkyloomChild::ReadoutValue(int x, int y, int c) const {
     const std::size_t at = 3 * static_cast<std::size_t>(x) + c;
     if (!m_bValueRows) return m_ppRgbRows[y][at];
-    const double* exact = y < m_ppExactRows.Count() && at < m_ppExactRows.Length() ? m_ppExactRows[y] + at : nullptr;
-    return sky::readout::ReadoutValue(m_ppFloatRows[y][at], exact);
+    const std::uint32_t* exact =
+        y < m_ppExactRows.Count() && at < m_ppExactRows.Length() ? m_ppExactRows[y] + at : nullptr;
+    return sky::readout::ReadoutValue(m_ppFloatRows[y][at], exact, SampleFormOf().isSigned);
 }
 
 void CSkyloomChild::StatusText(int pane, const std::string& text) {
@@ -76,12 +77,25 @@ bool CSkyloomChild::ScaleValuesToDisplay() {
     rows.rgb = m_ppRgbRows.data();
     rows.raw = m_ppFloatRows.data();
     const fullres::DisplayBands bands{m_pDoc->m_redBand, m_pDoc->m_greenBand, m_pDoc->m_blueBand};
+    if (!SampleFormOf().StretchFromZero(m_pDoc->m_display.bits)) TakeBandRanges(bands);
     if (!fullres::ScaleValuesToDisplay(rows, m_bandMin, m_bandMax, fullres::kMaxBands, bands, m_pDoc->m_display.bits,
                                        SampleFormOf(), m_shown)) {
         platform::AfxMessageBox("Error Creating Buffered Image");
         return false;
     }
     return true;
+}
+
+// A band stretched from its minimum is stretched over the range the overview found
+// for it, widened by what this window holds beyond that, so that a value shows the
+// same grey in every window of the document.
+void CSkyloomChild::TakeBandRanges(const fullres::DisplayBands& bands) {
+    const CDisplayImageInfo& d = m_pDoc->m_display;
+    for (int b : {bands.red, bands.green, bands.blue}) {
+        if (b < 0 || b >= fullres::kMaxBands || b >= DOC_MAX_BANDS || d.minValue[b] > d.maxValue[b]) continue;
+        m_bandMin[b] = std::min(m_bandMin[b], d.minValue[b]);
+        m_bandMax[b] = std::max(m_bandMax[b], d.maxValue[b]);
+    }
 }
 
 int CSkyloomChild::BuildDisplay() {
@@ -231,7 +245,13 @@ void CSkyloomChild::UpdateMarker() {
     coords.frame = {m_pDoc->m_display.originX, m_pDoc->m_display.originY, m_pDoc->m_display.pixelSizeX,
                     m_pDoc->m_display.pixelSizeY};
     StatusText(1, fullres::CoordinateText(coords, m_pDoc->m_state.ptClick.x, m_pDoc->m_state.ptClick.y, false));
-    if (!m_pDoc->m_state.bFullResLoaded) return;
+    // Until this window's read is done its values are not there: the label stands
+    // alone beside the coordinates rather than another pixel's values, and the read
+    // writes them when it ends.
+    if (!m_pDoc->m_state.bFullResLoaded || m_bLoaded != 1) {
+        StatusText(2, fullres::kChannelLabel);
+        return;
+    }
 
     const fullres::services::NumericValuesState numeric = fullres::services::NumericValues(*m_pDoc);
     sky::readout::PixelValues values;

@@ -74,6 +74,7 @@ void PrepareStretch(CSkyloomChild& view) {
     engine.m_nCols = view.m_size;
     engine.m_ppUnstretched = view.m_ppRgbRows.data();
     engine.m_ppRaw = view.m_bValueRows ? view.m_ppFloatRows.data() : nullptr;
+    engine.m_shown = view.m_shown;
     engine.m_ppDisplay = view.m_ppStretchedRows.data();
     engine.m_pOwner = &view;
 }

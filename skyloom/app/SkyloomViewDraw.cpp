@@ -19,6 +19,7 @@
 #include <QRegion>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -121,9 +122,9 @@ bool CSkyloomView::HasValueRows() const {
 double CSkyloomView::ReadoutValue(int x, int y, int c) const {
     const CSkyloomDoc& doc = *m_pDoc;
     const std::size_t at = 3 * static_cast<std::size_t>(x) + c;
-    const double* exact =
+    const std::uint32_t* exact =
         y < doc.m_ppExactRows.Count() && at < doc.m_ppExactRows.Length() ? doc.m_ppExactRows[y] + at : nullptr;
-    return sky::readout::ReadoutValue(doc.m_ppFloatRows[y][at], exact);
+    return sky::readout::ReadoutValue(doc.m_ppFloatRows[y][at], exact, SampleFormOf().isSigned);
 }
 
 sky::display::SampleForm CSkyloomView::SampleFormOf() const {
@@ -175,15 +176,23 @@ bool CSkyloomView::ScaleFromRanges() {
 
 // The six limits of the logarithmic stretch: each channel's band range, with minima of
 // 0 or below replaced by the smallest positive value shown. Without gathered ranges
-// (the ".mrz" loaders) the values shown give both limits.
+// (the ".mrz" loaders) the values shown give both limits. Bands that every other
+// stretch takes from their minimum (signed, 32-bit integers, reals) take the curve from
+// it too: their limits and values are counted from the band's minimum, so that a band
+// at or below 0 gets the curve an unsigned band gets over its range. Samples that take
+// no place in the stretch (no data, NaN) are left out.
 void CSkyloomView::ComputeLogStretch(bool fromRanges) {
     CSkyloomDoc& doc = *m_pDoc;
     const CDisplayImageInfo& d = doc.m_display;
     const int bands[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
+    const bool fromMinimum = !SampleFormOf().StretchFromZero(d.bits);
+    double* origin = doc.m_logOrigin;
+    for (int c = 0; c < 3; ++c)
+        origin[c] = !fromMinimum ? 0.0 : fromRanges ? d.minValue[bands[c]] : SmallestShown(c);
     float* limits = doc.m_logStretch;
     for (int c = 0; c < 3; ++c) {
-        limits[2 * c] = fromRanges ? static_cast<float>(d.minValue[bands[c]]) : 0.0f;
-        limits[2 * c + 1] = fromRanges ? static_cast<float>(d.maxValue[bands[c]]) : 0.0f;
+        limits[2 * c] = fromRanges ? static_cast<float>(d.minValue[bands[c]] - origin[c]) : 0.0f;
+        limits[2 * c + 1] = fromRanges ? static_cast<float>(d.maxValue[bands[c]] - origin[c]) : 0.0f;
     }
     if (limits[0] > 0 && limits[2] > 0 && limits[4] > 0) return;
     for (int c = 0; c < 3; ++c) {
@@ -194,12 +203,23 @@ void CSkyloomView::ComputeLogStretch(bool fromRanges) {
         const float* row = doc.m_ppFloatRows[i];
         for (int j = 0; j < doc.m_displayWidth; ++j)
             for (int c = 0; c < 3; ++c) {
-                const float v = row[3 * j + c];
+                if (!d.shown.Counts(row[3 * j + c])) continue;
+                const float v = static_cast<float>(row[3 * j + c] - origin[c]);
                 if (!(v > 0)) continue;
                 if (v < limits[2 * c]) limits[2 * c] = v;
                 if (v > limits[2 * c + 1]) limits[2 * c + 1] = v;
             }
     }
+}
+
+// The smallest value of channel c that the display shows and the stretch takes (0
+// when there is none).
+double CSkyloomView::SmallestShown(int c) const {
+    const CSkyloomDoc& doc = *m_pDoc;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (int i = 0; i < doc.m_displayHeight; ++i)
+        for (int j = 0; j < doc.m_displayWidth; ++j) doc.m_display.shown.Widen(doc.m_ppFloatRows[i][3 * j + c], lo, hi);
+    return lo <= hi ? lo : 0.0;
 }
 
 void CSkyloomView::OnDraw(QPainter& dc) {

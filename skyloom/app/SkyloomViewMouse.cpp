@@ -263,8 +263,13 @@ void CSkyloomView::OnViewFullRes() {
     CSkyloomDoc& doc = *m_pDoc;
     doc.m_state.strPath = doc.GetTitle();
     doc.m_state.strFullResTitle = GetWindowText();
-    const platform::CPoint marker = doc.m_state.ptMarker;
-    if (!doc.m_state.rcImage.PtInRect(marker)) return;
+    // The window is centred on the clicked image pixel, which must lie on the image.
+    // (The marker's view point is not asked: on an image smaller than the view it was
+    // first placed at, it may stand off the picture until the first click.)
+    const platform::CPoint click = doc.m_state.ptClick;
+    if (click.x < 0 || click.y < 0 || std::uint32_t(click.x) >= doc.m_display.cols ||
+        std::uint32_t(click.y) >= doc.m_display.rows)
+        return;
     if (doc.m_state.bImageLoaded == 1 && (doc.m_state.bFullResOpen == 0 || m_bForceNewFullRes == 1)) {
         PostOpenFullRes();
         doc.m_state.bFullResOpen = 1;

@@ -89,6 +89,7 @@ bool CSkyloomView::PrepareStretch() {
     m_histoWorking.m_nCols = doc.m_displayWidth;
     m_histoWorking.m_ppUnstretched = doc.m_ppRgbRows.data();
     m_histoWorking.m_ppRaw = HasValueRows() ? doc.m_ppFloatRows.data() : nullptr;
+    m_histoWorking.m_shown = doc.m_display.shown;
     m_histoWorking.m_ppDisplay = doc.m_ppSavedRows.data();
     m_histoWorking.m_pOwner = this;
     return true;
@@ -164,6 +165,11 @@ void CSkyloomView::CopyRawValues() {
         }
         const float* raw = doc.m_ppFloatRows[i];
         for (int k = 0; k < n; ++k) {
+            // No data shows black, as under every stretch.
+            if (!doc.m_display.shown.Counts(raw[k])) {
+                out[k] = 0;
+                continue;
+            }
             const double whole = std::trunc(static_cast<double>(raw[k]));
             double low = std::isfinite(whole) ? std::fmod(whole, 256.0) : 0.0;
             if (low < 0) low += 256.0;

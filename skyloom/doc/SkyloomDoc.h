@@ -148,6 +148,11 @@ public:
     std::string m_strInstallDir;
     std::string m_strLutFile;
     float m_logStretch[6] = {};
+    // Where the logarithmic stretch of each channel starts: 0 for bands stretched from 0
+    // (unsigned 8- and 16-bit), whose curve takes the values themselves; the band's
+    // minimum for the others, whose curve takes value - minimum. m_logStretch holds
+    // its limits as the curve takes them.
+    double m_logOrigin[3] = {};
     std::string m_strImageTitle;
     std::string m_strProductName;
     std::string m_strOutputPath;
@@ -165,8 +170,9 @@ public:
     RowTable<std::uint8_t> m_ppRgbRows;
     RowTable<float> m_ppFloatRows;
     // The value rows' samples exactly, where a float cannot hold them (32-bit
-    // integers): kept for the read-outs only, and empty for every other image.
-    RowTable<double> m_ppExactRows;
+    // integers, four bytes each as raster::ExactWord keeps them, read by the kind):
+    // kept for the read-outs only, and empty for every other image.
+    RowTable<std::uint32_t> m_ppExactRows;
     std::string m_strHeaderText;
     std::string m_strLoadNote;
     std::int32_t m_blueBand = 2;

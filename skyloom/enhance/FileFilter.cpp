@@ -297,12 +297,42 @@ int FilterMrzRows(std::FILE* in, std::FILE* out, const CImageInfo& info, const F
     return ring.Finish() ? 1 : -1;
 }
 
+std::string MrzSamplesText(int dataType) {
+    switch (dataType) {
+    case MRZ_TYPE_UINT8: return "8-bit unsigned integers";
+    case MRZ_TYPE_UINT16: return "16-bit unsigned integers";
+    case MRZ_TYPE_FLOAT32: return "32-bit reals";
+    case MRZ_TYPE_THEMATIC: return "thematic classes";
+    default: return "of data type " + std::to_string(dataType);
+    }
+}
+
+}  // namespace
+
+std::string MrzSourceRefusal(const CImageInfo& info) {
+    if (info.m_dataType != MRZ_TYPE_UINT8)
+        return "its samples are " + MrzSamplesText(info.m_dataType) + "; the filters take 8-bit samples";
+    if (info.m_interleave != 0 && info.m_interleave != 1)
+        return "its header gives interleaving " + std::to_string(info.m_interleave) +
+               "; only 0 (band-interleaved by pixel) and 1 (band-interleaved by line) are read";
+    if (info.m_rows < 1 || info.m_cols < 1 || info.m_bands < 1 || info.m_bands > MRZ_MAX_BANDS)
+        return "its header gives " + std::to_string(info.m_rows) + " rows, " + std::to_string(info.m_cols) +
+               " columns and " + std::to_string(info.m_bands) + " bands";
+    return {};
+}
+
+int RefuseDataType(const std::string& source, const std::string& reason) {
+    platform::AfxMessageBox("Cannot Support data type", platform::MB_OK, source + ": " + reason);
+    return -1;
+}
+
+namespace {
+
 // The source's stream after the checks of the ".mrz" road, or nothing after the
 // message of the first that fails.
 FilePtr CheckedMrz(const std::string& source, const CImageInfo& info, const FileKernel& k) {
-    if (info.m_dataType != MRZ_TYPE_UINT8 || (info.m_interleave != 0 && info.m_interleave != 1) ||
-        info.m_rows < 1 || info.m_cols < 1 || info.m_bands < 1 || info.m_bands > MRZ_MAX_BANDS)
-        return Fail("Cannot Support data type"), nullptr;
+    if (const std::string refusal = MrzSourceRefusal(info); !refusal.empty())
+        return RefuseDataType(source, refusal), nullptr;
     FilePtr in(raster::OpenRegularStream(source, "rb"));
     if (!in) return Fail("Could not open file for reading"), nullptr;
     if (!Usable(k) || k.window % 2 == 0) return Fail("Corrupt Filter dimension"), nullptr;
@@ -397,10 +427,11 @@ raster::RowsResult FilterTiffRows(TIFF* in, TIFF* out, const raster::TiffLayout&
     return ring.Finish() ? result : raster::RowsResult::Stopped;
 }
 
-int RefusedLayout(const raster::TiffLayout& l, const FileKernel& k) {
+int RefusedLayout(const std::string& source, const raster::TiffLayout& l, const FileKernel& k) {
     if (l.Separate()) return Fail("Not Implemented for this version");
     if (!l.kind || (*l.kind != raster::SampleKind::UInt8 && *l.kind != raster::SampleKind::UInt16) || l.bits > 16)
-        return Fail("Cannot Support data type");
+        return RefuseDataType(source, "its samples are " + raster::SampleFormatText(l.bits, l.format) +
+                                          "; the filters take unsigned 8- and 16-bit samples");
     if (!Usable(k) || k.window % 2 == 0) return Fail("Corrupt Filter dimension");
     return 0;
 }
@@ -412,12 +443,12 @@ int CheckGeoTiff(const std::string& source, const FileKernel& k, CTiffStructure&
         return Fail("Could not open file for reading");
     if (!in.OpenForRead(source)) return -1;
     const raster::TiffLayout layout = raster::TiffLayout::Read(in.m_tif.get());
-    if (RefusedLayout(layout, k) != 0) return -1;
+    if (RefusedLayout(source, layout, k) != 0) return -1;
     // The tags' sizes are believed only as far as the file bears them out.
     std::string refusal = raster::WalkRefusal(in.m_tif.get(), layout);
     if (refusal.empty())
         refusal = HeldRefusal(k, std::uint64_t(layout.cols) * layout.bands * raster::BytesOf(*layout.kind));
-    if (!refusal.empty()) return FailWith("Cannot Support data type", source, refusal);
+    if (!refusal.empty()) return RefuseDataType(source, refusal);
     return 1;
 }
 

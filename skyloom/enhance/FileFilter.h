@@ -104,6 +104,11 @@ private:
 // window, the sizes against the file): 1, or -1 after the message of the first check
 // that fails. The dialog asks before it asks for an output name.
 int CheckMrzSource(const std::string& source, const CImageInfo& info, const FileKernel& k);
+// Why the ".mrz" road cannot take the samples, interleaving or sizes the header gives,
+// or empty when it can.
+std::string MrzSourceRefusal(const CImageInfo& info);
+// "Cannot Support data type", with the file and the reason as its detail; -1.
+int RefuseDataType(const std::string& source, const std::string& reason);
 int CheckGeoTiffSource(const std::string& source, const FileKernel& k);
 
 // 1 written, -1 after the message of the step that failed. The source is opened for

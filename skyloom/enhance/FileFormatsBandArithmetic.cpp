@@ -10,7 +10,9 @@ std::int32_t CFileFormats::MrzBandArithmetic() {
     if (!m_pDoc) return -1;
     const CImageInfo& info = m_pDoc->m_image[0];
     if (info.m_dataType == MRZ_TYPE_UINT16) {
-        platform::AfxMessageBox("16 bit data");
+        platform::AfxMessageBox("16 bit data", platform::MB_OK,
+                                m_pDoc->m_strImagePath +
+                                    ": its samples are 16-bit unsigned integers; Band Ratio takes 8-bit samples");
         return -1;
     }
     if (info.m_bands < 2) return -1;

@@ -280,7 +280,9 @@ void CFilterDialog::OnApply() {
 }
 
 std::string CFilterDialog::ReadableSource(const char* ext) {
-    UpdateData(false);
+    // The Dimension as the edit shows it, typed after the last Preview or not: a size
+    // the file road cannot take is refused, not replaced by the one previewed.
+    if (!UpdateData(true)) return {};
     const int window = SetKernel();
     UpdateData(false);
     if (window == 0) return {};
@@ -318,7 +320,7 @@ void CFilterDialog::ApplyToMrz() {
         return;
     }
     if (m_pDoc->m_image[0].m_dataType != MRZ_TYPE_UINT8) {
-        platform::AfxMessageBox("Cannot Support data type");
+        filefilter::RefuseDataType(m_pDoc->m_strImagePath, filefilter::MrzSourceRefusal(m_pDoc->m_image[0]));
         return;
     }
     const std::string output = ReadableSource("mrz");

@@ -34,6 +34,11 @@ bool CHistoWorking::HasRows() const {
     return m_ppUnstretched && m_ppDisplay && m_nRows > 0 && m_nCols > 0;
 }
 
+stretch::Histogram CHistoWorking::CountShown(const std::uint8_t* const* rows, int channel) const {
+    if (!HasRows()) return {};
+    return stretch::CountChannel(rows, m_nRows, m_nCols, channel, m_ppRaw, m_shown);
+}
+
 stretch::Limits CHistoWorking::PageLimits(int channel) { return m_pSheet->Page(channel).Limits(); }
 
 // ---------------------------------------------------------------- the sheet
@@ -54,7 +59,7 @@ void CHistoWorking::OpenStretchSheet() {
 // histograms, to which the pages point.
 void CHistoWorking::FillSheetHistograms() {
     for (int c = 0; c < 3; ++c) {
-        m_displayHisto[c] = HasRows() ? stretch::CountChannel(m_ppDisplay, m_nRows, m_nCols, c) : stretch::Histogram{};
+        m_displayHisto[c] = CountShown(m_ppDisplay, c);
         m_displayHistoMax[c] = stretch::HistogramMax(m_displayHisto[c]);
         CChannelPageState& page = m_pSheet->Page(c);
         std::copy(m_displayHisto[c].begin(), m_displayHisto[c].end(), page.m_inputHisto);
@@ -80,17 +85,13 @@ void CHistoWorking::ShowWindow(bool show) {
 // ---------------------------------------------------------------- common steps
 
 void CHistoWorking::ComputeHistograms() {
-    for (int c = 0; c < 3; ++c)
-        m_sourceHisto[c] = HasRows() ? stretch::CountChannel(m_ppUnstretched, m_nRows, m_nCols, c) : stretch::Histogram{};
+    for (int c = 0; c < 3; ++c) m_sourceHisto[c] = CountShown(m_ppUnstretched, c);
 }
 
 void CHistoWorking::SetLimitsFromSource() {
     if (!m_pSheet) return;
-    for (int c = 0; c < 3; ++c) {
-        const stretch::Histogram h =
-            HasRows() ? stretch::CountChannel(m_ppUnstretched, m_nRows, m_nCols, c) : stretch::Histogram{};
-        m_pSheet->Page(c).SetLimits(stretch::LimitsFromSource(h, m_bIncludeZeros));
-    }
+    for (int c = 0; c < 3; ++c)
+        m_pSheet->Page(c).SetLimits(stretch::LimitsFromSource(CountShown(m_ppUnstretched, c), m_bIncludeZeros));
 }
 
 void CHistoWorking::SetLimitsFromLut() {
@@ -115,15 +116,14 @@ void CHistoWorking::ApplyTableToRows() {
         const std::uint8_t* in = m_ppUnstretched[i];
         std::uint8_t* out = m_ppDisplay[i];
         for (int j = 0; j < 3 * m_nCols; j += 3)
-            for (int c = 0; c < 3; ++c) out[j + c] = stretch::ShownLevel(m_lut[c][in[j + c]]);
+            for (int c = 0; c < 3; ++c) out[j + c] = Shown(i, j + c) ? stretch::ShownLevel(m_lut[c][in[j + c]]) : 0;
     }
 }
 
 void CHistoWorking::RecountOutputHistograms() {
     if (!m_pDoc) return;
     for (int c = 0; c < 3; ++c) {
-        const stretch::Histogram h =
-            HasRows() ? stretch::CountChannel(m_ppDisplay, m_nRows, m_nCols, c) : stretch::Histogram{};
+        const stretch::Histogram h = CountShown(m_ppDisplay, c);
         std::copy(h.begin(), h.end(), m_pDoc->m_pageHisto[c].histo);
         m_pDoc->m_pageHisto[c].value = stretch::HistogramMax(h);
         if (!m_pSheet) continue;
@@ -200,11 +200,12 @@ void CHistoWorking::StretchLinearTrails() {
     if (!m_pSheet) return;
     ComputeHistograms();
     SetLimitsFromSource();
-    const double pixels = static_cast<double>(m_nRows) * m_nCols;
-    const double darkCut = m_pSheet->m_nUpperTrails * pixels * 0.01;
-    const double brightCut = m_pSheet->m_nLowerTrails * pixels * 0.01;
     stretch::TrailTrace trace;
     for (int c = 0; c < 3; ++c) {
+        // The cuts are shares of the pixels the channel counts, no-data left out.
+        const double pixels = static_cast<double>(stretch::HistogramTotal(m_sourceHisto[c]));
+        const double darkCut = m_pSheet->m_nUpperTrails * pixels * 0.01;
+        const double brightCut = m_pSheet->m_nLowerTrails * pixels * 0.01;
         CChannelPageState& page = m_pSheet->Page(c);
         page.SetLimits(stretch::TrailLimits(m_sourceHisto[c], page.Limits(), darkCut, brightCut, m_bIncludeZeros,
                                             c == 0 ? &trace : nullptr));
@@ -222,7 +223,9 @@ void CHistoWorking::StretchHistEq() {
     ComputeHistograms();
     const std::int64_t pixels = static_cast<std::int64_t>(m_nRows) * m_nCols;
     if (pixels < 256) return;
-    for (int c = 0; c < 3; ++c) stretch::HistEqTable(m_sourceHisto[c], pixels, m_bIncludeZeros, m_lut[c]);
+    // Each channel is equalised over the pixels it counts, no-data left out.
+    for (int c = 0; c < 3; ++c)
+        stretch::HistEqTable(m_sourceHisto[c], stretch::HistogramTotal(m_sourceHisto[c]), m_bIncludeZeros, m_lut[c]);
     ApplyLut();
 }
 
@@ -236,10 +239,12 @@ void CHistoWorking::StretchRoot() {
 void CHistoWorking::StretchLog() {
     if (!HasRows()) return;
     float lo[3], hi[3];
+    double origin[3] = {0.0, 0.0, 0.0};
     if (m_ppRaw && m_pDoc) {
         for (int c = 0; c < 3; ++c) {
             lo[c] = m_pDoc->m_logStretch[2 * c];
             hi[c] = m_pDoc->m_logStretch[2 * c + 1];
+            origin[c] = m_pDoc->m_logOrigin[c];
         }
     } else {
         // Without raw values the display bytes are the values: their smallest positive
@@ -256,7 +261,8 @@ void CHistoWorking::StretchLog() {
         for (int j = 0; j < m_nCols; ++j)
             for (int c = 0; c < 3; ++c) {
                 const float raw = m_ppRaw ? m_ppRaw[i][3 * j + c] : m_ppUnstretched[i][3 * j + c];
-                out[3 * j + c] = stretch::LogLevel(raw, lo[c], hi[c]);
+                out[3 * j + c] =
+                    Shown(i, 3 * j + c) ? stretch::LogLevel(static_cast<float>(raw - origin[c]), lo[c], hi[c]) : 0;
             }
     }
     NotifyOwner();

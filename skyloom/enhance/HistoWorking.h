@@ -9,6 +9,7 @@
 #include "skyloom/enhance/LutFile.h"
 
 #include "platform/core/MessageWindow.h"
+#include "raster/core/ShownSamples.h"
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,9 @@ public:
     std::int32_t m_nCols = 0;
     std::uint8_t* const* m_ppUnstretched = nullptr;  // read only
     const float* const* m_ppRaw = nullptr;           // null: the display bytes stand for the values
+    // Which values of m_ppRaw count: declared no-data, NaN and infinities take no place
+    // in any histogram, limit or pixel count of a stretch, and show 0 whatever it is.
+    raster::ShownSamples m_shown;
     std::uint8_t* const* m_ppDisplay = nullptr;      // the shown rows, written here
     std::unique_ptr<CHistoSheetCore> m_pSheet;
     CSkyloomDoc* m_pDoc = nullptr;
@@ -78,6 +82,10 @@ public:
 
 private:
     bool HasRows() const;
+    // Channel c of the rows, the pixels whose values count alone.
+    stretch::Histogram CountShown(const std::uint8_t* const* rows, int channel) const;
+    // Entry k of row i holds a value that counts.
+    bool Shown(int i, int k) const { return !m_ppRaw || m_shown.Counts(m_ppRaw[i][k]); }
     void ApplyTableToRows();
     void RecountOutputHistograms();
     void NotifyOwner();

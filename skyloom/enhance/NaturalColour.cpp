@@ -38,7 +38,9 @@ std::optional<raster::TiffLayout> NaturalLayout(TIFF* tif, const std::string& pa
         return std::nullopt;
     }
     if (layout.tiled) {
-        platform::AfxMessageBox(kMsgTiles);
+        platform::AfxMessageBox(kMsgTiles, platform::MB_OK,
+                                path + ": its pixels are stored in tiles; Natural Color Processing reads images "
+                                       "stored in strips");
         return std::nullopt;
     }
     // Sizes its file cannot back are refused before a row is allocated for them.

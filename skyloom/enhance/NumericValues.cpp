@@ -139,9 +139,13 @@ void CNumericValues::Fill(CSkyloomDoc* doc, const Content& content) {
                 grid.setCellAlignment(r, q, platform::CellAlignment(kCentred));
             }
     }
-    // The grids show all their cells without scrolling; the window grows to hold them.
+    // The grids show all their cells without scrolling; the window grows to hold them
+    // now, and a window grown past the screen's edge moves back onto it, so the last
+    // column is never cut.
     for (platform::GridControl* grid : m_grids)
         grid->setMinimumWidth(std::max(3 * 1016 / 15 + 8, grid->contentSize().width()));
+    if (QLayout* l = layout()) l->activate();
+    platform::keepOnScreen(this);
     m_bUpdating = true;
     CheckButtons();
     m_bUpdating = false;

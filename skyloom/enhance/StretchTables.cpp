@@ -24,6 +24,26 @@ Histogram CountChannel(const std::uint8_t* const* rows, int nRows, int nCols, in
     return h;
 }
 
+Histogram CountChannel(const std::uint8_t* const* rows, int nRows, int nCols, int channel,
+                       const float* const* values, const raster::ShownSamples& shown) {
+    if (!values) return CountChannel(rows, nRows, nCols, channel);
+    Histogram h{};
+    if (!rows) return h;
+    for (int i = 0; i < nRows; ++i) {
+        const std::uint8_t* row = rows[i];
+        const float* value = values[i];
+        for (int j = 0; j < nCols; ++j)
+            if (shown.Counts(value[3 * j + channel])) ++h[row[3 * j + channel]];
+    }
+    return h;
+}
+
+std::int64_t HistogramTotal(const Histogram& histo) {
+    std::int64_t total = 0;
+    for (std::int32_t count : histo) total += count;
+    return total;
+}
+
 Limits LimitsFromSource(const Histogram& histo, bool includeZeros) {
     Limits l{255, 0};
     const int lowest = includeZeros ? 0 : 1;

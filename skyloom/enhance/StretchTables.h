@@ -3,6 +3,8 @@
 // channel limits, and the 256-entry look-up tables of each stretch mode. A table maps
 // an input level 0..255 to an output level; entries may exceed 255 (tables read from
 // files), and such an entry shows as 255.
+#include "raster/core/ShownSamples.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -40,6 +42,14 @@ std::int32_t HistogramMax(const Histogram& histo);
 
 // Counts channel c (0 red, 1 green, 2 blue) of rows of three bytes a pixel.
 Histogram CountChannel(const std::uint8_t* const* rows, int nRows, int nCols, int channel);
+// The same, counting only the pixels whose value (rows of three floats a pixel, as the
+// bytes) the shown samples take: declared no-data, NaN and infinities are left out.
+// Null values count every pixel.
+Histogram CountChannel(const std::uint8_t* const* rows, int nRows, int nCols, int channel,
+                       const float* const* values, const raster::ShownSamples& shown);
+
+// The pixels a histogram counts.
+std::int64_t HistogramTotal(const Histogram& histo);
 
 // Lowest level of at least L (L = 0 with zeros included, else 1) that occurs, and the
 // highest level that occurs; a channel with nothing at or above L gets 0..255.
@@ -77,7 +87,8 @@ bool HistEqTable(const Histogram& histo, std::int64_t pixelCount, bool includeZe
 void RootTable(const Histogram& histo, int n, bool includeZeros, Table& table);
 
 // The shown byte of a raw value under the logarithmic stretch between the band's
-// minimum lo and maximum hi: 0 for raw, lo or hi of 0 or below, 255 above hi.
+// minimum lo and maximum hi: 0 for raw, lo or hi of 0 or below, 255 above hi. A band
+// taken from its minimum passes value - minimum, with lo and hi taken so too.
 std::uint8_t LogLevel(float raw, float lo, float hi);
 
 }  // namespace stretch

@@ -36,10 +36,10 @@ public:
         const std::uint32_t d = row / m_doc.m_display.stepY;
         float* out = m_doc.m_ppFloatRows[d];
         // Exact copies for the read-outs, where the float rounds the samples.
-        double* exact = m_doc.m_ppExactRows.Count() > int(d) ? m_doc.m_ppExactRows[d] : nullptr;
+        std::uint32_t* exact = m_doc.m_ppExactRows.Count() > int(d) ? m_doc.m_ppExactRows[d] : nullptr;
         auto put = [&](int i, double v) {
             out[i] = float(v);
-            if (exact) exact[i] = v;
+            if (exact) exact[i] = raster::ExactWord(v);
         };
         const std::uint32_t stepX = m_doc.m_display.stepX;
         const int width = m_doc.m_displayWidth;

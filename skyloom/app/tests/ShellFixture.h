@@ -5,7 +5,9 @@
 #include "skyloom/app/LoadToolDlg.h"
 #include "skyloom/app/MainFrm.h"
 #include "skyloom/app/Skyloom.h"
+#include "skyloom/app/SkyloomChild.h"
 #include "skyloom/app/SkyloomDocCommands.h"
+#include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/SkyloomView.h"
 #include "skyloom/app/Splash.h"
 
@@ -139,6 +141,34 @@ protected:
         Flush();
         const auto* view = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
         return view && view->Bitmap() ? *view->Bitmap() : QImage();
+    }
+
+    // Writes the recipe as `name` in the test folder, opens it in a new window and loads
+    // its first bands; the document, or null when it did not open.
+    CSkyloomDoc* OpenLoaded(const std::string& name, const fixture::TiffRecipe& recipe) {
+        const std::string path = dir.file(name);
+        if (!fixture::writeTiff(path, recipe)) return nullptr;
+        CSkyloomDoc* doc = app->OpenDocumentFile(path);
+        Flush();
+        if (!doc || !doc->m_pLoadTool) return nullptr;
+        doc->m_pLoadTool->findChild<QPushButton*>("1030")->click();
+        Flush();
+        return doc;
+    }
+
+    // View Full Res on image point `at` of the overview: the new window, given the
+    // focus and read, or null.
+    CSkyloomChild* OpenFullRes(CSkyloomView* overview, QPoint at) {
+        overview->OnLButtonDown(CSkyloomView::MK_LBUTTON, overview->LogicalToDevice(at));
+        if (!Frame().Commands().Execute(ID_VIEW_FULL_RES)) return nullptr;
+        Flush();
+        auto* view = dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView());
+        if (!view) return nullptr;
+        view->OnSetFocus();
+        Frame().grab();
+        Flush();
+        EXPECT_EQ(view->m_bLoaded, 1) << ui.lastText();
+        return view;
     }
 
     sky::testing::TempDir dir;

@@ -170,8 +170,8 @@ TEST_F(FullResFrame, FromTheOverviewToAFullResolutionWindowAndBack) {
 
 // A message box runs the event loop while it is up, and the window may be painted then:
 // the read that put it up is still going on and is not started again, so a file the
-// window cannot read is refused once.
-TEST_F(FullResFrame, AReadThatFailsSaysSoOnceThoughTheWindowIsPaintedMeanwhile) {
+// window cannot read is refused once; the window, with nothing to show, then closes.
+TEST_F(FullResFrame, AReadThatFailsSaysSoOnceThoughTheWindowIsPaintedMeanwhileAndTheWindowCloses) {
     Start();
     CSkyloomDoc* doc = OpenScene();
     ASSERT_NE(doc, nullptr);
@@ -200,16 +200,45 @@ TEST_F(FullResFrame, AReadThatFailsSaysSoOnceThoughTheWindowIsPaintedMeanwhile) 
     Frame().grab();
     Flush();
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"NotImplemented"});
-    EXPECT_EQ(view->m_bLoaded, 0);
-    // Painted again later, it does not try again; a reload does.
+    // No empty window is left behind: the overview's frame alone stays, and the
+    // document's full-resolution state is that of no window.
+    ASSERT_EQ(Frame().FramesOf(doc).size(), 1u);
+    EXPECT_EQ(doc->m_state.bFullResOpen, 0);
+    EXPECT_EQ(doc->m_pFullResView, nullptr);
     Frame().grab();
     Flush();
     EXPECT_EQ(ui.texts().size(), 1u);
-    ui.whileShown = nullptr;
-    doc->UpdateAllViews(nullptr, HINT_FULL_RES_RELOAD);
+}
+
+// The overview's marker is first placed at the middle of the view, which a picture
+// smaller than the view does not reach: View Full Res AOI still opens on the clicked
+// pixel (0, 0 until the first click), and reads the picture.
+TEST_F(FullResFrame, ViewFullResOnAPictureSmallerThanTheView) {
+    Start();
+    Frame().resize(1000, 800);
+    fixture::TiffRecipe small;
+    small.cols = 37;
+    small.rows = 19;
+    small.bands = 3;
+    const std::string path = dir.file("small.tif");
+    ASSERT_TRUE(fixture::writeTiff(path, small));
+    CSkyloomDoc* doc = app->OpenDocumentFile(path);
+    Flush();
+    ASSERT_TRUE(doc && doc->m_pLoadTool);
+    overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
+    Flush();
+    ASSERT_EQ(doc->m_state.bImageLoaded, 1) << ui.lastText();
+    ASSERT_TRUE(Frame().Commands().Execute(ID_VIEW_FULL_RES_AOI));
+    Flush();
+    ASSERT_EQ(Frame().FramesOf(doc).size(), 2u);
+    auto* view = dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->OnSetFocus();
     Frame().grab();
     Flush();
-    EXPECT_EQ(ui.texts(), std::vector<std::string>({"NotImplemented", "NotImplemented"}));
+    ASSERT_EQ(view->m_bLoaded, 1) << ui.lastText();
+    EXPECT_EQ(view->m_window, (platform::CRect{0, 0, 37, 19}));
+    EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
 }
 
 }  // namespace

@@ -44,4 +44,21 @@ TEST(OverviewReadout, Values) {
     EXPECT_EQ(ValuesText("", true, false, true, v), "3:   0  2:   0  1: 200");
 }
 
+// A 32-bit integer sample kept in four bytes reads back exactly, signed or not, while
+// the float row still holds its rounded value; a row changed since reads as it is.
+TEST(OverviewReadout, ExactWordsOfThirtyTwoBitIntegers) {
+    static_assert(sizeof(raster::ExactWord(0.0)) == 4);
+    for (const double v : {-2147483648.0, -2000000001.0, -7.0, 0.0, 16777217.0, 2147483647.0}) {
+        const std::uint32_t w = raster::ExactWord(v);
+        EXPECT_EQ(ReadoutValue(static_cast<float>(v), &w, true), v);
+    }
+    for (const double v : {0.0, 4000000111.0, 4294967295.0}) {
+        const std::uint32_t w = raster::ExactWord(v);
+        EXPECT_EQ(ReadoutValue(static_cast<float>(v), &w, false), v);
+    }
+    const std::uint32_t w = raster::ExactWord(2000000001.0);
+    EXPECT_EQ(ReadoutValue(12.5f, &w, true), 12.5);
+    EXPECT_EQ(ReadoutValue(12.5f, nullptr, true), 12.5);
+}
+
 }  // namespace

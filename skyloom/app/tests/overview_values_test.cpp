@@ -301,17 +301,21 @@ TEST_F(Values, FloatMrzReadsItsRealValues) {
         // The window grows with its columns: the last one ends inside the grid.
         QTableWidget* table = grabber.m_grid->table();
         EXPECT_LE(table->columnViewportPosition(6) + table->columnWidth(6), table->viewport()->width()) << interleave;
-        // The logarithmic stretch takes its limits from the values shown: the smallest
-        // and largest positive value of each channel.
+        // The logarithmic stretch of real values runs from each channel's smallest value
+        // shown: its limits are the smallest and largest positive value - minimum.
         ASSERT_TRUE(Frame().Commands().Execute(ID_STRETCH_LOG));
         Flush();
         for (int c = 0; c < 3; ++c) {
+            float least = 1e15f;
+            for (int r = 0; r < 30; ++r)
+                for (int col = 0; col < 40; ++col) least = std::min(least, static_cast<float>(Ndvi(r, col, c)));
             float lo = 1e15f, hi = -1e15f;
             for (int r = 0; r < 30; ++r)
                 for (int col = 0; col < 40; ++col) {
-                    const float v = static_cast<float>(Ndvi(r, col, c));
+                    const float v = static_cast<float>(double(static_cast<float>(Ndvi(r, col, c))) - least);
                     if (v > 0) lo = std::min(lo, v), hi = std::max(hi, v);
                 }
+            EXPECT_FLOAT_EQ(float(doc->m_logOrigin[c]), least) << interleave << " channel " << c;
             EXPECT_FLOAT_EQ(doc->m_logStretch[2 * c], lo) << interleave << " channel " << c;
             EXPECT_FLOAT_EQ(doc->m_logStretch[2 * c + 1], hi) << interleave << " channel " << c;
         }

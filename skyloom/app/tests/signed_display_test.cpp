@@ -7,7 +7,6 @@
 #include "skyloom/app/SkyloomChild.h"
 #include "skyloom/app/SkyloomIds.h"
 #include "skyloom/app/SkyloomView.h"
-#include "skyloom/app/tests/UiDriver.h"
 #include "skyloom/enhance/NumericValues.h"
 
 #include "platform/gui/Desktop.h"
@@ -53,29 +52,15 @@ protected:
         recipe.bits = ramp.bits;
         recipe.format = ramp.format;
         recipe.value = [ramp](int, std::uint32_t, std::uint32_t c) { return RampValue(ramp, c); };
-        const std::string path = dir.file(std::string(ramp.name) + ".tif");
-        EXPECT_TRUE(fixture::writeTiff(path, recipe));
-        doc = app->OpenDocumentFile(path);
-        Flush();
-        if (!doc || !doc->m_pLoadTool) return nullptr;
-        overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
-        Flush();
-        EXPECT_EQ(doc->m_state.bImageLoaded, 1) << ui.lastText();
-        return dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+        return Load(std::string(ramp.name) + ".tif", recipe);
     }
 
-    // A full-resolution window around image point `at`, read.
-    CSkyloomChild* OpenFullRes(CSkyloomView* overview, QPoint at) {
-        overview->OnLButtonDown(CSkyloomView::MK_LBUTTON, overview->LogicalToDevice(at));
-        if (!Frame().Commands().Execute(ID_VIEW_FULL_RES)) return nullptr;
-        Flush();
-        auto* view = dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView());
-        if (!view) return nullptr;
-        view->OnSetFocus();
-        Frame().grab();
-        Flush();
-        EXPECT_EQ(view->m_bLoaded, 1) << ui.lastText();
-        return view;
+    // The recipe opened and its first bands loaded; its overview.
+    CSkyloomView* Load(const std::string& name, const fixture::TiffRecipe& recipe) {
+        doc = OpenLoaded(name, recipe);
+        if (!doc) return nullptr;
+        EXPECT_EQ(doc->m_state.bImageLoaded, 1) << ui.lastText();
+        return dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
     }
 
     CSkyloomDoc* doc = nullptr;
@@ -104,6 +89,7 @@ const Ramp kRamps[] = {
     {"int8_across_zero", 8, SAMPLEFORMAT_INT, -100, 100},
     {"int32_across_zero", 32, SAMPLEFORMAT_INT, -2000000000, 2000000000},
     {"int32_below_zero", 32, SAMPLEFORMAT_INT, -2000000000, -1000000},
+    {"float32_across_zero", 32, SAMPLEFORMAT_IEEEFP, -1500, 900},
     // Wider than a float resolves: the values as the rows round them stay in range.
     {"uint32_narrow_and_high", 32, SAMPLEFORMAT_UINT, 4000000000.0, 4000002000.0},
 };
@@ -127,12 +113,21 @@ TEST_F(SignedDisplay, FullResolutionWindowFollowsTheValues) {
     for (const Ramp& ramp : kRamps) {
         CSkyloomView* overview = OpenRamp(ramp);
         ASSERT_NE(overview, nullptr) << ramp.name;
+        ASSERT_EQ(doc->m_display.stepX, 1) << ramp.name;
         CSkyloomChild* view = OpenFullRes(overview, QPoint(kCols / 2, kRows / 2));
         ASSERT_NE(view, nullptr) << ramp.name;
-        // The window's own range is stretched: its left column is black, its right white.
-        const int width = view->m_window.Width();
-        ASSERT_GT(width, 100) << ramp.name;
-        ExpectRisingGreys(view->m_pMemDC, width, std::string(ramp.name) + " full resolution");
+        // The band's range is stretched, as in the overview: each pixel of the window
+        // shows the grey the overview shows for it, in the order of the values.
+        const platform::CRect w = view->m_window;
+        ASSERT_GT(w.Width(), 100) << ramp.name;
+        ASSERT_LT(w.Width(), int(kCols)) << ramp.name;
+        int previous = -1;
+        for (int x = 0; x < w.Width(); ++x) {
+            const int grey = qRed(view->m_pMemDC.pixel(x, 30));
+            ASSERT_EQ(grey, qRed(overview->Bitmap()->pixel(w.left + x, w.top + 30))) << ramp.name << " column " << x;
+            ASSERT_GE(grey, previous) << ramp.name << " column " << x;
+            previous = grey;
+        }
         EXPECT_TRUE(ui.messages.empty()) << ramp.name << ": " << ui.lastText();
     }
 }
@@ -183,14 +178,7 @@ TEST_P(Readouts, StatusBarAndNumericValuesInBothViews) {
     recipe.value = [e](int, std::uint32_t, std::uint32_t c) {
         return c == 5 ? e.at5 : c == 6 ? e.at6 : c == 7 ? e.at7 : e.base + c;
     };
-    const std::string path = dir.file(std::string(e.name) + ".tif");
-    ASSERT_TRUE(fixture::writeTiff(path, recipe));
-    doc = app->OpenDocumentFile(path);
-    Flush();
-    ASSERT_TRUE(doc && doc->m_pLoadTool);
-    overview_test::Click(doc->m_pLoadTool->findChild<QPushButton*>("1030"));
-    Flush();
-    auto* overview = dynamic_cast<CSkyloomView*>(doc->m_pDisplayWnd);
+    CSkyloomView* overview = Load(std::string(e.name) + ".tif", recipe);
     ASSERT_NE(overview, nullptr);
     ASSERT_EQ(doc->m_display.stepX, 1);
 
@@ -238,6 +226,88 @@ TEST_F(SignedDisplay, StatusBarShowsWideValuesWhole) {
     ASSERT_EQ(pane->text(), "1: -32768.000000  1: -32768.000000  1: -32768.000000");
     EXPECT_GE(pane->width(), platform::paneWidthFor(pane, pane->text()));
     EXPECT_EQ(Frame().width(), 1280);
+}
+
+// The Numeric Values window opened on short values at the screen's right edge widens
+// for values of 11 characters and moves back onto the screen: its last column is
+// shown whole.
+TEST_F(SignedDisplay, NumericValuesWindowWidensOntoTheScreen) {
+    Start();
+    Frame().resize(1000, 800);
+    fixture::TiffRecipe recipe;
+    recipe.cols = 40;
+    recipe.rows = 30;
+    recipe.bits = 32;
+    recipe.format = SAMPLEFORMAT_INT;
+    recipe.value = [](int, std::uint32_t, std::uint32_t c) { return c < 10 ? 5.0 : -2000000000.0 - c; };
+    CSkyloomView* overview = Load("int32_short_and_long.tif", recipe);
+    ASSERT_NE(overview, nullptr);
+    overview->OnLButtonDown(CSkyloomView::MK_LBUTTON, overview->LogicalToDevice(QPoint(4, 10)));
+    ASSERT_TRUE(Frame().Commands().Execute(ID_NUMERIC_VALUES));
+    CNumericValues& dlg = *doc->m_pNumericValues;
+    Flush();
+    ASSERT_EQ(dlg.m_grids[0]->textMatrix(2, 1), "(  5)");
+    const QRect screen = platform::availableArea(&dlg);
+    dlg.move(screen.right() - platform::frameRect(&dlg).width() + 1, screen.top());
+    Flush();
+    const int narrow = dlg.width();
+
+    overview->OnLButtonDown(CSkyloomView::MK_LBUTTON, overview->LogicalToDevice(QPoint(30, 10)));
+    Flush();
+    ASSERT_EQ(dlg.m_grids[0]->textMatrix(2, 2), "-2000000031");
+    EXPECT_GT(dlg.width(), narrow);
+    EXPECT_LE(platform::frameRect(&dlg).right(), screen.right());
+    EXPECT_GE(platform::frameRect(&dlg).left(), screen.left());
+    QTableWidget& table = *dlg.m_grids[0]->table();
+    EXPECT_GE(dlg.m_grids[0]->width(), dlg.m_grids[0]->contentSize().width());
+    EXPECT_GE(table.columnWidth(2), table.fontMetrics().horizontalAdvance("-2000000031"));
+}
+
+// View Full Res AOI before any click opens on pixel (0, 0): once the window is read,
+// the status bar gives that pixel's coordinates and its values, not the values of the
+// pixel the mouse last crossed in the overview.
+TEST_F(SignedDisplay, ViewFullResAoiReadsOutThePixelItOpensOn) {
+    struct Case {
+        const char* name;
+        std::uint16_t format;
+        double atOrigin, elsewhere;
+        const char* values;
+    };
+    const Case cases[] = {
+        {"uint16_origin", SAMPLEFORMAT_UINT, 1000, 11143, "1: 1000  1: 1000  1: 1000"},
+        {"int16_origin", SAMPLEFORMAT_INT, -20000, -9857, "1: -20000  1: -20000  1: -20000"},
+    };
+    for (const Case& k : cases) {
+        app.reset();
+        Flush();
+        Start();
+        Frame().resize(1000, 800);
+        fixture::TiffRecipe recipe;
+        recipe.cols = kCols;
+        recipe.rows = kRows;
+        recipe.bits = 16;
+        recipe.format = k.format;
+        recipe.value = [k](int, std::uint32_t r, std::uint32_t c) { return r == 0 && c == 0 ? k.atOrigin : k.elsewhere; };
+        CSkyloomView* overview = Load(std::string(k.name) + ".tif", recipe);
+        ASSERT_NE(overview, nullptr) << k.name;
+        ASSERT_EQ(doc->m_state.ptClick, (platform::CPoint{0, 0})) << k.name;
+        // The mouse crosses a pixel of the overview on its way to the context menu.
+        overview->m_bHasFocus = true;
+        overview->OnMouseMove(0, overview->LogicalToDevice(QPoint(200, 30)));
+        ASSERT_NE(Frame().PaneText(2).toStdString(), k.values) << k.name;
+
+        ASSERT_TRUE(Frame().Commands().Execute(ID_VIEW_FULL_RES_AOI)) << k.name;
+        Flush();
+        auto* view = dynamic_cast<CSkyloomChild*>(Frame().MDIGetActive()->GetActiveView());
+        ASSERT_NE(view, nullptr) << k.name;
+        view->OnSetFocus();
+        Frame().grab();
+        Flush();
+        ASSERT_EQ(view->m_bLoaded, 1) << k.name << ": " << ui.lastText();
+        EXPECT_EQ(Frame().PaneText(1).toStdString(), "X : 0  Y : 0") << k.name;
+        EXPECT_EQ(Frame().PaneText(2).toStdString(), k.values) << k.name;
+        EXPECT_TRUE(ui.messages.empty()) << k.name << ": " << ui.lastText();
+    }
 }
 
 // Near the window's edge the numeric values fill the cells that lie on its pixels.

@@ -112,6 +112,9 @@ TEST_F(BandArithmeticRoad, SixteenBitsAndSingleBandsAreTurnedAway) {
     Document(3, MRZ_TYPE_UINT16);
     EXPECT_EQ(ff.MrzBandArithmetic(), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"16 bit data"});
+    // The file and the reason stand beneath the message.
+    EXPECT_EQ(ui.messages.back().detail,
+              doc->m_strImagePath + ": its samples are 16-bit unsigned integers; Band Ratio takes 8-bit samples");
     Document(1, MRZ_TYPE_UINT8);
     EXPECT_EQ(ff.MrzBandArithmetic(), -1);
     EXPECT_EQ(ui.texts().size(), 1u) << "one band: nothing at all";

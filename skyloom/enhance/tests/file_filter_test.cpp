@@ -361,6 +361,14 @@ TEST_F(FileFilterTest, MrzRefusalsLeaveNoFile) {
     info->m_dataType = MRZ_TYPE_UINT16;
     EXPECT_EQ(filefilter::FilterMrzFile(src, out, *info, KernelFor("Mean"), &progress), -1);
     EXPECT_EQ(ui.lastText(), "Cannot Support data type");
+    EXPECT_EQ(ui.messages.back().detail, src + ": its samples are 16-bit unsigned integers; the filters take 8-bit samples");
+    info->m_dataType = MRZ_TYPE_UINT8;
+    info->m_interleave = 2;
+    EXPECT_EQ(filefilter::FilterMrzFile(src, out, *info, KernelFor("Mean"), &progress), -1);
+    EXPECT_EQ(ui.lastText(), "Cannot Support data type");
+    EXPECT_EQ(ui.messages.back().detail, src + ": its header gives interleaving 2; only 0 (band-interleaved by pixel) "
+                                               "and 1 (band-interleaved by line) are read");
+    info->m_interleave = 0;
     info->m_dataType = MRZ_TYPE_UINT8;
     info->m_rows = 40;  // the file holds 4 rows
     EXPECT_EQ(filefilter::FilterMrzFile(src, out, *info, KernelFor("Mean"), &progress), -1);
@@ -437,10 +445,16 @@ TEST_F(FileFilterTest, GeoTiffSixteenBitsClipAndOtherLayoutsAreRefused) {
     struct Refusal {
         std::function<void(fixture::TiffRecipe&)> change;
         std::string message;
+        std::string why;  // the detail after the file's name
     } refusals[] = {
-        {[](fixture::TiffRecipe& r) { r.bands = 3; r.planar = PLANARCONFIG_SEPARATE; }, "Not Implemented for this version"},
-        {[](fixture::TiffRecipe& r) { r.bits = 32; }, "Cannot Support data type"},
-        {[](fixture::TiffRecipe& r) { r.bits = 32; r.format = SAMPLEFORMAT_IEEEFP; }, "Cannot Support data type"},
+        {[](fixture::TiffRecipe& r) { r.bands = 3; r.planar = PLANARCONFIG_SEPARATE; }, "Not Implemented for this version",
+         ""},
+        {[](fixture::TiffRecipe& r) { r.bits = 32; }, "Cannot Support data type",
+         ": its samples are 32-bit unsigned integers; the filters take unsigned 8- and 16-bit samples"},
+        {[](fixture::TiffRecipe& r) { r.bits = 32; r.format = SAMPLEFORMAT_IEEEFP; }, "Cannot Support data type",
+         ": its samples are 32-bit reals; the filters take unsigned 8- and 16-bit samples"},
+        {[](fixture::TiffRecipe& r) { r.bits = 16; r.format = SAMPLEFORMAT_INT; }, "Cannot Support data type",
+         ": its samples are 16-bit signed integers; the filters take unsigned 8- and 16-bit samples"},
     };
     for (const Refusal& r : refusals) {
         fixture::TiffRecipe bad;
@@ -450,6 +464,7 @@ TEST_F(FileFilterTest, GeoTiffSixteenBitsClipAndOtherLayoutsAreRefused) {
         const std::string path = WriteTiff("bad.tif", bad);
         EXPECT_EQ(filefilter::FilterGeoTiffFile(path, out, KernelFor("Mean"), &progress), -1);
         EXPECT_EQ(ui.lastText(), r.message);
+        EXPECT_EQ(ui.messages.back().detail, r.why.empty() ? "" : path + r.why);
     }
     EXPECT_EQ(filefilter::FilterGeoTiffFile(src, out, KernelFor("userdef", 4), &progress), -1);
     EXPECT_EQ(ui.lastText(), "Corrupt Filter dimension");
@@ -539,9 +554,9 @@ TEST_F(FileFilterTest, SizesTheFileCannotHoldAreRefusedBeforeAllocating) {
                                                      {278, 4, {1}}, {279, 4, {20}}},
                                                     std::string(20, '\5')));
     EXPECT_EQ(filefilter::FilterGeoTiffFile(tif, dir.file("out.tif"), KernelFor("Median"), &progress), -1);
-    EXPECT_EQ(ui.lastText().rfind("Cannot Support data type\n" + tif + ": its tags claim rows of 1073741824 pixels", 0),
-              0u)
-        << ui.lastText();
+    EXPECT_EQ(ui.lastText(), "Cannot Support data type");
+    EXPECT_EQ(ui.messages.back().detail.rfind(tif + ": its tags claim rows of 1073741824 pixels", 0), 0u)
+        << ui.messages.back().detail;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.mrz")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.tif")));
 }

@@ -215,6 +215,46 @@ TEST_F(FilterDialogTest, TheMeanTakesTheDimensionChosenInPreviewAndApply) {
     EXPECT_NE(Grey(3, 3), three);
 }
 
+// Apply takes the Dimension the dialog shows: typed after a 3 x 3 Preview, 4 is refused
+// with Preview's message and nothing is written; 5 writes the 5 x 5 mean.
+TEST_F(FilterDialogTest, ApplyTakesTheDimensionTypedSinceThePreview) {
+    MrzDocument(*doc, dir.file("scene.mrz"), 9, 9, [](int x, int y) { return (x * 13 + y * 7) % 50; });
+    Display(7, 7);
+    dlg.findChild<QComboBox*>("1066")->setEditText("Mean");
+    Type(2002, "3");
+    Button(1052)->click();
+    ASSERT_EQ(dlg.m_engine.m_nWindow, 3);
+    Type(2002, "4");
+    Button(1053)->click();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Incorrect Dimensions"});
+    EXPECT_TRUE(ui.dialogs.empty());
+    EXPECT_EQ(Edit(2002)->text(), "4");
+    ui.messages.clear();
+
+    Type(2002, "5");
+    ui.answerDialogs({dir.file("five")});
+    Button(1053)->click();
+    EXPECT_TRUE(ui.texts().empty()) << ui.lastText();
+    const std::string bytes = sky::testing::readFile(dir.file("five.mrz"));
+    ASSERT_EQ(bytes.size(), std::size_t(MRZ_HEADER_LENGTH + 81));
+    int sum = 0;
+    for (int r = 2; r <= 6; ++r)
+        for (int c = 2; c <= 6; ++c) sum += (c * 13 + r * 7) % 50;
+    EXPECT_EQ(std::uint8_t(bytes[MRZ_HEADER_LENGTH + 4 * 9 + 4]), sum / 25);
+}
+
+// A 16-bit ".mrz" is refused on Apply with the file and the reason beneath the message.
+TEST_F(FilterDialogTest, ApplyToSixteenBitMrzNamesTheFileAndWhy) {
+    MrzDocument(*doc, dir.file("scene.mrz"), 9, 9, [](int x, int y) { return x + y; });
+    doc->m_image[0].m_dataType = MRZ_TYPE_UINT16;
+    Button(1052)->click();
+    Button(1053)->click();
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Cannot Support data type"});
+    EXPECT_EQ(ui.messages.back().detail,
+              dir.file("scene.mrz") + ": its samples are 16-bit unsigned integers; the filters take 8-bit samples");
+    EXPECT_TRUE(ui.dialogs.empty());
+}
+
 // Opening the filter list takes Dimension as it stands, without Preview's check; a
 // user kernel of a size it cannot have is then refused on Apply with the message
 // alone: no save dialog, no file.

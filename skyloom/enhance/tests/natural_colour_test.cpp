@@ -132,6 +132,9 @@ TEST_F(NaturalColour, InputsRefused) {
         ui.messages.clear();
         EXPECT_FALSE(colour::ProcessNaturalColour(in, out, nullptr)) << c.name;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.name;
+        if (c.tiled)
+            EXPECT_EQ(ui.messages.back().detail,
+                      in + ": its pixels are stored in tiles; Natural Color Processing reads images stored in strips");
         EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
     }
 }

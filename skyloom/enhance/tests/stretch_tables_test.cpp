@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -173,6 +174,29 @@ TEST(StretchTables, CountsAndShownLevels) {
     EXPECT_EQ(ShownLevel(255), 255);
     EXPECT_EQ(ShownLevel(300), 255);
     EXPECT_EQ(ShownLevel(44), 44);
+}
+
+// Counted with their values, pixels whose value the display leaves out (the declared
+// no-data value, NaN, infinities) take no place; without values every pixel counts.
+TEST(StretchTables, CountsLeaveNoDataOut) {
+    std::uint8_t row0[] = {0, 0, 0, 7, 7, 7, 0, 0, 0};
+    std::uint8_t row1[] = {0, 0, 0, 0, 0, 0, 9, 9, 9};
+    std::uint8_t* rows[] = {row0, row1};
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    float values0[] = {-32768, -32768, 5, 3, 3, 3, -40, nan, -40};
+    float values1[] = {-32768, inf, -40, -40, -40, -40, 12, 12, 12};
+    float* values[] = {values0, values1};
+    const raster::ShownSamples shown(-32768.0);
+    const Histogram red = CountChannel(rows, 2, 3, 0, values, shown);
+    EXPECT_EQ(red[0], 2);  // -40 twice; -32768 twice left out
+    EXPECT_EQ(red[7], 1);
+    EXPECT_EQ(red[9], 1);
+    EXPECT_EQ(HistogramTotal(red), 4);
+    const Histogram green = CountChannel(rows, 2, 3, 1, values, shown);
+    EXPECT_EQ(HistogramTotal(green), 3);  // -32768, NaN and infinity left out
+    EXPECT_EQ(HistogramTotal(CountChannel(rows, 2, 3, 2, values, shown)), 6);
+    EXPECT_EQ(CountChannel(rows, 2, 3, 0, nullptr, shown), CountChannel(rows, 2, 3, 0));
+    EXPECT_EQ(HistogramTotal(CountChannel(rows, 2, 3, 1, values, raster::ShownSamples())), 4);
 }
 
 }  // namespace
