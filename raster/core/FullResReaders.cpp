@@ -41,8 +41,8 @@ bool DisplayBandsIn(const Source& src, int bandCount) {
     return true;
 }
 
-int Refuse(const char* message) {
-    if (message && *message) platform::AfxMessageBox(message);
+int Refuse(const char* message, const std::string& detail) {
+    if (message && *message) platform::AfxMessageBox(message, platform::MB_OK, detail);
     return -1;
 }
 

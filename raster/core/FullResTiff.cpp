@@ -80,6 +80,12 @@ void PutPixel(const std::uint8_t* data, std::int64_t at, const Layout& l, const 
     dst.ranges.UpdateRgbBandRange(red, green, blue, src.redBand, src.greenBand, src.blueBand);
 }
 
+// The path and why the file's layout is not read, for a refusal's detail.
+std::string Why(const Source& src, TIFF* tif, const raster::TiffLayout& tags) {
+    const std::string why = raster::WalkRefusal(tif, tags);
+    return src.path + ": " + (why.empty() ? "its samples are not laid out as full-resolution windows read them" : why);
+}
+
 // Opens the file and checks that the window and the displayed bands fit it.
 raster::TiffPtr OpenChecked(const Source& src, Target& dst, Layout& layout, int& result) {
     result = -1;
@@ -90,7 +96,7 @@ raster::TiffPtr OpenChecked(const Source& src, Target& dst, Layout& layout, int&
     }
     const raster::TiffLayout tags = raster::TiffLayout::Read(tif.get());
     if (!ReadLayout(tags, layout)) {
-        detail::Refuse(kNotImplemented);
+        detail::Refuse(kNotImplemented, Why(src, tif.get(), tags));
         return nullptr;
     }
     if (!detail::TargetFits(dst, layout.width, layout.length)) return nullptr;
@@ -163,14 +169,14 @@ int ReadGeoTiff(const Source& src, Target& dst) {
     const std::int64_t needed = static_cast<std::int64_t>(l.width) * l.bytes *
                                 (l.planar == PLANARCONFIG_CONTIG ? l.samples : 1);
     if (lineSize < needed || !raster::BufferBackedByFile(tif.get(), std::uint64_t(lineSize)))
-        return detail::Refuse(kNotImplemented);
+        return detail::Refuse(kNotImplemented, Why(src, tif.get(), raster::TiffLayout::Read(tif.get())));
     TiffBuffer line = AllocTiff(lineSize);
-    if (!line) return detail::Refuse(kNotImplemented);
+    if (!line) return detail::Refuse(kNotImplemented, src.path + ": the memory for a row cannot be had");
 
     raster::CTiffStriles striles(tif.get());
     if (l.planar == PLANARCONFIG_CONTIG) result = ReadContiguous(striles, l, src, dst, line.get());
     else if (l.planar == PLANARCONFIG_SEPARATE) result = ReadSeparate(striles, l, src, dst, line.get());
-    else result = detail::Refuse(kNotImplemented);
+    else result = detail::Refuse(kNotImplemented, src.path + ": its planar configuration is of no known kind");
     dst.valueRows = dst.rangesGathered = result == 1;
     return result;
 }
@@ -202,14 +208,16 @@ int ReadTiledGeoTiff(const Source& src, Target& dst) {
     std::uint32_t tw = 0, tl = 0;
     TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tw);
     TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tl);
-    if (l.planar != PLANARCONFIG_CONTIG || tw == 0 || tl == 0) return detail::Refuse(kNotImplemented);
+    if (l.planar != PLANARCONFIG_CONTIG || tw == 0 || tl == 0)
+        return detail::Refuse(kNotImplemented, src.path + ": its tiles hold one plane a band; full-resolution windows "
+                                                          "read tiles that hold the samples of a pixel together");
 
     const tmsize_t tileSize = TIFFTileSize(tif.get());
     if (tileSize < static_cast<std::int64_t>(tw) * tl * l.samples * l.bytes ||
         !raster::BufferBackedByFile(tif.get(), std::uint64_t(tileSize)))
-        return detail::Refuse(kNotImplemented);
+        return detail::Refuse(kNotImplemented, Why(src, tif.get(), raster::TiffLayout::Read(tif.get())));
     TiffBuffer tile = AllocTiff(tileSize);
-    if (!tile) return detail::Refuse(kNotImplemented);
+    if (!tile) return detail::Refuse(kNotImplemented, src.path + ": the memory for a tile cannot be had");
 
     raster::CTiffStriles striles(tif.get());
     const platform::CRect& w = dst.window;

@@ -182,13 +182,14 @@ TEST(FullResGeoTiff, RefusalsReturnMinusOneWithTheirMessage) {
     tiff.bands = 1;
     ASSERT_TRUE(fixture::writeTiff(dir.file("nibbles.tif"), tiff));
 
-    struct Case { const char* what; std::string path; int red; std::string message; };
+    struct Case { const char* what; std::string path; int red; std::string message; std::string detail = {}; };
     const Case cases[] = {
         {"missing file", dir.file("none.tif"), 0, "failure in makegeo\n"},
         {"band past the file", dir.file("rgb.tif"), 3, fullres::kBadBandMessage},
         {"band past a tiled file", dir.file("tiled.tif"), 5, fullres::kBadBandMessage},
         {"negative band", dir.file("rgb.tif"), -1, fullres::kBadBandMessage},
-        {"4-bit samples", dir.file("nibbles.tif"), 0, "NotImplemented"},
+        {"4-bit samples", dir.file("nibbles.tif"), 0, "NotImplemented",
+         dir.file("nibbles.tif") + ": its samples are 4-bit unsigned integers, not 8-, 16- or 32-bit integers or 32-bit reals"},
     };
     for (const Case& c : cases) {
         ScriptedUi ui;
@@ -197,6 +198,7 @@ TEST(FullResGeoTiff, RefusalsReturnMinusOneWithTheirMessage) {
         src.redBand = c.red;
         EXPECT_EQ(fullres::ReadGeoTiff(src, rows.target), -1) << c.what;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
+        if (!c.detail.empty() && !ui.messages.empty()) EXPECT_EQ(ui.messages[0].detail, c.detail) << c.what;
     }
 }
 

@@ -200,6 +200,9 @@ TEST_F(FullResFrame, AReadThatFailsSaysSoOnceThoughTheWindowIsPaintedMeanwhileAn
     Frame().grab();
     Flush();
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"NotImplemented"});
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].detail, path + ": its tiles hold one plane a band; full-resolution windows read tiles "
+                                            "that hold the samples of a pixel together");
     // No empty window is left behind: the overview's frame alone stays, and the
     // document's full-resolution state is that of no window.
     ASSERT_EQ(Frame().FramesOf(doc).size(), 1u);
