@@ -151,6 +151,7 @@ CTiffStriles::CTiffStriles(TIFF* tif) : m_tif(tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     m_compressed = compression != COMPRESSION_NONE;
     m_oldJpeg = compression == COMPRESSION_OJPEG;
+    m_jpeg = compression == COMPRESSION_JPEG;
     switch (compression) {
     case COMPRESSION_NONE:
     case COMPRESSION_PACKBITS:
@@ -400,6 +401,39 @@ bool CTiffStriles::Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plan
     return true;
 }
 
+// A JPEG strip whose picture covers the strip decodes a scanline at a time like any
+// other; one holding a smaller picture is decoded whole, as GDAL decodes it, since its
+// scanlines past the picture fail. The picture's size is read from its frame header.
+bool CTiffStriles::PictureFillsStrip(std::uint32_t strip) const {
+    const int fd = TIFFFileno(m_tif);
+    const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, strip);
+    if (!m_jpeg || fd < 0 || stored == 0) return false;
+    std::uint8_t head[4096];
+    const std::size_t want = std::size_t(std::min<std::uint64_t>(stored, sizeof head));
+    const ssize_t got = ::pread(fd, head, want, off_t(TIFFGetStrileOffset(m_tif, strip)));
+    if (got < 4 || head[0] != 0xFF || head[1] != 0xD8) return false;
+    const auto number = [&head](std::size_t at) { return std::uint32_t(head[at]) << 8 | head[at + 1]; };
+    const std::uint32_t top = strip % m_stripsPerPlane * m_rowsPerStrip;
+    const std::uint32_t rows = std::min(m_rowsPerStrip, m_rows - top);
+    for (std::size_t at = 2; at + 4 <= std::size_t(got);) {
+        if (head[at] != 0xFF) return false;
+        const std::uint8_t marker = head[at + 1];
+        if (marker == 0xFF) {  // fill
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a length
+            at += 2;
+            continue;
+        }
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) return at + 9 <= std::size_t(got) && number(at + 5) >= rows && number(at + 7) >= m_cols;
+        if (marker == 0xDA) return false;  // a scan before any frame
+        at += 2 + number(at + 2);
+    }
+    return false;
+}
+
 // Whether the row can be decoded in turn without decoding again rows of its strip that
 // this reader decoded before: a read that goes back within a strip it has read, or
 // into a strip the handle has left to read another plane, would. A read of a strip's
@@ -432,7 +466,7 @@ bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t p
     const std::size_t rowBytes = std::size_t(TIFFScanlineSize64(m_tif));
     if (kept.strip != strip) {
         if (!m_keepStrips && !m_shortDecodes && !Streamed(strip, row, plane)) m_keepStrips = true;
-        if (m_keepStrips || m_shortDecodes) {
+        if (m_keepStrips || (m_shortDecodes && !PictureFillsStrip(strip))) {
             if (!Decodable(strip, row) || !Keep(kept, strip, plane)) return false;
         }
     }

@@ -132,8 +132,8 @@ private:
     // hold a smaller picture (libtiff decodes the picture alone), JBIG decodes what its
     // stream holds and only warns. So the buffer is cleared before such a decode, and
     // the rest reads as 0, as GDAL reads it, whatever the buffer held. Such a strip is
-    // decoded whole: a JPEG strip holding fewer rows fails scanline by scanline past
-    // them. The codecs known to write the whole block or fail (none, PackBits, LZW,
+    // decoded whole, unless it is a JPEG strip whose picture covers it: a JPEG strip
+    // holding fewer rows fails scanline by scanline past them. The codecs known to write the whole block or fail (none, PackBits, LZW,
     // deflate, ZSTD, LZMA, LERC, WebP) cost no clear.
     void ClearForDecode(void* buffer, std::uint64_t bytes) const;
     bool DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane);
@@ -147,12 +147,14 @@ private:
     };
     bool Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plane);
     bool Streamed(std::uint32_t strip, std::uint32_t row, std::uint16_t plane) const;
+    bool PictureFillsStrip(std::uint32_t strip) const;
     void Release(KeptStrip& kept);
 
     TIFF* m_tif;
     bool m_tiled = false;
     bool m_compressed = false;
     bool m_oldJpeg = false;
+    bool m_jpeg = false;
     bool m_shortDecodes = false;  // the codec may decode less than a block and report success
     std::uint64_t m_expansion = 1;
     std::uint32_t m_rows = 0;

@@ -278,6 +278,39 @@ TEST(TiffRowOrder, ForwardPassesKeepNoStrip) {
     }
 }
 
+// A JPEG strip whose picture covers it decodes a scanline at a time, kept by no reader
+// read forward; one holding a smaller picture is decoded whole (see the unwritten
+// samples' tests). The rows are libtiff's own decode of the strip.
+TEST(TiffRowOrder, JpegStripsThatHoldTheirPictureAreStreamed) {
+    sky::testing::TempDir dir;
+    fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[0]);  // u8
+    s.cols = 64;
+    s.rows = 300;
+    s.rowsPerStrip = 128;
+    s.compression = COMPRESSION_JPEG;
+    const std::string path = dir.file("jpeg.tif");
+    ASSERT_TRUE(fixture::writeTiff(path, s));
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    std::vector<std::uint8_t> whole;
+    for (std::uint32_t strip = 0; strip < TIFFNumberOfStrips(tif.get()); ++strip) {
+        std::vector<std::uint8_t> bytes(std::size_t(TIFFStripSize(tif.get())));
+        const tmsize_t got = TIFFReadEncodedStrip(tif.get(), strip, bytes.data(), tmsize_t(bytes.size()));
+        ASSERT_GT(got, 0);
+        whole.insert(whole.end(), bytes.begin(), bytes.begin() + got);
+    }
+    raster::TiffPtr again = raster::OpenTiff(path, "r");
+    raster::CTiffPlaneRows rows(again.get(), path);
+    ASSERT_TRUE(rows.Usable()) << rows.Problem();
+    const std::uint64_t scanlines = raster::ScanlinesDecoded(), blocks = raster::BlocksDecoded();
+    std::vector<std::uint8_t> row(s.cols);
+    for (std::uint32_t r = 0; r < s.rows; ++r) {
+        ASSERT_TRUE(rows.Read(0, r, row.data())) << "row " << r;
+        ASSERT_TRUE(std::equal(row.begin(), row.end(), whole.begin() + std::ptrdiff_t(r) * s.cols)) << "row " << r;
+    }
+    EXPECT_EQ(raster::BlocksDecoded(), blocks);
+    EXPECT_EQ(raster::ScanlinesDecoded() - scanlines, s.rows);
+}
+
 // A tile as wide as the image that the file leaves out reads as its fill through a row,
 // not through a buffer of the tile whose every page its rows would bring in.
 TEST(TiffRowOrder, ATileLeftOutTakesNoBuffer) {
