@@ -152,6 +152,7 @@ CTiffStriles::CTiffStriles(TIFF* tif) : m_tif(tif) {
     m_compressed = compression != COMPRESSION_NONE;
     m_oldJpeg = compression == COMPRESSION_OJPEG;
     m_jpeg = compression == COMPRESSION_JPEG;
+    m_jbig = compression == COMPRESSION_JBIG;
     switch (compression) {
     case COMPRESSION_NONE:
     case COMPRESSION_PACKBITS:
@@ -275,10 +276,34 @@ bool CTiffStriles::Decodable(std::uint32_t strile, std::uint32_t row) {
         return false;
     }
     if (!InFile(strile)) return false;
-    const std::string why = TooFewBytes(strile);
+    std::string why = TooFewBytes(strile);
+    if (why.empty()) why = JbigClaim(strile);
     if (why.empty()) return true;
     Refused(strile, why);
     return false;
+}
+
+// A JBIG stream sizes its image by its own header, not by the file's tags: libjbig
+// decodes the whole of what it claims before libtiff can see it is more than the block
+// holds, and a few hundred bytes can claim billions of pixels. Such a stream is damaged
+// and is not decoded.
+std::string CTiffStriles::JbigClaim(std::uint32_t strile) const {
+    const int fd = TIFFFileno(m_tif);
+    if (!m_jbig || fd < 0 || TIFFGetStrileByteCount(m_tif, strile) < 20) return {};
+    std::uint8_t head[20];
+    if (::pread(fd, head, sizeof head, off_t(TIFFGetStrileOffset(m_tif, strile))) != ssize_t(sizeof head)) return {};
+    std::uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_FILLORDER, &fillOrder);
+    if (fillOrder == FILLORDER_LSB2MSB) TIFFReverseBits(head, sizeof head);
+    const auto number = [&head](int at) {
+        return std::uint64_t(head[at]) << 24 | std::uint64_t(head[at + 1]) << 16 | std::uint64_t(head[at + 2]) << 8 | head[at + 3];
+    };
+    const std::uint64_t width = number(4), height = number(8);
+    const std::uint64_t bytes = (width + 7) / 8 * height;
+    if (bytes <= DecodedBytes(strile)) return {};
+    return (m_tiled ? "tile " : "strip ") + std::to_string(strile) + " holds a JBIG image of " + std::to_string(width) +
+           " x " + std::to_string(height) + " pixels, more than the " + std::to_string(DecodedBytes(strile)) +
+           " bytes of samples it must hold";
 }
 
 std::string CTiffStriles::TooFewBytes(std::uint32_t strile) const {

@@ -148,6 +148,7 @@ private:
     bool Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plane);
     bool Streamed(std::uint32_t strip, std::uint32_t row, std::uint16_t plane) const;
     bool PictureFillsStrip(std::uint32_t strip) const;
+    std::string JbigClaim(std::uint32_t strile) const;
     void Release(KeptStrip& kept);
 
     TIFF* m_tif;
@@ -155,6 +156,7 @@ private:
     bool m_compressed = false;
     bool m_oldJpeg = false;
     bool m_jpeg = false;
+    bool m_jbig = false;
     bool m_shortDecodes = false;  // the codec may decode less than a block and report success
     std::uint64_t m_expansion = 1;
     std::uint32_t m_rows = 0;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,28 @@ TEST_F(UnwrittenSamples, ReadAsZeroThroughEveryReaderAsGdalReadsThem) {
         ASSERT_TRUE(gdal) << name << ": GDAL cannot read it";
         for (const auto& read : reads)
             EXPECT_EQ(FirstDifference(read.samples, *gdal, s), "") << name << ", " << read.reader;
+    }
+}
+
+// A JBIG stream claiming a larger image than its strip is refused before libjbig
+// decodes what it claims (which took longer than the fuzzer's time-out), naming the
+// strip and the size, through every reader.
+TEST_F(UnwrittenSamples, AJbigStreamClaimingMoreThanItsStripIsNotDecoded) {
+    const std::string path =
+        sky::testing::sourcePath("tests/fuzz/regressions/geotiff/jbig_stream_claiming_more_than_its_strip.tif");
+    const struct {
+        const char* reader;
+        std::function<Samples()> read;
+    } reads[] = {
+        {"the walk of the rows", [&] { return ByWalk(path); }},
+        {"rows bottom up", [&] { return ByRowReader(path, true, raster::ReadOrder::Any); }},
+        {"rows plane by plane", [&] { return ByPlaneRows(path); }},
+        {"segments of rows", [&] { return BySegments(path); }},
+    };
+    for (const auto& read : reads) {
+        EXPECT_TRUE(read.read().empty()) << read.reader;
+        EXPECT_NE(raster::LastTiffMessage().find("holds a JBIG image of"), std::string::npos)
+            << read.reader << ": " << raster::LastTiffMessage();
     }
 }
 
