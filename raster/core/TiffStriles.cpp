@@ -459,6 +459,16 @@ bool CTiffStriles::PictureFillsStrip(std::uint32_t strip) const {
     return false;
 }
 
+// PictureFillsStrip of the plane's strip, read once a strip.
+bool CTiffStriles::PictureFills(std::uint32_t strip, std::uint16_t plane) {
+    auto& [checked, fills] = m_pictures[plane];
+    if (checked != strip) {
+        checked = strip;
+        fills = PictureFillsStrip(strip);
+    }
+    return fills;
+}
+
 // Whether the row can be decoded in turn without decoding again rows of its strip that
 // this reader decoded before: a read that goes back within a strip it has read, or
 // into a strip the handle has left to read another plane, would. A read of a strip's
@@ -483,6 +493,7 @@ bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t p
     }
     if (m_kept.size() < m_planes) {
         m_kept.resize(m_planes);
+        m_pictures.assign(m_planes, {UINT32_MAX, false});
         m_lastStrip.assign(m_planes, UINT32_MAX);
         m_lastRow.assign(m_planes, UINT32_MAX);
     }
@@ -490,8 +501,8 @@ bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t p
     KeptStrip& kept = m_kept[plane];
     const std::size_t rowBytes = std::size_t(TIFFScanlineSize64(m_tif));
     if (kept.strip != strip) {
-        if (!m_keepStrips && !m_shortDecodes && !Streamed(strip, row, plane)) m_keepStrips = true;
-        if (m_keepStrips || (m_shortDecodes && !PictureFillsStrip(strip))) {
+        if (!m_keepStrips && !Streamed(strip, row, plane)) m_keepStrips = true;
+        if (m_keepStrips || (m_shortDecodes && !PictureFills(strip, plane))) {
             if (!Decodable(strip, row) || !Keep(kept, strip, plane)) return false;
         }
     }

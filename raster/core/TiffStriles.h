@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 typedef struct tiff TIFF;
@@ -148,6 +149,7 @@ private:
     bool Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plane);
     bool Streamed(std::uint32_t strip, std::uint32_t row, std::uint16_t plane) const;
     bool PictureFillsStrip(std::uint32_t strip) const;
+    bool PictureFills(std::uint32_t strip, std::uint16_t plane);
     std::string JbigClaim(std::uint32_t strile) const;
     void Release(KeptStrip& kept);
 
@@ -179,6 +181,7 @@ private:
     std::vector<KeptStrip> m_kept;  // one a plane
     // Per plane, the strip and row read last; UINT32_MAX: none yet.
     std::vector<std::uint32_t> m_lastStrip, m_lastRow;
+    std::vector<std::pair<std::uint32_t, bool>> m_pictures;  // per plane, a strip and whether its picture fills it
 };
 
 }  // namespace raster

@@ -309,6 +309,15 @@ TEST(TiffRowOrder, JpegStripsThatHoldTheirPictureAreStreamed) {
     }
     EXPECT_EQ(raster::BlocksDecoded(), blocks);
     EXPECT_EQ(raster::ScanlinesDecoded() - scanlines, s.rows);
+    // Upwards, untold: a strip is decoded once more at most, not once a row.
+    raster::TiffPtr third = raster::OpenTiff(path, "r");
+    raster::CTiffPlaneRows upwards(third.get(), path);
+    const std::uint64_t before = raster::ScanlinesDecoded() + raster::BlocksDecoded() * s.rowsPerStrip;
+    for (std::uint32_t r = s.rows; r-- > 0;) {
+        ASSERT_TRUE(upwards.Read(0, r, row.data())) << "row " << r;
+        ASSERT_TRUE(std::equal(row.begin(), row.end(), whole.begin() + std::ptrdiff_t(r) * s.cols)) << "row " << r;
+    }
+    EXPECT_LE(raster::ScanlinesDecoded() + raster::BlocksDecoded() * s.rowsPerStrip - before, 2u * s.rows);
 }
 
 // A tile as wide as the image that the file leaves out reads as its fill through a row,
