@@ -116,4 +116,12 @@ inline std::string BuildPlainTiff(const PlainImage& im) {
     return BuildTiff(entries, data);
 }
 
+// One 8-bit band of side x side pixels in a single ZSTD tile that the file leaves out
+// (no place, no bytes), as GDAL's SPARSE_OK writes it.
+inline std::string OneTileLeftOut(std::uint32_t side) {
+    return BuildTiff({{256, 4, {side}}, {257, 4, {side}}, {258, 3, {8}}, {259, 3, {50000}}, {262, 3, {1}}, {277, 3, {1}},
+                      {322, 4, {side}}, {323, 4, {side}}, {324, 4, {kNowhere}}, {325, 4, {0}}},
+                     "");
+}
+
 }  // namespace fixture

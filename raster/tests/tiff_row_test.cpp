@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -327,16 +328,7 @@ TEST(TiffRowOrder, ATileLeftOutTakesNoBuffer) {
     sky::testing::TempDir dir;
     const std::uint32_t side = 4096;
     const std::string path = dir.file("sparse.tif");
-    {
-        const std::string bytes = fixture::BuildTiff({{256, 4, {side}}, {257, 4, {side}}, {258, 3, {8}}, {259, 3, {50000}},
-                                                      {262, 3, {1}}, {277, 3, {1}}, {322, 4, {side}}, {323, 4, {side}},
-                                                      {324, 4, {0}}, {325, 4, {0}}},
-                                                     "");
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    std::ofstream(path, std::ios::binary) << fixture::OneTileLeftOut(side);
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
     raster::CTiffPlaneRows rows(tif.get(), path);
     ASSERT_TRUE(rows.Usable()) << rows.Problem();

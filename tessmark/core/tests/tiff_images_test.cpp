@@ -433,13 +433,7 @@ TEST_F(TiffImages, SamplesNoDecodeWroteShowAsZeros) {
 TEST_F(TiffImages, TallTilesReachTheLineCacheInParts) {
     const std::uint32_t side = 8192;
     const std::string path = dir.file("sparse.tif");
-    {
-        const std::string bytes = fixture::BuildTiff({{256, 4, {side}}, {257, 4, {side}}, {258, 3, {8}}, {259, 3, {50000}},
-                                                      {262, 3, {1}}, {277, 3, {1}}, {322, 4, {side}}, {323, 4, {side}},
-                                                      {324, 4, {0}}, {325, 4, {0}}},
-                                                     "");
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
+    std::ofstream(path, std::ios::binary) << fixture::OneTileLeftOut(side);
     state.mainViewWidth = 512;
     auto image = Open<CTiffImages>(path);
     tessmark::RegisterSource source;
