@@ -283,15 +283,23 @@ bool CTiffStriles::Decodable(std::uint32_t strile, std::uint32_t row) {
     return false;
 }
 
+// Up to `bytes` of the stored bytes of a strip or tile from its start, read straight
+// from the file; how many were read (0 when the handle has no file).
+std::size_t CTiffStriles::StoredHead(std::uint32_t strile, std::uint8_t* head, std::size_t bytes) const {
+    const int fd = TIFFFileno(m_tif);
+    const std::size_t want = std::size_t(std::min<std::uint64_t>(TIFFGetStrileByteCount(m_tif, strile), bytes));
+    if (fd < 0 || want == 0) return 0;
+    const ssize_t got = ::pread(fd, head, want, off_t(TIFFGetStrileOffset(m_tif, strile)));
+    return got > 0 ? std::size_t(got) : 0;
+}
+
 // A JBIG stream sizes its image by its own header, not by the file's tags: libjbig
 // decodes the whole of what it claims before libtiff can see it is more than the block
 // holds, and a few hundred bytes can claim billions of pixels. Such a stream is damaged
 // and is not decoded.
 std::string CTiffStriles::JbigClaim(std::uint32_t strile) const {
-    const int fd = TIFFFileno(m_tif);
-    if (!m_jbig || fd < 0 || TIFFGetStrileByteCount(m_tif, strile) < 20) return {};
     std::uint8_t head[20];
-    if (::pread(fd, head, sizeof head, off_t(TIFFGetStrileOffset(m_tif, strile))) != ssize_t(sizeof head)) return {};
+    if (!m_jbig || StoredHead(strile, head, sizeof head) != sizeof head) return {};
     std::uint16_t fillOrder = FILLORDER_MSB2LSB;
     TIFFGetFieldDefaulted(m_tif, TIFFTAG_FILLORDER, &fillOrder);
     if (fillOrder == FILLORDER_LSB2MSB) TIFFReverseBits(head, sizeof head);
@@ -408,12 +416,7 @@ bool CTiffStriles::Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plan
     kept.top = top;
     kept.failedFrom = UINT32_MAX;
     if (m_shortDecodes) {
-        ClearForDecode(kept.rows.get(), bytes);
-        ++blocksDecoded;
-        if (TIFFReadEncodedStrip(m_tif, strip, kept.rows.get(), tmsize_t(bytes)) < 0) {
-            Failed(strip, top);
-            kept.failedFrom = top;
-        }
+        if (ReadEncoded(strip, kept.rows.get(), std::int64_t(bytes)) < 0) kept.failedFrom = top;
         m_restart = true;  // the handle's scanline place is no longer the strip's
         return true;
     }
@@ -430,17 +433,14 @@ bool CTiffStriles::Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plan
 // other; one holding a smaller picture is decoded whole, as GDAL decodes it, since its
 // scanlines past the picture fail. The picture's size is read from its frame header.
 bool CTiffStriles::PictureFillsStrip(std::uint32_t strip) const {
-    const int fd = TIFFFileno(m_tif);
-    const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, strip);
-    if (!m_jpeg || fd < 0 || stored == 0) return false;
+    if (!m_jpeg) return false;
     std::uint8_t head[4096];
-    const std::size_t want = std::size_t(std::min<std::uint64_t>(stored, sizeof head));
-    const ssize_t got = ::pread(fd, head, want, off_t(TIFFGetStrileOffset(m_tif, strip)));
+    const std::size_t got = StoredHead(strip, head, sizeof head);
     if (got < 4 || head[0] != 0xFF || head[1] != 0xD8) return false;
     const auto number = [&head](std::size_t at) { return std::uint32_t(head[at]) << 8 | head[at + 1]; };
     const std::uint32_t top = strip % m_stripsPerPlane * m_rowsPerStrip;
     const std::uint32_t rows = std::min(m_rowsPerStrip, m_rows - top);
-    for (std::size_t at = 2; at + 4 <= std::size_t(got);) {
+    for (std::size_t at = 2; at + 4 <= got;) {
         if (head[at] != 0xFF) return false;
         const std::uint8_t marker = head[at + 1];
         if (marker == 0xFF) {  // fill
@@ -452,7 +452,7 @@ bool CTiffStriles::PictureFillsStrip(std::uint32_t strip) const {
             continue;
         }
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) return at + 9 <= std::size_t(got) && number(at + 5) >= rows && number(at + 7) >= m_cols;
+        if (frame) return at + 9 <= got && number(at + 5) >= rows && number(at + 7) >= m_cols;
         if (marker == 0xDA) return false;  // a scan before any frame
         at += 2 + number(at + 2);
     }
@@ -495,7 +495,6 @@ bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t p
         m_kept.resize(m_planes);
         m_pictures.assign(m_planes, {UINT32_MAX, false});
         m_lastStrip.assign(m_planes, UINT32_MAX);
-        m_lastRow.assign(m_planes, UINT32_MAX);
     }
     plane = std::min<std::uint16_t>(plane, std::uint16_t(m_planes - 1));
     KeptStrip& kept = m_kept[plane];
@@ -507,7 +506,6 @@ bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t p
         }
     }
     m_lastStrip[plane] = strip;
-    m_lastRow[plane] = row;
     if (kept.strip == strip) {
         if (row >= kept.failedFrom) {
             TellAgain();

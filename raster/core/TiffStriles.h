@@ -134,8 +134,9 @@ private:
     // stream holds and only warns. So the buffer is cleared before such a decode, and
     // the rest reads as 0, as GDAL reads it, whatever the buffer held. Such a strip is
     // decoded whole, unless it is a JPEG strip whose picture covers it: a JPEG strip
-    // holding fewer rows fails scanline by scanline past them. The codecs known to write the whole block or fail (none, PackBits, LZW,
-    // deflate, ZSTD, LZMA, LERC, WebP) cost no clear.
+    // holding fewer rows fails scanline by scanline past them. The codecs known to
+    // write the whole block or fail (none, PackBits, LZW, deflate, ZSTD, LZMA, LERC,
+    // WebP) cost no clear.
     void ClearForDecode(void* buffer, std::uint64_t bytes) const;
     bool DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane);
     // A strip decoded whole and kept while its plane's rows are asked.
@@ -151,6 +152,7 @@ private:
     bool PictureFillsStrip(std::uint32_t strip) const;
     bool PictureFills(std::uint32_t strip, std::uint16_t plane);
     std::string JbigClaim(std::uint32_t strile) const;
+    std::size_t StoredHead(std::uint32_t strile, std::uint8_t* head, std::size_t bytes) const;
     void Release(KeptStrip& kept);
 
     TIFF* m_tif;
@@ -179,8 +181,8 @@ private:
     bool m_keepStrips = false;
     KeptBytes m_keptBytes = std::make_shared<std::uint64_t>(0);
     std::vector<KeptStrip> m_kept;  // one a plane
-    // Per plane, the strip and row read last; UINT32_MAX: none yet.
-    std::vector<std::uint32_t> m_lastStrip, m_lastRow;
+    // Per plane, the strip read last; UINT32_MAX: none yet.
+    std::vector<std::uint32_t> m_lastStrip;
     std::vector<std::pair<std::uint32_t, bool>> m_pictures;  // per plane, a strip and whether its picture fills it
 };
 

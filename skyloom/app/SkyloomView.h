@@ -261,7 +261,7 @@ private:
     void ShowBandChoice();
     bool ScaleFromRanges();
     void ComputeLogStretch(bool fromRanges);
-    double SmallestShown(int channel) const;
+    void SmallestShown(double smallest[3]) const;
     void RenderBitmap();
     bool HasValueRows() const;
     // The raw value a read-out shows for channel c of display pixel (x, y) (inside the

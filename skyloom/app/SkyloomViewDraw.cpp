@@ -187,8 +187,9 @@ void CSkyloomView::ComputeLogStretch(bool fromRanges) {
     const int bands[3] = {doc.m_redBand, doc.m_greenBand, doc.m_blueBand};
     const bool fromMinimum = !SampleFormOf().StretchFromZero(d.bits);
     double* origin = doc.m_logOrigin;
+    if (fromMinimum && !fromRanges) SmallestShown(origin);
     for (int c = 0; c < 3; ++c)
-        origin[c] = !fromMinimum ? 0.0 : fromRanges ? d.minValue[bands[c]] : SmallestShown(c);
+        if (!fromMinimum || fromRanges) origin[c] = fromMinimum ? d.minValue[bands[c]] : 0.0;
     float* limits = doc.m_logStretch;
     for (int c = 0; c < 3; ++c) {
         limits[2 * c] = fromRanges ? static_cast<float>(d.minValue[bands[c]] - origin[c]) : 0.0f;
@@ -212,14 +213,18 @@ void CSkyloomView::ComputeLogStretch(bool fromRanges) {
     }
 }
 
-// The smallest value of channel c that the display shows and the stretch takes (0
-// when there is none).
-double CSkyloomView::SmallestShown(int c) const {
+// The smallest value of each channel that the display shows and the stretch takes (0
+// when there is none), in one pass over the rows.
+void CSkyloomView::SmallestShown(double smallest[3]) const {
     const CSkyloomDoc& doc = *m_pDoc;
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (int i = 0; i < doc.m_displayHeight; ++i)
-        for (int j = 0; j < doc.m_displayWidth; ++j) doc.m_display.shown.Widen(doc.m_ppFloatRows[i][3 * j + c], lo, hi);
-    return lo <= hi ? lo : 0.0;
+    double lo[3], hi[3];
+    for (int c = 0; c < 3; ++c) lo[c] = std::numeric_limits<double>::infinity(), hi[c] = -lo[c];
+    for (int i = 0; i < doc.m_displayHeight; ++i) {
+        const float* row = doc.m_ppFloatRows[i];
+        for (int j = 0; j < doc.m_displayWidth; ++j)
+            for (int c = 0; c < 3; ++c) doc.m_display.shown.Widen(row[3 * j + c], lo[c], hi[c]);
+    }
+    for (int c = 0; c < 3; ++c) smallest[c] = lo[c] <= hi[c] ? lo[c] : 0.0;
 }
 
 void CSkyloomView::OnDraw(QPainter& dc) {
