@@ -23,6 +23,7 @@ namespace {
 
 thread_local std::string t_lastMessage;
 thread_local unsigned t_errorCount = 0;
+thread_local unsigned t_warningCount = 0;
 
 // The libraries name a file by the path they opened, a hidden temporary file's too.
 void keep(const char* module, const char* fmt, va_list ap) {
@@ -36,7 +37,10 @@ void onTiffError(const char* module, const char* fmt, va_list ap) {
     keep(module, fmt, ap);
 }
 
-void onTiffWarning(const char* module, const char* fmt, va_list ap) { keep(module, fmt, ap); }
+void onTiffWarning(const char* module, const char* fmt, va_list ap) {
+    ++t_warningCount;
+    keep(module, fmt, ap);
+}
 
 void onGtifMessage(GTIF*, int level, const char* fmt, ...) {
     if (level == LIBGEOTIFF_ERROR) ++t_errorCount;
@@ -181,6 +185,8 @@ void RouteProjMessages(GTIF* gtif) {
 std::string LastTiffMessage() { return t_lastMessage; }
 
 unsigned TiffErrorCount() { return t_errorCount; }
+
+unsigned TiffWarningCount() { return t_warningCount; }
 
 void NoteTiffWarning(const std::string& text) { t_lastMessage = "GeoTIFF: " + text; }
 

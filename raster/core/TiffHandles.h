@@ -46,6 +46,9 @@ void RouteProjMessages(GTIF* gtif);
 // produced any.
 std::string LastTiffMessage();
 unsigned TiffErrorCount();
+// Warnings reported on this thread, counted apart: a decoder that warns has met
+// damaged data it went on through.
+unsigned TiffWarningCount();
 // Keeps a warning of the suite's own as the last message (not counted as an error).
 void NoteTiffWarning(const std::string& text);
 

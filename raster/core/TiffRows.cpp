@@ -17,11 +17,10 @@ namespace raster {
 
 namespace {
 
-// Buffers up to this size are taken on trust, whatever the file.
+// Buffers up to this size are taken on trust, whatever the file. No buffer is larger
+// than BlockBudget(): the readers hold a strip's row or a tile, and the full-width rows
+// of a row of tiles, never the image.
 constexpr std::uint64_t kTrustedBytes = std::uint64_t(64) << 20;
-// No buffer is larger: the readers hold a strip's row or a tile, and the full-width
-// rows of a row of tiles, never the image.
-constexpr std::uint64_t kMostBufferBytes = std::uint64_t(512) << 20;
 
 std::uint16_t CompressionOf(TIFF* tif) {
     std::uint16_t compression = COMPRESSION_NONE;
@@ -46,7 +45,7 @@ std::string UnitProblem(TIFF* tif, long double bytes) {
     if (expansion != 0 && bytes / expansion > file)
         return "more than its " + std::to_string(file) + " bytes can hold" +
                (compression == COMPRESSION_NONE ? "" : " with " + CodecName(compression));
-    if (bytes > kMostBufferBytes) return "more than the " + std::to_string(kMostBufferBytes >> 20) + " MB a strip or tile may take";
+    if (bytes > BlockBudget()) return "more than the " + BlockBudgetText() + " a strip or tile may take";
     return {};
 }
 
@@ -81,11 +80,11 @@ std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
     if (l.tiled && l.tileWidth < l.cols) {
         // The rows of a row of tiles and the tile copied into them are held together.
         const long double band = std::ceil(static_cast<long double>(l.SamplesPerRow()) * bits / 8) * l.tileLength;
-        if (band + unit > kMostBufferBytes)
+        if (band + unit > BlockBudget())
             return "its tags claim rows of " + std::to_string(l.cols) + " pixels in tiles " +
                    std::to_string(l.tileLength) + " rows high (" + SizeText(band) +
                    " bytes a row of tiles, and " + SizeText(unit) + " bytes a tile beside it), more than the " +
-                   std::to_string(kMostBufferBytes >> 20) + " MB a row of tiles may take";
+                   BlockBudgetText() + " a row of tiles may take";
     }
     // A codec with a bound cannot fill a strip or tile from fewer bytes than that: the
     // file is damaged. Only an image beyond that bound for the whole file can hold one,
@@ -171,16 +170,21 @@ std::string WalkRefusal(TIFF* tif, const TiffLayout& l) {
 }
 
 std::string KeptBlocksProblem(TIFF* tif, const TiffLayout& l) {
-    if (!tif || !l.kind || (!l.tiled && CompressionOf(tif) == COMPRESSION_NONE)) return {};
+    const std::uint16_t compression = tif ? CompressionOf(tif) : COMPRESSION_NONE;
+    // Samples stored as they are are read at their place in the file: nothing is held.
+    if (!tif || !l.kind || (compression == COMPRESSION_NONE && TIFFFileno(tif) >= 0)) return {};
     const int bits = BytesOf(*l.kind) * 8;
     const long double across = l.tiled && l.tileWidth ? std::ceil(static_cast<long double>(l.cols) / l.tileWidth) : 1;
     const long double all = UnitBytes(tif, l, bits) * across * l.Planes();
-    if (all <= kKeptBlockBytes) return {};
-    const std::string planes = l.Planes() == 1 ? "" : " in " + std::to_string(l.Planes()) + " planes";
-    return "its tags claim " + UnitText(tif, l) + planes + " (" + SizeText(all) + " bytes " +
-           (l.tiled ? "a row of tiles" : "a strip") + (l.Planes() == 1 ? "" : " of every plane") +
-           "), more than the " + std::to_string(kKeptBlockBytes >> 20) +
-           " MB the strips and tiles kept for rows read out of order may take";
+    if (all <= BlockBudget()) return {};
+    const int planes = l.Planes();
+    std::string text = planes == 1 ? "it is stored in " : "it stores its " + std::to_string(planes) + " bands apart, each in ";
+    text += CodecName(compression) + " " + UnitText(tif, l);
+    if (l.tiled) text += ", " + SizeText(across) + " across";
+    const std::string unit = l.tiled ? "a row of tiles" : planes == 1 ? "a whole strip" : "a strip";
+    return text + "; read as this program reads it, " + unit + (planes == 1 ? "" : " of every band") +
+           " is held decoded at once, " + SizeText(std::ceil(all / (1 << 20))) + " MB, more than the " +
+           BlockBudgetText() + " that reading one file may hold";
 }
 
 CTiffTileRows::CTiffTileRows(const TiffLayout& layout, std::size_t rowBytes)
@@ -345,7 +349,7 @@ std::string ClaimedImageProblem(TIFF* tif, const TiffLayout& l) {
 }
 
 CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, ReadOrder order, const std::string& path)
-    : m_tif(tif), m_layout(layout), m_striles(tif) {
+    : m_layout(layout) {
     // The buffers must be backed by the file; the whole image need not be, as a row
     // costs at most its strip or its row of tiles and the caller says how many it reads.
     m_usable = tif && layout.UnitsFit(tif) && layout.BackedBy(tif);
@@ -354,8 +358,6 @@ CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, ReadOrder or
         return;
     }
     m_rowBytes = layout.SamplesPerRow() * BytesOf(*layout.kind);
-    m_rawTiles = layout.tiled && CompressionOf(tif) == COMPRESSION_NONE && TIFFFileno(tif) >= 0;
-    if (m_rawTiles) return;
     m_planes = std::make_unique<CTiffPlaneRows>(tif, path, order);
     m_usable = m_planes->Usable();
     m_problem = m_planes->Problem();
@@ -366,60 +368,15 @@ CTiffRowReader::~CTiffRowReader() = default;
 bool CTiffRowReader::Read(std::uint32_t row, std::uint8_t* pixels) {
     if (!m_usable || row >= m_layout.rows) return false;
     const int planes = m_layout.Planes();
-    const auto read = [&](int plane, std::uint8_t* out) {
-        return m_rawTiles ? ReadRawTileRow(plane, row, out) : m_planes->Read(plane, row, out);
-    };
-    if (planes == 1) return read(0, pixels);
+    if (planes == 1) return m_planes->Read(0, row, pixels);
     const std::size_t bytes = BytesOf(*m_layout.kind);
     m_scratch.resize(m_rowBytes);
     for (int p = 0; p < planes; ++p) {
-        if (!read(p, m_scratch.data())) return false;
+        if (!m_planes->Read(p, row, m_scratch.data())) return false;
         for (std::uint32_t c = 0; c < m_layout.cols; ++c)
             std::memcpy(pixels + (std::size_t(c) * m_layout.bands + p) * bytes, m_scratch.data() + c * bytes, bytes);
     }
     return true;
-}
-
-// A tile's slice of a row: `width` bytes from `within` the tile's stored bytes.
-bool CTiffRowReader::ReadRawSlice(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* slice) {
-    const std::uint64_t start = TIFFGetStrileOffset(m_tif, tile);
-    const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, tile);
-    if (stored == 0) {
-        if (m_striles.Unlisted(tile)) return false;
-        m_striles.Fill(slice, width);
-        return true;
-    }
-    // A tile that does not hold this row's slice, or lies beyond the file, is damaged.
-    if (start == 0 || within + width > stored || !m_striles.InFile(tile)) return false;
-    if (::pread(TIFFFileno(m_tif), slice, width, off_t(start + within)) != ssize_t(width)) return false;
-    if (TIFFIsByteSwapped(m_tif)) {
-        const std::size_t samples = width / BytesOf(*m_layout.kind);
-        switch (BytesOf(*m_layout.kind)) {
-        case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(slice), tmsize_t(samples)); break;
-        case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(slice), tmsize_t(samples)); break;
-        default: break;
-        }
-    }
-    return true;
-}
-
-// A slice that cannot be read is zeros, as a tile that fails to decode; the others are
-// read all the same.
-bool CTiffRowReader::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out) {
-    const std::size_t pixelBytes = m_rowBytes / m_layout.cols;
-    const std::uint64_t within = std::uint64_t(row % m_layout.tileLength) * m_layout.tileWidth * pixelBytes;
-    bool all = true;
-    for (std::uint32_t x0 = 0; x0 < m_layout.cols; x0 += m_layout.tileWidth) {
-        const std::uint32_t tile = TIFFComputeTile(m_tif, x0, row, 0, static_cast<std::uint16_t>(plane));
-        const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
-        std::uint8_t* slice = out + std::size_t(x0) * pixelBytes;
-        if (!ReadRawSlice(tile, within, width, slice)) {
-            std::memset(slice, 0, width);
-            all = false;
-        }
-        if (x0 > UINT32_MAX - m_layout.tileWidth) break;
-    }
-    return all;
 }
 
 bool ReadTiffRow(TIFF* tif, const TiffLayout& layout, std::uint32_t row, std::uint8_t* pixels) {
@@ -511,9 +468,9 @@ struct CTiffPlaneRows::Strips {
     std::vector<std::unique_ptr<CTiffStriles>> readers;
 };
 
-// The rows of tiles last read, per plane while they fit in what may be kept, else one
-// row of tiles shared by the planes in turn. One that failed is held all the same: its
-// rows fail, told again without a decode each.
+// The row of tiles last read of each plane, so that planes taking turns never decode
+// one again. One that failed is held all the same: its rows fail, told again without
+// a decode each.
 struct CTiffPlaneRows::Tiles {
     explicit Tiles(TIFF* tif) : striles(tif) {}
     CTiffStriles striles;
@@ -529,8 +486,8 @@ CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path, ReadOrder ord
         m_problem = WalkRefusal(tif, m_layout);
         return;
     }
-    // Rows asked in any order need a strip or a row of tiles of every plane at once.
-    if (order == ReadOrder::Any) m_problem = KeptBlocksProblem(tif, m_layout);
+    // Rows asked in any order hold a strip of every plane; tiles, a row of tiles of every plane.
+    if (order == ReadOrder::Any || m_layout.tiled) m_problem = KeptBlocksProblem(tif, m_layout);
     if (!m_problem.empty()) {
         m_usable = false;
         return;
@@ -539,10 +496,8 @@ CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path, ReadOrder ord
     const int planes = m_layout.Planes();
     if (m_layout.tiled) {
         m_tiles = std::make_unique<Tiles>(tif);
-        const CTiffTileRows rows(m_layout, m_rowBytes);
-        const std::uint64_t fit = rows.Bytes() ? std::max<std::uint64_t>(kKeptBlockBytes / rows.Bytes(), 1) : 1;
-        for (std::uint64_t h = 0; h < std::min<std::uint64_t>(planes, fit); ++h)
-            m_tiles->held.emplace_back(m_layout, m_rowBytes);
+        m_rawTiles = CompressionOf(tif) == COMPRESSION_NONE && TIFFFileno(tif) >= 0;
+        for (int p = 0; !m_rawTiles && p < planes; ++p) m_tiles->held.emplace_back(m_layout, m_rowBytes);
         return;
     }
     m_strips = std::make_unique<Strips>();
@@ -580,13 +535,57 @@ bool CTiffPlaneRows::Read(int plane, std::uint32_t row, std::uint8_t* samples) {
         std::memset(samples, 0, m_rowBytes);
         return false;
     }
-    CTiffTileRows& held = m_tiles->held[std::size_t(plane) % m_tiles->held.size()];
+    if (m_rawTiles) return ReadRawTileRow(plane, row, samples);
+    CTiffTileRows& held = m_tiles->held[std::size_t(plane)];
     if (!held.Holds(plane, row))
         held.Read(m_tiles->striles, m_tiles->tile, plane, row - row % m_layout.tileLength);
     else if (!held.AllRead())
         m_tiles->striles.TellAgain();
     std::memcpy(samples, held.Row(row), m_rowBytes);
     return held.AllRead();
+}
+
+// A tile's slice of a row: `width` bytes from `within` the tile's stored bytes.
+bool CTiffPlaneRows::ReadRawSlice(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* slice) {
+    CTiffStriles& striles = m_tiles->striles;
+    const std::uint64_t start = TIFFGetStrileOffset(m_tif, tile);
+    const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, tile);
+    if (stored == 0) {
+        if (striles.Unlisted(tile)) return false;
+        striles.Fill(slice, width);
+        return true;
+    }
+    // A tile that does not hold this row's slice, or lies beyond the file, is damaged.
+    if (start == 0 || within + width > stored || !striles.InFile(tile)) return false;
+    if (::pread(TIFFFileno(m_tif), slice, width, off_t(start + within)) != ssize_t(width)) return false;
+    if (TIFFIsByteSwapped(m_tif)) {
+        const std::size_t samples = width / BytesOf(*m_layout.kind);
+        switch (BytesOf(*m_layout.kind)) {
+        case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(slice), tmsize_t(samples)); break;
+        case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(slice), tmsize_t(samples)); break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+// A slice that cannot be read is zeros, as a tile that fails to decode; the others are
+// read all the same.
+bool CTiffPlaneRows::ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out) {
+    const std::size_t pixelBytes = m_rowBytes / m_layout.cols;
+    const std::uint64_t within = std::uint64_t(row % m_layout.tileLength) * m_layout.tileWidth * pixelBytes;
+    bool all = true;
+    for (std::uint32_t x0 = 0; x0 < m_layout.cols; x0 += m_layout.tileWidth) {
+        const std::uint32_t tile = TIFFComputeTile(m_tif, x0, row, 0, static_cast<std::uint16_t>(plane));
+        const std::size_t width = std::min(m_layout.tileWidth, m_layout.cols - x0) * pixelBytes;
+        std::uint8_t* slice = out + std::size_t(x0) * pixelBytes;
+        if (!ReadRawSlice(tile, within, width, slice)) {
+            std::memset(slice, 0, width);
+            all = false;
+        }
+        if (x0 > UINT32_MAX - m_layout.tileWidth) break;
+    }
+    return all;
 }
 
 }  // namespace raster

@@ -62,8 +62,11 @@ bool BufferBackedByFile(TIFF* tif, std::uint64_t bytes);
 // Why a walk of the file would be refused (no sample kind, sizes that do not fit, more
 // than the file can back), in words for the user; "" when it can be walked.
 std::string WalkRefusal(TIFF* tif, const TiffLayout& layout);
-// Why rows asked in any order cannot be read: the compressed strips, or the rows of
-// tiles, of every plane together are more than kKeptBlockBytes. "" when they fit.
+// Why a reader that holds a decoded strip, or row of tiles, of every plane at once
+// cannot read the file: together they are more than BlockBudget(). Rows asked in any
+// order hold a strip of every plane; tiled planes taking turns hold a row of tiles of
+// every plane. Samples stored as they are are read in place and need nothing held.
+// "" when they fit; else the layout, what it needs and the budget, in words.
 std::string KeptBlocksProblem(TIFF* tif, const TiffLayout& layout);
 
 // Called with the plane, the image row and its samples (SamplesPerRow() of them, of
@@ -135,9 +138,7 @@ class CTiffPlaneRows;
 
 // Rows one at a time, each with the samples of a pixel together (the planes of a
 // band-separate file gathered into `pixels`, which holds cols * bands samples). Rows
-// are read as CTiffPlaneRows reads them, in the order the caller gives; of uncompressed
-// tiles only the row's own slices are read, so that a reader holds no more than a row
-// whatever the image's width.
+// are read as CTiffPlaneRows reads them, in the order the caller gives.
 class CTiffRowReader {
 public:
     // With `path`, the planes of a compressed band-separate file decode through handles
@@ -154,15 +155,9 @@ public:
     bool Read(std::uint32_t row, std::uint8_t* pixels);
 
 private:
-    bool ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out);
-    bool ReadRawSlice(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* slice);
-
-    TIFF* m_tif;
     TiffLayout m_layout;
-    CTiffStriles m_striles;
     bool m_usable = false;
     std::string m_problem;
-    bool m_rawTiles = false;  // uncompressed tiles: a row is read in slices, no tile kept
     std::size_t m_rowBytes = 0;
     std::unique_ptr<CTiffPlaneRows> m_planes;
     std::vector<std::uint8_t> m_scratch;
@@ -189,10 +184,13 @@ std::string MissingRowsText(TIFF* tif, const TiffLayout& layout);
 // Rows of a file kept open, asked for one plane and one row at a time, as a program
 // reads its scene while the user works. The reads are the walk's own: the same checks
 // before anything is allocated (Usable), compressed strips decoded from their start,
-// tiles a row of tiles at a time. Every plane keeps its place, so each plane read front
-// to back costs one row a row, however the planes take turns. Strips and tiles are kept
-// by the rule of CTiffStriles: told that rows come in any order, the reader refuses a
-// file whose strips (or rows of tiles) of every plane cannot all be kept.
+// compressed tiles a row of tiles at a time, one held for each plane. Uncompressed
+// strips and tiles are read in place: of tiles only the row's own slices, so that a
+// reader holds no more than a row whatever the image's width. Every plane keeps its
+// place, so each plane read front to back costs one row a row, however the planes take
+// turns. Strips are kept by the rule of CTiffStriles. A file whose rows of tiles of
+// every plane, or (told that rows come in any order) whose strips of every plane,
+// cannot all be held is refused before anything is read (KeptBlocksProblem).
 class CTiffPlaneRows {
 public:
     // With `path`, each plane of a compressed band-separate file decodes through a
@@ -216,6 +214,9 @@ public:
     bool Read(int plane, std::uint32_t row, std::uint8_t* samples);
 
 private:
+    bool ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out);
+    bool ReadRawSlice(std::uint32_t tile, std::uint64_t within, std::size_t width, std::uint8_t* slice);
+
     struct Strips;
     struct Tiles;
     TIFF* m_tif = nullptr;
@@ -225,6 +226,7 @@ private:
     std::size_t m_rowBytes = 0;
     std::unique_ptr<Strips> m_strips;
     std::unique_ptr<Tiles> m_tiles;
+    bool m_rawTiles = false;  // uncompressed tiles: a row is read in slices, no tile kept
 };
 
 }  // namespace raster

@@ -49,7 +49,7 @@ CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout)
                                             : std::uint64_t(m_rowsPerStrip) * layout.cols * m_pixelBytes;
     const std::uint64_t across = layout.tiled ? (layout.cols + layout.tileWidth - 1) / layout.tileWidth : 1;
     m_keepBytes = std::clamp<std::uint64_t>(unit * across * std::uint64_t(layout.Planes()), std::uint64_t(64) << 20,
-                                            kKeptBlockBytes);
+                                            std::max<std::uint64_t>(BlockBudget(), std::uint64_t(64) << 20));
 }
 
 CTiffSegmentReader::Place CTiffSegmentReader::Locate(std::uint32_t row, std::uint32_t x, int plane) const {
@@ -101,7 +101,7 @@ const CTiffSegmentReader::Unit* CTiffSegmentReader::Decoded(std::uint32_t strile
         return &it->second;
     }
     const tmsize_t size = m_layout.tiled ? TIFFTileSize(m_tif) : TIFFStripSize(m_tif);
-    if (size <= 0) return nullptr;
+    if (size <= 0 || m_striles.FailedWhole(strile)) return nullptr;
     // Not filled first: the decode writes what is kept, and a strile that fails to
     // decode costs no more than its few stored bytes.
     Unit unit{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[std::size_t(size)]), 0};

@@ -7,7 +7,7 @@
 //   - compressed strips and tiles are decoded whole, each once while it is kept: the
 //     last ones decoded are kept for the next segments, 64 MB of them, or a strip or a
 //     row of tiles of every plane where that is more. A file whose strips or rows of
-//     tiles of every plane are more than all a reader may keep (kKeptBlockBytes) is
+//     tiles of every plane are more than all a reader may keep (BlockBudget()) is
 //     refused before any read.
 // Sizes and offsets are checked against the file before anything is read.
 #include "raster/core/TiffRows.h"

@@ -11,11 +11,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
 
 namespace raster {
@@ -121,6 +125,48 @@ std::uint64_t TiffFileBytes(TIFF* tif) {
 
 namespace {
 
+constexpr std::uint64_t kLeastBlockBudget = std::uint64_t(512) << 20;
+std::atomic<std::uint64_t> setBlockBudget{0};
+
+// The memory this process may use: the machine's, or its control group's limit when
+// that is less (a container's).
+std::uint64_t UsableMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+    std::uint64_t memory = pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
+    for (const char* limit : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+        std::ifstream in(limit);
+        std::uint64_t bytes = 0;
+        if (in >> bytes && bytes > 0 && (memory == 0 || bytes < memory)) memory = bytes;
+    }
+    return memory;
+}
+
+std::uint64_t MachineBlockBudget() {
+    static const std::uint64_t budget = std::max(kLeastBlockBudget, UsableMemory() / 4);
+    return budget;
+}
+
+}  // namespace
+
+std::uint64_t BlockBudget() {
+    const std::uint64_t set = setBlockBudget.load(std::memory_order_relaxed);
+    return set != 0 ? set : MachineBlockBudget();
+}
+
+ScopedBlockBudget::ScopedBlockBudget(std::uint64_t bytes) : m_before(setBlockBudget.exchange(bytes)) {}
+
+ScopedBlockBudget::~ScopedBlockBudget() { setBlockBudget.store(m_before); }
+
+std::string BlockBudgetText() {
+    const std::uint64_t budget = BlockBudget();
+    std::string text = std::to_string(budget >> 20) + " MB";
+    if (setBlockBudget.load(std::memory_order_relaxed) == 0 && budget > kLeastBlockBudget)
+        text += ", a quarter of this machine's memory";
+    return text;
+}
+
+namespace {
+
 // One sample of `value` in the file's sample kind, as GDAL converts a no-data value:
 // rounded and held within the type's range; nothing for zeros.
 std::vector<std::uint8_t> SampleOf(double value, SampleKind kind) {
@@ -140,6 +186,24 @@ std::vector<std::uint8_t> SampleOf(double value, SampleKind kind) {
     });
     if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) bytes.clear();
     return bytes;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a row of uncompressed samples read straight from the file, swapped to the
+// host's byte order, is what libtiff's own read gives: whole samples of 8 to 64 bits,
+// no bits reversed, no subsampling, no complex samples swapped by halves.
+bool RawRowsReadAlike(TIFF* tif, std::uint32_t cols, std::uint16_t samples) {
+    std::uint16_t bits = 0, format = SAMPLEFORMAT_UINT, fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    if (bits != 8 && bits != 16 && bits != 32 && bits != 64) return false;
+    if (fillOrder != (TIFFIsMSB2LSB(tif) ? FILLORDER_MSB2LSB : FILLORDER_LSB2MSB)) return false;
+    if (TIFFIsByteSwapped(tif) && (format == SAMPLEFORMAT_COMPLEXINT || format == SAMPLEFORMAT_COMPLEXIEEEFP)) return false;
+    return std::uint64_t(TIFFScanlineSize64(tif)) == std::uint64_t(cols) * samples * (bits / 8);
 }
 
 }  // namespace
@@ -182,6 +246,7 @@ CTiffStriles::CTiffStriles(TIFF* tif) : m_tif(tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &bands);
     m_planes = planar == PLANARCONFIG_SEPARATE ? std::max<std::uint16_t>(bands, 1) : 1;
     m_fileBytes = TiffFileBytes(tif);
+    m_rawRows = !m_compressed && !m_tiled && TIFFFileno(tif) >= 0 && RawRowsReadAlike(tif, m_cols, m_planes > 1 ? 1 : bands);
 }
 
 bool CTiffStriles::Stored(std::uint32_t strile) const {
@@ -250,9 +315,10 @@ std::string CTiffStriles::Named(std::uint32_t strile) const {
     return (m_tiled ? "tile " : "strip ") + std::to_string(strile) + " (" + where + ")";
 }
 
-void CTiffStriles::Refused(std::uint32_t strile, const std::string& why) {
+void CTiffStriles::Refused(std::uint32_t strile, const std::string& why, std::uint32_t row) {
     m_failure = std::string(TIFFFileName(m_tif)) + ": " + why;
-    m_failedFrom[strile] = 0;
+    auto [it, added] = m_failedFrom.emplace(strile, row);
+    if (!added) it->second = std::min(it->second, row);
     TIFFErrorExtR(m_tif, "", "%s", m_failure.c_str());
 }
 
@@ -296,22 +362,26 @@ std::size_t CTiffStriles::StoredHead(std::uint32_t strile, std::uint8_t* head, s
 // A JBIG stream sizes its image by its own header, not by the file's tags: libjbig
 // decodes the whole of what it claims before libtiff can see it is more than the block
 // holds, and a few hundred bytes can claim billions of pixels. Such a stream is damaged
-// and is not decoded.
+// and is not decoded. The header is read as libjbig sees it: libtiff's codec reverses
+// the bits of a strip whose fill order is the handle's own, the default MSB2LSB.
 std::string CTiffStriles::JbigClaim(std::uint32_t strile) const {
     std::uint8_t head[20];
     if (!m_jbig || StoredHead(strile, head, sizeof head) != sizeof head) return {};
     std::uint16_t fillOrder = FILLORDER_MSB2LSB;
     TIFFGetFieldDefaulted(m_tif, TIFFTAG_FILLORDER, &fillOrder);
-    if (fillOrder == FILLORDER_LSB2MSB) TIFFReverseBits(head, sizeof head);
+    if (fillOrder == (TIFFIsMSB2LSB(m_tif) ? FILLORDER_MSB2LSB : FILLORDER_LSB2MSB)) TIFFReverseBits(head, sizeof head);
     const auto number = [&head](int at) {
         return std::uint64_t(head[at]) << 24 | std::uint64_t(head[at + 1]) << 16 | std::uint64_t(head[at + 2]) << 8 | head[at + 3];
     };
+    // One bit a pixel in each of its bit planes.
+    const std::uint64_t planes = std::max<std::uint64_t>(head[2], 1);
     const std::uint64_t width = number(4), height = number(8);
-    const std::uint64_t bytes = (width + 7) / 8 * height;
-    if (bytes <= DecodedBytes(strile)) return {};
-    return (m_tiled ? "tile " : "strip ") + std::to_string(strile) + " holds a JBIG image of " + std::to_string(width) +
-           " x " + std::to_string(height) + " pixels, more than the " + std::to_string(DecodedBytes(strile)) +
-           " bytes of samples it must hold";
+    const std::uint64_t bytes = (width + 7) / 8 * height * planes;
+    const std::uint64_t holds = DecodedBytes(strile);
+    if (bytes <= holds) return {};
+    return Named(strile) + " holds a JBIG image of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels" + (planes == 1 ? "" : " in " + std::to_string(planes) + " bit planes") + ", " +
+           std::to_string(bytes) + " bytes decoded, more than the " + std::to_string(holds) + " bytes its samples take";
 }
 
 std::string CTiffStriles::TooFewBytes(std::uint32_t strile) const {
@@ -329,6 +399,13 @@ std::string CTiffStriles::FirstWithTooFewBytes() const {
     for (std::uint32_t s = 0; s < count; ++s)
         if (std::string why = TooFewBytes(s); !why.empty()) return why;
     return {};
+}
+
+bool CTiffStriles::FailedWhole(std::uint32_t strile) const {
+    const auto it = m_failedFrom.find(strile);
+    if (it == m_failedFrom.end() || it->second != 0) return false;
+    TellAgain();
+    return true;
 }
 
 void CTiffStriles::TellAgain() const {
@@ -383,10 +460,46 @@ void CTiffStriles::ClearForDecode(void* buffer, std::uint64_t bytes) const {
 
 bool CTiffStriles::DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane) {
     ++scanlinesDecoded;
-    if (TIFFReadScanline(m_tif, buffer, row, plane) >= 0) return true;
+    const unsigned warnings = TiffWarningCount();
+    const bool read = TIFFReadScanline(m_tif, buffer, row, plane) >= 0;
+    m_warned = m_compressed && TiffWarningCount() != warnings;
+    if (read) return true;
     m_restart = true;  // a failed decode leaves the strip's state unknown
     Failed(StripOf(row, plane), row);
     return false;
+}
+
+bool CTiffStriles::ReadRawRow(void* buffer, std::uint32_t row, std::uint32_t strip) {
+    ++scanlinesDecoded;
+    const std::uint64_t rowBytes = std::uint64_t(TIFFScanlineSize64(m_tif));
+    const std::uint64_t within = std::uint64_t(row % m_rowsPerStrip) * rowBytes;
+    const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, strip);
+    if (within + rowBytes > stored) {
+        Refused(strip, Named(strip) + " stores " + std::to_string(stored) + " bytes, too few for row " +
+                           std::to_string(std::uint64_t(row) + 1) + ", which ends " +
+                           std::to_string(within + rowBytes) + " bytes into it",
+                row);
+        return false;
+    }
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const off_t at = off_t(TIFFGetStrileOffset(m_tif, strip) + within);
+    const ssize_t got = ::pread(TIFFFileno(m_tif), out, std::size_t(rowBytes), at);
+    if (got != ssize_t(rowBytes)) {
+        const std::string why = got < 0 ? std::strerror(errno) : "the file ends before it";
+        Refused(strip, "reading row " + std::to_string(std::uint64_t(row) + 1) + " of " + Named(strip) + " failed: " + why, row);
+        return false;
+    }
+    if (TIFFIsByteSwapped(m_tif)) {
+        std::uint16_t bits = 8;
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        switch (bits) {
+        case 16: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(out), tmsize_t(rowBytes / 2)); break;
+        case 32: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(out), tmsize_t(rowBytes / 4)); break;
+        case 64: TIFFSwabArrayOfLong8(reinterpret_cast<std::uint64_t*>(out), tmsize_t(rowBytes / 8)); break;
+        default: break;
+        }
+    }
+    return true;
 }
 
 void CTiffStriles::Release(KeptStrip& kept) {
@@ -396,15 +509,18 @@ void CTiffStriles::Release(KeptStrip& kept) {
     kept.strip = UINT32_MAX;
 }
 
-// Decodes the strip whole into `kept`, within what the readers of the file may keep.
-bool CTiffStriles::Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plane) {
+bool CTiffStriles::Hold(KeptStrip& kept, std::uint32_t strip) {
     const std::uint32_t top = strip % m_stripsPerPlane * m_rowsPerStrip;
     const std::uint32_t count = std::min(m_rowsPerStrip, m_rows - top);
-    const std::size_t rowBytes = std::size_t(TIFFScanlineSize64(m_tif));
-    const std::uint64_t bytes = std::uint64_t(count) * rowBytes;
+    const std::uint64_t bytes = std::uint64_t(count) * std::uint64_t(TIFFScanlineSize64(m_tif));
     Release(kept);
-    if (*m_keptBytes + bytes > kKeptBlockBytes) {
-        m_failure = std::string(TIFFFileName(m_tif)) + ": " + KeptBlocksProblem(m_tif, TiffLayout::Read(m_tif));
+    if (*m_keptBytes + bytes > BlockBudget()) {
+        std::string why = KeptBlocksProblem(m_tif, TiffLayout::Read(m_tif));
+        if (why.empty())
+            why = Named(strip) + " read whole takes " + std::to_string((bytes + (1 << 20) - 1) >> 20) +
+                  " MB, which with the strips held beside it is more than the " + BlockBudgetText() +
+                  " that reading one file may hold";
+        m_failure = std::string(TIFFFileName(m_tif)) + ": " + why;
         TellAgain();
         return false;
     }
@@ -415,17 +531,56 @@ bool CTiffStriles::Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plan
     kept.strip = strip;
     kept.top = top;
     kept.failedFrom = UINT32_MAX;
+    return true;
+}
+
+void CTiffStriles::DecodeWhole(KeptStrip& kept, std::uint32_t failedFrom) {
+    const std::uint32_t strip = kept.strip;
+    // A damaged strip may decode short of its end: the rest reads 0, whatever the
+    // buffer held (codecs that may decode short are cleared by ReadEncoded itself).
+    if (!m_shortDecodes) ZeroBytes(kept.rows.get(), kept.bytes);
+    if (ReadEncoded(strip, kept.rows.get(), std::int64_t(kept.bytes)) < 0) {
+        kept.failedFrom = failedFrom;
+        // Rows before the failure are served; from it they fail as the decode did.
+        m_failedFrom[strip] = failedFrom;
+    }
+    m_restart = true;  // the handle's scanline place is no longer the strip's
+}
+
+// Decodes the strip whole into `kept`, within what the readers of the file may keep.
+bool CTiffStriles::Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plane) {
+    if (!Hold(kept, strip)) return false;
     if (m_shortDecodes) {
-        if (ReadEncoded(strip, kept.rows.get(), std::int64_t(bytes)) < 0) kept.failedFrom = top;
-        m_restart = true;  // the handle's scanline place is no longer the strip's
+        DecodeWhole(kept, kept.top);
         return true;
     }
     // Scanline by scanline, so that the rows before a damaged one are still served.
-    for (std::uint32_t j = 0; j < count; ++j)
-        if (!DecodeRow(kept.rows.get() + std::size_t(j) * rowBytes, top + j, plane)) {
-            kept.failedFrom = top + j;
+    const std::size_t rowBytes = std::size_t(TIFFScanlineSize64(m_tif));
+    const std::uint32_t count = std::uint32_t(kept.bytes / std::max<std::size_t>(rowBytes, 1));
+    for (std::uint32_t j = 0; j < count; ++j) {
+        const bool read = DecodeRow(kept.rows.get() + std::size_t(j) * rowBytes, kept.top + j, plane);
+        if (m_warned) {
+            DecodeWhole(kept, kept.top + j);
             break;
         }
+        if (!read) {
+            kept.failedFrom = kept.top + j;
+            break;
+        }
+    }
+    return true;
+}
+
+bool CTiffStriles::AfterWarning(KeptStrip& kept, void* buffer, std::uint32_t strip, std::uint32_t row) {
+    m_warned = false;
+    if (!Hold(kept, strip)) return false;
+    DecodeWhole(kept, row);
+    if (row >= kept.failedFrom) {
+        TellAgain();
+        return false;
+    }
+    const std::size_t rowBytes = std::size_t(TIFFScanlineSize64(m_tif));
+    std::memcpy(buffer, kept.rows.get() + std::size_t(row - kept.top) * rowBytes, rowBytes);
     return true;
 }
 
@@ -488,8 +643,9 @@ bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t p
         return true;
     }
     if (!m_compressed) {
-        // Stored as it is: any row is read straight from the file.
-        return Decodable(strip, row) && DecodeRow(buffer, row, plane);
+        // Stored as it is: any row is read at its place in the file.
+        if (!Decodable(strip, row)) return false;
+        return m_rawRows ? ReadRawRow(buffer, row, strip) : DecodeRow(buffer, row, plane);
     }
     if (m_kept.size() < m_planes) {
         m_kept.resize(m_planes);
@@ -523,8 +679,12 @@ bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t p
         const std::uint32_t current = TIFFCurrentRow(m_tif);
         if (current >= start && current <= row) from = current;
     }
-    for (std::uint32_t q = from; q <= row; ++q)
-        if (!DecodeRow(buffer, q, plane)) return false;
+    for (std::uint32_t q = from; q <= row; ++q) {
+        const bool read = DecodeRow(buffer, q, plane);
+        // Rows before the one that warned read alike either way.
+        if (m_warned) return AfterWarning(kept, buffer, strip, row);
+        if (!read) return false;
+    }
     m_restart = false;
     return true;
 }

@@ -9,6 +9,8 @@
 // sums of an offset near 2^63 wrap and write outside its buffers).
 //
 // Decoded blocks are kept by one rule, in every reader:
+//   - a row of a strip stored as it is (no compression) is read at its own place in
+//     the file, in any order, whatever plane was read before: nothing is kept;
 //   - compressed strips decode only front to back from their start. Read forward, a
 //     strip's scanlines are decoded in turn and nothing is kept: another pass starts
 //     the strip again from its first row, which costs no more than the pass before;
@@ -18,8 +20,12 @@
 //     order is forward keeps a strip only once it sees a row asked again that it would
 //     otherwise decode again from the strip's start;
 //   - tiles, and strips of codecs that may decode less than a block, are decoded whole;
+//   - a strip whose decode a scanline at a time warns (damaged data the codec went on
+//     through, such as a PackBits run crossing the end of a row) is decoded whole from
+//     that row on, as every other reader and GDAL decode it, so that it reads alike
+//     whatever the reader;
 //   - what is kept for the rows of one file, all planes together, stays within
-//     kKeptBlockBytes. A file whose blocks the order needs at once do not fit is
+//     BlockBudget(). A file whose blocks the order needs at once do not fit is
 //     refused before any read (KeptBlocksProblem), and a read that would need more is
 //     refused with the same words: a block is never decoded again for every row.
 // A strip that failed at a row fails at once from that row on instead of being
@@ -64,8 +70,24 @@ std::uint64_t TiffFileBytes(TIFF* tif);
 std::uint64_t ScanlinesDecoded();
 std::uint64_t BlocksDecoded();
 
-// What the decoded strips and tiles kept for the rows of one file may take.
-constexpr std::uint64_t kKeptBlockBytes = std::uint64_t(512) << 20;
+// What the strips and tiles decoded and held for the rows of one file may take, all
+// planes together, and the most one strip, tile or row of tiles may claim: a quarter of
+// the machine's memory (or of the memory its control group may use), never less than
+// 512 MB. Every reader weighs what it would hold against this one figure.
+std::uint64_t BlockBudget();
+// Sets the budget while it lives, for tests and fuzzing, then gives back the one before.
+class ScopedBlockBudget {
+public:
+    explicit ScopedBlockBudget(std::uint64_t bytes);
+    ~ScopedBlockBudget();
+    ScopedBlockBudget(const ScopedBlockBudget&) = delete;
+    ScopedBlockBudget& operator=(const ScopedBlockBudget&) = delete;
+
+private:
+    std::uint64_t m_before;
+};
+// The budget for a message: "6016 MB, a quarter of this machine's memory".
+std::string BlockBudgetText();
 
 // The order a reader is asked rows in: each plane top to bottom (passes may start
 // again from the top), or any.
@@ -116,13 +138,16 @@ public:
     // Tells the last failure again, as libtiff's own errors are told, for a caller that
     // serves rows of a failed strip or tile it keeps instead of decoding it again.
     void TellAgain() const;
+    // The strip or tile failed from its first row: a read of it whole fails at once,
+    // told again, before any buffer is taken for it.
+    bool FailedWhole(std::uint32_t strile) const;
 
 private:
     std::uint32_t StripOf(std::uint32_t row, std::uint16_t plane) const;
     // "strip 3 (rows 97 to 128)", "tile 5 (rows 33 to 64, columns 1 to 32 of band 2)".
     std::string Named(std::uint32_t strile) const;
     // Keeps a failure found before any decode, and tells it.
-    void Refused(std::uint32_t strile, const std::string& why);
+    void Refused(std::uint32_t strile, const std::string& why, std::uint32_t row = 0);
     // Bytes of samples the strip or tile holds.
     std::uint64_t DecodedBytes(std::uint32_t strile) const;
     // False, and why told as libtiff's own errors are, when the strile was found
@@ -139,6 +164,8 @@ private:
     // WebP) cost no clear.
     void ClearForDecode(void* buffer, std::uint64_t bytes) const;
     bool DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane);
+    // A row of a strip stored as it is, read at its place in the file.
+    bool ReadRawRow(void* buffer, std::uint32_t row, std::uint32_t strip);
     // A strip decoded whole and kept while its plane's rows are asked.
     struct KeptStrip {
         std::uint32_t strip = UINT32_MAX;
@@ -148,6 +175,14 @@ private:
         std::unique_ptr<std::uint8_t[]> rows;
     };
     bool Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plane);
+    // Takes the memory for the strip's rows within the budget; false, told, when it
+    // does not fit.
+    bool Hold(KeptStrip& kept, std::uint32_t strip);
+    // Decodes the kept strip whole; rows from `failedFrom` fail when that fails.
+    void DecodeWhole(KeptStrip& kept, std::uint32_t failedFrom);
+    // A row read a scanline at a time warned: the strip is decoded whole, kept, and
+    // the row served from it.
+    bool AfterWarning(KeptStrip& kept, void* buffer, std::uint32_t strip, std::uint32_t row);
     bool Streamed(std::uint32_t strip, std::uint32_t row, std::uint16_t plane) const;
     bool PictureFillsStrip(std::uint32_t strip) const;
     bool PictureFills(std::uint32_t strip, std::uint16_t plane);
@@ -162,6 +197,8 @@ private:
     bool m_jpeg = false;
     bool m_jbig = false;
     bool m_shortDecodes = false;  // the codec may decode less than a block and report success
+    bool m_rawRows = false;  // rows of uncompressed strips are read straight from the file
+    bool m_warned = false;  // the last scanline decode warned
     std::uint64_t m_expansion = 1;
     std::uint32_t m_rows = 0;
     std::uint32_t m_rowsPerStrip = 1;

@@ -408,6 +408,7 @@ TEST(TiffRowInAnyOrder, TallSingleStripFilesReadInLinearTime) {
 // PackBits, LZW, deflate and JPEG expand at most a few thousand times; any other codec
 // has the cap of any buffer. The image as a whole is never weighed against the file.
 TEST(TiffClaimCheck, ImpossibleLayoutsAndBuffersBeyondTheFileAreRefused) {
+    const raster::ScopedBlockBudget budget(std::uint64_t(512) << 20);
     sky::testing::TempDir dir;
     using fixture::TiffEntry;
     // One strip of every row, or strips of one row each, all stored in the same bytes.

@@ -245,7 +245,7 @@ TEST(TiffStrileInFile, AReadErrorNamesTheTrueRows) {
     EXPECT_FALSE(reader.Read(40, row.data()));
     const std::string said = raster::LastTiffMessage();
     EXPECT_EQ(said.find("4294967295"), std::string::npos) << said;
-    EXPECT_NE(said.find("(strip 2 (rows 33 to 48))"), std::string::npos) << said;
+    EXPECT_NE(said.find("strip 2 (rows 33 to 48)"), std::string::npos) << said;
 }
 
 // 200 bytes claiming one LERC tile of 16384 x 16384 16-bit samples (512 MB): every

@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "raster/core/RegularFile.h"
+#include "raster/core/TiffStriles.h"
 
 #include <tiffio.h>
 #include <xtiffio.h>
@@ -48,20 +49,17 @@ bool ReadGeoreference(TIFF* tif, double& x, double& y, double& sizeX, double& si
 
 int ToInt(std::uint32_t v) { return v > static_cast<std::uint32_t>(INT_MAX) ? 0 : static_cast<int>(v); }
 
-// The row walker holds one row, or one row of tiles and a tile, in memory; a layout
-// that would need more than this is no image this program can show.
-constexpr std::uint64_t kMaxWalkBytes = 512ull << 20;
-
-// Why the walk cannot hold the layout's rows (or row of tiles), or empty when it can.
+// Why the walk cannot hold the layout's rows (or row of tiles and a tile) within what
+// reading one file may hold, or empty when it can.
 std::string WalkTooLarge(const raster::TiffLayout& l) {
     if (!l.kind) return "its samples are of no kind this program reads";
     const std::uint64_t need = l.WalkBytes();
-    if (need <= kMaxWalkBytes) return {};
+    if (need <= raster::BlockBudget()) return {};
     const std::string unit = l.tiled ? "a row of its " + std::to_string(l.tileWidth) + " x " +
                                            std::to_string(l.tileLength) + " tiles"
                                      : "one of its rows";
     return "reading " + unit + " takes " + std::to_string(need >> 20) + " MB at once; at most " +
-           std::to_string(kMaxWalkBytes >> 20) + " MB are held";
+           raster::BlockBudgetText() + " are held";
 }
 
 }  // namespace

@@ -38,12 +38,10 @@ void CopyMasterKeys(const std::string& masterPath, GTIF* out) {
 
 }  // namespace
 
-// A source line is held whole; lines beyond this are no image the program can show.
-constexpr std::uint64_t kMaxLineBytes = 512ull << 20;
-
+// A source line is held whole, within what reading one file may hold.
 bool CTiffImages::CanRectify() const {
     return m_tif && m_layout.kind && m_layout.UnitsFit(m_tif.get()) &&
-           std::uint64_t(m_layout.cols) * m_layout.bands * raster::BytesOf(*m_layout.kind) <= kMaxLineBytes;
+           std::uint64_t(m_layout.cols) * m_layout.bands * raster::BytesOf(*m_layout.kind) <= raster::BlockBudget();
 }
 
 bool CTiffImages::ReadsByScanline() const {

@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/TiffStriles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,10 @@ namespace fuzz {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The readers may hold what the machine allows; a fuzzed process stays within its own
+// memory limit, so a few bytes of tags never size a buffer past it.
+const raster::ScopedBlockBudget budget(std::uint64_t(512) << 20);
 
 class QuietUi : public platform::IUserInterface {
 public:

@@ -5,6 +5,7 @@
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
+#include "raster/core/TiffStriles.h"
 #include "raster/tests/FillFixture.h"
 #include "raster/tests/SmallerJpegFixture.h"
 #include "raster/tests/TiffBytes.h"
@@ -292,6 +293,7 @@ std::string HugeTiles(const std::string& path) {
 
 // The texts name neither the file nor the reason: both go under them.
 TEST_F(TiffImages, FailuresNameTheFileAndTheReason) {
+    const raster::ScopedBlockBudget budget(std::uint64_t(512) << 20);
     const std::string twoBands = Tiff(Ramp(4, 5, 2, 8, SAMPLEFORMAT_UINT), "two.tif");
     const std::string text = Write("text.tif", "II*\0not a tiff at all");
     const std::string huge = HugeTiles(dir.file("huge.tif"));

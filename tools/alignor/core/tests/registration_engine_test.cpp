@@ -4,6 +4,7 @@
 #include "tools/alignor/core/tests/AlignorFixture.h"
 
 #include "platform/testing/TempDir.h"
+#include "raster/core/TiffStriles.h"
 #include "skyloom/products/tests/ProductFixture.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +330,7 @@ TEST_F(Engine, FailedWriteLeavesNoFile) {
 // A ZSTD strip of 24000 x 24000 bytes the file may well hold: the detail says the cap
 // refused it, not that the file is too small.
 TEST_F(Engine, StripOverTheCapIsToldAsSuch) {
+    const raster::ScopedBlockBudget budget(std::uint64_t(512) << 20);
     fixture::TiffRecipe huge = Recipe(24000, 24000, 1, Ramp);
     huge.rowsPerStrip = 24000, huge.compression = COMPRESSION_ZSTD;
     {
