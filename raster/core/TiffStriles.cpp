@@ -550,7 +550,7 @@ void CTiffStriles::DecodeWhole(KeptStrip& kept, std::uint32_t failedFrom) {
 // Decodes the strip whole into `kept`, within what the readers of the file may keep.
 bool CTiffStriles::Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plane) {
     if (!Hold(kept, strip)) return false;
-    if (m_shortDecodes) {
+    if (m_shortDecodes || PlaceLost(strip)) {
         DecodeWhole(kept, kept.top);
         return true;
     }
@@ -569,6 +569,23 @@ bool CTiffStriles::Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plan
         }
     }
     return true;
+}
+
+// libtiff decodes a strip whole from its start, but leaves its place at the strip's
+// first row with the strip's bytes used up: a scanline read of that row on the same
+// handle then decodes nothing and fails. The handle remembers the strip so decoded, so
+// that a reader made later on it decodes that strip whole too instead.
+namespace {
+const char* const kDecodedWhole = "raster.strip.decoded.whole";
+}  // namespace
+
+void CTiffStriles::NoteDecodedWhole(std::uint32_t strip) const {
+    TIFFSetClientInfo(m_tif, reinterpret_cast<void*>(std::uintptr_t(strip) + 1), kDecodedWhole);
+}
+
+bool CTiffStriles::PlaceLost(std::uint32_t strip) const {
+    return TIFFGetClientInfo(m_tif, kDecodedWhole) == reinterpret_cast<void*>(std::uintptr_t(strip) + 1) &&
+           TIFFCurrentStrip(m_tif) == strip;
 }
 
 bool CTiffStriles::AfterWarning(KeptStrip& kept, void* buffer, std::uint32_t strip, std::uint32_t row) {
@@ -657,7 +674,7 @@ bool CTiffStriles::ReadScanline(void* buffer, std::uint32_t row, std::uint16_t p
     const std::size_t rowBytes = std::size_t(TIFFScanlineSize64(m_tif));
     if (kept.strip != strip) {
         if (!m_keepStrips && !Streamed(strip, row, plane)) m_keepStrips = true;
-        if (m_keepStrips || (m_shortDecodes && !PictureFills(strip, plane))) {
+        if (m_keepStrips || (m_shortDecodes && !PictureFills(strip, plane)) || PlaceLost(strip)) {
             if (!Decodable(strip, row) || !Keep(kept, strip, plane)) return false;
         }
     }
@@ -716,6 +733,7 @@ std::int64_t CTiffStriles::ReadEncoded(std::uint32_t strile, void* buffer, std::
     ++blocksDecoded;
     const tmsize_t got = m_tiled ? TIFFReadEncodedTile(m_tif, strile, buffer, tmsize_t(size))
                                  : TIFFReadEncodedStrip(m_tif, strile, buffer, tmsize_t(size));
+    if (!m_tiled) NoteDecodedWhole(strile);
     if (got < 0) Failed(strile, 0);
     return got;
 }

@@ -183,6 +183,10 @@ private:
     // A row read a scanline at a time warned: the strip is decoded whole, kept, and
     // the row served from it.
     bool AfterWarning(KeptStrip& kept, void* buffer, std::uint32_t strip, std::uint32_t row);
+    void NoteDecodedWhole(std::uint32_t strip) const;
+    // libtiff's place on the handle is in this strip, which was decoded whole: its rows
+    // cannot be decoded a scanline at a time until the handle leaves it.
+    bool PlaceLost(std::uint32_t strip) const;
     bool Streamed(std::uint32_t strip, std::uint32_t row, std::uint16_t plane) const;
     bool PictureFillsStrip(std::uint32_t strip) const;
     bool PictureFills(std::uint32_t strip, std::uint16_t plane);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -277,6 +278,115 @@ TEST(TiffRowOrder, ForwardPassesKeepNoStrip) {
         const std::uint64_t strip = std::uint64_t(s.rows) * s.cols * 2;
         EXPECT_LT(*HeapInUse(), before + strip / 4) << "planar " << planar;
     }
+}
+
+// Bytes this process has read from files so far (the kernel's count), when it is told.
+std::optional<std::uint64_t> BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return std::nullopt;
+}
+
+// The two band-separate layouts that once cost the square of the image when the planes
+// take turns, as the tools read them: uncompressed strips (libtiff read a strip's bytes
+// again from its start at each change of plane) and deflated tiles in rows several
+// tiles wide (the rows of tiles of every plane did not all fit and pushed each other
+// out). Each byte of the plain file is read about once, each tile decoded once a pass,
+// in every reader and order; what the planes hold together is weighed against the
+// budget before anything is read, and refused with the layout, the need and the budget.
+TEST(TiffRowOrder, BandSeparateLayoutsReadOnceWhateverThePlanesDo) {
+    if (!BytesRead()) GTEST_SKIP() << "this system does not count the bytes a process reads";
+    sky::testing::TempDir dir;
+    struct Layout {
+        const char* name;
+        std::uint16_t compression;
+        bool tiled;
+        std::uint32_t rowsPerStrip;
+    };
+    const Layout layouts[] = {{"plain, one strip a band", COMPRESSION_NONE, false, 0},
+                              {"plain, strips of 40 rows", COMPRESSION_NONE, false, 40},
+                              {"deflated tiles, four across", COMPRESSION_ADOBE_DEFLATE, true, 0}};
+    struct Order {
+        const char* name;
+        raster::ReadOrder told;
+        bool upwards;
+    };
+    const Order orders[] = {{"planes in turn, down", raster::ReadOrder::Forward, false},
+                            {"planes in turn, up", raster::ReadOrder::Any, true}};
+    const std::uint16_t bands = 4;
+    const std::uint32_t rows = 160, cols = 250;
+    for (const Layout& l : layouts) {
+        fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[2]);  // u16
+        s.cols = cols;
+        s.rows = rows;
+        s.bands = bands;
+        s.planar = PLANARCONFIG_SEPARATE;
+        s.compression = l.compression;
+        s.tiled = l.tiled;
+        s.tileWidth = 64;
+        s.tileLength = 32;
+        s.rowsPerStrip = l.rowsPerStrip ? l.rowsPerStrip : rows;
+        const std::string path = dir.file("planes.tif");
+        ASSERT_TRUE(fixture::writeTiff(path, s));
+        const std::uint64_t fileBytes = std::filesystem::file_size(path);
+        const std::uint64_t tiles = l.tiled ? std::uint64_t(bands) * 4 * (rows / 32) : 0;
+        for (const Order& order : orders)
+            for (const char* reader : {"plane rows", "plane rows on one handle", "row reader"}) {
+                SCOPED_TRACE(std::string(l.name) + ", " + order.name + ", " + reader);
+                raster::TiffPtr tif = raster::OpenTiff(path, "r");
+                const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+                const bool byRows = std::string(reader) == "row reader";
+                const bool oneHandle = std::string(reader) == "plane rows on one handle";
+                raster::CTiffPlaneRows planes(tif.get(), oneHandle ? std::string() : path, order.told);
+                raster::CTiffRowReader pixels(tif.get(), layout, order.told, path);
+                ASSERT_TRUE(byRows ? pixels.Usable() : planes.Usable()) << planes.Problem() << pixels.Problem();
+                std::vector<std::uint8_t> row(std::size_t(cols) * bands * 2);
+                const std::uint64_t read = *BytesRead(), blocks = raster::BlocksDecoded();
+                for (std::uint32_t i = 0; i < rows; ++i) {
+                    const std::uint32_t r = order.upwards ? rows - 1 - i : i;
+                    if (byRows) {
+                        ASSERT_TRUE(pixels.Read(r, row.data()));
+                        for (int b = 0; b < bands; ++b)
+                            ASSERT_EQ(raster::LoadSample<std::uint16_t>(row.data(), std::size_t(cols - 1) * bands + b),
+                                      s.value(b, r, cols - 1));
+                        continue;
+                    }
+                    for (int b = 0; b < bands; ++b) {
+                        ASSERT_TRUE(planes.Read(b, r, row.data()));
+                        ASSERT_EQ(raster::LoadSample<std::uint16_t>(row.data(), cols - 1), s.value(b, r, cols - 1));
+                    }
+                }
+                if (l.compression == COMPRESSION_NONE) EXPECT_LE(*BytesRead() - read, 2 * fileBytes);
+                EXPECT_LE(raster::BlocksDecoded() - blocks, tiles);
+            }
+    }
+    // Four planes of ZSTD tiles of 1024 x 512, four across: 4 MB a row of tiles of a
+    // plane, 16 MB of all four. Under a budget of 8 MB the file is refused before any
+    // read, saying what it is and what it needs; read one row at a time it is too.
+    std::vector<std::uint32_t> offsets, counts(16, 16);
+    for (std::uint32_t t = 0; t < 16; ++t) offsets.push_back(t * 16);
+    const std::string path = dir.file("wide.tif");
+    sky::testing::writeFile(path, fixture::BuildTiff({{256, 4, {4096}}, {257, 4, {512}}, {258, 3, {16, 16, 16, 16}},
+                                                      {259, 3, {COMPRESSION_ZSTD}}, {262, 3, {1}}, {277, 3, {4}},
+                                                      {284, 3, {2}}, {322, 4, {1024}}, {323, 4, {512}},
+                                                      {324, 4, offsets}, {325, 4, counts}},
+                                                     std::string(256, '\x11')));
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    const raster::ScopedBlockBudget budget(8 << 20);
+    const std::string said = "it stores its 4 bands apart, each in ZSTD tiles of 1024 x 512 pixels, 4 across; read as "
+                             "this program reads it, a row of tiles of every band is held decoded at once, 16 MB, more "
+                             "than the 8 MB that reading one file may hold";
+    raster::CTiffPlaneRows planes(tif.get(), path);
+    EXPECT_FALSE(planes.Usable());
+    EXPECT_EQ(planes.Problem(), said);
+    raster::CTiffRowReader pixels(tif.get(), raster::TiffLayout::Read(tif.get()));
+    EXPECT_FALSE(pixels.Usable());
+    EXPECT_EQ(pixels.Problem(), said);
+    const raster::ScopedBlockBudget enough(16 << 20);
+    EXPECT_TRUE(raster::CTiffPlaneRows(tif.get(), path).Usable());
 }
 
 // A JPEG strip whose picture covers it decodes a scanline at a time, kept by no reader
