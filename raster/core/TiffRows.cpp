@@ -558,14 +558,7 @@ bool CTiffPlaneRows::ReadRawSlice(std::uint32_t tile, std::uint64_t within, std:
     // A tile that does not hold this row's slice, or lies beyond the file, is damaged.
     if (start == 0 || within + width > stored || !striles.InFile(tile)) return false;
     if (::pread(TIFFFileno(m_tif), slice, width, off_t(start + within)) != ssize_t(width)) return false;
-    if (TIFFIsByteSwapped(m_tif)) {
-        const std::size_t samples = width / BytesOf(*m_layout.kind);
-        switch (BytesOf(*m_layout.kind)) {
-        case 2: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(slice), tmsize_t(samples)); break;
-        case 4: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(slice), tmsize_t(samples)); break;
-        default: break;
-        }
-    }
+    if (TIFFIsByteSwapped(m_tif)) SwabSamples(slice, width, std::size_t(BytesOf(*m_layout.kind)));
     return true;
 }
 

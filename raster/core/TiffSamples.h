@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace raster {
 
@@ -93,6 +94,15 @@ inline T LoadSample(const void* buffer, std::size_t i) {
     T v;
     std::memcpy(&v, static_cast<const std::uint8_t*>(buffer) + i * sizeof(T), sizeof(T));
     return v;
+}
+
+// Turns `bytes` bytes of samples of `sampleBytes` each into the other byte order, as
+// samples stored in a file of the other order are read.
+inline void SwabSamples(void* buffer, std::size_t bytes, std::size_t sampleBytes) {
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    if (sampleBytes < 2) return;
+    for (std::size_t at = 0; at + sampleBytes <= bytes; at += sampleBytes)
+        for (std::size_t i = 0, j = sampleBytes - 1; i < j; ++i, --j) std::swap(p[at + i], p[at + j]);
 }
 
 template <class T>

@@ -9,20 +9,6 @@
 
 namespace raster {
 
-namespace {
-
-void Swab(std::uint8_t* bytes, std::size_t samples, int sampleBytes) {
-    if (sampleBytes == 2) {
-        for (std::size_t i = 0; i < samples; ++i) std::swap(bytes[2 * i], bytes[2 * i + 1]);
-    } else if (sampleBytes == 4) {
-        for (std::size_t i = 0; i < samples; ++i) {
-            std::swap(bytes[4 * i], bytes[4 * i + 3]);
-            std::swap(bytes[4 * i + 1], bytes[4 * i + 2]);
-        }
-    }
-}
-
-}  // namespace
 
 CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout)
     : m_tif(tif), m_layout(layout), m_striles(tif) {
@@ -90,7 +76,7 @@ bool CTiffSegmentReader::ReadRaw(const Place& p, std::uint8_t* out) {
         if (got <= 0) return false;
         done += std::uint64_t(got);
     }
-    if (m_swab) Swab(out, std::size_t(bytes / m_sampleBytes), m_sampleBytes);
+    if (m_swab) SwabSamples(out, std::size_t(bytes), std::size_t(m_sampleBytes));
     return true;
 }
 

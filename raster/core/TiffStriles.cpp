@@ -492,12 +492,7 @@ bool CTiffStriles::ReadRawRow(void* buffer, std::uint32_t row, std::uint32_t str
     if (TIFFIsByteSwapped(m_tif)) {
         std::uint16_t bits = 8;
         TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
-        switch (bits) {
-        case 16: TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(out), tmsize_t(rowBytes / 2)); break;
-        case 32: TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(out), tmsize_t(rowBytes / 4)); break;
-        case 64: TIFFSwabArrayOfLong8(reinterpret_cast<std::uint64_t*>(out), tmsize_t(rowBytes / 8)); break;
-        default: break;
-        }
+        SwabSamples(out, std::size_t(rowBytes), bits / 8);
     }
     return true;
 }

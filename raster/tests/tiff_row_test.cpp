@@ -5,6 +5,7 @@
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffSegments.h"
+#include "raster/core/TiffStriles.h"
 
 #include <gtest/gtest.h>
 #if defined(__has_include)
@@ -89,6 +90,64 @@ TEST(TiffRowReader, EveryLayoutEveryOrder) {
                 }
                 EXPECT_FALSE(reader.Read(s.rows, row.data())) << l.name;
             }
+}
+
+// Rows of uncompressed strips are read at their place in the file: in any order and
+// either byte order they are what libtiff's own scanline read gives, samples of a pixel
+// together or in planes; a row past a strip's stored bytes fails, naming the strip,
+// while the rows before it read.
+TEST(TiffStriles, RowsOfUncompressedStripsAsLibtiffReadsThem) {
+    sky::testing::TempDir dir;
+    for (const fixture::Kind& kind : fixture::kKinds)
+        for (bool bigEndian : {false, true})
+            for (std::uint16_t planar : {PLANARCONFIG_CONTIG, PLANARCONFIG_SEPARATE}) {
+                SCOPED_TRACE(std::string(kind.name) + (bigEndian ? ", big-endian" : ", little-endian") +
+                             (planar == PLANARCONFIG_SEPARATE ? ", planes" : ", together"));
+                fixture::TiffRecipe s = fixture::recipeOf(kind);
+                s.cols = 13;
+                s.rows = 23;
+                s.bands = 3;
+                s.planar = planar;
+                s.bigEndian = bigEndian;
+                s.rowsPerStrip = 5;
+                const std::string path = dir.file("plain.tif");
+                ASSERT_TRUE(fixture::writeTiff(path, s));
+                raster::TiffPtr tif = raster::OpenTiff(path, "r");
+                TIFF* libtiff = TIFFOpen(path.c_str(), "r");
+                ASSERT_TRUE(tif && libtiff);
+                raster::CTiffStriles striles(tif.get());
+                const std::size_t bytes = std::size_t(TIFFScanlineSize(libtiff));
+                std::vector<std::uint8_t> ours(bytes), theirs(bytes);
+                const std::uint16_t planes = planar == PLANARCONFIG_SEPARATE ? 3 : 1;
+                for (std::uint32_t i = 0; i < s.rows * planes; ++i) {
+                    const std::uint32_t r = (i * 7 + 3) % s.rows;
+                    const auto p = std::uint16_t(i % planes);
+                    ASSERT_TRUE(striles.ReadScanline(ours.data(), r, p)) << "row " << r;
+                    ASSERT_EQ(TIFFReadScanline(libtiff, theirs.data(), r, p), 1);
+                    ASSERT_EQ(ours, theirs) << "row " << r << " plane " << p;
+                }
+                TIFFClose(libtiff);
+            }
+    // Two strips of 4 rows of 10 16-bit samples; the second's 30 bytes stop inside
+    // its second row.
+    std::string data;
+    for (std::uint32_t r = 0; r < 8; ++r)
+        for (std::uint32_t c = 0; c < 10; ++c) data += {char(r * 10 + c), char(r)};
+    data.resize(110);
+    const std::string path = dir.file("short.tif");
+    sky::testing::writeFile(path, fixture::BuildTiff({{256, 4, {10}}, {257, 4, {8}}, {258, 3, {16}}, {259, 3, {1}},
+                                                      {262, 3, {1}}, {273, 4, {0, 80}}, {277, 3, {1}}, {278, 4, {4}},
+                                                      {279, 4, {80, 30}}},
+                                                     data));
+    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    raster::CTiffStriles striles(tif.get());
+    std::vector<std::uint8_t> row(20);
+    EXPECT_TRUE(striles.ReadScanline(row.data(), 4, 0));
+    EXPECT_EQ(raster::LoadSample<std::uint16_t>(row.data(), 9), 4 * 256 + 49);
+    EXPECT_FALSE(striles.ReadScanline(row.data(), 5, 0));
+    EXPECT_EQ(raster::LastTiffMessage(), path + ": strip 1 (rows 5 to 8) stores 30 bytes, too few for row 6, which "
+                                                "ends 40 bytes into it");
+    EXPECT_TRUE(striles.ReadScanline(row.data(), 3, 0));
 }
 
 // Uncompressed tiles are read a row's pieces at a time, straight from the file: the
