@@ -207,19 +207,11 @@ bool CTrialsortApp::InitInstance(const std::vector<std::string>& args) {
     platform::setMainWindow(m_pMainWnd);
     platform::setDocumentPathSource([view] { return view->Scene() ? view->Scene()->GetFilePath() : std::string(); });
     // A file named on the command line opens as File Open opens one, once the window
-    // is up: the Open Image dialog shows it and asks its bands.
+    // is up: the Open Image dialog shows it and asks its bands. A file that cannot be
+    // opened, missing or no scene alike, is told by the scene file's own message with
+    // the file and why, and the window stays, empty, for another Open.
     std::string opened;
-    if (!args.empty()) {
-        const QFileInfo file(QString::fromStdString(args.front()));
-        if (!file.isFile() || !file.isReadable()) {
-            const char* why = !file.exists()  ? "it does not exist"
-                              : !file.isFile() ? "it is not a regular file"
-                                               : "it cannot be read";
-            platform::AfxMessageBox("Cannot open the file " + args.front() + ".", platform::MB_OK, why);
-            return false;
-        }
-        opened = file.absoluteFilePath().toStdString();
-    }
+    if (!args.empty()) opened = QFileInfo(QString::fromStdString(args.front())).absoluteFilePath().toStdString();
     view->OnInitialUpdate();
     OnUpdateFrameTitle();
     m_pMainWnd->show();

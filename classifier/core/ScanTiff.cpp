@@ -22,17 +22,24 @@ constexpr const char* kCannotOpen = "File Can't be open";
 constexpr const char* kNotProper = "File Type is not Proper";
 constexpr const char* kReadError = "Error in Reading the Input File";
 
-// What libtiff or libgeotiff said since it was made, else the fallback.
+// What libtiff or libgeotiff said since it was made, else the fallback. The detail
+// names the file already: the path the libraries put in front is left off.
 class LibraryReason {
 public:
-    explicit LibraryReason(const char* fallback) : m_fallback(fallback) {}
+    LibraryReason(const char* fallback, const std::string& path) : m_fallback(fallback), m_path(path) {}
     std::string Text() const {
-        const std::string said = raster::LastTiffMessage();
-        return raster::TiffErrorCount() != m_errors && !said.empty() ? said : m_fallback;
+        const std::string said = raster::TiffFailureReason(m_path, m_errors);
+        return said.empty() ? m_fallback : said;
+    }
+    // The fallback first, with what the libraries said beside it.
+    std::string Beside() const {
+        const std::string said = raster::TiffFailureReason(m_path, m_errors);
+        return said.empty() ? m_fallback : std::string(m_fallback) + " (" + said + ")";
     }
 
 private:
     const char* m_fallback;
+    std::string m_path;
     unsigned m_errors = raster::TiffErrorCount();
 };
 
@@ -76,10 +83,10 @@ bool CScanInput::Open(const std::string& path, const char* missingPlanar) {
     m_path = path;
     if (path.empty()) return Refuse("File Name is not valid", {});
     if (const std::string why = raster::DataFileProblem(path); !why.empty()) return Refuse(kCannotOpen, why);
-    const LibraryReason notTiff("it is not a TIFF file");
+    const LibraryReason notTiff("it is not a TIFF file", path);
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
-    if (!tif) return Refuse(kCannotOpen, notTiff.Text());
-    const LibraryReason noKeys("its GeoTIFF keys cannot be read");
+    if (!tif) return Refuse(kCannotOpen, notTiff.Beside());
+    const LibraryReason noKeys("its GeoTIFF keys cannot be read", path);
     raster::GtifPtr gtif = raster::NewGtif(tif.get());
     if (!gtif) return Refuse(kCannotOpen, noKeys.Text());
     std::uint16_t planar = 0;
@@ -163,7 +170,7 @@ std::size_t CScanInput::LineBytes() const { return m_rows ? m_rows->RowBytes() :
 
 int CScanInput::ReadRow(int plane, std::uint32_t row, void* buffer) {
     if (!m_rows) return -1;
-    const LibraryReason damaged("its data are damaged");
+    const LibraryReason damaged("its data are damaged", m_path);
     if (m_rows->Read(plane, row, static_cast<std::uint8_t*>(buffer))) return 1;
     if (row < m_header.rows && plane < m_header.planes) {
         const std::string band = m_header.planes > 1 ? " of band " + std::to_string(plane + 1) : std::string();
@@ -250,7 +257,7 @@ bool CScanOutput::Create(const std::string& destination) {
         m_error = destination.empty() ? "no file name was given" : "no file can be made in its folder: " + target->Error();
         return RefuseFile(kCannotOpen, destination, m_error);
     }
-    const LibraryReason unwritable("the file cannot be written");
+    const LibraryReason unwritable("the file cannot be written", target->WritePath());
     m_tif = raster::OpenTiff(target->WritePath(), "w");
     m_gtif = raster::NewGtif(m_tif.get());
     if (!m_tif || !m_gtif) {

@@ -214,7 +214,16 @@ std::string WriteFailureDetail(const std::string& path, const std::string& reaso
 }
 
 std::string ReadFailureDetail(const std::string& path, int error) {
-    return ChosenPath(path) + ": reading failed: " + (error != 0 ? std::strerror(error) : "the data could not be read");
+    return ReadFailureDetail(path, error != 0 ? std::strerror(error) : "the data could not be read");
+}
+
+std::string ReadFailureDetail(const std::string& path, const std::string& reason) {
+    return ChosenPath(path) + ": reading failed: " + reason;
+}
+
+std::string ReadFailureReason(const std::string& path, int error, unsigned errorsBefore) {
+    if (std::string said = TiffFailureReason(path, errorsBefore); !said.empty()) return said;
+    return error != 0 ? std::strerror(error) : "the data could not be read";
 }
 
 std::string CaughtFailureDetail() {

@@ -71,6 +71,13 @@ std::string WriteFailureReason(const std::string& path, int error, unsigned erro
 // The detail of a message about a file that could not be read: its path, that reading
 // it failed, and the system's reason for `error`.
 std::string ReadFailureDetail(const std::string& path, int error);
+// The same with the reason in words: a message whose text speaks of writing (an old
+// "Unable to Write to Disk") still says that the source failed, and why.
+std::string ReadFailureDetail(const std::string& path, const std::string& reason);
+// Why reading failed: what the libraries reported since `errorsBefore` (a strip that
+// does not decode), else the system's reason for `error`, else that the data could not
+// be read.
+std::string ReadFailureReason(const std::string& path, int error, unsigned errorsBefore);
 
 // A run that cannot go on, thrown with its message's detail (the file, what failed and
 // why); the run's guard shows it under the run's own message.

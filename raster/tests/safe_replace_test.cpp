@@ -252,6 +252,10 @@ TEST(SafeReplace, MessagesNameTheChosenFileNeverTheTemporaryOne) {
     EXPECT_EQ(raster::WriteFailureDetail(temporary, 0, raster::TiffErrorCount()),
               target + ": writing failed: the data could not be stored");
     EXPECT_EQ(raster::ReadFailureDetail(temporary, EIO), target + ": reading failed: " + std::strerror(EIO));
+    // Without a library's reason, the system's, else a plain one.
+    EXPECT_EQ(raster::ReadFailureReason(temporary, EIO, raster::TiffErrorCount()), std::strerror(EIO));
+    EXPECT_EQ(raster::ReadFailureDetail(temporary, raster::ReadFailureReason(temporary, 0, raster::TiffErrorCount())),
+              target + ": reading failed: the data could not be read");
 
     // libtiff puts the path it was given in its own message.
     std::filesystem::remove(temporary);

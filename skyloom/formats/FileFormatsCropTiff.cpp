@@ -5,6 +5,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "raster/core/NoDataTag.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
@@ -101,6 +102,10 @@ private:
     bool CopyTiles();
     bool CopyTileRow(std::uint32_t outY, std::uint16_t plane, std::vector<std::uint8_t>& srcTile,
                      std::vector<std::uint8_t>& outTiles);
+    bool SourceFailed() {
+        m_readFailed = true;
+        return false;
+    }
 
     CFileFormats& m_formats;
     CSkyloomDoc& m_doc;
@@ -109,6 +114,7 @@ private:
     CropBox m_box;
     std::uint64_t m_bitsPerPixel = 0;  // of one pixel in one plane
     std::unique_ptr<raster::CTiffStriles> m_striles;  // the source's tiles
+    bool m_readFailed = false;  // the copy stopped at a strip or tile of the source
 };
 
 std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entry) {
@@ -126,7 +132,10 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
     TIFF* in = m_src.m_tif.get();
     const auto unit = static_cast<std::uint64_t>(m_src.m_tiled ? TIFFTileSize64(in) : TIFFScanlineSize64(in));
     if (!raster::BufferBackedByFile(in, unit) || !raster::TiffLayout::Read(in).BackedBy(in)) {
-        platform::AfxMessageBox("Not Supported");
+        const std::string why = raster::WalkRefusal(in, raster::TiffLayout::Read(in));
+        platform::AfxMessageBox("Not Supported", platform::MB_OK,
+                                m_doc.m_strImagePath + ": " +
+                                    (why.empty() ? "its strips or tiles are larger than the file can hold" : why));
         return -1;
     }
     m_bitsPerPixel = std::uint64_t{m_src.m_bitsPerSample} * (SeparatePlanes() ? 1 : m_src.m_samplesPerPixel);
@@ -167,7 +176,13 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
     if (!closed && copied) error = errno;
     run.End();
     if (!copied || !closed) {
-        platform::AfxMessageBox("Unable to Write to Disk", platform::MB_OK, raster::WriteFailureDetail(*path, error, errors));
+        // The old text for both; the detail says which file failed: the source for a
+        // strip or tile it cannot give, else the crop.
+        const std::string& source = m_doc.m_strImagePath;
+        const std::string why = m_readFailed ? raster::ReadFailureReason(source, error, errors) : std::string();
+        const std::string detail = m_readFailed ? raster::ReadFailureDetail(source, why)
+                                                : raster::WriteFailureDetail(*path, error, errors);
+        platform::AfxMessageBox("Unable to Write to Disk", platform::MB_OK, detail);
         return 1;
     }
     if (!out.Commit())
@@ -180,9 +195,13 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
 
 bool GeoTiffCrop::OpenSource(GeoTiffCropEntry entry) {
     const std::string& path = m_doc.m_strImagePath;
+    const unsigned errors = raster::TiffErrorCount();
     m_src.m_tif = raster::OpenTiff(path, "r");
     if (!m_src.m_tif) {
-        platform::AfxMessageBox("Error Opening Geotiff File: reading\n");
+        const std::string problem = raster::FileProblem(path);
+        platform::AfxMessageBox("Error Opening Geotiff File: reading\n", platform::MB_OK,
+                                problem.empty() ? raster::TiffFailureDetail(path, errors, "it is not a TIFF file")
+                                                : path + ": " + problem);
         return false;
     }
     m_src.m_gtif = raster::NewGtifOrNoKeys(m_src.m_tif.get(), m_src.m_keysDropped);
@@ -304,9 +323,9 @@ bool GeoTiffCrop::CopyStrips() {
     for (int s = 0; s < planes; ++s) {
         const auto plane = static_cast<std::uint16_t>(s);
         for (std::uint32_t r = firstRead; r < m_box.top; ++r)
-            if (!striles.ReadScanline(in.data(), r, plane)) return false;
+            if (!striles.ReadScanline(in.data(), r, plane)) return SourceFailed();
         for (std::uint32_t r = m_box.top; r < m_box.bottom; ++r) {
-            if (!striles.ReadScanline(in.data(), r, plane)) return false;
+            if (!striles.ReadScanline(in.data(), r, plane)) return SourceFailed();
             CopyBits(in.data(), first, out.data(), 0, bits);
             if (TIFFWriteScanline(dst, out.data(), r - m_box.top, plane) < 0) return false;
             if (planes == 1) progress.StepIt();
@@ -342,7 +361,7 @@ bool GeoTiffCrop::CopyTileRow(std::uint32_t outY, std::uint16_t plane, std::vect
     std::fill(outTiles.begin(), outTiles.end(), 0);
     for (std::uint32_t ty = y0 / tl * tl; ty < y1; ty += tl) {
         for (std::uint32_t tx = m_box.left / tw * tw; tx < m_box.right; tx += tw) {
-            if (!m_striles->ReadTile(srcTile.data(), tx, ty, plane)) return false;
+            if (!m_striles->ReadTile(srcTile.data(), tx, ty, plane)) return SourceFailed();
             const std::uint32_t xs = std::max(tx, m_box.left), xe = std::min(tx + tw, m_box.right);
             for (std::uint32_t y = std::max(ty, y0); y < std::min(ty + tl, y1); ++y) {
                 for (std::uint32_t x = xs; x < xe;) {

@@ -17,6 +17,8 @@
 #include <tiffio.h>
 #include <xtiffio.h>
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cmath>
 #include <cerrno>
@@ -43,6 +45,16 @@ constexpr const char* kWriteFailed = "Unable to Write to Disk";
 // The system's reason for the step that has just failed, taken before anything else
 // can change it; empty when it gave none.
 std::string Reason() { return errno ? std::strerror(errno) : std::string(); }
+
+// Why the rows of a ".mrz" being read stopped: cut short since it was opened (in the
+// words its opening uses), else the system's reason.
+std::string SourceUnreadDetail(const std::string& path, const CImageInfo& info, const UniqueFd& in) {
+    const int error = errno;
+    struct stat st {};
+    if (::fstat(in.Get(), &st) == 0)
+        if (std::string cut = MrzSizeRefusal(info, std::uint64_t(st.st_size)); !cut.empty()) return path + ": " + cut;
+    return raster::ReadFailureDetail(path, error);
+}
 
 // "Unable to Write to Disk", with the file, that writing it failed and why: the
 // reason of the step that failed, else the output's own.
@@ -164,14 +176,43 @@ raster::RowsResult ImportAllRows(CFileFormats& ff, TIFF* tif, const TiffLayout& 
     });
 }
 
-bool RefuseImport(const TiffLayout& l) {
-    if (l.cols >= 1 && l.rows >= 1 && l.bands >= 1 && l.bands <= MRZ_MAX_BANDS && l.kind) return false;
+constexpr const char* kCannotImport = "Unsupported || Error in reading";
+
+// Why a GeoTIFF's layout cannot become a ".mrz", in words; "" when it can.
+std::string ImportProblem(const TiffLayout& l) {
+    if (l.cols < 1 || l.rows < 1) return "it holds no pixels";
+    if (l.bands < 1 || l.bands > MRZ_MAX_BANDS)
+        return "it has " + std::to_string(l.bands) + " bands; a \".mrz\" file holds 1 to " +
+               std::to_string(MRZ_MAX_BANDS);
+    if (!l.kind)
+        return "its samples are " + raster::SampleFormatText(l.bits, l.format) +
+               ", not 8-, 16- or 32-bit integers or 32-bit reals";
+    return {};
+}
+
+bool RefuseImport(const std::string& tiffPath, const TiffLayout& l) {
+    const std::string problem = ImportProblem(l);
+    if (problem.empty()) return false;
     char text[160];
     std::snprintf(text, sizeof text, "cols : %d rows : %d  samp : %d bts : %d", int(l.cols), int(l.rows), int(l.bands),
                   int(l.bits));
     platform::AfxMessageBox(text);
-    platform::AfxMessageBox("Unsupported || Error in reading");
+    platform::AfxMessageBox(kCannotImport, platform::MB_OK, tiffPath + ": " + problem);
     return true;
+}
+
+// The walk stopped at the source: refused before any read (the file cannot back what
+// its tags claim), or a strip or tile that does not decode.
+void SayImportUnread(TIFF* tif, const std::string& tiffPath, const TiffLayout& layout, raster::RowsResult rows,
+                     unsigned errors) {
+    std::string detail;
+    if (rows == raster::RowsResult::Refused) {
+        const std::string why = raster::WalkRefusal(tif, layout);
+        detail = tiffPath + ": " + (why.empty() ? "its strips or tiles cannot be read" : why);
+    } else {
+        detail = raster::ReadFailureDetail(tiffPath, raster::ReadFailureReason(tiffPath, 0, errors));
+    }
+    platform::AfxMessageBox(kCannotImport, platform::MB_OK, detail);
 }
 
 // The key set of a GeoTIFF just opened (read: without keys that cannot be read, as
@@ -192,7 +233,7 @@ std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::st
     raster::GtifPtr gtif = GeoKeysOf(tif.get(), tiffPath + ": it cannot be read as a TIFF file", true);
     if (!gtif) return -1;
     const TiffLayout layout = TiffLayout::Read(tif.get());
-    if (RefuseImport(layout)) return -1;
+    if (RefuseImport(tiffPath, layout)) return -1;
     const SampleKind outKind = MrzKindFor(*layout.kind);
     FillImportRecord(*ff.m_pDoc, layout, outKind);
     raster::CSafeOutput output(mrzPath);
@@ -204,11 +245,12 @@ std::int32_t Import(CFileFormats& ff, const std::string& tiffPath, const std::st
     UniqueFd fd = UniqueFd::Open(output.WritePath(), O_WRONLY);
     bool writeFailed = !fd.IsOpen();
     SampleRange range;
+    const unsigned errors = raster::TiffErrorCount();
     const auto rows =
         writeFailed ? raster::RowsResult::Stopped : ImportAllRows(ff, tif.get(), layout, outKind, fd, range, writeFailed);
     std::string why = writeFailed ? Reason() : std::string();
     if (rows == raster::RowsResult::ReadError || rows == raster::RowsResult::Refused) {
-        platform::AfxMessageBox("Unsupported || Error in reading");
+        SayImportUnread(tif.get(), tiffPath, layout, rows, errors);
         return -1;
     }
     // The header follows the samples: its statistics are those of the samples written.
@@ -301,9 +343,11 @@ bool ExportRows(const CImageInfo& info, const UniqueFd& in, TIFF* tif, const Ban
 std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::string& tiffPath) {
     CSkyloomDoc& doc = *ff.m_pDoc;
     const CImageInfo& info = doc.m_image[0];
+    errno = 0;
     UniqueFd in = UniqueFd::Open(mrzPath, O_RDONLY);
     if (!in.IsOpen()) {
-        platform::AfxMessageBox("Could not open file for reading");
+        platform::AfxMessageBox("Could not open file for reading", platform::MB_OK,
+                                raster::ReadFailureDetail(mrzPath, errno));
         return -1;
     }
     const auto kind = KindOfMrz(info.m_dataType);
@@ -336,7 +380,8 @@ std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::str
     gtif.reset();
     tif.reset();
     if (readFailed) {
-        platform::AfxMessageBox("Could not open file for reading", platform::MB_OK, mrzPath + ": it ends before its last row");
+        platform::AfxMessageBox("Could not open file for reading", platform::MB_OK,
+                                SourceUnreadDetail(mrzPath, info, in));
         return -1;
     }
     if (!written || !output.Commit()) {
@@ -384,13 +429,16 @@ bool CopyTail(const UniqueFd& src, const UniqueFd& out, std::uint64_t from) {
 
 template <class T>
 bool SaveRows(const CImageInfo& info, const UniqueFd& src, const UniqueFd& out, const BandRule& rule,
-              raster::detail::ProgressRun& progress) {
+              raster::detail::ProgressRun& progress, bool& readFailed) {
     const raster::CValueMap<T, T> map(rule);
     const std::size_t count = std::size_t(info.m_cols) * info.m_bands;
     std::vector<T> row(count);
     for (std::int32_t r = 0; r < info.m_rows; ++r) {
         const std::uint64_t at = info.m_headerLength + std::uint64_t(r) * count * sizeof(T);
-        if (!src.ReadAt(row.data(), count * sizeof(T), at)) return false;
+        if (!src.ReadAt(row.data(), count * sizeof(T), at)) {
+            readFailed = true;
+            return false;
+        }
         map.Map(row.data(), 1, row.data(), 1, count);
         if (!out.WriteAt(row.data(), count * sizeof(T), at)) return false;
         progress.Step();
@@ -398,13 +446,13 @@ bool SaveRows(const CImageInfo& info, const UniqueFd& src, const UniqueFd& out, 
     return true;
 }
 
-bool SaveAllRows(CFileFormats& ff, const UniqueFd& src, const UniqueFd& out) {
+bool SaveAllRows(CFileFormats& ff, const UniqueFd& src, const UniqueFd& out, bool& readFailed) {
     const CImageInfo& info = ff.m_pDoc->m_image[0];
     raster::detail::ProgressRun progress(ff.m_pProgress.get(), "Saving to mrz format ....", info.m_rows);
     platform::WaitCursor wait;
     const BandRule rule = BurnInRule(*ff.m_pDoc, TopOfBits(SampleKind::UInt16, info.m_bitsPerPixel));
-    if (info.m_dataType == MRZ_TYPE_UINT8) return SaveRows<std::uint8_t>(info, src, out, rule, progress);
-    return SaveRows<std::uint16_t>(info, src, out, rule, progress);
+    if (info.m_dataType == MRZ_TYPE_UINT8) return SaveRows<std::uint8_t>(info, src, out, rule, progress, readFailed);
+    return SaveRows<std::uint16_t>(info, src, out, rule, progress, readFailed);
 }
 
 std::int32_t SaveMrz(CFileFormats& ff, const std::string& sourcePath, const std::string& destPath) {
@@ -428,7 +476,13 @@ std::int32_t SaveMrz(CFileFormats& ff, const std::string& sourcePath, const std:
     if (!WriteSaveHeader(ff, sameFile, src, destPath, output.WritePath())) return -1;
     errno = 0;
     UniqueFd out = UniqueFd::Open(output.WritePath(), O_WRONLY);
-    bool ok = out.IsOpen() && SaveAllRows(ff, src, out);
+    bool readFailed = false;
+    bool ok = out.IsOpen() && SaveAllRows(ff, src, out, readFailed);
+    if (readFailed) {
+        // The old text, with the source named as the file that failed.
+        platform::AfxMessageBox(kWriteFailed, platform::MB_OK, SourceUnreadDetail(sourcePath, info, src));
+        return -1;
+    }
     const std::uint64_t pixelEnd = info.m_headerLength + std::uint64_t(info.m_rows) * info.m_cols * info.m_bands *
                                                              (info.m_dataType == MRZ_TYPE_UINT8 ? 1 : 2);
     if (ok && sameFile) ok = CopyTail(src, out, pixelEnd);

@@ -206,20 +206,38 @@ TEST_F(RoadTest, OpenStretchTrainAndClassify) {
     EXPECT_EQ(platform::Profile(CTrialsortApp::kProfileName).getString("Recent File List", "File1"), scene);
 }
 
-// A file on the command line must be a readable regular file; the message says why not.
-TEST_F(RoadTest, AFileOnTheCommandLineMustExist) {
+// A file on the command line that cannot be opened, whatever the reason, is told
+// one way: the window comes up, empty, and the scene file's message names the file
+// once and says why, in words; nothing goes to the terminal.
+TEST_F(RoadTest, AFileOnTheCommandLineThatCannotBeOpenedIsToldInTheWindow) {
     std::filesystem::create_directories(dir.file("folder.tif"));
-    const std::pair<std::string, std::string> cases[] = {{dir.file("missing.tif"), "it does not exist"},
-                                                         {dir.file("folder.tif"), "it is not a regular file"}};
+    // A shapefile starts with the big-endian file code 9994: no TIFF byte order.
+    sky::testing::writeFile(dir.file("lux.shp"), std::string("\0\0\x27\x0a", 4) + std::string(96, '\0'));
+    sky::testing::writeFile(dir.file("notes.txt"), "not a picture");
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.file("missing.tif"), "No such file or directory"},
+        {dir.file("folder.tif"), "it is a folder, not a file"},
+        {dir.file("lux.shp"), "it is not a TIFF file (Not a TIFF or MDI file, bad magic number 0 (0x0))"},
+        {dir.file("notes.txt"), "it is not a TIFF file (Not a TIFF or MDI file, bad magic number 28526 (0x6f6e))"},
+    };
     for (const auto& [path, why] : cases) {
         SCOPED_TRACE(path);
         ui.messages.clear();
+        dialogs.titles.clear();
         app.reset();
+        ::testing::internal::CaptureStderr();
         Start({path});
-        EXPECT_FALSE(started);
-        ASSERT_FALSE(ui.messages.empty());
-        EXPECT_EQ(ui.messages.back().text, "Cannot open the file " + path + ".");
-        EXPECT_EQ(ui.messages.back().detail, why);
+        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(started);
+        EXPECT_TRUE(app->m_pMainWnd->isVisible());
+        EXPECT_TRUE(dialogs.titles.empty());
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"});
+        EXPECT_EQ(ui.messages[0].detail, path + "\n" + why);
+        EXPECT_FALSE(View().m_loaded);
+        EXPECT_EQ(app->m_pMainWnd->windowTitle(), "Untitled - Classification");
+        // (The offscreen platform has its own notes there; the file's are not among them.)
+        EXPECT_EQ(terminal.find(path), std::string::npos) << terminal;
+        EXPECT_EQ(terminal.find("TIFF"), std::string::npos) << terminal;
     }
 }
 

@@ -345,9 +345,17 @@ TEST_F(GeoTiffCropTest, RefusalsAndFailures) {
     EXPECT_EQ(ui.lastText(), "Crop not supported for this format");
 
     doc->m_strExtension = "TIF";
-    doc->m_strImagePath = dir.file("missing.tif");
-    EXPECT_EQ(CropGeoTiff(*formats, {0, 0, 10, 10}, GeoTiffCropEntry::Image), -1);
-    EXPECT_EQ(ui.lastText(), "Error Opening Geotiff File: reading\n");
+    // A source gone, or no TIFF: the old text, the file and why.
+    sky::testing::writeFile(dir.file("text.tif"), "no TIFF at all");
+    const std::pair<std::string, std::string> sources[] = {
+        {dir.file("missing.tif"), dir.file("missing.tif") + ": No such file or directory"},
+        {dir.file("text.tif"), dir.file("text.tif") + ": Not a TIFF"}};
+    for (const auto& [path, detail] : sources) {
+        doc->m_strImagePath = path;
+        EXPECT_EQ(CropGeoTiff(*formats, {0, 0, 10, 10}, GeoTiffCropEntry::Image), -1);
+        EXPECT_EQ(ui.lastText(), "Error Opening Geotiff File: reading\n");
+        EXPECT_EQ(ui.messages.back().detail.rfind(detail, 0), 0u) << ui.messages.back().detail;
+    }
     EXPECT_TRUE(ui.dialogs.empty());
 
     doc->m_strImagePath = source;
@@ -386,6 +394,64 @@ TEST_F(GeoTiffCropTest, WriteFailureLeavesTheDestinationAlone) {
     }
     EXPECT_EQ(ui.messages.back().detail, out + ": writing failed: File too large");
     EXPECT_EQ(progress.calls.back(), "Destroy");
+}
+
+// A strip or tile of the source that does not decode stops the crop under the old
+// text; the detail names the source and the decoder's reason, not the crop, and
+// the destination keeps what it held.
+TEST_F(GeoTiffCropTest, DamagedSourceIsNamedNotTheCrop) {
+    struct Case {
+        const char* what;
+        bool tiled, bigTiff;
+        std::function<bool()> spoil;
+        const char* reason;  // within the detail
+    };
+    const Case cases[] = {
+        {"deflate strip", false, false, [&] { return fixture::DamageStrile(source, 3); }, "Decod"},
+        {"deflate tile", true, false, [&] { return fixture::DamageStrile(source, 4); }, "Decod"},
+        {"strip beyond the end of the file", false, true,
+         [&] { return fixture::SetStrileOffset(source, 2, std::uint64_t(1) << 40); }, "rows 21 to 30"},
+    };
+    for (const Case& c : cases) {
+        fixture::TiffRecipe s = rgbScene();
+        s.compression = c.bigTiff ? COMPRESSION_NONE : COMPRESSION_ADOBE_DEFLATE;
+        s.rowsPerStrip = 10;
+        s.tiled = c.tiled;
+        s.bigTiff = c.bigTiff;
+        makeSource(s);
+        ASSERT_TRUE(c.spoil()) << c.what;
+        sky::testing::writeFile(out, "old contents");
+        ui.messages.clear();
+        EXPECT_EQ(crop({0, 0, 200, 100}, out), 1) << c.what;
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"}) << c.what;
+        const std::string& detail = ui.messages.back().detail;
+        EXPECT_EQ(detail.rfind(source + ": reading failed: ", 0), 0u) << c.what << ": " << detail;
+        EXPECT_NE(detail.find(c.reason), std::string::npos) << c.what << ": " << detail;
+        EXPECT_EQ(detail.find(out), std::string::npos) << c.what << ": " << detail;
+        EXPECT_EQ(sky::testing::readFile(out), "old contents") << c.what;
+    }
+}
+
+// A file whose tags claim a deflate strip of 4 GB that its 64 bytes cannot expand to
+// is refused before anything is asked or written, naming the source and why.
+TEST_F(GeoTiffCropTest, StripLargerThanTheFileIsRefusedNamingIt) {
+    {
+        TIFF* t = XTIFFOpen(source.c_str(), "w");
+        fixture::TiffRecipe s;
+        s.cols = s.rows = s.rowsPerStrip = 65536;
+        s.compression = COMPRESSION_ADOBE_DEFLATE;
+        fixture::setTags(t, s);
+        std::vector<std::uint8_t> bytes(64, 1);
+        TIFFWriteRawStrip(t, 0, bytes.data(), tmsize_t(bytes.size()));
+        XTIFFClose(t);
+    }
+    EXPECT_EQ(crop({0, 0, 200, 100}, out), -1);
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Not Supported"});
+    const std::string& detail = ui.messages.back().detail;
+    EXPECT_EQ(detail.rfind(source + ": ", 0), 0u) << detail;
+    EXPECT_NE(detail.find("can hold with deflate"), std::string::npos) << detail;
+    EXPECT_TRUE(ui.dialogs.empty());
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(GeoTiffCropTest, ReadOnlyDestinationIsNotReplaced) {

@@ -203,6 +203,8 @@ TEST_F(MrzConvert, ImportRefusesWhatItCannotReadAndLeavesNoFile) {
     EXPECT_EQ(ff->ImportGeoTiffToMrz(tif, mrz), -1);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"cols : 8 rows : 3  samp : 1 bts : 4",
                                                     "Unsupported || Error in reading"}));
+    EXPECT_EQ(ui.messages.back().detail,
+              tif + ": its samples are 4-bit unsigned integers, not 8-, 16- or 32-bit integers or 32-bit reals");
     EXPECT_FALSE(fs::exists(mrz));
     ui.messages.clear();
     EXPECT_EQ(ff->ImportGeoTiffToMrz(dir.file("missing.tif"), mrz), -1);
@@ -212,6 +214,50 @@ TEST_F(MrzConvert, ImportRefusesWhatItCannotReadAndLeavesNoFile) {
     EXPECT_EQ(ff->ImportGeoTiffToMrz(tif, dir.file("no/folder/x.mrz")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"ERROR: Opening file for Writing \n Check Write Permission "});
     EXPECT_EQ(ui.messages.back().detail, dir.file("no/folder/x.mrz") + ": No such file or directory");
+}
+
+// An uncompressed YCbCr file subsampled 2 x 2: its rows hold no whole samples.
+bool SubsampledYCbCr(const std::string& path) {
+    TIFF* t = XTIFFOpen(path.c_str(), "w");
+    if (!t) return false;
+    TiffRecipe s;
+    s.cols = 8, s.rows = 4, s.bands = 3, s.photometric = PHOTOMETRIC_YCBCR;
+    fixture::setTags(t, s);
+    TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+    std::vector<std::uint8_t> strip(48, 7);
+    const bool ok = TIFFWriteRawStrip(t, 0, strip.data(), tmsize_t(strip.size())) > 0;
+    XTIFFClose(t);
+    return ok;
+}
+
+// A GeoTIFF whose strips or tiles cannot all be read: the old text, with the file and
+// the reason the walk stopped.
+TEST_F(MrzConvert, ImportOfADamagedFileNamesItAndWhy) {
+    struct Case {
+        const char* name;
+        std::function<bool()> spoil;
+        std::string detail;  // its start
+        const char* reason;  // within it
+    };
+    const Case cases[] = {
+        {"strip that does not decode", [&] { return fixture::DamageStrile(tif, 1); }, tif + ": reading failed: ",
+         "Decod"},
+        {"subsampled samples", [&] { return SubsampledYCbCr(tif); }, tif + ": ", "whole samples"},
+    };
+    for (const Case& c : cases) {
+        TiffRecipe s;
+        s.cols = 60, s.rows = 40, s.rowsPerStrip = 8, s.compression = COMPRESSION_ADOBE_DEFLATE;
+        s.value = [](int, std::uint32_t r, std::uint32_t col) { return double((r * 13 + col * 7) % 251); };
+        ASSERT_TRUE(fixture::writeTiff(tif, s)) << c.name;
+        ASSERT_TRUE(c.spoil()) << c.name;
+        ui.messages.clear();
+        EXPECT_EQ(ff->ImportGeoTiffToMrz(tif, mrz), -1) << c.name;
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"Unsupported || Error in reading"}) << c.name;
+        const std::string& detail = ui.messages.back().detail;
+        EXPECT_EQ(detail.rfind(c.detail, 0), 0u) << c.name << ": " << detail;
+        EXPECT_NE(detail.find(c.reason), std::string::npos) << c.name << ": " << detail;
+        EXPECT_FALSE(fs::exists(mrz)) << c.name;
+    }
 }
 
 TEST_F(MrzConvert, AFailedImportWriteLeavesNoPartialFile) {
@@ -301,14 +347,17 @@ TEST_F(MrzConvert, ExportTakesEveryTypeAndInterleave) {
 TEST_F(MrzConvert, ExportFailuresSayWhyAndLeaveNoFile) {
     EXPECT_EQ(ff->ExportMrzToGeoTiff(dir.file("missing.mrz"), tif), -1);
     EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("missing.mrz") + ": reading failed: No such file or directory");
     MrzImage m;
     m.rows = 50;
     WriteMrz(mrz, m, doc->m_image[0]);
     std::string bytes = readFile(mrz);
-    writeFile(mrz, bytes.substr(0, bytes.size() - 10));  // cut short
+    writeFile(mrz, bytes.substr(0, bytes.size() - 10));  // cut short since it was opened
     ui.messages.clear();
     EXPECT_EQ(ff->ExportMrzToGeoTiff(mrz, tif), -1);
-    EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Could not open file for reading"});
+    EXPECT_EQ(ui.messages.back().detail, mrz + ": the header claims 50 rows of 4 columns and 2 bands of 1-byte samples "
+                                               "(5400 bytes with the header); the file holds 5390 bytes");
     EXPECT_FALSE(fs::exists(tif));
     m.rows = m.cols = 500;
     WriteMrz(mrz, m, doc->m_image[0]);
@@ -408,11 +457,17 @@ TEST_F(MrzConvert, SaveAsMrzRefusalsAndFailures) {
     }
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"});
     EXPECT_EQ(readFile(mrz), whole);
+    // Cut short since it was opened: the source is the file that failed, not the output.
     writeFile(mrz, whole.substr(0, whole.size() - 1));
-    ui.messages.clear();
-    EXPECT_EQ(ff->SaveAsMrz(mrz, out), -1);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"});
-    EXPECT_EQ(Entries(), 1u);
+    for (const std::string& dest : {out, mrz}) {
+        ui.messages.clear();
+        EXPECT_EQ(ff->SaveAsMrz(mrz, dest), -1);
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"});
+        EXPECT_EQ(ui.messages.back().detail, mrz + ": the header claims 300 rows of 300 columns and 2 bands of "
+                                                   "1-byte samples (185000 bytes with the header); the file holds "
+                                                   "184999 bytes");
+        EXPECT_EQ(Entries(), 1u);
+    }
 }
 
 }  // namespace

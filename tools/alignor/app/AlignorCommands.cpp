@@ -81,10 +81,15 @@ bool CAlignorDlg::ReadInputHeader(PickedTable& t) {
         t.input = header.image;
         return true;
     }
-    Tell(header.status == alignor::HeaderStatus::CannotOpen
-             ? "File " + t.table.inputPath + "\nDoesn't Exist Check for Existance"
-             : "Yet to be implemented for this input format",
-         header.reason);
+    const std::string& path = t.table.inputPath;
+    switch (header.status) {
+    case alignor::HeaderStatus::CannotOpen:
+        Tell("File " + path + "\nDoesn't Exist Check for Existance", header.reason);
+        break;
+    // The words Perform would have used, before the dialog is filled in.
+    case alignor::HeaderStatus::Unreadable: Tell("Unable to read the input file " + path, header.reason); break;
+    default: Tell("Yet to be implemented for this input format", header.reason); break;
+    }
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffSamples.h"
 #include "raster/core/TiffSegments.h"
 #include "skyloom/products/ProductFiles.h"
 #include "skyloom/products/ProductHeader.h"
@@ -230,10 +231,16 @@ OpenedSource<T> OpenTiffSource(const InputImage& in) {
                         : std::is_same_v<T, std::uint8_t> ? layout.kind == raster::SampleKind::UInt8
                                                           : layout.kind == raster::SampleKind::UInt8 ||
                                                                 layout.kind == raster::SampleKind::UInt16;
-    if (!wanted || !layout.UnitsFit(tif.get()) || layout.rows > INT32_MAX || layout.cols > INT32_MAX) {
+    if (!wanted) {
         o.message = "Input File " + in.path + " holds samples that registration does not read (" +
-                    std::to_string(layout.bits) + " bits, sample format " + std::to_string(layout.format) +
+                    raster::SampleFormatText(layout.bits, layout.format) +
                     "): it reads unsigned 8-bit, unsigned 16-bit and 32-bit real samples";
+        return o;
+    }
+    if (layout.rows > INT32_MAX || layout.cols > INT32_MAX) {
+        o.message = "Unable to read the input file " + in.path;
+        o.detail = in.path + ": it has " + std::to_string(layout.rows) + " rows and " + std::to_string(layout.cols) +
+                   " columns; registration reads at most " + std::to_string(INT32_MAX) + " of each";
         return o;
     }
     o.image = in;

@@ -3,6 +3,7 @@
 #include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffSegments.h"
 #include "skyloom/products/ProductFiles.h"
 #include "skyloom/products/ProductHeader.h"
 #include "tools/alignor/core/TextNumbers.h"
@@ -50,6 +51,15 @@ InputHeader TiffHeader(const std::string& path) {
         return h;
     }
     const raster::TiffLayout l = raster::TiffLayout::Read(tif.get());
+    // Samples of a kind it does not read are told at Perform, whose engine decides.
+    if (l.kind) {
+        const raster::CTiffSegmentReader reader(tif.get(), l);
+        if (!reader.Usable()) {
+            h.status = HeaderStatus::Unreadable;
+            h.reason = path + ": " + reader.Problem();
+            return h;
+        }
+    }
     h.status = HeaderStatus::Ok;
     h.image.path = path;
     h.image.kind = InputKind::Tiff;
@@ -89,7 +99,8 @@ std::string TiffOpenProblem(const std::string& path) {
     const unsigned errors = raster::TiffErrorCount();
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
     if (tif) return {};
-    const std::string said = raster::TiffErrorCount() != errors ? raster::LastTiffMessage() : std::string();
+    // The path leads the detail once: the one libtiff puts in front is left off.
+    const std::string said = raster::TiffFailureReason(path, errors);
     return path + ": it is not a TIFF file" + (said.empty() ? std::string() : " (" + said + ")");
 }
 

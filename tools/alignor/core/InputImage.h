@@ -26,7 +26,10 @@ struct InputImage {
     std::string interleave; // product: "BSQ" band-sequential, anything else by line
 };
 
-enum class HeaderStatus { Ok, CannotOpen, OtherKind };
+// Unreadable: a TIFF whose strips or tiles the registration could not read (the
+// blocks it would hold at once are more than the memory budget, the file cannot back
+// what its tags claim...), told when the table is picked rather than at Perform.
+enum class HeaderStatus { Ok, CannotOpen, OtherKind, Unreadable };
 
 struct InputHeader {
     HeaderStatus status = HeaderStatus::OtherKind;
@@ -35,7 +38,8 @@ struct InputHeader {
 };
 
 // The product's 540-byte descriptor (record length, bands, lines, pixels, interleave,
-// prefix; 8 bits) or the TIFF's tags. A product file that cannot be read gives its
+// prefix; 8 bits) or the TIFF's tags, with its strips or tiles checked as the
+// registration's reader checks them. A product file that cannot be read gives its
 // descriptor as zeros: the registration refuses it later with its own message.
 InputHeader ReadInputHeader(const std::string& path);
 

@@ -4,6 +4,7 @@
 
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+#include "raster/core/TiffStriles.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,39 @@ TEST(PanoramicCorrection, ExistingOutputAsksFirst) {
     CWeatherScene scene;
     EXPECT_TRUE(scene.ApplyPanoramicCorrection(in.path, "N1A.tif", dir.path().string()));
     EXPECT_EQ(fixture::readImage(dir.file("PC_N1A.tif"))->cols, 2659u);
+}
+
+// An ascending pass is read bottom to top, which holds its compressed strip decoded
+// whole: one larger than the memory budget is refused when Apply is pressed, before
+// any output exists. A descending pass reads it a row at a time and is corrected.
+TEST(PanoramicCorrection, AStripOverTheBudgetIsRefusedForAnAscendingPass) {
+    TempDir dir;
+    const raster::ScopedBlockBudget budget(std::uint64_t(1) << 20);
+    fixture::TiffRecipe s;
+    s.cols = 2048, s.rows = 300, s.rowsPerStrip = 300, s.bits = 16, s.bands = 2;
+    s.compression = COMPRESSION_ADOBE_DEFLATE;
+    s.keys.clear(), s.tiePoints.clear(), s.pixelScale.clear();
+    struct Case {
+        const char* name;
+        bool corrected;
+    };
+    for (const Case& c : {Case{"N1A.tif", false}, Case{"N1D.tif", true}}) {
+        ASSERT_TRUE(fixture::writeTiff(dir.file(c.name), s)) << c.name;
+        fs::create_directory(dir.file("out"));
+        ScriptedUi ui;
+        CWeatherScene scene;
+        EXPECT_EQ(scene.ApplyPanoramicCorrection(dir.file(c.name), c.name, dir.file("out")), c.corrected) << c.name;
+        ASSERT_EQ(ui.messages.size(), 1u) << c.name << ": " << ui.lastText();
+        if (c.corrected) {
+            EXPECT_EQ(fixture::readImage(dir.file(std::string("out/PC_") + c.name))->rows, 300u);
+            continue;
+        }
+        EXPECT_EQ(ui.lastText(), "The input file " + dir.file(c.name) + " cannot be read");
+        const std::string& detail = ui.messages[0].detail;
+        EXPECT_EQ(detail.rfind(dir.file(c.name) + ": it is stored in deflate ", 0), 0u) << detail;
+        EXPECT_NE(detail.find("more than the 1 MB that reading one file may hold"), std::string::npos) << detail;
+        EXPECT_TRUE(fs::is_empty(dir.file("out"))) << c.name;
+    }
 }
 
 // The corrected image may not replace the image it corrects, whatever name leads

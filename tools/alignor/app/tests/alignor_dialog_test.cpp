@@ -5,6 +5,7 @@
 
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+#include "raster/core/TiffStriles.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/products/tests/ProductFixture.h"
 #include "tools/alignor/core/tests/AlignorFixture.h"
@@ -187,6 +188,11 @@ TEST_F(AlignorDialog, TiffOntoAReferenceImage) {
 // A table Alignor cannot use is told, with the file and the reason under the text;
 // the program stays open and keeps the table it had, ready for another pick.
 TEST_F(AlignorDialog, UnusableTablesAreToldAndTheDialogStaysOpen) {
+    // A deflate strip of 1100 rows of 1024 bytes: more than a reader may hold here.
+    const raster::ScopedBlockBudget budget(std::uint64_t(1) << 20);
+    fixture::TiffRecipe wide;
+    wide.cols = 1024, wide.rows = 1100, wide.rowsPerStrip = 1100, wide.compression = COMPRESSION_ADOBE_DEFLATE;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("onestrip.tif"), wide));
     Tiff("plain.tif", false);
     ASSERT_EQ(mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(dir.file("pipe.txt").c_str(), 0600), 0);
@@ -211,10 +217,16 @@ TEST_F(AlignorDialog, UnusableTablesAreToldAndTheDialogStaysOpen) {
         {"reference is a pipe", [&] { return Table(dir.file("in.tif"), dir.file("pipe.tif"), 8, "piperef"); },
          "Reference File " + dir.file("pipe.tif") + " Doesnt Exist", dir.file("pipe.tif") + ": it is a named pipe"},
         {"reference no TIFF", [&] { return Table(dir.file("in.tif"), dir.file("text.tif"), 8, "textref"); },
-         "Reference File " + dir.file("text.tif") + " Doesnt Exist", dir.file("text.tif") + ": it is not a TIFF file"},
+         "Reference File " + dir.file("text.tif") + " Doesnt Exist",
+         dir.file("text.tif") + ": it is not a TIFF file (Not a TIFF or MDI file, bad magic number 28526 (0x6f6e))"},
         {"TIFF input missing", [&] { return Table(dir.file("gone.tif"), "", 8, "noinput"); },
          "File " + dir.file("gone.tif") + "\nDoesn't Exist Check for Existance",
          dir.file("gone.tif") + ": No such file or directory"},
+        // Told at the pick, not after the dialog is filled in and Perform pressed.
+        {"TIFF input whose strip is over the budget",
+         [&] { return Table(dir.file("onestrip.tif"), "", 8, "onestrip"); },
+         "Unable to read the input file " + dir.file("onestrip.tif"),
+         dir.file("onestrip.tif") + ": it is stored in deflate "},
     };
     const std::string input = Product();
     const std::string good = Table(input, "", 8, "good");
@@ -227,6 +239,8 @@ TEST_F(AlignorDialog, UnusableTablesAreToldAndTheDialogStaysOpen) {
         EXPECT_EQ(ui.lastText(), c.message) << c.name;
         EXPECT_EQ(ui.messages.back().detail.rfind(c.detail, 0), 0u) << c.name << ": " << ui.messages.back().detail;
         EXPECT_TRUE(exits.codes.empty()) << c.name;
+        EXPECT_EQ(ui.messages.size(), 1u) << c.name;
+        ui.messages.clear();
         // The good table stays in force.
         EXPECT_EQ(Text(dlg, 1008), good) << c.name;
         EXPECT_EQ(Text(dlg, 1001), input) << c.name;

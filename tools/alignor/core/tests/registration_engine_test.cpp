@@ -287,6 +287,31 @@ TEST_F(Engine, RefusalsLeaveNoFile) {
     }
 }
 
+// Samples it does not read are named as every program names them, in words.
+TEST_F(Engine, SamplesItDoesNotReadAreNamedInWords) {
+    struct Case {
+        std::uint16_t bits, format;
+        const char* words;
+    };
+    const Case cases[] = {{16, SAMPLEFORMAT_INT, "16-bit signed integers"},
+                          {16, SAMPLEFORMAT_IEEEFP, "16-bit reals"},
+                          {32, SAMPLEFORMAT_COMPLEXINT, "complex 16-bit integers"},
+                          {32, SAMPLEFORMAT_UINT, "32-bit unsigned integers"}};
+    std::filesystem::create_directories(dir.path() / "out");
+    for (const Case& c : cases) {
+        fixture::TiffRecipe r = Recipe(8, 6, 1, Ramp);
+        r.bits = c.bits, r.format = c.format;
+        const InputImage in = Input(r, "kind.tif");
+        RecordingProgress progress;
+        const EngineResult result =
+            Register(PixelJob(in, dir.file("out/o.tif"), kNearest, ShiftModel(6, 0, 0)), progress);
+        EXPECT_FALSE(result.ok) << c.words;
+        EXPECT_EQ(result.message, "Input File " + in.path + " holds samples that registration does not read (" +
+                                      c.words + "): it reads unsigned 8-bit, unsigned 16-bit and 32-bit real samples");
+        EXPECT_EQ(FilesIn(dir.path() / "out"), 0u) << c.words;
+    }
+}
+
 TEST_F(Engine, FailedWriteLeavesNoFile) {
     const InputImage in = Input(Recipe(200, 150, 3, Ramp));
     std::filesystem::create_directories(dir.path() / "out");
