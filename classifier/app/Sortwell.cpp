@@ -207,11 +207,16 @@ bool CTrialsortApp::InitInstance(const std::vector<std::string>& args) {
     platform::setMainWindow(m_pMainWnd);
     platform::setDocumentPathSource([view] { return view->Scene() ? view->Scene()->GetFilePath() : std::string(); });
     // A file named on the command line opens as File Open opens one, once the window
-    // is up: the Open Image dialog shows it and asks its bands. A file that cannot be
-    // opened, missing or no scene alike, is told by the scene file's own message with
-    // the file and why, and the window stays, empty, for another Open.
+    // is up: the Open Image dialog shows it and asks its bands. As the standard command
+    // line does, a file that cannot be opened (missing or no scene alike) ends the
+    // program, told first by the scene file's own message with the file and why.
     std::string opened;
-    if (!args.empty()) opened = QFileInfo(QString::fromStdString(args.front())).absoluteFilePath().toStdString();
+    if (!args.empty()) {
+        opened = QFileInfo(QString::fromStdString(args.front())).absoluteFilePath().toStdString();
+        CGeoTiffFile file;
+        file.m_path = opened;
+        if (!file.Open() || !file.ReadHeader()) return false;
+    }
     view->OnInitialUpdate();
     OnUpdateFrameTitle();
     m_pMainWnd->show();

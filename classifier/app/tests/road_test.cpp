@@ -207,8 +207,9 @@ TEST_F(RoadTest, OpenStretchTrainAndClassify) {
 }
 
 // A file on the command line that cannot be opened, whatever the reason, is told
-// one way: the window comes up, empty, and the scene file's message names the file
-// once and says why, in words; nothing goes to the terminal.
+// one way: the scene file's message names the file once and says why, in words,
+// nothing goes to the terminal, and the program ends, as the standard command line
+// ends it.
 TEST_F(RoadTest, AFileOnTheCommandLineThatCannotBeOpenedIsToldInTheWindow) {
     std::filesystem::create_directories(dir.file("folder.tif"));
     // A shapefile starts with the big-endian file code 9994: no TIFF byte order.
@@ -228,13 +229,10 @@ TEST_F(RoadTest, AFileOnTheCommandLineThatCannotBeOpenedIsToldInTheWindow) {
         ::testing::internal::CaptureStderr();
         Start({path});
         const std::string terminal = ::testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(started);
-        EXPECT_TRUE(app->m_pMainWnd->isVisible());
+        EXPECT_FALSE(started);
         EXPECT_TRUE(dialogs.titles.empty());
         ASSERT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"});
         EXPECT_EQ(ui.messages[0].detail, path + "\n" + why);
-        EXPECT_FALSE(View().m_loaded);
-        EXPECT_EQ(app->m_pMainWnd->windowTitle(), "Untitled - Classification");
         // (The offscreen platform has its own notes there; the file's are not among them.)
         EXPECT_EQ(terminal.find(path), std::string::npos) << terminal;
         EXPECT_EQ(terminal.find("TIFF"), std::string::npos) << terminal;
@@ -274,20 +272,6 @@ TEST_F(RoadTest, AFileOnTheCommandLineOpensThroughOpenImage) {
     Start({scene});
     ASSERT_TRUE(started);
     EXPECT_EQ(dialogs.titles, std::vector<std::string>{"Open Image"});
-    EXPECT_FALSE(View().m_loaded);
-    EXPECT_EQ(app->m_pMainWnd->windowTitle(), "Untitled - Classification");
-
-    // No scene: the file's own message with the reason, and the window stays empty.
-    const std::string text = dir.file("notes.tif");
-    sky::testing::writeFile(text, "not a picture");
-    app.reset();
-    dialogs.titles.clear();
-    ui.messages.clear();
-    Start({text});
-    ASSERT_TRUE(started);
-    EXPECT_TRUE(dialogs.titles.empty());
-    ASSERT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"});
-    EXPECT_EQ(ui.messages[0].detail.rfind(text + "\n", 0), 0u) << ui.messages[0].detail;
     EXPECT_FALSE(View().m_loaded);
     EXPECT_EQ(app->m_pMainWnd->windowTitle(), "Untitled - Classification");
 }
