@@ -177,6 +177,7 @@ void CImgOverview::OnDraw(QPainter& dc) {
     // again inside that read, and inside a paint. The operation draws it when done.
     if (image->m_firstOverview && (image->m_colStep != 1 || image->m_rowStep != 1) && !image->m_progress.Exists()) {
         image->StoreView();
+        image->EndStep();
         BuildOverview();
     }
     if (m_bitmap.isNull()) return;

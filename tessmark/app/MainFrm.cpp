@@ -234,8 +234,12 @@ long CMainFrame::OnOpenOverview(std::intptr_t wParam, std::intptr_t) {
         return 1;
     }
     if (m_app.m_openOverview) m_app.m_openOverview(*doc);
-    // Whatever became of the overview, the opening is over: its loading window goes.
-    if (doc->Image()) doc->Image()->m_progress.DestroyWindow();
+    // Whatever became of the overview, the opening is over: its loading window goes,
+    // and what its reads held.
+    if (doc->Image()) {
+        doc->Image()->m_progress.DestroyWindow();
+        doc->Image()->EndStep();
+    }
     return 0;
 }
 

@@ -160,7 +160,9 @@ bool CTessmarkDoc::OnOpenDocument(const std::string& path) {
         if (!m_image->StoreImage()) return false;
     }
     TakeRole(path);
+    // The opening ends with the overview it opens.
     if (m_app.m_pMainWnd) m_app.m_pMainWnd->PostMessage(tessmark::WM_OPEN_OVERVIEW, reinterpret_cast<std::intptr_t>(this));
+    else m_image->EndStep();
     return true;
 }
 

@@ -222,6 +222,7 @@ void CTessmarkView::OnUpdate(platform::CView*, long hint) {
                                                                     : State().uncorrectedPicked) = true;
                 image->m_firstOverview = 1;
                 image->StoreView();
+                image->EndStep();
             }
             SetPairFlag();
             GetDocument()->UpdateAllViews(this, tessmark::HINT_REBUILD);

@@ -232,6 +232,7 @@ void CTessmarkView::OnChooseBands() {
     image->DeleteImage();
     image->StoreImage();
     image->StoreView();
+    image->EndStep();
     doc->m_lutMounted = 0;
     doc->UpdateAllViews(nullptr, tessmark::HINT_REBUILD);
     // The raw classes' store opened the loading window; the views are rebuilt now.

@@ -80,6 +80,12 @@ public:
     // This image as registration reads it (bands, line layout, reader);
     // false for a class that does not register through the inverse mapping.
     virtual bool RegistrationSource(RegisterSource& source);
+    // False, its refusal shown, when rectification and registration cannot read this
+    // image; asked before any dialog, output or progress window.
+    virtual bool SourceReadable() { return true; }
+    // Ends a step of the program that reads the image (an opening with its views, a
+    // band choice, a reload at the marker): what the reads held for it is given back.
+    virtual void EndStep() {}
     // Mosaic preview on this (master) image: inside the registration area the pixels
     // registration would take from `other` (the uncorrected image), elsewhere this
     // image's own display; target 0 over the image, 1 over the overview. The GeoTIFF

@@ -124,8 +124,10 @@ bool CTiffImages::PreviewMosaic(int target, IImageFile& other, bool, ByteRows&) 
     auto* tiff = dynamic_cast<CTiffImages*>(&other);
     RegisterSource s;
     if (!tiff || !tiff->RegistrationSource(s)) {
+        const std::string why = tiff && tiff->m_tif ? tiff->RectifyRefusal().why : std::string();
         platform::MessageBox(msg::kTiffOpen, kAppTitle, platform::MB_OK,
-                             other.m_file.Path() + ": the uncorrected image cannot be read for the preview");
+                             other.m_file.Path() + ": " +
+                                 (why.empty() ? "the uncorrected image cannot be read for the preview" : why));
         return false;
     }
     const bool overview = target == PREVIEW_OVERVIEW;

@@ -40,6 +40,8 @@ bool RunRectify(TessmarkState& state, IImageFile& uncorrected, const IImageFile*
         NotCollected(state);
         return false;
     }
+    // A source that cannot be read is refused before the output is asked for.
+    if (!uncorrected.SourceReadable()) return false;
     OpenProgress(uncorrected, msg::kRectifyingCaption);
     const auto corners = FitAndMapCorners(state, uncorrected);
     if (!corners || !AreaUsable(*corners)) {
@@ -53,7 +55,7 @@ bool RunRectify(TessmarkState& state, IImageFile& uncorrected, const IImageFile*
 }
 
 bool RunRegister(TessmarkState& state, IImageFile& uncorrected, IImageFile* master) {
-    if (!state.fitReady) return false;
+    if (!state.fitReady || !uncorrected.SourceReadable()) return false;
     OpenProgress(uncorrected, msg::kRegisteringCaption);
     const auto corners = FitAndMapCorners(state, uncorrected);
     if (!corners || !master) {
@@ -72,6 +74,7 @@ bool RunRegister(TessmarkState& state, IImageFile& uncorrected, IImageFile* mast
     master->OpenImageFile(state.correctedPath);
     master->StoreImage();
     master->StoreView();
+    master->EndStep();
     // The raw classes open their loading window to store; the master's display is
     // rebuilt by now.
     master->m_progress.DestroyWindow();

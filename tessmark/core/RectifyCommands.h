@@ -18,6 +18,7 @@ std::optional<CornerRecord> FitAndMapCorners(TessmarkState& state, const IImageF
 // "! GCPs Not Collected !", with why the list fixes no fit.
 void NotCollected(const TessmarkState& state);
 
+// Both refuse a source they cannot read before anything is asked or written.
 // Rectify: without a fit shows "! GCPs Not Collected !". The master, when given,
 // lends its map grid to the output. True when an output was written.
 bool RunRectify(TessmarkState& state, IImageFile& uncorrected, const IImageFile* master);

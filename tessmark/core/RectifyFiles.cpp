@@ -4,6 +4,7 @@
 #include "platform/core/Progress.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/core/RegularFile.h"
+#include "raster/core/TiffHandles.h"
 #include "tessmark/core/RawImages.h"
 
 #include <fcntl.h>
@@ -312,10 +313,11 @@ std::optional<std::vector<std::string>> AskBandMap(const TessmarkState& state, i
 
 bool RunRegistration(IImageFile& image, const RegisterJob& job, const MasterFile& master, const char* failure) {
     OutputFile out(master.path, master.path);
-    if (!out.IsOpen()) {
-        platform::MessageBox(failure, kAppTitle);
+    const auto fail = [&](const std::string& detail) {
+        platform::MessageBox(failure, kAppTitle, platform::MB_OK, detail);
         return false;
-    }
+    };
+    if (!out.IsOpen()) return fail(raster::WriteFailureDetail(master.path, out.Error()));
     platform::WaitCursor wait;
     const RegisterArea area(image.State(), job.map.Rows(), job.map.Cols());
     const BilLayout& m = master.layout;
@@ -329,19 +331,17 @@ bool RunRegistration(IImageFile& image, const RegisterJob& job, const MasterFile
         const auto spans = area.Spans(u, firstCol, lastCol);
         if (!spans.empty()) {
             const std::uint64_t at = m.headerSize + std::uint64_t(u) * m.LineBytes();
-            bool ok = out.ReadAt(at, line.data(), line.size());
-            for (const auto& [a, b] : spans) ok = ok && ResampleLine(r, u, 0, a, b, line.data());
-            if (!ok || !out.WriteAt(at, line.data(), line.size())) {
-                platform::MessageBox(failure, kAppTitle);
-                return false;
-            }
+            if (!out.ReadAt(at, line.data(), line.size())) return fail(raster::ReadFailureDetail(master.path, errno));
+            for (const auto& [a, b] : spans)
+                if (!ResampleLine(r, u, 0, a, b, line.data()))
+                    return fail(job.readFailure ? job.readFailure()
+                                                : raster::ReadFailureDetail(image.m_file.Path(), 0));
+            if (!out.WriteAt(at, line.data(), line.size()))
+                return fail(raster::WriteFailureDetail(master.path, out.Error()));
         }
         if (u % step == 0 && image.m_progress.m_percent < 100) image.m_progress.Advance();
     }
-    if (!out.Commit()) {
-        platform::MessageBox(failure, kAppTitle);
-        return false;
-    }
+    if (!out.Commit()) return fail(raster::WriteFailureDetail(master.path, out.Error()));
     return true;
 }
 
@@ -385,7 +385,7 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
     image.m_outputPath = master->path;
     const SourceMapping map(Polynomial::Inverse(state), image.GetRows(), image.GetCols());
     LineCache cache = SourceCache(s);
-    const RegisterJob job{map, cache, s.in, s.sampleBytes, *pairs, rows, cols, x0, y0};
+    const RegisterJob job{map, cache, s.in, s.sampleBytes, *pairs, rows, cols, x0, y0, s.readFailure};
     const bool ok = RunRegistration(image, job, *master, s.failure);
     image.m_progress.DestroyWindow();
     return ok;

@@ -128,7 +128,11 @@ struct RegisterJob {
     int sampleBytes = 1;
     std::vector<std::pair<int, int>> bands;  // (master band, source band)
     int rows = 0, cols = 0, x0 = 0, y0 = 0;
+    // The detail of a source line that could not be read: the file and why; else the
+    // image's file is named.
+    std::function<std::string()> readFailure;
 };
+// A failure shows `failure` with the file that failed and why beneath it.
 bool RunRegistration(IImageFile& image, const RegisterJob& job, const MasterFile& master, const char* failure);
 
 // Registration of a source into the master (the state's corrected path), with the
@@ -147,6 +151,7 @@ struct RegisterSource {
     LineCache::BlockReader blockReader;
     int blockLines = 0;
     int lines = 0;
+    std::function<std::string()> readFailure;  // as RegisterJob's
 };
 // The line cache over a source, by blocks where it decodes in blocks.
 LineCache SourceCache(const RegisterSource& source);

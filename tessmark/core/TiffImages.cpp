@@ -79,6 +79,7 @@ CTiffImages::~CTiffImages() {
 }
 
 bool CTiffImages::ReadHeader() {
+    EndStep();
     m_tif.reset();
     const unsigned errors = raster::TiffErrorCount();
     raster::TiffPtr tif = raster::OpenTiff(m_file.Path(), "r");
@@ -139,6 +140,7 @@ void CTiffImages::FailRead(const char* message, unsigned errorsBefore) {
     platform::MessageBox(message, kAppTitle, platform::MB_OK,
                          raster::TiffFailureDetail(m_path, errorsBefore,
                                                    refused.empty() ? "a row could not be read" : refused));
+    EndStep();
     m_tif.reset();
 }
 
@@ -174,27 +176,58 @@ raster::RowsResult CTiffImages::Walk(FloatRows& values, const Window& w, Stats s
     };
     return raster::WithSampleType(*m_layout.kind, [&](auto tag) {
         using T = decltype(tag);
-        return raster::VisitTiffRows(
-            m_tif.get(), m_layout, need,
-            [&](int plane, std::uint32_t r, const std::uint8_t* samples) {
-                auto& out = values[static_cast<std::size_t>((std::int64_t(r) - w.firstRow) / w.step)];
-                for (int j = 0; j < w.cols; ++j) {
-                    const std::int64_t c = w.firstCol + std::int64_t(j) * w.step;
-                    if (c < 0 || c >= m_tiffCols) continue;
-                    for (int k = 0; k < 3; ++k) {
-                        const int b = bands[k] - 1;
-                        if (separate && plane != b) continue;
-                        const std::size_t at = static_cast<std::size_t>(c) * perPixel + (separate ? 0 : b);
-                        const float v = static_cast<float>(raster::LoadSample<T>(samples, at));
-                        out[static_cast<std::size_t>(j) * 3 + k] = v;
-                        m_shown.Widen(v, stats.min[b], stats.max[b]);
-                    }
+        const raster::RowVisitor visit = [&](int plane, std::uint32_t r, const std::uint8_t* samples) {
+            auto& out = values[static_cast<std::size_t>((std::int64_t(r) - w.firstRow) / w.step)];
+            for (int j = 0; j < w.cols; ++j) {
+                const std::int64_t c = w.firstCol + std::int64_t(j) * w.step;
+                if (c < 0 || c >= m_tiffCols) continue;
+                for (int k = 0; k < 3; ++k) {
+                    const int b = bands[k] - 1;
+                    if (separate && plane != b) continue;
+                    const std::size_t at = static_cast<std::size_t>(c) * perPixel + (separate ? 0 : b);
+                    const float v = static_cast<float>(raster::LoadSample<T>(samples, at));
+                    out[static_cast<std::size_t>(j) * 3 + k] = v;
+                    m_shown.Widen(v, stats.min[b], stats.max[b]);
                 }
-                return true;
-            },
-            true);
+            }
+            return true;
+        };
+        if (raster::CTiffPlaneRows* rows = StepRows()) return ReadWindow(*rows, w, visit);
+        if (!m_layout.tiled) {
+            // Strips stream a scanline at a time and hold nothing: a reader of this walk.
+            raster::CTiffPlaneRows rows(m_tif.get());
+            if (rows.Usable()) return ReadWindow(rows, w, visit);
+        }
+        return raster::VisitTiffRows(m_tif.get(), m_layout, need, visit, true);
     });
 }
+
+raster::CTiffPlaneRows* CTiffImages::StepRows() {
+    // Tiles decode whole: the rows of tiles decoded are kept for the step's next walks
+    // when those of every plane fit the budget (the reader refuses them otherwise).
+    if (!m_stepRows && m_layout.tiled) {
+        auto rows = std::make_unique<raster::CTiffPlaneRows>(m_tif.get());
+        if (rows->Usable()) m_stepRows = std::move(rows);
+    }
+    return m_stepRows.get();
+}
+
+raster::RowsResult CTiffImages::ReadWindow(raster::CTiffPlaneRows& rows, const Window& w,
+                                           const raster::RowVisitor& visit) {
+    std::vector<std::uint8_t> samples(rows.RowBytes());
+    for (int p = 0; p < m_layout.Planes(); ++p) {
+        const bool shown = !m_layout.Separate() || p == m_redBand - 1 || p == m_greenBand - 1 || p == m_blueBand - 1;
+        for (int i = 0; shown && i < w.rows; ++i) {
+            const std::int64_t r = w.firstRow + std::int64_t(i) * w.step;
+            if (r < 0 || r >= std::int64_t(m_layout.rows)) continue;
+            if (!rows.Read(p, std::uint32_t(r), samples.data())) return raster::RowsResult::ReadError;
+            if (!visit(p, std::uint32_t(r), samples.data())) return raster::RowsResult::Stopped;
+        }
+    }
+    return raster::RowsResult::Done;
+}
+
+void CTiffImages::EndStep() { m_stepRows.reset(); }
 
 bool CTiffImages::ShownFromSmallest() const {
     return m_layout.kind && (raster::IsSignedInteger(*m_layout.kind) || *m_layout.kind == raster::SampleKind::Float32);
@@ -227,6 +260,8 @@ void CTiffImages::ScaleToBytes(const FloatRows& values, ByteRows& bytes, int row
 }
 
 bool CTiffImages::StoreImage() {
+    // The image starts a step: nothing held for another is read again.
+    EndStep();
     if (!m_tif) {
         NotOpen(msg::kTiffOpen);
         return false;

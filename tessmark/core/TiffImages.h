@@ -1,7 +1,8 @@
 #pragma once
 // GeoTIFF images in Tessmark: any three bands of 8-, 16- or 32-bit samples, strips or
-// tiles, samples together or one plane per band, read through the suite's one row
-// walker. The displayed samples are kept as floats beside the display bytes, which
+// tiles, samples together or one plane per band, read through the suite's row
+// readers (only the planes of the display bands): the tiles a step of the program (an
+// opening with its views) decoded are kept for its next reads. The displayed samples are kept as floats beside the display bytes, which
 // are scaled per band by statistics that widen over the object's life: unsigned
 // 8- and 16-bit bands from 0 to their largest value (to 2^bits above 4096), signed
 // and 32-bit bands from their smallest to their largest value, so that values below
@@ -14,6 +15,8 @@
 #include "tessmark/core/ImageFile.h"
 #include "tessmark/core/Resample.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace tessmark {
@@ -44,6 +47,15 @@ public:
     bool Rectify(int rows, int cols) override;
     bool RegisterImage(int rows, int cols, int x0, int y0) override;
     bool RegistrationSource(RegisterSource& source) override;
+    // Refused: samples of no kind this program takes, a line beyond the budget, or the
+    // blocks of every plane, read in any order, beyond it ("Tiling Under
+    // implementation" for tiles, "To be Implemented : for bsq" for bands stored apart).
+    bool SourceReadable() override;
+    // A step's reads keep the row of tiles of each plane they decoded, when those of
+    // every plane fit the budget: a tile as large as the image is decoded once for
+    // the opening and all its views. Given back here. Strips are streamed and hold
+    // nothing.
+    void EndStep() override;
     bool PreviewMosaic(int target, IImageFile& other, bool useLut, ByteRows& canvas) override;
     MapGrid Grid() const override;
 
@@ -88,6 +100,11 @@ private:
     // Fills `values` with the display bands' samples and widens their statistics.
     raster::RowsResult ReadValues(FloatRows& values, const Window& window, Stats stats);
     raster::RowsResult Walk(FloatRows& values, const Window& window, Stats stats);
+    // The step's reader of a tiled file, made at its first read; none for strips, or
+    // when what it would keep does not fit (each read then walks the file afresh).
+    raster::CTiffPlaneRows* StepRows();
+    // The window's rows of the planes that hold a display band, through the step's reader.
+    raster::RowsResult ReadWindow(raster::CTiffPlaneRows& rows, const Window& window, const raster::RowVisitor& visit);
     void ScaleToBytes(const FloatRows& values, ByteRows& bytes, int rows, int cols, Stats stats);
     // Why the display bands cannot be shown, or empty.
     std::string BandsProblem() const;
@@ -95,9 +112,13 @@ private:
     void FailRead(const char* message, unsigned errorsBefore);
     // The message for a file that is no longer open.
     void NotOpen(const char* message) const;
-    bool CanRectify() const;
-    // The message of a source CanRectify refuses.
-    void RefuseSource() const;
+    // The message and the reason of a source rectification cannot read; no reason
+    // when it can.
+    struct SourceRefusal {
+        const char* message = nullptr;
+        std::string why;
+    };
+    SourceRefusal RectifyRefusal() const;
     // Uncompressed strips with the samples of a pixel together: whole lines are
     // read by scanline.
     bool ReadsByScanline() const;
@@ -110,6 +131,7 @@ private:
 
     raster::TiffLayout m_layout;
     std::string m_path;  // the file m_tif has open, for messages
+    std::unique_ptr<raster::CTiffPlaneRows> m_stepRows;  // reads m_tif: goes before it
 };
 
 }  // namespace tessmark

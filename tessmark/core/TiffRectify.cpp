@@ -38,10 +38,31 @@ void CopyMasterKeys(const std::string& masterPath, GTIF* out) {
 
 }  // namespace
 
-// A source line is held whole, within what reading one file may hold.
-bool CTiffImages::CanRectify() const {
-    return m_tif && m_layout.kind && m_layout.UnitsFit(m_tif.get()) &&
-           std::uint64_t(m_layout.cols) * m_layout.bands * raster::BytesOf(*m_layout.kind) <= raster::BlockBudget();
+// A source line is held whole, and the blocks its lines come from, asked in any order
+// (a turned image), all within what reading one file may hold.
+CTiffImages::SourceRefusal CTiffImages::RectifyRefusal() const {
+    if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get()))
+        return {msg::kTiffDataType, raster::WalkRefusal(m_tif.get(), m_layout)};
+    const std::uint64_t line = std::uint64_t(m_layout.cols) * m_layout.bands * raster::BytesOf(*m_layout.kind);
+    if (line > raster::BlockBudget())
+        return {msg::kTiffDataType, "one of its lines takes " + std::to_string(line >> 20) + " MB at once; at most " +
+                                        raster::BlockBudgetText() + " are held"};
+    if (ReadsByScanline()) return {};
+    const raster::CTiffPlaneRows rows(m_tif.get(), {}, raster::ReadOrder::Any);
+    if (rows.Usable()) return {};
+    return {m_layout.tiled ? msg::kTiffTiling : m_layout.Separate() ? msg::kTiffBsq : msg::kTiffRectifyError,
+            rows.Problem()};
+}
+
+bool CTiffImages::SourceReadable() {
+    if (!m_tif) {
+        NotOpen(msg::kTiffOpen);
+        return false;
+    }
+    const SourceRefusal refusal = RectifyRefusal();
+    if (refusal.why.empty()) return true;
+    platform::MessageBox(refusal.message, kAppTitle, platform::MB_OK, m_path + ": " + refusal.why);
+    return false;
 }
 
 bool CTiffImages::ReadsByScanline() const {
@@ -75,11 +96,12 @@ int CTiffImages::BlockLines(std::size_t lineBytes) const {
 LineCache::BlockReader CTiffImages::BlockReader() {
     const std::size_t width = raster::BytesOf(*m_layout.kind);
     const std::size_t bands = m_layout.bands;
-    // One reader for every block: it keeps its place in each plane and the rows of a
-    // strip asked upwards, so that blocks asked in any order (a turned or flipped
-    // image) cost about what they cost in order, not a strip decoded from its start
-    // each time.
-    auto rows = std::make_shared<raster::CTiffPlaneRows>(m_tif.get(), m_path);
+    // One reader for every block, told that blocks come in any order (a turned or
+    // flipped image): it keeps the strip or row of tiles of each plane while its rows
+    // are asked, so that no block is decoded from its start again for each part; a
+    // file whose blocks of every plane cannot all be kept is refused before any work
+    // (RectifyRefusal), never part way.
+    auto rows = std::make_shared<raster::CTiffPlaneRows>(m_tif.get(), m_path, raster::ReadOrder::Any);
     auto plane = std::make_shared<std::vector<std::uint8_t>>(rows->RowBytes());
     return [this, rows, plane, width, bands](int first, int count, std::uint8_t* out) {
         if (first < 0 || count < 1 || std::uint32_t(first) >= m_layout.rows || !rows->Usable()) return false;
@@ -104,8 +126,7 @@ LineCache::BlockReader CTiffImages::BlockReader() {
 
 bool CTiffImages::Rectify(int rows, int cols) {
     if (m_outputPath.empty()) return false;
-    if (!CanRectify()) {
-        RefuseSource();
+    if (!SourceReadable()) {
         m_progress.DestroyWindow();
         return false;
     }
@@ -150,24 +171,30 @@ bool CTiffImages::Rectify(int rows, int cols) {
                          m_layout.bands, rows, cols, m_outputOrigin, std::size_t(cols) * m_layout.bands * width};
     const unsigned errors = raster::TiffErrorCount();
     raster::CTiffRowWriter writer(out.get(), std::size_t(m_layout.bands) * width);
-    bool ok = RunInverseMapping(*this, job, [&](int i, const std::uint8_t* bytes) { return writer.Write(std::uint32_t(i), bytes); });
+    bool written = true;
+    bool ok = RunInverseMapping(*this, job, [&](int i, const std::uint8_t* bytes) {
+        return written = writer.Write(std::uint32_t(i), bytes);
+    });
+    // The loop ends at the first line that fails: a source line it could not read, or
+    // an output line it could not write.
+    const bool readFailed = !ok && written;
     ok = raster::FlushGeoTiff(out.get(), keys.get()) && ok;
     keys.reset();
     out.reset();
     ok = ok && raster::TiffErrorCount() == errors && safe.Commit();
-    if (!ok) platform::MessageBox(msg::kTiffRectifyError, kAppTitle);
+    if (!ok) {
+        const std::string detail =
+            readFailed ? raster::TiffFailureDetail(m_path, errors, "a line of it could not be read")
+            : safe.Error().empty() ? raster::WriteFailureDetail(safe.WritePath(), 0, errors)
+                                   : raster::WriteFailureDetail(safe.WritePath(), safe.Error());
+        platform::MessageBox(msg::kTiffRectifyError, kAppTitle, platform::MB_OK, detail);
+    }
     m_progress.DestroyWindow();
     return ok;
 }
 
-void CTiffImages::RefuseSource() const {
-    if (m_tif) platform::MessageBox(msg::kTiffDataType, kAppTitle);
-    else NotOpen(msg::kTiffOpen);
-}
-
 bool CTiffImages::RegisterImage(int rows, int cols, int x0, int y0) {
-    if (!CanRectify()) {
-        RefuseSource();
+    if (!SourceReadable()) {
         m_progress.DestroyWindow();
         return false;
     }
@@ -177,7 +204,9 @@ bool CTiffImages::RegisterImage(int rows, int cols, int x0, int y0) {
 }
 
 bool CTiffImages::RegistrationSource(RegisterSource& s) {
-    if (!CanRectify()) return false;
+    // The reads of a rectification are a step of their own.
+    EndStep();
+    if (!m_tif || !RectifyRefusal().why.empty()) return false;
     const int width = raster::BytesOf(*m_layout.kind);
     s.bands = m_layout.bands;
     s.sampleBytes = width;
@@ -192,6 +221,9 @@ bool CTiffImages::RegistrationSource(RegisterSource& s) {
     }
     s.askBands = true;
     s.failure = msg::kTiffRectifyError;
+    s.readFailure = [this, errors = raster::TiffErrorCount()] {
+        return raster::TiffFailureDetail(m_path, errors, "a line of it could not be read");
+    };
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "tessmark/app/tests/TessmarkFixture.h"
 
 #include "platform/gui/GridControl.h"
+#include "raster/core/TiffStriles.h"
 #include "raster/gui/ProgDlg.h"
 #include "tessmark/gui/Lut.h"
 #include "skyloom/vector/Layers.h"
@@ -184,6 +185,63 @@ TEST_F(ViewCommands, RectifyWritesTheOutput) {
     EXPECT_EQ(image->cols, 45u);
     EXPECT_EQ(image->rows, 47u);
     EXPECT_FALSE(app->IsBusy());
+}
+
+// A tile as large as the image is decoded once for the opening with its views and
+// once for each later step: a reload at the marker (the opening gave the tile back)
+// and a rectification. Strips stream for each view and hold nothing; rectifying
+// decodes each once.
+TEST_F(ViewCommands, EachStepDecodesATileAsLargeAsTheImageOnce) {
+    using Counts = std::pair<std::uint64_t, std::uint64_t>;  // tiles, scanlines
+    const struct {
+        const char* name;
+        bool tiled;
+        std::uint16_t planar;
+        Counts opening, reload, rectifying;
+    } cases[] = {
+        {"one deflate tile as large as the image", true, PLANARCONFIG_CONTIG, {1, 0}, {1, 0}, {1, 0}},
+        {"bands apart, one deflate tile each", true, PLANARCONFIG_SEPARATE, {3, 0}, {3, 0}, {3, 0}},
+        {"bands apart, one deflate strip each", false, PLANARCONFIG_SEPARATE, {0, 3 * 2 * 50}, {0, 3 * 50},
+         {0, 3 * 50}},
+    };
+    const auto counts = [] { return Counts{raster::BlocksDecoded(), raster::ScanlinesDecoded()}; };
+    const auto since = [&](Counts from) { return Counts{counts().first - from.first, counts().second - from.second}; };
+    CTessmarkDoc* master = OpenAs(ID_OPEN_CORRECTED, Tiff("master.tif", 50, 50));
+    ASSERT_TRUE(master);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::TiffRecipe recipe;
+        recipe.rows = recipe.cols = 50;
+        recipe.bands = 3;
+        recipe.compression = COMPRESSION_ADOBE_DEFLATE;
+        recipe.planar = c.planar;
+        recipe.tiled = c.tiled;
+        recipe.tileWidth = recipe.tileLength = 64;
+        recipe.rowsPerStrip = 50;
+        const std::string path = dir.file("unc" + std::to_string(n++) + ".tif");
+        ASSERT_TRUE(fixture::writeTiff(path, recipe));
+        Counts from = counts();
+        CTessmarkDoc* unc = OpenAs(ID_OPEN_UNCORRECTED, path);
+        ASSERT_TRUE(unc);
+        EXPECT_EQ(since(from), c.opening) << "opening";
+        Pick(unc, QPoint(20, 20));
+        from = counts();
+        unc->UpdateAllViews(nullptr, tessmark::HINT_RELOAD_AT_MARKER);
+        Flush();
+        EXPECT_EQ(since(from), c.reload) << "reload at the marker";
+        CollectThree(master, unc);
+        const std::string out = dir.file("out" + std::to_string(n) + ".tif");
+        ui.answerDialogs({out});
+        from = counts();
+        Run(ID_RECTIFY);
+        ASSERT_TRUE(std::filesystem::exists(out)) << ui.lastText();
+        EXPECT_EQ(since(from), c.rectifying) << "rectifying";
+        ui.answerMessages({platform::IDNO});  // the GCPs go with the image
+        FrameOf(unc)->close();
+        Flush();
+        ASSERT_EQ(DocOf(path), nullptr);
+    }
 }
 
 // GCPs are picked in the lower, full-resolution window: Ctrl+Shift+T and Ctrl+Shift+R

@@ -2,9 +2,14 @@
 // corner record and output size handed to the image, the master's grid, the
 // progress captions, areas no output can hold, and the master rebuilt after a
 // registration.
+#include "raster/core/TiffStriles.h"
+#include "raster/tests/TiffFixture.h"
 #include "tessmark/core/PolyFit.h"
 #include "tessmark/core/RectifyCommands.h"
+#include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -21,6 +26,7 @@ public:
     bool ReadHeader() override { return true; }
     bool StoreImage() override { ++stores; return true; }
     bool StoreView() override { ++views; return true; }
+    void EndStep() override { ++steps; }
     bool CreateBlank(int rows, int cols, const CornerPoints& corners) override {
         blank = {rows, cols};
         blankCorners = corners;
@@ -36,7 +42,7 @@ public:
     std::vector<int> blank, registered;
     CornerPoints blankCorners{};
     tessmark::MapGrid grid;
-    int stores = 0, views = 0;
+    int stores = 0, views = 0, steps = 0;
 };
 
 // GCPs of reference = uncorrected shifted by (dx, dy) and scaled by s.
@@ -130,6 +136,7 @@ TEST_F(RectifyCommands, RegisterBurnsTheAreaAndRebuildsTheMaster) {
     EXPECT_EQ(image.registered, (std::vector<int>{c.Height(), c.Width(), c.Origin().x, c.Origin().y}));
     EXPECT_EQ(master.stores, 1);
     EXPECT_EQ(master.views, 1);
+    EXPECT_EQ(master.steps, 1);  // what the rebuild held is given back
     EXPECT_TRUE(master.m_file.IsOpen());
     EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "Caption:Registering Image..."),
               progress.calls.end());
@@ -148,6 +155,64 @@ TEST_F(RectifyCommands, RegisterWithoutMasterLeavesNoWindow) {
     EXPECT_FALSE(image.m_progress.Exists());
     EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(), "Caption:Registering Image..."),
               progress.calls.end());
+}
+
+// A GeoTIFF whose blocks of every band, read in any order as a turned image reads them,
+// are more than the budget, though one band's fit: both commands refuse it before any
+// dialog, progress window or output, the file and the reason beneath the message.
+TEST_F(RectifyCommands, ASourceBeyondTheBudgetIsRefusedBeforeAnyWork) {
+    const raster::ScopedBlockBudget budget(std::uint64_t(1) << 20);
+    const struct {
+        const char* name;
+        bool tiled;
+        const char* message;
+        const char* reason;
+    } cases[] = {
+        {"a deflate strip a band", false, "To be Implemented : for bsq",
+         "it stores its 3 bands apart, each in deflate strips of 512 rows of 512 pixels; read as this program reads "
+         "it, a strip of every band is held decoded at once, 2 MB, more than the 1 MB that reading one file may "
+         "hold"},
+        {"a deflate tile a band", true, "Tiling Under implementation",
+         "it stores its 3 bands apart, each in deflate tiles of 512 x 512 pixels, 1 across; read as this program "
+         "reads it, a row of tiles of every band is held decoded at once, 2 MB, more than the 1 MB that reading "
+         "one file may hold"},
+    };
+    Gcps(state, 3, 2, 1, 4);
+    const std::string masterPath = Write("master.mrz", std::string(6000, '\0'));
+    state.correctedPath = masterPath;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::TiffRecipe recipe;
+        recipe.cols = recipe.rows = 512;
+        recipe.bands = 3;
+        recipe.bits = 16;
+        recipe.planar = PLANARCONFIG_SEPARATE;
+        recipe.compression = COMPRESSION_ADOBE_DEFLATE;
+        recipe.rowsPerStrip = 512;
+        recipe.tiled = c.tiled;
+        recipe.tileWidth = recipe.tileLength = 512;
+        const std::string path = dir.file("bands.tif");
+        ASSERT_TRUE(fixture::writeTiff(path, recipe));
+        auto image = Open<tessmark::CTiffImages>(path);
+        ASSERT_TRUE(image->StoreImage()) << ui.lastText();  // a band at a time fits
+        RecordingImage master(state, 100, 100);
+        for (const bool rectify : {true, false}) {
+            ui.messages.clear();
+            EXPECT_FALSE(rectify ? tessmark::RunRectify(state, *image, &master)
+                                 : tessmark::RunRegister(state, *image, &master));
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].text, c.message);
+            EXPECT_EQ(ui.messages[0].detail, path + ": " + c.reason);
+        }
+        EXPECT_TRUE(ui.dialogs.empty());
+        EXPECT_EQ(progress.created, 0);
+        EXPECT_EQ(master.stores, 0);
+        EXPECT_EQ(sky::testing::readFile(masterPath), std::string(6000, '\0'));
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files.push_back(entry.path().filename());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"bands.tif", "master.mrz"}));
+    }
 }
 
 }  // namespace

@@ -454,7 +454,7 @@ TEST_F(Rectification, GeoTiffOutputsEqualThePerPixelReferenceAndKeepTheSampleFor
 
 // Tiles, planes and compressed strips are read a block of lines at a time: the output
 // of every layout equals the output of plain strips, byte for byte, over a rotation
-// that crosses many rows of tiles back and forth.
+// that crosses many rows of tiles back and forth, blocks as large as the image kept.
 TEST_F(Rectification, EveryLayoutGivesTheSameOutputAsPlainStrips) {
     const float a = 0.9848f, b = 0.1736f;  // 10 degrees
     state.inverseCoefX = {-10.0f, a, -b, 0, 0, 0};
@@ -467,12 +467,16 @@ TEST_F(Rectification, EveryLayoutGivesTheSameOutputAsPlainStrips) {
         bool tiled;
         std::uint16_t planar, compression;
         std::uint32_t rowsPerStrip;
+        std::uint32_t tileWidth = 16, tileLength = 16;
     } layouts[] = {
         {"strips", false, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 4},
         {"tiles", true, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 0},
         {"tiled planes", true, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, 0},
         {"packbits strips", false, PLANARCONFIG_CONTIG, COMPRESSION_PACKBITS, 7},
         {"strip planes", false, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, 5},
+        {"one deflate tile as large as the image", true, PLANARCONFIG_CONTIG, COMPRESSION_ADOBE_DEFLATE, 0, 96, 128},
+        {"deflate tiles", true, PLANARCONFIG_CONTIG, COMPRESSION_ADOBE_DEFLATE, 0},
+        {"one deflate strip a plane", false, PLANARCONFIG_SEPARATE, COMPRESSION_ADOBE_DEFLATE, 120},
     };
     std::string expected;
     for (const auto& l : layouts) {
@@ -485,6 +489,8 @@ TEST_F(Rectification, EveryLayoutGivesTheSameOutputAsPlainStrips) {
         recipe.planar = l.planar;
         recipe.compression = l.compression;
         recipe.rowsPerStrip = l.rowsPerStrip;
+        recipe.tileWidth = l.tileWidth;
+        recipe.tileLength = l.tileLength;
         ASSERT_TRUE(fixture::writeTiff(dir.file("layout.tif"), recipe));
         auto image = Open<tessmark::CTiffImages>(dir.file("layout.tif"));
         ui.answerDialogs({dir.file("layout_out.tif")});
@@ -502,6 +508,36 @@ TEST_F(Rectification, EveryLayoutGivesTheSameOutputAsPlainStrips) {
         EXPECT_TRUE(pixels == expected);
         EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](char c) { return c != 0; }), 20000);
     }
+}
+
+// A source line that cannot be read ends the rectification late: the class's message
+// names the file and the decoder's reason beneath it, and no output is left.
+TEST_F(Rectification, ALateReadFailureNamesTheSourceAndWhy) {
+    Use(kMaps[0]);
+    fixture::TiffRecipe recipe;
+    recipe.cols = 40;
+    recipe.rows = 40;
+    recipe.compression = COMPRESSION_ADOBE_DEFLATE;
+    recipe.rowsPerStrip = 8;
+    const std::string path = dir.file("damaged.tif");
+    ASSERT_TRUE(fixture::writeTiff(path, recipe));
+    auto image = Open<tessmark::CTiffImages>(path);
+    // The strips lie before the directory libtiff has read: spoil their bytes.
+    std::string bytes = sky::testing::readFile(path);
+    for (std::size_t i = 8; i < 300 && i < bytes.size(); ++i) bytes[i] = char(0xFF);
+    sky::testing::writeFile(path, bytes);
+    const CornerRecord c = Corners(*image);
+    image->m_outputCorner = c.Origin();
+    image->m_progress.Create();
+    ui.answerDialogs({dir.file("out.tif")});
+    EXPECT_FALSE(image->CreateBlank(c.Height(), c.Width(), c.points));
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text, "Rectifying..Error.");
+    const std::string& detail = ui.messages.back().detail;
+    EXPECT_EQ(detail.rfind(path + ": ", 0), 0u) << detail;
+    EXPECT_NE(detail.find("ZIPDecode"), std::string::npos) << detail;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.tif")));
+    EXPECT_FALSE(image->m_progress.Exists());
 }
 
 // The rectified GeoTIFF streams to disk in strips of bounded size, never as one strip

@@ -277,6 +277,36 @@ TEST_F(Registration, GeoTiffRegistersIntoAnMrzMasterOfItsSampleWidth) {
     EXPECT_EQ(MasterSample(3, 0, 0, 5), kBlank);
 }
 
+// A source line that cannot be read ends the registration: the message names the
+// file and the decoder's reason beneath it, and the master stays as it was.
+TEST_F(Registration, ALateReadFailureNamesTheSourceAndLeavesTheMaster) {
+    const std::string before = sky::testing::readFile(Master(3, 1));
+    Shift(0, 0);
+    AnswerBands({"", "", ""});
+    fixture::TiffRecipe recipe;
+    recipe.cols = kCols;
+    recipe.rows = kRows;
+    recipe.bands = 3;
+    recipe.compression = COMPRESSION_ADOBE_DEFLATE;
+    recipe.rowsPerStrip = 2;
+    const std::string path = dir.file("damaged.tif");
+    ASSERT_TRUE(fixture::writeTiff(path, recipe));
+    auto image = Open<tessmark::CTiffImages>(path);
+    // The strips lie before the directory libtiff has read: spoil their first bytes.
+    std::string bytes = sky::testing::readFile(path);
+    for (std::size_t i = 8; i < 40; ++i) bytes[i] = char(0xFF);
+    sky::testing::writeFile(path, bytes);
+    image->m_progress.Create();
+    EXPECT_FALSE(image->RegisterImage(kRows, kCols, 0, 0));
+    EXPECT_FALSE(image->m_progress.Exists());
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text, "Rectifying..Error.");
+    const std::string& detail = ui.messages.back().detail;
+    EXPECT_EQ(detail.rfind(path + ": ", 0), 0u) << detail;
+    EXPECT_NE(detail.find("ZIPDecode"), std::string::npos) << detail;
+    EXPECT_TRUE(sky::testing::readFile(state.correctedPath) == before);
+}
+
 TEST(BandTarget, TheNumberAfterTheArrow) {
     const struct {
         const char* text;

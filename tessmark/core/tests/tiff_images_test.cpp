@@ -493,6 +493,63 @@ TEST_F(TiffImages, StatisticsWidenOverEveryStore) {
     EXPECT_EQ(image->m_overviewMax[0], 44.0);   // rows and columns 5 .. 6
 }
 
+// A step (the image and its views) decodes each tile it needs once and shows what
+// plain strips show; the next step decodes afresh, as what the step held was given
+// back. Strips stream a scanline at a time and hold nothing, so each walk decodes its
+// rows again. A plane no display band lies in is never decoded.
+TEST_F(TiffImages, AStepDecodesEachTileOnce) {
+    const struct {
+        const char* name;
+        std::uint16_t bands, planar;
+        bool tiled;
+        std::uint64_t tiles;  // the step's, and the next step's
+        std::uint64_t scanlines, nextScanlines;
+    } cases[] = {
+        {"one deflate tile as large as the image", 3, PLANARCONFIG_CONTIG, true, 1, 0, 0},
+        {"bands apart, one deflate tile each", 4, PLANARCONFIG_SEPARATE, true, 3, 0, 0},
+        // Rows 0 to 28 for the image, 0 to 29 for each view.
+        {"one deflate strip", 3, PLANARCONFIG_CONTIG, false, 0, 29 + 3 * 30, 30},
+        {"bands apart, one deflate strip each", 4, PLANARCONFIG_SEPARATE, false, 0, 3 * (29 + 3 * 30), 3 * 30},
+    };
+    state.mainViewWidth = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffRecipe s = Ramp(30, 40, c.bands, 16, SAMPLEFORMAT_UINT);
+        const std::string plain = Tiff(s, "plain.tif");
+        s.planar = c.planar;
+        s.compression = COMPRESSION_ADOBE_DEFLATE;
+        s.tiled = c.tiled;
+        s.tileWidth = 48;
+        s.tileLength = 32;
+        s.rowsPerStrip = 30;
+        auto image = Open<CTiffImages>(Tiff(s));
+        auto reference = Open<CTiffImages>(plain);
+        for (CTiffImages* i : {image.get(), reference.get()}) {
+            i->m_redBand = c.bands;
+            i->m_greenBand = 1;
+            i->m_blueBand = 2;
+            i->m_viewPoint = {10, 8};
+        }
+        std::uint64_t tiles = raster::BlocksDecoded(), scanlines = raster::ScanlinesDecoded();
+        ASSERT_TRUE(image->StoreImage()) << ui.lastText();
+        for (int view = 0; view < 3; ++view) ASSERT_TRUE(image->StoreView()) << ui.lastText();
+        EXPECT_EQ(raster::BlocksDecoded() - tiles, c.tiles);
+        EXPECT_EQ(raster::ScanlinesDecoded() - scanlines, c.scanlines);
+        image->EndStep();
+        tiles = raster::BlocksDecoded(), scanlines = raster::ScanlinesDecoded();
+        ASSERT_TRUE(image->StoreView()) << ui.lastText();
+        EXPECT_EQ(raster::BlocksDecoded() - tiles, c.tiles);
+        EXPECT_EQ(raster::ScanlinesDecoded() - scanlines, c.nextScanlines);
+        ASSERT_TRUE(reference->StoreImage());
+        ASSERT_TRUE(reference->StoreView());
+        EXPECT_EQ(image->m_imageValues, reference->m_imageValues);
+        EXPECT_EQ(image->m_overviewValues, reference->m_overviewValues);
+        EXPECT_EQ(image->m_imageBytes, reference->m_imageBytes);
+        EXPECT_EQ(image->m_overviewBytes, reference->m_overviewBytes);
+        EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+    }
+}
+
 TEST_F(TiffImages, StoringTheImageClosesTheRawFileAndKeepsTheTiffOpen) {
     auto image = Open<CTiffImages>(Tiff(Ramp(4, 5, 3, 8, SAMPLEFORMAT_UINT)));
     EXPECT_TRUE(image->m_file.IsOpen());
