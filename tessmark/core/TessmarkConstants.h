@@ -85,9 +85,6 @@ inline constexpr const char* kTransform = "Transform...";
 inline constexpr const char* kTransformError = "Transform..Error.";
 inline constexpr const char* kPctRegister = "RegisterImage";
 inline constexpr const char* kTiffRectifyError = "Rectifying..Error.";
-// A GeoTIFF source rectification cannot read: tiled, or its bands stored apart.
-inline constexpr const char* kTiffTiling = "Tiling Under implementation";
-inline constexpr const char* kTiffBsq = "To be Implemented : for bsq";
 // Refusals of our own: an output no file can hold, and masters registration cannot
 // write into (%1: the master's path; %1 and %2: band numbers).
 inline constexpr const char* kAreaUnusable = "The rectified area (%1 x %2 pixels) cannot be written.";

@@ -48,8 +48,8 @@ public:
     bool RegisterImage(int rows, int cols, int x0, int y0) override;
     bool RegistrationSource(RegisterSource& source) override;
     // Refused: samples of no kind this program takes, a line beyond the budget, or the
-    // blocks of every plane, read in any order, beyond it ("Tiling Under
-    // implementation" for tiles, "To be Implemented : for bsq" for bands stored apart).
+    // blocks of every plane, read in any order, beyond it ("Rectifying..Error." with
+    // the layout, what it needs and the budget beneath).
     bool SourceReadable() override;
     // A step's reads keep the row of tiles of each plane they decoded, when those of
     // every plane fit the budget: a tile as large as the image is decoded once for

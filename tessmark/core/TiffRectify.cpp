@@ -50,8 +50,8 @@ CTiffImages::SourceRefusal CTiffImages::RectifyRefusal() const {
     if (ReadsByScanline()) return {};
     const raster::CTiffPlaneRows rows(m_tif.get(), {}, raster::ReadOrder::Any);
     if (rows.Usable()) return {};
-    return {m_layout.tiled ? msg::kTiffTiling : m_layout.Separate() ? msg::kTiffBsq : msg::kTiffRectifyError,
-            rows.Problem()};
+    // Bands apart and tiles are rectified: only the memory they need refuses them.
+    return {msg::kTiffRectifyError, rows.Problem()};
 }
 
 bool CTiffImages::SourceReadable() {

@@ -57,8 +57,6 @@ TEST(TessmarkConstants, TextsAreTheProgramsOwn) {
         {msg::kTransformError, "Transform..Error."},
         {msg::kPctRegister, "RegisterImage"},
         {msg::kTiffRectifyError, "Rectifying..Error."},
-        {msg::kTiffTiling, "Tiling Under implementation"},
-        {msg::kTiffBsq, "To be Implemented : for bsq"},
     };
     for (const auto& c : cases) EXPECT_EQ(std::string(c.text), c.expected);
 }

@@ -168,11 +168,11 @@ TEST_F(RectifyCommands, ASourceBeyondTheBudgetIsRefusedBeforeAnyWork) {
         const char* message;
         const char* reason;
     } cases[] = {
-        {"a deflate strip a band", false, "To be Implemented : for bsq",
+        {"a deflate strip a band", false, "Rectifying..Error.",
          "it stores its 3 bands apart, each in deflate strips of 512 rows of 512 pixels; read as this program reads "
          "it, a strip of every band is held decoded at once, 2 MB, more than the 1 MB that reading one file may "
          "hold"},
-        {"a deflate tile a band", true, "Tiling Under implementation",
+        {"a deflate tile a band", true, "Rectifying..Error.",
          "it stores its 3 bands apart, each in deflate tiles of 512 x 512 pixels, 1 across; read as this program "
          "reads it, a row of tiles of every band is held decoded at once, 2 MB, more than the 1 MB that reading "
          "one file may hold"},
