@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     bench::Report("ProcessNaturalColour", mb,
                   bench::InChild([&] { return colour::ProcessNaturalColour(scene, natural, nullptr); }));
     fs::remove(natural);
-    bench::Run calc{0.0, 0.0, true};
+    bench::Run calc;
+    calc.ok = true;
     for (const std::string& expression : NaturalColourCalcs()) {
         const std::string out = (folder / "calc.tif").string();
         const bench::Run one = bench::Command({"gdal_calc.py", "--quiet", "-A", scene, "--A_band=1", "-B", scene,
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
                                                "--type=Byte", "--outfile=" + out, "--calc=" + expression});
         calc.seconds += one.seconds;
         calc.peakMb = std::max(calc.peakMb, one.peakMb);
+        if (!one.ok && calc.ok) calc.why = one.why;
         calc.ok = calc.ok && one.ok;
         fs::remove(out);
     }

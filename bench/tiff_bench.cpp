@@ -6,18 +6,22 @@
 // plain, in one deflated strip and in tiles: the time a row should not grow with the
 // row count. Then every row of one deflated strip of floats forwards and backwards:
 // a row should cost the same either way. Then the layouts that once decoded a block
-// again for every row or kept what a pass did not need: planes of one strip each read
-// in segments (registration), tiles of 17 MB side by side, planes of one 200 MB strip
-// each taking turns forwards and read backwards, and two forward passes over one
-// strip (K-means, principal components). Every step runs in a process of its own, so
-// its peak memory (getrusage) is its own. The scene is generated into a fresh folder
-// under /tmp and removed at the end.
+// again for every row, read a strip again at every change of plane or kept what a
+// pass did not need: planes of one strip each read in segments (registration), tiles
+// of 17 MB side by side, planes of one 200 MB strip each taking turns forwards and read
+// backwards, two forward passes over one strip (K-means, principal components),
+// uncompressed planes of one strip each at three sizes and wide band-separate deflate
+// tiles, their planes taking turns as the tools read them and backwards, each with its
+// time a sample. Every step runs in a process of its own, so its peak memory
+// (getrusage) is its own; a step that fails is printed with its reason. The scene is
+// generated into a fresh folder under /tmp and removed at the end.
 //
 //   bench_tiff_bench [megabytes] [folder]     (default 520 MB under /tmp)
 //   bench_tiff_bench layouts [folder]         (the block layouts alone)
 #include "BenchRun.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffSegments.h"
@@ -225,6 +229,25 @@ bool GenerateTall(const std::string& path, std::uint32_t rows, int kind) {
     return ok;
 }
 
+// A generated file that could not be written ends the part that needed it, with why.
+void NotWritten(const std::string& path) {
+    std::printf("  %s cannot be written: %s\n", path.c_str(), raster::LastTiffMessage().c_str());
+}
+
+// Why a file cannot be opened: what libtiff told, else what the system says of the path.
+std::string OpenProblem(const std::string& path) {
+    std::string why = raster::LastTiffMessage();
+    if (why.empty()) why = raster::FileProblem(path);
+    return path + " cannot be opened: " + (why.empty() ? "libtiff refused it" : why);
+}
+
+// Why a row cannot be read, as libtiff and the readers told it.
+std::string Unread(std::uint32_t row, int plane) {
+    const std::string said = raster::LastTiffMessage();
+    return "row " + std::to_string(row + 1) + " of plane " + std::to_string(plane + 1) + " cannot be read" +
+           (said.empty() ? std::string() : ": " + said);
+}
+
 // Every row through raster::ReadTiffRow, one call a row, beside gdal_translate reading
 // the same file whole.
 void RowReads(const fs::path& folder) {
@@ -233,17 +256,21 @@ void RowReads(const fs::path& folder) {
     for (int kind = 0; kind < 3; ++kind)
         for (std::uint32_t rows : {8000u, 16000u, 32000u, 64000u, 200000u}) {
             const std::string path = (folder / "tall.tif").string(), peer = (folder / "peer.tif").string();
-            if (!GenerateTall(path, rows, kind)) return;
+            if (!GenerateTall(path, rows, kind)) return NotWritten(path);
             const auto start = std::chrono::steady_clock::now();
             raster::TiffPtr tif = raster::OpenTiff(path, "r");
-            const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+            const raster::TiffLayout layout = tif ? raster::TiffLayout::Read(tif.get()) : raster::TiffLayout{};
             std::vector<std::uint8_t> row(8);
-            bool ok = true;
-            for (std::uint32_t r = 0; r < rows && ok; ++r) ok = raster::ReadTiffRow(tif.get(), layout, r, row.data());
+            bool ok = tif != nullptr;
+            std::string why = ok ? "" : OpenProblem(path);
+            for (std::uint32_t r = 0; r < rows && ok; ++r)
+                if (!(ok = raster::ReadTiffRow(tif.get(), layout, r, row.data()))) why = Unread(r, 0);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const bench::Run gdal = bench::Command({"gdal_translate", "-q", "-of", "ENVI", path, peer});
-            std::printf("  %-20s %7u rows  %s %8.3f us/row  gdal %8.3f us/row\n", kinds[kind], rows,
-                        ok ? "  " : "!!", seconds * 1e6 / rows, gdal.ok ? gdal.seconds * 1e6 / rows : 0.0);
+            if (!gdal.ok) why += (why.empty() ? "gdal_translate: " : "; gdal_translate: ") + gdal.why;
+            std::printf("  %-20s %7u rows  %s %8.3f us/row  gdal %8.3f us/row%s%s\n", kinds[kind], rows,
+                        ok ? "  " : "!!", seconds * 1e6 / rows, gdal.ok ? gdal.seconds * 1e6 / rows : 0.0,
+                        why.empty() ? "" : "  ", why.c_str());
             fs::remove(path);
             fs::remove(peer);
             fs::remove(fs::path(peer).replace_extension(".hdr"));
@@ -285,12 +312,16 @@ void OrderedReads(const fs::path& folder) {
     constexpr double kGiveUp = 20.0;
     for (std::uint16_t bands : {std::uint16_t(1), std::uint16_t(3)}) {
         const std::string path = (folder / "strip.tif").string();
-        if (!GenerateFloatStrip(path, bands)) return;
+        if (!GenerateFloatStrip(path, bands)) return NotWritten(path);
         for (int reader = 0; reader < 2; ++reader)
             for (bool backwards : {false, true}) {
                 const char* name = reader == 0 ? "row reader" : "plane rows";
                 const bench::Run run = bench::InChild([&] {
                     raster::TiffPtr tif = raster::OpenTiff(path, "r");
+                    if (!tif) {
+                        std::printf("  %s", OpenProblem(path).c_str());
+                        return false;
+                    }
                     const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
                     raster::CTiffRowReader rowReader(tif.get(), layout);
                     raster::CTiffPlaneRows planeRows(tif.get(), path);
@@ -301,19 +332,26 @@ void OrderedReads(const fs::path& folder) {
                     };
                     std::uint32_t done = 0;
                     bool ok = true;
+                    std::string why;
+                    if (reader == 0 && !rowReader.Usable()) ok = false, why = "refused: " + rowReader.Problem();
+                    if (reader == 1 && !planeRows.Usable()) ok = false, why = "refused: " + planeRows.Problem();
                     for (; done < layout.rows && ok && elapsed() < kGiveUp; ++done) {
                         const std::uint32_t r = backwards ? layout.rows - 1 - done : done;
-                        if (reader == 0) ok = rowReader.Read(r, pixels.data());
+                        if (reader == 0 && !(ok = rowReader.Read(r, pixels.data()))) why = Unread(r, 0);
                         for (int p = 0; reader == 1 && ok && p < layout.Planes(); ++p)
-                            ok = planeRows.Read(p, r, pixels.data());
+                            if (!(ok = planeRows.Read(p, r, pixels.data()))) why = Unread(r, p);
                     }
                     const double seconds = elapsed();
                     std::printf("  %u band%s, %-10s %-9s %s %9.1f us/row, %4u of %u rows in %6.2f s", unsigned(bands),
                                 bands == 1 ? " " : "s", name, backwards ? "backwards" : "forwards", ok ? "  " : "!!",
                                 seconds * 1e6 / std::max<std::uint32_t>(done, 1), done, layout.rows, seconds);
+                    // On the same line: a message on standard error would land in its middle.
+                    if (!ok) std::printf("  (%s)", why.c_str());
                     return ok;
                 });
-                std::printf("  peak %6.1f MB\n", run.peakMb);
+                // A child killed before its line (a crash, memory) could say nothing: how it ended instead.
+                const bool died = !run.ok && run.why.rfind("ended by signal", 0) == 0;
+                std::printf("  peak %6.1f MB%s%s\n", run.peakMb, died ? "  " : "", died ? run.why.c_str() : "");
             }
         fs::remove(path);
     }
@@ -379,54 +417,79 @@ bool GenerateBlocks(const std::string& path, const Block& b) {
 // One way of reading the file's rows; false when a read fails, with why on stderr.
 using RowsStep = std::function<bool(const std::string& path)>;
 
-bool SegmentRows(const std::string& path) {
+bool Refused(const std::string& problem) {
+    std::fprintf(stderr, "refused: %s\n", problem.c_str());
+    return false;
+}
+
+bool Failed(std::uint32_t row, int plane) {
+    std::fprintf(stderr, "%s\n", Unread(row, plane).c_str());
+    return false;
+}
+
+raster::TiffPtr Open(const std::string& path) {
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    if (!tif) std::fprintf(stderr, "%s\n", OpenProblem(path).c_str());
+    return tif;
+}
+
+bool SegmentRows(const std::string& path) {
+    raster::TiffPtr tif = Open(path);
+    if (!tif) return false;
     const raster::TiffLayout l = raster::TiffLayout::Read(tif.get());
     raster::CTiffSegmentReader reader(tif.get(), l);
-    if (!reader.Usable()) return std::fprintf(stderr, "refused: %s\n", reader.Problem().c_str()), false;
+    if (!reader.Usable()) return Refused(reader.Problem());
     std::vector<std::uint8_t> row(std::size_t(l.cols) * 4);
     // Windows of 512 columns, their rows top to bottom and the planes in turn, as
     // registration reads them.
     for (std::uint32_t x = 0; x < l.cols; x += 512)
         for (std::uint32_t r = 0; r < l.rows; ++r)
             for (int p = 0; p < l.Planes(); ++p)
-                if (!reader.Read(r, x, std::min<std::uint32_t>(512, l.cols - x), p, row.data())) return false;
+                if (!reader.Read(r, x, std::min<std::uint32_t>(512, l.cols - x), p, row.data())) return Failed(r, p);
     return true;
 }
 
 bool RowReaderRows(const std::string& path, bool backwards) {
-    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    raster::TiffPtr tif = Open(path);
+    if (!tif) return false;
     const raster::TiffLayout l = raster::TiffLayout::Read(tif.get());
     raster::CTiffRowReader reader(tif.get(), l, backwards ? raster::ReadOrder::Any : raster::ReadOrder::Forward, path);
-    if (!reader.Usable()) return std::fprintf(stderr, "refused: %s\n", reader.Problem().c_str()), false;
+    if (!reader.Usable()) return Refused(reader.Problem());
     std::vector<std::uint8_t> pixels(std::size_t(l.cols) * l.bands * 4);
     for (std::uint32_t i = 0; i < l.rows; ++i)
-        if (!reader.Read(backwards ? l.rows - 1 - i : i, pixels.data())) return false;
+        if (!reader.Read(backwards ? l.rows - 1 - i : i, pixels.data())) return Failed(backwards ? l.rows - 1 - i : i, 0);
     return true;
 }
 
 bool PlaneRowsRows(const std::string& path, bool backwards, int passes) {
-    raster::TiffPtr tif = raster::OpenTiff(path, "r");
+    raster::TiffPtr tif = Open(path);
+    if (!tif) return false;
     raster::CTiffPlaneRows rows(tif.get(), path);
-    if (!rows.Usable()) return std::fprintf(stderr, "refused: %s\n", rows.Problem().c_str()), false;
+    if (!rows.Usable()) return Refused(rows.Problem());
     const raster::TiffLayout& l = rows.Layout();
     std::vector<std::uint8_t> samples(rows.RowBytes());
     for (int pass = 0; pass < passes; ++pass)
         for (std::uint32_t i = 0; i < l.rows; ++i)
             for (int p = 0; p < l.Planes(); ++p)
-                if (!rows.Read(p, backwards ? l.rows - 1 - i : i, samples.data())) return false;
+                if (!rows.Read(p, backwards ? l.rows - 1 - i : i, samples.data()))
+                    return Failed(backwards ? l.rows - 1 - i : i, p);
     return true;
 }
 
 // Each layout read the ways the programs read it, each way in a process of its own,
-// beside gdal_translate reading the file whole.
+// beside gdal_translate reading the file whole; the time a sample shows whether a
+// layout's time grows with its pixels alone. A way that fails has its reason beside it.
 void BlockLayouts(const fs::path& folder) {
     struct Case {
-        const char* name;
+        std::string name;
         Block block;
         std::vector<std::pair<const char*, RowsStep>> steps;
     };
-    const Case cases[] = {
+    const std::pair<const char*, RowsStep> inTurn{"plane rows forwards, in turn",
+                                                  [](const std::string& p) { return PlaneRowsRows(p, false, 1); }};
+    const std::pair<const char*, RowsStep> backwards{"row reader backwards",
+                                                     [](const std::string& p) { return RowReaderRows(p, true); }};
+    std::vector<Case> cases = {
         {"3 planes of 2400 x 2400 u16, one deflate strip a plane", {2400, 2400, 3, 16, COMPRESSION_ADOBE_DEFLATE},
          {{"segments (registration)", SegmentRows}}},
         {"8320 x 4160 u8 in two deflate tiles of 17 MB side by side", {8320, 4160, 1, 8, COMPRESSION_ADOBE_DEFLATE, 0, 4160},
@@ -434,23 +497,37 @@ void BlockLayouts(const fs::path& folder) {
           {"row reader forwards", [](const std::string& p) { return RowReaderRows(p, false); }}}},
         {"3 planes of 16384 x 12800 u8, one 200 MB zstd strip a plane", {16384, 12800, 3, 8, COMPRESSION_ZSTD},
          {{"row reader forwards", [](const std::string& p) { return RowReaderRows(p, false); }},
-          {"row reader backwards", [](const std::string& p) { return RowReaderRows(p, true); }},
-          {"plane rows forwards, in turn", [](const std::string& p) { return PlaneRowsRows(p, false, 1); }},
+          backwards,
+          inTurn,
           {"plane rows backwards, in turn", [](const std::string& p) { return PlaneRowsRows(p, true, 1); }}}},
         {"10000 x 10000 x 2 u16 in one deflate strip, pixels together", {10000, 10000, 2, 16, COMPRESSION_ADOBE_DEFLATE, 0, 0, true},
          {{"plane rows, two passes forwards", [](const std::string& p) { return PlaneRowsRows(p, false, 2); }}}},
     };
+    // Planes taking turns as the tools read them (k-means, principal components, band
+    // arithmetic) and backwards as an ascending pass is corrected: once a strip was
+    // read again from its start at every change of plane, and a row of tiles of every
+    // plane did not fit together; the time a sample must stay the same at every size.
+    for (std::uint32_t side : {1500u, 3000u, 6000u})
+        cases.push_back({"3 planes of " + std::to_string(side) + " x " + std::to_string(side) +
+                             " u16, uncompressed, one strip a plane",
+                         {side, side, 3, 16, COMPRESSION_NONE}, {inTurn, backwards}});
+    cases.push_back({"10 planes of 30000 x 1024 u16 in 1024 x 1024 deflate tiles",
+                     {30000, 1024, 10, 16, COMPRESSION_ADOBE_DEFLATE, 0, 1024}, {inTurn, backwards}});
+    cases.push_back({"7 planes of 60000 x 2048 u16 in 1024 x 1024 deflate tiles",
+                     {60000, 2048, 7, 16, COMPRESSION_ADOBE_DEFLATE, 0, 1024}, {inTurn, backwards}});
+
     std::printf("\nblock layouts (each way of reading in a process of its own; gdal_translate reads the file whole)\n");
+    const auto line = [](const char* way, const bench::Run& run, double samples) {
+        std::printf("    %-32s %s %7.2f s %7.1f ns a sample  peak %7.1f MB%s%s\n", way, run.ok ? "  " : "!!", run.seconds,
+                    run.seconds * 1e9 / samples, run.peakMb, run.ok ? "" : "  ", run.ok ? "" : run.why.c_str());
+    };
     for (const Case& c : cases) {
         const std::string path = (folder / "blocks.tif").string(), peer = (folder / "peer.tif").string();
-        if (!GenerateBlocks(path, c.block)) return;
-        std::printf("  %s (%.1f MB on disc)\n", c.name, double(fs::file_size(path)) / 1e6);
-        for (const auto& [way, step] : c.steps) {
-            const bench::Run run = bench::InChild([&, step = step] { return step(path); });
-            std::printf("    %-32s %s %7.2f s  peak %7.1f MB\n", way, run.ok ? "  " : "!!", run.seconds, run.peakMb);
-        }
-        const bench::Run gdal = bench::Command({"gdal_translate", "-q", "-of", "ENVI", path, peer});
-        std::printf("    %-32s %s %7.2f s  peak %7.1f MB\n", "gdal_translate", gdal.ok ? "  " : "!!", gdal.seconds, gdal.peakMb);
+        if (!GenerateBlocks(path, c.block)) return NotWritten(path);
+        const double samples = double(c.block.cols) * c.block.rows * c.block.planes;
+        std::printf("  %s (%.1f MB on disc)\n", c.name.c_str(), double(fs::file_size(path)) / 1e6);
+        for (const auto& [way, step] : c.steps) line(way, bench::InChild([&, step = step] { return step(path); }), samples);
+        line("gdal_translate", bench::Command({"gdal_translate", "-q", "-of", "ENVI", path, peer}), samples);
         fs::remove(path);
         fs::remove(peer);
         fs::remove(fs::path(peer).replace_extension(".hdr"));
@@ -469,6 +546,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path folder(pattern.c_str());
+    raster::InstallTiffMessageHandlers();  // libtiff's messages kept, for the reasons of failed steps
     if (layoutsOnly) {
         BlockLayouts(folder);
         fs::remove_all(folder);

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${BUILD_DIR:-build/release}
-BUILD_DIR=$BUILD bash scripts/build-release.sh -DSKY_BUILD_BENCH=ON
+BUILD_DIR=$BUILD bash scripts/build-release.sh
 PROGRAM="$BUILD/bin/skyloom"
 if [ ! -x "$PROGRAM" ]; then
   echo "Built the suite into $BUILD/bin; the skyloom program is not part of this build yet."

@@ -33,9 +33,10 @@ phase fuzz
 FUZZ_BUILD_DIR="$BUILD" FUZZ_CONFIGURED=1 bash scripts/fuzz.sh
 
 # The build users run (scripts/run.sh): every program must start and show its window,
-# every shared library must load. The benchmarks were built with the tests already.
+# every shared library must load. Its benchmarks are the ones to run: those of the test
+# build are sanitized, and one left from an earlier release build would be stale.
 phase "release build"
-BUILD_DIR=build/release bash scripts/build-release.sh -DSKY_BUILD_BENCH=OFF
+BUILD_DIR=build/release bash scripts/build-release.sh
 phase "start check"
 bash scripts/start-check.sh build/release/bin
 phase_end
