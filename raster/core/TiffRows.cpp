@@ -365,16 +365,30 @@ CTiffRowReader::CTiffRowReader(TIFF* tif, const TiffLayout& layout, ReadOrder or
 
 CTiffRowReader::~CTiffRowReader() = default;
 
+namespace {
+
+// A plane's row of samples put among every pixel's samples, sample by sample as
+// whole words.
+template <class T>
+void Gather(const std::uint8_t* plane, std::uint8_t* pixels, std::uint32_t cols, std::size_t bands, int p) {
+    for (std::uint32_t c = 0; c < cols; ++c) StoreSample(pixels, std::size_t(c) * bands + std::size_t(p), LoadSample<T>(plane, c));
+}
+
+}  // namespace
+
 bool CTiffRowReader::Read(std::uint32_t row, std::uint8_t* pixels) {
     if (!m_usable || row >= m_layout.rows) return false;
     const int planes = m_layout.Planes();
     if (planes == 1) return m_planes->Read(0, row, pixels);
-    const std::size_t bytes = BytesOf(*m_layout.kind);
     m_scratch.resize(m_rowBytes);
     for (int p = 0; p < planes; ++p) {
         if (!m_planes->Read(p, row, m_scratch.data())) return false;
-        for (std::uint32_t c = 0; c < m_layout.cols; ++c)
-            std::memcpy(pixels + (std::size_t(c) * m_layout.bands + p) * bytes, m_scratch.data() + c * bytes, bytes);
+        const std::uint8_t* plane = m_scratch.data();
+        switch (BytesOf(*m_layout.kind)) {
+        case 1: Gather<std::uint8_t>(plane, pixels, m_layout.cols, m_layout.bands, p); break;
+        case 2: Gather<std::uint16_t>(plane, pixels, m_layout.cols, m_layout.bands, p); break;
+        default: Gather<std::uint32_t>(plane, pixels, m_layout.cols, m_layout.bands, p); break;
+        }
     }
     return true;
 }
@@ -558,7 +572,7 @@ bool CTiffPlaneRows::ReadRawSlice(std::uint32_t tile, std::uint64_t within, std:
     // A tile that does not hold this row's slice, or lies beyond the file, is damaged.
     if (start == 0 || within + width > stored || !striles.InFile(tile)) return false;
     if (::pread(TIFFFileno(m_tif), slice, width, off_t(start + within)) != ssize_t(width)) return false;
-    if (TIFFIsByteSwapped(m_tif)) SwabSamples(slice, width, std::size_t(BytesOf(*m_layout.kind)));
+    AsLibtiffReadsThem(m_tif, slice, width, std::size_t(BytesOf(*m_layout.kind)));
     return true;
 }
 

@@ -21,8 +21,6 @@ CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout)
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     m_raw = compression == COMPRESSION_NONE;
-    // libtiff swaps what it decodes; raw bytes are swapped here.
-    m_swab = m_raw && TIFFIsByteSwapped(tif);
     if (!layout.tiled) {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
         m_rowsPerStrip = std::clamp<std::uint32_t>(m_rowsPerStrip, 1, layout.rows);
@@ -76,7 +74,7 @@ bool CTiffSegmentReader::ReadRaw(const Place& p, std::uint8_t* out) {
         if (got <= 0) return false;
         done += std::uint64_t(got);
     }
-    if (m_swab) SwabSamples(out, std::size_t(bytes), std::size_t(m_sampleBytes));
+    AsLibtiffReadsThem(m_tif, out, std::size_t(bytes), std::size_t(m_sampleBytes));
     return true;
 }
 

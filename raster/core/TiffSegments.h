@@ -65,7 +65,6 @@ private:
     bool m_usable = false;
     std::string m_problem;
     bool m_raw = false;
-    bool m_swab = false;
     int m_sampleBytes = 1;
     std::uint64_t m_pixelBytes = 1;  // of one plane
     std::uint32_t m_rowsPerStrip = 1;

@@ -56,6 +56,14 @@ std::string CodecName(std::uint16_t compression) {
     }
 }
 
+void AsLibtiffReadsThem(TIFF* tif, void* buffer, std::size_t bytes, std::size_t sampleBytes) {
+    std::uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    if (fillOrder != (TIFFIsMSB2LSB(tif) ? FILLORDER_MSB2LSB : FILLORDER_LSB2MSB))
+        TIFFReverseBits(static_cast<std::uint8_t*>(buffer), tmsize_t(bytes));
+    if (TIFFIsByteSwapped(tif)) SwabSamples(buffer, bytes, sampleBytes);
+}
+
 StrileTables ListedStrileTables(TIFF* tif) {
     StrileTables tables;
     const int fd = tif ? TIFFFileno(tif) : -1;
@@ -192,16 +200,14 @@ std::vector<std::uint8_t> SampleOf(double value, SampleKind kind) {
 
 namespace {
 
-// Whether a row of uncompressed samples read straight from the file, swapped to the
-// host's byte order, is what libtiff's own read gives: whole samples of 8 to 64 bits,
-// no bits reversed, no subsampling, no complex samples swapped by halves.
+// Whether a row of uncompressed samples read straight from the file and made what
+// libtiff makes of them (AsLibtiffReadsThem) is what libtiff's own read gives: whole
+// samples of 8 to 64 bits, no subsampling, no complex samples swapped by halves.
 bool RawRowsReadAlike(TIFF* tif, std::uint32_t cols, std::uint16_t samples) {
-    std::uint16_t bits = 0, format = SAMPLEFORMAT_UINT, fillOrder = FILLORDER_MSB2LSB;
+    std::uint16_t bits = 0, format = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
     if (bits != 8 && bits != 16 && bits != 32 && bits != 64) return false;
-    if (fillOrder != (TIFFIsMSB2LSB(tif) ? FILLORDER_MSB2LSB : FILLORDER_LSB2MSB)) return false;
     if (TIFFIsByteSwapped(tif) && (format == SAMPLEFORMAT_COMPLEXINT || format == SAMPLEFORMAT_COMPLEXIEEEFP)) return false;
     return std::uint64_t(TIFFScanlineSize64(tif)) == std::uint64_t(cols) * samples * (bits / 8);
 }
@@ -489,11 +495,9 @@ bool CTiffStriles::ReadRawRow(void* buffer, std::uint32_t row, std::uint32_t str
         Refused(strip, "reading row " + std::to_string(std::uint64_t(row) + 1) + " of " + Named(strip) + " failed: " + why, row);
         return false;
     }
-    if (TIFFIsByteSwapped(m_tif)) {
-        std::uint16_t bits = 8;
-        TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
-        SwabSamples(out, std::size_t(rowBytes), bits / 8);
-    }
+    std::uint16_t bits = 8;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    AsLibtiffReadsThem(m_tif, out, std::size_t(rowBytes), bits / 8);
     return true;
 }
 

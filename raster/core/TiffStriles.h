@@ -65,6 +65,11 @@ std::optional<std::uint64_t> ListedStriles(TIFF* tif);
 // reading is asked once: its handle keeps the size.
 std::uint64_t TiffFileBytes(TIFF* tif);
 
+// Samples read straight from the file (stored as they are) made what libtiff makes of
+// them: each byte's bits reversed where the file's fill order is not the handle's, the
+// samples of `sampleBytes` turned into the host's byte order.
+void AsLibtiffReadsThem(TIFF* tif, void* buffer, std::size_t bytes, std::size_t sampleBytes);
+
 // Scanlines libtiff has decoded for the readers of this thread, and whole strips or
 // tiles: what an order of reads costs, told without timing it.
 std::uint64_t ScanlinesDecoded();

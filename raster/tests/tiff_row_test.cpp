@@ -26,6 +26,16 @@
 
 namespace {
 
+// Bytes this process has read from files so far (the kernel's count), when it is told.
+std::optional<std::uint64_t> BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return std::nullopt;
+}
+
 // Rows asked for bottom to top come out with each pixel's samples together, whatever
 // the file's organisation.
 TEST(TiffRowInAnyOrder, EveryLayoutBottomToTop) {
@@ -148,6 +158,74 @@ TEST(TiffStriles, RowsOfUncompressedStripsAsLibtiffReadsThem) {
     EXPECT_EQ(raster::LastTiffMessage(), path + ": strip 1 (rows 5 to 8) stores 30 bytes, too few for row 6, which "
                                                 "ends 40 bytes into it");
     EXPECT_TRUE(striles.ReadScanline(row.data(), 3, 0));
+}
+
+// Uncompressed samples stored with each byte's bits reversed (fill order LSB2MSB), in
+// strips or tiles, in planes, either byte order: every reader that reads them in place
+// gives what libtiff gives, the values written.
+TEST(TiffStriles, BitsStoredReversedReadAsWritten) {
+    sky::testing::TempDir dir;
+    const std::uint32_t cols = 40, rows = 20;
+    const auto value = [](int p, std::uint32_t r, std::uint32_t c) { return std::uint16_t(p * 10000 + r * 100 + c); };
+    for (const char* mode : {"wl", "wb"})
+        for (bool tiled : {false, true}) {
+            SCOPED_TRACE(std::string(mode) + (tiled ? ", tiles" : ", strips"));
+            const std::string path = dir.file("reversed.tif");
+            TIFF* out = TIFFOpen(path.c_str(), mode);
+            ASSERT_TRUE(out);
+            TIFFSetField(out, TIFFTAG_IMAGEWIDTH, cols);
+            TIFFSetField(out, TIFFTAG_IMAGELENGTH, rows);
+            TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 16);
+            TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+            TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(out, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
+            if (tiled) {
+                TIFFSetField(out, TIFFTAG_TILEWIDTH, 16);
+                TIFFSetField(out, TIFFTAG_TILELENGTH, 16);
+                std::vector<std::uint16_t> tile(16 * 16);
+                for (int p = 0; p < 3; ++p)
+                    for (std::uint32_t y = 0; y < rows; y += 16)
+                        for (std::uint32_t x = 0; x < cols; x += 16) {
+                            for (std::uint32_t i = 0; i < tile.size(); ++i) tile[i] = value(p, y + i / 16, x + i % 16);
+                            ASSERT_GE(TIFFWriteTile(out, tile.data(), x, y, 0, std::uint16_t(p)), 0);
+                        }
+            } else {
+                TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, rows);
+                std::vector<std::uint16_t> line(cols);
+                for (int p = 0; p < 3; ++p)
+                    for (std::uint32_t r = 0; r < rows; ++r) {
+                        for (std::uint32_t c = 0; c < cols; ++c) line[c] = value(p, r, c);
+                        ASSERT_EQ(TIFFWriteScanline(out, line.data(), r, std::uint16_t(p)), 1);
+                    }
+            }
+            TIFFClose(out);
+            raster::TiffPtr tif = raster::OpenTiff(path, "r");
+            const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+            raster::CTiffPlaneRows planes(tif.get(), path);
+            raster::CTiffSegmentReader segments(tif.get(), layout);
+            raster::CTiffStriles striles(tif.get());
+            ASSERT_TRUE(planes.Usable() && segments.Usable());
+            std::vector<std::uint8_t> row(cols * 2);
+            const std::optional<std::uint64_t> before = BytesRead();
+            for (std::uint32_t r = rows; r-- > 0;)
+                for (int p = 0; p < 3; ++p) {
+                    const auto check = [&](const char* reader) {
+                        for (std::uint32_t c = 0; c < cols; ++c)
+                            ASSERT_EQ(raster::LoadSample<std::uint16_t>(row.data(), c), value(p, r, c))
+                                << reader << " plane " << p << " row " << r << " column " << c;
+                    };
+                    ASSERT_TRUE(planes.Read(p, r, row.data()));
+                    check("plane rows");
+                    ASSERT_TRUE(segments.Read(r, 0, cols, p, row.data()));
+                    check("segments");
+                    if (tiled) continue;
+                    ASSERT_TRUE(striles.ReadScanline(row.data(), r, std::uint16_t(p)));
+                    check("scanlines");
+                }
+            // Each of the three readers reads the samples once, planes taking turns.
+            if (before) EXPECT_LE(*BytesRead() - *before, 4 * std::filesystem::file_size(path));
+        }
 }
 
 // Uncompressed tiles are read a row's pieces at a time, straight from the file: the
@@ -337,16 +415,6 @@ TEST(TiffRowOrder, ForwardPassesKeepNoStrip) {
         const std::uint64_t strip = std::uint64_t(s.rows) * s.cols * 2;
         EXPECT_LT(*HeapInUse(), before + strip / 4) << "planar " << planar;
     }
-}
-
-// Bytes this process has read from files so far (the kernel's count), when it is told.
-std::optional<std::uint64_t> BytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return std::nullopt;
 }
 
 // The two band-separate layouts that once cost the square of the image when the planes

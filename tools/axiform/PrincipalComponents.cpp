@@ -97,7 +97,8 @@ bool Transformation::OpenInput() {
 bool Transformation::CreateOutput(raster::CSafeOutput& output) {
     const std::string& path = m_request.outputPath;
     if (!output.IsOpen()) return tools::Fail(kCannotCreateOutput, path, output.Error());
-    if (!m_out.Create(output.WritePath(), m_in)) return tools::Fail(kCannotCreateOutput, path, m_out.Problem());
+    const std::uint64_t pixelBytes = std::uint64_t(m_k) * (m_request.eightBit ? 1 : 4);
+    if (!m_out.Create(output.WritePath(), m_in, pixelBytes)) return tools::Fail(kCannotCreateOutput, path, m_out.Problem());
     TIFF* tif = m_out.Handle();
     bool ok = TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(m_k)) != 0;
     if (!m_request.eightBit)

@@ -43,8 +43,10 @@ public:
     bool Open(const std::string& path);
     // Opens for writing and sets ImageLength and ImageWidth from the template,
     // PlanarConfiguration 1, BitsPerSample 8, Compression none and
-    // PhotometricInterpretation min-is-black; SamplesPerPixel stays libtiff's 1.
-    bool Create(const std::string& path, const CGeoTiffImage& templ);
+    // PhotometricInterpretation min-is-black; SamplesPerPixel stays libtiff's 1. An
+    // output whose pixels will take `pixelBytes` each and so more than a classic TIFF
+    // addresses is written as BigTIFF.
+    bool Create(const std::string& path, const CGeoTiffImage& templ, std::uint64_t pixelBytes = 1);
     // Opens for writing and sets no tag.
     bool OpenForWrite(const std::string& path);
     // Closes the file; for a file open for writing, false when its last data or
@@ -119,7 +121,7 @@ public:
 
 private:
     bool Refuse(std::string problem);
-    bool OpenWriter(const std::string& path);
+    bool OpenWriter(const std::string& path, bool big = false);
     void NoteWriteFailure(int error, unsigned errorsBefore);
     bool PrepareWriter();
     void AccumulateRow(const std::uint16_t* line, std::vector<std::vector<double>>& sums);

@@ -379,6 +379,26 @@ TEST(GeoTiffImageStatistics, LayoutTwinsAgreeExactlyAndWithATwoPassComputation) 
         }
 }
 
+// An output whose pixels take more than a classic TIFF can address is written as
+// BigTIFF (Axiform's ten float components of a 60000 x 2048 scene failed at 4 GB): a
+// template of 40000 x 40000 pixels, whose tiles a sparse file leaves out.
+TEST(GeoTiffImageCreate, AnOutputBeyondFourGigabytesIsBigTiff) {
+    TempDir dir;
+    const std::vector<std::uint32_t> nowhere(100, fixture::kNowhere), none(100, 0);
+    sky::testing::writeFile(dir.file("in.tif"),
+                            fixture::BuildTiff({{256, 4, {40000}}, {257, 4, {40000}}, {258, 3, {8}}, {259, 3, {8}},
+                                                {262, 3, {1}}, {277, 3, {1}}, {322, 4, {4096}}, {323, 4, {4096}},
+                                                {324, 4, nowhere}, {325, 4, none}},
+                                               ""));
+    CGeoTiffImage in;
+    ASSERT_TRUE(in.Open(dir.file("in.tif"))) << in.Problem();
+    for (const auto& [pixelBytes, big] : {std::pair<std::uint64_t, bool>{1, false}, {4, true}}) {
+        CGeoTiffImage out;
+        ASSERT_TRUE(out.Create(dir.file("out.tif"), in, pixelBytes));
+        EXPECT_EQ(TIFFIsBigTIFF(out.Handle()) != 0, big) << pixelBytes << " bytes a pixel";
+    }
+}
+
 TEST(GeoTiffImageCreate, GivesAn8BitOneSampleFileOfTheTemplatesSize) {
     TempDir dir;
     ASSERT_TRUE(fixture::writeTiff(dir.file("in.tif"), Recipe(9, 4, 3, 16)));
