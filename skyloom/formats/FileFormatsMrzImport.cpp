@@ -44,7 +44,7 @@ bool findFiles(ImportScene& scene, const std::string& path) {
     if (scene.interleaved) {
         auto found = FindPathNoCase(path);
         if (!found) {
-            platform::AfxMessageBox(kMsgNotOpen);
+            platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(path));
             return false;
         }
         scene.files.push_back(*found);
@@ -95,12 +95,16 @@ bool openReaders(std::vector<CProductRowReader>& readers, const ImportScene& sce
     bool shortFile = false;
     for (std::size_t i = 0; i < scene.files.size(); ++i) {
         if (!readers[i].Open(scene.files[i], scene.layout)) {
-            platform::AfxMessageBox(scene.interleaved ? std::string(kMsgNotOpen) : scene.files[i] + kMsgNotPresent);
+            if (scene.interleaved)
+                platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(scene.files[i]));
+            else
+                platform::AfxMessageBox(scene.files[i] + kMsgNotPresent);
             return false;
         }
         shortFile = shortFile || FileEndsEarly(scene.files[i], scene.layout, scene.rows);
     }
-    if (shortFile) platform::AfxMessageBox(kMsgShortFile);
+    if (shortFile)
+        platform::AfxMessageBox(kMsgShortFile, platform::MB_OK, ShortFilesDetail(scene.files, scene.layout, scene.rows));
     return true;
 }
 
