@@ -3,6 +3,7 @@
 // file, band-interleaved by line as its header says, with the export's band
 // statistics in "testlut.txt" beside it.
 #include "raster/core/SafeReplace.h"
+#include "raster/core/TiffHandles.h"
 #include "skyloom/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/products/BandStatistics.h"
@@ -243,7 +244,7 @@ int exportScene(CFileFormats& formats, CSkyloomDoc& doc, const ImportScene& scen
     describeOutput(doc, scene);
     raster::CSafeOutput mrz(*output);
     if (!mrz.IsOpen()) {
-        platform::AfxMessageBox(kMsgCannotWrite);
+        platform::AfxMessageBox(kMsgCannotWrite, platform::MB_OK, raster::WriteFailureDetail(*output, mrz.Error()));
         return -1;
     }
     if (formats.WriteMRZHeader(mrz.WritePath()) != 1) return -1;  // it said why

@@ -303,6 +303,12 @@ TEST(MrzImport, AFailedWriteLeavesNoFile) {
     EXPECT_FALSE(fs::exists(h.Folder() + "/testlut.txt"));
     for (const auto& e : fs::directory_iterator(h.Folder()))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    // An output whose folder is gone cannot even be begun: the file and why.
+    h.ui.messages.clear();
+    h.ui.answerDialogs({h.Folder() + "/gone/out.mrz"});
+    EXPECT_EQ(h.formats.ImportProductToMrz(path, 1), -1);
+    EXPECT_EQ(h.ui.texts(), std::vector<std::string>{"ERROR: Opening file for Writing \n Check Write Permission "});
+    EXPECT_EQ(h.ui.messages.back().detail, h.Folder() + "/gone/out.mrz: writing failed: No such file or directory");
 }
 
 // ---- GDAL reads the product's samples from the ".mrz"
