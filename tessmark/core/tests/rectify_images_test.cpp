@@ -200,10 +200,12 @@ TEST_F(Rectification, CancelNoAndUnwritableOutputsWriteNothing) {
         std::string dialog;
         std::optional<int> answer;
         std::string message;
+        std::string detail = {};  // the output and why, beside the message
     } cases[] = {
         {"cancel", "", std::nullopt, ""},
         {"no to replacing", existing, platform::IDNO, ""},
-        {"folder missing", dir.file("missing/out.mrz"), std::nullopt, "Error opening file : CreateBlank "},
+        {"folder missing", dir.file("missing/out.mrz"), std::nullopt, "Error opening file : CreateBlank ",
+         dir.file("missing/out.mrz") + ": writing failed: No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +218,7 @@ TEST_F(Rectification, CancelNoAndUnwritableOutputsWriteNothing) {
         EXPECT_FALSE(image->CreateBlank(corners.Height(), corners.Width(), corners.points));
         EXPECT_FALSE(image->m_progress.Exists());
         EXPECT_EQ(ui.lastText().rfind("already exists") != std::string::npos ? "" : ui.lastText(), c.message);
+        if (!c.detail.empty()) EXPECT_EQ(ui.messages.back().detail, c.detail);
         EXPECT_EQ(sky::testing::readFile(existing), "keep me");
     }
     // Yes replaces it.
