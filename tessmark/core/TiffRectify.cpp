@@ -3,6 +3,7 @@
 // samples of a pixel together; the output a new GeoTIFF written line by line.
 #include "platform/core/Messages.h"
 #include "raster/core/GeoKeyCopy.h"
+#include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStriles.h"
 #include "raster/core/TiffWriting.h"
@@ -13,6 +14,7 @@
 #include <xtiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -150,12 +152,20 @@ bool CTiffImages::Rectify(int rows, int cols) {
                          m_layout.bands, rows, cols, m_outputOrigin, std::size_t(cols) * m_layout.bands * width};
     const unsigned errors = raster::TiffErrorCount();
     raster::CTiffRowWriter writer(out.get(), std::size_t(m_layout.bands) * width);
+    errno = 0;
     bool ok = RunInverseMapping(*this, job, [&](int i, const std::uint8_t* bytes) { return writer.Write(std::uint32_t(i), bytes); });
+    int error = errno;  // the reason of a failed write, before the flush sets its own
     ok = raster::FlushGeoTiff(out.get(), keys.get()) && ok;
+    if (error == 0) error = errno;
     keys.reset();
     out.reset();
     ok = ok && raster::TiffErrorCount() == errors && safe.Commit();
-    if (!ok) platform::MessageBox(msg::kTiffRectifyError, kAppTitle);
+    if (!ok) {
+        // Beside the old text: the output and why (the system's reason, libtiff's, or
+        // the move into place).
+        const std::string why = !safe.Error().empty() ? safe.Error() : raster::WriteFailureReason(m_outputPath, error, errors);
+        platform::MessageBox(msg::kTiffRectifyError, kAppTitle, platform::MB_OK, raster::WriteFailureDetail(m_outputPath, why));
+    }
     m_progress.DestroyWindow();
     return ok;
 }
