@@ -96,7 +96,7 @@ std::string SmallFileProblem(const std::string& path, std::size_t maxBytes) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && std::uint64_t(st.st_size) > maxBytes)
         return "it holds " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
-               " such a file may hold";
+               " bytes such a file may hold";
     return "it could not be read";
 }
 

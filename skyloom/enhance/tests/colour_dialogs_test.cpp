@@ -166,7 +166,7 @@ TEST_F(ColourDialogs, PseudoColourSetsResetAndFiles) {
     Run(&dlg, CPsudoColorDlg::ID_FROM_FILE);
     EXPECT_EQ(ui.lastText(), "Error in creating \"Psudo Color Table\". Aborting..");
     EXPECT_EQ(ui.messages.back().detail,
-              cmt + ": reading failed: it holds 1048577 bytes, more than the 1048576 such a file may hold");
+              cmt + ": reading failed: it holds 1048577 bytes, more than the 1048576 bytes such a file may hold");
     ui.answerDialogs({dir.file("missing/table.cmt")});
     Run(&dlg, CPsudoColorDlg::ID_TO_FILE);
     EXPECT_EQ(ui.lastText(), "Error in creating \"Psudo Color Table\". Aborting..");
