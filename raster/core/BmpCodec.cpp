@@ -140,9 +140,9 @@ BmpStatus CBmpFile::Open(const std::string& path) {
     std::uint8_t bytes[kBmpHeaderBytes];
     if (fstat(fileno(m_file.get()), &st) != 0 ||
         std::fread(bytes, 1, sizeof bytes, m_file.get()) != sizeof bytes) {
-        m_problem = std::ferror(m_file.get()) ? std::strerror(errno)
-                                              : "it is shorter than the " + std::to_string(kBmpHeaderBytes) +
-                                                    " bytes of a BMP header";
+        m_problem = std::ferror(m_file.get()) && errno != 0 ? std::strerror(errno)
+                                                            : "it is shorter than the " + std::to_string(kBmpHeaderBytes) +
+                                                                  " bytes of a BMP header";
         return BmpStatus::Irregular;
     }
     m_header = ParseBmpHeader(bytes);
@@ -154,7 +154,10 @@ bool CBmpFile::ReadRowFromBottom(std::uint32_t k, std::uint8_t* dst) {
     if (!m_file || k >= m_header.rows()) return false;
     std::uint32_t stored = m_header.topDown() ? m_header.rows() - 1 - k : k;
     std::uint64_t offset = m_header.pixelOffset + static_cast<std::uint64_t>(stored) * m_header.rowStride();
-    if (fseeko(m_file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    if (fseeko(m_file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) {
+        m_problem = std::strerror(errno);
+        return false;
+    }
     std::size_t n = static_cast<std::size_t>(m_header.rowBytes());
     errno = 0;
     if (std::fread(dst, 1, n, m_file.get()) == n) return true;
