@@ -192,7 +192,7 @@ TEST(FullResGeoTiff, RefusalsReturnMinusOneWithTheirMessage) {
     ASSERT_TRUE(fixture::writeTiff(dir.file("nibbles.tif"), tiff));
     sky::testing::writeFile(dir.file("text.tif"), "no TIFF at all");
 
-    // detail: the whole detail; else its start (`starts`) and a part (`within`)
+    // detail: the whole detail; else its start (`starts`) and text within it (`within`)
     struct Case {
         const char* what; std::string path; int red; std::string message; std::string detail = {};
         std::string starts = {}, within = {};

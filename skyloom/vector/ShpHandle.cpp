@@ -98,7 +98,7 @@ std::unique_ptr<shp::ShapeRecord> CShpHandle::ReadObject(int index) {
     if (!vector_io::ReadAt(m_shp.fp.get(), offset, m_buffer.data(), static_cast<std::size_t>(total)))
         return fail("cannot be read at byte " + std::to_string(offset));
     auto record = shp::ParseRecord(m_buffer.data() + shp::kRecordHeaderBytes, static_cast<std::size_t>(size), index);
-    if (!record) return fail("does not hold the parts and points its counts give");
+    if (!record) return fail("does not hold what its counts give");
     return record;
 }
 
