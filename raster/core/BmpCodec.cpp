@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 std::uint32_t le32(const std::uint8_t* p) {
@@ -62,6 +65,28 @@ BmpHeader ParseBmpHeader(const std::uint8_t* b) {
     return h;
 }
 
+std::string BmpHeaderProblem(const BmpHeader& h, std::uint64_t fileSize) {
+    if (h.signature != kSignatureBM) return "it does not begin with \"BM\": it is not a BMP file";
+    if (h.infoSize < kInfoHeaderBytes)
+        return "its information header has " + std::to_string(h.infoSize) + " bytes, fewer than 40";
+    if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN)
+        return "its header gives a picture of " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+               " pixels";
+    if (h.compression != 0) return "its pixels are compressed (method " + std::to_string(h.compression) + ")";
+    if (h.bitsPerPixel != 8 && h.bitsPerPixel != 24)
+        return "its pixels are of " + std::to_string(h.bitsPerPixel) + " bits; pictures of 8 and 24 bits are read";
+    const std::uint64_t headers = static_cast<std::uint64_t>(kFileHeaderBytes) + h.infoSize;
+    if (h.pixelOffset < headers || h.pixelOffset > fileSize)
+        return "its pixels are said to begin at byte " + std::to_string(h.pixelOffset) + ", outside the " +
+               std::to_string(fileSize) + " bytes of the file after its headers";
+    const std::uint64_t pixelBytes = h.rowStride() * h.rows();
+    if (pixelBytes > fileSize - h.pixelOffset)
+        return "its " + std::to_string(h.rows()) + " rows of " + std::to_string(h.cols()) + " pixels take " +
+               std::to_string(pixelBytes) + " bytes from byte " + std::to_string(h.pixelOffset) + "; the file holds " +
+               std::to_string(fileSize) + " bytes";
+    return {};
+}
+
 BmpStatus CheckBmpHeader(const BmpHeader& h, std::uint64_t fileSize) {
     if (h.signature != kSignatureBM || h.infoSize < kInfoHeaderBytes) return BmpStatus::Irregular;
     if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) return BmpStatus::Irregular;
@@ -104,14 +129,24 @@ std::array<std::uint8_t, kBmpHeaderBytes> FormatBmp24Header(std::uint32_t cols, 
 }
 
 BmpStatus CBmpFile::Open(const std::string& path) {
+    m_problem.clear();
+    errno = 0;
     m_file.reset(raster::IsRegularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr);
-    if (!m_file) return BmpStatus::Irregular;
+    if (!m_file) {
+        m_problem = raster::OpenFailureReason(path, errno);
+        return BmpStatus::Irregular;
+    }
     struct stat st {};
     std::uint8_t bytes[kBmpHeaderBytes];
     if (fstat(fileno(m_file.get()), &st) != 0 ||
-        std::fread(bytes, 1, sizeof bytes, m_file.get()) != sizeof bytes)
+        std::fread(bytes, 1, sizeof bytes, m_file.get()) != sizeof bytes) {
+        m_problem = std::ferror(m_file.get()) && errno != 0 ? std::strerror(errno)
+                                                            : "it is shorter than the " + std::to_string(kBmpHeaderBytes) +
+                                                                  " bytes of a BMP header";
         return BmpStatus::Irregular;
+    }
     m_header = ParseBmpHeader(bytes);
+    m_problem = BmpHeaderProblem(m_header, static_cast<std::uint64_t>(st.st_size));
     return CheckBmpHeader(m_header, static_cast<std::uint64_t>(st.st_size));
 }
 
@@ -119,7 +154,16 @@ bool CBmpFile::ReadRowFromBottom(std::uint32_t k, std::uint8_t* dst) {
     if (!m_file || k >= m_header.rows()) return false;
     std::uint32_t stored = m_header.topDown() ? m_header.rows() - 1 - k : k;
     std::uint64_t offset = m_header.pixelOffset + static_cast<std::uint64_t>(stored) * m_header.rowStride();
-    if (fseeko(m_file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    if (fseeko(m_file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) {
+        m_problem = std::strerror(errno);
+        return false;
+    }
     std::size_t n = static_cast<std::size_t>(m_header.rowBytes());
-    return std::fread(dst, 1, n, m_file.get()) == n;
+    errno = 0;
+    if (std::fread(dst, 1, n, m_file.get()) == n) return true;
+    m_problem = std::ferror(m_file.get()) && errno != 0
+                    ? std::string(std::strerror(errno))
+                    : "it ends before row " + std::to_string(k) + " from the bottom (stored at byte " +
+                          std::to_string(offset) + ")";
+    return false;
 }

@@ -41,6 +41,8 @@ enum class BmpStatus {
 BmpHeader ParseBmpHeader(const std::uint8_t* bytes);
 // The checks made before a row is read, against the size of the whole file.
 BmpStatus CheckBmpHeader(const BmpHeader& header, std::uint64_t fileSize);
+// Why CheckBmpHeader refuses the header, in words for a message's detail; "" for Ok.
+std::string BmpHeaderProblem(const BmpHeader& header, std::uint64_t fileSize);
 // The text shown for a refused picture ("" for Ok).
 std::string BmpStatusMessage(BmpStatus status);
 
@@ -57,6 +59,8 @@ public:
     // Ok, or why the picture is refused; opened() tells whether the file could be opened.
     BmpStatus Open(const std::string& path);
     bool opened() const { return m_file != nullptr; }
+    // Why the last Open refused the file, or why the last row read failed, in words.
+    const std::string& problem() const { return m_problem; }
     const BmpHeader& header() const { return m_header; }
 
     // Reads the pixel bytes of row k counted from the bottom (rowBytes() of them).
@@ -68,4 +72,5 @@ private:
     };
     std::unique_ptr<std::FILE, Closer> m_file;
     BmpHeader m_header;
+    std::string m_problem;
 };

@@ -8,7 +8,11 @@
 #include "platform/core/Progress.h"
 #include "raster/core/MrzDisplay.h"
 #include "raster/core/RegularFile.h"
+#include "raster/core/TiffHandles.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +58,21 @@ struct PixelSamples {
     const std::uint8_t* blue;
 };
 
+std::string OpenFailureDetail(const std::string& path, int error) {
+    return raster::ReadFailureDetail(path, raster::OpenFailureReason(path, error));
+}
+
+// A row that could not be read: the file ends before it (cut since it was opened),
+// else the system's reason.
+std::string ShortRowDetail(const std::string& path, std::FILE* fp, std::int64_t rowEnd) {
+    const int error = std::ferror(fp) ? errno : 0;
+    struct stat st {};
+    if (error == 0 && ::fstat(::fileno(fp), &st) == 0 && st.st_size < rowEnd)
+        return raster::ReadFailureDetail(path, "the file holds " + std::to_string(st.st_size) + " bytes; the row ends at byte " +
+                                                   std::to_string(rowEnd));
+    return raster::ReadFailureDetail(path, error);
+}
+
 // Reads the window row by row and hands every pixel to fill(j, i, samples).
 template <class Fill>
 int ReadMrzWindow(const Source& src, Target& dst, int sampleSize, Fill fill) {
@@ -61,13 +80,14 @@ int ReadMrzWindow(const Source& src, Target& dst, int sampleSize, Fill fill) {
     if (!detail::TargetFits(dst, src.cols, src.rows)) return -1;
     if (!detail::DisplayBandsIn(src, src.bands)) return detail::Refuse(kBadBandMessage);
 
+    errno = 0;
     FilePtr fp(raster::IsRegularFile(src.path) ? std::fopen(src.path.c_str(), "rb") : nullptr);
-    if (!fp) return detail::Refuse("Could not open file");
+    if (!fp) return detail::Refuse("Could not open file", OpenFailureDetail(src.path, errno));
 
     const std::int64_t lineBytes = static_cast<std::int64_t>(src.cols) * sampleSize;
     const std::int64_t rowBytes = lineBytes * src.bands;
     if (fseeko(fp.get(), kMrzDataStart + rowBytes * dst.window.top, SEEK_SET) != 0)
-        return detail::Refuse(kBadBandMessage);
+        return detail::Refuse(kBadBandMessage, raster::ReadFailureDetail(src.path, errno));
 
     std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
     const std::uint8_t* red = row.data() + lineBytes * src.redBand;
@@ -77,7 +97,10 @@ int ReadMrzWindow(const Source& src, Target& dst, int sampleSize, Fill fill) {
     const int cols = WindowCols(dst);
     for (int j = 0; j < rows; ++j) {
         platform::WaitCursor wait;
-        if (std::fread(row.data(), 1, row.size(), fp.get()) != row.size()) return detail::Refuse(kBadBandMessage);
+        errno = 0;
+        if (std::fread(row.data(), 1, row.size(), fp.get()) != row.size())
+            return detail::Refuse(kBadBandMessage,
+                                  ShortRowDetail(src.path, fp.get(), kMrzDataStart + rowBytes * (dst.window.top + j + 1)));
         for (int i = 0; i < cols; ++i) {
             const std::int64_t at = static_cast<std::int64_t>(dst.window.left + i) * sampleSize;
             fill(j, i, PixelSamples{red + at, green + at, blue + at});

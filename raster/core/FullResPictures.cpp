@@ -9,6 +9,7 @@
 #include "platform/core/Progress.h"
 #include "raster/core/BmpCodec.h"
 #include "raster/core/JpegReader.h"
+#include "raster/core/TiffHandles.h"
 
 #include <cstdio>
 #include <vector>
@@ -19,9 +20,9 @@ int ReadBmp(const Source& src, Target& dst) {
     if (src.path.empty()) return detail::Refuse("Could not open file");
     CBmpFile bmp;
     const BmpStatus status = bmp.Open(src.path);
-    if (!bmp.opened()) return detail::Refuse("Could not open file");
+    if (!bmp.opened()) return detail::Refuse("Could not open file", raster::ReadFailureDetail(src.path, bmp.problem()));
     if (dst.size <= 0) return detail::Refuse("Irregular file");
-    if (status != BmpStatus::Ok) return detail::Refuse(BmpStatusMessage(status).c_str());
+    if (status != BmpStatus::Ok) return detail::Refuse(BmpStatusMessage(status).c_str(), src.path + ": " + bmp.problem());
 
     const BmpHeader& h = bmp.header();
     const int rows = static_cast<int>(h.rows());
@@ -33,7 +34,7 @@ int ReadBmp(const Source& src, Target& dst) {
         platform::WaitCursor wait;
         const int fromBottom = rows - 1 - (dst.window.top + j);
         if (!bmp.ReadRowFromBottom(static_cast<std::uint32_t>(fromBottom), line.data()))
-            return detail::Refuse("Irregular file");
+            return detail::Refuse("Irregular file", raster::ReadFailureDetail(src.path, bmp.problem()));
         std::uint8_t* out = dst.rgbRows[j];
         for (int i = 0; i < WindowCols(dst); ++i) {
             const std::size_t c = static_cast<std::size_t>(dst.window.left + i);
@@ -56,12 +57,12 @@ struct JpegSession {
     ~JpegSession() { reader.Free(); }
 };
 
-// The row number and the window size, then the failure itself.
-int RowFailure(int j, int size) {
+// The row number and the window size, then the failure itself with the file and why.
+int RowFailure(int j, int size, const std::string& detail) {
     char text[32];
     std::snprintf(text, sizeof text, "%d%d", j, size);
     platform::AfxMessageBox(text);
-    return detail::Refuse("Error reading Bits!");
+    return detail::Refuse("Error reading Bits!", detail);
 }
 
 }  // namespace
@@ -71,7 +72,8 @@ int ReadJpeg(const Source& src, Target& dst) {
     CJpegReader& jpg = session.reader;
     if (jpg.Init() != JPEG_OK) return detail::Refuse("Erro in Opening jpg file");
     jpg.jpgFile = src.path;
-    if (jpg.Read(JpegIo::ReadParams) != JPEG_OK) return detail::Refuse("Error Runtime jpg");
+    if (const int rc = jpg.Read(JpegIo::ReadParams); rc != JPEG_OK)
+        return detail::Refuse("Error Runtime jpg", raster::JpegFailureDetail(jpg, rc));
     if (jpg.jpgChannels != 1 && jpg.jpgChannels != 3) return detail::Refuse("JPEG version not supported");
     if (!detail::TargetFits(dst, jpg.jpgWidth, jpg.jpgHeight) || WindowCols(dst) == 0)
         return detail::Refuse("Error in Memory allocation :  1006");
@@ -89,7 +91,8 @@ int ReadJpeg(const Source& src, Target& dst) {
     for (int j = 0; j < WindowRows(dst); ++j) {
         platform::WaitCursor wait;
         jpg.roi = {dst.window.left, dst.window.top + j, dst.window.left + cols, dst.window.top + j + 1};
-        if (jpg.Read(JpegIo::ReadRoi) != JPEG_ROI_OK) return RowFailure(j, dst.size);
+        if (const int rc = jpg.Read(JpegIo::ReadRoi); rc != JPEG_ROI_OK)
+            return RowFailure(j, dst.size, raster::JpegFailureDetail(jpg, rc));
         std::uint8_t* out = dst.rgbRows[j];
         for (int i = 0; i < cols; ++i) {
             if (channels == 3) {

@@ -89,9 +89,10 @@ std::string Why(const Source& src, TIFF* tif, const raster::TiffLayout& tags) {
 // Opens the file and checks that the window and the displayed bands fit it.
 raster::TiffPtr OpenChecked(const Source& src, Target& dst, Layout& layout, int& result) {
     result = -1;
+    const unsigned errors = raster::TiffErrorCount();
     raster::TiffPtr tif = raster::OpenTiff(src.path, "r");
     if (!tif) {
-        detail::Refuse(kOpenFailure);
+        detail::Refuse(kOpenFailure, raster::TiffOpenFailureDetail(src.path, errors));
         return nullptr;
     }
     const raster::TiffLayout tags = raster::TiffLayout::Read(tif.get());
@@ -114,12 +115,18 @@ void Progress(const Target& dst, int row) {
     if (dst.progress) dst.progress(dst.window.bottom, row);
 }
 
+// A strip or tile that could not be read: the file and the decoder's reason.
+int Unread(const Source& src, unsigned errorsBefore) {
+    return detail::Refuse(kOpenFailure, raster::ReadFailureDetail(src.path, raster::ReadFailureReason(src.path, 0, errorsBefore)));
+}
+
 int ReadContiguous(raster::CTiffStriles& striles, const Layout& l, const Source& src, Target& dst, std::uint8_t* line) {
     const int s = l.samples;
+    const unsigned errors = raster::TiffErrorCount();
     for (int j = 0; j < WindowRows(dst); ++j) {
         platform::WaitCursor wait;
         const int row = dst.window.top + j;
-        if (!striles.ReadScanline(line, static_cast<std::uint32_t>(row), 0)) return detail::Refuse(kOpenFailure);
+        if (!striles.ReadScanline(line, static_cast<std::uint32_t>(row), 0)) return Unread(src, errors);
         for (int i = 0; i < WindowCols(dst); ++i)
             PutPixel(line, static_cast<std::int64_t>(dst.window.left + i) * s, l, src, dst, j, i);
         Progress(dst, row);
@@ -130,13 +137,14 @@ int ReadContiguous(raster::CTiffStriles& striles, const Layout& l, const Source&
 // One plane per band; only the planes of the displayed bands are read.
 int ReadSeparate(raster::CTiffStriles& striles, const Layout& l, const Source& src, Target& dst, std::uint8_t* line) {
     const int shown[3] = {src.redBand, src.greenBand, src.blueBand};
+    const unsigned errors = raster::TiffErrorCount();
     for (int g = 0; g < l.samples; ++g) {
         if (g != shown[0] && g != shown[1] && g != shown[2]) continue;
         for (int j = 0; j < WindowRows(dst); ++j) {
             platform::WaitCursor wait;
             const int row = dst.window.top + j;
             if (!striles.ReadScanline(line, static_cast<std::uint32_t>(row), static_cast<std::uint16_t>(g)))
-                return detail::Refuse(kOpenFailure);
+                return Unread(src, errors);
             for (int i = 0; i < WindowCols(dst); ++i) {
                 const double v = Sample(line, dst.window.left + i, l.kind);
                 for (int k = 0; k < 3; ++k)
@@ -153,8 +161,9 @@ int ReadSeparate(raster::CTiffStriles& striles, const Layout& l, const Source& s
 
 int ReadGeoTiff(const Source& src, Target& dst) {
     {
+        const unsigned errors = raster::TiffErrorCount();
         raster::TiffPtr probe = raster::OpenTiff(src.path, "r");
-        if (!probe) return detail::Refuse(kOpenFailure);
+        if (!probe) return detail::Refuse(kOpenFailure, raster::TiffOpenFailureDetail(src.path, errors));
         if (TIFFIsTiled(probe.get())) {
             probe.reset();
             return ReadTiledGeoTiff(src, dst);
@@ -220,6 +229,7 @@ int ReadTiledGeoTiff(const Source& src, Target& dst) {
     if (!tile) return detail::Refuse(kNotImplemented, src.path + ": the memory for a tile cannot be had");
 
     raster::CTiffStriles striles(tif.get());
+    const unsigned errors = raster::TiffErrorCount();
     const platform::CRect& w = dst.window;
     const int lastRow = w.top + WindowRows(dst);
     const int lastCol = w.left + WindowCols(dst);
@@ -227,7 +237,7 @@ int ReadTiledGeoTiff(const Source& src, Target& dst) {
         platform::WaitCursor wait;
         for (std::int64_t g = (w.left / tw) * tw; g < lastCol; g += tw) {
             if (!striles.ReadTile(tile.get(), static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(f), 0))
-                return detail::Refuse(kOpenFailure);
+                return Unread(src, errors);
             TakeTile(tile.get(), static_cast<int>(f), static_cast<int>(g), static_cast<int>(tw),
                      static_cast<int>(tl), l, src, dst);
         }

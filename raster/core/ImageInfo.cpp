@@ -1,7 +1,10 @@
 #include "raster/core/ImageInfo.h"
 
 #include "raster/core/CFormat.h"
+#include "raster/core/TiffHandles.h"
 #include "raster/core/Utilities.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -357,6 +360,16 @@ int MrzSampleSize(int dataType) {
     }
 }
 
+std::string MrzSamplesText(int dataType) {
+    switch (dataType) {
+    case MRZ_TYPE_UINT8: return "8-bit unsigned integers";
+    case MRZ_TYPE_UINT16: return "16-bit unsigned integers";
+    case MRZ_TYPE_FLOAT32: return "32-bit reals";
+    case MRZ_TYPE_THEMATIC: return "thematic classes";
+    default: return "of data type " + std::to_string(dataType);
+    }
+}
+
 CImageInfo::CImageInfo() { SetMrzDefaults(); }
 
 void CImageInfo::SetMrzDefaults() {
@@ -510,4 +523,11 @@ std::string MrzSizeRefusal(const CImageInfo& info, std::uint64_t fileBytes) {
     return CFormat("the header claims %d rows of %d columns and %d bands of %d-byte samples (%s bytes with the header); "
                    "the file holds %lu bytes",
                    {info.m_rows, info.m_cols, info.m_bands, int(sample), need, static_cast<unsigned long>(fileBytes)});
+}
+
+std::string MrzUnreadDetail(const std::string& path, const CImageInfo& info, std::FILE* fp, int error) {
+    struct stat st {};
+    if (fp && ::fstat(::fileno(fp), &st) == 0)
+        if (std::string cut = MrzSizeRefusal(info, std::uint64_t(st.st_size)); !cut.empty()) return path + ": " + cut;
+    return raster::ReadFailureDetail(path, error);
 }

@@ -35,6 +35,8 @@ enum MrzDataType : int {
 
 // Bytes of one sample of a data type; 0 for an unknown type.
 int MrzSampleSize(int dataType);
+// What samples of a data type are, in words, for messages ("8-bit unsigned integers").
+std::string MrzSamplesText(int dataType);
 
 // One item record of a thematic class: four reals and three integers, as read.
 struct CClassItem {
@@ -133,6 +135,10 @@ bool ParseMrzHeader(const char* bytes, std::size_t size, CImageInfo& info, std::
 // x bands of its data type after the 5000-byte header), or "" when it can. Readers
 // ask before they size a row by the header.
 std::string MrzSizeRefusal(const CImageInfo& info, std::uint64_t fileBytes);
+// The detail of a message about a ".mrz" file whose samples stopped coming while it
+// was read: the file and, when it was cut short since it was opened, that refusal;
+// else that reading it failed and the system's reason for `error`.
+std::string MrzUnreadDetail(const std::string& path, const CImageInfo& info, std::FILE* fp, int error);
 
 // Reads the class table of a thematic file (at rows x columns + 5100) into the table.
 // Refuses counts above 255 classes or 500 items and tables cut short; the table is

@@ -1,6 +1,7 @@
 #include "JpegReader.h"
 
 #include "raster/core/RegularFile.h"
+#include "raster/core/TiffHandles.h"
 
 #include <sys/stat.h>
 
@@ -227,3 +228,12 @@ std::string CJpegReader::ErrorText(int code) const {
     if (code == m_lastResult && !m_lastMessage.empty()) text += ": " + m_lastMessage;
     return text;
 }
+
+namespace raster {
+
+std::string JpegFailureDetail(const CJpegReader& jpeg, int code) {
+    if (code == JPEG_CANNOT_OPEN) return ReadFailureDetail(jpeg.jpgFile, OpenFailureReason(jpeg.jpgFile, 0));
+    return ReadFailureDetail(jpeg.jpgFile, jpeg.ErrorText(code));
+}
+
+}  // namespace raster

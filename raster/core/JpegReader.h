@@ -79,3 +79,12 @@ private:
     int m_lastResult = JPEG_OK;
     std::string m_lastMessage;
 };
+
+namespace raster {
+
+// The detail of a message about a JPEG file that the reader failed on with `code`:
+// its path, that reading it failed, and why (the file cannot be opened, or what the
+// decoder said).
+std::string JpegFailureDetail(const CJpegReader& jpeg, int code);
+
+}  // namespace raster

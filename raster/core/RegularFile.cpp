@@ -76,6 +76,11 @@ std::string FileProblem(const std::string& path) { return Problem(path, false); 
 
 std::string DataFileProblem(const std::string& path) { return Problem(path, true); }
 
+std::string OpenFailureReason(const std::string& path, int error) {
+    if (std::string problem = FileProblem(path); !problem.empty()) return problem;
+    return error != 0 ? std::strerror(error) : "it cannot be opened";
+}
+
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes) {
     OpenedFile f = OpenRegularFile(path);
     if (!f.fp || f.size > maxBytes) return std::nullopt;
@@ -84,6 +89,15 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t ma
     if (std::ferror(f.fp.get())) return std::nullopt;
     text.resize(got);
     return text;
+}
+
+std::string SmallFileProblem(const std::string& path, std::size_t maxBytes) {
+    if (std::string problem = FileProblem(path); !problem.empty()) return problem;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && std::uint64_t(st.st_size) > maxBytes)
+        return "it holds " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+               " bytes such a file may hold";
+    return "it could not be read";
 }
 
 std::FILE* OpenRegularStream(const std::string& path, const char* mode) {

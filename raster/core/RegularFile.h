@@ -42,10 +42,16 @@ std::string FileProblem(const std::string& path);
 // before it is opened, a file whose size is 0: an empty file, or a file of the system
 // (/proc/kmsg) that would be read, or waited on, while it grows.
 std::string DataFileProblem(const std::string& path);
+// Why a file could not be opened for reading: FileProblem's words when it finds a
+// problem (a pipe, a folder, a missing file), else the system's reason for `error`.
+std::string OpenFailureReason(const std::string& path, int error);
 
 // The whole of a small text file (tables, polygon files); nothing when the path is
 // not a regular file, cannot be read, or holds more than maxBytes.
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes = 1 << 20);
+// Why ReadSmallFile gave nothing, in words: FileProblem's, else that the file is
+// larger than maxBytes, else that it could not be read.
+std::string SmallFileProblem(const std::string& path, std::size_t maxBytes = 1 << 20);
 
 // A stdio stream on a regular file, opened without ever waiting: "rb" reads, "wb"
 // empties the file or creates it and writes. A named pipe or anything else that is

@@ -195,6 +195,11 @@ std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, co
     return ChosenPath(path) + ": " + (said.empty() ? otherwise : said);
 }
 
+std::string TiffOpenFailureDetail(const std::string& path, unsigned errorsBefore) {
+    if (const std::string problem = FileProblem(path); !problem.empty()) return path + ": " + problem;
+    return TiffFailureDetail(path, errorsBefore, "it is not a TIFF file");
+}
+
 std::string TiffFailureReason(const std::string& path, unsigned errorsBefore) {
     return TiffErrorCount() != errorsBefore ? WithoutPath(LastTiffMessage(), path) : "";
 }

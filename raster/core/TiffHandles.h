@@ -60,6 +60,10 @@ void NoteTiffWarning(const std::string& text);
 std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, const std::string& otherwise);
 // That reason alone, "" when the libraries reported no error since `errorsBefore`.
 std::string TiffFailureReason(const std::string& path, unsigned errorsBefore);
+// The detail of a message about a TIFF that could not be opened for reading: why the
+// path is no file that can be read (missing, a folder, a pipe), else what the
+// libraries reported since `errorsBefore`, else that it is not a TIFF file.
+std::string TiffOpenFailureDetail(const std::string& path, unsigned errorsBefore);
 // The detail of a message about a file that could not be written: its path, that
 // writing it failed, and why: the system's reason for `error` (an errno value) when
 // there is one, else what the libraries reported since `errorsBefore`.

@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/gui/GuiServices.h"
+#include "raster/core/TiffHandles.h"
 
 #include <QAction>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -20,11 +22,19 @@ QRect dlu(int x, int y, int w, int h) {
     return QRect(px(x), py(y), px(w), py(h));
 }
 
-bool writeWhole(const std::string& path, const std::string& text) {
+// The whole text, or false with the system's reason in `error`.
+bool writeWhole(const std::string& path, const std::string& text, int& error) {
+    errno = 0;
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && written;
+    if (!f) {
+        error = errno;
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    error = written ? 0 : errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!closed && written) error = errno;
+    return closed && written;
 }
 
 }  // namespace
@@ -111,5 +121,7 @@ void CInfoDialog::OnFileSave() {
     std::string converted = m_text;
     std::string& text = m_pDocText ? *m_pDocText : converted;
     ConvertForFile(text);
-    if (!writeWhole(ReportPath(*chosen), text)) platform::AfxMessageBox("Could not write");
+    const std::string path = ReportPath(*chosen);
+    if (int error = 0; !writeWhole(path, text, error))
+        platform::AfxMessageBox("Could not write", platform::MB_OK, raster::WriteFailureDetail(path, error, raster::TiffErrorCount()));
 }

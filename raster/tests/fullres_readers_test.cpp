@@ -177,14 +177,34 @@ TEST(FullResGeoTiff, RefusalsReturnMinusOneWithTheirMessage) {
     ASSERT_TRUE(fixture::writeTiff(dir.file("rgb.tif"), tiff));
     tiff.tiled = true;
     ASSERT_TRUE(fixture::writeTiff(dir.file("tiled.tif"), tiff));
+    // Strips and tiles that do not decode (the second strip, the one tile).
+    tiff.compression = COMPRESSION_ADOBE_DEFLATE;
+    tiff.rowsPerStrip = 4;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("damaged-tiles.tif"), tiff));
+    ASSERT_TRUE(fixture::DamageStrile(dir.file("damaged-tiles.tif"), 0));
     tiff.tiled = false;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("damaged-strips.tif"), tiff));
+    ASSERT_TRUE(fixture::DamageStrile(dir.file("damaged-strips.tif"), 1));
+    tiff.compression = COMPRESSION_NONE;
+    tiff.rowsPerStrip = 0;
     tiff.bits = 4;
     tiff.bands = 1;
     ASSERT_TRUE(fixture::writeTiff(dir.file("nibbles.tif"), tiff));
+    sky::testing::writeFile(dir.file("text.tif"), "no TIFF at all");
 
-    struct Case { const char* what; std::string path; int red; std::string message; std::string detail = {}; };
+    // detail: the whole detail; else its start (`starts`) and text within it (`within`)
+    struct Case {
+        const char* what; std::string path; int red; std::string message; std::string detail = {};
+        std::string starts = {}, within = {};
+    };
     const Case cases[] = {
-        {"missing file", dir.file("none.tif"), 0, "failure in makegeo\n"},
+        {"missing file", dir.file("none.tif"), 0, "failure in makegeo\n", dir.file("none.tif") + ": No such file or directory"},
+        {"folder", dir.path().string(), 0, "failure in makegeo\n", dir.path().string() + ": it is a folder, not a file"},
+        {"no TIFF", dir.file("text.tif"), 0, "failure in makegeo\n", "", dir.file("text.tif") + ": Not a TIFF"},
+        {"strip that does not decode", dir.file("damaged-strips.tif"), 0, "failure in makegeo\n", "",
+         dir.file("damaged-strips.tif") + ": reading failed: ", "Decod"},
+        {"tile that does not decode", dir.file("damaged-tiles.tif"), 0, "failure in makegeo\n", "",
+         dir.file("damaged-tiles.tif") + ": reading failed: ", "Decod"},
         {"band past the file", dir.file("rgb.tif"), 3, fullres::kBadBandMessage},
         {"band past a tiled file", dir.file("tiled.tif"), 5, fullres::kBadBandMessage},
         {"negative band", dir.file("rgb.tif"), -1, fullres::kBadBandMessage},
@@ -198,7 +218,11 @@ TEST(FullResGeoTiff, RefusalsReturnMinusOneWithTheirMessage) {
         src.redBand = c.red;
         EXPECT_EQ(fullres::ReadGeoTiff(src, rows.target), -1) << c.what;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
-        if (!c.detail.empty() && !ui.messages.empty()) EXPECT_EQ(ui.messages[0].detail, c.detail) << c.what;
+        if (ui.messages.empty()) continue;
+        const std::string& detail = ui.messages[0].detail;
+        if (!c.detail.empty()) EXPECT_EQ(detail, c.detail) << c.what;
+        if (!c.starts.empty()) EXPECT_EQ(detail.rfind(c.starts, 0), 0u) << c.what << ": " << detail;
+        if (!c.within.empty()) EXPECT_NE(detail.find(c.within), std::string::npos) << c.what << ": " << detail;
     }
 }
 
@@ -261,14 +285,18 @@ TEST(FullResBmp, RefusalsReturnMinusOneWithTheirMessage) {
     sky::testing::writeFile(dir.file("sixteen.bmp"), sixteen);
     sky::testing::writeFile(dir.file("ok.bmp"), MakeBmp(4, 4, 24));
 
-    struct Case { const char* what; std::string path; int size; std::string message; };
+    // detail: beside a refusal of the file, the file and why
+    struct Case { const char* what; std::string path; int size; std::string message; std::string detail; };
     const Case cases[] = {
-        {"missing file", dir.file("none.bmp"), 4, "Could not open file"},
-        {"empty path", "", 4, "Could not open file"},
-        {"compressed", dir.file("rle.bmp"), 4, "Compression not supported"},
-        {"cut short", dir.file("short.bmp"), 4, "Irregular file"},
-        {"16 bits", dir.file("sixteen.bmp"), 4, "Unsupported no of bits"},
-        {"empty window", dir.file("ok.bmp"), -1, "Irregular file"},
+        {"missing file", dir.file("none.bmp"), 4, "Could not open file",
+         dir.file("none.bmp") + ": reading failed: No such file or directory"},
+        {"empty path", "", 4, "Could not open file", ""},
+        {"compressed", dir.file("rle.bmp"), 4, "Compression not supported", dir.file("rle.bmp") + ": its pixels are compressed (method 1)"},
+        {"cut short", dir.file("short.bmp"), 4, "Irregular file",
+         dir.file("short.bmp") + ": its 4 rows of 4 pixels take 48 bytes from byte 54; the file holds 80 bytes"},
+        {"16 bits", dir.file("sixteen.bmp"), 4, "Unsupported no of bits",
+         dir.file("sixteen.bmp") + ": its pixels are of 16 bits; pictures of 8 and 24 bits are read"},
+        {"empty window", dir.file("ok.bmp"), -1, "Irregular file", ""},
     };
     for (const Case& c : cases) {
         ScriptedUi ui;
@@ -276,6 +304,7 @@ TEST(FullResBmp, RefusalsReturnMinusOneWithTheirMessage) {
         rows.target.size = c.size < 0 ? 0 : c.size;
         EXPECT_EQ(fullres::ReadBmp(SourceOf(c.path, "bmp", 4, 4, 3, 8), rows.target), -1) << c.what;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
+        if (!ui.messages.empty()) EXPECT_EQ(ui.messages[0].detail, c.detail) << c.what;
     }
 }
 
@@ -303,18 +332,32 @@ TEST(FullResJpeg, RefusalsReturnMinusOneWithTheirMessage) {
     TempDir dir;
     sky::testing::jpeg::writeJpeg(dir.file("cmyk.jpg"), 8, 8, 4);
     sky::testing::writeFile(dir.file("text.jpg"), "not a picture");
-    struct Case { const char* what; std::string path; std::string message; };
+    // detail: the start of the detail
+    struct Case { const char* what; std::string path; std::string message; std::string detail; };
     const Case cases[] = {
-        {"missing file", dir.file("none.jpg"), "Error Runtime jpg"},
-        {"not a JPEG", dir.file("text.jpg"), "Error Runtime jpg"},
-        {"four channels", dir.file("cmyk.jpg"), "JPEG version not supported"},
+        {"missing file", dir.file("none.jpg"), "Error Runtime jpg",
+         dir.file("none.jpg") + ": reading failed: No such file or directory"},
+        {"not a JPEG", dir.file("text.jpg"), "Error Runtime jpg", dir.file("text.jpg") + ": reading failed: Not a valid JPEG file"},
+        {"four channels", dir.file("cmyk.jpg"), "JPEG version not supported", ""},
     };
     for (const Case& c : cases) {
         ScriptedUi ui;
         Rows rows({0, 0, 8, 8});
         EXPECT_EQ(fullres::ReadJpeg(SourceOf(c.path, "jpg", 8, 8, 3, 8), rows.target), -1) << c.what;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
+        EXPECT_EQ(ui.messages.at(0).detail.rfind(c.detail, 0), 0u) << c.what << ": " << ui.messages.at(0).detail;
     }
+    // A picture cut in its data: the row number, then the failure with the file and why.
+    const std::string good = dir.file("good.jpg"), cut = dir.file("cut.jpg");
+    sky::testing::jpeg::writeJpeg(good, 48, 40, 3);
+    sky::testing::writeFile(cut, sky::testing::readFile(good).substr(0, sky::testing::readFile(good).size() / 2));
+    ScriptedUi ui;
+    Rows rows({0, 0, 40, 40}, 40);
+    EXPECT_EQ(fullres::ReadJpeg(SourceOf(cut, "jpg", 48, 40, 3, 8), rows.target), -1);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text, "Error reading Bits!");
+    EXPECT_EQ(ui.messages[1].detail.rfind(cut + ": reading failed: Corrupt or truncated JPEG data", 0), 0u)
+        << ui.messages[1].detail;
 }
 
 // ---------------------------------------------------------------- MRZ
@@ -429,15 +472,22 @@ TEST(FullResMrz, RefusalsReturnMinusOneWithTheirMessage) {
     sky::testing::writeFile(path, MakeMrz<std::uint8_t>(4, 4, 3, Byte9));
     sky::testing::writeFile(dir.file("short.mrz"), MakeMrz<std::uint8_t>(4, 4, 3, Byte9).substr(0, 5030));
     using Reader = int (*)(const fullres::Source&, fullres::Target&);
-    struct Case { const char* what; Reader read; std::string path; std::string ext; int blue; std::string message; };
+    const std::string missing = dir.file("none.mrz") + ": reading failed: No such file or directory";
+    struct Case {
+        const char* what; Reader read; std::string path; std::string ext; int blue; std::string message;
+        std::string detail;
+    };
     const Case cases[] = {
-        {"missing file", fullres::ReadMrz8, dir.file("none.mrz"), "mrz", 2, "Could not open file"},
-        {"missing 16-bit file", fullres::ReadMrz16, dir.file("none.mrz"), "mrz", 2, "Could not open file"},
-        {"missing thematic file", fullres::ReadMrzThematic, dir.file("none.mrz"), "mrz", 2, "Could not open file"},
-        {"band 3 of 3", fullres::ReadMrz8, path, "mrz", 3, fullres::kBadBandMessage},
-        {"float band 3 of 3", fullres::ReadMrzFloat, path, "mrz", 3, fullres::kBadBandMessage},
-        {"cut short", fullres::ReadMrz8, dir.file("short.mrz"), "mrz", 2, fullres::kBadBandMessage},
-        {"not an mrz document", fullres::ReadMrz8, path, "tif", 2, ""},
+        {"missing file", fullres::ReadMrz8, dir.file("none.mrz"), "mrz", 2, "Could not open file", missing},
+        {"missing 16-bit file", fullres::ReadMrz16, dir.file("none.mrz"), "mrz", 2, "Could not open file", missing},
+        {"missing thematic file", fullres::ReadMrzThematic, dir.file("none.mrz"), "mrz", 2, "Could not open file", missing},
+        {"folder", fullres::ReadMrz8, dir.path().string(), "mrz", 2, "Could not open file",
+         dir.path().string() + ": reading failed: it is a folder, not a file"},
+        {"band 3 of 3", fullres::ReadMrz8, path, "mrz", 3, fullres::kBadBandMessage, ""},
+        {"float band 3 of 3", fullres::ReadMrzFloat, path, "mrz", 3, fullres::kBadBandMessage, ""},
+        {"cut short", fullres::ReadMrz8, dir.file("short.mrz"), "mrz", 2, fullres::kBadBandMessage,
+         dir.file("short.mrz") + ": reading failed: the file holds 5030 bytes; the row ends at byte 5036"},
+        {"not an mrz document", fullres::ReadMrz8, path, "tif", 2, "", ""},
     };
     for (const Case& c : cases) {
         ScriptedUi ui;
@@ -448,6 +498,7 @@ TEST(FullResMrz, RefusalsReturnMinusOneWithTheirMessage) {
         const std::vector<std::string> expected = c.message.empty() ? std::vector<std::string>{}
                                                                     : std::vector<std::string>{c.message};
         EXPECT_EQ(ui.texts(), expected) << c.what;
+        if (!ui.messages.empty()) EXPECT_EQ(ui.messages[0].detail, c.detail) << c.what;
     }
 }
 

@@ -85,6 +85,7 @@ TEST_F(InfoDialogSave, UnwritablePathSaysSo) {
     ui.answerDialogs({dir.file("missing/report.txt")});
     dlg.OnFileSave();
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Could not write"});
+    EXPECT_EQ(ui.messages.back().detail, dir.file("missing/report.txt") + ": writing failed: No such file or directory");
 }
 
 TEST(InfoDialog, ModalReportWithoutDocumentSavesItsOwnText) {

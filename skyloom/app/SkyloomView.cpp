@@ -50,7 +50,7 @@ bool MrzHeldByFile(const CSkyloomDoc& doc) {
     const auto bytes = std::filesystem::file_size(doc.m_strImagePath, ec);
     const std::string refusal = MrzSizeRefusal(doc.m_image[0], ec ? 0 : std::uint64_t(bytes));
     if (refusal.empty()) return true;
-    platform::AfxMessageBox("Error : Corrupt File / Memory Allocation\n" + doc.m_strImagePath + ": " + refusal);
+    platform::AfxMessageBox("Error : Corrupt File / Memory Allocation", platform::MB_OK, doc.m_strImagePath + ": " + refusal);
     return false;
 }
 

@@ -48,6 +48,20 @@ std::string SizeRefusal(const CImageInfo& info, std::FILE* fp) {
            " bytes is longer than the band arithmetic can hold";
 }
 
+constexpr const char* kCannotRead = "Could not open file for reading";
+
+// Why the source is not one the band arithmetic reads, in words.
+std::string SourceRefusal(const CImageInfo& info) {
+    if (info.m_dataType != MRZ_TYPE_UINT8)
+        return "its samples are " + MrzSamplesText(info.m_dataType) + "; the band arithmetic takes 8-bit samples";
+    if (info.m_interleave != 0 && info.m_interleave != 1)
+        return "its header gives interleaving " + std::to_string(info.m_interleave) +
+               "; only 0 (band-interleaved by pixel) and 1 (band-interleaved by line) are read";
+    return "its header gives " + std::to_string(info.m_rows) + " rows, " + std::to_string(info.m_cols) +
+           " columns and " + std::to_string(info.m_bands) + " bands; the band arithmetic takes 2 to " +
+           std::to_string(MRZ_MAX_BANDS) + " bands";
+}
+
 float Quotient(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
 
 // The output's header: the source's record with one real band, band-interleaved by line.
@@ -91,13 +105,14 @@ int WriteBandArithmetic(const std::string& source, const std::string& destinatio
     const int rows = info.m_rows, cols = info.m_cols, bands = info.m_bands;
     if (info.m_dataType != MRZ_TYPE_UINT8 || (info.m_interleave != 0 && info.m_interleave != 1) || rows < 1 ||
         cols < 1 || bands < 2 || bands > MRZ_MAX_BANDS)
-        return Fail("Cannot Support data type");
+        return Fail("Cannot Support data type", source + ": " + SourceRefusal(info));
     if (first < 0 || second < 0 || first >= bands || second >= bands) return Fail("Band out of range");
+    errno = 0;
     FilePtr in(raster::OpenRegularStream(source, "rb"));
-    if (!in) return Fail("Could not open file for reading");
+    if (!in) return Fail(kCannotRead, raster::ReadFailureDetail(source, raster::OpenFailureReason(source, errno)));
     // The header's sizes are believed only as far as the file bears them out.
     if (const std::string refusal = SizeRefusal(info, in.get()); !refusal.empty())
-        return Fail("Could not open file for reading\n" + source + ": " + refusal);
+        return Fail(kCannotRead, source + ": " + refusal);
     raster::CSafeOutput output(destination);
     FilePtr out(output.IsOpen() ? raster::OpenRegularStream(output.WritePath(), "wb") : nullptr);
     if (!out)
@@ -125,8 +140,10 @@ int WriteBandArithmetic(const std::string& source, const std::string& destinatio
     int error = ok ? 0 : errno;  // the system's reason for a failed write, taken at once
     for (int y = 0; y < rows && ok; ++y) {
         platform::WaitCursor wait;
+        errno = 0;
         if (std::fread(row.data(), 1, length, in.get()) != length) {
             readFailed = true;
+            error = errno;
             break;
         }
         const std::uint8_t* a = row.data() + start(first);
@@ -145,7 +162,7 @@ int WriteBandArithmetic(const std::string& source, const std::string& destinatio
         progress->Hide();
         progress->DestroyWindow();
     }
-    if (readFailed) return Fail("Could not open file for reading");
+    if (readFailed) return Fail(kCannotRead, MrzUnreadDetail(source, info, in.get(), error));
     MrzHeaderBytes bytes;
     FormatMrzHeader(*OutputRecord(info, lo, hi), bytes);
     ok = ok && std::fseek(out.get(), 0, SEEK_SET) == 0 &&

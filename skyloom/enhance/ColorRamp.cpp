@@ -169,7 +169,9 @@ void CColorRamp::OnFromFile() {
     if (!path || !m_pDoc) return;
     const auto text = raster::ReadSmallFile(*path);
     if (!text) {
-        platform::MessageBox(kMsgLutFile + *path, "");
+        // The text names the file; why goes beside it.
+        platform::MessageBox(kMsgLutFile + *path, "", platform::MB_OK,
+                             "reading failed: " + raster::SmallFileProblem(*path));
         return;
     }
     colour::ColourTable table = RampTable();
@@ -183,7 +185,8 @@ void CColorRamp::OnFromFile() {
 void CColorRamp::OnToFile() {
     const auto path = platform::GetSaveFileName(LutRequest(platform::FileDialogKind::Save));
     if (!path || !m_pDoc) return;
-    if (!stretch::WriteLutText(*path, colour::FormatRampLut(RampTable()))) platform::MessageBox(kMsgLutFile + *path, "");
+    if (std::string why; !stretch::WriteLutText(*path, colour::FormatRampLut(RampTable()), &why))
+        platform::MessageBox(kMsgLutFile + *path, "", platform::MB_OK, "writing failed: " + why);
 }
 
 void CColorRamp::OnSaveAs() {

@@ -6,6 +6,8 @@
 #include "raster/core/ImageInfo.h"
 #include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffReadFailure.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStructure.h"
 #include "raster/core/TiffWriting.h"
@@ -46,6 +48,17 @@ void SetRows(Kernel& k, std::initializer_list<std::initializer_list<int>> rows) 
 int Fail(const char* text) {
     platform::AfxMessageBox(text);
     return -1;
+}
+
+// A source that could not be opened or read: the message, with the file, and why
+// beside it.
+int FailReading(const std::string& detail) {
+    platform::AfxMessageBox("Could not open file for reading", platform::MB_OK, detail);
+    return -1;
+}
+
+std::string OpenDetail(const std::string& path, int error) {
+    return raster::ReadFailureDetail(path, raster::OpenFailureReason(path, error));
 }
 
 // A file that could not be written: the message, with the file, that writing it
@@ -220,7 +233,7 @@ constexpr std::uint64_t kMostHeld = std::uint64_t(1) << 30;
 
 // The message of a step with the file and the reason beside it.
 int FailWith(const char* text, const std::string& path, const std::string& reason) {
-    platform::AfxMessageBox(std::string(text) + "\n" + path + ": " + reason);
+    platform::AfxMessageBox(text, platform::MB_OK, path + ": " + reason);
     return -1;
 }
 
@@ -275,7 +288,7 @@ private:
 };
 
 int FilterMrzRows(std::FILE* in, std::FILE* out, const CImageInfo& info, const FileKernel& k,
-                  platform::IProgress* progress, bool& readFailed) {
+                  platform::IProgress* progress, bool& readFailed, int& readError) {
     const int rows = info.m_rows;
     const std::size_t length = std::size_t(info.m_cols) * info.m_bands;
     std::vector<std::uint8_t> row(length);
@@ -288,23 +301,15 @@ int FilterMrzRows(std::FILE* in, std::FILE* out, const CImageInfo& info, const F
         return std::fwrite(row.data(), 1, length, out) == length;
     });
     for (int r = 0; r < rows; ++r) {
+        errno = 0;
         if (std::fread(ring.Slot(r), 1, length, in) != length) {
             readFailed = true;
+            readError = errno;
             return -1;
         }
         if (!ring.Took(r)) return -1;
     }
     return ring.Finish() ? 1 : -1;
-}
-
-std::string MrzSamplesText(int dataType) {
-    switch (dataType) {
-    case MRZ_TYPE_UINT8: return "8-bit unsigned integers";
-    case MRZ_TYPE_UINT16: return "16-bit unsigned integers";
-    case MRZ_TYPE_FLOAT32: return "32-bit reals";
-    case MRZ_TYPE_THEMATIC: return "thematic classes";
-    default: return "of data type " + std::to_string(dataType);
-    }
 }
 
 }  // namespace
@@ -333,8 +338,9 @@ namespace {
 FilePtr CheckedMrz(const std::string& source, const CImageInfo& info, const FileKernel& k) {
     if (const std::string refusal = MrzSourceRefusal(info); !refusal.empty())
         return RefuseDataType(source, refusal), nullptr;
+    errno = 0;
     FilePtr in(raster::OpenRegularStream(source, "rb"));
-    if (!in) return Fail("Could not open file for reading"), nullptr;
+    if (!in) return FailReading(OpenDetail(source, errno)), nullptr;
     if (!Usable(k) || k.window % 2 == 0) return Fail("Corrupt Filter dimension"), nullptr;
     // The header's sizes are believed only as far as the file bears them out.
     std::string refusal = MrzSizeRefusal(info, FileBytes(in.get()));
@@ -354,14 +360,16 @@ int FilterMrzSteps(const std::string& source, const std::string& destination, co
                            output.IsOpen() ? WriteDetail(destination, errno)
                                            : raster::WriteFailureDetail(destination, output.Error()));
     std::vector<char> header(MRZ_HEADER_LENGTH);
+    errno = 0;
     bool readFailed = std::fread(header.data(), 1, header.size(), in.get()) != header.size();
-    if (readFailed) return Fail("Could not open file for reading");
+    if (readFailed) return FailReading(MrzUnreadDetail(source, info, in.get(), errno));
     errno = 0;
     if (std::fwrite(header.data(), 1, header.size(), out.get()) != header.size())
         return FailWriting("Unable to Write to Disk", WriteDetail(destination, errno));
-    const int rows = FilterMrzRows(in.get(), out.get(), info, k, progress, readFailed);
+    int readError = 0;
+    const int rows = FilterMrzRows(in.get(), out.get(), info, k, progress, readFailed, readError);
     const int error = errno;
-    if (readFailed) return Fail("Could not open file for reading");
+    if (readFailed) return FailReading(MrzUnreadDetail(source, info, in.get(), readError));
     // Whatever follows the samples stays with them.
     const bool written = rows == 1 && CopyRest(in.get(), out.get()) && std::fclose(out.release()) == 0;
     if (!written) return FailWriting("Unable to Write to Disk", WriteDetail(destination, rows == 1 ? errno : error));
@@ -439,8 +447,8 @@ int RefusedLayout(const std::string& source, const raster::TiffLayout& l, const 
 // The checks of the GeoTIFF road, with the source left open in `in`: 1, or -1 after
 // the message of the first that fails.
 int CheckGeoTiff(const std::string& source, const FileKernel& k, CTiffStructure& in) {
-    if (FilePtr probe(raster::OpenRegularStream(source, "rb")); !probe)
-        return Fail("Could not open file for reading");
+    errno = 0;
+    if (FilePtr probe(raster::OpenRegularStream(source, "rb")); !probe) return FailReading(OpenDetail(source, errno));
     if (!in.OpenForRead(source)) return -1;
     const raster::TiffLayout layout = raster::TiffLayout::Read(in.m_tif.get());
     if (RefusedLayout(source, layout, k) != 0) return -1;
@@ -465,12 +473,13 @@ int FilterGeoTiffSteps(const std::string& source, const std::string& destination
     TIFFSetField(out.m_tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     bool writeFailed = false;
     errno = 0;
+    const unsigned errors = raster::TiffErrorCount();
     const raster::RowsResult result = layout.bits > 8
         ? FilterTiffRows<std::uint16_t>(in.m_tif.get(), out.m_tif.get(), layout, k, progress, writeFailed)
         : FilterTiffRows<std::uint8_t>(in.m_tif.get(), out.m_tif.get(), layout, k, progress, writeFailed);
     int error = errno;
     if (result == raster::RowsResult::ReadError || result == raster::RowsResult::Refused)
-        return Fail("Could not open file for reading");
+        return FailReading(raster::RowsFailureDetail(source, in.m_tif.get(), layout, errors));
     const bool rowsWritten = !writeFailed && result == raster::RowsResult::Done;
     if (!rowsWritten || !out.Close())
         return FailWriting("Unable to Write to Disk", WriteDetail(destination, rowsWritten ? errno : error));

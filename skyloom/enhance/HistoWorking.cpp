@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "raster/core/RegularFile.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
 #include <unistd.h>
@@ -159,7 +160,8 @@ void CHistoWorking::ApplyTable() {
     ApplyTableToRows();
     RecountOutputHistograms();
     NotifyOwner();
-    if (!WriteLut()) platform::AfxMessageBox(kLutPathError + m_strLutFile);
+    // The text names the file; why goes beside it.
+    if (std::string why; !WriteLut(&why)) platform::AfxMessageBox(kLutPathError + m_strLutFile, platform::MB_OK, why);
 }
 
 void CHistoWorking::ApplyLut() { ApplyTable(); }
@@ -292,9 +294,11 @@ void CHistoWorking::ReadLutFile(const std::string& path) {
     // A file that cannot be copied leaves the identity just written to be read back.
     stretch::CopyRegularFile(path, m_strLutFile);
     if (m_pDoc) m_pDoc->m_strLutFile = m_strLutFile;
+    errno = 0;
     std::ifstream in(m_strLutFile, std::ios::binary);
     if (!in) {
-        platform::AfxMessageBox(kLutPathError + m_strLutFile);
+        platform::AfxMessageBox(kLutPathError + m_strLutFile, platform::MB_OK,
+                                "reading failed: " + raster::OpenFailureReason(m_strLutFile, errno));
         return;
     }
     stretch::ParseLut(in, m_lut);

@@ -2,6 +2,8 @@
 
 #include "platform/core/Messages.h"
 #include "raster/core/SafeReplace.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffReadFailure.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStructure.h"
 #include "raster/core/TiffWriting.h"
@@ -45,7 +47,7 @@ std::optional<raster::TiffLayout> NaturalLayout(TIFF* tif, const std::string& pa
     }
     // Sizes its file cannot back are refused before a row is allocated for them.
     if (const std::string why = raster::WalkRefusal(tif, layout); !why.empty()) {
-        platform::AfxMessageBox(std::string(kMsgReadError) + "\n" + path + ": " + why);
+        platform::AfxMessageBox(kMsgReadError, platform::MB_OK, path + ": " + why);
         return std::nullopt;
     }
     return layout;
@@ -114,6 +116,7 @@ bool ProcessNaturalColour(const std::string& input, const std::string& output, p
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     Outcome outcome;
     errno = 0;
+    const unsigned errors = raster::TiffErrorCount();
     try {
         outcome = ConvertRows(source.m_tif.get(), *layout, tif, progress);
     } catch (const std::exception&) {
@@ -124,7 +127,8 @@ bool ProcessNaturalColour(const std::string& input, const std::string& output, p
     const bool closed = result.Close();
     if (outcome != Outcome::WriteFailed) error = errno;
     if (outcome == Outcome::ReadFailed) {
-        platform::AfxMessageBox(kMsgReadError);
+        platform::AfxMessageBox(kMsgReadError, platform::MB_OK,
+                                raster::RowsFailureDetail(input, source.m_tif.get(), *layout, errors));
         return false;
     }
     if (outcome == Outcome::WriteFailed || !closed) {

@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "raster/core/NoDataTag.h"
 #include "raster/core/SafeReplace.h"
+#include "raster/core/TiffReadFailure.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStructure.h"
 #include "raster/core/TiffWriting.h"
@@ -29,10 +30,12 @@ const char* const kMsgNoBand = "The band shown is not in the file";
 std::uint16_t Scaled(int entry) { return static_cast<std::uint16_t>(ShownLevel(entry) * 257); }
 
 // The source's samples, or nothing after a message when the walk cannot take them.
-std::optional<raster::TiffLayout> LayoutOf(TIFF* tif) {
+std::optional<raster::TiffLayout> LayoutOf(TIFF* tif, const std::string& path) {
     const raster::TiffLayout layout = raster::TiffLayout::Read(tif);
     if (!layout.kind || !layout.UnitsFit(tif) || !layout.BackedBy(tif)) {
-        platform::AfxMessageBox(kMsgNotSupported);
+        const std::string why = raster::WalkRefusal(tif, layout);
+        platform::AfxMessageBox(kMsgNotSupported, platform::MB_OK,
+                                path + ": " + (why.empty() ? "its strips or tiles cannot be read" : why));
         return std::nullopt;
     }
     return layout;
@@ -71,6 +74,7 @@ int WriteReplacing(CTiffStructure& source, const std::string& destination, const
     raster::CopyNoData(source.m_tif.get(), output.m_tif.get());
     Outcome outcome;
     errno = 0;
+    const unsigned errors = raster::TiffErrorCount();
     try {
         outcome = fill(source, output);
     } catch (const std::exception&) {
@@ -81,7 +85,9 @@ int WriteReplacing(CTiffStructure& source, const std::string& destination, const
     const bool closed = output.Close();
     if (outcome != Outcome::WriteFailed) error = errno;
     if (outcome == Outcome::ReadFailed) {
-        platform::AfxMessageBox(kMsgReadError);
+        platform::AfxMessageBox(kMsgReadError, platform::MB_OK,
+                                raster::RowsFailureDetail(source.m_path, source.m_tif.get(),
+                                                          raster::TiffLayout::Read(source.m_tif.get()), errors));
         return -1;
     }
     if (outcome == Outcome::WriteFailed || !closed) {
@@ -166,7 +172,7 @@ int WritePaletteImage(const std::string& path, const ColourTable& table, platfor
         platform::AfxMessageBox(kMsgTiles);
         return -1;
     }
-    const auto layout = LayoutOf(source.m_tif.get());
+    const auto layout = LayoutOf(source.m_tif.get(), path);
     if (!layout) return -1;
     const auto map = MapFor(*layout, table, std::nullopt);
     if (!map) return -1;
@@ -190,7 +196,7 @@ int WritePaletteBand(const std::string& sourcePath, const std::string& destinati
     CTiffStructure source;
     if (!source.OpenForRead(sourcePath)) return -1;
     if (source.m_tiled && tellTiles) platform::AfxMessageBox(kMsgTiles);
-    const auto layout = LayoutOf(source.m_tif.get());
+    const auto layout = LayoutOf(source.m_tif.get(), sourcePath);
     if (!layout) return -1;
     if (band < 0 || band >= layout->bands) {
         platform::AfxMessageBox(kMsgNoBand);

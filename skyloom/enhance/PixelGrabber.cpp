@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/GridControl.h"
+#include "raster/core/TiffHandles.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/ClassNameDlg.h"
 
@@ -15,7 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -191,13 +194,19 @@ void CPixelGrabber::SaveGrabbedPixels() {
     const std::optional<std::string> path = platform::GetSaveFileName(request);
     if (!path || path->empty()) return;
     const std::string text = pgb::FormatPgb(m_strImagePath, GrabbedRows(), m_bFloatValues != 0);
+    constexpr const char* kNotSaved = "Could not save:Check disk space / write permission";
+    errno = 0;
     std::FILE* f = std::fopen(path->c_str(), "wb");
     if (!f) {
-        platform::AfxMessageBox("Could not save:Check disk space / write permission");
+        platform::AfxMessageBox(kNotSaved, platform::MB_OK, raster::WriteFailureDetail(*path, std::strerror(errno)));
         return;
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written) platform::AfxMessageBox("Could not save:Check disk space / write permission");
+    int error = written ? 0 : errno;  // the reason of a failed write, before the close sets its own
+    const bool closed = std::fclose(f) == 0;
+    if (!closed && written) error = errno;
+    if (!written || !closed)
+        platform::AfxMessageBox(kNotSaved, platform::MB_OK, raster::WriteFailureDetail(*path, error, raster::TiffErrorCount()));
 }
 
 bool AddGrabbedPixel(CSkyloomDoc& doc, float red, float green, float blue) {

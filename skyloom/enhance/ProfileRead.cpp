@@ -107,9 +107,10 @@ ReadStatus ReadOpened(TIFF* tif, int x, int y, Line& line, platform::IProgress& 
 
 ReadStatus ReadLine(const std::string& path, int x, int y, Line& line, platform::IProgress& progress) {
     const char* openFailed = "Unable Opening Geotiff File : \r\n Check for permission\n";
-    if (!IsRegularFile(path)) return Fail(openFailed);
+    const unsigned errors = raster::TiffErrorCount();
+    if (!IsRegularFile(path)) return Fail(openFailed, raster::TiffOpenFailureDetail(path, errors));
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
-    if (!tif) return Fail(openFailed);
+    if (!tif) return Fail(openFailed, raster::TiffOpenFailureDetail(path, errors));
     std::string keysDropped;  // the opening said so already
     raster::GtifPtr gtif = raster::NewGtifOrNoKeys(tif.get(), keysDropped);
     if (!gtif) return Fail("failed in GTIFNew\n");

@@ -5,6 +5,7 @@
 #include "platform/core/Progress.h"
 #include "platform/gui/GridControl.h"
 #include "raster/core/RegularFile.h"
+#include "raster/core/TiffHandles.h"
 #include "skyloom/app/Hints.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/ColourDialogs.h"
@@ -145,7 +146,8 @@ void CPsudoColorDlg::LoadColorTable() {
     if (!path) return;
     const auto text = raster::ReadSmallFile(*path);
     if (!text) {
-        platform::AfxMessageBox(kMsgCmtFile);
+        platform::AfxMessageBox(kMsgCmtFile, platform::MB_OK,
+                                raster::ReadFailureDetail(*path, raster::SmallFileProblem(*path)));
         return;
     }
     colour::ParseCmt(*text, m_table);
@@ -164,7 +166,8 @@ void CPsudoColorDlg::SaveColorTable() {
     colour::ColourTable applied;
     for (std::size_t c = 0; c < 3; ++c)
         for (std::size_t i = 0; i < colour::kEntries; ++i) applied.level[c][i] = m_pDoc->m_pseudoColorLut[c][i];
-    if (!stretch::WriteLutText(*path, colour::FormatCmt(applied))) platform::AfxMessageBox(kMsgCmtFile);
+    if (std::string why; !stretch::WriteLutText(*path, colour::FormatCmt(applied), &why))
+        platform::AfxMessageBox(kMsgCmtFile, platform::MB_OK, raster::WriteFailureDetail(*path, why));
 }
 
 void CPsudoColorDlg::OnFromImage() {

@@ -6,6 +6,8 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "raster/core/SafeReplace.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffReadFailure.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffSamples.h"
 #include "raster/core/TiffStructure.h"
@@ -91,14 +93,16 @@ raster::RowsResult visitPixelRows(TIFF* tif, const raster::TiffLayout& layout, c
 
 // The layout of an open source, or nothing after a message when its samples cannot be
 // taken as four bands.
-std::optional<raster::TiffLayout> fourBandLayout(TIFF* tif) {
+std::optional<raster::TiffLayout> fourBandLayout(TIFF* tif, const std::string& path) {
     const raster::TiffLayout layout = raster::TiffLayout::Read(tif);
     if (layout.bands < kBands) {
         platform::AfxMessageBox(kMsgFewBands);
         return std::nullopt;
     }
     if (!layout.UnitsFit(tif)) {
-        platform::AfxMessageBox(kMsgNotSupported);
+        const std::string why = raster::WalkRefusal(tif, layout);
+        platform::AfxMessageBox(kMsgNotSupported, platform::MB_OK,
+                                path + ": " + (why.empty() ? "its strips or tiles cannot be read" : why));
         return std::nullopt;
     }
     return layout;
@@ -142,7 +146,7 @@ Outcome classifyRows(const CClassSignature& owner, TIFF* in, const raster::TiffL
 bool GatherSignature(const std::string& path, const platform::CRect& area, CClassSignature& signature) {
     CTiffStructure source;
     if (!source.OpenForRead(path)) return false;
-    auto layout = fourBandLayout(source.m_tif.get());
+    auto layout = fourBandLayout(source.m_tif.get(), path);
     if (!layout) return false;
     const platform::CRect clipped{std::max(area.left, 0), std::max(area.top, 0),
                                   std::min<int>(area.right, int(std::min<std::uint32_t>(layout->cols, INT32_MAX))),
@@ -151,12 +155,14 @@ bool GatherSignature(const std::string& path, const platform::CRect& area, CClas
         platform::AfxMessageBox(kMsgEmptyArea);
         return false;
     }
+    const unsigned errors = raster::TiffErrorCount();
     const raster::RowsResult walked = visitPixelRows(source.m_tif.get(), *layout, clipped, [&](std::uint32_t, const double* x) {
         for (int c = 0; c < clipped.Width(); ++c) signature.AddSample(x + std::size_t(c) * kBands);
         return true;
     });
     if (walked != raster::RowsResult::Done) {
-        platform::AfxMessageBox(kMsgReadError);
+        platform::AfxMessageBox(kMsgReadError, platform::MB_OK,
+                                raster::RowsFailureDetail(path, source.m_tif.get(), *layout, errors));
         return false;
     }
     return true;
@@ -165,7 +171,7 @@ bool GatherSignature(const std::string& path, const platform::CRect& area, CClas
 int CClassSignature::Classify(const std::string& sourcePath, const std::string& outputPath, platform::IProgress& progress) {
     CTiffStructure source;
     if (!source.OpenForRead(sourcePath)) return -1;
-    auto layout = fourBandLayout(source.m_tif.get());
+    auto layout = fourBandLayout(source.m_tif.get(), sourcePath);
     if (!layout) return -1;
     PrepareClasses();
     raster::CSafeOutput output(outputPath);
@@ -184,6 +190,7 @@ int CClassSignature::Classify(const std::string& sourcePath, const std::string& 
     progress.SetStep(1);
     Outcome outcome;
     errno = 0;
+    const unsigned errors = raster::TiffErrorCount();
     {
         platform::WaitCursor wait;
         outcome = classifyRows(*this, source.m_tif.get(), *layout, classified.m_tif.get(), progress);
@@ -195,7 +202,8 @@ int CClassSignature::Classify(const std::string& sourcePath, const std::string& 
     const bool closed = classified.Close();
     if (outcome != Outcome::WriteFailed) error = errno;
     if (outcome == Outcome::ReadFailed) {
-        platform::AfxMessageBox(kMsgReadError);
+        platform::AfxMessageBox(kMsgReadError, platform::MB_OK,
+                                raster::RowsFailureDetail(sourcePath, source.m_tif.get(), *layout, errors));
         return -1;
     }
     if (outcome == Outcome::WriteFailed || !closed) {

@@ -6,6 +6,7 @@
 #include "platform/core/Progress.h"
 #include "raster/core/BmpCodec.h"
 #include "raster/core/ImageInfo.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -59,6 +61,15 @@ MrzBandRow LocateBandRow(const CImageInfo& info, std::uint32_t y, int b) {
 std::uint64_t FileSizeOf(std::FILE* f) {
     struct stat st {};
     return fstat(fileno(f), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// Why a ".mrz" cannot become a BMP: no pixel, a picture past the 32-bit sizes of its
+// header, or a file shorter than its header promises.
+std::string ExportRefusal(const CImageInfo& info, std::uint32_t rows, std::uint32_t cols, std::uint64_t fileBytes) {
+    if (rows == 0 || cols == 0) return "its header gives " + std::to_string(rows) + " rows of " + std::to_string(cols) + " pixels";
+    if (std::string cut = MrzSizeRefusal(info, fileBytes); !cut.empty()) return cut;
+    return "a BMP picture of " + std::to_string(rows) + " rows of " + std::to_string(cols) +
+           " pixels would exceed the 4 GB its header can give";
 }
 
 // Header and rows of the export, bottom row first, with the progress window shown.
@@ -107,11 +118,11 @@ std::int32_t CFileFormats::LoadBmp(const std::string& path) {
     CBmpFile bmp;
     const BmpStatus status = bmp.Open(path);
     if (!bmp.opened()) {
-        platform::AfxMessageBox("Could not open file");
+        platform::AfxMessageBox("Could not open file", platform::MB_OK, raster::ReadFailureDetail(path, bmp.problem()));
         return -1;
     }
     if (status != BmpStatus::Ok) {
-        platform::AfxMessageBox(BmpStatusMessage(status));
+        platform::AfxMessageBox(BmpStatusMessage(status), platform::MB_OK, path + ": " + bmp.problem());
         return -1;
     }
     CSkyloomDoc& doc = *m_pDoc;
@@ -134,7 +145,7 @@ std::int32_t CFileFormats::LoadBmp(const std::string& path) {
         const std::uint64_t fromBottom = static_cast<std::uint64_t>(doc.m_displayHeight - 1 - r) * sy;
         if (fromBottom >= h.rows()) break;
         if (!bmp.ReadRowFromBottom(static_cast<std::uint32_t>(fromBottom), row.data())) {
-            platform::AfxMessageBox("Irregular file");
+            platform::AfxMessageBox("Irregular file", platform::MB_OK, raster::ReadFailureDetail(path, bmp.problem()));
             return -1;
         }
         FillDisplayRow(row.data(), h.bitsPerPixel, h.cols(), sx, doc.m_ppRgbRows[r], doc.m_displayWidth);
@@ -154,9 +165,12 @@ std::int32_t CFileFormats::ExportBmp(const std::string& name) {
         platform::AfxMessageBox(text);
         return -1;
     }
-    FilePtr source(std::fopen(m_pDoc->m_strImagePath.c_str(), "rb"));
+    const std::string& sourcePath = m_pDoc->m_strImagePath;
+    errno = 0;
+    FilePtr source(std::fopen(sourcePath.c_str(), "rb"));
     if (!source) {
-        platform::AfxMessageBox("Could not open file");
+        platform::AfxMessageBox("Could not open file", platform::MB_OK,
+                                raster::ReadFailureDetail(sourcePath, raster::OpenFailureReason(sourcePath, errno)));
         return -1;
     }
     const auto rows = static_cast<std::uint32_t>(std::max(info.m_rows, 0));
@@ -166,13 +180,16 @@ std::int32_t CFileFormats::ExportBmp(const std::string& name) {
     // The picture's size fields are 32 bits; the source must hold every sample it claims.
     if (rows == 0 || cols == 0 || kBmpHeaderBytes + stride * rows > UINT32_MAX ||
         FileSizeOf(source.get()) < static_cast<std::uint64_t>(info.m_headerLength) + samples) {
-        platform::AfxMessageBox("Irregular file");
+        platform::AfxMessageBox("Irregular file", platform::MB_OK,
+                                sourcePath + ": " + ExportRefusal(info, rows, cols, FileSizeOf(source.get())));
         return -1;
     }
     const std::string outName = name.empty() ? "exp.bmp" : name;
+    errno = 0;
     FilePtr out(std::fopen(outName.c_str(), "wb"));
     if (!out) {
-        platform::AfxMessageBox("Could not open file");
+        platform::AfxMessageBox("Could not open file", platform::MB_OK,
+                                raster::WriteFailureDetail(outName, std::strerror(errno)));
         return -1;
     }
     errno = 0;

@@ -63,12 +63,12 @@ bool ReadJpegRows(CJpegReader& jpeg, std::vector<std::uint8_t>& row, CSkyloomDoc
         jpeg.dibHeight = 1;
         jpeg.dibChannels = jpeg.jpgChannels;
         jpeg.roi = {0, sy * j, jpeg.jpgWidth, sy * j + 1};
-        if (jpeg.Read(JpegIo::ReadRoi) != JPEG_ROI_OK) {
+        if (const int rc = jpeg.Read(JpegIo::ReadRoi); rc != JPEG_ROI_OK) {
             char text[96];
             std::snprintf(text, sizeof text, "%d %d %d %d", j, static_cast<int>(doc.m_display.cols),
                           doc.m_displayWidth, jpeg.jpgWidth);
             platform::AfxMessageBox(text);
-            platform::AfxMessageBox("Error reading Bits!");
+            platform::AfxMessageBox("Error reading Bits!", platform::MB_OK, raster::JpegFailureDetail(jpeg, rc));
             return false;
         }
         FillDisplayRow(row.data(), jpeg.jpgChannels, jpeg.jpgWidth, sx, doc.m_ppRgbRows[j], doc.m_displayWidth);
@@ -90,7 +90,8 @@ std::int32_t CFileFormats::LoadJpeg(const std::string& path) {
     jpeg.jpgFile = path;
     rc = jpeg.Read(JpegIo::ReadParams);
     if (rc != JPEG_OK) {
-        platform::MessageBox(jpeg.ErrorText(rc), "Error reading file info!", platform::MB_OK | platform::MB_ICONSTOP);
+        platform::MessageBox(jpeg.ErrorText(rc), "Error reading file info!", platform::MB_OK | platform::MB_ICONSTOP,
+                             raster::JpegFailureDetail(jpeg, rc));
         return -1;
     }
     CSkyloomDoc& doc = *m_pDoc;

@@ -3,6 +3,7 @@
 // file, band-interleaved by line as its header says, with the export's band
 // statistics in "testlut.txt" beside it.
 #include "raster/core/SafeReplace.h"
+#include "raster/core/TiffHandles.h"
 #include "skyloom/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/products/BandStatistics.h"
@@ -44,7 +45,7 @@ bool findFiles(ImportScene& scene, const std::string& path) {
     if (scene.interleaved) {
         auto found = FindPathNoCase(path);
         if (!found) {
-            platform::AfxMessageBox(kMsgNotOpen);
+            platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(path));
             return false;
         }
         scene.files.push_back(*found);
@@ -95,12 +96,16 @@ bool openReaders(std::vector<CProductRowReader>& readers, const ImportScene& sce
     bool shortFile = false;
     for (std::size_t i = 0; i < scene.files.size(); ++i) {
         if (!readers[i].Open(scene.files[i], scene.layout)) {
-            platform::AfxMessageBox(scene.interleaved ? std::string(kMsgNotOpen) : scene.files[i] + kMsgNotPresent);
+            if (scene.interleaved)
+                platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(scene.files[i]));
+            else
+                platform::AfxMessageBox(scene.files[i] + kMsgNotPresent);
             return false;
         }
         shortFile = shortFile || FileEndsEarly(scene.files[i], scene.layout, scene.rows);
     }
-    if (shortFile) platform::AfxMessageBox(kMsgShortFile);
+    if (shortFile)
+        platform::AfxMessageBox(kMsgShortFile, platform::MB_OK, ShortFilesDetail(scene.files, scene.layout, scene.rows));
     return true;
 }
 
@@ -239,7 +244,7 @@ int exportScene(CFileFormats& formats, CSkyloomDoc& doc, const ImportScene& scen
     describeOutput(doc, scene);
     raster::CSafeOutput mrz(*output);
     if (!mrz.IsOpen()) {
-        platform::AfxMessageBox(kMsgCannotWrite);
+        platform::AfxMessageBox(kMsgCannotWrite, platform::MB_OK, raster::WriteFailureDetail(*output, mrz.Error()));
         return -1;
     }
     if (formats.WriteMRZHeader(mrz.WritePath()) != 1) return -1;  // it said why

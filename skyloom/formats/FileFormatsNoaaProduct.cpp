@@ -71,7 +71,7 @@ std::optional<NoaaScene> readScene(CFileFormats& formats, CSkyloomDoc& doc, cons
     if (scene.interleaved) {
         auto found = FindPathNoCase(path);
         if (!found) {
-            platform::AfxMessageBox(kMsgNotOpen);
+            platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(path));
             return std::nullopt;
         }
         scene.files.push_back(*found);
@@ -96,13 +96,17 @@ bool openSources(NoaaSources& sources, const NoaaScene& scene) {
     bool shortFile = false;
     for (std::size_t i = 0; i < scene.files.size(); ++i) {
         if (!sources.readers[i].Open(scene.files[i], scene.layout)) {
-            platform::AfxMessageBox(scene.interleaved ? kMsgNotOpen : scene.files[i] + kMsgNotPresent);
+            if (scene.interleaved)
+                platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(scene.files[i]));
+            else
+                platform::AfxMessageBox(scene.files[i] + kMsgNotPresent);
             return false;
         }
         shortFile = shortFile || FileEndsEarly(scene.files[i], scene.layout, scene.rows);
         sources.readable.push_back(LinesToShow(LinesHeld(scene.files[i], scene.layout), scene.rows));
     }
-    if (shortFile) platform::AfxMessageBox(kMsgShortFile);
+    if (shortFile)
+        platform::AfxMessageBox(kMsgShortFile, platform::MB_OK, ShortFilesDetail(scene.files, scene.layout, scene.rows));
     return true;
 }
 

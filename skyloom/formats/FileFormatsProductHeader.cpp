@@ -7,6 +7,8 @@
 #include "skyloom/products/ProductHeader.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/RegularFile.h"
+#include "raster/core/TiffHandles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,7 +37,11 @@ std::optional<std::vector<char>> readProductFile(const std::string& path, std::u
 std::optional<std::vector<char>> readProductFileOrSay(const std::string& path, std::uint64_t offset,
                                                       std::size_t count, const char* message) {
     auto bytes = readProductFile(path, offset, count);
-    if (!bytes) platform::AfxMessageBox(message);
+    if (!bytes) {
+        // Beside the old text: the file (as found in any letter case) and why.
+        const std::string file = FindPathNoCase(path).value_or(path);
+        platform::AfxMessageBox(message, platform::MB_OK, raster::ReadFailureDetail(file, raster::OpenFailureReason(file, 0)));
+    }
     return bytes;
 }
 
@@ -138,11 +144,16 @@ void storeScene6120(CSkyloomDoc& doc, const SceneRecord& s) {
 }
 
 // Reads the volume's text record; false when the volume cannot be read.
-bool readVolume(CSkyloomDoc& doc, const std::string& folder, const std::string& ext) {
+// The volume file's date, time and sensor; false, with why in `why`, when it cannot be read.
+bool readVolume(CSkyloomDoc& doc, const std::string& folder, const std::string& ext, std::string& why) {
+    const std::string named = JoinPath(folder, "volume." + ext);
     auto actual = FindFileNoCase(folder, "volume." + ext);
-    if (!actual) return false;
-    auto bytes = ReadFileTail(*actual, kVolumeRecordLength);
-    if (!bytes) return false;
+    auto bytes = actual ? ReadFileTail(*actual, kVolumeRecordLength) : std::nullopt;
+    if (!bytes) {
+        const std::string file = actual.value_or(named);
+        why = raster::ReadFailureDetail(file, raster::OpenFailureReason(file, 0));
+        return false;
+    }
     VolumeText v = ParseVolumeRecord(*bytes);
     doc.m_productInfo.m_dateOfPass = v.dateOfPass;
     doc.m_productInfo.m_timeOfPass = v.timeOfPass;
@@ -201,8 +212,9 @@ std::int32_t CFileFormats::ReadProductSceneInfo(const std::string& leaderPath) {
     auto bytes = readProductFileOrSay(leaderPath, kLeader6120Offset, kLeader6120Offset, kMsgLeader);
     if (!bytes) return -1;
     storeScene6120(doc, ParseLeader6120(*bytes, family ? family->altitudeOffset : 420));
-    bool volume = readVolume(doc, ProductFolder(leaderPath), ext);
-    if (!volume) platform::AfxMessageBox(kMsgVolume);
+    std::string whyNoVolume;
+    bool volume = readVolume(doc, ProductFolder(leaderPath), ext, whyNoVolume);
+    if (!volume) platform::AfxMessageBox(kMsgVolume, platform::MB_OK, whyNoVolume);
     SceneTextValues v = textValues(doc);
     v.hasVolume = volume;
     doc.m_strHeaderText = BuildSceneText6120(v);

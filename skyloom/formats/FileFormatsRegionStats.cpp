@@ -71,7 +71,8 @@ RegionSums scanOneFile(const RegionScan& scan, const std::string& path) {
     auto found = FindPathNoCase(path);
     CProductRowReader reader;
     if (!found || !reader.Open(*found, scan.layout)) return sums;
-    if (FileEndsEarly(*found, scan.layout, scan.area.bottom)) platform::AfxMessageBox(kMsgShortFile);
+    if (FileEndsEarly(*found, scan.layout, scan.area.bottom))
+        platform::AfxMessageBox(kMsgShortFile, platform::MB_OK, ShortFilesDetail({*found}, scan.layout, scan.area.bottom));
     const std::vector<int> bands = shownBands(scan);
     std::vector<std::uint8_t> line(static_cast<std::size_t>(scan.layout.samples));
     platform::WaitCursor wait;
@@ -90,15 +91,18 @@ std::optional<RegionSums> scanBandFiles(const RegionScan& scan, const ProductFam
     const std::string folder = ProductFolder(path);
     std::vector<CProductRowReader> readers(static_cast<std::size_t>(scan.bands));
     bool shortFile = false;
+    std::vector<std::string> files;
     for (int b = 0; b < scan.bands; ++b) {
-        auto found = FindFileNoCase(folder, BandFileName(family.loaderBandFiles, family.ext, b, scan.bands));
+        const std::string name = BandFileName(family.loaderBandFiles, family.ext, b, scan.bands);
+        auto found = FindFileNoCase(folder, name);
         if (!found || !readers[static_cast<std::size_t>(b)].Open(*found, scan.layout)) {
-            platform::AfxMessageBox(kMsgFileMissing);
+            platform::AfxMessageBox(kMsgFileMissing, platform::MB_OK, NotOpenDetail(found ? *found : JoinPath(folder, name)));
             return std::nullopt;
         }
+        files.push_back(*found);
         shortFile = shortFile || FileEndsEarly(*found, scan.layout, scan.area.bottom);
     }
-    if (shortFile) platform::AfxMessageBox(kMsgShortFile);
+    if (shortFile) platform::AfxMessageBox(kMsgShortFile, platform::MB_OK, ShortFilesDetail(files, scan.layout, scan.area.bottom));
     RegionSums sums;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(scan.layout.samples));
     platform::WaitCursor wait;

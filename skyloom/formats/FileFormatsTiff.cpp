@@ -148,9 +148,11 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
 }
 
 std::int32_t LoadTiff(CFileFormats& ff, const std::string& path, bool handTiledOn) try {
+    const unsigned errors = raster::TiffErrorCount();
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
     if (!tif) {
-        platform::AfxMessageBox("Unable Opening Geotiff File : \r\n Check for permission\n");
+        platform::AfxMessageBox("Unable Opening Geotiff File : \r\n Check for permission\n", platform::MB_OK,
+                                raster::TiffOpenFailureDetail(path, errors));
         return -1;
     }
     std::string keysDropped;  // said when the document was opened

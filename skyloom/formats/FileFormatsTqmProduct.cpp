@@ -125,7 +125,7 @@ std::optional<WordScene> readHeader(CFileFormats& formats, CSkyloomDoc& doc, con
 bool openSingle(WordSources& sources, const WordScene& scene, const std::string& path) {
     auto found = FindPathNoCase(path);
     if (!found || !sources.single.Open(*found, scene.layout)) {
-        platform::AfxMessageBox(kMsgNotOpen);
+        platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(found ? *found : path));
         return false;
     }
     sources.singleHeld = LinesHeld(*found, scene.layout);
@@ -367,7 +367,11 @@ int convertScene(CFileFormats& formats, CSkyloomDoc& doc, const WordScene& scene
     if (!OpenOutput(writer, doc, *output, layout, area)) return -1;
     WordSources sources;
     if (!openSources(sources, scene, doc, path)) return -1;
-    if (sources.shortFile) platform::AfxMessageBox(kMsgShortFile);
+    if (sources.shortFile) {
+        std::vector<std::string> files = sources.bandPaths;
+        if (!sources.singlePath.empty()) files.push_back(sources.singlePath);
+        platform::AfxMessageBox(kMsgShortFile, platform::MB_OK, ShortFilesDetail(files, scene.layout, scene.rows));
+    }
     return scene.interleaved ? convertSingle(formats, scene, area, sources, writer)
                              : convertBands(formats, scene, area, sources, writer);
 }

@@ -1,6 +1,8 @@
 #include "ProductLoadSteps.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/RegularFile.h"
+#include "raster/core/TiffHandles.h"
 #include "skyloom/formats/FileFormats.h"
 #include "skyloom/products/ProductHeader.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -110,9 +112,11 @@ void WarnIfDiskShort(const CUtilities& utilities, const std::string& path, std::
 
 bool OpenOutput(CProductTiffWriter& writer, CSkyloomDoc& doc, const std::string& path,
                 const TiffLayout& layout, const ReadArea& area) {
+    errno = 0;
+    const unsigned errors = raster::TiffErrorCount();
     switch (writer.Open(path, layout)) {
     case CProductTiffWriter::OpenResult::CannotOpen:
-        platform::AfxMessageBox(kMsgOpenOutput);
+        platform::AfxMessageBox(kMsgOpenOutput, platform::MB_OK, raster::WriteFailureDetail(path, errno, errors));
         return false;
     case CProductTiffWriter::OpenResult::NoKeys:
         platform::AfxMessageBox(kMsgGtifNew);
@@ -161,6 +165,20 @@ int LinesToShow(std::int64_t held, int rows) {
 // The file that ends early, and where.
 std::string ShortFileDetail(const std::string& file, std::int64_t held) {
     return file + ": the file ends after " + std::to_string(std::max<std::int64_t>(held, 0)) + " whole lines";
+}
+
+std::string NotOpenDetail(const std::string& path) {
+    return raster::ReadFailureDetail(path, raster::OpenFailureReason(path, 0));
+}
+
+std::string ShortFilesDetail(const std::vector<std::string>& files, const RecordLayout& layout, std::int64_t rows) {
+    std::string detail;
+    for (const std::string& file : files) {
+        if (!FileEndsEarly(file, layout, rows)) continue;
+        if (!detail.empty()) detail += "\n";
+        detail += ShortFileDetail(file, LinesHeld(file, layout));
+    }
+    return detail;
 }
 
 bool CheckLinesForDisplay(const CSkyloomDoc& doc, std::int64_t held, int rows, const std::string& file) {

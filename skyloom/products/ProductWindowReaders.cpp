@@ -190,8 +190,11 @@ int ReadProductBands(const ProductWindowRequest& q, const ProductWindowTarget& t
     RecordLayout layout = layoutOf(q, family->windowBsqHeader, 1, 1);
     if (!layout.IsSound()) return -1;
     std::vector<std::string> files = bandFiles(q, *family);
-    if (std::find(files.begin(), files.end(), std::string()) != files.end()) {
-        platform::AfxMessageBox(kMsgFileNotPresent);
+    if (const auto gone = std::find(files.begin(), files.end(), std::string()); gone != files.end()) {
+        const int b = static_cast<int>(gone - files.begin());
+        platform::AfxMessageBox(kMsgFileNotPresent, platform::MB_OK,
+                                JoinPath(ProductFolder(q.path), BandFileName(family->windowBandFiles, family->ext, b, q.bands)) +
+                                    ": No such file or directory");
         return -1;
     }
     clearRows(q, t);

@@ -1,14 +1,18 @@
 #include "TqmLeader.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
+#include "raster/core/TiffHandles.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/products/ProductFiles.h"
 #include "skyloom/products/TqmLeaderRecords.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace products;
@@ -88,7 +92,8 @@ std::string CTqmLeader::Open() {
     const std::string path = LeaderPath();
     auto bytes = readLeader(path);
     if (!bytes) {
-        platform::AfxMessageBox(kMsgNoLeader + path);
+        // The text names the leader; why goes beside it.
+        platform::AfxMessageBox(kMsgNoLeader + path, platform::MB_OK, raster::OpenFailureReason(path, 0));
         return {};
     }
     const TqmHeader header = ParseTqmHeader(recordOf(*bytes, kTqmHeaderRecord));
@@ -107,13 +112,18 @@ int CTqmLeader::WriteHeaderDump(const std::string& outputFolder) {
         ParseTqmGridCorners(recordOf(*bytes, kTqmFirstGridRecord), recordOf(*bytes, kTqmLastGridRecord));
 
     raster::CSafeOutput inp(m_strInpPath), hdr(m_strHdrPath), gcp(m_strGcpPath);
-    if (!inp.IsOpen() || !hdr.IsOpen() || !gcp.IsOpen()) {
-        platform::AfxMessageBox(kMsgSideFile);
-        return -1;
-    }
-    if (!writeSideFile(gcp, FormatTqmGcp(header)) || !writeSideFile(hdr, FormatTqmHdr(header, grid)) ||
-        !writeSideFile(inp, FormatTqmInp(header, grid))) {
-        platform::AfxMessageBox(kMsgSideFile);
+    for (const raster::CSafeOutput* out : {&inp, &hdr, &gcp})
+        if (!out->IsOpen()) {
+            platform::AfxMessageBox(kMsgSideFile, platform::MB_OK, raster::WriteFailureDetail(out->FinalPath(), out->Error()));
+            return -1;
+        }
+    const std::pair<raster::CSafeOutput*, std::string> sides[] = {
+        {&gcp, FormatTqmGcp(header)}, {&hdr, FormatTqmHdr(header, grid)}, {&inp, FormatTqmInp(header, grid)}};
+    for (const auto& [out, text] : sides) {
+        errno = 0;
+        if (writeSideFile(*out, text)) continue;
+        const std::string why = !out->Error().empty() ? out->Error() : errno ? std::strerror(errno) : "it could not be written";
+        platform::AfxMessageBox(kMsgSideFile, platform::MB_OK, raster::WriteFailureDetail(out->FinalPath(), why));
         return -1;
     }
     WriteGrid(path, grid.total);

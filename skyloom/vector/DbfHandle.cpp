@@ -1,11 +1,16 @@
 #include "DbfHandle.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/TiffHandles.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 CDbfHandle::~CDbfHandle() = default;
 
@@ -19,6 +24,7 @@ std::unique_ptr<CDbfHandle> CDbfHandle::Open(const std::string& path, const std:
         return nullptr;
     }
     if (!h->ReadHeader(name)) return nullptr;
+    h->m_path = name;
     return h;
 }
 
@@ -87,12 +93,21 @@ bool CDbfHandle::LoadRecord(int record) {
     if (::fseeko(m_file.fp.get(), static_cast<off_t>(position), SEEK_SET) != 0) {
         char text[64];
         std::snprintf(text, sizeof text, "fseek(%lld) failed on DBF file", static_cast<long long>(position));
-        platform::AfxMessageBox(text);
+        platform::AfxMessageBox(text, platform::MB_OK, raster::ReadFailureDetail(m_path, errno));
         return false;
     }
+    errno = 0;
     if (std::fread(m_record.data(), 1, m_record.size(), m_file.fp.get()) != m_record.size()) {
         m_nCurrentRecord = -1;
-        platform::AfxMessageBox("dbf file read failed");
+        // Beside the old text: the table, the record and why (cut since it was opened).
+        const int error = std::ferror(m_file.fp.get()) ? errno : 0;
+        struct stat st {};
+        const std::int64_t end = position + static_cast<std::int64_t>(m_record.size());
+        const std::string why = error == 0 && ::fstat(::fileno(m_file.fp.get()), &st) == 0 && st.st_size < end
+                                    ? "the file holds " + std::to_string(st.st_size) + " bytes; record " +
+                                          std::to_string(record) + " ends at byte " + std::to_string(end)
+                                    : std::string(error ? std::strerror(error) : "the record could not be read");
+        platform::AfxMessageBox("dbf file read failed", platform::MB_OK, raster::ReadFailureDetail(m_path, why));
         std::fprintf(stderr, "fread(%d) failed on DBF file.\n", m_nRecordLength);
         return false;
     }

@@ -59,6 +59,7 @@ private:
     bool LoadRecord(int record);
 
     vector_io::OpenFile m_file;
+    std::string m_path;  // the table, named in messages
     int m_nRecords = 0;
     int m_nHeaderLength = 0;
     int m_nRecordLength = 0;

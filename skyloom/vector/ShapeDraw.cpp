@@ -76,7 +76,7 @@ bool CShape::InWindow(const shp::ShapeRecord& r) const {
 void CShape::ReportFailure() {
     if (m_bFailureShown) return;
     m_bFailureShown = true;
-    platform::AfxMessageBox(kRecordFailed);
+    platform::AfxMessageBox(kRecordFailed, platform::MB_OK, m_pShp ? m_pShp->LastFailure() : std::string());
 }
 
 bool CShape::ReadCurrent(int record) {

@@ -4,6 +4,8 @@
 
 #include "platform/core/Messages.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kOpenFailed = "Exiting";
@@ -30,6 +32,7 @@ std::unique_ptr<CShpHandle> CShpHandle::Open(const std::string& path, const std:
         return nullptr;
     }
     if (!h->ReadHeaders(index, shpPath, shxPath)) return nullptr;
+    h->m_shpPath = shpPath;
     return h;
 }
 
@@ -50,7 +53,11 @@ bool CShpHandle::ReadHeaders(vector_io::OpenFile& index, const std::string& shpP
     const std::int64_t entryBytes = h.recordCount * static_cast<std::int64_t>(shp::kIndexEntryBytes);
     if (!shp::RecordCountValid(h.recordCount) ||
         static_cast<std::int64_t>(shp::kHeaderBytes) + entryBytes > index.size) {
-        platform::AfxMessageBox(kCorrupt);
+        platform::AfxMessageBox(kCorrupt, platform::MB_OK,
+                                shxPath + ": its header gives " + std::to_string(h.recordCount) +
+                                    " records; the index holds " +
+                                    std::to_string(std::max<std::int64_t>(index.size - std::int64_t(shp::kHeaderBytes), 0) /
+                                                   std::int64_t(shp::kIndexEntryBytes)));
         return false;
     }
     m_nRecords = static_cast<int>(h.recordCount);
@@ -75,15 +82,24 @@ bool CShpHandle::ReadHeaders(vector_io::OpenFile& index, const std::string& shpP
 }
 
 std::unique_ptr<shp::ShapeRecord> CShpHandle::ReadObject(int index) {
-    if (index < 0 || index >= m_nRecords || !m_shp.fp) return nullptr;
+    const auto fail = [&](const std::string& why) {
+        m_lastFailure = m_shpPath + ": record " + std::to_string(index) + " " + why;
+        return nullptr;
+    };
+    if (index < 0 || index >= m_nRecords || !m_shp.fp)
+        return fail("is not among its " + std::to_string(m_nRecords) + " records");
     const std::int64_t offset = m_offsets[index], size = m_sizes[index];
     const std::int64_t total = size + static_cast<std::int64_t>(shp::kRecordHeaderBytes);
     // The record must lie after the main header and inside the file.
     if (offset < static_cast<std::int64_t>(shp::kHeaderBytes) || size < 0 || offset > m_shp.size - total)
-        return nullptr;
+        return fail("is said to lie at byte " + std::to_string(offset) + " with " + std::to_string(total) +
+                    " bytes, outside the file of " + std::to_string(m_shp.size) + " bytes");
     if (m_buffer.size() < static_cast<std::size_t>(total)) m_buffer.resize(static_cast<std::size_t>(total));
-    if (!vector_io::ReadAt(m_shp.fp.get(), offset, m_buffer.data(), static_cast<std::size_t>(total))) return nullptr;
-    return shp::ParseRecord(m_buffer.data() + shp::kRecordHeaderBytes, static_cast<std::size_t>(size), index);
+    if (!vector_io::ReadAt(m_shp.fp.get(), offset, m_buffer.data(), static_cast<std::size_t>(total)))
+        return fail("cannot be read at byte " + std::to_string(offset));
+    auto record = shp::ParseRecord(m_buffer.data() + shp::kRecordHeaderBytes, static_cast<std::size_t>(size), index);
+    if (!record) return fail("does not hold what its counts give");
+    return record;
 }
 
 bool CShpHandle::ReadBox(int index, double& xMin, double& yMin, double& xMax, double& yMax) {

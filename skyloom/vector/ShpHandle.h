@@ -25,6 +25,8 @@ public:
     // The shape at `index`, or null when the index is outside the records or the
     // record cannot be read or does not hold what its counts say.
     std::unique_ptr<shp::ShapeRecord> ReadObject(int index);
+    // Why the last ReadObject gave nothing: the main file and the record's fault.
+    const std::string& LastFailure() const { return m_lastFailure; }
 
     // Box of a polygon, polyline or multipatch record; false for other codes, an index
     // outside the records or a record that cannot be read.
@@ -43,6 +45,8 @@ private:
     bool ReadHeaders(vector_io::OpenFile& index, const std::string& shpPath, const std::string& shxPath);
 
     vector_io::OpenFile m_shp;
+    std::string m_shpPath;
+    std::string m_lastFailure;
     std::vector<std::int64_t> m_offsets;
     std::vector<std::int64_t> m_sizes;
     std::vector<unsigned char> m_buffer;  // the last record read, reused

@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "raster/core/RegularFile.h"
+#include "raster/core/TiffHandles.h"
 #include "tessmark/core/Resample.h"
 #include "skyloom/enhance/LutFile.h"
 
@@ -162,8 +163,9 @@ bool SaveMosaicFile(const TessmarkState& state, const std::string& path) {
         platform::MessageBox(msg::kMosaicTooFewToSave, kAppTitle, platform::MB_ICONINFORMATION);
         return false;
     }
-    if (!stretch::WriteLutText(path, FormatMosaicFile(state))) {
-        platform::MessageBox(msg::kMosaicFileError, kAppTitle, platform::MB_ICONINFORMATION);
+    if (std::string why; !stretch::WriteLutText(path, FormatMosaicFile(state), &why)) {
+        platform::MessageBox(msg::kMosaicFileError, kAppTitle, platform::MB_ICONINFORMATION,
+                             raster::WriteFailureDetail(path, why));
         return false;
     }
     return true;
@@ -172,7 +174,8 @@ bool SaveMosaicFile(const TessmarkState& state, const std::string& path) {
 bool LoadMosaicFile(TessmarkState& state, const std::string& path) {
     const auto text = raster::ReadSmallFile(path);
     if (!text) {
-        platform::MessageBox(msg::kMosaicFileError, kAppTitle, platform::MB_ICONINFORMATION);
+        platform::MessageBox(msg::kMosaicFileError, kAppTitle, platform::MB_ICONINFORMATION,
+                             raster::ReadFailureDetail(path, raster::SmallFileProblem(path)));
         return false;
     }
     std::vector<MosaicRecord> records;

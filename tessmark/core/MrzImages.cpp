@@ -2,8 +2,10 @@
 
 #include "platform/core/Messages.h"
 #include "raster/core/CFormat.h"
+#include "raster/core/TiffHandles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -58,12 +60,16 @@ BilLayout CMrzImages::Layout() const { return LayoutOf(m_header); }
 
 bool CMrzImages::ReadHeader() {
     if (!m_file.IsOpen()) {
-        platform::MessageBox(msg::kMrzCannotOpen, kAppTitle);
+        // Beside the old text: the file and why, as its opening found them.
+        const std::string why = m_file.Error().empty() ? "no file is open" : m_file.Error();
+        platform::MessageBox(msg::kMrzCannotOpen, kAppTitle, platform::MB_OK,
+                             m_file.Path().empty() ? why : m_file.Path() + ": " + why);
         return false;
     }
     MrzHeaderBytes bytes{};
+    errno = 0;
     if (!m_file.ReadAt(0, bytes.data(), bytes.size())) {
-        platform::MessageBox(msg::kMrzCannotOpen, kAppTitle);
+        platform::MessageBox(msg::kMrzCannotOpen, kAppTitle, platform::MB_OK, raster::ReadFailureDetail(m_file.Path(), errno));
         return false;
     }
     auto info = std::make_unique<CImageInfo>();

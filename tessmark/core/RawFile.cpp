@@ -15,6 +15,7 @@ namespace tessmark {
 bool RawFile::Open(const std::string& path) {
     Close();
     m_error.clear();
+    m_path = path;  // named in messages, also when the opening fails
     // Opened without waiting on a named pipe, and checked on the open descriptor.
     const int fd = raster::OpenRegularForReading(path);
     if (fd < 0) {
@@ -28,7 +29,6 @@ bool RawFile::Open(const std::string& path) {
         return false;
     }
     m_fd = fd;
-    m_path = path;
     m_size = static_cast<std::uint64_t>(st.st_size);
     return true;
 }

@@ -20,6 +20,7 @@ public:
     void Close();
     const std::string& Error() const { return m_error; }
     bool IsOpen() const { return m_fd >= 0; }
+    // The file last asked for, opened or not.
     const std::string& Path() const { return m_path; }
     std::uint64_t Size() const { return m_size; }
 

@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "raster/core/CFormat.h"
 #include "raster/core/GeoKeyCopy.h"
+#include "raster/core/TiffHandles.h"
 #include "tessmark/core/AsciiImages.h"
 #include "tessmark/core/MrzImages.h"
 #include "tessmark/core/RawImages.h"
@@ -37,6 +38,11 @@ std::string SizeHeader(const TessmarkState& state, int rows, int cols, const Cor
 
 void Cancelled(IImageFile& image) { image.m_progress.DestroyWindow(); }
 
+// Beside a rectification's failure: the output and why, when writing it failed.
+std::string WriteDetail(const std::string& path, const OutputFile& file) {
+    return file.Error().empty() ? std::string() : raster::WriteFailureDetail(path, file.Error());
+}
+
 // The Save dialog of a rectification output: never the image itself nor another
 // open image.
 std::optional<std::string> AskRectifyOutput(IImageFile& image, const char* filter, const char* ext, bool titleOnly) {
@@ -67,7 +73,8 @@ bool RectifyBil(IImageFile& image, const BilLayout& src, const std::string& head
     OutputFile file(image.m_outputPath);
     bool ok = file.IsOpen() && file.WriteAt(0, header.data(), header.size());
     if (!file.IsOpen()) {
-        platform::MessageBox(msg::kCreateBlankError, kAppTitle);
+        platform::MessageBox(msg::kCreateBlankError, kAppTitle, platform::MB_OK,
+                             raster::WriteFailureDetail(image.m_outputPath, file.Error()));
         Cancelled(image);
         return false;
     }
@@ -75,7 +82,7 @@ bool RectifyBil(IImageFile& image, const BilLayout& src, const std::string& head
              return file.WriteAt(out.headerSize + std::uint64_t(i) * out.LineBytes(), bytes, out.LineBytes());
          });
     ok = ok && file.Commit();
-    if (!ok) platform::MessageBox(failure, kAppTitle);
+    if (!ok) platform::MessageBox(failure, kAppTitle, platform::MB_OK, WriteDetail(image.m_outputPath, file));
     Cancelled(image);
     return ok;
 }
@@ -109,7 +116,7 @@ bool ForwardInto(IImageFile& image, const std::string& path, const std::string& 
     }
     ok = ok && RunForwardMapping(image, Polynomial::Forward(image.State()), shift, file, layout, divisor);
     ok = ok && file.Commit();
-    if (!ok) platform::MessageBox(failure, kAppTitle);
+    if (!ok) platform::MessageBox(failure, kAppTitle, platform::MB_OK, WriteDetail(path, file));
     Cancelled(image);
     return ok;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "raster/core/TiffHandles.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,7 +26,8 @@ CHistoWorking::~CHistoWorking() = default;
 bool CHistoWorking::HasRows() const { return m_srcRows && m_dstRows && m_rows > 0 && m_cols > 0; }
 
 void CHistoWorking::WriteLut(const char* failure) {
-    if (!stretch::WriteLutFile(m_strLutFile, m_lut)) platform::AfxMessageBox(failure);
+    if (std::string why; !stretch::WriteLutFile(m_strLutFile, m_lut, &why))
+        platform::AfxMessageBox(failure, platform::MB_OK, raster::WriteFailureDetail(m_strLutFile, why));
 }
 
 void CHistoWorking::OpenStretchSheet() {

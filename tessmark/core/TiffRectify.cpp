@@ -3,6 +3,7 @@
 // samples of a pixel together; the output a new GeoTIFF written line by line.
 #include "platform/core/Messages.h"
 #include "raster/core/GeoKeyCopy.h"
+#include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStriles.h"
 #include "raster/core/TiffWriting.h"
@@ -13,6 +14,8 @@
 #include <xtiffio.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -172,21 +175,26 @@ bool CTiffImages::Rectify(int rows, int cols) {
     const unsigned errors = raster::TiffErrorCount();
     raster::CTiffRowWriter writer(out.get(), std::size_t(m_layout.bands) * width);
     bool written = true;
+    errno = 0;
     bool ok = RunInverseMapping(*this, job, [&](int i, const std::uint8_t* bytes) {
         return written = writer.Write(std::uint32_t(i), bytes);
     });
+    int error = errno;  // the reason of a failed write, before the flush sets its own
     // The loop ends at the first line that fails: a source line it could not read, or
     // an output line it could not write.
     const bool readFailed = !ok && written;
     ok = raster::FlushGeoTiff(out.get(), keys.get()) && ok;
+    if (error == 0) error = errno;
     keys.reset();
     out.reset();
     ok = ok && raster::TiffErrorCount() == errors && safe.Commit();
     if (!ok) {
-        const std::string detail =
-            readFailed ? raster::TiffFailureDetail(m_path, errors, "a line of it could not be read")
-            : safe.Error().empty() ? raster::WriteFailureDetail(safe.WritePath(), 0, errors)
-                                   : raster::WriteFailureDetail(safe.WritePath(), safe.Error());
+        // Beside the old text: the source and why it could not be read, or the output
+        // and why (the system's reason, libtiff's, or the move into place).
+        const std::string why =
+            !safe.Error().empty() ? safe.Error() : raster::WriteFailureReason(m_outputPath, error, errors);
+        const std::string detail = readFailed ? raster::TiffFailureDetail(m_path, errors, "a line of it could not be read")
+                                              : raster::WriteFailureDetail(m_outputPath, why);
         platform::MessageBox(msg::kTiffRectifyError, kAppTitle, platform::MB_OK, detail);
     }
     m_progress.DestroyWindow();

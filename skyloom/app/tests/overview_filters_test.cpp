@@ -206,9 +206,10 @@ TEST_F(Filters, AFileTooShortForItsHeaderIsNotLeftOpenForTheTools) {
     const std::string path = MakeFile("wide.mrz", std::string(header.data(), header.size()) + std::string(10, '\1'));
     EXPECT_EQ(app->OpenDocumentFile(path), nullptr);
     Flush();
-    EXPECT_EQ(ui.lastText(), "Error : Corrupt File / Memory Allocation\n" + path +
-                                 ": the header claims 1 rows of 2000000000 columns and 2 bands of 1-byte samples "
-                                 "(4000005000 bytes with the header); the file holds 5010 bytes");
+    EXPECT_EQ(ui.lastText(), "Error : Corrupt File / Memory Allocation");
+    EXPECT_EQ(ui.messages.back().detail, path + ": the header claims 1 rows of 2000000000 columns and 2 bands of "
+                                                "1-byte samples (4000005000 bytes with the header); the file holds "
+                                                "5010 bytes");
     EXPECT_TRUE(app->Documents().empty());
     EXPECT_FALSE(State(ID_BAND_RATIO).enabled);
     Frame().Commands().Execute(ID_BAND_RATIO);

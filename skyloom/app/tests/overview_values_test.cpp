@@ -218,6 +218,7 @@ TEST_F(Values, PixelGrabberSavesTheGridAsPgb) {
     ui.answerDialogs({dir.file("no/folder/x.pgb")});
     grabber.m_btnSave->click();
     EXPECT_EQ(ui.lastText(), "Could not save:Check disk space / write permission");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("no/folder/x.pgb") + ": writing failed: No such file or directory");
 }
 
 // A real-valued ".mrz" (as Band Ratio writes an NDVI) reads its values, not their

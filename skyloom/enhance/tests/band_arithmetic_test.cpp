@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -117,9 +118,9 @@ TEST_F(BandFile, RefusesWhatItCannotCompute) {
     // 2,000,000,000 columns (4 GB a row of its two bands).
     info->m_rows = 50;
     EXPECT_EQ(bandmath::WriteBandArithmetic(src, out, *info, 0, 1, Operation::Add, &progress), -1);
-    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + src +
-                                 ": the header claims 50 rows of 7 columns and 4 bands of 1-byte samples (6400 bytes "
-                                 "with the header); the file holds 5140 bytes");
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+    EXPECT_EQ(ui.messages.back().detail, src + ": the header claims 50 rows of 7 columns and 4 bands of 1-byte samples "
+                                               "(6400 bytes with the header); the file holds 5140 bytes");
     info->m_rows = 1;
     info->m_cols = 2000000000;
     info->m_bands = 2;
@@ -128,24 +129,85 @@ TEST_F(BandFile, RefusesWhatItCannotCompute) {
     const std::string wide = dir.file("wide.mrz");
     sky::testing::writeFile(wide, std::string(header.data(), header.size()) + std::string(10, '\1'));
     EXPECT_EQ(bandmath::WriteBandArithmetic(wide, out, *info, 0, 1, Operation::Ndvi, &progress), -1);
-    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + wide +
-                                 ": the header claims 1 rows of 2000000000 columns and 2 bands of 1-byte samples "
-                                 "(4000005000 bytes with the header); the file holds 5010 bytes");
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+    EXPECT_EQ(ui.messages.back().detail, wide + ": the header claims 1 rows of 2000000000 columns and 2 bands of "
+                                                "1-byte samples (4000005000 bytes with the header); the file holds "
+                                                "5010 bytes");
     // A file that does hold such rows (sparse here) is still more than is held at once.
     std::filesystem::resize_file(wide, 4000005000ULL);
     EXPECT_EQ(bandmath::WriteBandArithmetic(wide, out, *info, 0, 1, Operation::Ndvi, &progress), -1);
-    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + wide +
-                                 ": a row of 4000000000 bytes is longer than the band arithmetic can hold");
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+    EXPECT_EQ(ui.messages.back().detail, wide + ": a row of 4000000000 bytes is longer than the band arithmetic can hold");
     // A named pipe answers at once.
     const std::string pipe = dir.file("pipe.mrz");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_EQ(bandmath::WriteBandArithmetic(pipe, out, *info, 0, 1, Operation::Ndvi, &progress), -1);
     EXPECT_EQ(ui.lastText(), "Could not open file for reading");
-    *info = CImageInfo();
-    WriteMrz();
-    info->m_dataType = MRZ_TYPE_UINT16;
-    EXPECT_EQ(bandmath::WriteBandArithmetic(src, out, *info, 0, 1, Operation::Add, &progress), -1);
+    EXPECT_EQ(ui.messages.back().detail, pipe + ": reading failed: it is a named pipe, not a file");
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// Cuts its source to `bytes` at the first step, as another program might while the
+// rows are read.
+struct CuttingProgress : platform::NullProgress {
+    std::string path;
+    std::uintmax_t bytes = 0;
+    int StepIt() override {
+        if (!path.empty()) std::filesystem::resize_file(path, bytes);
+        path.clear();
+        return NullProgress::StepIt();
+    }
+};
+
+// Each refusal and failure of the source keeps its old text and names the file and why.
+TEST_F(BandFile, SourceFailuresNameTheFileAndWhy) {
+    struct Case {
+        const char* what;
+        std::function<std::string(CuttingProgress&)> make;  // the source, with *info its header
+        const char* text;
+        std::string after;  // the detail after the source's name
+    };
+    const Case cases[] = {
+        {"missing file", [this](CuttingProgress&) { WriteMrz(); return dir.file("gone.mrz"); },
+         "Could not open file for reading", ": reading failed: No such file or directory"},
+        {"folder", [this](CuttingProgress&) { WriteMrz(); return dir.path().string(); },
+         "Could not open file for reading", ": reading failed: it is a folder, not a file"},
+        {"cut while its rows are read",
+         [this](CuttingProgress& cut) {
+             // Rows longer than the stream's buffer, so that the cut is met.
+             info->m_rows = 4;
+             info->m_cols = 5000;
+             info->m_bands = 2;
+             MrzHeaderBytes header;
+             FormatMrzHeader(*info, header);
+             cut.path = dir.file("cut.mrz");
+             sky::testing::writeFile(cut.path, std::string(header.data(), header.size()) + std::string(40000, '\3'));
+             cut.bytes = MRZ_HEADER_LENGTH + 10000;
+             return cut.path;
+         },
+         "Could not open file for reading",
+         ": the header claims 4 rows of 5000 columns and 2 bands of 1-byte samples (45000 bytes with the header); the "
+         "file holds 15000 bytes"},
+        {"16-bit samples", [this](CuttingProgress&) { const std::string p = WriteMrz(); info->m_dataType = MRZ_TYPE_UINT16; return p; },
+         "Cannot Support data type", ": its samples are 16-bit unsigned integers; the band arithmetic takes 8-bit samples"},
+        {"interleaving 2", [this](CuttingProgress&) { const std::string p = WriteMrz(); info->m_interleave = 2; return p; },
+         "Cannot Support data type",
+         ": its header gives interleaving 2; only 0 (band-interleaved by pixel) and 1 (band-interleaved by line) are read"},
+        {"one band", [this](CuttingProgress&) { const std::string p = WriteMrz(); info->m_bands = 1; return p; },
+         "Cannot Support data type",
+         ": its header gives 5 rows, 7 columns and 1 bands; the band arithmetic takes 2 to " +
+             std::to_string(MRZ_MAX_BANDS) + " bands"},
+    };
+    for (const Case& c : cases) {
+        *info = CImageInfo();
+        CuttingProgress cutting;
+        const std::string src = c.make(cutting), out = dir.file("out.mrz");
+        ui.messages.clear();
+        EXPECT_EQ(bandmath::WriteBandArithmetic(src, out, *info, 0, 1, Operation::Ndvi, &cutting), -1) << c.what;
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{c.text}) << c.what;
+        EXPECT_EQ(ui.messages.back().detail, src + c.after) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+    }
 }
 
 // A raw VRT over the ".mrz" file's band-interleaved-by-line samples.

@@ -12,8 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -333,6 +336,37 @@ TEST(SignatureImageGdal, GdalinfoReadsTheClassImage) {
     EXPECT_NE(info.find("Minimum=1.000, Maximum=4.000"), std::string::npos) << info;
     EXPECT_NE(info.find("Origin = (500000.000000000000000,4000000.000000000000000)"), std::string::npos) << info;
     EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+}
+
+// A strip that does not decode stops both the training and the classification under
+// the old text, with the source and the decoder's reason beside it.
+TEST(SignatureImage, DamagedSourceIsNamedWithWhy) {
+    ScriptedUi ui;
+    TempDir dir;
+    const std::string good = dir.file("blocks.tif"), damaged = dir.file("damaged.tif"), out = dir.file("out.tif");
+    ASSERT_TRUE(fixture::writeTiff(good, blockRecipe()));
+    fixture::TiffRecipe recipe = blockRecipe();
+    recipe.rowsPerStrip = 5;
+    recipe.compression = COMPRESSION_ADOBE_DEFLATE;
+    ASSERT_TRUE(fixture::writeTiff(damaged, recipe));
+    ASSERT_TRUE(fixture::DamageStrile(damaged, 1));  // rows 5 to 9, in the first training area
+    CClassSignature owner;
+    trainBlocks(owner, good);
+    platform::NullProgress progress;
+    CClassSignature s;
+    const std::pair<const char*, std::function<bool()>> runs[] = {
+        {"training", [&] { return GatherSignature(damaged, kTraining[0], s); }},
+        {"classifying", [&] { return owner.Classify(damaged, out, progress) == 1; }},
+    };
+    for (const auto& [what, run] : runs) {
+        ui.messages.clear();
+        EXPECT_FALSE(run()) << what;
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error : Corrupt File / Memory Allocation"}) << what;
+        const std::string& detail = ui.messages.back().detail;
+        EXPECT_EQ(detail.rfind(damaged + ": reading failed: ", 0), 0u) << what << ": " << detail;
+        EXPECT_NE(detail.find("Decod"), std::string::npos) << what << ": " << detail;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace

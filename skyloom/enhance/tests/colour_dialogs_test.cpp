@@ -158,7 +158,19 @@ TEST_F(ColourDialogs, PseudoColourSetsResetAndFiles) {
     ui.answerDialogs({dir.file("missing.cmt")});
     Run(&dlg, CPsudoColorDlg::ID_FROM_FILE);
     EXPECT_EQ(ui.lastText(), "Error in creating \"Psudo Color Table\". Aborting..");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("missing.cmt") + ": reading failed: No such file or directory");
     EXPECT_EQ(doc.m_pseudoColorLut[1][4], 4);
+    // A table larger than any, and one that cannot be written.
+    sky::testing::writeFile(cmt, std::string((1 << 20) + 1, '1'));
+    ui.answerDialogs({cmt});
+    Run(&dlg, CPsudoColorDlg::ID_FROM_FILE);
+    EXPECT_EQ(ui.lastText(), "Error in creating \"Psudo Color Table\". Aborting..");
+    EXPECT_EQ(ui.messages.back().detail,
+              cmt + ": reading failed: it holds 1048577 bytes, more than the 1048576 bytes such a file may hold");
+    ui.answerDialogs({dir.file("missing/table.cmt")});
+    Run(&dlg, CPsudoColorDlg::ID_TO_FILE);
+    EXPECT_EQ(ui.lastText(), "Error in creating \"Psudo Color Table\". Aborting..");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("missing/table.cmt") + ": writing failed: No such file or directory");
 }
 
 TEST_F(ColourDialogs, PseudoColourImageCommands) {
@@ -272,6 +284,11 @@ TEST_F(ColourDialogs, RampLutFilesAndSets) {
     ui.answerDialogs({dir.file("missing.lut")});
     Run(&dlg, CColorRamp::ID_FROM_FILE);
     EXPECT_EQ(ui.lastText(), "Error in creating \"lutfile\". Aborting.." + dir.file("missing.lut"));
+    EXPECT_EQ(ui.messages.back().detail, "reading failed: No such file or directory");
+    ui.answerDialogs({dir.file("missing/ramp.lut")});
+    Run(&dlg, CColorRamp::ID_TO_FILE);
+    EXPECT_EQ(ui.lastText(), "Error in creating \"lutfile\". Aborting.." + dir.file("missing/ramp.lut"));
+    EXPECT_EQ(ui.messages.back().detail, "writing failed: No such file or directory");
 }
 
 TEST_F(ColourDialogs, RampSavesSixteenBitsWithItsMap) {

@@ -358,6 +358,7 @@ TEST_F(FileFilterTest, MrzRefusalsLeaveNoFile) {
     EXPECT_EQ(ui.lastText(), "Corrupt Filter dimension");
     EXPECT_EQ(filefilter::FilterMrzFile(dir.file("none.mrz"), out, *info, KernelFor("Mean"), &progress), -1);
     EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("none.mrz") + ": reading failed: No such file or directory");
     info->m_dataType = MRZ_TYPE_UINT16;
     EXPECT_EQ(filefilter::FilterMrzFile(src, out, *info, KernelFor("Mean"), &progress), -1);
     EXPECT_EQ(ui.lastText(), "Cannot Support data type");
@@ -372,9 +373,10 @@ TEST_F(FileFilterTest, MrzRefusalsLeaveNoFile) {
     info->m_dataType = MRZ_TYPE_UINT8;
     info->m_rows = 40;  // the file holds 4 rows
     EXPECT_EQ(filefilter::FilterMrzFile(src, out, *info, KernelFor("Mean"), &progress), -1);
-    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + src +
-                                 ": the header claims 40 rows of 6 columns and 1 bands of 1-byte samples (5240 bytes "
-                                 "with the header); the file holds 5024 bytes");
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+    EXPECT_EQ(ui.messages.back().detail,
+              src + ": the header claims 40 rows of 6 columns and 1 bands of 1-byte samples (5240 bytes with the header); "
+                    "the file holds 5024 bytes");
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
@@ -532,9 +534,10 @@ TEST_F(FileFilterTest, SizesTheFileCannotHoldAreRefusedBeforeAllocating) {
     sky::testing::writeFile(mrz, std::string(header.data(), header.size()) + std::string(10, '\7'));
     for (const char* name : {"Mean", "Median", "EdgeDetect"}) {
         EXPECT_EQ(filefilter::FilterMrzFile(mrz, dir.file("out.mrz"), *info, KernelFor(name), &progress), -1);
-        EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + mrz +
-                                     ": the header claims 1 rows of 2000000000 columns and 1 bands of 1-byte samples "
-                                     "(2000005000 bytes with the header); the file holds 5010 bytes");
+        EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+        EXPECT_EQ(ui.messages.back().detail,
+                  mrz + ": the header claims 1 rows of 2000000000 columns and 1 bands of 1-byte samples "
+                        "(2000005000 bytes with the header); the file holds 5010 bytes");
     }
     // A row the (sparse) file does hold, but of which the filter would keep 8 x 300 MB.
     info->m_cols = 50000000;
@@ -543,9 +546,9 @@ TEST_F(FileFilterTest, SizesTheFileCannotHoldAreRefusedBeforeAllocating) {
     sky::testing::writeFile(mrz, std::string(header.data(), header.size()));
     std::filesystem::resize_file(mrz, MRZ_HEADER_LENGTH + 300000000);
     EXPECT_EQ(filefilter::FilterMrzFile(mrz, dir.file("out.mrz"), *info, KernelFor("Median"), &progress), -1);
-    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + mrz +
-                                 ": a row of 300000000 bytes is longer than the filter can work with (it holds 8 such "
-                                 "rows at once)");
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+    EXPECT_EQ(ui.messages.back().detail, mrz + ": a row of 300000000 bytes is longer than the filter can work with (it "
+                                               "holds 8 such rows at once)");
     // One strip of 20 bytes whose tags claim a row of 1 GB.
     using fixture::TiffEntry;
     const std::string tif = dir.file("wide.tif");
@@ -569,10 +572,77 @@ TEST_F(FileFilterTest, NamedPipesAreRefusedWithoutWaiting) {
     info->m_rows = info->m_cols = info->m_bands = 2;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(filefilter::FilterMrzFile(pipe, dir.file("out.mrz"), *info, KernelFor("Mean"), &progress), -1);
-    EXPECT_EQ(ui.lastText(), "Could not open file for reading");
     EXPECT_EQ(filefilter::FilterGeoTiffFile(pipe, dir.file("out.tif"), KernelFor("Mean"), &progress), -1);
-    EXPECT_EQ(ui.lastText(), "Could not open file for reading");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_EQ(ui.texts(), std::vector<std::string>(2, "Could not open file for reading"));
+    for (const auto& m : ui.messages) EXPECT_EQ(m.detail, pipe + ": reading failed: it is a named pipe, not a file");
+}
+
+// Cuts its source to `bytes` at the first step, as another program might while the
+// rows are read.
+struct CuttingProgress : platform::NullProgress {
+    std::string path;
+    std::uintmax_t bytes = 0;
+    int StepIt() override {
+        if (!path.empty()) std::filesystem::resize_file(path, bytes);
+        path.clear();
+        return NullProgress::StepIt();
+    }
+};
+
+// A source that cannot be opened, or whose rows stop coming (cut since it was checked,
+// a strip or tile that does not decode), is told under the old text with the file and
+// why; nothing is written.
+TEST_F(FileFilterTest, SourcesThatFailToReadAreNamedWithWhy) {
+    struct Case {
+        const char* what;
+        bool tiff;
+        std::function<std::string(CuttingProgress&)> make;  // the source
+        std::string after;                                  // the detail after the source's name
+        const char* reason;                                 // within the rest
+    };
+    const auto damaged = [this](bool tiled) {
+        fixture::TiffRecipe r;
+        r.cols = r.rows = 64;
+        r.rowsPerStrip = 16;
+        r.tiled = tiled;
+        r.compression = COMPRESSION_ADOBE_DEFLATE;
+        const std::string path = WriteTiff("damaged.tif", r);
+        EXPECT_TRUE(fixture::DamageStrile(path, 1));
+        return path;
+    };
+    const Case cases[] = {
+        {"folder as .tif", true, [this](CuttingProgress&) { return dir.path().string(); },
+         ": reading failed: it is a folder, not a file", ""},
+        {".mrz cut while its rows are read", false,
+         [this](CuttingProgress& cut) {
+             cut.path = WriteMrz("cut.mrz", 5000, 6, 1, [](int, int y, int x) { return x + y; });
+             cut.bytes = MRZ_HEADER_LENGTH + 5000;
+             return cut.path;
+         },
+         ": the header claims 6 rows of 5000 columns and 1 bands of 1-byte samples (35000 bytes with the header); "
+         "the file holds 10000 bytes",
+         ""},
+        {"missing .mrz (of the header above)", false, [this](CuttingProgress&) { return dir.file("gone.mrz"); },
+         ": reading failed: No such file or directory", ""},
+        {"strip that does not decode", true, [&](CuttingProgress&) { return damaged(false); }, ": reading failed: ",
+         "Decod"},
+        {"tile that does not decode", true, [&](CuttingProgress&) { return damaged(true); }, ": reading failed: ",
+         "Decod"},
+    };
+    for (const Case& c : cases) {
+        CuttingProgress cutting;
+        const std::string src = c.make(cutting), out = dir.file(c.tiff ? "out.tif" : "out.mrz");
+        ui.messages.clear();
+        const int result = c.tiff ? filefilter::FilterGeoTiffFile(src, out, KernelFor("Mean"), &cutting)
+                                  : filefilter::FilterMrzFile(src, out, *info, KernelFor("Mean"), &cutting);
+        EXPECT_EQ(result, -1) << c.what;
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"Could not open file for reading"}) << c.what;
+        const std::string& detail = ui.messages.back().detail;
+        EXPECT_EQ(detail.rfind(src + c.after, 0), 0u) << c.what << ": " << detail;
+        EXPECT_NE(detail.find(c.reason, src.size() + c.after.size()), std::string::npos) << c.what << ": " << detail;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+    }
 }
 
 TEST(OutputName, EmptyAnswersTakeTheTitleAndTheExtensionIsReplaced) {

@@ -290,9 +290,10 @@ TEST_F(FilterDialogTest, ApplyRefusesASourceBeforeAskingForAName) {
     const std::string bytes = MrzDocument(*doc, dir.file("scene.mrz"), 9, 9, [](int x, int y) { return x * y; });
     doc->m_image[0].m_rows = 90;  // the file holds 9
     Button(1053)->click();
-    EXPECT_EQ(ui.lastText(), "Could not open file for reading\n" + dir.file("scene.mrz") +
-                                 ": the header claims 90 rows of 9 columns and 1 bands of 1-byte samples (5810 bytes "
-                                 "with the header); the file holds 5081 bytes");
+    EXPECT_EQ(ui.lastText(), "Could not open file for reading");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("scene.mrz") +
+                                             ": the header claims 90 rows of 9 columns and 1 bands of 1-byte samples "
+                                             "(5810 bytes with the header); the file holds 5081 bytes");
     EXPECT_TRUE(ui.dialogs.empty());
     struct Case {
         const char* name;

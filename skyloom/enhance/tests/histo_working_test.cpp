@@ -398,10 +398,12 @@ TEST_F(Engine, AWorkingFileThatCannotBeWrittenIsReported) {
     ui.messages.clear();
     engine.StretchMinMax();
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Error in creating \"lutfile\". Aborting.." + engine.m_strLutFile});
+    EXPECT_EQ(ui.messages.back().detail, "No such file or directory");
     ui.messages.clear();
     engine.ReadLutFile(dir.file("none.lut"));
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Error in creating \"lut file\". Aborting..",
                                                     "Error in creating \"lutfile\". Aborting.." + engine.m_strLutFile}));
+    EXPECT_EQ(ui.messages.back().detail, "reading failed: No such file or directory");
 }
 
 }  // namespace

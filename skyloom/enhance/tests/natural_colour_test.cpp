@@ -151,11 +151,12 @@ TEST_F(NaturalColour, RowsTheFileCannotHoldAreRefusedFirst) {
         ui.messages.clear();
         EXPECT_FALSE(colour::ProcessNaturalColour(in, out, nullptr)) << cols;
         ASSERT_EQ(ui.texts().size(), 1u) << cols;
-        EXPECT_EQ(ui.lastText().rfind("Error : Corrupt File / Memory Allocation\n" + in + ": its tags claim rows of " +
-                                          std::to_string(cols) + " pixels of 4 bands",
-                                      0),
+        EXPECT_EQ(ui.lastText(), "Error : Corrupt File / Memory Allocation");
+        EXPECT_EQ(ui.messages.back().detail.rfind(in + ": its tags claim rows of " + std::to_string(cols) +
+                                                      " pixels of 4 bands",
+                                                  0),
                   0u)
-            << ui.lastText();
+            << ui.messages.back().detail;
         EXPECT_FALSE(std::filesystem::exists(out)) << cols;
     }
 }
@@ -215,6 +216,23 @@ TEST_F(NaturalColour, EqualsGdalCalc) {
             for (std::uint32_t c = 0; c < ours->cols; ++c)
                 ASSERT_EQ(ours->at(band, r, c), theirs->at(0, r, c)) << "band " << band << " at " << r << "," << c;
     }
+}
+
+// A strip that does not decode stops the run under the old text, with the source and
+// the decoder's reason beside it; nothing is written.
+TEST_F(NaturalColour, DamagedStripIsNamedWithWhy) {
+    fixture::TiffRecipe s = FourBands();
+    s.rowsPerStrip = 8;
+    s.compression = COMPRESSION_ADOBE_DEFLATE;
+    const std::string in = dir.file("damaged.tif"), out = dir.file("out.tif");
+    ASSERT_TRUE(fixture::writeTiff(in, s));
+    ASSERT_TRUE(fixture::DamageStrile(in, 2));
+    EXPECT_FALSE(colour::ProcessNaturalColour(in, out, nullptr));
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error : Corrupt File / Memory Allocation"});
+    const std::string& detail = ui.messages.back().detail;
+    EXPECT_EQ(detail.rfind(in + ": reading failed: ", 0), 0u) << detail;
+    EXPECT_NE(detail.find("Decod"), std::string::npos) << detail;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace

@@ -293,4 +293,56 @@ TEST_F(PaletteTiff, GdalSeesTheColourTableAndTheGeoreference) {
     }
 }
 
+// A strip or tile of the source that does not decode stops the copy under the old
+// text, with the source and the decoder's reason beside it; the destination, the
+// source itself for To Image, keeps what it held.
+TEST_F(PaletteTiff, DamagedSourcesAreNamedWithWhy) {
+    for (const bool tiled : {false, true})
+        for (const bool toImage : {false, true}) {
+            if (toImage && tiled) continue;  // refused before any read (ToImageOnTilesWritesNothing)
+            fixture::TiffRecipe s = ThreeBands();
+            s.bands = 1;
+            s.rowsPerStrip = 4;
+            s.tiled = tiled;
+            s.compression = COMPRESSION_ADOBE_DEFLATE;
+            const std::string in = dir.file("damaged.tif"), out = dir.file("out.tif");
+            ASSERT_TRUE(fixture::writeTiff(in, s));
+            ASSERT_TRUE(fixture::DamageStrile(in, 1));
+            const std::string before = sky::testing::readFile(in);
+            const std::string what = std::string(tiled ? "tiles" : "strips") + (toImage ? ", To Image" : ", Save As");
+            ui.messages.clear();
+            const int result = toImage ? colour::WritePaletteImage(in, Rainbow(), nullptr)
+                                       : colour::WritePaletteBand(in, out, 0, Rainbow(), std::nullopt, nullptr);
+            EXPECT_EQ(result, -1) << what;
+            ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error : Corrupt File / Memory Allocation"}) << what;
+            const std::string& detail = ui.messages.back().detail;
+            EXPECT_EQ(detail.rfind(in + ": reading failed: ", 0), 0u) << what << ": " << detail;
+            EXPECT_NE(detail.find("Decod"), std::string::npos) << what << ": " << detail;
+            EXPECT_EQ(sky::testing::readFile(in), before) << what;
+            EXPECT_FALSE(std::filesystem::exists(out)) << what;
+        }
+}
+
+// A deflate strip of 4 GB that its 64 bytes cannot expand to: "Not Supported" with the
+// file and why, before anything is read or written.
+TEST_F(PaletteTiff, StripsTheFileCannotBackAreNamed) {
+    const std::string in = dir.file("claims.tif");
+    {
+        TIFF* t = XTIFFOpen(in.c_str(), "w");
+        fixture::TiffRecipe s;
+        s.cols = s.rows = s.rowsPerStrip = 65536;
+        s.compression = COMPRESSION_ADOBE_DEFLATE;
+        fixture::setTags(t, s);
+        std::vector<std::uint8_t> bytes(64, 1);
+        TIFFWriteRawStrip(t, 0, bytes.data(), tmsize_t(bytes.size()));
+        XTIFFClose(t);
+    }
+    EXPECT_EQ(colour::WritePaletteBand(in, dir.file("out.tif"), 0, Rainbow(), std::nullopt, nullptr), -1);
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Not Supported"});
+    const std::string& detail = ui.messages.back().detail;
+    EXPECT_EQ(detail.rfind(in + ": ", 0), 0u) << detail;
+    EXPECT_NE(detail.find("can hold with deflate"), std::string::npos) << detail;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.tif")));
+}
+
 }  // namespace

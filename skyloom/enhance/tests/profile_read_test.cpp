@@ -128,9 +128,15 @@ TEST_F(ProfileRead, RefusalsAndTheirMessages) {
     }
     sky::testing::writeFile(dir.file("scene.mrz"), std::string(300, '\1'));
     depth::Line line;
-    for (const std::string& path : {dir.file("scene.mrz"), dir.file("missing.tif"), dir.path().string()}) {
+    const std::pair<std::string, std::string> sources[] = {
+        {dir.file("scene.mrz"), ": Not a TIFF"},
+        {dir.file("missing.tif"), ": No such file or directory"},
+        {dir.path().string(), ": it is a folder, not a file"},
+    };
+    for (const auto& [path, why] : sources) {
         EXPECT_EQ(Read(path, 0, 0, line), depth::ReadStatus::Failed) << path;
         EXPECT_EQ(ui.lastText(), "Unable Opening Geotiff File : \r\n Check for permission\n");
+        EXPECT_EQ(ui.messages.back().detail.rfind(path + why, 0), 0u) << ui.messages.back().detail;
     }
 }
 

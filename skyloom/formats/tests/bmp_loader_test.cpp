@@ -113,16 +113,26 @@ TEST_F(BmpLoad, RefusedPicturesSayWhy) {
     cut.resize(cut.size() - 4);
     std::string huge = makePicture(5, 3, 24);
     huge[25] = 0x7F;  // height near 2^31
-    struct Case { const char* what; std::string bytes; const char* message; };
+    std::string shortInfo = makePicture(5, 3, 24);
+    shortInfo[14] = 12;  // an OS/2 header
+    // The detail after the file's name.
+    struct Case { const char* what; std::string bytes; const char* message; std::string why; };
     const Case cases[] = {
-        {"RLE", rle, "Compression not supported"}, {"16 bits", deep, "Unsupported no of bits"},
-        {"truncated", cut, "Irregular file"},       {"absurd height", huge, "Irregular file"},
-        {"not a BMP", "GIF89a and some more bytes of a picture that is none of ours......", "Irregular file"},
+        {"RLE", rle, "Compression not supported", "its pixels are compressed (method 1)"},
+        {"16 bits", deep, "Unsupported no of bits", "its pixels are of 16 bits; pictures of 8 and 24 bits are read"},
+        {"truncated", cut, "Irregular file", "its 3 rows of 5 pixels take 48 bytes from byte 54; the file holds 98 bytes"},
+        {"absurd height", huge, "Irregular file",
+         "its 2130706435 rows of 5 pixels take 34091302960 bytes from byte 54; the file holds 102 bytes"},
+        {"OS/2 header", shortInfo, "Irregular file", "its information header has 12 bytes, fewer than 40"},
+        {"not a BMP", "GIF89a and some more bytes of a picture that is none of ours......", "Irregular file",
+         "it does not begin with \"BM\": it is not a BMP file"},
+        {"shorter than a header", "BM and no more", "Irregular file", "it is shorter than the 54 bytes of a BMP header"},
     };
     for (const auto& c : cases) {
         ui.messages.clear();
         EXPECT_EQ(load(c.bytes), -1) << c.what;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
+        EXPECT_EQ(ui.messages.back().detail, dir.file("p.bmp") + ": " + c.why) << c.what;
     }
 }
 
@@ -131,6 +141,7 @@ TEST_F(BmpLoad, MissingFileAndEmptyPath) {
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ff->LoadBmp(dir.file("none.bmp")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Could not open file"});
+    EXPECT_EQ(ui.messages.back().detail, dir.file("none.bmp") + ": reading failed: No such file or directory");
 }
 
 // ---- Export of an 8-bit ".mrz" image
@@ -212,12 +223,19 @@ TEST_F(BmpExport, EmptyNameWritesExpBmpInTheCurrentFolder) {
 }
 
 TEST_F(BmpExport, RefusedSources) {
-    struct Case { const char* what; int bands, dataType, interleave; bool cut; std::string out; const char* message; };
+    // detail: the whole detail, the file's name given as {}
+    struct Case {
+        const char* what; int bands, dataType, interleave; bool cut; std::string out; const char* message;
+        std::string detail;
+    };
     const Case cases[] = {
-        {"16-bit", 3, MRZ_TYPE_UINT16, 1, false, "out.bmp", "Datatype not compatible"},
-        {"two bands", 2, MRZ_TYPE_UINT8, 1, false, "out.bmp", "Invalid No of bands : 2"},
-        {"short source", 3, MRZ_TYPE_UINT8, 1, true, "out.bmp", "Irregular file"},
-        {"no output folder", 3, MRZ_TYPE_UINT8, 1, false, "missing/out.bmp", "Could not open file"},
+        {"16-bit", 3, MRZ_TYPE_UINT16, 1, false, "out.bmp", "Datatype not compatible", ""},
+        {"two bands", 2, MRZ_TYPE_UINT8, 1, false, "out.bmp", "Invalid No of bands : 2", ""},
+        {"short source", 3, MRZ_TYPE_UINT8, 1, true, "out.bmp", "Irregular file",
+         dir.file("img.mrz") + ": the header claims 2 rows of 5 columns and 3 bands of 1-byte samples (5030 bytes "
+                               "with the header); the file holds 5010 bytes"},
+        {"no output folder", 3, MRZ_TYPE_UINT8, 1, false, "missing/out.bmp", "Could not open file",
+         dir.file("missing/out.bmp") + ": writing failed: No such file or directory"},
     };
     for (const auto& c : cases) {
         makeMrz(2, 5, c.bands, c.interleave);
@@ -226,12 +244,14 @@ TEST_F(BmpExport, RefusedSources) {
         ui.messages.clear();
         EXPECT_EQ(ff->ExportBmp(dir.file(c.out)), -1) << c.what;
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.what;
+        EXPECT_EQ(ui.messages.back().detail, c.detail) << c.what;
     }
     EXPECT_EQ(progress.created, 0);
     doc->m_strImagePath = dir.file("none.mrz");
     doc->m_image[0].m_dataType = MRZ_TYPE_UINT8;
     EXPECT_EQ(ff->ExportBmp(dir.file("out.bmp")), -1);
     EXPECT_EQ(ui.lastText(), "Could not open file");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("none.mrz") + ": reading failed: No such file or directory");
 }
 
 }  // namespace

@@ -160,6 +160,12 @@ TEST_F(GeoTiffLoad, RefusedFilesSayWhyAndLoadNothing) {
     ui.messages.clear();
     EXPECT_EQ(ff->LoadGeoTiff(dir.file("missing.tif")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable Opening Geotiff File : \r\n Check for permission\n"});
+    EXPECT_EQ(ui.messages.back().detail, dir.file("missing.tif") + ": No such file or directory");
+    ui.messages.clear();
+    sky::testing::writeFile(dir.file("text.tif"), "no TIFF at all");
+    EXPECT_EQ(ff->LoadGeoTiff(dir.file("text.tif")), -1);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable Opening Geotiff File : \r\n Check for permission\n"});
+    EXPECT_EQ(ui.messages.back().detail.rfind(dir.file("text.tif") + ": Not a TIFF", 0), 0u) << ui.messages.back().detail;
 }
 
 // Hand-made 8-bit images whose samples are row * 10 + column: 8 x 6 in three strips

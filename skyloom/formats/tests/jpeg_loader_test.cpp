@@ -88,11 +88,15 @@ TEST_F(JpegLoad, NotAJpegGivesTheLibraryTextUnderItsCaption) {
     EXPECT_EQ(ui.messages[0].caption, "Error reading file info!");
     EXPECT_EQ(ui.messages[0].flags & platform::MB_ICONMASK, platform::MB_ICONSTOP);
     EXPECT_NE(ui.messages[0].text.find("Not a JPEG file"), std::string::npos) << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].detail.rfind(dir.file("x.jpg") + ": reading failed: Not a valid JPEG file", 0), 0u)
+        << ui.messages[0].detail;
     EXPECT_EQ(progress.created, 0);
 
     ui.messages.clear();
     EXPECT_EQ(ff->LoadJpeg(dir.file("missing.jpg")), -1);
     EXPECT_EQ(ui.messages.at(0).caption, "Error reading file info!");
+    EXPECT_EQ(ui.messages.at(0).text, "Cannot open the JPEG file");
+    EXPECT_EQ(ui.messages.at(0).detail, dir.file("missing.jpg") + ": reading failed: No such file or directory");
 }
 
 TEST_F(JpegLoad, TruncatedPictureStopsWithTheRowNumbers) {
@@ -112,6 +116,8 @@ TEST_F(JpegLoad, TruncatedPictureStopsWithTheRowNumbers) {
     EXPECT_EQ(width, 64);
     EXPECT_EQ(jpegWidth, 64);
     EXPECT_EQ(texts[1], "Error reading Bits!");
+    EXPECT_EQ(ui.messages[1].detail.rfind(dir.file("cut.jpg") + ": reading failed: Corrupt or truncated JPEG data", 0), 0u)
+        << ui.messages[1].detail;
     EXPECT_TRUE(progressClosed());
 }
 

@@ -218,6 +218,7 @@ TEST(MrzImport, DisplayOfAShortFileShowsWhatIsThereOnce) {
         ASSERT_EQ(h.formats.ImportProductToMrz(path, 0), 1) << productName(p) << ": " << h.ui.lastText();
         ASSERT_EQ(h.ui.messages.size(), 1u) << productName(p);
         EXPECT_EQ(h.ui.lastText(), "The imagery file ends before its last line; the missing samples are shown as 0");
+        EXPECT_EQ(h.ui.messages.back().detail, path + ": the file ends after 3 whole lines") << productName(p);
         const int bands[3] = {last, 0, 0};
         for (int r = 0; r < s.lines; ++r)
             for (int c = 0; c < s.pixels; ++c)
@@ -272,6 +273,11 @@ TEST(MrzImport, RefusalsSayWhyAndWriteNothing) {
             ASSERT_EQ(h.ui.messages.size(), 1u) << c.name << ": " << h.ui.lastText();
             const std::string& t = h.ui.lastText();
             EXPECT_EQ(t.substr(t.size() - std::min(t.size(), c.message.size())), c.message) << c.name;
+            // A file that cannot be opened is named beside the old text, with why.
+            if (c.message == "not open / shared by another program")
+                EXPECT_EQ(h.ui.messages.back().detail,
+                          h.Folder() + "/imagery.t-3: reading failed: No such file or directory")
+                    << c.name;
         }
         EXPECT_EQ(h.ui.dialogs.size(), c.asked ? 1u : 0u) << c.name;
         EXPECT_FALSE(fs::exists(h.Folder() + "/out.mrz")) << c.name;
@@ -297,6 +303,12 @@ TEST(MrzImport, AFailedWriteLeavesNoFile) {
     EXPECT_FALSE(fs::exists(h.Folder() + "/testlut.txt"));
     for (const auto& e : fs::directory_iterator(h.Folder()))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    // An output whose folder is gone cannot even be begun: the file and why.
+    h.ui.messages.clear();
+    h.ui.answerDialogs({h.Folder() + "/gone/out.mrz"});
+    EXPECT_EQ(h.formats.ImportProductToMrz(path, 1), -1);
+    EXPECT_EQ(h.ui.texts(), std::vector<std::string>{"ERROR: Opening file for Writing \n Check Write Permission "});
+    EXPECT_EQ(h.ui.messages.back().detail, h.Folder() + "/gone/out.mrz: writing failed: No such file or directory");
 }
 
 // ---- GDAL reads the product's samples from the ".mrz"

@@ -379,6 +379,7 @@ TEST(NoaaRefusals, AShortFileIsToldOnceAndReadsAsZeros) {
     ASSERT_EQ(h.formats.LoadNoaaProduct(path, 0), 1);
     ASSERT_EQ(h.ui.messages.size(), 1u);
     EXPECT_EQ(h.ui.lastText(), "The imagery file ends before its last line; the missing samples are shown as 0");
+    EXPECT_EQ(h.ui.messages.back().detail, path + ": the file ends after 3 whole lines");
     EXPECT_EQ(h.doc->m_ppFloatRows[3][3 * 1 + 1], s.word(1, 3, 1));
     EXPECT_EQ(h.doc->m_ppFloatRows[3][3 * 2 + 1], 0.0f);
     EXPECT_EQ(h.doc->m_ppFloatRows[3][3 * 0 + 2], 0.0f);

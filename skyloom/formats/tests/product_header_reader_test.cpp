@@ -125,14 +125,15 @@ TEST(ProductHeaderReader, Failures) {
         void (*spoil)(const std::string& folder);
         int result;
         std::vector<std::string> messages;
+        std::string file;  // named beside the message, with why
     };
     const Case cases[] = {
         {"no imagery file", [](const std::string& f) { std::filesystem::remove(f + "/imagery.t-3"); }, -1,
-         {"not open / shared by another program"}},
+         {"not open / shared by another program"}, "/imagery.t-3"},
         {"no leader", [](const std::string& f) { std::filesystem::remove(f + "/leader.t-3"); }, 1,
-         {"Unable to read Leader file"}},
+         {"Unable to read Leader file"}, "/leader.t-3"},
         {"no volume", [](const std::string& f) { std::filesystem::remove(f + "/volume.t-3"); }, 1,
-         {"Could not open Volumefile"}},
+         {"Could not open Volumefile"}, "/volume.t-3"},
     };
     for (const Case& c : cases) {
         Harness h;
@@ -142,6 +143,9 @@ TEST(ProductHeaderReader, Failures) {
         h.doc->m_strHeaderText = "before";
         EXPECT_EQ(h.formats.ReadProductHeader(path), c.result) << c.what;
         EXPECT_EQ(h.ui.texts(), c.messages) << c.what;
+        if (!h.ui.messages.empty())
+            EXPECT_EQ(h.ui.messages.back().detail, h.Folder() + c.file + ": reading failed: No such file or directory")
+                << c.what;
         if (std::string(c.what) == "no volume") {
             EXPECT_EQ(h.doc->m_strHeaderText.find("Date of Pass"), std::string::npos);
             EXPECT_NE(h.doc->m_strHeaderText.find("Nominal Altitude"), std::string::npos);

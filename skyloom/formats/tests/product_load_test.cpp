@@ -418,6 +418,7 @@ TEST(ProductLoadFaults, MissingImageryFile) {
     h.Open(path);
     EXPECT_EQ(h.formats.LoadProduct(path, 0), -1);
     EXPECT_EQ(h.ui.texts(), std::vector<std::string>{"not open / shared by another program"});
+    EXPECT_EQ(h.ui.messages.back().detail, path + ": reading failed: No such file or directory");
 }
 
 TEST(ProductLoadFaults, MissingBandFile) {

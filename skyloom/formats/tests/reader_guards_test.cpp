@@ -72,6 +72,9 @@ TEST_F(ReaderGuards, NamedPipesAreRefusedWithoutWaiting) {
         EXPECT_TRUE(refused) << c.name;
         EXPECT_FALSE(waited) << c.name << " waited in open()";
         EXPECT_EQ(ui.lastText(), c.message) << c.name;
+        // The detail names the pipe and says why.
+        EXPECT_NE(ui.messages.back().detail.find(path), std::string::npos) << c.name << ": " << ui.messages.back().detail;
+        EXPECT_NE(ui.messages.back().detail.find("pipe"), std::string::npos) << c.name << ": " << ui.messages.back().detail;
     }
 }
 

@@ -127,13 +127,14 @@ TEST(RegionStats, RefusalsAndMissingFiles) {
         int bands;
         std::function<void(Harness&)> spoil;
         const char* message;  // "" : none
+        std::string detail = {};  // the file named beside it, after the folder
     };
     const std::vector<Case> cases = {
         {"t2a is not measured", "t2a", {}, 4, nullptr, ""},
         {"tb1 is not measured", "tb1", {}, 4, nullptr, ""},
         {"ta2 is not measured", "ta2", {}, 4, nullptr, ""},
         {"a band file missing", "t-4", {2, 3, 4, 5}, 4, [](Harness& h) { fs::remove(h.Folder() + "/imagery5.t-4"); },
-         "File not present"},
+         "File not present", "/imagery5.t-4: reading failed: No such file or directory"},
         {"imagery file missing", "t-3", {}, 4, [](Harness& h) { fs::remove(h.Folder() + "/imagery.t-3"); },
          "Error in taking stats"},
         {"more bands than band files", "zeq", {3, 4, 5}, 3, nullptr, "Invalid No of bands : 3"},
@@ -156,6 +157,7 @@ TEST(RegionStats, RefusalsAndMissingFiles) {
         } else {
             ASSERT_EQ(h.ui.messages.size(), 1u) << c.name;
             EXPECT_EQ(h.ui.lastText(), c.message) << c.name;
+            if (!c.detail.empty()) EXPECT_EQ(h.ui.messages.back().detail, h.Folder() + c.detail) << c.name;
         }
     }
 }

@@ -448,6 +448,10 @@ TEST(TqmFaults, ShortFileGivesZerosAndOneWarning) {
             ASSERT_EQ(h.formats.LoadTqmProduct(path, mode), 1) << h.ui.lastText();
             EXPECT_EQ(h.ui.texts(), std::vector<std::string>{
                                         "The imagery file ends before its last line; the missing samples are shown as 0"});
+            // Beside it, each file that ends early and where, one a line.
+            const std::string& detail = h.ui.messages.back().detail;
+            EXPECT_EQ(detail.rfind(h.Folder() + "/imagery", 0), 0u) << detail;
+            EXPECT_NE(detail.find(": the file ends after 3 whole lines"), std::string::npos) << detail;
             for (int c = 0; c < 6; ++c) {
                 if (mode == 0) {
                     EXPECT_EQ(h.doc->m_ppFloatRows[2][3 * c + 2], s.word(3, 2, c));

@@ -160,6 +160,7 @@ TEST(ProductWindow, MissingBandFileRefusesTheWindow) {
     std::snprintf(q.product.interleave, sizeof q.product.interleave, "BSQ");
     EXPECT_EQ(ReadProductWindow(q, v.Target()), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"File not present"});
+    EXPECT_EQ(ui.messages.back().detail, dir.file("imagery5.t-3") + ": No such file or directory");
 }
 
 TEST(ProductWindow, PanShowsItsOneBandInGrey) {

@@ -327,6 +327,7 @@ TEST(TqmLeader, MissingLeader) {
     leader.m_pDoc = &doc;
     EXPECT_EQ(leader.Open(), "");
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to open file for reading" + dir.file("Leader.tqm")});
+    EXPECT_EQ(ui.messages.back().detail, "No such file or directory");
     EXPECT_EQ(leader.WriteHeaderDump(dir.path().string()), 0);
     EXPECT_EQ(ui.messages.size(), 1u) << "the dump says nothing";
     EXPECT_EQ(fs::directory_iterator(dir.path()), fs::directory_iterator());
@@ -336,6 +337,10 @@ TEST(TqmLeader, SideFilesThatCannotBeWritten) {
     LeaderSetup s;
     EXPECT_EQ(s.leader.WriteHeaderDump(s.dir.file("no/such/folder")), -1);
     EXPECT_EQ(s.ui.lastText(), "Could not open file for writing");
+    // Beside it: the first side file that cannot be begun, and why.
+    const std::string& detail = s.ui.messages.back().detail;
+    EXPECT_EQ(detail.rfind(s.dir.file("no/such/folder") + "/", 0), 0u) << detail;
+    EXPECT_NE(detail.find(".inp: writing failed: No such file or directory"), std::string::npos) << detail;
 }
 
 TEST(TqmLeader, ShortLeaderReadsWhatItHolds) {

@@ -200,6 +200,29 @@ TEST_F(DbfReader, DeletedRecordsReadLikeAnyOther) {
     EXPECT_EQ(t->ReadString(1, 0), "Old Town      ");
 }
 
+// A table cut short after it was opened: the record that cannot be read is told
+// under the old text, with the table and why.
+TEST_F(DbfReader, ARecordCutSinceTheOpeningIsNamed) {
+    // More records than the stream's buffer holds, so that the cut is met.
+    DbfWriter table = SampleTable();
+    for (int i = 0; i < 400; ++i) table.Record({"Record " + std::to_string(i), "1", "1.00", "20240101", "T"});
+    const std::string bytes = table.Bytes();
+    auto t = Open(bytes, "cut");
+    ASSERT_TRUE(t);
+    const std::string path = dir.file("cut.dbf");
+    std::filesystem::resize_file(path, bytes.size() - 3);
+    const int last = t->RecordCount() - 1;
+    ASSERT_GT(last, 0);
+    EXPECT_FALSE(t->ReadString(last, 0));
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"dbf file read failed"});
+    const std::string& detail = ui.messages.back().detail;
+    EXPECT_EQ(detail.rfind(path + ": reading failed: the file holds " + std::to_string(bytes.size() - 3) + " bytes; record " +
+                               std::to_string(last) + " ends at byte ",
+                           0),
+              0u)
+        << detail;
+}
+
 TEST_F(DbfReader, TablesThatCannotBeOpenedOrRead) {
     const std::string good = SampleTable().Bytes();
     struct Case {

@@ -327,6 +327,10 @@ TEST_F(LayerDrawing, UnreadableRecordsAreSkippedWithOneMessage) {
     auto layer = Load(w);
     QImage image = Render(*layer);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{CShape::kRecordFailed});
+    // Beside it: the file and the first record that failed, and why.
+    EXPECT_EQ(ui.messages.back().detail.rfind(layer->m_strPath.substr(0, layer->m_strPath.rfind('.')), 0), 0u)
+        << ui.messages.back().detail;
+    EXPECT_NE(ui.messages.back().detail.find(".shp: record 1 "), std::string::npos) << ui.messages.back().detail;
     EXPECT_EQ(image.pixel(10, 15), kRed);
     EXPECT_EQ(image.pixel(60, 65), kRed);
     Render(*layer);
@@ -375,8 +379,10 @@ TEST_F(LayerDrawing, FoundPointsAndLinesKeepTheStatus) {
     EXPECT_EQ(layer->m_strStatus, "  ");
     EXPECT_EQ(image.pixel(17, 20), kRed);
     EXPECT_EQ(image.pixel(57, 60), 0xFFFFFF00u);
-    // Record 7 does not exist: one message.
+    // Record 7 does not exist: one message, naming it.
     EXPECT_EQ(ui.texts(), std::vector<std::string>{CShape::kRecordFailed});
+    EXPECT_NE(ui.messages.back().detail.find(".shp: record 7 is not among its 2 records"), std::string::npos)
+        << ui.messages.back().detail;
 }
 
 }  // namespace

@@ -222,9 +222,12 @@ TEST_F(ShpReader, FilesThatCannotBeOpenedOrReadGiveTheirMessage) {
          dir.file("short_main_header.shp") + ": shorter than its 100-byte header"},
         {"short_index_header", w.Shp(), w.Shx().substr(0, 99), "Exiting",
          dir.file("short_index_header.shx") + ": shorter than its 100-byte header"},
-        {"negative_count", w.Shp(), IndexHeaderWithLength(46, 1), "Shape file appears to be corrupt", ""},
-        {"index_cut_short", w.Shp(), w.Shx().substr(0, 104), "Shape file appears to be corrupt", ""},
-        {"count_beyond_file", w.Shp(), IndexHeaderWithLength(1024000050, 1), "Shape file appears to be corrupt", ""},
+        {"negative_count", w.Shp(), IndexHeaderWithLength(46, 1), "Shape file appears to be corrupt",
+         dir.file("negative_count.shx") + ": its header gives -1 records; the index holds 0"},
+        {"index_cut_short", w.Shp(), w.Shx().substr(0, 104), "Shape file appears to be corrupt",
+         dir.file("index_cut_short.shx") + ": its header gives 1 records; the index holds 0"},
+        {"count_beyond_file", w.Shp(), IndexHeaderWithLength(1024000050, 1), "Shape file appears to be corrupt",
+         dir.file("count_beyond_file.shx") + ": its header gives 256000000 records; the index holds 0"},
     };
     for (const auto& c : cases) {
         if (!c.shp.empty()) sky::testing::writeFile(dir.file(c.name + ".shp"), c.shp);

@@ -216,6 +216,10 @@ TEST_F(Mosaic, LoadRefusesBadFilesAndKeepsThePolygon) {
     }
     EXPECT_FALSE(tessmark::LoadMosaicFile(state, dir.file("missing.mos")));
     EXPECT_EQ(ui.lastText(), "File does not exist or Sharing Violation");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("missing.mos") + ": reading failed: No such file or directory");
+    EXPECT_FALSE(tessmark::SaveMosaicFile(state, dir.file("missing/out.mos")));
+    EXPECT_EQ(ui.lastText(), "File does not exist or Sharing Violation");
+    EXPECT_EQ(ui.messages.back().detail, dir.file("missing/out.mos") + ": writing failed: No such file or directory");
 }
 
 TEST_F(Mosaic, SevenDigitsAreReadSixAtATime) {

@@ -127,6 +127,13 @@ TEST_F(MrzImages, UnopenedFileCannotBeRead) {
     CMrzImages image(state);
     EXPECT_FALSE(image.ReadHeader());
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Could not open file :: ReadMRZHeader"});
+    EXPECT_EQ(ui.messages.back().detail, "no file is open");
+    // A file its opening refused: the file and why.
+    ui.messages.clear();
+    EXPECT_FALSE(image.m_file.Open(dir.file("gone.mrz")));
+    EXPECT_FALSE(image.ReadHeader());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Could not open file :: ReadMRZHeader"});
+    EXPECT_EQ(ui.messages.back().detail, dir.file("gone.mrz") + ": No such file or directory");
 }
 
 TEST_F(MrzImages, RecordKeepsTwentyDescriptionsAndTheGeoreference) {

@@ -200,10 +200,12 @@ TEST_F(Rectification, CancelNoAndUnwritableOutputsWriteNothing) {
         std::string dialog;
         std::optional<int> answer;
         std::string message;
+        std::string detail = {};  // the output and why, beside the message
     } cases[] = {
         {"cancel", "", std::nullopt, ""},
         {"no to replacing", existing, platform::IDNO, ""},
-        {"folder missing", dir.file("missing/out.mrz"), std::nullopt, "Error opening file : CreateBlank "},
+        {"folder missing", dir.file("missing/out.mrz"), std::nullopt, "Error opening file : CreateBlank ",
+         dir.file("missing/out.mrz") + ": writing failed: No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +218,7 @@ TEST_F(Rectification, CancelNoAndUnwritableOutputsWriteNothing) {
         EXPECT_FALSE(image->CreateBlank(corners.Height(), corners.Width(), corners.points));
         EXPECT_FALSE(image->m_progress.Exists());
         EXPECT_EQ(ui.lastText().rfind("already exists") != std::string::npos ? "" : ui.lastText(), c.message);
+        if (!c.detail.empty()) EXPECT_EQ(ui.messages.back().detail, c.detail);
         EXPECT_EQ(sky::testing::readFile(existing), "keep me");
     }
     // Yes replaces it.
@@ -225,6 +228,52 @@ TEST_F(Rectification, CancelNoAndUnwritableOutputsWriteNothing) {
     RunCreateBlank(*image, Corners(*image));
     EXPECT_EQ(ui.lastText(), existing + " already exists.\nDo you want to replace it?");
     EXPECT_NE(sky::testing::readFile(existing), "keep me");
+}
+
+// An output that cannot grow (a full disk, here a file size limit) stops the
+// rectification under its old text, with the output and why; nothing is left.
+TEST_F(Rectification, AnOutputThatCannotBeWrittenIsNamedWithWhy) {
+    Use(kMaps[1]);
+    fixture::TiffRecipe recipe;
+    recipe.cols = kCols;
+    recipe.rows = kRows;
+    recipe.bands = 3;
+    const std::string tif = dir.file("scene.tif");
+    ASSERT_TRUE(fixture::writeTiff(tif, recipe));
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<IImageFile>()> open;
+        std::string output;
+        rlim_t limit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {".mrz", [&]() -> std::unique_ptr<IImageFile> { return Open<tessmark::CMrzImages>(Mrz("scene.mrz", 3, 1)); },
+         dir.file("out.mrz"), 5100, "Rectifying..."},
+        {"GeoTIFF",
+         [&]() -> std::unique_ptr<IImageFile> {
+             auto image = Open<tessmark::CTiffImages>(tif);
+             EXPECT_TRUE(image->StoreImage());
+             return image;
+         },
+         dir.file("out.tif"), 200, "Rectifying..Error."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = c.open();
+        ui.messages.clear();
+        ui.answerDialogs({c.output});
+        const CornerRecord corners = Corners(*image);
+        image->m_progress.Create();
+        {
+            fixture::FileSizeLimit limit(c.limit);
+            EXPECT_FALSE(image->CreateBlank(corners.Height(), corners.Width(), corners.points));
+        }
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.lastText(), c.message);
+        EXPECT_EQ(ui.messages.back().detail, c.output + ": writing failed: File too large");
+        EXPECT_FALSE(std::filesystem::exists(c.output));
+    }
 }
 
 // An output that is the uncorrected image (under any spelling or through a link) or

@@ -176,4 +176,14 @@ TEST_F(Stretch, SaveLutCopiesIntoTheChosenFolder) {
     EXPECT_EQ(sky::testing::readFile(other.file("a.lut")), sky::testing::readFile(dir.file("temp$lut.sys")));
 }
 
+// A working LUT file that cannot be written: the old text, with the file and why.
+TEST_F(Stretch, AnUnwritableLutFileIsNamedWithWhy) {
+    Rows(4, 10, Gradient);
+    ui.messages.clear();
+    engine.m_strLutFile = dir.file("missing/temp$lut.sys");
+    engine.ResetLut();
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error in creating \"lut file\". Aborting.."});
+    EXPECT_EQ(ui.messages.back().detail, engine.m_strLutFile + ": writing failed: No such file or directory");
+}
+
 }  // namespace
