@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
