@@ -11,11 +11,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -134,6 +133,8 @@ std::uint64_t TiffFileBytes(TIFF* tif) {
 namespace {
 
 constexpr std::uint64_t kLeastBlockBudget = std::uint64_t(512) << 20;
+// The handle's note of the strip libtiff decoded whole last (NoteDecodedWhole).
+const char* const kDecodedWhole = "raster.strip.decoded.whole";
 std::atomic<std::uint64_t> setBlockBudget{0};
 
 // The memory this process may use: the machine's, or its control group's limit when
@@ -574,10 +575,6 @@ bool CTiffStriles::Keep(KeptStrip& kept, std::uint32_t strip, std::uint16_t plan
 // first row with the strip's bytes used up: a scanline read of that row on the same
 // handle then decodes nothing and fails. The handle remembers the strip so decoded, so
 // that a reader made later on it decodes that strip whole too instead.
-namespace {
-const char* const kDecodedWhole = "raster.strip.decoded.whole";
-}  // namespace
-
 void CTiffStriles::NoteDecodedWhole(std::uint32_t strip) const {
     TIFFSetClientInfo(m_tif, reinterpret_cast<void*>(std::uintptr_t(strip) + 1), kDecodedWhole);
 }
