@@ -11,11 +11,13 @@
 // the very same file through a VRT that carries the GCPs). Then, at the first size, a
 // 3-band scene as GeoTIFF and as ".mrz" on a known affine and on a known quadratic;
 // and registration into an existing master inside a polygon, beside gdalwarp -cutline
-// into an existing GeoTIFF master. Last, one band in one block turned 5 degrees: a
+// into an existing GeoTIFF master. Then 4 bands stored apart in one deflated strip
+// each, turned 6 and 90 degrees, at two sizes four times the pixels apart (time per
+// output pixel alike: linear). Last, one band in one block turned 5 degrees: a
 // 15000 x 15000 deflated strip and a sparse file's 23168 x 23168 tile.
 //
-//   bench_rectify [size...]      (default 3500 7000; the files go to a folder under /tmp)
-//   bench_rectify blocks         (the blocks turned 5 degrees alone)
+//   bench_rectify [size...]          (default 3500 7000; the files go to a folder under /tmp)
+//   bench_rectify blocks [size...]   (the turned blocks alone; bands apart at 3000 and 6000)
 #include "platform/core/Messages.h"
 #include "raster/core/ImageInfo.h"
 #include "tessmark/core/MrzImages.h"
@@ -395,6 +397,79 @@ void TurnedBlocks(const fs::path& dir, BenchUi& ui) {
     }
 }
 
+// Bands stored apart, each in one deflated strip, 16-bit (the layout a turn reads from
+// everywhere at once), at two sizes four times the pixels apart, turned 6 and 90
+// degrees: the seconds per output pixel must stay alike, as gdalwarp's do.
+bool WritePlanes(const std::string& path, int size, int bands) {
+    TIFF* tif = XTIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(size));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(size));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, bands);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    const std::vector<std::uint16_t> extra(std::size_t(bands - 1), EXTRASAMPLE_UNSPECIFIED);
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(extra.size()), extra.data());
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(size));
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(size));
+    bool ok = true;
+    for (int b = 0; b < bands && ok; ++b)
+        for (int r = 0; r < size && ok; ++r) {
+            for (int c = 0; c < size; ++c) row[std::size_t(c)] = std::uint16_t(Pattern(b, r, c) * 16 + (r + c) % 16);
+            ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(r), std::uint16_t(b)) >= 0;
+        }
+    XTIFFClose(tif);
+    return ok;
+}
+
+void TurnedPlanes(const fs::path& dir, BenchUi& ui, const std::vector<int>& sizes) {
+    constexpr int kBands = 4;
+    std::printf("\n%d 16-bit bands stored apart, one deflated strip each, turned about the centre; one run each\n",
+                kBands);
+    std::printf("%-6s %-5s %-10s %10s %12s %16s\n", "size", "turn", "tool", "seconds", "peak MB", "ns/out pixel");
+    for (const int size : sizes) {
+        const std::string scene = (dir / "planes.tif").string(), ours = (dir / "ours_planes.tif").string();
+        const std::string vrt = (dir / "planes.vrt").string(), warped = (dir / "gdal_planes.tif").string();
+        if (!WritePlanes(scene, size, kBands)) {
+            std::fprintf(stderr, "cannot write %s\n", scene.c_str());
+            return;
+        }
+        for (const double degrees : {6.0, 90.0}) {
+            const double a = degrees * M_PI / 180.0, c = size / 2.0, o = size * 0.75;
+            const Truth turned{"turned", 1, [a, c, o](double x, double y) {
+                                   return std::pair{o + (x - c) * std::cos(a) - (y - c) * std::sin(a),
+                                                    o + (x - c) * std::sin(a) + (y - c) * std::cos(a)};
+                               }};
+            const auto gcps = Gcps(turned, size);
+            tessmark::TessmarkState state;
+            Fit(state, gcps, 1);
+            const auto corners = tessmark::MapCorners(tessmark::Polynomial::Forward(state), size, size);
+            const double pixels = double(corners.Width()) * corners.Height();
+            const Run run = InChild([&] {
+                ui.output = ours;
+                tessmark::CTiffImages image(state);
+                return image.OpenImageFile(scene) && image.ReadHeader() && tessmark::RunRectify(state, image, nullptr);
+            });
+            std::printf("%-6d %-5.0f %-10s %10.3f %12.1f %16.1f\n", size, degrees, "Tessmark", run.seconds,
+                        run.peakKb / 1024.0, run.seconds * 1e9 / pixels);
+            std::vector<std::string> translate = {"gdal_translate", "-q", "-of", "VRT"};
+            for (auto& arg : GcpArgs(gcps)) translate.push_back(arg);
+            translate.push_back(scene);
+            translate.push_back(vrt);
+            if (Exec(translate)) {
+                const Run gdal = InChild([&] { return ExecInPlace(GdalWarp(vrt, warped, 1, corners, false)); });
+                std::printf("%-6d %-5.0f %-10s %10.3f %12.1f %16.1f %10.3f differ %%\n", size, degrees, "gdalwarp",
+                            gdal.seconds, gdal.peakKb / 1024.0, gdal.seconds * 1e9 / pixels,
+                            100.0 * DifferingShare(ours, warped, kBands * 2));
+            }
+            for (const auto& f : {ours, vrt, warped}) fs::remove(f);
+        }
+        fs::remove(scene);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -408,6 +483,10 @@ int main(int argc, char** argv) {
     BenchUi ui;
     platform::setUserInterface(&ui);
     if (blocksOnly) {
+        std::vector<int> planeSizes;
+        for (int i = 2; i < argc; ++i) planeSizes.push_back(std::max(64, std::atoi(argv[i])));
+        if (planeSizes.empty()) planeSizes = {3000, 6000};
+        TurnedPlanes(dir, ui, planeSizes);
         TurnedBlocks(dir, ui);
         platform::setUserInterface(nullptr);
         fs::remove_all(dir);
@@ -523,6 +602,7 @@ int main(int argc, char** argv) {
     } else {
         std::printf("gdal_translate / gdal_create are not available\n");
     }
+    TurnedPlanes(dir, ui, {size / 2, size});
     TurnedBlocks(dir, ui);
     platform::setUserInterface(nullptr);
     fs::remove_all(dir);

@@ -24,6 +24,7 @@
 namespace tessmark {
 
 struct RegisterSource;  // RectifyFiles.h
+struct PositionGrid;    // Resample.h
 
 using ByteRows = std::vector<std::vector<std::uint8_t>>;
 
@@ -83,6 +84,12 @@ public:
     // False, its refusal shown, when rectification and registration cannot read this
     // image; asked before any dialog, output or progress window.
     virtual bool SourceReadable() { return true; }
+    // False, its refusal shown, when rectifying (or registering) this image over the
+    // master positions of `grid` would hold more of its lines at once than reading one
+    // file may (a turned image: one output line reaches many of its lines, or, mapped
+    // forward, one of its lines many output lines). Asked after the fit, before any
+    // dialog, output or progress window.
+    virtual bool MappingFits(const PositionGrid& grid, bool registering);
     // Ends a step of the program that reads the image (an opening with its views, a
     // band choice, a reload at the marker): what the reads held for it is given back.
     virtual void EndStep() {}

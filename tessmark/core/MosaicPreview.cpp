@@ -1,6 +1,7 @@
 #include "tessmark/core/MosaicPreview.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/TiffStriles.h"
 #include "tessmark/core/MrzImages.h"
 #include "tessmark/core/RawImages.h"
 #include "tessmark/core/RectifyFiles.h"
@@ -56,7 +57,11 @@ bool PaintPreview(const IImageFile& master, int target, IImageFile& other, const
     // Registration writes within the forward-mapped corners of the uncorrected image.
     const CornerRecord box = MapCorners(Polynomial::Forward(state), other.GetRows(), other.GetCols());
     const platform::CPoint lo = box.points[4], hi = box.points[5];
-    LineCache cache = SourceCache(s);
+    // The lines a display row reaches are kept together, as far as the budget allows:
+    // a turned image would otherwise read them again for every row.
+    const CachePlan plan = PlanSourceCache(s, map, {g.origin.x, g.origin.y, g.cols, g.rows, g.stepX, g.stepY});
+    const std::uint64_t most = std::max<std::uint64_t>(raster::BlockBudget(), kLineCacheBytes);
+    LineCache cache = SourceCache(s, std::min(plan.Budget(), most));
     for (int r = 0; r < g.rows; ++r) {
         std::uint8_t* row = out[std::size_t(r)].data();
         const int y = g.origin.y + r * g.stepY;

@@ -45,6 +45,9 @@ public:
     bool CreateBlank(int rows, int cols, const CornerPoints& corners) override;
     bool Rectify(int rows, int cols) override;
     bool RegisterImage(int rows, int cols, int x0, int y0) override;
+    // The output lines one of its lines reaches: of the rectified output, or of
+    // "file.pct" as it is.
+    bool MappingFits(const PositionGrid& grid, bool registering) override;
 
     BilLayout Layout() const;
 };

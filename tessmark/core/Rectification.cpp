@@ -66,7 +66,13 @@ bool RectifyBil(IImageFile& image, const BilLayout& src, const std::string& head
                 const char* failure) {
     TessmarkState& state = image.State();
     const SourceMapping map(Polynomial::Inverse(state), int(src.rows), int(src.cols));
-    LineCache cache(src.LineBytes(), kLineCacheBytes, BilLineReader(image.m_file, src));
+    const CachePlan plan = PlanSourceCache(map, RectifyGrid(image.m_outputOrigin, rows, cols), src.LineBytes(), 1);
+    if (!plan.Fits()) {
+        platform::MessageBox(failure, kAppTitle, platform::MB_OK, image.m_file.Path() + ": " + plan.Problem());
+        Cancelled(image);
+        return false;
+    }
+    LineCache cache(src.LineBytes(), plan.Budget(), BilLineReader(image.m_file, src));
     const BilLayout out{kRawHeader, rows, cols, src.bands, src.sampleBytes, false};
     const RectifyJob job{map, cache, LineLayout::ByLine(int(src.cols)), LineLayout::ByLine(cols), src.sampleBytes,
                          src.bands, rows, cols, image.m_outputOrigin, out.LineBytes()};
@@ -88,13 +94,14 @@ bool RectifyBil(IImageFile& image, const BilLayout& src, const std::string& head
 }
 
 // The existing ".pct" file the forward mapping writes into, or nothing after a
-// message.
+// message (none without `failure`).
 std::optional<BilLayout> PctLayoutOf(const std::string& path, const char* failure) {
     RawFile file;
     char size[10] = {};
     if (file.Open(path)) file.ReadAt(0, size, sizeof size);
     const BilLayout l{kRawHeader, ParseSizeField(size, 5), ParseSizeField(size + 5, 5), 3, 1, false};
     if (!file.IsOpen() || l.rows < 1 || l.cols < 1 || file.Size() < l.FileBytes()) {
+        if (!failure) return std::nullopt;
         // The text names neither the file nor the reason: the detail does.
         const std::string reason = !file.IsOpen()                ? file.Error()
                                    : l.rows < 1 || l.cols < 1 ? "its header holds no line and column count"
@@ -107,6 +114,13 @@ std::optional<BilLayout> PctLayoutOf(const std::string& path, const char* failur
 
 bool ForwardInto(IImageFile& image, const std::string& path, const std::string& header, const BilLayout& layout,
                  platform::CPoint shift, int divisor, const char* failure) {
+    const Polynomial forward = Polynomial::Forward(image.State());
+    const CachePlan plan = PlanOutputCache(forward, image.GetRows(), image.GetCols(), shift, layout);
+    if (!plan.Fits()) {
+        platform::MessageBox(failure, kAppTitle, platform::MB_OK, image.m_file.Path() + ": " + plan.Problem());
+        Cancelled(image);
+        return false;
+    }
     OutputFile file(path, header.empty() ? path : std::string());
     bool ok = file.IsOpen();
     if (ok && !header.empty()) {
@@ -114,7 +128,7 @@ bool ForwardInto(IImageFile& image, const std::string& path, const std::string& 
         const std::uint8_t zero = 0;
         ok = file.WriteAt(0, header.data(), header.size()) && file.WriteAt(layout.FileBytes() - 1, &zero, 1);
     }
-    ok = ok && RunForwardMapping(image, Polynomial::Forward(image.State()), shift, file, layout, divisor);
+    ok = ok && RunForwardMapping(image, forward, shift, file, layout, divisor, plan.Budget());
     ok = ok && file.Commit();
     if (!ok) platform::MessageBox(failure, kAppTitle, platform::MB_OK, WriteDetail(path, file));
     Cancelled(image);
@@ -122,6 +136,18 @@ bool ForwardInto(IImageFile& image, const std::string& path, const std::string& 
 }
 
 }  // namespace
+
+bool IImageFile::MappingFits(const PositionGrid& grid, bool registering) {
+    RegisterSource s;
+    // A class that is not read through the inverse mapping holds no source lines.
+    if (!RegistrationSource(s)) return true;
+    const SourceMapping map(Polynomial::Inverse(m_state), GetRows(), GetCols());
+    const CachePlan plan = PlanSourceCache(s, map, grid);
+    if (plan.Fits()) return true;
+    platform::MessageBox(registering ? s.failure : s.rectifyFailure, kAppTitle, platform::MB_OK,
+                         m_file.Path() + ": " + plan.Problem());
+    return false;
+}
 
 // ---- ".mrz" ------------------------------------------------------------------------
 
@@ -161,6 +187,7 @@ bool CMrzImages::RegistrationSource(RegisterSource& s) {
     const BilLayout l = Layout();
     s = {l.bands, l.sampleBytes, LineLayout::ByLine(int(l.cols)), l.LineBytes(), BilLineReader(m_file, l),
          true, msg::kTransform};
+    s.rectifyFailure = msg::kRectifying;
     return true;
 }
 
@@ -200,6 +227,7 @@ bool CZ9Images::RegistrationSource(RegisterSource& s) {
     const BilLayout l = Layout();
     s = {kBands, 2, LineLayout::ByLine(int(l.cols)), l.LineBytes(), BilLineReader(m_file, l),
          false, msg::kTransformError};
+    s.rectifyFailure = msg::kRectifying;
     return true;
 }
 
@@ -217,6 +245,23 @@ bool CPctImages::Rectify(int rows, int cols) {
     const BilLayout out{kRawHeader, rows, cols, 3, 1, false};
     return ForwardInto(*this, m_outputPath, std::exchange(m_pendingHeader, {}), out, m_outputCorner, 70,
                        msg::kTransform);
+}
+
+// The forward mapping holds output lines: those one line of the image reaches.
+bool CPctImages::MappingFits(const PositionGrid& grid, bool registering) {
+    std::optional<BilLayout> out = BilLayout{kRawHeader, grid.rows, grid.cols, 3, 1, false};
+    platform::CPoint shift{grid.x0, grid.y0};
+    if (registering) {
+        // Into "file.pct" as it is; one that cannot be used is told by RegisterImage.
+        out = PctLayoutOf(WorkingFile(m_state, msg::kPctRegisterName), nullptr);
+        shift = {0, 0};
+    }
+    if (!out) return true;
+    const CachePlan plan = PlanOutputCache(Polynomial::Forward(m_state), GetRows(), GetCols(), shift, *out);
+    if (plan.Fits()) return true;
+    platform::MessageBox(registering ? msg::kPctRegister : msg::kTransform, kAppTitle, platform::MB_OK,
+                         m_file.Path() + ": " + plan.Problem());
+    return false;
 }
 
 bool CPctImages::RegisterImage(int, int, int, int) {

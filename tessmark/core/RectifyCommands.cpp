@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "tessmark/core/PolyFit.h"
+#include "tessmark/core/RectifyFiles.h"
 
 namespace tessmark {
 namespace {
@@ -40,15 +41,18 @@ bool RunRectify(TessmarkState& state, IImageFile& uncorrected, const IImageFile*
         NotCollected(state);
         return false;
     }
-    // A source that cannot be read is refused before the output is asked for.
+    // A source that cannot be read, or not turned as the fit turns it, is refused
+    // before the progress window and the output are asked for.
     if (!uncorrected.SourceReadable()) return false;
-    OpenProgress(uncorrected, msg::kRectifyingCaption);
     const auto corners = FitAndMapCorners(state, uncorrected);
-    if (!corners || !AreaUsable(*corners)) {
-        if (!corners) NotCollected(state);
-        uncorrected.m_progress.DestroyWindow();
+    if (!corners) {
+        NotCollected(state);
         return false;
     }
+    if (!AreaUsable(*corners) ||
+        !uncorrected.MappingFits(RectifyGrid(corners->Origin(), corners->Height(), corners->Width()), false))
+        return false;
+    OpenProgress(uncorrected, msg::kRectifyingCaption);
     uncorrected.m_outputCorner = corners->Origin();
     uncorrected.m_masterGrid = master ? master->Grid() : MapGrid{};
     return uncorrected.CreateBlank(corners->Height(), corners->Width(), corners->points);
@@ -56,17 +60,20 @@ bool RunRectify(TessmarkState& state, IImageFile& uncorrected, const IImageFile*
 
 bool RunRegister(TessmarkState& state, IImageFile& uncorrected, IImageFile* master) {
     if (!state.fitReady || !uncorrected.SourceReadable()) return false;
-    OpenProgress(uncorrected, msg::kRegisteringCaption);
     const auto corners = FitAndMapCorners(state, uncorrected);
     if (!corners || !master) {
-        // Nothing to write into: the window must not stay and keep the program disabled.
+        // Nothing to write into: the window opens and must not stay, keeping the
+        // program disabled.
+        OpenProgress(uncorrected, msg::kRegisteringCaption);
         uncorrected.m_progress.DestroyWindow();
         return false;
     }
-    if (!AreaUsable(*corners)) {
-        uncorrected.m_progress.DestroyWindow();
-        return false;
-    }
+    if (!AreaUsable(*corners)) return false;
+    const RegisterArea area(state, uncorrected.GetRows(), uncorrected.GetCols());
+    const PositionGrid grid = RegisterGrid(area, corners->Height(), corners->Width(), corners->Origin().x,
+                                           corners->Origin().y, master->GetRows(), master->GetCols());
+    if (!uncorrected.MappingFits(grid, true)) return false;
+    OpenProgress(uncorrected, msg::kRegisteringCaption);
     uncorrected.m_outputCorner = corners->Origin();
     if (!uncorrected.RegisterImage(corners->Height(), corners->Width(), corners->Origin().x, corners->Origin().y))
         return false;

@@ -18,7 +18,9 @@ std::optional<CornerRecord> FitAndMapCorners(TessmarkState& state, const IImageF
 // "! GCPs Not Collected !", with why the list fixes no fit.
 void NotCollected(const TessmarkState& state);
 
-// Both refuse a source they cannot read before anything is asked or written.
+// Both refuse, before any window, question or file, a source they cannot read and a
+// turn whose source (or, mapped forward, output) lines that one line reaches do not
+// fit what reading one file may hold (IImageFile::MappingFits); the fit comes first.
 // Rectify: without a fit shows "! GCPs Not Collected !". The master, when given,
 // lends its map grid to the output. True when an output was written.
 bool RunRectify(TessmarkState& state, IImageFile& uncorrected, const IImageFile* master);

@@ -5,6 +5,7 @@
 #include "raster/core/ImageInfo.h"
 #include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/core/TiffStriles.h"
 #include "tessmark/core/RawImages.h"
 
 #include <fcntl.h>
@@ -15,8 +16,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace tessmark {
 namespace fs = std::filesystem;
@@ -166,6 +169,7 @@ bool OutputFile::WriteAt(std::uint64_t offset, const void* bytes, std::size_t n)
 }
 
 bool OutputFile::ReadAt(std::uint64_t offset, void* bytes, std::size_t n) const {
+    ++m_reads;
     auto* p = static_cast<std::uint8_t*>(bytes);
     std::memset(p, 0, n);
     for (std::size_t done = 0; done < n;) {
@@ -212,6 +216,54 @@ LineCache::Reader BilLineReader(const RawFile& file, const BilLayout& layout) {
         if (line < 0 || line >= layout.rows) return false;
         return file.ReadAt(layout.headerSize + std::uint64_t(line) * layout.LineBytes(), out, layout.LineBytes());
     };
+}
+
+bool CachePlan::Fits() const { return spanBytes <= raster::BlockBudget(); }
+
+std::string CachePlan::Problem() const {
+    if (Fits()) return {};
+    const std::string lines = std::to_string(span.lines);
+    std::string text = output ? "as the fit turns it, one of its lines reaches " + lines + " lines of the output"
+                              : "as the fit turns it, one output line reaches " + lines + " of its lines";
+    text += ", held at once";
+    if (blockLines > 1)
+        text += " in " + std::to_string(span.blocks) + " blocks of " + std::to_string(blockLines) + " lines";
+    return text + ": " + std::to_string((spanBytes + (1u << 20) - 1) >> 20) + " MB, more than the " +
+           raster::BlockBudgetText() + (output ? " that writing one file may hold" : " that reading one file may hold");
+}
+
+CachePlan PlanSourceCache(const SourceMapping& map, const PositionGrid& grid, std::size_t lineBytes, int blockLines) {
+    CachePlan plan;
+    plan.blockLines = std::max(blockLines, 1);
+    plan.span = ReachedLines(map.Poly(), grid, {0, 0}, map.Rows(), map.Cols(), plan.blockLines);
+    plan.spanBytes = std::uint64_t(plan.span.blocks) * std::uint64_t(plan.blockLines) * lineBytes;
+    return plan;
+}
+
+CachePlan PlanSourceCache(const RegisterSource& s, const SourceMapping& map, const PositionGrid& grid) {
+    return PlanSourceCache(map, grid, s.lineBytes, s.blockReader && s.blockLines > 0 ? s.blockLines : 1);
+}
+
+CachePlan PlanOutputCache(const Polynomial& forward, int rows, int cols, platform::CPoint shift,
+                          const BilLayout& output) {
+    CachePlan plan;
+    plan.output = true;
+    plan.span = ReachedLines(forward, {0, 0, cols, rows}, shift, int(std::min<std::int64_t>(output.rows, INT32_MAX)),
+                             int(std::min<std::int64_t>(output.cols, INT32_MAX)), 1);
+    plan.spanBytes = std::uint64_t(plan.span.lines) * output.LineBytes();
+    return plan;
+}
+
+PositionGrid RectifyGrid(platform::CPoint origin, int rows, int cols) { return {origin.x, origin.y, cols, rows}; }
+
+PositionGrid RegisterGrid(const RegisterArea& area, int rows, int cols, int x0, int y0, std::int64_t masterRows,
+                          std::int64_t masterCols) {
+    const platform::CRect a = area.Bounds();
+    const std::int64_t left = std::max<std::int64_t>({x0, 0, a.left}), top = std::max<std::int64_t>({y0, 0, a.top});
+    const std::int64_t right = std::min<std::int64_t>({std::int64_t(x0) + cols, masterCols, a.right});
+    const std::int64_t bottom = std::min<std::int64_t>({std::int64_t(y0) + rows, masterRows, a.bottom});
+    if (right <= left || bottom <= top) return {};
+    return {int(left), int(top), int(right - left), int(bottom - top)};
 }
 
 bool RunInverseMapping(IImageFile& image, const RectifyJob& job,
@@ -345,10 +397,9 @@ bool RunRegistration(IImageFile& image, const RegisterJob& job, const MasterFile
     return true;
 }
 
-LineCache SourceCache(const RegisterSource& s) {
-    if (s.blockReader && s.blockLines > 0)
-        return LineCache(s.lineBytes, kLineCacheBytes, s.lines, s.blockLines, s.blockReader);
-    return LineCache(s.lineBytes, kLineCacheBytes, s.reader);
+LineCache SourceCache(const RegisterSource& s, std::uint64_t budget) {
+    if (s.blockReader && s.blockLines > 0) return LineCache(s.lineBytes, budget, s.lines, s.blockLines, s.blockReader);
+    return LineCache(s.lineBytes, budget, s.reader);
 }
 
 bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols, int x0, int y0) {
@@ -360,6 +411,16 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
     }
     const auto master = OpenMaster(state.correctedPath, s.sampleBytes);
     if (!master) {
+        image.m_progress.DestroyWindow();
+        return false;
+    }
+    // A turn whose source lines do not fit is refused before the band question.
+    const SourceMapping map(Polynomial::Inverse(state), image.GetRows(), image.GetCols());
+    const RegisterArea area(state, image.GetRows(), image.GetCols());
+    const CachePlan plan =
+        PlanSourceCache(s, map, RegisterGrid(area, rows, cols, x0, y0, master->layout.rows, master->layout.cols));
+    if (!plan.Fits()) {
+        platform::MessageBox(s.failure, kAppTitle, platform::MB_OK, image.m_file.Path() + ": " + plan.Problem());
         image.m_progress.DestroyWindow();
         return false;
     }
@@ -383,8 +444,7 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
         return false;
     }
     image.m_outputPath = master->path;
-    const SourceMapping map(Polynomial::Inverse(state), image.GetRows(), image.GetCols());
-    LineCache cache = SourceCache(s);
+    LineCache cache = SourceCache(s, plan.Budget());
     const RegisterJob job{map, cache, s.in, s.sampleBytes, *pairs, rows, cols, x0, y0, s.readFailure};
     const bool ok = RunRegistration(image, job, *master, s.failure);
     image.m_progress.DestroyWindow();
@@ -393,46 +453,57 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
 
 namespace {
 
-// Output lines of the forward mapping, kept while in use and written back when they
-// leave the cache or at the end.
+// Output lines of the forward mapping, the most recently used ones kept, written back
+// when they leave the cache or at the end.
 class WriteBackLines {
 public:
-    WriteBackLines(OutputFile& out, const BilLayout& layout)
-        : m_out(out), m_layout(layout), m_capacity(std::max<std::size_t>(2, kLineCacheBytes / std::max<std::uint64_t>(layout.LineBytes(), 1))) {}
+    WriteBackLines(OutputFile& out, const BilLayout& layout, std::uint64_t cacheBytes)
+        : m_out(out),
+          m_layout(layout),
+          m_capacity(std::max<std::uint64_t>(2, cacheBytes / std::max<std::uint64_t>(layout.LineBytes(), 1))) {}
     std::uint8_t* Line(int line) {
-        if (auto it = m_lines.find(line); it != m_lines.end()) return it->second.data();
-        if (m_lines.size() >= m_capacity && !FlushOne()) return nullptr;
+        if (!m_lru.empty() && m_lru.front().first == line) return m_lru.front().second.data();
+        if (const auto it = m_index.find(line); it != m_index.end()) {
+            m_lru.splice(m_lru.begin(), m_lru, it->second);
+            return it->second->second.data();
+        }
+        if (m_lru.size() >= m_capacity && !FlushOne()) return nullptr;
         std::vector<std::uint8_t> bytes(m_layout.LineBytes());
         if (!m_out.ReadAt(Offset(line), bytes.data(), bytes.size())) return nullptr;
-        return m_lines.emplace(line, std::move(bytes)).first->second.data();
+        m_lru.emplace_front(line, std::move(bytes));
+        m_index[line] = m_lru.begin();
+        return m_lru.front().second.data();
     }
     bool Flush() {
-        while (!m_lines.empty())
+        while (!m_lru.empty())
             if (!FlushOne()) return false;
         return true;
     }
 
 private:
     std::uint64_t Offset(int line) const { return m_layout.headerSize + std::uint64_t(line) * m_layout.LineBytes(); }
+    // Writes back the least recently used line.
     bool FlushOne() {
-        const auto it = m_lines.begin();
-        const bool ok = m_out.WriteAt(Offset(it->first), it->second.data(), it->second.size());
-        m_lines.erase(it);
+        auto& [line, bytes] = m_lru.back();
+        const bool ok = m_out.WriteAt(Offset(line), bytes.data(), bytes.size());
+        m_index.erase(line);
+        m_lru.pop_back();
         return ok;
     }
     OutputFile& m_out;
     BilLayout m_layout;
-    std::size_t m_capacity;
-    std::map<int, std::vector<std::uint8_t>> m_lines;
+    std::uint64_t m_capacity;
+    std::list<std::pair<int, std::vector<std::uint8_t>>> m_lru;  // most recent first
+    std::unordered_map<int, std::list<std::pair<int, std::vector<std::uint8_t>>>::iterator> m_index;
 };
 
 }  // namespace
 
 bool RunForwardMapping(IImageFile& image, const Polynomial& forward, platform::CPoint shift, OutputFile& out,
-                       const BilLayout& output, int progressDivisor) {
+                       const BilLayout& output, int progressDivisor, std::uint64_t cacheBytes) {
     platform::WaitCursor wait;
     const BilLayout source{MRZ_HEADER_LENGTH, image.GetRows(), image.GetCols(), 3, 1, false};
-    WriteBackLines lines(out, output);
+    WriteBackLines lines(out, output, cacheBytes);
     std::vector<std::uint8_t> row(source.LineBytes());
     const int step = std::max(image.GetRows() / progressDivisor, 1);
     for (int r = 0; r < image.GetRows(); ++r) {

@@ -10,6 +10,8 @@
 #include "tessmark/core/ImageFile.h"
 #include "tessmark/core/Resample.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -62,6 +64,9 @@ public:
     // file each would replace stays as it was). The one that failed has the Error().
     static bool CommitTogether(const std::vector<OutputFile*>& files);
     const std::string& WritePath() const { return m_safe.WritePath(); }
+    // Calls of ReadAt so far: what the order of a job's writes costs, told without
+    // timing it.
+    std::uint64_t Reads() const { return m_reads; }
     // Why the file could not be made, written or moved into place, in the system's
     // words ("No space left on device"); empty while nothing failed.
     const std::string& Error() const { return m_error; }
@@ -73,13 +78,44 @@ private:
     raster::CSafeOutput m_safe;
     int m_fd = -1;
     std::string m_error;
+    mutable std::uint64_t m_reads = 0;
 };
 
 // Reads whole lines of a band-interleaved-by-line file.
 LineCache::Reader BilLineReader(const RawFile& file, const BilLayout& layout);
 
-// Budget of the source and output line caches.
+// The least the source and output line caches hold.
 inline constexpr std::size_t kLineCacheBytes = 64u << 20;
+
+// What the line cache of a job holds at once: the blocks of lines that one line of the
+// job reaches together with its neighbour (a turned image's output line reaches many
+// source lines), and at least kLineCacheBytes, so that no block is read again for each
+// line of the job. Held within what reading one file may hold (raster::BlockBudget());
+// a job that needs more is refused before any work.
+struct CachePlan {
+    LineSpan span;
+    int blockLines = 1;
+    std::uint64_t spanBytes = 0;
+    bool output = false;  // lines of the output, which the forward mapping writes
+    std::uint64_t Budget() const { return std::max<std::uint64_t>(spanBytes, kLineCacheBytes); }
+    bool Fits() const;
+    // Why it does not fit, for the detail beneath the refusal: what one line reaches,
+    // the memory and the budget. Empty when it fits.
+    std::string Problem() const;
+};
+// The source lines of `lineBytes`, read `blockLines` at a time, that the inverse
+// mapping over `grid` reaches.
+CachePlan PlanSourceCache(const SourceMapping& map, const PositionGrid& grid, std::size_t lineBytes, int blockLines);
+// The output lines the forward mapping of an image of rows x cols, less `shift`,
+// reaches.
+CachePlan PlanOutputCache(const Polynomial& forward, int rows, int cols, platform::CPoint shift,
+                          const BilLayout& output);
+// The master positions rectification maps: rows x cols from `origin`.
+PositionGrid RectifyGrid(platform::CPoint origin, int rows, int cols);
+// The master positions registration maps: the rectangle of rows x cols from (x0, y0)
+// within the master and within the registration area.
+PositionGrid RegisterGrid(const RegisterArea& area, int rows, int cols, int x0, int y0, std::int64_t masterRows,
+                          std::int64_t masterCols);
 
 // The inverse mapping into a new raster of `rows` lines, starting at master position
 // `origin`; each output line holds `lineBytes` (zero where nothing maps) and is
@@ -152,15 +188,20 @@ struct RegisterSource {
     int blockLines = 0;
     int lines = 0;
     std::function<std::string()> readFailure;  // as RegisterJob's
+    // The message rectification shows when it cannot read the source.
+    const char* rectifyFailure = "";
 };
-// The line cache over a source, by blocks where it decodes in blocks.
-LineCache SourceCache(const RegisterSource& source);
+// The line cache over a source, by blocks where it decodes in blocks, holding `budget`.
+LineCache SourceCache(const RegisterSource& source, std::uint64_t budget = kLineCacheBytes);
+// The cache plan of the inverse mapping over `grid` for a source of rows x cols.
+CachePlan PlanSourceCache(const RegisterSource& source, const SourceMapping& map, const PositionGrid& grid);
 bool RegisterInto(IImageFile& image, const RegisterSource& source, int rows, int cols, int x0, int y0);
 
 // The forward mapping of the ".pct" class: every source pixel (3 bands of 8 bits)
 // goes to the output position forward(c, r) - shift when 0 <= X < the output's
-// columns and 0 <= Y < its lines; later source pixels win.
+// columns and 0 <= Y < its lines; later source pixels win. The output lines are kept
+// in a cache of `cacheBytes` (PlanOutputCache) and written back when they leave it.
 bool RunForwardMapping(IImageFile& image, const Polynomial& forward, platform::CPoint shift, OutputFile& out,
-                       const BilLayout& output, int progressDivisor);
+                       const BilLayout& output, int progressDivisor, std::uint64_t cacheBytes = kLineCacheBytes);
 
 }  // namespace tessmark

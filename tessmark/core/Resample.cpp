@@ -39,6 +39,96 @@ std::optional<SourcePixel> SourceMapping::operator()(int x, int y) const {
 
 namespace {
 
+// The nearest pixel needs no line beyond the one a position rounds to; one more on
+// either side covers the single-precision rounding of the mapping between the lattice
+// and the grid's own positions.
+constexpr int kKernelMargin = 1;
+
+struct Mapped {
+    double x = 0, y = 0;
+};
+
+// How far a function may bend away from the straight line between two of its values,
+// from its value half way: for a second order exactly, for a third nearly so.
+Mapped Bend(const Mapped& a, const Mapped& middle, const Mapped& b) {
+    return {std::abs(middle.x - (a.x + b.x) / 2), std::abs(middle.y - (a.y + b.y) / 2)};
+}
+
+}  // namespace
+
+LineSpan ReachedLines(const Polynomial& poly, const PositionGrid& g, platform::CPoint shift, int targetRows,
+                      int targetCols, int blockLines) {
+    LineSpan most;
+    if (g.cols < 1 || g.rows < 1 || targetRows < 1 || targetCols < 1) return most;
+    const std::int64_t block = std::max(blockLines, 1);
+    constexpr int kCells = 1024;
+    const int nx = std::clamp(g.cols - 1, 1, kCells), ny = std::clamp(g.rows - 1, 1, kCells);
+    // Grid index of lattice node k of n: the first and the last position are nodes, and
+    // every node is a position of the grid, mapped as the mapping maps it.
+    const auto index = [](int count, int n, int k) { return double(std::int64_t(count - 1) * k / n); };
+    const auto map = [&](double i, double j) {
+        const auto [X, Y] = poly.Map(g.x0 + i * g.stepX, g.y0 + j * g.stepY);
+        return Mapped{double(X) - shift.x, double(Y) - shift.y};
+    };
+    // One lattice row: its nodes and the bend of each cell edge between them.
+    const auto row = [&](int k, std::vector<Mapped>& nodes, std::vector<Mapped>& bends) {
+        const double j = index(g.rows, ny, k);
+        for (int i = 0; i <= nx; ++i) nodes[std::size_t(i)] = map(index(g.cols, nx, i), j);
+        for (int i = 0; i < nx; ++i) {
+            const double middle = (index(g.cols, nx, i) + index(g.cols, nx, i + 1)) / 2;
+            bends[std::size_t(i)] = Bend(nodes[std::size_t(i)], map(middle, j), nodes[std::size_t(i) + 1]);
+        }
+    };
+    const std::size_t nodes = std::size_t(nx) + 1, edges = std::size_t(nx);
+    std::vector<Mapped> top(nodes), bottom(nodes), sideBends(nodes), topBends(edges), bottomBends(edges);
+    row(0, top, topBends);
+    for (int k = 0; k < ny; ++k) {
+        row(k + 1, bottom, bottomBends);
+        const double middle = (index(g.rows, ny, k) + index(g.rows, ny, k + 1)) / 2;
+        for (int i = 0; i <= nx; ++i)
+            sideBends[std::size_t(i)] =
+                Bend(top[std::size_t(i)], map(index(g.cols, nx, i), middle), bottom[std::size_t(i)]);
+        // Every grid line from lattice row k to k + 1 lies in this band, and so does
+        // every pair of neighbouring lines but those across its lower edge, which the
+        // next band holds.
+        std::int64_t first = INT64_MAX, last = INT64_MIN;
+        for (int i = 0; i < nx; ++i) {
+            const std::size_t a = std::size_t(i), b = a + 1;
+            const Mapped corners[] = {top[a], top[b], bottom[a], bottom[b]};
+            double xlo = corners[0].x, xhi = xlo, ylo = corners[0].y, yhi = ylo;
+            bool finite = true;
+            for (const Mapped& m : corners) {
+                finite = finite && std::isfinite(m.x) && std::isfinite(m.y);
+                xlo = std::min(xlo, m.x), xhi = std::max(xhi, m.x);
+                ylo = std::min(ylo, m.y), yhi = std::max(yhi, m.y);
+            }
+            const double bendX = std::max(topBends[a].x, bottomBends[a].x) + std::max(sideBends[a].x, sideBends[b].x);
+            const double bendY = std::max(topBends[a].y, bottomBends[a].y) + std::max(sideBends[a].y, sideBends[b].y);
+            xlo -= bendX, xhi += bendX, ylo -= bendY, yhi += bendY;
+            if (!finite || !std::isfinite(bendX) || !std::isfinite(bendY)) {
+                // Nothing to go by: every line may be reached.
+                first = 0, last = targetRows - 1;
+                continue;
+            }
+            // Index floor(v + 0.5) lies in [0, n) for v in [-0.5, n - 0.5).
+            if (xhi < -0.5 || xlo >= targetCols - 0.5 || yhi < -0.5 || ylo >= targetRows - 0.5) continue;
+            const double lowest = std::floor(std::max(ylo, -1.0) + 0.5);
+            const double highest = std::floor(std::min(yhi, double(targetRows)) + 0.5);
+            first = std::min(first, std::max<std::int64_t>(std::int64_t(lowest) - kKernelMargin, 0));
+            last = std::max(last, std::min<std::int64_t>(std::int64_t(highest) + kKernelMargin, targetRows - 1));
+        }
+        if (first <= last) {
+            most.lines = std::max(most.lines, int(last - first + 1));
+            most.blocks = std::max(most.blocks, int(last / block - first / block + 1));
+        }
+        std::swap(top, bottom);
+        std::swap(topBends, bottomBends);
+    }
+    return most;
+}
+
+namespace {
+
 // A forward-mapped coordinate: truncated toward zero, never below 0, and held to a
 // range that any later sum stays within.
 int CornerCoordinate(float v) {
@@ -82,6 +172,24 @@ RegisterArea::RegisterArea(const TessmarkState& state, int rows, int cols) : m_r
 bool RegisterArea::Contains(int col, int line) const {
     if (!m_polygon) return col >= 0 && col < m_cols && line >= 0 && line < m_rows;
     return platform::pointInRings(m_rings, col + 0.5, line + 0.5, platform::FillRule::Winding);
+}
+
+platform::CRect RegisterArea::Bounds() const {
+    if (!m_polygon) return {0, 0, m_cols, m_rows};
+    double left = 0, top = 0, right = -1, bottom = -1;
+    bool any = false;
+    for (const auto& ring : m_rings)
+        for (const auto& p : ring) {
+            left = any ? std::min(left, p.x) : p.x, right = any ? std::max(right, p.x) : p.x;
+            top = any ? std::min(top, p.y) : p.y, bottom = any ? std::max(bottom, p.y) : p.y;
+            any = true;
+        }
+    if (!any) return {};
+    // Pixel centres c + 0.5 from the smallest to the largest vertex.
+    static constexpr double kFar = 1e9;
+    const auto low = [](double v) { return static_cast<int>(std::clamp(std::floor(v - 0.5), -kFar, kFar)); };
+    const auto high = [](double v) { return static_cast<int>(std::clamp(std::floor(v - 0.5) + 1, -kFar, kFar)); };
+    return {low(left), low(top), high(right), high(bottom)};
 }
 
 std::vector<std::pair<int, int>> RegisterArea::Spans(int line, int x0, int x1) const {

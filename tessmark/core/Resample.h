@@ -55,12 +55,37 @@ public:
     std::optional<SourcePixel> operator()(int x, int y) const;
     int Rows() const { return m_rows; }
     int Cols() const { return m_cols; }
+    const Polynomial& Poly() const { return m_poly; }
 
 private:
     Polynomial m_poly;
     int m_rows;
     int m_cols;
 };
+
+// Positions x0 + i * stepX (i < cols) of the lines y0 + j * stepY (j < rows): the master
+// positions an inverse mapping takes, or the pixels of an image mapped forward.
+struct PositionGrid {
+    int x0 = 0, y0 = 0;
+    int cols = 0, rows = 0;
+    int stepX = 1, stepY = 1;
+};
+
+// The lines of a target image of targetRows x targetCols that the lines of a grid
+// reach through a polynomial, as the one mapping takes them (nearest pixel, less
+// `shift`, inside the target): of any two neighbouring grid lines together, the most
+// target lines from the first to the last they reach and the most blocks of
+// `blockLines` lines (from line 0) those lie in. A cache that holds that many blocks
+// reads none of them again for each grid line. Found on a lattice of at most 1024 x
+// 1024 cells, each taken with all it can reach (the range of its corners widened by
+// the polynomial's bend along its edges, which bounds a second order exactly), so
+// never less than the mapping reaches and a cell's worth more at most.
+struct LineSpan {
+    int lines = 0;
+    int blocks = 0;
+};
+LineSpan ReachedLines(const Polynomial& poly, const PositionGrid& grid, platform::CPoint shift, int targetRows,
+                      int targetCols, int blockLines);
 
 // The four corners of an image of `rows` x `cols` mapped forward at (0, 0), (cols, 0),
 // (cols, rows), (0, rows), in single precision, truncated toward zero and clamped to
@@ -84,6 +109,9 @@ public:
     // to [x0, x1).
     std::vector<std::pair<int, int>> Spans(int line, int x0, int x1) const;
     bool Contains(int col, int line) const;
+    // A rectangle [left, right) x [top, bottom) that holds every position Contains
+    // accepts.
+    platform::CRect Bounds() const;
 
 private:
     bool m_polygon = false;

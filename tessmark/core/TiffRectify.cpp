@@ -132,6 +132,15 @@ bool CTiffImages::Rectify(int rows, int cols) {
         m_progress.DestroyWindow();
         return false;
     }
+    const SourceMapping map(Polynomial::Inverse(m_state), m_tiffRows, m_tiffCols);
+    RegisterSource source;
+    RegistrationSource(source);
+    const CachePlan plan = PlanSourceCache(source, map, RectifyGrid(m_outputOrigin, rows, cols));
+    if (!plan.Fits()) {
+        platform::MessageBox(msg::kTiffRectifyError, kAppTitle, platform::MB_OK, m_path + ": " + plan.Problem());
+        m_progress.DestroyWindow();
+        return false;
+    }
     raster::CSafeOutput safe(m_outputPath);
     const unsigned openErrors = raster::TiffErrorCount();
     raster::TiffPtr out = safe.IsOpen() ? raster::OpenTiff(safe.WritePath(), "w") : nullptr;
@@ -165,10 +174,7 @@ bool CTiffImages::Rectify(int rows, int cols) {
         SetGeoreference(out.get(), m_masterGrid, m_outputOrigin);
         CopyMasterKeys(m_masterGrid.geoTiffPath, keys.get());
     }
-    const SourceMapping map(Polynomial::Inverse(m_state), m_tiffRows, m_tiffCols);
-    RegisterSource source;
-    RegistrationSource(source);
-    LineCache cache = SourceCache(source);
+    LineCache cache = SourceCache(source, plan.Budget());
     const RectifyJob job{map, cache, LineLayout::ByPixel(m_layout.bands), LineLayout::ByPixel(m_layout.bands), width,
                          m_layout.bands, rows, cols, m_outputOrigin, std::size_t(cols) * m_layout.bands * width};
     const unsigned errors = raster::TiffErrorCount();
@@ -228,6 +234,7 @@ bool CTiffImages::RegistrationSource(RegisterSource& s) {
     }
     s.askBands = true;
     s.failure = msg::kTiffRectifyError;
+    s.rectifyFailure = msg::kTiffRectifyError;
     s.readFailure = [this, errors = raster::TiffErrorCount()] {
         return raster::TiffFailureDetail(m_path, errors, "a line of it could not be read");
     };

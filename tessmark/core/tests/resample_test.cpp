@@ -161,6 +161,85 @@ TEST(RegisterArea, PolygonsByTheWindingRuleAtPixelCentres) {
     EXPECT_TRUE(tessmark::RegisterArea(star, 100, 100).Contains(10, 10));
 }
 
+// A turn by `degrees` about (cx, cy), moved by (dx, dy), scaled by `scale`.
+Polynomial Turned(double degrees, double cx, double cy, double dx, double dy, double scale = 1) {
+    const double a = degrees * M_PI / 180.0, c = std::cos(a) * scale, s = std::sin(a) * scale;
+    return Affine(float(cx + dx - c * cx + s * cy), float(c), float(-s), float(cy + dy - s * cx - c * cy), float(s),
+                  float(c));
+}
+
+// What the mapping itself reaches: of every two neighbouring grid lines together, the
+// target lines from the first to the last and the blocks they lie in.
+tessmark::LineSpan ReachedByEveryPosition(const Polynomial& poly, const tessmark::PositionGrid& g,
+                                          platform::CPoint shift, int rows, int cols, int blockLines) {
+    tessmark::LineSpan most;
+    std::vector<std::pair<int, int>> reach;  // per grid line, first and last; first > last: none
+    for (int j = 0; j < g.rows; ++j) {
+        std::pair<int, int> r{INT32_MAX, INT32_MIN};
+        for (int i = 0; i < g.cols; ++i) {
+            const auto [X, Y] = poly.Map(g.x0 + i * g.stepX, g.y0 + j * g.stepY);
+            const auto x = ToIndex(X), y = ToIndex(Y);
+            if (!x || !y) continue;
+            const int px = *x - shift.x, line = *y - shift.y;
+            if (px < 0 || px >= cols || line < 0 || line >= rows) continue;
+            r = {std::min(r.first, line), std::max(r.second, line)};
+        }
+        reach.push_back(r);
+    }
+    for (std::size_t j = 0; j < reach.size(); ++j) {
+        const std::pair<int, int> next = j + 1 < reach.size() ? reach[j + 1] : reach[j];
+        const int first = std::min(reach[j].first, next.first), last = std::max(reach[j].second, next.second);
+        if (first > last) continue;
+        most.lines = std::max(most.lines, last - first + 1);
+        most.blocks = std::max(most.blocks, last / blockLines - first / blockLines + 1);
+    }
+    return most;
+}
+
+// The lines a turned image's lines reach, which a cache must hold: never fewer than the
+// mapping reaches (the cache would read blocks again for every line), and hardly more
+// (a job would be refused that fits). Both directions: master positions to the source,
+// and an image mapped forward onto an output less its corner.
+TEST(ReachedLines, WhatTheMappingReachesAndHardlyMore) {
+    const Polynomial quadratic{
+        {3.0f, 0.98f, 0.0004f, 0.15f, 0.0f, 0.0f}, {-6.0f, 0.12f, 0.0009f, 0.97f, -0.0002f, 0.0003f}, 2};
+    const struct {
+        const char* name;
+        Polynomial poly;
+        tessmark::PositionGrid grid;
+        platform::CPoint shift;
+        int rows, cols, blockLines;
+        int spare;  // lines beyond what the mapping reaches, at most
+    } cases[] = {
+        {"unturned", kIdentity, {0, 0, 200, 150}, {0, 0}, 150, 200, 1, 2},
+        {"unturned, shifted and cut", Affine(-30, 1, 0, 20, 0, 1), {0, 0, 200, 150}, {0, 0}, 150, 200, 8, 2},
+        {"6 degrees", Turned(6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 1, 2},
+        {"6 degrees, blocks of 7", Turned(6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 7, 2},
+        {"-6 degrees", Turned(-6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 1, 2},
+        {"45 degrees, half size", Turned(45, 100, 75, 0, 0, 0.5), {-40, -40, 300, 260}, {0, 0}, 150, 200, 4, 2},
+        {"90 degrees", Turned(90, 100, 75, 30, -20), {0, 0, 260, 260}, {0, 0}, 150, 200, 16, 2},
+        {"180 degrees", Turned(180, 100, 75, 0, 0), {0, 0, 200, 150}, {0, 0}, 150, 200, 1, 2},
+        {"second order", quadratic, {0, 0, 230, 190}, {0, 0}, 150, 200, 1, 2},
+        {"30 degrees, every 3rd column of every 5th line", Turned(30, 100, 75, 0, 0), {-20, -30, 90, 50, 3, 5}, {0, 0},
+         150, 200, 1, 6},
+        {"forward, less the output's corner", Turned(-20, 60, 50, 40, 35), {0, 0, 120, 100}, {12, 9}, 140, 150, 1, 2},
+        {"a lattice coarser than the grid", Turned(6, 1000, 750, 100, 100), {0, 0, 2200, 1700}, {0, 0}, 1500, 2000, 32,
+         4},
+        {"nothing inside", kIdentity, {500, 500, 50, 50}, {0, 0}, 150, 200, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tessmark::LineSpan truth = ReachedByEveryPosition(c.poly, c.grid, c.shift, c.rows, c.cols, c.blockLines);
+        const tessmark::LineSpan found = tessmark::ReachedLines(c.poly, c.grid, c.shift, c.rows, c.cols, c.blockLines);
+        EXPECT_GE(found.lines, truth.lines);
+        EXPECT_GE(found.blocks, truth.blocks);
+        EXPECT_LE(found.lines, truth.lines + c.spare);
+        EXPECT_LE(found.blocks, truth.blocks + 1 + c.spare / c.blockLines);
+        if (std::string(c.name) == "90 degrees") EXPECT_EQ(truth.lines, 150);
+        if (std::string(c.name) == "nothing inside") EXPECT_EQ(found.lines, 0);
+    }
+}
+
 TEST(LineCache, ReadsEachLineOnceWhileItFits) {
     std::map<int, int> reads;
     LineCache cache(4, 12, [&](int line, std::uint8_t* out) {
