@@ -175,6 +175,36 @@ std::string describe(const EarlyFailure& failure) {
     return text;
 }
 
+namespace {
+
+// The variable that names the descriptor a started program writes to when it is up.
+constexpr const char* kStartNote = "VANTOREL_START_NOTE";
+// The descriptor it has in the started program.
+constexpr int kStartNoteFd = 3;
+
+// The caller's environment with the start note's descriptor named.
+std::vector<std::string> EnvironmentWithNote() {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, kStartNote, std::strlen(kStartNote)) != 0 || (*e)[std::strlen(kStartNote)] != '=')
+            env.emplace_back(*e);
+    env.push_back(std::string(kStartNote) + "=" + std::to_string(kStartNoteFd));
+    return env;
+}
+
+}  // namespace
+
+void NoteStarted() {
+    const char* fd = std::getenv(kStartNote);
+    if (!fd) return;
+    const int note = std::atoi(fd);
+    ::unsetenv(kStartNote);
+    if (note <= STDERR_FILENO) return;
+    const char up = 1;
+    [[maybe_unused]] const ssize_t written = ::write(note, &up, 1);
+    ::close(note);
+}
+
 bool startWatched(const std::string& program, const std::vector<std::string>& args,
                   std::function<void(const EarlyFailure&)> failed, int watchMs) {
     errno = 0;
@@ -193,6 +223,13 @@ bool startWatched(const std::string& program, const std::vector<std::string>& ar
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
+    // The program says it is up by a byte down this pipe.
+    int note[2] = {-1, -1};
+    if (::pipe2(note, O_CLOEXEC | O_NONBLOCK) == 0) posix_spawn_file_actions_adddup2(&actions, note[1], kStartNoteFd);
+    std::vector<std::string> env = EnvironmentWithNote();
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     // Its own session, as a detached start: a hang-up of the caller's terminal or its end
     // does not reach it.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
@@ -201,11 +238,14 @@ bool startWatched(const std::string& program, const std::vector<std::string>& ar
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
+                                 note[0] >= 0 ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    if (note[1] >= 0) ::close(note[1]);
     if (rc != 0) {
         ::close(out);
+        if (note[0] >= 0) ::close(note[0]);
         errno = rc;
         return false;
     }
@@ -213,15 +253,21 @@ bool startWatched(const std::string& program, const std::vector<std::string>& ar
     auto* timer = new QTimer(QCoreApplication::instance());
     auto elapsed = std::make_shared<int>(0);
     constexpr int kStepMs = 50;
+    const int heard = note[0];
+    auto up = std::make_shared<bool>(false);
     QObject::connect(timer, &QTimer::timeout, [=] {
         int status = 0;
         const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        char byte = 0;
+        if (heard >= 0 && !*up && ::read(heard, &byte, 1) == 1) *up = true;
         *elapsed += kStepMs;
-        if (ended == 0 && *elapsed < watchMs) return;
+        if (ended == 0 && *elapsed < watchMs && !*up) return;
         timer->stop();
         timer->deleteLater();
+        if (heard >= 0) ::close(heard);
         if (ended == 0) reapLater(pid);
-        const bool failure = ended == pid && (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
+        const bool failure = !*up && ended == pid &&
+                             (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
         if (failure && failed) {
             EarlyFailure f;
             f.program = program;

@@ -76,10 +76,16 @@ inline constexpr int kStartWatchMs = 3000;
 
 // Starts a program as startDetached does (its own session; it outlives the caller),
 // with its output in an unnamed temporary file. For `watchMs` the caller's event loop
-// checks on it: when it ends in that time with a failure, `failed` is called. False
-// when it could not be started at all.
+// checks on it: when it ends in that time with a failure before it said it is up
+// (NoteStarted), `failed` is called; a program whose window came up and whose user
+// ended it at once (Chromix's Exit ends with status 1) was started. False when it
+// could not be started at all.
 bool startWatched(const std::string& program, const std::vector<std::string>& args,
                   std::function<void(const EarlyFailure&)> failed, int watchMs = kStartWatchMs);
+
+// Tells the program that started this one through startWatched that it is up (its
+// first window shows); once, and nothing when no such program asked.
+void NoteStarted();
 
 // Ends the program with an exit code, as the small tools do after a fatal input
 // error ("... Exiting"). By default the process ends here. Tests install a handler

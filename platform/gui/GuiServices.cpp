@@ -5,6 +5,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
+#include "platform/core/System.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -318,9 +319,27 @@ QWidget* ownerWindow() {
     return g_mainWindow.data();
 }
 
+namespace {
+
+// Says the program is up when its first window shows (to a launcher that asked).
+class StartNoteOnShow : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow()) {
+            NoteStarted();
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 void installGuiServices() {
     static QtUserInterface ui;
     setUserInterface(&ui);
+    static StartNoteOnShow startNote;
+    if (auto* app = QCoreApplication::instance()) app->installEventFilter(&startNote);
     installWindowOwnership();
     WaitCursor::setHooks([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
                          [] { QApplication::restoreOverrideCursor(); });

@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -451,6 +455,31 @@ TEST(FolderOf, PathsAndBareNames) {
     struct Case { const char* path; const char* folder; };
     const Case cases[] = {{"/a/b/c.tif", "/a/b"}, {"/c.tif", "/"}, {"c.tif", ""}, {"", ""}};
     for (const auto& c : cases) EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
+}
+
+}  // namespace
+
+namespace {
+
+// A program a launcher started says it is up when its first window shows: one byte
+// down the descriptor the launcher named, which is then closed; later windows say
+// nothing more.
+TEST(StartNote, TheFirstWindowShownTellsTheLauncherOnce) {
+    int note[2];
+    ASSERT_EQ(::pipe(note), 0);
+    ::setenv("VANTOREL_START_NOTE", std::to_string(note[1]).c_str(), 1);
+    installGuiServices();
+    char byte = 0;
+    ::fcntl(note[0], F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(::read(note[0], &byte, 1), -1) << "told before any window showed";
+    QWidget first, second;
+    first.show();
+    second.show();
+    QApplication::processEvents();
+    EXPECT_EQ(::read(note[0], &byte, 1), 1);
+    EXPECT_EQ(::read(note[0], &byte, 1), 0) << "the descriptor stays open or was written twice";
+    EXPECT_EQ(std::getenv("VANTOREL_START_NOTE"), nullptr);
+    ::close(note[0]);
 }
 
 }  // namespace

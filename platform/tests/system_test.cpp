@@ -154,7 +154,8 @@ TEST_F(ProgramResolution, StartSaysWhatIsMissingOrRefused) {
 
 // A program that ends at once with a failure is heard of with its status and the
 // first lines it printed; one that ends well, or still runs when the watch is over,
-// is not.
+// or said it is up before its user ended it (Chromix's Exit ends with status 1), is
+// not.
 TEST_F(ProgramResolution, WatchedStartHearsOfAnEarlyFailure) {
     struct Case {
         std::string name, script;
@@ -171,6 +172,7 @@ TEST_F(ProgramResolution, WatchedStartHearsOfAnEarlyFailure) {
          "line1\nline2\nline3\nline4\nline5\nline6\nline7\nline8"},
         {"fine", "echo bye; exit 0", false, 0, 0, ""},
         {"stays", "exec /bin/sleep 2", false, 0, 0, ""},
+        {"up, then ended", "printf u >&$VANTOREL_START_NOTE; exit 1", false, 0, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
