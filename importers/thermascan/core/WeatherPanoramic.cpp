@@ -43,15 +43,19 @@ bool CWeatherScene::ApplyPanoramicCorrection(const std::string& inputPath, const
     const int width = BuildPanoramicTable();
     if (width == 0) return Refuse(m_refusal);
 
+    const unsigned errors = raster::TiffErrorCount();
     raster::TiffPtr input = raster::OpenTiff(inputPath, "r");
-    if (!input) return Refuse("Cannot open the input file " + inputPath);
+    if (!input) return Refuse("Cannot open the input file " + inputPath, raster::TiffOpenFailureDetail(inputPath, errors));
     const raster::TiffLayout layout = raster::TiffLayout::Read(input.get());
-    if (layout.bits != 16 && layout.bits != 32) return Refuse(msg::kPanoramicDepth);
+    if (layout.bits != 16 && layout.bits != 32)
+        return Refuse(msg::kPanoramicDepth,
+                      inputPath + ": its samples are " + std::to_string(layout.bits) + (layout.bits == 1 ? " bit" : " bits"));
     if (!layout.UnitsFit(input.get()) || !layout.BackedBy(input.get()))
         return Refuse("The input file " + inputPath + " cannot be read",
                       inputPath + ": " + raster::WalkRefusal(input.get(), layout));
     if (layout.cols < std::uint32_t(m_panoramic.samples))
-        return Refuse(Format(msg::kPanoramicWidth, m_panoramic.samples));
+        return Refuse(Format(msg::kPanoramicWidth, m_panoramic.samples),
+                      inputPath + ": it is " + std::to_string(layout.cols) + " pixels wide");
     // An ascending pass is read bottom to top.
     raster::CTiffRowReader reader(input.get(), layout, descending ? raster::ReadOrder::Forward : raster::ReadOrder::Any,
                                   inputPath);

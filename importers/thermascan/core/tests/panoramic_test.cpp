@@ -161,11 +161,12 @@ TEST(PanoramicCorrection, RefusalsLeaveNoOutput) {
         const char* name;
         std::uint16_t bits;
         std::uint32_t cols;
-        std::string message;
+        std::string message, why;
     };
     const Case cases[] = {
-        {"eight.tif", 8, 2048, msg::kPanoramicDepth},
-        {"narrow.tif", 16, 2047, "The panoramic correction needs an image at least 2048 pixels wide"},
+        {"eight.tif", 8, 2048, msg::kPanoramicDepth, "its samples are 8 bits"},
+        {"narrow.tif", 16, 2047, "The panoramic correction needs an image at least 2048 pixels wide",
+         "it is 2047 pixels wide"},
     };
     for (const Case& c : cases) {
         fixture::TiffRecipe s;
@@ -176,12 +177,14 @@ TEST(PanoramicCorrection, RefusalsLeaveNoOutput) {
         CWeatherScene scene;
         EXPECT_FALSE(scene.ApplyPanoramicCorrection(dir.file(c.name), c.name, dir.path().string()));
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(ui.messages.back().detail, dir.file(c.name) + ": " + c.why);
         EXPECT_FALSE(fs::exists(dir.file(std::string("PC_") + c.name))) << c.name;
     }
     ScriptedUi ui;
     CWeatherScene scene;
     EXPECT_FALSE(scene.ApplyPanoramicCorrection(dir.file("missing.tif"), "missing.tif", dir.path().string()));
     EXPECT_EQ(ui.lastText(), "Cannot open the input file " + dir.file("missing.tif"));
+    EXPECT_NE(ui.messages.back().detail.find("No such file or directory"), std::string::npos) << ui.messages.back().detail;
 
     CWeatherScene refused;
     refused.m_panoramic.pixelSize = 1e-5;
