@@ -229,7 +229,7 @@ bool GenerateTall(const std::string& path, std::uint32_t rows, int kind) {
     return ok;
 }
 
-// A generated file that could not be written ends the part that needed it, with why.
+// A generated file that could not be written ends the step that needed it, with why.
 void NotWritten(const std::string& path) {
     std::printf("  %s cannot be written: %s\n", path.c_str(), raster::LastTiffMessage().c_str());
 }

@@ -100,9 +100,9 @@ LineCache::BlockReader CTiffImages::BlockReader() {
     const std::size_t bands = m_layout.bands;
     // One reader for every block, told that blocks come in any order (a turned or
     // flipped image): it keeps the strip or row of tiles of each plane while its rows
-    // are asked, so that no block is decoded from its start again for each part; a
-    // file whose blocks of every plane cannot all be kept is refused before any work
-    // (RectifyRefusal), never part way.
+    // are asked, so that no block is decoded from its start again for each slice of
+    // it; a file whose blocks of every plane cannot all be kept is refused before any
+    // work (RectifyRefusal), never halfway.
     auto rows = std::make_shared<raster::CTiffPlaneRows>(m_tif.get(), m_path, raster::ReadOrder::Any);
     auto plane = std::make_shared<std::vector<std::uint8_t>>(rows->RowBytes());
     return [this, rows, plane, width, bands](int first, int count, std::uint8_t* out) {
