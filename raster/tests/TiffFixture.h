@@ -149,6 +149,20 @@ inline void writePixels(TIFF* tif, const TiffRecipe& s) {
             }
 }
 
+// One deflated strip of 65536 x 65536 8-bit samples in 64 bytes, which deflate cannot
+// expand to: a file whose tags claim far more than it holds.
+inline void writeStripClaimingFourGigabytes(const std::string& path) {
+    TIFF* t = XTIFFOpen(path.c_str(), "w");
+    if (!t) return;
+    TiffRecipe s;
+    s.cols = s.rows = s.rowsPerStrip = 65536;
+    s.compression = COMPRESSION_ADOBE_DEFLATE;
+    setTags(t, s);
+    std::vector<std::uint8_t> bytes(64, 1);
+    TIFFWriteRawStrip(t, 0, bytes.data(), tmsize_t(bytes.size()));
+    XTIFFClose(t);
+}
+
 inline bool writeTiff(const std::string& path, const TiffRecipe& s) {
     const std::string mode = std::string(s.bigEndian ? "wb" : "w") + (s.bigTiff ? "8" : "");
     TIFF* tif = XTIFFOpen(path.c_str(), mode.c_str());

@@ -2,6 +2,7 @@
 
 #include "platform/testing/Programs.h"
 #include "platform/testing/ScriptedUi.h"
+#include "platform/testing/CuttingProgress.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/tests/TiffFixture.h"
@@ -147,17 +148,7 @@ TEST_F(BandFile, RefusesWhatItCannotCompute) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-// Cuts its source to `bytes` at the first step, as another program might while the
-// rows are read.
-struct CuttingProgress : platform::NullProgress {
-    std::string path;
-    std::uintmax_t bytes = 0;
-    int StepIt() override {
-        if (!path.empty()) std::filesystem::resize_file(path, bytes);
-        path.clear();
-        return NullProgress::StepIt();
-    }
-};
+using sky::testing::CuttingProgress;
 
 // Each refusal and failure of the source keeps its old text and names the file and why.
 TEST_F(BandFile, SourceFailuresNameTheFileAndWhy) {

@@ -2,6 +2,7 @@
 
 #include "platform/testing/Programs.h"
 #include "platform/testing/ScriptedUi.h"
+#include "platform/testing/CuttingProgress.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/core/TiffStructure.h"
@@ -578,17 +579,7 @@ TEST_F(FileFilterTest, NamedPipesAreRefusedWithoutWaiting) {
     for (const auto& m : ui.messages) EXPECT_EQ(m.detail, pipe + ": reading failed: it is a named pipe, not a file");
 }
 
-// Cuts its source to `bytes` at the first step, as another program might while the
-// rows are read.
-struct CuttingProgress : platform::NullProgress {
-    std::string path;
-    std::uintmax_t bytes = 0;
-    int StepIt() override {
-        if (!path.empty()) std::filesystem::resize_file(path, bytes);
-        path.clear();
-        return NullProgress::StepIt();
-    }
-};
+using sky::testing::CuttingProgress;
 
 // A source that cannot be opened, or whose rows stop coming (cut since it was checked,
 // a strip or tile that does not decode), is told under the old text with the file and

@@ -327,16 +327,7 @@ TEST_F(PaletteTiff, DamagedSourcesAreNamedWithWhy) {
 // file and why, before anything is read or written.
 TEST_F(PaletteTiff, StripsTheFileCannotBackAreNamed) {
     const std::string in = dir.file("claims.tif");
-    {
-        TIFF* t = XTIFFOpen(in.c_str(), "w");
-        fixture::TiffRecipe s;
-        s.cols = s.rows = s.rowsPerStrip = 65536;
-        s.compression = COMPRESSION_ADOBE_DEFLATE;
-        fixture::setTags(t, s);
-        std::vector<std::uint8_t> bytes(64, 1);
-        TIFFWriteRawStrip(t, 0, bytes.data(), tmsize_t(bytes.size()));
-        XTIFFClose(t);
-    }
+    fixture::writeStripClaimingFourGigabytes(in);
     EXPECT_EQ(colour::WritePaletteBand(in, dir.file("out.tif"), 0, Rainbow(), std::nullopt, nullptr), -1);
     ASSERT_EQ(ui.texts(), std::vector<std::string>{"Not Supported"});
     const std::string& detail = ui.messages.back().detail;

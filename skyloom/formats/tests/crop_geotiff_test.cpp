@@ -435,16 +435,7 @@ TEST_F(GeoTiffCropTest, DamagedSourceIsNamedNotTheCrop) {
 // A file whose tags claim a deflate strip of 4 GB that its 64 bytes cannot expand to
 // is refused before anything is asked or written, naming the source and why.
 TEST_F(GeoTiffCropTest, StripLargerThanTheFileIsRefusedNamingIt) {
-    {
-        TIFF* t = XTIFFOpen(source.c_str(), "w");
-        fixture::TiffRecipe s;
-        s.cols = s.rows = s.rowsPerStrip = 65536;
-        s.compression = COMPRESSION_ADOBE_DEFLATE;
-        fixture::setTags(t, s);
-        std::vector<std::uint8_t> bytes(64, 1);
-        TIFFWriteRawStrip(t, 0, bytes.data(), tmsize_t(bytes.size()));
-        XTIFFClose(t);
-    }
+    fixture::writeStripClaimingFourGigabytes(source);
     EXPECT_EQ(crop({0, 0, 200, 100}, out), -1);
     ASSERT_EQ(ui.texts(), std::vector<std::string>{"Not Supported"});
     const std::string& detail = ui.messages.back().detail;
