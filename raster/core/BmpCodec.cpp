@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -65,40 +66,43 @@ BmpHeader ParseBmpHeader(const std::uint8_t* b) {
     return h;
 }
 
-std::string BmpHeaderProblem(const BmpHeader& h, std::uint64_t fileSize) {
-    if (h.signature != kSignatureBM) return "it does not begin with \"BM\": it is not a BMP file";
+namespace {
+
+struct HeaderVerdict {
+    BmpStatus status = BmpStatus::Ok;
+    std::string why;  // in words, for a message's detail
+};
+
+HeaderVerdict JudgeHeader(const BmpHeader& h, std::uint64_t fileSize) {
+    if (h.signature != kSignatureBM) return {BmpStatus::Irregular, "it does not begin with \"BM\": it is not a BMP file"};
     if (h.infoSize < kInfoHeaderBytes)
-        return "its information header has " + std::to_string(h.infoSize) + " bytes, fewer than 40";
+        return {BmpStatus::Irregular, "its information header has " + std::to_string(h.infoSize) + " bytes, fewer than 40"};
     if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN)
-        return "its header gives a picture of " + std::to_string(h.width) + " x " + std::to_string(h.height) +
-               " pixels";
-    if (h.compression != 0) return "its pixels are compressed (method " + std::to_string(h.compression) + ")";
+        return {BmpStatus::Irregular, "its header gives a picture of " + std::to_string(h.width) + " x " +
+                                          std::to_string(h.height) + " pixels"};
+    if (h.compression != 0)
+        return {BmpStatus::Compressed, "its pixels are compressed (method " + std::to_string(h.compression) + ")"};
     if (h.bitsPerPixel != 8 && h.bitsPerPixel != 24)
-        return "its pixels are of " + std::to_string(h.bitsPerPixel) + " bits; pictures of 8 and 24 bits are read";
+        return {BmpStatus::UnsupportedDepth, "its pixels are of " + std::to_string(h.bitsPerPixel) +
+                                                 " bits; pictures of 8 and 24 bits are read"};
     const std::uint64_t headers = static_cast<std::uint64_t>(kFileHeaderBytes) + h.infoSize;
     if (h.pixelOffset < headers || h.pixelOffset > fileSize)
-        return "its pixels are said to begin at byte " + std::to_string(h.pixelOffset) + ", outside the " +
-               std::to_string(fileSize) + " bytes of the file after its headers";
+        return {BmpStatus::Irregular, "its pixels are said to begin at byte " + std::to_string(h.pixelOffset) +
+                                          ", outside the " + std::to_string(fileSize) +
+                                          " bytes of the file after its headers"};
+    // Neither factor exceeds 2^33, so the product stays inside 64 bits.
     const std::uint64_t pixelBytes = h.rowStride() * h.rows();
     if (pixelBytes > fileSize - h.pixelOffset)
-        return "its " + std::to_string(h.rows()) + " rows of " + std::to_string(h.cols()) + " pixels take " +
-               std::to_string(pixelBytes) + " bytes from byte " + std::to_string(h.pixelOffset) + "; the file holds " +
-               std::to_string(fileSize) + " bytes";
+        return {BmpStatus::Irregular, "its " + std::to_string(h.rows()) + " rows of " + std::to_string(h.cols()) +
+                                          " pixels take " + std::to_string(pixelBytes) + " bytes from byte " +
+                                          std::to_string(h.pixelOffset) + "; the file holds " +
+                                          std::to_string(fileSize) + " bytes"};
     return {};
 }
 
-BmpStatus CheckBmpHeader(const BmpHeader& h, std::uint64_t fileSize) {
-    if (h.signature != kSignatureBM || h.infoSize < kInfoHeaderBytes) return BmpStatus::Irregular;
-    if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) return BmpStatus::Irregular;
-    if (h.compression != 0) return BmpStatus::Compressed;
-    if (h.bitsPerPixel != 8 && h.bitsPerPixel != 24) return BmpStatus::UnsupportedDepth;
-    std::uint64_t headers = static_cast<std::uint64_t>(kFileHeaderBytes) + h.infoSize;
-    if (h.pixelOffset < headers || h.pixelOffset > fileSize) return BmpStatus::Irregular;
-    // Neither factor exceeds 2^33, so the product stays inside 64 bits.
-    std::uint64_t pixelBytes = h.rowStride() * h.rows();
-    if (pixelBytes > fileSize - h.pixelOffset) return BmpStatus::Irregular;
-    return BmpStatus::Ok;
-}
+}  // namespace
+
+BmpStatus CheckBmpHeader(const BmpHeader& h, std::uint64_t fileSize) { return JudgeHeader(h, fileSize).status; }
 
 std::string BmpStatusMessage(BmpStatus status) {
     switch (status) {
@@ -146,8 +150,9 @@ BmpStatus CBmpFile::Open(const std::string& path) {
         return BmpStatus::Irregular;
     }
     m_header = ParseBmpHeader(bytes);
-    m_problem = BmpHeaderProblem(m_header, static_cast<std::uint64_t>(st.st_size));
-    return CheckBmpHeader(m_header, static_cast<std::uint64_t>(st.st_size));
+    HeaderVerdict verdict = JudgeHeader(m_header, static_cast<std::uint64_t>(st.st_size));
+    m_problem = std::move(verdict.why);
+    return verdict.status;
 }
 
 bool CBmpFile::ReadRowFromBottom(std::uint32_t k, std::uint8_t* dst) {

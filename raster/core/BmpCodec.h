@@ -41,8 +41,6 @@ enum class BmpStatus {
 BmpHeader ParseBmpHeader(const std::uint8_t* bytes);
 // The checks made before a row is read, against the size of the whole file.
 BmpStatus CheckBmpHeader(const BmpHeader& header, std::uint64_t fileSize);
-// Why CheckBmpHeader refuses the header, in words for a message's detail; "" for Ok.
-std::string BmpHeaderProblem(const BmpHeader& header, std::uint64_t fileSize);
 // The text shown for a refused picture ("" for Ok).
 std::string BmpStatusMessage(BmpStatus status);
 

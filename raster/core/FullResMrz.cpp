@@ -58,10 +58,6 @@ struct PixelSamples {
     const std::uint8_t* blue;
 };
 
-std::string OpenFailureDetail(const std::string& path, int error) {
-    return raster::ReadFailureDetail(path, raster::OpenFailureReason(path, error));
-}
-
 // A row that could not be read: the file ends before it (cut since it was opened),
 // else the system's reason.
 std::string ShortRowDetail(const std::string& path, std::FILE* fp, std::int64_t rowEnd) {
@@ -82,7 +78,7 @@ int ReadMrzWindow(const Source& src, Target& dst, int sampleSize, Fill fill) {
 
     errno = 0;
     FilePtr fp(raster::IsRegularFile(src.path) ? std::fopen(src.path.c_str(), "rb") : nullptr);
-    if (!fp) return detail::Refuse("Could not open file", OpenFailureDetail(src.path, errno));
+    if (!fp) return detail::Refuse("Could not open file", raster::OpenFailureDetail(src.path, errno));
 
     const std::int64_t lineBytes = static_cast<std::int64_t>(src.cols) * sampleSize;
     const std::int64_t rowBytes = lineBytes * src.bands;

@@ -525,9 +525,9 @@ std::string MrzSizeRefusal(const CImageInfo& info, std::uint64_t fileBytes) {
                    {info.m_rows, info.m_cols, info.m_bands, int(sample), need, static_cast<unsigned long>(fileBytes)});
 }
 
-std::string MrzUnreadDetail(const std::string& path, const CImageInfo& info, std::FILE* fp, int error) {
+std::string MrzUnreadDetail(const std::string& path, const CImageInfo& info, int fd, int error) {
     struct stat st {};
-    if (fp && ::fstat(::fileno(fp), &st) == 0)
+    if (fd >= 0 && ::fstat(fd, &st) == 0)
         if (std::string cut = MrzSizeRefusal(info, std::uint64_t(st.st_size)); !cut.empty()) return path + ": " + cut;
     return raster::ReadFailureDetail(path, error);
 }

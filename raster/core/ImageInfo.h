@@ -138,7 +138,7 @@ std::string MrzSizeRefusal(const CImageInfo& info, std::uint64_t fileBytes);
 // The detail of a message about a ".mrz" file whose samples stopped coming while it
 // was read: the file and, when it was cut short since it was opened, that refusal;
 // else that reading it failed and the system's reason for `error`.
-std::string MrzUnreadDetail(const std::string& path, const CImageInfo& info, std::FILE* fp, int error);
+std::string MrzUnreadDetail(const std::string& path, const CImageInfo& info, int fd, int error);
 
 // Reads the class table of a thematic file (at rows x columns + 5100) into the table.
 // Refuses counts above 255 classes or 500 items and tables cut short; the table is

@@ -232,7 +232,7 @@ std::string CJpegReader::ErrorText(int code) const {
 namespace raster {
 
 std::string JpegFailureDetail(const CJpegReader& jpeg, int code) {
-    if (code == JPEG_CANNOT_OPEN) return ReadFailureDetail(jpeg.jpgFile, OpenFailureReason(jpeg.jpgFile, 0));
+    if (code == JPEG_CANNOT_OPEN) return OpenFailureDetail(jpeg.jpgFile);
     return ReadFailureDetail(jpeg.jpgFile, jpeg.ErrorText(code));
 }
 

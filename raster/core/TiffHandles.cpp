@@ -226,6 +226,10 @@ std::string ReadFailureDetail(const std::string& path, const std::string& reason
     return ChosenPath(path) + ": reading failed: " + reason;
 }
 
+std::string OpenFailureDetail(const std::string& path, int error) {
+    return ReadFailureDetail(path, OpenFailureReason(path, error));
+}
+
 std::string ReadFailureReason(const std::string& path, int error, unsigned errorsBefore) {
     if (std::string said = TiffFailureReason(path, errorsBefore); !said.empty()) return said;
     return error != 0 ? std::strerror(error) : "the data could not be read";

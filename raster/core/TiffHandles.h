@@ -78,6 +78,9 @@ std::string ReadFailureDetail(const std::string& path, int error);
 // The same with the reason in words: a message whose text speaks of writing (an old
 // "Unable to Write to Disk") still says that the source failed, and why.
 std::string ReadFailureDetail(const std::string& path, const std::string& reason);
+// The same for a file that could not be opened for reading: why the path is no file
+// that can be read (missing, a folder, a pipe), else the system's reason for `error`.
+std::string OpenFailureDetail(const std::string& path, int error = 0);
 // Why reading failed: what the libraries reported since `errorsBefore` (a strip that
 // does not decode), else the system's reason for `error`, else that the data could not
 // be read.

@@ -9,7 +9,6 @@
 
 namespace raster {
 
-
 CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout)
     : m_tif(tif), m_layout(layout), m_striles(tif) {
     if (!tif || !layout.UnitsFit(tif) || !layout.BackedBy(tif)) {

@@ -109,7 +109,7 @@ int WriteBandArithmetic(const std::string& source, const std::string& destinatio
     if (first < 0 || second < 0 || first >= bands || second >= bands) return Fail("Band out of range");
     errno = 0;
     FilePtr in(raster::OpenRegularStream(source, "rb"));
-    if (!in) return Fail(kCannotRead, raster::ReadFailureDetail(source, raster::OpenFailureReason(source, errno)));
+    if (!in) return Fail(kCannotRead, raster::OpenFailureDetail(source, errno));
     // The header's sizes are believed only as far as the file bears them out.
     if (const std::string refusal = SizeRefusal(info, in.get()); !refusal.empty())
         return Fail(kCannotRead, source + ": " + refusal);
@@ -162,7 +162,7 @@ int WriteBandArithmetic(const std::string& source, const std::string& destinatio
         progress->Hide();
         progress->DestroyWindow();
     }
-    if (readFailed) return Fail(kCannotRead, MrzUnreadDetail(source, info, in.get(), error));
+    if (readFailed) return Fail(kCannotRead, MrzUnreadDetail(source, info, ::fileno(in.get()), error));
     MrzHeaderBytes bytes;
     FormatMrzHeader(*OutputRecord(info, lo, hi), bytes);
     ok = ok && std::fseek(out.get(), 0, SEEK_SET) == 0 &&

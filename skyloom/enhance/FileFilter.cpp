@@ -57,10 +57,6 @@ int FailReading(const std::string& detail) {
     return -1;
 }
 
-std::string OpenDetail(const std::string& path, int error) {
-    return raster::ReadFailureDetail(path, raster::OpenFailureReason(path, error));
-}
-
 // A file that could not be written: the message, with the file, that writing it
 // failed and why beside it.
 int FailWriting(const char* text, const std::string& detail) {
@@ -340,7 +336,7 @@ FilePtr CheckedMrz(const std::string& source, const CImageInfo& info, const File
         return RefuseDataType(source, refusal), nullptr;
     errno = 0;
     FilePtr in(raster::OpenRegularStream(source, "rb"));
-    if (!in) return FailReading(OpenDetail(source, errno)), nullptr;
+    if (!in) return FailReading(raster::OpenFailureDetail(source, errno)), nullptr;
     if (!Usable(k) || k.window % 2 == 0) return Fail("Corrupt Filter dimension"), nullptr;
     // The header's sizes are believed only as far as the file bears them out.
     std::string refusal = MrzSizeRefusal(info, FileBytes(in.get()));
@@ -362,14 +358,14 @@ int FilterMrzSteps(const std::string& source, const std::string& destination, co
     std::vector<char> header(MRZ_HEADER_LENGTH);
     errno = 0;
     bool readFailed = std::fread(header.data(), 1, header.size(), in.get()) != header.size();
-    if (readFailed) return FailReading(MrzUnreadDetail(source, info, in.get(), errno));
+    if (readFailed) return FailReading(MrzUnreadDetail(source, info, ::fileno(in.get()), errno));
     errno = 0;
     if (std::fwrite(header.data(), 1, header.size(), out.get()) != header.size())
         return FailWriting("Unable to Write to Disk", WriteDetail(destination, errno));
     int readError = 0;
     const int rows = FilterMrzRows(in.get(), out.get(), info, k, progress, readFailed, readError);
     const int error = errno;
-    if (readFailed) return FailReading(MrzUnreadDetail(source, info, in.get(), readError));
+    if (readFailed) return FailReading(MrzUnreadDetail(source, info, ::fileno(in.get()), readError));
     // Whatever follows the samples stays with them.
     const bool written = rows == 1 && CopyRest(in.get(), out.get()) && std::fclose(out.release()) == 0;
     if (!written) return FailWriting("Unable to Write to Disk", WriteDetail(destination, rows == 1 ? errno : error));
@@ -448,7 +444,7 @@ int RefusedLayout(const std::string& source, const raster::TiffLayout& l, const 
 // the message of the first that fails.
 int CheckGeoTiff(const std::string& source, const FileKernel& k, CTiffStructure& in) {
     errno = 0;
-    if (FilePtr probe(raster::OpenRegularStream(source, "rb")); !probe) return FailReading(OpenDetail(source, errno));
+    if (FilePtr probe(raster::OpenRegularStream(source, "rb")); !probe) return FailReading(raster::OpenFailureDetail(source, errno));
     if (!in.OpenForRead(source)) return -1;
     const raster::TiffLayout layout = raster::TiffLayout::Read(in.m_tif.get());
     if (RefusedLayout(source, layout, k) != 0) return -1;

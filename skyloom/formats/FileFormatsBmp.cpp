@@ -6,7 +6,6 @@
 #include "platform/core/Progress.h"
 #include "raster/core/BmpCodec.h"
 #include "raster/core/ImageInfo.h"
-#include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -170,7 +169,7 @@ std::int32_t CFileFormats::ExportBmp(const std::string& name) {
     FilePtr source(std::fopen(sourcePath.c_str(), "rb"));
     if (!source) {
         platform::AfxMessageBox("Could not open file", platform::MB_OK,
-                                raster::ReadFailureDetail(sourcePath, raster::OpenFailureReason(sourcePath, errno)));
+                                raster::OpenFailureDetail(sourcePath, errno));
         return -1;
     }
     const auto rows = static_cast<std::uint32_t>(std::max(info.m_rows, 0));

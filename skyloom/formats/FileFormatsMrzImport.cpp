@@ -45,7 +45,7 @@ bool findFiles(ImportScene& scene, const std::string& path) {
     if (scene.interleaved) {
         auto found = FindPathNoCase(path);
         if (!found) {
-            platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(path));
+            platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, raster::OpenFailureDetail(path));
             return false;
         }
         scene.files.push_back(*found);
@@ -97,7 +97,7 @@ bool openReaders(std::vector<CProductRowReader>& readers, const ImportScene& sce
     for (std::size_t i = 0; i < scene.files.size(); ++i) {
         if (!readers[i].Open(scene.files[i], scene.layout)) {
             if (scene.interleaved)
-                platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(scene.files[i]));
+                platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, raster::OpenFailureDetail(scene.files[i]));
             else
                 platform::AfxMessageBox(scene.files[i] + kMsgNotPresent);
             return false;

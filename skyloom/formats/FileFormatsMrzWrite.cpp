@@ -17,8 +17,6 @@
 #include <tiffio.h>
 #include <xtiffio.h>
 
-#include <sys/stat.h>
-
 #include <bit>
 #include <cmath>
 #include <cerrno>
@@ -45,16 +43,6 @@ constexpr const char* kWriteFailed = "Unable to Write to Disk";
 // The system's reason for the step that has just failed, taken before anything else
 // can change it; empty when it gave none.
 std::string Reason() { return errno ? std::strerror(errno) : std::string(); }
-
-// Why the rows of a ".mrz" being read stopped: cut short since it was opened (in the
-// words its opening uses), else the system's reason.
-std::string SourceUnreadDetail(const std::string& path, const CImageInfo& info, const UniqueFd& in) {
-    const int error = errno;
-    struct stat st {};
-    if (::fstat(in.Get(), &st) == 0)
-        if (std::string cut = MrzSizeRefusal(info, std::uint64_t(st.st_size)); !cut.empty()) return path + ": " + cut;
-    return raster::ReadFailureDetail(path, error);
-}
 
 // "Unable to Write to Disk", with the file, that writing it failed and why: the
 // reason of the step that failed, else the output's own.
@@ -381,7 +369,7 @@ std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::str
     tif.reset();
     if (readFailed) {
         platform::AfxMessageBox("Could not open file for reading", platform::MB_OK,
-                                SourceUnreadDetail(mrzPath, info, in));
+                                MrzUnreadDetail(mrzPath, info, in.Get(), errno));
         return -1;
     }
     if (!written || !output.Commit()) {
@@ -480,7 +468,7 @@ std::int32_t SaveMrz(CFileFormats& ff, const std::string& sourcePath, const std:
     bool ok = out.IsOpen() && SaveAllRows(ff, src, out, readFailed);
     if (readFailed) {
         // The old text, with the source named as the file that failed.
-        platform::AfxMessageBox(kWriteFailed, platform::MB_OK, SourceUnreadDetail(sourcePath, info, src));
+        platform::AfxMessageBox(kWriteFailed, platform::MB_OK, MrzUnreadDetail(sourcePath, info, src.Get(), errno));
         return -1;
     }
     const std::uint64_t pixelEnd = info.m_headerLength + std::uint64_t(info.m_rows) * info.m_cols * info.m_bands *

@@ -11,6 +11,7 @@
 #include "skyloom/formats/ProductLoadSteps.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/TiffHandles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -71,7 +72,7 @@ std::optional<NoaaScene> readScene(CFileFormats& formats, CSkyloomDoc& doc, cons
     if (scene.interleaved) {
         auto found = FindPathNoCase(path);
         if (!found) {
-            platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(path));
+            platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, raster::OpenFailureDetail(path));
             return std::nullopt;
         }
         scene.files.push_back(*found);
@@ -97,7 +98,7 @@ bool openSources(NoaaSources& sources, const NoaaScene& scene) {
     for (std::size_t i = 0; i < scene.files.size(); ++i) {
         if (!sources.readers[i].Open(scene.files[i], scene.layout)) {
             if (scene.interleaved)
-                platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(scene.files[i]));
+                platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, raster::OpenFailureDetail(scene.files[i]));
             else
                 platform::AfxMessageBox(scene.files[i] + kMsgNotPresent);
             return false;

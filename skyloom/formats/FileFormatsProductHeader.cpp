@@ -7,7 +7,6 @@
 #include "skyloom/products/ProductHeader.h"
 
 #include "platform/core/Messages.h"
-#include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
 
 #include <algorithm>
@@ -40,7 +39,7 @@ std::optional<std::vector<char>> readProductFileOrSay(const std::string& path, s
     if (!bytes) {
         // Beside the old text: the file (as found in any letter case) and why.
         const std::string file = FindPathNoCase(path).value_or(path);
-        platform::AfxMessageBox(message, platform::MB_OK, raster::ReadFailureDetail(file, raster::OpenFailureReason(file, 0)));
+        platform::AfxMessageBox(message, platform::MB_OK, raster::OpenFailureDetail(file));
     }
     return bytes;
 }
@@ -151,7 +150,7 @@ bool readVolume(CSkyloomDoc& doc, const std::string& folder, const std::string& 
     auto bytes = actual ? ReadFileTail(*actual, kVolumeRecordLength) : std::nullopt;
     if (!bytes) {
         const std::string file = actual.value_or(named);
-        why = raster::ReadFailureDetail(file, raster::OpenFailureReason(file, 0));
+        why = raster::OpenFailureDetail(file);
         return false;
     }
     VolumeText v = ParseVolumeRecord(*bytes);

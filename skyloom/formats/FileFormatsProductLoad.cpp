@@ -8,6 +8,7 @@
 #include "skyloom/formats/ProductLoadSteps.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/TiffHandles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,7 +35,7 @@ int displayInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const Interleave
     if (!CheckDisplayBands(doc, scene.bands)) return -1;
     CProductRowReader reader;
     if (!reader.Open(scene.path, scene.layout)) {
-        platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(scene.path));
+        platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, raster::OpenFailureDetail(scene.path));
         return -1;
     }
     const std::int64_t held = LinesHeld(scene.path, scene.layout);
@@ -99,7 +100,7 @@ int convertInterleaved(CFileFormats& formats, CSkyloomDoc& doc, const Interleave
     if (!BeginConversion(formats, doc, writer, area, scene.bands, 1)) return -1;
     CProductRowReader reader;
     if (!reader.Open(scene.path, scene.layout)) {
-        platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(scene.path));
+        platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, raster::OpenFailureDetail(scene.path));
         return -1;
     }
     std::vector<int> all(static_cast<std::size_t>(scene.bands));
@@ -144,7 +145,7 @@ std::int32_t CFileFormats::LoadProduct(const std::string& path, std::int32_t mod
     InterleavedScene scene;
     auto found = FindPathNoCase(path);
     if (!found) {
-        platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(path));
+        platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, raster::OpenFailureDetail(path));
         return -1;
     }
     scene.path = *found;

@@ -10,6 +10,7 @@
 #include "skyloom/formats/ProductLoadSteps.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/TiffHandles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -96,7 +97,7 @@ std::optional<RegionSums> scanBandFiles(const RegionScan& scan, const ProductFam
         const std::string name = BandFileName(family.loaderBandFiles, family.ext, b, scan.bands);
         auto found = FindFileNoCase(folder, name);
         if (!found || !readers[static_cast<std::size_t>(b)].Open(*found, scan.layout)) {
-            platform::AfxMessageBox(kMsgFileMissing, platform::MB_OK, NotOpenDetail(found ? *found : JoinPath(folder, name)));
+            platform::AfxMessageBox(kMsgFileMissing, platform::MB_OK, raster::OpenFailureDetail(found ? *found : JoinPath(folder, name)));
             return std::nullopt;
         }
         files.push_back(*found);

@@ -13,6 +13,7 @@
 #include "skyloom/products/TqmLeader.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/TiffHandles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -125,7 +126,7 @@ std::optional<WordScene> readHeader(CFileFormats& formats, CSkyloomDoc& doc, con
 bool openSingle(WordSources& sources, const WordScene& scene, const std::string& path) {
     auto found = FindPathNoCase(path);
     if (!found || !sources.single.Open(*found, scene.layout)) {
-        platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, NotOpenDetail(found ? *found : path));
+        platform::AfxMessageBox(kMsgNotOpen, platform::MB_OK, raster::OpenFailureDetail(found ? *found : path));
         return false;
     }
     sources.singleHeld = LinesHeld(*found, scene.layout);

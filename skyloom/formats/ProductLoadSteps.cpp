@@ -1,7 +1,6 @@
 #include "ProductLoadSteps.h"
 
 #include "platform/core/Messages.h"
-#include "raster/core/RegularFile.h"
 #include "raster/core/TiffHandles.h"
 #include "skyloom/formats/FileFormats.h"
 #include "skyloom/products/ProductHeader.h"
@@ -165,10 +164,6 @@ int LinesToShow(std::int64_t held, int rows) {
 // The file that ends early, and where.
 std::string ShortFileDetail(const std::string& file, std::int64_t held) {
     return file + ": the file ends after " + std::to_string(std::max<std::int64_t>(held, 0)) + " whole lines";
-}
-
-std::string NotOpenDetail(const std::string& path) {
-    return raster::ReadFailureDetail(path, raster::OpenFailureReason(path, 0));
 }
 
 std::string ShortFilesDetail(const std::vector<std::string>& files, const RecordLayout& layout, std::int64_t rows) {

@@ -50,9 +50,6 @@ bool OpenOutput(CProductTiffWriter& writer, CSkyloomDoc& doc, const std::string&
 // read). Known before anything is allocated, so that a header cannot send a load
 // through millions of lines that are not there.
 std::int64_t LinesHeld(const std::string& path, const RecordLayout& layout);
-// The detail of kMsgNotOpen: the imagery file as the header names it, or as found,
-// and why it cannot be opened.
-std::string NotOpenDetail(const std::string& path);
 // The detail of kMsgShortFile: each of the files that ends before line `rows` of the
 // layout, and the whole lines it holds, one a line.
 std::string ShortFilesDetail(const std::vector<std::string>& files, const RecordLayout& layout, std::int64_t rows);

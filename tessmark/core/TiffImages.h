@@ -2,11 +2,12 @@
 // GeoTIFF images in Tessmark: any three bands of 8-, 16- or 32-bit samples, strips or
 // tiles, samples together or one plane per band, read through the suite's row
 // readers (only the planes of the display bands): the tiles a step of the program (an
-// opening with its views) decoded are kept for its next reads. The displayed samples are kept as floats beside the display bytes, which
-// are scaled per band by statistics that widen over the object's life: unsigned
-// 8- and 16-bit bands from 0 to their largest value (to 2^bits above 4096), signed
-// and 32-bit bands from their smallest to their largest value, so that values below
-// 0 keep their relief; a band without range shows 0.
+// opening with its views) decoded are kept for its next reads. The displayed samples
+// are kept as floats beside the display bytes, which are scaled per band by statistics
+// that widen over the object's life: unsigned 8- and 16-bit bands from 0 to their
+// largest value (to 2^bits above 4096), signed and 32-bit bands from their smallest to
+// their largest value, so that values below 0 keep their relief; a band without range
+// shows 0.
 // Samples that are no number or the declared no-data value are left out of the
 // statistics and show 0.
 #include "raster/core/ShownSamples.h"
