@@ -4,6 +4,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "tessmark/core/ImageFile.h"
+#include "tessmark/core/Resample.h"
 #include "tessmark/core/TessmarkState.h"
 #include "tessmark/core/tests/RawFixtures.h"
 
@@ -66,6 +67,18 @@ protected:
         EXPECT_TRUE(image->OpenImageFile(path)) << path;
         EXPECT_EQ(image->ReadHeader(), expectHeader) << path;
         return image;
+    }
+    // A fitted mapping, left in the state as the commands leave it.
+    void UseFit(const tessmark::Polynomial& inverse, const tessmark::Polynomial& forward) {
+        state.inverseCoefX = inverse.x;
+        state.inverseCoefY = inverse.y;
+        state.forwardCoefX = forward.x;
+        state.forwardCoefY = forward.y;
+        state.firstOrder = inverse.order == 1;
+    }
+    // The image's corners mapped forward by the state's fit.
+    tessmark::CornerRecord Corners(const tessmark::IImageFile& image) {
+        return tessmark::MapCorners(tessmark::Polynomial::Forward(state), image.GetRows(), image.GetCols());
     }
 
     sky::testing::TempDir dir;

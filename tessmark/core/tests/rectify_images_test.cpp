@@ -50,16 +50,7 @@ const Map kMaps[] = {
 
 class Rectification : public fixture::ImageTest {
 protected:
-    void Use(const Map& m) {
-        state.inverseCoefX = m.inverse.x;
-        state.inverseCoefY = m.inverse.y;
-        state.forwardCoefX = m.forward.x;
-        state.forwardCoefY = m.forward.y;
-        state.firstOrder = m.inverse.order == 1;
-    }
-    CornerRecord Corners(const IImageFile& image) {
-        return tessmark::MapCorners(Polynomial::Forward(state), image.GetRows(), image.GetCols());
-    }
+    void Use(const Map& m) { UseFit(m.inverse, m.forward); }
     // Runs CreateBlank as the Rectify command does and answers the output's bytes.
     std::string RunCreateBlank(IImageFile& image, const CornerRecord& c) {
         image.m_outputCorner = c.Origin();

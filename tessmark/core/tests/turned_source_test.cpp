@@ -56,13 +56,7 @@ std::string Checksum(const std::string& bytes) {
 
 class TurnedSource : public fixture::ImageTest {
 protected:
-    void Use(const Turn& t) {
-        state.inverseCoefX = t.inverse.x;
-        state.inverseCoefY = t.inverse.y;
-        state.forwardCoefX = t.forward.x;
-        state.forwardCoefY = t.forward.y;
-        state.firstOrder = true;
-    }
+    void Use(const Turn& t) { UseFit(t.inverse, t.forward); }
     // GCPs of the turn at a 4 x 3 lattice of the image, fitted as the commands fit them.
     void Collect(const Turn& t, int rows, int cols) {
         state.gcpList.clear();
@@ -77,9 +71,6 @@ protected:
             }
         state.firstOrder = true;
         tessmark::RefitChosenOrder(state);
-    }
-    CornerRecord Corners(const IImageFile& image) {
-        return tessmark::MapCorners(Polynomial::Forward(state), image.GetRows(), image.GetCols());
     }
     std::string Mrz(int bands, int bytes) {
         return Write("scene.mrz", fixture::MrzHeader(kRows, kCols, bands, bytes, bytes * 8) +
