@@ -7,6 +7,8 @@
 #include "importers/oceancolour/SideFiles.h"
 #include "importers/oceancolour/tests/OceanFixture.h"
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,8 +39,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Each input a file of its own name, as each product is: the HDF library keeps
+    // what it read of a file under its path, and read again by that path, other bytes
+    // are sized by the tables of the file before (the probe's child then allocated
+    // gigabytes for a vdata header).
+    static unsigned long inputs = 0;
+    const std::string path = fuzz::WriteInput("input" + std::to_string(++inputs) + ".hdf", data, size);
+    const struct Removed {
+        const std::string& path;
+        ~Removed() { std::remove(path.c_str()); }
+    } removed{path};
     oceancolour::COceanProduct product;
-    if (!product.Open(fuzz::WriteInput("input.hdf", data, size))) return 0;
+    if (!product.Open(path)) return 0;
     const auto header = product.ReadHeader();
     const auto angles = product.ReadAngleCorners();
     if (header && angles) {
