@@ -4,6 +4,7 @@
 
 #include <tiffio.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,14 +106,17 @@ std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
         return {};
     const StrileTables listed = ListedStrileTables(tif);
     const std::string kind = l.tiled ? " tile" : " strip";
+    // Bands stored apart need blocks of their own: a count of planes the file cannot back
+    // shows here, and is named.
+    const std::string needs = (l.Separate() ? " where its " + std::to_string(l.bands) + " bands, stored apart, need "
+                                            : std::string(" where its size needs ")) +
+                              std::to_string(needed);
     if (listed.offsets && *listed.offsets < needed && TIFFGetStrileOffset(tif, std::uint32_t(*listed.offsets)) == 0)
-        return "its tags list " + std::to_string(*listed.offsets) + kind + (*listed.offsets == 1 ? "" : "s") +
-               " where its size needs " + std::to_string(needed);
+        return "its tags list " + std::to_string(*listed.offsets) + kind + (*listed.offsets == 1 ? "" : "s") + needs;
     if (listed.byteCounts && *listed.byteCounts < needed &&
         TIFFGetStrileByteCount(tif, std::uint32_t(*listed.byteCounts)) == 0)
         return "its tags list " + std::to_string(*listed.byteCounts) + kind +
-               (*listed.byteCounts == 1 ? " byte count" : " byte counts") + " where its size needs " +
-               std::to_string(needed);
+               (*listed.byteCounts == 1 ? " byte count" : " byte counts") + needs;
     return {};
 }
 
@@ -476,10 +480,63 @@ std::string MissingRowsText(TIFF* tif, const TiffLayout& layout) {
     return text;
 }
 
+namespace {
+
+// What a libtiff handle holds besides its tables: its codec's state and up to a strip of
+// stored bytes read ahead.
+constexpr std::uint64_t kHandleBytes = std::uint64_t(1) << 20;
+
+// Handles a reader may open on one file: half the descriptors the process may have.
+int MostHandles() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return 512;
+    return int(std::min<rlim_t>(files.rlim_cur / 2, 4096));
+}
+
+// A band-separate file of compressed strips whose planes take turns: on a handle of its
+// own, each plane decodes its strips front to back and nothing is kept; on one handle,
+// a decoded strip of every plane is kept. Every handle holds the whole tables of every
+// plane's strips (an offset and a byte count of 8 bytes each, whatever the file stores),
+// so a handle a plane is taken only where a strip is larger than a handle: what a read
+// holds never grows with the square of the band count.
+bool HandleAPlane(TIFF* tif, const TiffLayout& l) {
+    if (l.Planes() < 2 || CompressionOf(tif) == COMPRESSION_NONE || l.Planes() > MostHandles()) return false;
+    const std::uint64_t tables = std::uint64_t(TIFFNumberOfStrips(tif)) * 16;
+    return std::uint64_t(TIFFStripSize64(tif)) > tables + kHandleBytes;
+}
+
+}  // namespace
+
 struct CTiffPlaneRows::Strips {
-    std::vector<TiffPtr> own;  // per plane past the first, when opened
-    // Per plane, or one shared by all: a handle's reads keep its place in its strips.
+    std::string path;  // set when the planes past the first get handles of their own
+    tdir_t directory = 0;
+    ReadOrder order = ReadOrder::Forward;
+    KeptBytes kept = std::make_shared<std::uint64_t>(0);
+    // Per plane, opened when the plane is first read; one that cannot be opened reads
+    // through the first plane's, which knows where it stands on the shared handle.
+    std::vector<TiffPtr> own;
     std::vector<std::unique_ptr<CTiffStriles>> readers;
+
+    CTiffStriles& Add(std::size_t plane, TIFF* tif) {
+        readers[plane] = std::make_unique<CTiffStriles>(tif);
+        readers[plane]->SetOrder(order);
+        readers[plane]->ShareKept(kept);
+        return *readers[plane];
+    }
+
+    CTiffStriles& For(int plane) {
+        const auto p = std::size_t(plane);
+        if (readers[p]) return *readers[p];
+        if (!path.empty()) {
+            TiffPtr handle = OpenTiff(path, "r");
+            if (handle && (directory == 0 || TIFFSetDirectory(handle.get(), directory))) {
+                own[p] = std::move(handle);
+                return Add(p, own[p].get());
+            }
+            path.clear();
+        }
+        return *readers[0];
+    }
 };
 
 // The row of tiles last read of each plane, so that planes taking turns never decode
@@ -515,24 +572,13 @@ CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path, ReadOrder ord
         return;
     }
     m_strips = std::make_unique<Strips>();
-    const bool ownHandles = CompressionOf(tif) != COMPRESSION_NONE && planes > 1 && !path.empty();
-    m_strips->readers.push_back(std::make_unique<CTiffStriles>(tif));
-    const tdir_t directory = TIFFCurrentDirectory(tif);
-    for (int p = 1; ownHandles && p < planes; ++p) {
-        TiffPtr handle = OpenTiff(path, "r");
-        if (!handle || (directory != 0 && !TIFFSetDirectory(handle.get(), directory))) {
-            // Planes taking turns on one handle share its reader, which knows where it stands.
-            m_strips->own.clear();
-            m_strips->readers.resize(1);
-            break;
-        }
-        m_strips->readers.push_back(std::make_unique<CTiffStriles>(handle.get()));
-        m_strips->own.push_back(std::move(handle));
-    }
-    const KeptBytes kept = std::make_shared<std::uint64_t>(0);
-    for (const auto& reader : m_strips->readers) {
-        reader->SetOrder(order);
-        reader->ShareKept(kept);
+    m_strips->order = order;
+    m_strips->own.resize(std::size_t(planes));
+    m_strips->readers.resize(std::size_t(planes));
+    m_strips->Add(0, tif);
+    if (!path.empty() && HandleAPlane(tif, m_layout)) {
+        m_strips->path = path;
+        m_strips->directory = TIFFCurrentDirectory(tif);
     }
 }
 
@@ -544,7 +590,7 @@ bool CTiffPlaneRows::Read(int plane, std::uint32_t row, std::uint8_t* samples) {
         return false;
     }
     if (!m_tiles) {
-        CTiffStriles& reader = *m_strips->readers[std::size_t(plane) % m_strips->readers.size()];
+        CTiffStriles& reader = m_strips->For(plane);
         if (reader.ReadScanline(samples, row, static_cast<std::uint16_t>(plane))) return true;
         std::memset(samples, 0, m_rowBytes);
         return false;

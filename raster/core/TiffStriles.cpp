@@ -97,12 +97,18 @@ StrileTables ListedStrileTables(TIFF* tif) {
             rowsPerStrip = number(&table[e + (big ? 12 : 8)], bytes);
         }
     }
-    // libtiff cuts a single uncompressed strip into strips of its own, each with its place
-    // in the one the file lists (none when it is left out, as in a sparse file).
+    // libtiff cuts a single uncompressed strip of samples together into strips of its own,
+    // each with its place in the one the file lists (none when it is left out, as in a
+    // sparse file). Planes stored apart need a strip each: one strip listed for many is
+    // a table too short.
     std::uint32_t rows = 0;
+    std::uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG;
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     const std::uint32_t strips = TIFFNumberOfStrips(tif);
-    if (!tiled && tables.offsets == 1u && rowsPerStrip >= rows && strips > 1) {
+    if (!tiled && compression == COMPRESSION_NONE && planar == PLANARCONFIG_CONTIG && tables.offsets == 1u &&
+        rowsPerStrip >= rows && strips > 1) {
         tables.offsets = strips;
         if (tables.byteCounts == 1u) tables.byteCounts = strips;
     }

@@ -313,7 +313,9 @@ TEST(TiffRowOrder, EachStripIsDecodedOnceAPassInEveryReaderAndOrder) {
                 const char* name;
                 std::function<PlaneRead(TIFF*, raster::ReadOrder)> make;
                 bool wholeRows;  // reads every plane of a row at once
-                bool oneHandle;  // the planes take turns on one handle
+                // The planes take turns on one handle: every reader's, as these strips are
+                // smaller than a handle of their own would cost.
+                bool oneHandle;
             };
             const Reader readers[] = {
                 {"scanlines", [&](TIFF* tif, raster::ReadOrder order) -> PlaneRead {
@@ -332,11 +334,11 @@ TEST(TiffRowOrder, EachStripIsDecodedOnceAPassInEveryReaderAndOrder) {
                              std::memcpy(out + 2 * c, pixels->data() + 2 * (c * bands + std::size_t(p)), 2);
                          return true;
                      };
-                 }, true, false},
+                 }, true, true},
                 {"plane rows", [&](TIFF* tif, raster::ReadOrder order) -> PlaneRead {
                      auto planes = std::make_shared<raster::CTiffPlaneRows>(tif, path, order);
                      return [planes](int p, std::uint32_t r, std::uint8_t* out) { return planes->Read(p, r, out); };
-                 }, false, false},
+                 }, false, true},
                 {"plane rows on one handle", [&](TIFF* tif, raster::ReadOrder order) -> PlaneRead {
                      auto planes = std::make_shared<raster::CTiffPlaneRows>(tif, std::string(), order);
                      return [planes](int p, std::uint32_t r, std::uint8_t* out) { return planes->Read(p, r, out); };
@@ -378,7 +380,7 @@ TEST(TiffRowOrder, EachStripIsDecodedOnceAPassInEveryReaderAndOrder) {
                         // strip once more before it sees they do not, or that planes take
                         // turns on its handle.
                         const bool untold = told == raster::ReadOrder::Forward &&
-                                            (!order.forward || (order.planesInTurn && reader.oneHandle && bands > 1));
+                                            (!order.forward || (inTurn && reader.oneHandle && bands > 1));
                         EXPECT_LE(decoded, std::uint64_t(rows) * bands * order.passes + (untold ? strips * rowsPerStrip : 0));
                     }
         }
@@ -414,6 +416,55 @@ TEST(TiffRowOrder, ForwardPassesKeepNoStrip) {
             }
         const std::uint64_t strip = std::uint64_t(s.rows) * s.cols * 2;
         EXPECT_LT(*HeapInUse(), before + strip / 4) << "planar " << planar;
+    }
+}
+
+// Every libtiff handle holds the tables of every strip of every plane: a handle a plane
+// cost the square of the band count (a 224-band cube of one-row strips took 1.6 GB). A
+// many-band file of small strips is read on the caller's handle alone, each plane's
+// strip kept; planes of strips larger than a handle get handles of their own, opened
+// when the plane is first read, and keep nothing.
+TEST(TiffPlaneRows, HandlesDoNotGrowWithTheSquareOfTheBands) {
+    if (!HeapInUse()) GTEST_SKIP() << "the heap is counted in the sanitized build only";
+    sky::testing::TempDir dir;
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    struct Case {
+        const char* name;
+        std::uint16_t bands;
+        std::uint32_t cols, rows, rowsPerStrip;
+        int handles;  // opened besides the caller's, all planes read
+        std::uint64_t most;  // bytes of heap the reader may hold
+    };
+    const Case cases[] = {
+        {"96 bands of one-row strips", 96, 8, 400, 1, 0, std::uint64_t(4) << 20},
+        {"3 bands of one 2 MB strip each", 3, 1000, 1000, 1000, 2, std::uint64_t(2) << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::TiffRecipe s = fixture::recipeOf(fixture::kKinds[2]);  // u16
+        s.cols = c.cols;
+        s.rows = c.rows;
+        s.bands = c.bands;
+        s.planar = PLANARCONFIG_SEPARATE;
+        s.compression = COMPRESSION_ADOBE_DEFLATE;
+        s.rowsPerStrip = c.rowsPerStrip;
+        const std::string path = dir.file("cube.tif");
+        ASSERT_TRUE(fixture::writeTiff(path, s));
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        const raster::TiffLayout layout = raster::TiffLayout::Read(tif.get());
+        const auto files = openFiles();
+        const std::uint64_t before = *HeapInUse();
+        raster::CTiffRowReader reader(tif.get(), layout, raster::ReadOrder::Forward, path);
+        std::vector<std::uint8_t> row(std::size_t(s.cols) * s.bands * 2);
+        for (std::uint32_t r = 0; r < s.rows; ++r) {
+            ASSERT_TRUE(reader.Read(r, row.data()));
+            ASSERT_EQ(raster::LoadSample<std::uint16_t>(row.data(), std::size_t(s.cols - 1) * s.bands + s.bands - 1),
+                      s.value(s.bands - 1, r, s.cols - 1));
+        }
+        EXPECT_EQ(openFiles() - files, c.handles);
+        EXPECT_LT(*HeapInUse() - before, c.most);
     }
 }
 

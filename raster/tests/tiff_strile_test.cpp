@@ -154,6 +154,14 @@ TEST(TiffStrileTables, ATableShorterThanTheImageIsRefused) {
                                    {325, 4, std::move(bytes)}},
                                   std::string(1024, '\x11'));
     };
+    // 4 bands in planes of one strip each, one strip listed: libtiff cuts no strip of
+    // planes into strips of its own, whatever the codec.
+    const auto planesInOneStrip = [](std::uint16_t compression) {
+        return fixture::BuildTiff({{256, 4, {5}}, {257, 4, {4}}, {258, 3, {8}}, {259, 3, {compression}},
+                                   {262, 3, {1}}, {273, 4, {0}}, {277, 3, {4}}, {278, 4, {4}}, {279, 4, {20}},
+                                   {284, 3, {2}}},
+                                  std::string(20, '\x11'));
+    };
     const struct {
         const char* name;
         std::string bytes;
@@ -161,15 +169,19 @@ TEST(TiffStrileTables, ATableShorterThanTheImageIsRefused) {
         std::uint32_t beyond;  // a strip or tile beyond the shorter table
     } cases[] = {
         {"3 strip byte counts of 6", planes({0, 10, 20, 30, 40, 50}, {10, 10, 10}),
-         "its tags list 3 strip byte counts where its size needs 6", 3},
+         "its tags list 3 strip byte counts where its 3 bands, stored apart, need 6", 3},
         {"1 strip byte count of 6", planes({0, 10, 20, 30, 40, 50}, {10}),
-         "its tags list 1 strip byte count where its size needs 6", 1},
+         "its tags list 1 strip byte count where its 3 bands, stored apart, need 6", 1},
         {"2 strip offsets of 6", planes({0, 10}, {10, 10, 10, 10, 10, 10}),
-         "its tags list 2 strips where its size needs 6", 2},
+         "its tags list 2 strips where its 3 bands, stored apart, need 6", 2},
         {"1 tile byte count of 4", tiles({0, 256, 512, 768}, {256}),
          "its tags list 1 tile byte count where its size needs 4", 1},
         {"3 tile offsets of 4", tiles({0, 256, 512}, {256, 256, 256, 256}),
          "its tags list 3 tiles where its size needs 4", 3},
+        {"1 plain strip listed for 4 planes", planesInOneStrip(COMPRESSION_NONE),
+         "its tags list 1 strip where its 4 bands, stored apart, need 4", 1},
+        {"1 deflate strip listed for 4 planes", planesInOneStrip(COMPRESSION_ADOBE_DEFLATE),
+         "its tags list 1 strip where its 4 bands, stored apart, need 4", 1},
         {"a sparse file: full tables, the last strip empty",
          planes({0, 10, 20, 30, 40, fixture::kNowhere}, {10, 10, 10, 10, 10, 0}), "", 6},
     };

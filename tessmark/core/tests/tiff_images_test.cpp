@@ -345,7 +345,7 @@ TEST_F(TiffImages, FailuresNameTheFileAndTheReason) {
              image->m_blueBand = 3;
              EXPECT_FALSE(image->StoreImage());
          },
-         "Irregular file size or format", counts + ": ", "its tags list 3 strip byte counts where its size needs 6"},
+         "Irregular file size or format", counts + ": ", "its tags list 3 strip byte counts where its 3 bands, stored apart, need 6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -113,7 +113,7 @@ TEST(GeoTiffImageOpen, RefusesWhatItCannotRead) {
                  {"not a TIFF", dir.file("text.tif"), "not a TIFF", false},
                  {"rows beyond the file", dir.file("short.tif"), "its tags list 1 strip where its size needs 59", true},
                  {"byte counts short of the image", dir.file("counts.tif"),
-                  "its tags list 3 strip byte counts where its size needs 6", true},
+                  "its tags list 3 strip byte counts where its 3 bands, stored apart, need 6", true},
                  {"cut short", dir.file("cut.tif"), "cut short", true},
                  {"1-bit tiles far beyond the file", dir.file("huge.tif"),
                   "its tags claim tiles of 65536 x 65536 pixels of 1 band of 1 bit (536870912 bytes each), more "
