@@ -141,7 +141,8 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
     }
     m_bitsPerPixel = std::uint64_t{m_src.m_bitsPerSample} * (SeparatePlanes() ? 1 : m_src.m_samplesPerPixel);
     if (m_src.m_tiled && SeparatePlanes()) {
-        platform::AfxMessageBox("To be implemented ", platform::MB_OK, m_doc.m_strImagePath + ": " + SeparateTilesText());
+        platform::AfxMessageBox("To be implemented ", platform::MB_OK,
+                                m_doc.m_strImagePath + ": " + SeparateTilesText());
         return -1;
     }
     if (entry == GeoTiffCropEntry::Image && !EnoughSpace()) return -1;
