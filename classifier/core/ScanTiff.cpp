@@ -31,11 +31,6 @@ public:
         const std::string said = raster::TiffFailureReason(m_path, m_errors);
         return said.empty() ? m_fallback : said;
     }
-    // The fallback first, with what the libraries said beside it.
-    std::string Beside() const {
-        const std::string said = raster::TiffFailureReason(m_path, m_errors);
-        return said.empty() ? m_fallback : std::string(m_fallback) + " (" + said + ")";
-    }
 
 private:
     const char* m_fallback;
@@ -83,9 +78,9 @@ bool CScanInput::Open(const std::string& path, const char* missingPlanar) {
     m_path = path;
     if (path.empty()) return Refuse("File Name is not valid", {});
     if (const std::string why = raster::DataFileProblem(path); !why.empty()) return Refuse(kCannotOpen, why);
-    const LibraryReason notTiff("it is not a TIFF file", path);
+    const unsigned errors = raster::TiffErrorCount();
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
-    if (!tif) return Refuse(kCannotOpen, notTiff.Beside());
+    if (!tif) return Refuse(kCannotOpen, raster::TiffOpenFailureReason(path, errors));
     const LibraryReason noKeys("its GeoTIFF keys cannot be read", path);
     raster::GtifPtr gtif = raster::NewGtif(tif.get());
     if (!gtif) return Refuse(kCannotOpen, noKeys.Text());
@@ -137,9 +132,9 @@ bool CScanInput::ReadHeader(SignedSamples signedSamples) {
         m_rows.reset();
         return Refuse(kNotProper, why);
     }
-    if (const std::string missing = raster::MissingRowsText(tif, layout); !missing.empty()) {
+    if (const std::string cut = raster::CutShortText(tif, layout); !cut.empty()) {
         m_rows.reset();
-        return Refuse(kCannotOpen, "the file is cut short: " + missing + " lie beyond its end");
+        return Refuse(kCannotOpen, cut);
     }
     h.photometric = 0;
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &h.photometric);

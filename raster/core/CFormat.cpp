@@ -89,4 +89,8 @@ std::string CFormat(const char* format, std::initializer_list<FormatArg> args) {
     return out;
 }
 
+std::string CountText(long long count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 }  // namespace raster

@@ -30,4 +30,7 @@ private:
 // Missing arguments format as nothing; surplus ones are ignored.
 std::string CFormat(const char* format, std::initializer_list<FormatArg> args);
 
+// A count and its noun for a message: "1 band", "3 bands", "0 rows".
+std::string CountText(long long count, const std::string& noun);
+
 }  // namespace raster

@@ -19,6 +19,7 @@
 namespace {
 
 using raster::CFormat;
+using raster::CountText;
 using raster::FormatArg;
 
 int Clamp32(std::int64_t v) {
@@ -520,9 +521,10 @@ std::string MrzSizeRefusal(const CImageInfo& info, std::uint64_t fileBytes) {
                           __builtin_add_overflow(bytes, std::uint64_t(MRZ_HEADER_LENGTH), &bytes);
     if (!overflow && bytes <= fileBytes) return {};
     const std::string need = overflow ? std::string("more than 2^64") : CFormat("%lu", {static_cast<unsigned long>(bytes)});
-    return CFormat("the header claims %d rows of %d columns and %d bands of %d-byte samples (%s bytes with the header); "
+    return CFormat("the header claims %s of %s and %s of %d-byte samples (%s bytes with the header); "
                    "the file holds %lu bytes",
-                   {info.m_rows, info.m_cols, info.m_bands, int(sample), need, static_cast<unsigned long>(fileBytes)});
+                   {CountText(info.m_rows, "row"), CountText(info.m_cols, "column"), CountText(info.m_bands, "band"),
+                    int(sample), need, static_cast<unsigned long>(fileBytes)});
 }
 
 std::string MrzUnreadDetail(const std::string& path, const CImageInfo& info, int fd, int error) {

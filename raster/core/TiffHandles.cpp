@@ -25,10 +25,22 @@ thread_local std::string t_lastMessage;
 thread_local unsigned t_errorCount = 0;
 thread_local unsigned t_warningCount = 0;
 
+// libtiff's verdicts on a header it cannot take, in this suite's words: the numbers it
+// found ("bad magic number 25960 (0x6568)") tell a user nothing.
+const char* HeaderVerdict(const char* fmt) {
+    if (std::strncmp(fmt, "Not a TIFF", 10) == 0) return "it is not a TIFF file";
+    if (std::strcmp(fmt, "Cannot read TIFF header") == 0)
+        return "it is not a TIFF file: it is too short for a TIFF header";
+    return nullptr;
+}
+
 // The libraries name a file by the path they opened, a hidden temporary file's too.
 void keep(const char* module, const char* fmt, va_list ap) {
     char text[1024];
-    std::vsnprintf(text, sizeof text, fmt ? fmt : "", ap);
+    if (const char* verdict = HeaderVerdict(fmt ? fmt : ""))
+        std::snprintf(text, sizeof text, "%s", verdict);
+    else
+        std::vsnprintf(text, sizeof text, fmt ? fmt : "", ap);
     t_lastMessage = WithChosenPaths(module && *module ? std::string(module) + ": " + text : std::string(text));
 }
 
@@ -198,6 +210,12 @@ std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, co
 std::string TiffOpenFailureDetail(const std::string& path, unsigned errorsBefore) {
     if (const std::string problem = FileProblem(path); !problem.empty()) return path + ": " + problem;
     return TiffFailureDetail(path, errorsBefore, "it is not a TIFF file");
+}
+
+std::string TiffOpenFailureReason(const std::string& path, unsigned errorsBefore) {
+    if (std::string problem = FileProblem(path); !problem.empty()) return problem;
+    const std::string said = TiffFailureReason(path, errorsBefore);
+    return said.empty() ? "it is not a TIFF file" : said;
 }
 
 std::string TiffFailureReason(const std::string& path, unsigned errorsBefore) {

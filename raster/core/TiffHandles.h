@@ -41,9 +41,10 @@ GtifPtr NewGtifOrNoKeys(TIFF* tif, std::string& dropped);
 // our handler as well; call before GTIFGetDefn or GTIFPrintDefnEx.
 void RouteProjMessages(GTIF* gtif);
 
-// The last error or warning text the libraries reported on this thread, and a count
-// of the errors (warnings not counted), so callers can tell whether an operation
-// produced any.
+// The last error or warning text the libraries reported on this thread (libtiff's
+// verdict on a header that is no TIFF header in words a user reads: "it is not a TIFF
+// file"), and a count of the errors (warnings not counted), so callers can tell
+// whether an operation produced any.
 std::string LastTiffMessage();
 unsigned TiffErrorCount();
 // Warnings reported on this thread, counted apart: a decoder that warns has met
@@ -64,6 +65,8 @@ std::string TiffFailureReason(const std::string& path, unsigned errorsBefore);
 // path is no file that can be read (missing, a folder, a pipe), else what the
 // libraries reported since `errorsBefore`, else that it is not a TIFF file.
 std::string TiffOpenFailureDetail(const std::string& path, unsigned errorsBefore);
+// That reason alone, for a detail that names the file already.
+std::string TiffOpenFailureReason(const std::string& path, unsigned errorsBefore);
 // The detail of a message about a file that could not be written: its path, that
 // writing it failed, and why: the system's reason for `error` (an errno value) when
 // there is one, else what the libraries reported since `errorsBefore`.

@@ -35,18 +35,37 @@ std::uint32_t RowsPerStripOf(TIFF* tif, std::uint32_t rows) {
     return std::clamp<std::uint32_t>(rowsPerStrip, 1, std::max<std::uint32_t>(rows, 1));
 }
 
-// Why a buffer of `bytes` decoded from one strip or tile cannot come from this file:
-// beyond every buffer's cap, or more than the codec expands the whole file to. "" when
-// it can.
-std::string UnitProblem(TIFF* tif, long double bytes) {
+std::string SizeText(long double bytes) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.0Lf", bytes);
+    return text;
+}
+
+// Bytes beyond any budget are told as its largest figure: still more than it.
+std::uint64_t Capped(long double bytes) {
+    return bytes < 0x1p64L ? static_cast<std::uint64_t>(bytes) : UINT64_MAX;
+}
+
+// A buffer decoded from one strip or tile, weighed against what may hold it: its size
+// in the unit of that ("83886080 bytes", "600 MB"), and why it cannot come from this
+// file, "" when it can.
+struct UnitClaim {
+    std::string size;
+    std::string why;
+};
+
+// Weighed against the most the codec expands the whole file to, then against the budget.
+UnitClaim UnitProblem(TIFF* tif, long double bytes) {
     if (bytes <= kTrustedBytes) return {};
     const std::uint16_t compression = CompressionOf(tif);
     const std::uint64_t expansion = MostExpansion(compression);
     const std::uint64_t file = TiffFileBytes(tif);
-    if (expansion != 0 && bytes / expansion > file)
-        return "more than its " + std::to_string(file) + " bytes can hold" +
-               (compression == COMPRESSION_NONE ? "" : " with " + CodecName(compression));
-    if (bytes > BlockBudget()) return "more than the " + BlockBudgetText() + " a strip or tile may take";
+    if (expansion != 0 && bytes / expansion > file) {
+        const std::string codec = compression == COMPRESSION_NONE ? "" : " with " + CodecName(compression);
+        return {SizeText(bytes) + " bytes", "more than its " + std::to_string(file) + " bytes can hold" + codec};
+    }
+    if (bytes > BlockBudget())
+        return {MegabytesText(Capped(bytes)), "more than the " + BlockBudgetText() + " that a strip or tile may take"};
     return {};
 }
 
@@ -64,28 +83,21 @@ std::string UnitText(TIFF* tif, const TiffLayout& l) {
            std::to_string(l.cols) + " pixels";
 }
 
-std::string SizeText(long double bytes) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.0Lf", bytes);
-    return text;
-}
-
 // Why the buffers a walk of the layout sizes cannot be taken from the file; "" when
 // they can.
 std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
     const long double unit = UnitBytes(tif, l, bits);
-    if (const std::string why = UnitProblem(tif, unit); !why.empty())
+    if (const UnitClaim claim = UnitProblem(tif, unit); !claim.why.empty())
         return "its tags claim " + UnitText(tif, l) + " of " + std::to_string(l.Separate() ? 1 : l.bands) +
                (!l.Separate() && l.bands != 1 ? " bands of " : " band of ") + std::to_string(bits) +
-               (bits == 1 ? " bit (" : " bits (") + SizeText(unit) + " bytes each), " + why;
+               (bits == 1 ? " bit (" : " bits (") + claim.size + " each), " + claim.why;
     if (l.tiled && l.tileWidth < l.cols) {
         // The rows of a row of tiles and the tile copied into them are held together.
         const long double band = std::ceil(static_cast<long double>(l.SamplesPerRow()) * bits / 8) * l.tileLength;
         if (band + unit > BlockBudget())
             return "its tags claim rows of " + std::to_string(l.cols) + " pixels in tiles " +
-                   std::to_string(l.tileLength) + " rows high (" + SizeText(band) +
-                   " bytes a row of tiles, and " + SizeText(unit) + " bytes a tile beside it), more than the " +
-                   BlockBudgetText() + " a row of tiles may take";
+                   std::to_string(l.tileLength) + " rows high; a row of tiles with a tile beside it takes " +
+                   OverBudgetText(Capped(band + unit), "a row of tiles may take");
     }
     // A codec with a bound cannot fill a strip or tile from fewer bytes than that: the
     // file is damaged. Only an image beyond that bound for the whole file can hold one,
@@ -123,7 +135,7 @@ std::string BuffersProblem(TIFF* tif, const TiffLayout& l, int bits) {
 }  // namespace
 
 bool BufferBackedByFile(TIFF* tif, std::uint64_t bytes) {
-    return tif && UnitProblem(tif, static_cast<long double>(bytes)).empty();
+    return tif && UnitProblem(tif, static_cast<long double>(bytes)).why.empty();
 }
 
 TiffLayout TiffLayout::Read(TIFF* tif) {
@@ -187,8 +199,7 @@ std::string KeptBlocksProblem(TIFF* tif, const TiffLayout& l) {
     if (l.tiled) text += ", " + SizeText(across) + " across";
     const std::string unit = l.tiled ? "a row of tiles" : planes == 1 ? "a whole strip" : "a strip";
     return text + "; read as this program reads it, " + unit + (planes == 1 ? "" : " of every band") +
-           " is held decoded at once, " + SizeText(std::ceil(all / (1 << 20))) + " MB, more than the " +
-           BlockBudgetText() + " that reading one file may hold";
+           " is held decoded at once, " + OverBudgetText(Capped(all), "reading one file may hold");
 }
 
 CTiffTileRows::CTiffTileRows(const TiffLayout& layout, std::size_t rowBytes)
@@ -478,6 +489,13 @@ std::string MissingRowsText(TIFF* tif, const TiffLayout& layout) {
         b = end;
     }
     return text;
+}
+
+std::string CutShortText(TIFF* tif, const TiffLayout& layout) {
+    const std::string missing = MissingRowsText(tif, layout);
+    if (missing.empty()) return missing;
+    // Of tiles, those rows may be whole in part.
+    return "the file is cut short: " + std::string(layout.tiled ? "tiles of " : "") + missing + " lie beyond its end";
 }
 
 namespace {

@@ -180,6 +180,10 @@ std::vector<std::optional<std::uint32_t>> FirstMissingRows(TIFF* tif, const Tiff
 // file: "rows 200 to 352 of band 2 and rows 1 to 352 of bands 3 to 6". Empty when the
 // file holds every strip and tile.
 std::string MissingRowsText(TIFF* tif, const TiffLayout& layout);
+// Those rows as the reason of a message, from the first row lost: "the file is cut
+// short: rows 231 to 352 lie beyond its end" ("tiles of rows ..." for tiles). Empty
+// when it holds every strip and tile.
+std::string CutShortText(TIFF* tif, const TiffLayout& layout);
 
 // Rows of a file kept open, asked for one plane and one row at a time, as a program
 // reads its scene while the user works. The reads are the walk's own: the same checks

@@ -174,10 +174,19 @@ ScopedBlockBudget::~ScopedBlockBudget() { setBlockBudget.store(m_before); }
 
 std::string BlockBudgetText() {
     const std::uint64_t budget = BlockBudget();
+    // Rounded down, and what is weighed against it up: "more than" never shows equals.
     std::string text = std::to_string(budget >> 20) + " MB";
     if (setBlockBudget.load(std::memory_order_relaxed) == 0 && budget > kLeastBlockBudget)
-        text += ", a quarter of this machine's memory";
+        text += " (a quarter of this machine's memory)";
     return text;
+}
+
+std::string MegabytesText(std::uint64_t bytes) {
+    return std::to_string(bytes / (1 << 20) + (bytes % (1 << 20) != 0)) + " MB";
+}
+
+std::string OverBudgetText(std::uint64_t bytes, const std::string& what) {
+    return MegabytesText(bytes) + ", more than the " + BlockBudgetText() + " that " + what;
 }
 
 namespace {
@@ -523,9 +532,9 @@ bool CTiffStriles::Hold(KeptStrip& kept, std::uint32_t strip) {
     if (*m_keptBytes + bytes > BlockBudget()) {
         std::string why = KeptBlocksProblem(m_tif, TiffLayout::Read(m_tif));
         if (why.empty())
-            why = Named(strip) + " read whole takes " + std::to_string((bytes + (1 << 20) - 1) >> 20) +
-                  " MB, which with the strips held beside it is more than the " + BlockBudgetText() +
-                  " that reading one file may hold";
+            why = Named(strip) + " read whole takes " + MegabytesText(bytes) +
+                  "; with the strips held beside it that makes " +
+                  OverBudgetText(*m_keptBytes + bytes, "reading one file may hold");
         m_failure = std::string(TIFFFileName(m_tif)) + ": " + why;
         TellAgain();
         return false;

@@ -91,8 +91,13 @@ public:
 private:
     std::uint64_t m_before;
 };
-// The budget for a message: "6016 MB, a quarter of this machine's memory".
+// The budget for a message: "6016 MB (a quarter of this machine's memory)".
 std::string BlockBudgetText();
+// Bytes for a message, in the budget's unit, rounded up: "6029 MB".
+std::string MegabytesText(std::uint64_t bytes);
+// `bytes` weighed against the budget, both in MB: "6029 MB, more than the 6016 MB (a
+// quarter of this machine's memory) that " + `what` ("reading one file may hold").
+std::string OverBudgetText(std::uint64_t bytes, const std::string& what);
 
 // The order a reader is asked rows in: each plane top to bottom (passes may start
 // again from the top), or any.

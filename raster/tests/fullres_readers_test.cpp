@@ -200,7 +200,7 @@ TEST(FullResGeoTiff, RefusalsReturnMinusOneWithTheirMessage) {
     const Case cases[] = {
         {"missing file", dir.file("none.tif"), 0, "failure in makegeo\n", dir.file("none.tif") + ": No such file or directory"},
         {"folder", dir.path().string(), 0, "failure in makegeo\n", dir.path().string() + ": it is a folder, not a file"},
-        {"no TIFF", dir.file("text.tif"), 0, "failure in makegeo\n", "", dir.file("text.tif") + ": Not a TIFF"},
+        {"no TIFF", dir.file("text.tif"), 0, "failure in makegeo\n", "", dir.file("text.tif") + ": it is not a TIFF file"},
         {"strip that does not decode", dir.file("damaged-strips.tif"), 0, "failure in makegeo\n", "",
          dir.file("damaged-strips.tif") + ": reading failed: ", "Decod"},
         {"tile that does not decode", dir.file("damaged-tiles.tif"), 0, "failure in makegeo\n", "",

@@ -733,8 +733,8 @@ TEST(TiffClaimCheck, ImpossibleLayoutsAndBuffersBeyondTheFileAreRefused) {
          "its tags claim rows of 83886080 pixels of 1 band of 8 bits (83886080 bytes each), more than its "},
         {"ZSTD rows of 80 MB in a few bytes", strips(80u << 20, 1, 8, COMPRESSION_ZSTD, 64), ""},
         {"LERC rows of 600 MB", strips(600u << 20, 1, 8, COMPRESSION_LERC, 64),
-         "its tags claim rows of 629145600 pixels of 1 band of 8 bits (629145600 bytes each), more than the 512 MB "
-         "a strip or tile may take"},
+         "its tags claim rows of 629145600 pixels of 1 band of 8 bits (600 MB each), more than the 512 MB that a "
+         "strip or tile may take"},
         {"a deflated strip with too few bytes for its rows", strip(4096, 2048, 8, COMPRESSION_ADOBE_DEFLATE, 1024),
          "its strip 0 stores 1024 bytes, too few for the 8388608 bytes of samples it must hold with deflate"},
         {"a sparse deflated image of 4 GB in a few kilobytes",
@@ -746,8 +746,8 @@ TEST(TiffClaimCheck, ImpossibleLayoutsAndBuffersBeyondTheFileAreRefused) {
          ""},
         {"a ZSTD image of 4 GB in a few bytes, in strips of a row", strips(65536, 65536, 8, COMPRESSION_ZSTD, 16), ""},
         {"a ZSTD strip of 4 GB", strip(65536, 65536, 8, COMPRESSION_ZSTD, 16),
-         "its tags claim strips of 65536 rows of 65536 pixels of 1 band of 8 bits (4294967296 bytes each), more than "
-         "the 512 MB a strip or tile may take"},
+         "its tags claim strips of 65536 rows of 65536 pixels of 1 band of 8 bits (4096 MB each), more than the "
+         "512 MB that a strip or tile may take"},
         {"a table of one strip where the image needs 60000",
          fixture::BuildTiff({{256, 4, {8}}, {257, 4, {60000}}, {258, 3, {8}}, {259, 3, {COMPRESSION_ZSTD}}, {262, 3, {1}},
                              {273, 4, {0}}, {277, 3, {1}}, {278, 4, {1}}, {279, 4, {16}}},
@@ -761,8 +761,8 @@ TEST(TiffClaimCheck, ImpossibleLayoutsAndBuffersBeyondTheFileAreRefused) {
                              {262, 3, {1}}, {277, 3, {1}}, {322, 4, {8192}}, {323, 4, {8192}},
                              {324, 4, {0, 16, 32, 48, 64, 80, 96, 112}}, {325, 4, std::vector<std::uint32_t>(8, 16)}},
                             std::string(128, '\x11')),
-         "its tags claim rows of 65536 pixels in tiles 8192 rows high (536870912 bytes a row of tiles, and 67108864 "
-         "bytes a tile beside it), more than the 512 MB a row of tiles may take"},
+         "its tags claim rows of 65536 pixels in tiles 8192 rows high; a row of tiles with a tile beside it takes "
+         "576 MB, more than the 512 MB that a row of tiles may take"},
         {"one LERC tile of 512 MB as wide as the image",
          fixture::BuildTiff({{256, 4, {16384}}, {257, 4, {16384}}, {258, 3, {16}}, {259, 3, {COMPRESSION_LERC}},
                              {262, 3, {1}}, {277, 3, {1}}, {322, 4, {16384}}, {323, 4, {16384}}, {324, 4, {0}},
@@ -781,6 +781,29 @@ TEST(TiffClaimCheck, ImpossibleLayoutsAndBuffersBeyondTheFileAreRefused) {
         else
             EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
     }
+}
+
+// What is weighed against the budget is told in its unit, rounded up, so "more than"
+// never shows two equal figures; the machine's budget says what it is in brackets,
+// so that the sentence around it still reads.
+TEST(TiffBudget, RefusalsTellOneUnitInASentence) {
+    {
+        const raster::ScopedBlockBudget budget((std::uint64_t(512) << 20) + 1);
+        EXPECT_EQ(raster::BlockBudgetText(), "512 MB");
+        EXPECT_EQ(raster::MegabytesText((std::uint64_t(512) << 20) + 2), "513 MB");
+        EXPECT_EQ(raster::MegabytesText(1), "1 MB");
+        EXPECT_EQ(raster::MegabytesText(UINT64_MAX), "17592186044416 MB");
+        EXPECT_EQ(raster::OverBudgetText((std::uint64_t(512) << 20) + 2, "reading one file may hold"),
+                  "513 MB, more than the 512 MB that reading one file may hold");
+    }
+    const std::string machine = raster::BlockBudgetText();
+    const std::string figure = std::to_string(raster::BlockBudget() >> 20) + " MB";
+    if (raster::BlockBudget() > (std::uint64_t(512) << 20))
+        EXPECT_EQ(machine, figure + " (a quarter of this machine's memory)");
+    else
+        EXPECT_EQ(machine, figure);
+    EXPECT_EQ(raster::OverBudgetText(UINT64_MAX, "a strip or tile may take"),
+              "17592186044416 MB, more than the " + machine + " that a strip or tile may take");
 }
 
 // A strip whose stored bytes are too few for its codec to expand to its rows is not

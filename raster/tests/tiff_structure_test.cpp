@@ -134,10 +134,10 @@ TEST_F(TiffStructureTest, FilesThatCannotBeOpenedAreReportedOnce) {
                                                std::string(256, '\0')));
     const struct { std::string path, reason; } cases[] = {
         {dir.file("missing.tif"), "No such file or directory"},
-        {dir.file("junk.tif"), "Not a TIFF"},
+        {dir.file("junk.tif"), "it is not a TIFF file"},
         {dir.path().string(), "it is a folder, not a file"},
-        {dir.file("empty.tif"), "Cannot read TIFF header"},
-        {dir.file("seven.tif"), "Cannot read TIFF header"},
+        {dir.file("empty.tif"), "it is not a TIFF file: it is too short for a TIFF header"},
+        {dir.file("seven.tif"), "it is not a TIFF file: it is too short for a TIFF header"},
         {dir.file("tile0.tif"), "tile"},
     };
     for (const auto& c : cases) {

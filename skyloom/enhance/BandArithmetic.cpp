@@ -3,6 +3,7 @@
 #include "skyloom/enhance/FileHandle.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/CFormat.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
@@ -57,9 +58,9 @@ std::string SourceRefusal(const CImageInfo& info) {
     if (info.m_interleave != 0 && info.m_interleave != 1)
         return "its header gives interleaving " + std::to_string(info.m_interleave) +
                "; only 0 (band-interleaved by pixel) and 1 (band-interleaved by line) are read";
-    return "its header gives " + std::to_string(info.m_rows) + " rows, " + std::to_string(info.m_cols) +
-           " columns and " + std::to_string(info.m_bands) + " bands; the band arithmetic takes 2 to " +
-           std::to_string(MRZ_MAX_BANDS) + " bands";
+    return "its header gives " + raster::CountText(info.m_rows, "row") + ", " +
+           raster::CountText(info.m_cols, "column") + " and " + raster::CountText(info.m_bands, "band") +
+           "; the band arithmetic takes 2 to " + std::to_string(MRZ_MAX_BANDS) + " bands";
 }
 
 float Quotient(float a, float b) { return b == 0.0f ? 0.0f : a / b; }

@@ -3,6 +3,7 @@
 #include "skyloom/enhance/FileHandle.h"
 
 #include "platform/core/Messages.h"
+#include "raster/core/CFormat.h"
 #include "raster/core/ImageInfo.h"
 #include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
@@ -317,8 +318,8 @@ std::string MrzSourceRefusal(const CImageInfo& info) {
         return "its header gives interleaving " + std::to_string(info.m_interleave) +
                "; only 0 (band-interleaved by pixel) and 1 (band-interleaved by line) are read";
     if (info.m_rows < 1 || info.m_cols < 1 || info.m_bands < 1 || info.m_bands > MRZ_MAX_BANDS)
-        return "its header gives " + std::to_string(info.m_rows) + " rows, " + std::to_string(info.m_cols) +
-               " columns and " + std::to_string(info.m_bands) + " bands";
+        return "its header gives " + raster::CountText(info.m_rows, "row") + ", " +
+               raster::CountText(info.m_cols, "column") + " and " + raster::CountText(info.m_bands, "band");
     return {};
 }
 

@@ -92,6 +92,7 @@ public:
 private:
     bool OpenSource(GeoTiffCropEntry entry);
     bool SeparatePlanes() const { return m_src.m_planarConfig == PLANARCONFIG_SEPARATE && m_src.m_samplesPerPixel > 1; }
+    std::string SeparateTilesText() const;
     std::uint64_t OutputBytes() const;
     bool EnoughSpace() const;
     std::optional<std::string> AskOutputPath() const;
@@ -140,7 +141,8 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
     }
     m_bitsPerPixel = std::uint64_t{m_src.m_bitsPerSample} * (SeparatePlanes() ? 1 : m_src.m_samplesPerPixel);
     if (m_src.m_tiled && SeparatePlanes()) {
-        platform::AfxMessageBox("To be implemented ");
+        platform::AfxMessageBox("To be implemented ", platform::MB_OK,
+                                m_doc.m_strImagePath + ": " + SeparateTilesText());
         return -1;
     }
     if (entry == GeoTiffCropEntry::Image && !EnoughSpace()) return -1;
@@ -171,6 +173,8 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
         copied = false;
     }
     int error = copied ? 0 : errno;
+    // Of a source cut short, the first row it lost, not the strip the copy stopped at.
+    const std::string cut = m_readFailed ? raster::CutShortText(in, raster::TiffLayout::Read(in)) : std::string();
     m_src.Close();
     const bool closed = m_dst.Close();
     if (!closed && copied) error = errno;
@@ -179,7 +183,9 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
         // The old text for both; the detail says which file failed: the source for a
         // strip or tile it cannot give, else the crop.
         const std::string& source = m_doc.m_strImagePath;
-        const std::string why = m_readFailed ? raster::ReadFailureReason(source, error, errors) : std::string();
+        const std::string why = !cut.empty()    ? cut
+                                : m_readFailed ? raster::ReadFailureReason(source, error, errors)
+                                               : std::string();
         const std::string detail = m_readFailed ? raster::ReadFailureDetail(source, why)
                                                 : raster::WriteFailureDetail(*path, error, errors);
         platform::AfxMessageBox("Unable to Write to Disk", platform::MB_OK, detail);
@@ -191,6 +197,15 @@ std::int32_t GeoTiffCrop::Run(const platform::CRect& rect, GeoTiffCropEntry entr
     else
         m_formats.m_writtenPath = out.FinalPath();
     return 1;
+}
+
+// Why a tiled source with one plane a band is not cropped.
+std::string GeoTiffCrop::SeparateTilesText() const {
+    const raster::TiffLayout l = raster::TiffLayout::Read(m_src.m_tif.get());
+    return "it stores its " + std::to_string(l.bands) + " bands apart, each in tiles of " + std::to_string(l.tileWidth) +
+           " x " + std::to_string(l.tileLength) +
+           " pixels; a crop copies tiles only of a file that keeps the samples of a pixel together, and strips of "
+           "either kind";
 }
 
 bool GeoTiffCrop::OpenSource(GeoTiffCropEntry entry) {

@@ -368,8 +368,9 @@ std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::str
     gtif.reset();
     tif.reset();
     if (readFailed) {
-        platform::AfxMessageBox("Could not open file for reading", platform::MB_OK,
-                                MrzUnreadDetail(mrzPath, info, in.Get(), errno));
+        // It opened: a failure while copying, told as Save As to ".mrz" tells it, with
+        // the source named as the file that failed.
+        platform::AfxMessageBox(kWriteFailed, platform::MB_OK, MrzUnreadDetail(mrzPath, info, in.Get(), errno));
         return -1;
     }
     if (!written || !output.Commit()) {

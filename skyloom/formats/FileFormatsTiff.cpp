@@ -21,6 +21,8 @@ namespace {
 
 using raster::TiffLayout;
 
+constexpr const char* kUndecodedBlocks = "some of its strips or tiles cannot be decoded";
+
 // Fills the value rows from every sampled row of the file.
 class DisplayFill {
 public:
@@ -139,11 +141,15 @@ std::int32_t LoadOpenTiff(CFileFormats& ff, TIFF* tif) {
         return -1;
     }
     // A damaged file shows what could be read, and says once that it is not all, with
-    // the file and what libtiff found wrong.
-    if (result == raster::RowsResult::ReadError)
+    // the file and what libtiff found wrong; of a file cut short, from the first row
+    // lost (the last strip that failed is not where the black begins).
+    if (result == raster::RowsResult::ReadError) {
+        const std::string cut = raster::CutShortText(tif, layout);
+        const std::string& path = doc.m_strImagePath;
         platform::AfxMessageBox(raster::kPartlyUnreadable, platform::MB_OK,
-                                raster::TiffFailureDetail(doc.m_strImagePath, errorsBefore,
-                                                          "some of its strips or tiles cannot be decoded"));
+                                !cut.empty() ? path + ": " + cut
+                                             : raster::TiffFailureDetail(path, errorsBefore, kUndecodedBlocks));
+    }
     return 1;
 }
 

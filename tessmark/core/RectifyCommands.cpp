@@ -21,7 +21,12 @@ bool AreaUsable(const CornerRecord& corners) {
     std::string text = msg::kAreaUnusable;
     text.replace(text.find("%1"), 2, std::to_string(w));
     text.replace(text.find("%2"), 2, std::to_string(h));
-    platform::MessageBox(text, kAppTitle);
+    const std::string why =
+        w < 1 || h < 1 ? "the fit maps the image onto less than one pixel across: its corners fall together, or "
+                         "left of or above the master's first column and line"
+                       : "a side may have at most " + std::to_string(kMaxOutputSide) +
+                             " pixels: the rows and columns of this program's images are kept in five digits";
+    platform::MessageBox(text, kAppTitle, platform::MB_OK, why);
     return false;
 }
 

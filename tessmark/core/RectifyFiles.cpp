@@ -228,8 +228,8 @@ std::string CachePlan::Problem() const {
     text += ", held at once";
     if (blockLines > 1)
         text += " in " + std::to_string(span.blocks) + " blocks of " + std::to_string(blockLines) + " lines";
-    return text + ": " + std::to_string((spanBytes + (1u << 20) - 1) >> 20) + " MB, more than the " +
-           raster::BlockBudgetText() + (output ? " that writing one file may hold" : " that reading one file may hold");
+    return text + ": " +
+           raster::OverBudgetText(spanBytes, output ? "writing one file may hold" : "reading one file may hold");
 }
 
 CachePlan PlanSourceCache(const SourceMapping& map, const PositionGrid& grid, std::size_t lineBytes, int blockLines) {

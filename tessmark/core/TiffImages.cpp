@@ -58,8 +58,7 @@ std::string WalkTooLarge(const raster::TiffLayout& l) {
     const std::string unit = l.tiled ? "a row of its " + std::to_string(l.tileWidth) + " x " +
                                            std::to_string(l.tileLength) + " tiles"
                                      : "one of its rows";
-    return "reading " + unit + " takes " + std::to_string(need >> 20) + " MB at once; at most " +
-           raster::BlockBudgetText() + " are held";
+    return "reading " + unit + " takes " + raster::OverBudgetText(need, "reading one file may hold");
 }
 
 }  // namespace

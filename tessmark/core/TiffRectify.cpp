@@ -47,8 +47,8 @@ CTiffImages::SourceRefusal CTiffImages::RectifyRefusal() const {
         return {msg::kTiffDataType, raster::WalkRefusal(m_tif.get(), m_layout)};
     const std::uint64_t line = std::uint64_t(m_layout.cols) * m_layout.bands * raster::BytesOf(*m_layout.kind);
     if (line > raster::BlockBudget())
-        return {msg::kTiffDataType, "one of its lines takes " + std::to_string(line >> 20) + " MB at once; at most " +
-                                        raster::BlockBudgetText() + " are held"};
+        return {msg::kTiffDataType,
+                "one of its lines takes " + raster::OverBudgetText(line, "reading one file may hold")};
     if (ReadsByScanline()) return {};
     const raster::CTiffPlaneRows rows(m_tif.get(), {}, raster::ReadOrder::Any);
     if (rows.Usable()) return {};

@@ -37,11 +37,9 @@ bool CGeoTiffImage::Open(const std::string& path) {
     m_noDataText.clear();
     m_isTiff = false;
     if (const std::string problem = raster::DataFileProblem(path); !problem.empty()) return Refuse(problem);
+    const unsigned errors = raster::TiffErrorCount();
     m_tif = raster::OpenTiff(path, "r");
-    if (!m_tif) {
-        const std::string said = raster::LastTiffMessage();
-        return Refuse(said.empty() ? "it is not a TIFF file" : "it is not a TIFF file libtiff can read: " + said);
-    }
+    if (!m_tif) return Refuse(raster::TiffOpenFailureReason(path, errors));
     m_isTiff = true;
     m_layout = raster::TiffLayout::Read(m_tif.get());
     m_imageLength = m_layout.rows;
@@ -62,8 +60,7 @@ bool CGeoTiffImage::Open(const std::string& path) {
 // back the buffers they size.
 bool CGeoTiffImage::CheckRows(const std::string& path) {
     TIFF* tif = m_tif.get();
-    if (const std::string missing = raster::MissingRowsText(tif, m_layout); !missing.empty())
-        return Refuse("the file is cut short: " + missing + " lie beyond its end");
+    if (std::string cut = raster::CutShortText(tif, m_layout); !cut.empty()) return Refuse(std::move(cut));
     m_rows = std::make_unique<raster::CTiffPlaneRows>(tif, path);
     if (!m_rows->Usable()) return Refuse(m_rows->Problem());
     return true;

@@ -218,8 +218,8 @@ TEST_F(RoadTest, AFileOnTheCommandLineThatCannotBeOpenedIsToldInTheWindow) {
     const std::pair<std::string, std::string> cases[] = {
         {dir.file("missing.tif"), "No such file or directory"},
         {dir.file("folder.tif"), "it is a folder, not a file"},
-        {dir.file("lux.shp"), "it is not a TIFF file (Not a TIFF or MDI file, bad magic number 0 (0x0))"},
-        {dir.file("notes.txt"), "it is not a TIFF file (Not a TIFF or MDI file, bad magic number 28526 (0x6f6e))"},
+        {dir.file("lux.shp"), "it is not a TIFF file"},
+        {dir.file("notes.txt"), "it is not a TIFF file"},
     };
     for (const auto& [path, why] : cases) {
         SCOPED_TRACE(path);

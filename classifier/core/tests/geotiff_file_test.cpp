@@ -131,7 +131,7 @@ TEST_F(GeoTiffTest, RefusalsAndTheirTexts) {
         {"missing", dir.file("missing.tif"), "File Can't be open", "No such file"},
         {"a folder", dir.path().string(), "File Can't be open", "folder"},
         {"a named pipe, at once", dir.file("pipe.tif"), "File Can't be open", "named pipe"},
-        {"not a TIFF", dir.file("text.tif"), "File Can't be open", "Not a TIFF"},
+        {"not a TIFF", dir.file("text.tif"), "File Can't be open", "it is not a TIFF file"},
         {"12 bits", Write(twelve, "twelve.tif"), "12 Data type does not supported in this module",
          "its samples are 12-bit unsigned integers; unsigned 8- or 16-bit integer samples are taken"},
         {"32-bit reals", Write(real, "real.tif"), "32 Data type does not supported in this module",

@@ -207,7 +207,7 @@ TEST_F(Filters, AFileTooShortForItsHeaderIsNotLeftOpenForTheTools) {
     EXPECT_EQ(app->OpenDocumentFile(path), nullptr);
     Flush();
     EXPECT_EQ(ui.lastText(), "Error : Corrupt File / Memory Allocation");
-    EXPECT_EQ(ui.messages.back().detail, path + ": the header claims 1 rows of 2000000000 columns and 2 bands of "
+    EXPECT_EQ(ui.messages.back().detail, path + ": the header claims 1 row of 2000000000 columns and 2 bands of "
                                                 "1-byte samples (4000005000 bytes with the header); the file holds "
                                                 "5010 bytes");
     EXPECT_TRUE(app->Documents().empty());

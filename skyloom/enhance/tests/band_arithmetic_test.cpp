@@ -131,7 +131,7 @@ TEST_F(BandFile, RefusesWhatItCannotCompute) {
     sky::testing::writeFile(wide, std::string(header.data(), header.size()) + std::string(10, '\1'));
     EXPECT_EQ(bandmath::WriteBandArithmetic(wide, out, *info, 0, 1, Operation::Ndvi, &progress), -1);
     EXPECT_EQ(ui.lastText(), "Could not open file for reading");
-    EXPECT_EQ(ui.messages.back().detail, wide + ": the header claims 1 rows of 2000000000 columns and 2 bands of "
+    EXPECT_EQ(ui.messages.back().detail, wide + ": the header claims 1 row of 2000000000 columns and 2 bands of "
                                                 "1-byte samples (4000005000 bytes with the header); the file holds "
                                                 "5010 bytes");
     // A file that does hold such rows (sparse here) is still more than is held at once.
@@ -186,7 +186,7 @@ TEST_F(BandFile, SourceFailuresNameTheFileAndWhy) {
          ": its header gives interleaving 2; only 0 (band-interleaved by pixel) and 1 (band-interleaved by line) are read"},
         {"one band", [this](CuttingProgress&) { const std::string p = WriteMrz(); info->m_bands = 1; return p; },
          "Cannot Support data type",
-         ": its header gives 5 rows, 7 columns and 1 bands; the band arithmetic takes 2 to " +
+         ": its header gives 5 rows, 7 columns and 1 band; the band arithmetic takes 2 to " +
              std::to_string(MRZ_MAX_BANDS) + " bands"},
     };
     for (const Case& c : cases) {

@@ -376,7 +376,7 @@ TEST_F(FileFilterTest, MrzRefusalsLeaveNoFile) {
     EXPECT_EQ(filefilter::FilterMrzFile(src, out, *info, KernelFor("Mean"), &progress), -1);
     EXPECT_EQ(ui.lastText(), "Could not open file for reading");
     EXPECT_EQ(ui.messages.back().detail,
-              src + ": the header claims 40 rows of 6 columns and 1 bands of 1-byte samples (5240 bytes with the header); "
+              src + ": the header claims 40 rows of 6 columns and 1 band of 1-byte samples (5240 bytes with the header); "
                     "the file holds 5024 bytes");
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
@@ -537,7 +537,7 @@ TEST_F(FileFilterTest, SizesTheFileCannotHoldAreRefusedBeforeAllocating) {
         EXPECT_EQ(filefilter::FilterMrzFile(mrz, dir.file("out.mrz"), *info, KernelFor(name), &progress), -1);
         EXPECT_EQ(ui.lastText(), "Could not open file for reading");
         EXPECT_EQ(ui.messages.back().detail,
-                  mrz + ": the header claims 1 rows of 2000000000 columns and 1 bands of 1-byte samples "
+                  mrz + ": the header claims 1 row of 2000000000 columns and 1 band of 1-byte samples "
                         "(2000005000 bytes with the header); the file holds 5010 bytes");
     }
     // A row the (sparse) file does hold, but of which the filter would keep 8 x 300 MB.
@@ -611,7 +611,7 @@ TEST_F(FileFilterTest, SourcesThatFailToReadAreNamedWithWhy) {
              cut.bytes = MRZ_HEADER_LENGTH + 5000;
              return cut.path;
          },
-         ": the header claims 6 rows of 5000 columns and 1 bands of 1-byte samples (35000 bytes with the header); "
+         ": the header claims 6 rows of 5000 columns and 1 band of 1-byte samples (35000 bytes with the header); "
          "the file holds 10000 bytes",
          ""},
         {"missing .mrz (of the header above)", false, [this](CuttingProgress&) { return dir.file("gone.mrz"); },

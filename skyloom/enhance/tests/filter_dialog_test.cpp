@@ -292,7 +292,7 @@ TEST_F(FilterDialogTest, ApplyRefusesASourceBeforeAskingForAName) {
     Button(1053)->click();
     EXPECT_EQ(ui.lastText(), "Could not open file for reading");
     EXPECT_EQ(ui.messages.back().detail, dir.file("scene.mrz") +
-                                             ": the header claims 90 rows of 9 columns and 1 bands of 1-byte samples "
+                                             ": the header claims 90 rows of 9 columns and 1 band of 1-byte samples "
                                              "(5810 bytes with the header); the file holds 5081 bytes");
     EXPECT_TRUE(ui.dialogs.empty());
     struct Case {

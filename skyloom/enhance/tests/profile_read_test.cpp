@@ -129,7 +129,7 @@ TEST_F(ProfileRead, RefusalsAndTheirMessages) {
     sky::testing::writeFile(dir.file("scene.mrz"), std::string(300, '\1'));
     depth::Line line;
     const std::pair<std::string, std::string> sources[] = {
-        {dir.file("scene.mrz"), ": Not a TIFF"},
+        {dir.file("scene.mrz"), ": it is not a TIFF file"},
         {dir.file("missing.tif"), ": No such file or directory"},
         {dir.path().string(), ": it is a folder, not a file"},
     };

@@ -314,10 +314,16 @@ TEST_F(GeoTiffCropTest, TiledEntryAndSeparatePlanes) {
     ASSERT_EQ(formats->CropTiledGeoTiff({20, 30, 60, 70}), 1);
     expectSubset(out, {20, 30, 60, 70});
 
+    // The old text, with the file and why beneath; nothing is asked or written.
     s.planar = PLANARCONFIG_SEPARATE;
     makeSource(s);
+    ui.messages.clear();
     EXPECT_EQ(crop({0, 0, 16, 16}, dir.file("never.tif")), -1);
-    EXPECT_EQ(ui.lastText(), "To be implemented ");
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{"To be implemented "});
+    EXPECT_EQ(ui.messages.back().detail,
+              source + ": it stores its 3 bands apart, each in tiles of 16 x 16 pixels; a crop copies tiles only of a "
+                       "file that keeps the samples of a pixel together, and strips of either kind");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("never.tif")));
 }
 
 TEST_F(GeoTiffCropTest, CroppingOntoTheSourceReplacesIt) {
@@ -349,7 +355,7 @@ TEST_F(GeoTiffCropTest, RefusalsAndFailures) {
     sky::testing::writeFile(dir.file("text.tif"), "no TIFF at all");
     const std::pair<std::string, std::string> sources[] = {
         {dir.file("missing.tif"), dir.file("missing.tif") + ": No such file or directory"},
-        {dir.file("text.tif"), dir.file("text.tif") + ": Not a TIFF"}};
+        {dir.file("text.tif"), dir.file("text.tif") + ": it is not a TIFF file"}};
     for (const auto& [path, detail] : sources) {
         doc->m_strImagePath = path;
         EXPECT_EQ(CropGeoTiff(*formats, {0, 0, 10, 10}, GeoTiffCropEntry::Image), -1);
@@ -398,7 +404,8 @@ TEST_F(GeoTiffCropTest, WriteFailureLeavesTheDestinationAlone) {
 
 // A strip or tile of the source that does not decode stops the crop under the old
 // text; the detail names the source and the decoder's reason, not the crop, and
-// the destination keeps what it held.
+// the destination keeps what it held. Of strips beyond the file's end it names the
+// rows lost from the first, as the display does.
 TEST_F(GeoTiffCropTest, DamagedSourceIsNamedNotTheCrop) {
     struct Case {
         const char* what;
@@ -410,7 +417,16 @@ TEST_F(GeoTiffCropTest, DamagedSourceIsNamedNotTheCrop) {
         {"deflate strip", false, false, [&] { return fixture::DamageStrile(source, 3); }, "Decod"},
         {"deflate tile", true, false, [&] { return fixture::DamageStrile(source, 4); }, "Decod"},
         {"strip beyond the end of the file", false, true,
-         [&] { return fixture::SetStrileOffset(source, 2, std::uint64_t(1) << 40); }, "rows 21 to 30"},
+         [&] { return fixture::SetStrileOffset(source, 2, std::uint64_t(1) << 40); },
+         "the file is cut short: rows 21 to 30 lie beyond its end"},
+        {"strips from the third on beyond the end of the file", false, true,
+         [&] {
+             bool moved = true;
+             for (std::uint32_t s = 2; s < 10; ++s)
+                 moved = fixture::SetStrileOffset(source, s, std::uint64_t(s) << 40) && moved;
+             return moved;
+         },
+         "the file is cut short: rows 21 to 100 lie beyond its end"},
     };
     for (const Case& c : cases) {
         fixture::TiffRecipe s = rgbScene();

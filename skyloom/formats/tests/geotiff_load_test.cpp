@@ -165,7 +165,7 @@ TEST_F(GeoTiffLoad, RefusedFilesSayWhyAndLoadNothing) {
     sky::testing::writeFile(dir.file("text.tif"), "no TIFF at all");
     EXPECT_EQ(ff->LoadGeoTiff(dir.file("text.tif")), -1);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable Opening Geotiff File : \r\n Check for permission\n"});
-    EXPECT_EQ(ui.messages.back().detail.rfind(dir.file("text.tif") + ": Not a TIFF", 0), 0u) << ui.messages.back().detail;
+    EXPECT_EQ(ui.messages.back().detail, dir.file("text.tif") + ": it is not a TIFF file");
 }
 
 // Hand-made 8-bit images whose samples are row * 10 + column: 8 x 6 in three strips
@@ -211,18 +211,20 @@ std::string LzwWithDamagedStrip(const std::string& path) {
 
 // Rows and tiles that cannot be read show as zeros, never as the row before; what was
 // read shows; the load succeeds and says once that the file was not all there, with
-// the file and what libtiff found wrong beneath.
+// the file and what libtiff found wrong beneath: of a file cut short, from the first
+// row where the black begins, not the last strip that failed.
 TEST_F(GeoTiffLoad, DamagedFilesShowWhatTheyHoldAndSaySoOnce) {
     struct Case {
         const char* name;
         std::string bytes;
         std::function<bool(int r, int c)> readable;
-        const char* reason;  // words of libtiff's reason
+        const char* reason;  // words of the reason
     };
     const Case cases[] = {
         {"cut inside the second strip", Striped(0, 16, 20), [](int r, int) { return r < 2; },
-         "lies beyond the end of the file"},
-        {"cut inside the second tile", Tiled(300), [](int, int c) { return c < 16; }, "tile 1"},
+         "the file is cut short: rows 3 to 6 lie beyond its end"},
+        {"cut inside the second tile", Tiled(300), [](int, int c) { return c < 16; },
+         "the file is cut short: tiles of rows 1 to 16 lie beyond its end"},
         {"LZW strip damaged", LzwWithDamagedStrip(dir.file("lzw.tif")), [](int r, int) { return r < 2 || r >= 4; },
          "table"},
     };

@@ -352,10 +352,12 @@ TEST_F(MrzConvert, ExportFailuresSayWhyAndLeaveNoFile) {
     m.rows = 50;
     WriteMrz(mrz, m, doc->m_image[0]);
     std::string bytes = readFile(mrz);
-    writeFile(mrz, bytes.substr(0, bytes.size() - 10));  // cut short since it was opened
+    // Cut short since it was opened: it opens, so the copy's failure is told as Save As
+    // to ".mrz" tells it, naming the source.
+    writeFile(mrz, bytes.substr(0, bytes.size() - 10));
     ui.messages.clear();
     EXPECT_EQ(ff->ExportMrzToGeoTiff(mrz, tif), -1);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Could not open file for reading"});
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Unable to Write to Disk"});
     EXPECT_EQ(ui.messages.back().detail, mrz + ": the header claims 50 rows of 4 columns and 2 bands of 1-byte samples "
                                                "(5400 bytes with the header); the file holds 5390 bytes");
     EXPECT_FALSE(fs::exists(tif));

@@ -116,14 +116,37 @@ TEST_F(RectifyCommands, RectifyWithoutMasterHasNoGrid) {
     EXPECT_FALSE(image.m_masterGrid.known);
 }
 
+// Refused before anything is written, rectified or registered, saying why beneath.
 TEST_F(RectifyCommands, AreasNoOutputCanHoldAreRefused) {
-    // Everything maps left of and above the master: an empty rectangle at 0, 0.
-    Gcps(state, -1000, -1000, 1, 3);
-    RecordingImage image(state, 30, 40), master(state, 100, 100);
-    EXPECT_FALSE(tessmark::RunRectify(state, image, &master));
-    EXPECT_EQ(ui.lastText(), "The rectified area (0 x 0 pixels) cannot be written.");
-    EXPECT_TRUE(image.blank.empty());
-    EXPECT_FALSE(image.m_progress.Exists());
+    const struct {
+        const char* name;
+        int shift, scale;
+        std::string text, why;
+    } cases[] = {
+        // Everything maps left of and above the master: an empty rectangle at 0, 0.
+        {"left of and above the master", -1000, 1, "The rectified area (0 x 0 pixels) cannot be written.",
+         "the fit maps the image onto less than one pixel across: its corners fall together, or left of or above the "
+         "master's first column and line"},
+        {"sides beyond five digits", 0, 3000, "The rectified area (120000 x 90000 pixels) cannot be written.",
+         "a side may have at most 99999 pixels: the rows and columns of this program's images are kept in five "
+         "digits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool registering : {false, true}) {
+            state.gcpList.clear();
+            Gcps(state, c.shift, c.shift, c.scale, 3);
+            RecordingImage image(state, 30, 40), master(state, 100, 100);
+            ui.messages.clear();
+            EXPECT_FALSE(registering ? tessmark::RunRegister(state, image, &master)
+                                     : tessmark::RunRectify(state, image, &master));
+            ASSERT_EQ(ui.texts(), std::vector<std::string>{c.text});
+            EXPECT_EQ(ui.messages.back().detail, c.why);
+            EXPECT_TRUE(image.blank.empty());
+            EXPECT_TRUE(image.registered.empty());
+            EXPECT_FALSE(image.m_progress.Exists());
+        }
+    }
 }
 
 TEST_F(RectifyCommands, RegisterBurnsTheAreaAndRebuildsTheMaster) {

@@ -328,7 +328,7 @@ TEST_F(TiffImages, FailuresNameTheFileAndTheReason) {
              auto image = Open<CTiffImages>(huge);
              EXPECT_FALSE(image->StoreImage());
          },
-         "Irregular file size or format", huge + ": ", "a row of its 16384 x 16384 tiles takes 768 MB at once"},
+         "Irregular file size or format", huge + ": ", "a row of its 16384 x 16384 tiles takes 768 MB, more than the 512 MB that reading one file may hold"},
         {"rows the file cannot hold",
          [&] {
              auto image = Open<CTiffImages>(wide);

@@ -99,9 +99,7 @@ std::string TiffOpenProblem(const std::string& path) {
     const unsigned errors = raster::TiffErrorCount();
     raster::TiffPtr tif = raster::OpenTiff(path, "r");
     if (tif) return {};
-    // The path leads the detail once: the one libtiff puts in front is left off.
-    const std::string said = raster::TiffFailureReason(path, errors);
-    return path + ": it is not a TIFF file" + (said.empty() ? std::string() : " (" + said + ")");
+    return raster::TiffOpenFailureDetail(path, errors);
 }
 
 std::optional<ReferenceGeo> ReadReferenceGeoreference(const std::string& path) {

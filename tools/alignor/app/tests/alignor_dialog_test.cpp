@@ -218,7 +218,7 @@ TEST_F(AlignorDialog, UnusableTablesAreToldAndTheDialogStaysOpen) {
          "Reference File " + dir.file("pipe.tif") + " Doesnt Exist", dir.file("pipe.tif") + ": it is a named pipe"},
         {"reference no TIFF", [&] { return Table(dir.file("in.tif"), dir.file("text.tif"), 8, "textref"); },
          "Reference File " + dir.file("text.tif") + " Doesnt Exist",
-         dir.file("text.tif") + ": it is not a TIFF file (Not a TIFF or MDI file, bad magic number 28526 (0x6f6e))"},
+         dir.file("text.tif") + ": it is not a TIFF file"},
         {"TIFF input missing", [&] { return Table(dir.file("gone.tif"), "", 8, "noinput"); },
          "File " + dir.file("gone.tif") + "\nDoesn't Exist Check for Existance",
          dir.file("gone.tif") + ": No such file or directory"},
