@@ -35,7 +35,7 @@ bool WeatherImage::Create(const ImageShape& s) {
     m_out = std::make_unique<raster::CSafeOutput>(m_path);
     if (!m_out->IsOpen()) return Fail(kCannotCreate, m_out->Error());
     errno = 0;
-    m_tif = raster::OpenTiff(m_out->WritePath(), "w");
+    m_tif = raster::OpenTiff(m_out->WritePath(), raster::TiffWriteMode(raster::ImageBytes(s.width, s.height, s.samples, s.bits)));
     if (!m_tif) return FailWriting(kCannotCreate);
     TIFF* tif = m_tif.get();
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);
