@@ -7,6 +7,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/NoDataTag.h"
+#include "raster/tests/BigTiffCheck.h"
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
@@ -138,6 +139,24 @@ TEST(AxiformRun, TheOutputGoesOutInStrips) {
         EXPECT_LT(rows, 300u) << eightBit;
         EXPECT_GT(TIFFNumberOfStrips(tif), 1u) << eightBit;
         TIFFClose(tif);
+    }
+}
+
+// Components whose samples pass the classic limit are a BigTIFF: float ones by their
+// four bytes a sample, 8-bit ones by their one.
+TEST(AxiformRun, AnOutputPastTheClassicLimitIsBigTiff) {
+    TempDir dir;
+    sky::testing::ScriptedUi ui;
+    fixture::TiffRecipe r = HandImage();
+    r.cols = 30;
+    r.rows = 20;
+    r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double((b * 31 + row * 7 + c * (b + 1)) % 256); };
+    ASSERT_TRUE(fixture::writeTiff(dir.file("area.tif"), r));
+    for (bool eightBit : {true, false}) {
+        const axiform::Request q{dir.file("area.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 2, eightBit};
+        platform::NullProgress progress;
+        EXPECT_EQ(fixture::BigTiffProblem(q.outputPath, [&] { return axiform::Run(q, progress); }), "")
+            << eightBit << ": " << ui.lastText();
     }
 }
 
