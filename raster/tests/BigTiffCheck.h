@@ -27,7 +27,8 @@ inline std::uint64_t SampleBytesOf(const std::string& path) {
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    const std::uint64_t bytes = std::uint64_t(TIFFScanlineSize64(tif)) * rows * (planar == PLANARCONFIG_SEPARATE ? samples : 1);
+    const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    const std::uint64_t bytes = std::uint64_t(TIFFScanlineSize64(tif)) * rows * planes;
     XTIFFClose(tif);
     return bytes;
 }

@@ -75,7 +75,9 @@ TEST(TiffWriteMode, ChoosesAsGdalDoes) {
             out << "</VRTDataset>\n";
         }
         std::remove(tif.c_str());
-        ASSERT_TRUE(fixture::RunProgram("gdal_translate", {"-q", "-co", "SPARSE_OK=TRUE", "-co", "INTERLEAVE=BAND", vrt, tif})) << name;
+        ASSERT_TRUE(fixture::RunProgram("gdal_translate",
+                                        {"-q", "-co", "SPARSE_OK=TRUE", "-co", "INTERLEAVE=BAND", vrt, tif}))
+            << name;
         const bool big = std::string(raster::TiffWriteMode(raster::ImageBytes(c.cols, c.rows, c.bands, c.bits))) == "w8";
         EXPECT_EQ(fixture::TiffVersion(tif), big ? 43 : 42) << name;
     }

@@ -453,9 +453,8 @@ TEST_F(ClassificationTest, TheMapIsWrittenInBoundedStrips) {
 
 // A map whose samples pass the classic limit is a BigTIFF.
 TEST_F(ClassificationTest, AMapPastTheClassicLimitIsBigTiff) {
-    EXPECT_EQ(fixture::BigTiffProblem(output, [&] { return classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance)); }),
-              "")
-        << ui.lastText();
+    const auto classify = [&] { return classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance)); };
+    EXPECT_EQ(fixture::BigTiffProblem(output, classify), "") << ui.lastText();
 }
 
 TEST_F(ClassificationTest, GdalSeesThePaletteImageWithItsGeoreference) {

@@ -171,14 +171,14 @@ TEST(OceanRuns, ImagesPastTheClassicLimitAreBigTiff) {
         return outcome.ok;
     };
     const std::array<bool, 8> twoBands = {false, true, false, false, false, false, true, false};
-    EXPECT_EQ(fixture::BigTiffProblem(s.Out(s.base + ".tif"), [&] { return ran(ImportProduct({s.product, s.out, twoBands})); }),
-              "")
-        << said;
+    const auto import = [&] { return ran(ImportProduct({s.product, s.out, twoBands})); };
+    EXPECT_EQ(fixture::BigTiffProblem(s.Out(s.base + ".tif"), import), "") << said;
     const std::string chlorophyll = s.Out("chl_" + s.base + ".tif");
     for (const std::string& input : {stack, s.product}) {
         const RetrievalRequest request{input, s.wind, s.out, {true}, {}};
         const auto compute = input == stack ? ComputeFromImage : ComputeFromProduct;
-        EXPECT_EQ(fixture::BigTiffProblem(chlorophyll, [&] { return ran(compute(request, {})); }), "") << input << ": " << said;
+        EXPECT_EQ(fixture::BigTiffProblem(chlorophyll, [&] { return ran(compute(request, {})); }), "")
+            << input << ": " << said;
     }
 }
 

@@ -75,7 +75,8 @@ std::optional<std::uint64_t> Bytes(std::uint64_t a, std::uint64_t b, std::uint64
 class RegisteredTiff {
 public:
     bool Open(const std::string& path, const RegistrationJob& job, int bands, int bits, bool real) {
-        const std::uint64_t bytes = raster::ImageBytes(std::uint32_t(job.grid.pixels), std::uint32_t(job.grid.lines), bands, bits);
+        const std::uint64_t bytes =
+            raster::ImageBytes(std::uint32_t(job.grid.pixels), std::uint32_t(job.grid.lines), bands, bits);
         m_tif = raster::OpenTiff(path, raster::TiffWriteMode(bytes));
         if (!m_tif) return false;
         TIFF* t = m_tif.get();

@@ -354,9 +354,11 @@ TEST_F(KMeansRun, TheClassImageGoesOutInStrips) {
 
 // A class image whose samples pass the classic limit is a BigTIFF.
 TEST_F(KMeansRun, AClassImagePastTheClassicLimitIsBigTiff) {
-    const auto image = Image(30, 20, 2, [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 40 + r * 9 + c * 4) % 200); });
-    EXPECT_EQ(fixture::BigTiffProblem(dir.file("classes.tif"), [&] { return Run(image, {3, 5, 0.01f, 1000, false}); }), "")
-        << ui.lastText();
+    const auto image = Image(30, 20, 2, [](int b, std::uint32_t r, std::uint32_t c) {
+        return double((b * 40 + r * 9 + c * 4) % 200);
+    });
+    const auto cluster = [&] { return Run(image, {3, 5, 0.01f, 1000, false}); };
+    EXPECT_EQ(fixture::BigTiffProblem(dir.file("classes.tif"), cluster), "") << ui.lastText();
 }
 
 // Every organisation of the same pixels gives the same report and classes.
