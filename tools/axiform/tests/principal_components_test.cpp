@@ -39,6 +39,16 @@ fixture::TiffRecipe HandImage() {
     return r;
 }
 
+// Three bands of cols x rows pixels of mixed values, samples together.
+fixture::TiffRecipe MixedImage(std::uint32_t cols, std::uint32_t rows) {
+    fixture::TiffRecipe r = HandImage();
+    r.cols = cols;
+    r.rows = rows;
+    r.planar = PLANARCONFIG_CONTIG;
+    r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double((b * 31 + row * 7 + c * (b + 1)) % 256); };
+    return r;
+}
+
 std::vector<std::string> Files(const TempDir& dir) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
@@ -121,12 +131,7 @@ TEST(AxiformRun, SignedSamplesAreTransformedAsSigned) {
 TEST(AxiformRun, TheOutputGoesOutInStrips) {
     TempDir dir;
     sky::testing::ScriptedUi ui;
-    fixture::TiffRecipe r = HandImage();
-    r.cols = 300;
-    r.rows = 300;
-    r.planar = PLANARCONFIG_CONTIG;
-    r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double((b * 31 + row * 7 + c * (b + 1)) % 256); };
-    ASSERT_TRUE(fixture::writeTiff(dir.file("tall.tif"), r));
+    ASSERT_TRUE(fixture::writeTiff(dir.file("tall.tif"), MixedImage(300, 300)));
     for (bool eightBit : {true, false}) {
         axiform::Request q{dir.file("tall.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 3, eightBit};
         platform::NullProgress progress;
@@ -147,11 +152,7 @@ TEST(AxiformRun, TheOutputGoesOutInStrips) {
 TEST(AxiformRun, AnOutputPastTheClassicLimitIsBigTiff) {
     TempDir dir;
     sky::testing::ScriptedUi ui;
-    fixture::TiffRecipe r = HandImage();
-    r.cols = 30;
-    r.rows = 20;
-    r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double((b * 31 + row * 7 + c * (b + 1)) % 256); };
-    ASSERT_TRUE(fixture::writeTiff(dir.file("area.tif"), r));
+    ASSERT_TRUE(fixture::writeTiff(dir.file("area.tif"), MixedImage(30, 20)));
     for (bool eightBit : {true, false}) {
         const axiform::Request q{dir.file("area.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 2, eightBit};
         platform::NullProgress progress;
