@@ -10,6 +10,7 @@
 #include "tools/chromix/BandExpression.h"
 
 #include "bench/BenchRun.h"
+#include "raster/core/TiffWriting.h"
 
 #include <sched.h>
 #include <tiffio.h>
@@ -34,7 +35,7 @@ constexpr const char* kExpression = "(FB2-FB1)/(FB2+FB1)";
 
 // Red and near-infrared of distinct, never-zero values: the denominators stay above 0.
 bool WriteScene(const std::string& path, std::uint32_t size, int bits) {
-    TIFF* tif = XTIFFOpen(path.c_str(), "w");
+    TIFF* tif = XTIFFOpen(path.c_str(), raster::TiffWriteMode(raster::ImageBytes(size, size, kBands, bits)));
     if (!tif) return false;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, size);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, size);

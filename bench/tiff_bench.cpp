@@ -25,6 +25,7 @@
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffSegments.h"
+#include "raster/core/TiffWriting.h"
 #include "skyloom/formats/FileFormats.h"
 #include "skyloom/formats/FileFormatsCrop.h"
 #include "skyloom/doc/SkyloomDoc.h"
@@ -71,7 +72,7 @@ private:
 
 // A square 8-bit scene of about the size asked for, in strips or 256 x 256 tiles.
 void Generate(const std::string& path, std::uint32_t side, bool tiled) {
-    TIFF* tif = XTIFFOpen(path.c_str(), side * double(side) * kBands > 3.5e9 ? "w8" : "w");
+    TIFF* tif = XTIFFOpen(path.c_str(), raster::TiffWriteMode(raster::ImageBytes(side, side, kBands, 8)));
     GTIF* gtif = GTIFNew(tif);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);

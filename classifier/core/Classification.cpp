@@ -3,6 +3,7 @@
 #include "classifier/core/SampleFile.h"
 #include "platform/core/Messages.h"
 #include "raster/core/ClassColours.h"
+#include "raster/core/TiffWriting.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -165,8 +166,9 @@ bool CSceneClassifier::CheckSetup() const {
 bool CSceneClassifier::PrepareOutput() {
     CGeoTiffFile& out = *m_setup.output;
     out.m_path = m_setup.outputPath;
-    if (!out.CreateForWrite()) return false;
-    out.CopyHeaderFrom(*m_setup.input);
+    const CGeoTiffFile& in = *m_setup.input;
+    if (!out.CreateForWrite(raster::ImageBytes(in.m_columns, in.m_rows, 1, 8))) return false;
+    out.CopyHeaderFrom(in);
     return true;
 }
 

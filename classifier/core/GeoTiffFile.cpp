@@ -207,7 +207,7 @@ int CGeoTiffFile::GetColorMap(std::uint16_t** red, std::uint16_t** green, std::u
     return TIFFGetField(m_scan.Tiff(), TIFFTAG_COLORMAP, red, green, blue);
 }
 
-bool CGeoTiffFile::CreateForWrite() { return m_written.Create(m_path); }
+bool CGeoTiffFile::CreateForWrite(std::uint64_t sampleBytes) { return m_written.Create(m_path, sampleBytes); }
 
 void CGeoTiffFile::CopyHeaderFrom(const CGeoTiffFile& source) {
     if (!m_written.IsOpen() || !source.m_scan.Tiff() || !source.m_scan.Keys()) return;

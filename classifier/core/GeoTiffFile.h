@@ -4,7 +4,7 @@
 //
 // Reading:  m_path = ...; Open(); ReadHeader(); ReadLine(buffer, row) with
 //           m_currentSample set to the plane (bands stored apart); Close().
-// Writing:  m_path = ...; CreateForWrite(); CopyHeaderFrom(source); SetColorMap(...);
+// Writing:  m_path = ...; CreateForWrite(bytes); CopyHeaderFrom(source); SetColorMap(...);
 //           WriteLine(row 0 .. rows - 1); CloseWrite().
 // Failures of Open and ReadHeader show their message (caption "Error") and return false.
 #include "classifier/core/ScanTiff.h"
@@ -54,8 +54,8 @@ public:
 
     // The palette output is written beside m_path and moved there by CloseWrite.
     // Shows "File Can't be open" (with the path and why) and returns false when it
-    // cannot be created.
-    bool CreateForWrite();
+    // cannot be created. A BigTIFF when samples of `sampleBytes` in all need it.
+    bool CreateForWrite(std::uint64_t sampleBytes);
     // Tags and keys of a one-band 8-bit palette image of the source's size and place.
     void CopyHeaderFrom(const CGeoTiffFile& source);
     void SetColorMap(const std::uint16_t* red, const std::uint16_t* green, const std::uint16_t* blue);

@@ -244,7 +244,7 @@ CScanOutput::CScanOutput() = default;
 
 CScanOutput::~CScanOutput() { Abandon(); }
 
-bool CScanOutput::Create(const std::string& destination) {
+bool CScanOutput::Create(const std::string& destination, std::uint64_t sampleBytes) {
     Abandon();
     m_error.clear();
     auto target = std::make_unique<raster::CSafeOutput>(destination);
@@ -253,7 +253,7 @@ bool CScanOutput::Create(const std::string& destination) {
         return RefuseFile(kCannotOpen, destination, m_error);
     }
     const LibraryReason unwritable("the file cannot be written", target->WritePath());
-    m_tif = raster::OpenTiff(target->WritePath(), "w");
+    m_tif = raster::OpenTiff(target->WritePath(), raster::TiffWriteMode(sampleBytes));
     m_gtif = raster::NewGtif(m_tif.get());
     if (!m_tif || !m_gtif) {
         m_error = unwritable.Text();

@@ -4,7 +4,7 @@
 // names and contracts on top.
 //
 // Input:  CScanInput in; in.Open(path, ...) && in.ReadHeader(...); in.ReadRow(plane, row, buffer) ...
-// Output: CScanOutput out; out.Create(destination); out.SetLayout(...); out.CopyKeys(in) or
+// Output: CScanOutput out; out.Create(destination, bytes); out.SetLayout(...); out.CopyKeys(in) or
 //         CopyClassicKeys(...) and CopyTieAndScale(...); out.WriteRow(row, samples) ...; out.Close().
 //
 // Every refusal shows its message (caption "Error", one OK button) with the file and
@@ -120,8 +120,9 @@ public:
     CScanOutput& operator=(const CScanOutput&) = delete;
 
     // False after "File Can't be open" (the destination and why) when the destination's
-    // folder takes no new file.
-    bool Create(const std::string& destination);
+    // folder takes no new file. A BigTIFF when samples of `sampleBytes` in all need it
+    // (raster::TiffWriteMode).
+    bool Create(const std::string& destination, std::uint64_t sampleBytes);
     bool IsOpen() const { return m_tif != nullptr; }
     TIFF* Tiff() const { return m_tif.get(); }
     GTIF* Keys() const { return m_gtif.get(); }

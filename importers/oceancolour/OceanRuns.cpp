@@ -104,7 +104,8 @@ RunOutcome WriteBandStack(COceanProduct& product, const ProductIdentity& id, con
     if (writePath.empty()) return NotWritten(imagePath, group.Error());
     CGeoTiffImage tiff;
     errno = 0;
-    if (!tiff.OpenForWrite(writePath) || !SetFloatTags(tiff.Handle(), id.lines, id.pixels, int(bands.size())))
+    const std::uint64_t bytes = raster::ImageBytes(std::uint32_t(id.pixels), std::uint32_t(id.lines), bands.size(), 32);
+    if (!tiff.OpenForWrite(writePath, bytes) || !SetFloatTags(tiff.Handle(), id.lines, id.pixels, int(bands.size())))
         return NotWritten(imagePath, WriteReason(errno));
     const std::size_t pixels = std::size_t(id.pixels), n = bands.size();
     std::vector<std::vector<float>> rows(n, std::vector<float>(pixels));
@@ -184,7 +185,9 @@ public:
             if (writePath.empty()) return NotWritten(m_paths[k], group.Error());
             CGeoTiffImage& out = m_outputs[k];
             errno = 0;
-            const bool opened = templ ? out.Create(writePath, *templ) : out.OpenForWrite(writePath);
+            const std::uint64_t bytes =
+                raster::ImageBytes(std::uint32_t(m_retrieval.Columns()), std::uint32_t(m_retrieval.Rows()), 1, 32);
+            const bool opened = templ ? out.Create(writePath, *templ, sizeof(float)) : out.OpenForWrite(writePath, bytes);
             if (!opened || !SetFloatTags(out.Handle(), m_retrieval.Rows(), m_retrieval.Columns(), 1))
                 return NotWritten(m_paths[k], WriteReason(errno));
             m_rows[k].resize(std::size_t(m_retrieval.Columns()));

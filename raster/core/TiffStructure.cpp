@@ -154,18 +154,14 @@ bool CTiffStructure::OpenForRead(const std::string& path) {
     return ReadTagsAndKeys(m_tif.get(), m_gtif.get());
 }
 
-// A classic TIFF cannot address more than 4 GB; a copy of a large or BigTIFF source
-// is written as BigTIFF.
-static bool NeedsBigTiff(const CTiffStructure& source) {
-    if (source.m_tif && TIFFIsBigTIFF(source.m_tif.get())) return true;
-    double bytes = double(source.m_rows) * source.m_cols * source.m_samplesPerPixel * (source.m_bitsPerSample / 8.0);
-    return bytes > 3.5e9;
-}
-
-bool CTiffStructure::OpenForWrite(const std::string& path, const CTiffStructure& source) {
+bool CTiffStructure::OpenForWrite(const std::string& path, const CTiffStructure& source, std::uint16_t samplesPerPixel,
+                                  std::uint16_t bitsPerSample) {
     m_path = path;
     std::string none;
-    if (!OpenFileAndKeys(m_tif, m_gtif, path, NeedsBigTiff(source) ? "w8" : "w", none)) return false;
+    const std::uint64_t bytes =
+        raster::ImageBytes(source.m_cols, source.m_rows, samplesPerPixel ? samplesPerPixel : source.m_samplesPerPixel,
+                           bitsPerSample ? bitsPerSample : source.m_bitsPerSample);
+    if (!OpenFileAndKeys(m_tif, m_gtif, path, raster::TiffWriteMode(bytes), none)) return false;
     m_writing = true;
     return CopyFrom(source);
 }

@@ -56,8 +56,12 @@ public:
     // m_keysDropped says why (the caller decides whether to tell the user).
     bool OpenForRead(const std::string& path);
     // Creates (or truncates) the file and copies the source's tags and keys into it.
-    // The source must be open for reading.
-    bool OpenForWrite(const std::string& path, const CTiffStructure& source);
+    // The source must be open for reading. The file is a BigTIFF when the output needs
+    // it (raster::TiffWriteMode): an image of the source's size, of `samplesPerPixel`
+    // samples of `bitsPerSample` each where the caller changes them, else of the
+    // source's.
+    bool OpenForWrite(const std::string& path, const CTiffStructure& source, std::uint16_t samplesPerPixel = 0,
+                      std::uint16_t bitsPerSample = 0);
     bool CopyFrom(const CTiffStructure& source);
 
     bool ReadTagsAndKeys(TIFF* tif, GTIF* gtif);

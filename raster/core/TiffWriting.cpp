@@ -3,12 +3,34 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 
 namespace raster {
 
 namespace {
 constexpr std::uint64_t kStripBytes = std::uint64_t(1) << 20;
+constexpr std::uint64_t kClassicSampleBytes = 4200000000ull;
+std::atomic<std::uint64_t> classicSampleBytes{kClassicSampleBytes};
+}  // namespace
+
+std::uint64_t ImageBytes(std::uint64_t columns, std::uint64_t rows, std::uint64_t samples, std::uint64_t bitsPerSample) {
+    // Each product of two factors below 2^64 fits 128 bits; past 64 the count stops.
+    using Wide = unsigned __int128;
+    constexpr Wide most = std::numeric_limits<std::uint64_t>::max();
+    Wide bytes = std::min((Wide(columns) * bitsPerSample + 7) / 8, most);
+    for (const std::uint64_t factor : {rows, samples}) bytes = std::min(bytes * factor, most);
+    return std::uint64_t(bytes);
 }
+
+const char* TiffWriteMode(std::uint64_t sampleBytes) {
+    return sampleBytes > classicSampleBytes.load(std::memory_order_relaxed) ? "w8" : "w";
+}
+
+ScopedClassicTiffLimit::ScopedClassicTiffLimit(std::uint64_t sampleBytes)
+    : m_before(classicSampleBytes.exchange(sampleBytes)) {}
+
+ScopedClassicTiffLimit::~ScopedClassicTiffLimit() { classicSampleBytes.store(m_before); }
 
 std::uint32_t BoundedRowsPerStrip(TIFF* tif, std::uint32_t wanted) {
     if (wanted == 0) return TIFFDefaultStripSize(tif, 0);

@@ -1,6 +1,7 @@
 #pragma once
-// Tags every GeoTIFF writer of the suite sets, so that its output streams to disk and
-// reads back cleanly: strips of bounded size (without RowsPerStrip libtiff makes the
+// How every GeoTIFF writer of the suite opens its output: one rule for classic TIFF or
+// BigTIFF. Tags every writer sets, so that its output streams to disk and reads back
+// cleanly: strips of bounded size (without RowsPerStrip libtiff makes the
 // whole image one strip and holds it in memory until the file closes), and
 // ExtraSamples for the samples beyond the photometric interpretation's colour
 // channels (without it readers warn that the counts do not match).
@@ -10,6 +11,29 @@
 typedef struct tiff TIFF;
 
 namespace raster {
+
+// The bytes an image's samples take uncompressed: each row of each sample whole bytes,
+// as libtiff stores them; the largest count when that passes 64 bits.
+std::uint64_t ImageBytes(std::uint64_t columns, std::uint64_t rows, std::uint64_t samples, std::uint64_t bitsPerSample);
+
+// The mode every writer creates its TIFF with: "w8", a BigTIFF, when its samples take
+// more than a classic TIFF's 4 GiB can hold beside its tags and strip or tile tables,
+// else "w". The limit is GDAL's (BIGTIFF=IF_NEEDED): 4.2e9 bytes of samples, which
+// leaves 95 MB for the rest. A compressed output is judged by its samples
+// uncompressed: how far they shrink is known only once they are written.
+const char* TiffWriteMode(std::uint64_t sampleBytes);
+// The classic limit set while it lives, so that tests see small outputs become
+// BigTIFF; then gives back the one before.
+class ScopedClassicTiffLimit {
+public:
+    explicit ScopedClassicTiffLimit(std::uint64_t sampleBytes);
+    ~ScopedClassicTiffLimit();
+    ScopedClassicTiffLimit(const ScopedClassicTiffLimit&) = delete;
+    ScopedClassicTiffLimit& operator=(const ScopedClassicTiffLimit&) = delete;
+
+private:
+    std::uint64_t m_before;
+};
 
 // Rows of one strip of at most about 1 MB: libtiff's default strip size when nothing
 // is asked, else the rows asked for, fewer when such a strip would be larger. Call once

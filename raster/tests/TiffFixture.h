@@ -402,6 +402,19 @@ inline bool SpoilGeoKeyDirectory(const std::string& path, SpoiledKeys how) {
     return std::fclose(f) == 0 && ok;
 }
 
+// The TIFF version its header gives: 42 classic, 43 BigTIFF, 0 for a file that is
+// neither or cannot be read.
+inline int TiffVersion(const std::string& path) {
+    unsigned char head[4] = {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    const bool read = f && std::fread(head, 1, 4, f) == 4;
+    if (f) std::fclose(f);
+    if (!read) return 0;
+    if (head[0] == 'I' && head[1] == 'I') return head[2] | head[3] << 8;
+    if (head[0] == 'M' && head[1] == 'M') return head[2] << 8 | head[3];
+    return 0;
+}
+
 // While it lives, no file of this process may grow beyond the given size: writes
 // past it fail as on a full disk.
 class FileSizeLimit {

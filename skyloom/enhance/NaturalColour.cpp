@@ -108,7 +108,7 @@ bool ProcessNaturalColour(const std::string& input, const std::string& output, p
         return false;
     }
     CTiffStructure result;
-    if (!result.OpenForWrite(target.WritePath(), source)) return false;
+    if (!result.OpenForWrite(target.WritePath(), source, 3)) return false;
     TIFF* tif = result.m_tif.get();
     // Red, green and blue: a colour image with no extra samples.
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 0, nullptr);

@@ -58,10 +58,12 @@ void SetColourMap(TIFF* tif, const ColourMap& map) {
     TIFFSetField(tif, TIFFTAG_COLORMAP, m.channel[0].data(), m.channel[1].data(), m.channel[2].data());
 }
 
-// Writes the output through `fill`, then closes and moves it onto the destination.
-// The messages of every failure are shown here.
+// Writes the output, of `samples` samples a pixel (0: the source's), through `fill`,
+// then closes and moves it onto the destination. The messages of every failure are
+// shown here.
 using Fill = std::function<Outcome(CTiffStructure& source, CTiffStructure& output)>;
-int WriteReplacing(CTiffStructure& source, const std::string& destination, const char* writeMessage, const Fill& fill) {
+int WriteReplacing(CTiffStructure& source, const std::string& destination, std::uint16_t samples,
+                   const char* writeMessage, const Fill& fill) {
     raster::CSafeOutput target(destination);
     if (!target.IsOpen()) {
         platform::AfxMessageBox(kMsgNoOutput, platform::MB_ICONEXCLAMATION,
@@ -69,7 +71,7 @@ int WriteReplacing(CTiffStructure& source, const std::string& destination, const
         return -1;
     }
     CTiffStructure output;
-    if (!output.OpenForWrite(target.WritePath(), source)) return -1;
+    if (!output.OpenForWrite(target.WritePath(), source, samples)) return -1;
     // The samples are the source's own, so its no-data value still holds.
     raster::CopyNoData(source.m_tif.get(), output.m_tif.get());
     Outcome outcome;
@@ -176,7 +178,7 @@ int WritePaletteImage(const std::string& path, const ColourTable& table, platfor
     if (!layout) return -1;
     const auto map = MapFor(*layout, table, std::nullopt);
     if (!map) return -1;
-    return WriteReplacing(source, path, kMsgWriteColormap, [&](CTiffStructure& in, CTiffStructure& out) {
+    return WriteReplacing(source, path, 0, kMsgWriteColormap, [&](CTiffStructure& in, CTiffStructure& out) {
         TIFF* tif = out.m_tif.get();
         const std::uint16_t photometric = layout->bands == 1 ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_MINISBLACK;
         TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
@@ -205,7 +207,7 @@ int WritePaletteBand(const std::string& sourcePath, const std::string& destinati
     const auto map = MapFor(*layout, table, classes);
     if (!map) return -1;
     const char* writeMessage = layout->tiled ? kMsgWriteTiles : kMsgWriteColormap;
-    return WriteReplacing(source, destination, writeMessage, [&](CTiffStructure& in, CTiffStructure& out) {
+    return WriteReplacing(source, destination, 1, writeMessage, [&](CTiffStructure& in, CTiffStructure& out) {
         TIFF* tif = out.m_tif.get();
         // The source's extra samples would outnumber the one sample left.
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 0, nullptr);

@@ -181,7 +181,7 @@ int CClassSignature::Classify(const std::string& sourcePath, const std::string& 
         return -1;
     }
     CTiffStructure classified;
-    if (!classified.OpenForWrite(output.WritePath(), source)) return -1;
+    if (!classified.OpenForWrite(output.WritePath(), source, 1, 8)) return -1;
     setClassTags(classified.m_tif.get());
     progress.SetCaption("Progress Monitor");
     progress.Create();

@@ -11,6 +11,7 @@
 #include "raster/core/TiffRows.h"
 #include "raster/core/TiffStriles.h"
 #include "raster/core/TiffStructure.h"
+#include "raster/core/TiffWriting.h"
 #include "skyloom/formats/FileFormats.h"
 #include "skyloom/doc/SkyloomDoc.h"
 
@@ -255,7 +256,7 @@ std::optional<std::string> GeoTiffCrop::AskOutputPath() const {
 
 bool GeoTiffCrop::OpenOutput(const std::string& path) {
     const unsigned errors = raster::TiffErrorCount();
-    m_dst.m_tif = raster::OpenTiff(path, OutputBytes() > 3500000000ull ? "w8" : "w");
+    m_dst.m_tif = raster::OpenTiff(path, raster::TiffWriteMode(OutputBytes()));
     if (!m_dst.m_tif) {
         platform::AfxMessageBox("Error Opening Geotiff File\n", platform::MB_OK,
                                 raster::TiffFailureDetail(path, errors, "the TIFF file cannot be created"));

@@ -344,8 +344,9 @@ std::int32_t Export(CFileFormats& ff, const std::string& mrzPath, const std::str
         return -1;
     }
     raster::CSafeOutput output(tiffPath);
-    const double bytes = double(info.m_cols) * info.m_rows * info.m_bands * raster::BytesOf(*kind);
-    raster::TiffPtr tif = output.IsOpen() ? raster::OpenTiff(output.WritePath(), bytes > 3.5e9 ? "w8" : "w") : nullptr;
+    const std::uint64_t bytes = raster::ImageBytes(std::uint32_t(info.m_cols), std::uint32_t(info.m_rows),
+                                                   std::uint32_t(info.m_bands), 8 * raster::BytesOf(*kind));
+    raster::TiffPtr tif = output.IsOpen() ? raster::OpenTiff(output.WritePath(), raster::TiffWriteMode(bytes)) : nullptr;
     raster::GtifPtr gtif = GeoKeysOf(tif.get(), tiffPath + ": " + (output.IsOpen() ? "the TIFF file cannot be created"
                                                                                     : output.Error()),
                                       false);

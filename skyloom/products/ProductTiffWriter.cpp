@@ -14,7 +14,8 @@ CProductTiffWriter::~CProductTiffWriter() { Abandon(); }
 
 CProductTiffWriter::OpenResult CProductTiffWriter::Open(const std::string& path, const TiffLayout& l) {
     Abandon();
-    m_tif = raster::OpenTiff(path, "w");
+    const std::uint16_t bits = l.bitsPerSample == 16 ? 16 : 8;
+    m_tif = raster::OpenTiff(path, raster::TiffWriteMode(raster::ImageBytes(l.width, l.height, l.bands, bits)));
     if (!m_tif) return OpenResult::CannotOpen;
     m_path = path;
     m_gtif = raster::NewGtif(m_tif.get());
@@ -25,7 +26,7 @@ CProductTiffWriter::OpenResult CProductTiffWriter::Open(const std::string& path,
     TIFF* tif = m_tif.get();
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, l.width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, l.height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, l.bitsPerSample == 16 ? 16 : 8);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, l.bands);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);

@@ -143,7 +143,8 @@ bool CTiffImages::Rectify(int rows, int cols) {
     }
     raster::CSafeOutput safe(m_outputPath);
     const unsigned openErrors = raster::TiffErrorCount();
-    raster::TiffPtr out = safe.IsOpen() ? raster::OpenTiff(safe.WritePath(), "w") : nullptr;
+    const std::uint64_t bytes = raster::ImageBytes(std::uint32_t(cols), std::uint32_t(rows), m_layout.bands, m_layout.bits);
+    raster::TiffPtr out = safe.IsOpen() ? raster::OpenTiff(safe.WritePath(), raster::TiffWriteMode(bytes)) : nullptr;
     if (!out) {
         const std::string why = safe.IsOpen() ? "the file cannot be written" : safe.Error();
         platform::MessageBox(msg::kTiffOpen, kAppTitle, platform::MB_OK,

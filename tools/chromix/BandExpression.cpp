@@ -3,6 +3,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/core/TiffWriting.h"
 
 #include <algorithm>
 #include <charconv>
@@ -436,12 +437,12 @@ bool CBandExpression::WriteOutput(std::uint8_t bits, Convert convert) {
     }
     m_output.m_bits = bits;
     m_output.m_dataType = bits == 32 ? 3 : 0;
-    if (!m_output.OpenForWrite()) {
+    const std::uint32_t rows = m_inputs[0].m_rows, columns = m_inputs[0].m_columns;
+    if (!m_output.OpenForWrite(raster::ImageBytes(columns, rows, 1, bits))) {
         FinishWriting();
         return false;
     }
     m_output.CopyHeader(m_inputs[0]);
-    const std::uint32_t rows = m_inputs[0].m_rows, columns = m_inputs[0].m_columns;
     std::vector<Sample> line(columns);
     bool read = true, written = true;
     for (std::uint32_t r = 0; r < rows && read && written; ++r) {

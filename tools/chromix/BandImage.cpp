@@ -93,10 +93,10 @@ int CBandImage::ReadScanline(void* buffer, std::uint32_t row) {
     return m_scan.ReadRow(m_plane, row, buffer);
 }
 
-bool CBandImage::OpenForWrite() {
+bool CBandImage::OpenForWrite(std::uint64_t sampleBytes) {
     m_scan.Close();
     m_open = false;
-    return m_written.Create(m_path);
+    return m_written.Create(m_path, sampleBytes);
 }
 
 void CBandImage::CopyHeader(const CBandImage& source) {

@@ -7,7 +7,7 @@
 // is complete, so it may name an input.
 //
 // Input:  m_path = ...; Open(); ReadHeader(); m_plane = j; ReadScanline(buf, row) ...; Close();
-// Output: m_path = ...; OpenForWrite(); m_bits = 8 or 32 (m_dataType = 3);
+// Output: m_path = ...; OpenForWrite(bytes); m_bits = 8 or 32 (m_dataType = 3);
 //         CopyHeader(input); WriteScanline(buf, row) ...; CloseOutput() (or AbandonOutput()).
 #include "classifier/core/ScanTiff.h"
 
@@ -30,7 +30,8 @@ public:
     // be read (the first such row of the file is told, with its name and the reason).
     int ReadScanline(void* buffer, std::uint32_t row);
 
-    bool OpenForWrite();
+    // A BigTIFF when samples of `sampleBytes` in all need it (raster::TiffWriteMode).
+    bool OpenForWrite(std::uint64_t sampleBytes);
     void CopyHeader(const CBandImage& source);
     // One row of m_columns samples of m_bits; 1, or -1 when the write failed.
     int WriteScanline(const void* buffer, std::uint32_t row);

@@ -83,21 +83,19 @@ bool CGeoTiffImage::IsNoData(const std::uint16_t* pixel) const {
     return false;
 }
 
-bool CGeoTiffImage::OpenWriter(const std::string& path, bool big) {
+bool CGeoTiffImage::OpenWriter(const std::string& path, std::uint64_t sampleBytes) {
     Close();
     m_problem.clear();
     m_noData.reset();
     m_noDataText.clear();
-    m_tif = raster::OpenTiff(path, big ? "w8" : "w");
+    m_tif = raster::OpenTiff(path, raster::TiffWriteMode(sampleBytes));
     m_writing = m_tif != nullptr;
     if (!m_writing) m_problem = raster::LastTiffMessage();
     return m_writing;
 }
 
 bool CGeoTiffImage::Create(const std::string& path, const CGeoTiffImage& templ, std::uint64_t pixelBytes) {
-    // A classic TIFF addresses 4 GB; room is left for its tags and tables.
-    const double bytes = double(templ.m_imageLength) * templ.m_imageWidth * double(pixelBytes);
-    if (!OpenWriter(path, bytes > 3.5e9)) return false;
+    if (!OpenWriter(path, raster::ImageBytes(templ.m_imageWidth, templ.m_imageLength, pixelBytes, 8))) return false;
     TIFF* tif = m_tif.get();
     m_imageLength = templ.m_imageLength;
     m_imageWidth = templ.m_imageWidth;
@@ -113,7 +111,9 @@ bool CGeoTiffImage::Create(const std::string& path, const CGeoTiffImage& templ, 
     return set;
 }
 
-bool CGeoTiffImage::OpenForWrite(const std::string& path) { return OpenWriter(path); }
+bool CGeoTiffImage::OpenForWrite(const std::string& path, std::uint64_t sampleBytes) {
+    return OpenWriter(path, sampleBytes);
+}
 
 bool CGeoTiffImage::Close() {
     bool ok = true;

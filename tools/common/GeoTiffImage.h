@@ -43,12 +43,13 @@ public:
     bool Open(const std::string& path);
     // Opens for writing and sets ImageLength and ImageWidth from the template,
     // PlanarConfiguration 1, BitsPerSample 8, Compression none and
-    // PhotometricInterpretation min-is-black; SamplesPerPixel stays libtiff's 1. An
-    // output whose pixels will take `pixelBytes` each and so more than a classic TIFF
-    // addresses is written as BigTIFF.
+    // PhotometricInterpretation min-is-black; SamplesPerPixel stays libtiff's 1. The
+    // file is a BigTIFF when its pixels, of `pixelBytes` each, need it
+    // (raster::TiffWriteMode).
     bool Create(const std::string& path, const CGeoTiffImage& templ, std::uint64_t pixelBytes = 1);
-    // Opens for writing and sets no tag.
-    bool OpenForWrite(const std::string& path);
+    // Opens for writing and sets no tag; a BigTIFF when samples of `sampleBytes` in
+    // all need it.
+    bool OpenForWrite(const std::string& path, std::uint64_t sampleBytes);
     // Closes the file; for a file open for writing, false when its last data or
     // directory could not be written (Problem() then says why).
     bool Close();
@@ -121,7 +122,7 @@ public:
 
 private:
     bool Refuse(std::string problem);
-    bool OpenWriter(const std::string& path, bool big = false);
+    bool OpenWriter(const std::string& path, std::uint64_t sampleBytes);
     void NoteWriteFailure(int error, unsigned errorsBefore);
     bool PrepareWriter();
     void AccumulateRow(const std::uint16_t* line, std::vector<std::vector<double>>& sums);

@@ -2,6 +2,7 @@
 #include "classifier/core/SampleFile.h"
 #include "platform/testing/Programs.h"
 #include "classifier/core/tests/SampleFixture.h"
+#include "raster/tests/BigTiffCheck.h"
 #include "raster/tests/GdalFiles.h"
 #include "raster/tests/TiffFixture.h"
 
@@ -448,6 +449,12 @@ TEST_F(ClassificationTest, TheMapIsWrittenInBoundedStrips) {
     EXPECT_LE(std::uint64_t(rowsPerStrip) * 3000, std::uint64_t(1) << 20);
     EXPECT_LT(rowsPerStrip, 40u);
     EXPECT_EQ(Map().size(), 3000u * 40);
+}
+
+// A map whose samples pass the classic limit is a BigTIFF.
+TEST_F(ClassificationTest, AMapPastTheClassicLimitIsBigTiff) {
+    const auto classify = [&] { return classifier::ClassifyScene(Request(ClassifyRule::MinimumDistance)); };
+    EXPECT_EQ(fixture::BigTiffProblem(output, classify), "") << ui.lastText();
 }
 
 TEST_F(ClassificationTest, GdalSeesThePaletteImageWithItsGeoreference) {

@@ -620,7 +620,7 @@ TEST_F(GeoTiffTest, PaletteOutputTakesTheScenesGeoreference) {
         ASSERT_TRUE(OpenAndRead(in, Write(r)));
         CGeoTiffFile out;
         out.m_path = dir.file("out.tif");
-        ASSERT_TRUE(out.CreateForWrite());
+        ASSERT_TRUE(out.CreateForWrite(5 * 4));
         out.CopyHeaderFrom(in);
         std::vector<std::uint16_t> map(768);
         for (int i = 0; i < 256; ++i) map[i] = map[256 + i] = map[512 + i] = std::uint16_t(i * 257);
@@ -659,7 +659,7 @@ TEST_F(GeoTiffTest, PaletteOutputTakesTheScenesGeoreference) {
 TEST_F(GeoTiffTest, AnOutputThatCannotBeCreated) {
     CGeoTiffFile out;
     out.m_path = dir.file("no/such/folder/out.tif");
-    EXPECT_FALSE(out.CreateForWrite());
+    EXPECT_FALSE(out.CreateForWrite(1));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"});
     EXPECT_EQ(out.WriteLine("x", 0), -1);
     EXPECT_FALSE(out.CloseWrite());

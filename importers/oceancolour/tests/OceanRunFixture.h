@@ -55,7 +55,7 @@ inline FloatImage ReadFloatImage(const std::string& path) {
 inline bool WriteImage(const std::string& path, std::uint32_t rows, std::uint32_t columns, std::uint16_t samples,
                        std::uint16_t bits = 32, float value = 1.0f) {
     CGeoTiffImage out;
-    if (!out.OpenForWrite(path)) return false;
+    if (!out.OpenForWrite(path, raster::ImageBytes(columns, rows, samples, bits))) return false;
     TIFF* tif = out.Handle();
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, columns);

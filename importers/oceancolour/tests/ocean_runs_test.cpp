@@ -4,6 +4,7 @@
 #include "importers/oceancolour/tests/OceanRunFixture.h"
 
 #include "platform/testing/ScriptedUi.h"
+#include "raster/tests/BigTiffCheck.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,28 @@ TEST(BrinewiseRun, BothSourcesGiveTheSameImages) {
         for (float v : a.values) nonZero += v != 0;
     }
     EXPECT_GT(nonZero, 200u);  // clear pixels throughout
+}
+
+// Every image of the runs turns BigTIFF when its samples pass the classic limit: the
+// band stack, and a parameter computed from the stack or from the product.
+TEST(OceanRuns, ImagesPastTheClassicLimitAreBigTiff) {
+    OceanScene s;
+    const std::string stack = ImportStack(s);
+    std::string said;
+    const auto ran = [&](const RunOutcome& outcome) {
+        said = outcome.message;
+        return outcome.ok;
+    };
+    const std::array<bool, 8> twoBands = {false, true, false, false, false, false, true, false};
+    const auto import = [&] { return ran(ImportProduct({s.product, s.out, twoBands})); };
+    EXPECT_EQ(fixture::BigTiffProblem(s.Out(s.base + ".tif"), import), "") << said;
+    const std::string chlorophyll = s.Out("chl_" + s.base + ".tif");
+    for (const std::string& input : {stack, s.product}) {
+        const RetrievalRequest request{input, s.wind, s.out, {true}, {}};
+        const auto compute = input == stack ? ComputeFromImage : ComputeFromProduct;
+        EXPECT_EQ(fixture::BigTiffProblem(chlorophyll, [&] { return ran(compute(request, {})); }), "")
+            << input << ": " << said;
+    }
 }
 
 TEST(BrinewiseRun, ChosenOutputsOnly) {

@@ -201,7 +201,9 @@ StackResult StackBands(const std::vector<std::string>& paths, const std::string&
     raster::CSafeOutput safe(output);
     if (!safe.IsOpen()) return Failed("Cannot create " + output, safe.Error());
     errno = 0;
-    raster::TiffPtr out = raster::OpenTiff(safe.WritePath(), "w");
+    const raster::TiffLayout& l = inputs.front().layout;
+    const std::uint64_t bytes = raster::ImageBytes(l.cols, l.rows, inputs.size(), l.bits);
+    raster::TiffPtr out = raster::OpenTiff(safe.WritePath(), raster::TiffWriteMode(bytes));
     if (!out) return Failed("Cannot create " + output, WriteReason(errno));
     raster::GtifPtr outKeys = raster::NewGtif(out.get());
     if (!outKeys) return Failed("Cannot create " + output);

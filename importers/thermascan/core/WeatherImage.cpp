@@ -35,7 +35,8 @@ bool WeatherImage::Create(const ImageShape& s) {
     m_out = std::make_unique<raster::CSafeOutput>(m_path);
     if (!m_out->IsOpen()) return Fail(kCannotCreate, m_out->Error());
     errno = 0;
-    m_tif = raster::OpenTiff(m_out->WritePath(), "w");
+    const std::uint64_t bytes = raster::ImageBytes(s.width, s.height, s.samples, s.bits);
+    m_tif = raster::OpenTiff(m_out->WritePath(), raster::TiffWriteMode(bytes));
     if (!m_tif) return FailWriting(kCannotCreate);
     TIFF* tif = m_tif.get();
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);

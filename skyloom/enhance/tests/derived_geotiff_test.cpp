@@ -7,6 +7,7 @@
 #include "platform/testing/TempDir.h"
 #include "raster/core/NoDataTag.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/tests/BigTiffCheck.h"
 #include "raster/tests/TiffFixture.h"
 #include "skyloom/doc/SkyloomDoc.h"
 #include "skyloom/enhance/ClassSignature.h"
@@ -150,6 +151,19 @@ TEST(DerivedGeoTiff, ACitationStoredAsAShortPassesEveryWriter) {
             // Every road serves the four-band twin.
             if (bands == 4) EXPECT_EQ(written, 1) << ui.lastText();
         }
+    }
+}
+
+// Every road writes a BigTIFF when its output's samples pass the classic limit, and
+// the same classic file up to it.
+TEST(DerivedGeoTiff, EveryWriterTurnsToBigTiffPastTheClassicLimit) {
+    for (const Road& road : kRoads) {
+        SCOPED_TRACE(road.name);
+        ScriptedUi ui;
+        TempDir dir;
+        const std::string in = dir.file("in.tif"), out = dir.file("out.tif");
+        ASSERT_TRUE(fixture::writeTiff(in, fixture::shortCitationRecipe(4)));
+        EXPECT_EQ(fixture::BigTiffProblem(out, [&] { return road.write(in, out, ui) == 1; }), "") << ui.lastText();
     }
 }
 

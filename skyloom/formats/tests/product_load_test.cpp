@@ -1,5 +1,6 @@
 #include "skyloom/products/tests/ProductFixture.h"
 #include "ProductTestSupport.h"
+#include "raster/tests/BigTiffCheck.h"
 
 #include <tiffio.h>
 
@@ -160,6 +161,27 @@ TEST_P(ProductLoad, ConversionWritesEveryBandOfTheScene) {
     expectScenePixels(t, s);
     EXPECT_EQ(t.tie, (std::vector<double>{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(t.scale, (std::vector<double>{23.5, 24.5, 0}));
+}
+
+// A conversion whose samples pass the classic limit is written as BigTIFF.
+TEST_P(ProductLoad, ConversionPastTheClassicLimitIsBigTiff) {
+    sky::testing::TempDir outputs;
+    const std::string out = outputs.file("scene.tif");
+    std::string said;
+    EXPECT_EQ(fixture::BigTiffProblem(out,
+                                      [&] {
+                                          Harness h;
+                                          fx::Scene s;
+                                          s.pixels = 11, s.lines = 5, s.bands = 3;
+                                          const std::string path = writeProduct(h, s, GetParam());
+                                          h.Open(path);
+                                          h.ui.answerDialogs({out});
+                                          const bool converted = h.formats.LoadProduct(path, 1) == 1;
+                                          said = h.ui.lastText();
+                                          return converted;
+                                      }),
+              "")
+        << said;
 }
 
 // A conversion reads every line into the GeoTIFF and nothing into the display, and

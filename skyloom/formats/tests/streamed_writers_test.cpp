@@ -5,6 +5,7 @@
 #include "skyloom/formats/FileFormats.h"
 #include "skyloom/formats/FileFormatsCrop.h"
 #include "skyloom/formats/tests/TestSupport.h"
+#include "raster/tests/BigTiffCheck.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,14 @@ TEST_F(StreamedWriters, OutputsComeInBoundedStripsWithTheirExtraSamples) {
         EXPECT_EQ(s.extraSamples, c.extra) << c.name;
         EXPECT_EQ(GdalComplaints(out), "") << c.name;
     }
+}
+
+// An export from ".mrz" whose samples pass the classic limit is a BigTIFF.
+TEST_F(StreamedWriters, ExportPastTheClassicLimitIsBigTiff) {
+    const std::string out = dir.file("out.tif");
+    for (const int dataType : {MRZ_TYPE_UINT8, MRZ_TYPE_UINT16})
+        EXPECT_EQ(fixture::BigTiffProblem(out, [&] { return ff->ExportMrzToGeoTiff(Mrz(4, dataType), out) == 1; }), "")
+            << "data type " << dataType << ": " << ui.lastText();
 }
 
 // The crop copies every key of its source, the ASCII citations too, and gives the

@@ -10,6 +10,7 @@
 #include "platform/testing/TempDir.h"
 #include "raster/core/TiffStructure.h"
 #include "raster/tests/TiffBytes.h"
+#include "raster/tests/BigTiffCheck.h"
 #include "raster/tests/TiffFixture.h"
 
 #include <QProcess>
@@ -176,6 +177,24 @@ TEST_F(PolyExtract, EveryLayoutCutsAsItsStrippedCopy) {
             if (!stripped) stripped = out;
             EXPECT_EQ(out->samples, stripped->samples) << name;
         }
+    }
+}
+
+// An output whose samples pass the classic limit is a BigTIFF, a compressed one too:
+// it is judged by its samples uncompressed.
+TEST_F(PolyExtract, AnOutputPastTheClassicLimitIsBigTiff) {
+    for (const std::uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+        TiffRecipe s = Source(3, 16);
+        s.compression = compression;
+        const std::string source = Image(s), output = dir.file("big.tif");
+        EXPECT_EQ(fixture::BigTiffProblem(output,
+                                          [&] {
+                                              Layer(Polygons(), source);
+                                              Extract(output);
+                                              return ui.messages.empty();
+                                          }),
+                  "")
+            << "compression " << compression << ": " << ui.lastText();
     }
 }
 

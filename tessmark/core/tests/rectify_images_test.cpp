@@ -2,6 +2,7 @@
 // a per-pixel reference of the one mapping; output names, headers, cancel and
 // overwrite; the forward mapping of ".pct".
 #include "raster/core/TiffWriting.h"
+#include "raster/tests/BigTiffCheck.h"
 #include "raster/tests/TiffFixture.h"
 #include "tessmark/core/AsciiImages.h"
 #include "tessmark/core/MrzImages.h"
@@ -600,6 +601,26 @@ TEST_F(Rectification, GeoTiffOutputIsWrittenInBoundedStrips) {
     EXPECT_LE(std::uint64_t(rowsPerStrip) * 400 * 6, 1u << 20);
     EXPECT_LT(rowsPerStrip, 300u);
     EXPECT_EQ(raster::ReadExtraSamples(out.get()).size(), 5u);
+}
+
+// A rectified GeoTIFF whose samples pass the classic limit is a BigTIFF.
+TEST_F(Rectification, AGeoTiffOutputPastTheClassicLimitIsBigTiff) {
+    Use(kMaps[3]);
+    fixture::TiffRecipe recipe;
+    recipe.cols = kCols;
+    recipe.rows = kRows;
+    recipe.bands = 3;
+    recipe.bits = 16;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("scene.tif"), recipe));
+    const std::string out = dir.file("out.tif");
+    EXPECT_EQ(fixture::BigTiffProblem(out,
+                                      [&] {
+                                          auto image = Open<tessmark::CTiffImages>(dir.file("scene.tif"));
+                                          ui.answerDialogs({out});
+                                          return !RunCreateBlank(*image, Corners(*image)).empty();
+                                      }),
+              "")
+        << ui.lastText();
 }
 
 TEST_F(Rectification, GeoTiffWithoutMasterGridHasNoTiePoint) {

@@ -40,8 +40,6 @@ KeyChoice ChooseKeys(EngineKind engine, const ReferenceGeo* reference, bool mapO
 
 namespace {
 
-// Classic TIFF ends at 4 GiB; a larger output is written as BigTIFF.
-constexpr std::uint64_t kClassicTiffLimit = 4000000000ull;
 // Tiles read ahead of their first use, when a source reads whole lines only.
 constexpr std::uint64_t kKeptTilesBytes = std::uint64_t(32) << 20;
 
@@ -77,8 +75,9 @@ std::optional<std::uint64_t> Bytes(std::uint64_t a, std::uint64_t b, std::uint64
 class RegisteredTiff {
 public:
     bool Open(const std::string& path, const RegistrationJob& job, int bands, int bits, bool real) {
-        const auto size = Bytes(std::uint64_t(job.grid.pixels), std::uint64_t(job.grid.lines), std::uint64_t(bands) * bits / 8);
-        m_tif = raster::OpenTiff(path, !size || *size > kClassicTiffLimit ? "w8" : "w");
+        const std::uint64_t bytes =
+            raster::ImageBytes(std::uint32_t(job.grid.pixels), std::uint32_t(job.grid.lines), bands, bits);
+        m_tif = raster::OpenTiff(path, raster::TiffWriteMode(bytes));
         if (!m_tif) return false;
         TIFF* t = m_tif.get();
         bool ok = TIFFSetField(t, TIFFTAG_IMAGELENGTH, std::uint32_t(job.grid.lines)) &&

@@ -7,6 +7,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/NoDataTag.h"
+#include "raster/tests/BigTiffCheck.h"
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
@@ -35,6 +36,16 @@ fixture::TiffRecipe HandImage() {
         const double values[3][4] = {{1, 2, 3, 4}, {12, 8, 8, 12}, {19, 23, 17, 21}};
         return values[b][i];
     };
+    return r;
+}
+
+// Three bands of cols x rows pixels of mixed values, samples together.
+fixture::TiffRecipe MixedImage(std::uint32_t cols, std::uint32_t rows) {
+    fixture::TiffRecipe r = HandImage();
+    r.cols = cols;
+    r.rows = rows;
+    r.planar = PLANARCONFIG_CONTIG;
+    r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double((b * 31 + row * 7 + c * (b + 1)) % 256); };
     return r;
 }
 
@@ -120,12 +131,7 @@ TEST(AxiformRun, SignedSamplesAreTransformedAsSigned) {
 TEST(AxiformRun, TheOutputGoesOutInStrips) {
     TempDir dir;
     sky::testing::ScriptedUi ui;
-    fixture::TiffRecipe r = HandImage();
-    r.cols = 300;
-    r.rows = 300;
-    r.planar = PLANARCONFIG_CONTIG;
-    r.value = [](int b, std::uint32_t row, std::uint32_t c) { return double((b * 31 + row * 7 + c * (b + 1)) % 256); };
-    ASSERT_TRUE(fixture::writeTiff(dir.file("tall.tif"), r));
+    ASSERT_TRUE(fixture::writeTiff(dir.file("tall.tif"), MixedImage(300, 300)));
     for (bool eightBit : {true, false}) {
         axiform::Request q{dir.file("tall.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 3, eightBit};
         platform::NullProgress progress;
@@ -138,6 +144,20 @@ TEST(AxiformRun, TheOutputGoesOutInStrips) {
         EXPECT_LT(rows, 300u) << eightBit;
         EXPECT_GT(TIFFNumberOfStrips(tif), 1u) << eightBit;
         TIFFClose(tif);
+    }
+}
+
+// Components whose samples pass the classic limit are a BigTIFF: float ones by their
+// four bytes a sample, 8-bit ones by their one.
+TEST(AxiformRun, AnOutputPastTheClassicLimitIsBigTiff) {
+    TempDir dir;
+    sky::testing::ScriptedUi ui;
+    ASSERT_TRUE(fixture::writeTiff(dir.file("area.tif"), MixedImage(30, 20)));
+    for (bool eightBit : {true, false}) {
+        const axiform::Request q{dir.file("area.tif"), dir.file("pc.tif"), dir.file("pc.dat"), 2, eightBit};
+        platform::NullProgress progress;
+        EXPECT_EQ(fixture::BigTiffProblem(q.outputPath, [&] { return axiform::Run(q, progress); }), "")
+            << eightBit << ": " << ui.lastText();
     }
 }
 

@@ -355,7 +355,7 @@ TEST_F(BandImageTest, OutputTakesLayoutGeoreferenceAndTheKeysOfItsTransformation
         CBandImage input, output;
         ASSERT_TRUE(OpenInput(input, Write("in.tif", s)));
         output.m_path = dir.file(std::string(c.name) + ".tif");
-        ASSERT_TRUE(output.OpenForWrite());
+        ASSERT_TRUE(output.OpenForWrite(5 * 4 * c.bits / 8));
         EXPECT_FALSE(std::filesystem::exists(output.m_path));
         output.m_bits = c.bits;
         output.m_dataType = 3;
@@ -398,7 +398,7 @@ TEST_F(BandImageTest, OutputTakesLayoutGeoreferenceAndTheKeysOfItsTransformation
 TEST_F(BandImageTest, OutputThatCannotBeCreatedSaysSoAndLeavesNothing) {
     CBandImage output;
     output.m_path = dir.file("missing/out.tif");
-    EXPECT_FALSE(output.OpenForWrite());
+    EXPECT_FALSE(output.OpenForWrite(1));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"File Can't be open"});
     EXPECT_EQ(output.WriteScanline("", 0), -1);
     EXPECT_FALSE(output.CloseOutput());

@@ -7,6 +7,7 @@
 #include "platform/core/Progress.h"
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+#include "raster/tests/BigTiffCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +356,15 @@ TEST_F(BandMathTest, OutputIsWrittenInBoundedStrips) {
     const auto image = fixture::readImage(dir.file("out.tif"));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->at(0, 39, 2999), InputValues(0, 16)(0, 39, 2999));
+}
+
+// A result whose samples pass the classic limit is a BigTIFF: the float one by its four
+// bytes a sample, the 8-bit one by its one.
+TEST_F(BandMathTest, AnOutputPastTheClassicLimitIsBigTiff) {
+    const std::string in = Write("in.tif", fixture::BandRecipe(2, 16, 2, 30, 20, InputValues(0, 16)));
+    const std::string out = dir.file("out.tif");
+    EXPECT_EQ(fixture::BigTiffProblem(out, [&] { return RunFloat("FB1/FB2", in, "", out); }), "") << ui.lastText();
+    EXPECT_EQ(fixture::BigTiffProblem(out, [&] { return Run8Bit("FB1/FB2", in, out); }), "") << ui.lastText();
 }
 
 // The range pass and the writing pass each show the window, move it row by row and

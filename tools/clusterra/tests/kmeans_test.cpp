@@ -7,6 +7,7 @@
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/NoDataTag.h"
+#include "raster/tests/BigTiffCheck.h"
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
@@ -349,6 +350,15 @@ TEST_F(KMeansRun, TheClassImageGoesOutInStrips) {
     EXPECT_LT(rows, 300u);
     EXPECT_GT(TIFFNumberOfStrips(tif), 1u);
     TIFFClose(tif);
+}
+
+// A class image whose samples pass the classic limit is a BigTIFF.
+TEST_F(KMeansRun, AClassImagePastTheClassicLimitIsBigTiff) {
+    const auto image = Image(30, 20, 2, [](int b, std::uint32_t r, std::uint32_t c) {
+        return double((b * 40 + r * 9 + c * 4) % 200);
+    });
+    const auto cluster = [&] { return Run(image, {3, 5, 0.01f, 1000, false}); };
+    EXPECT_EQ(fixture::BigTiffProblem(dir.file("classes.tif"), cluster), "") << ui.lastText();
 }
 
 // Every organisation of the same pixels gives the same report and classes.

@@ -3,6 +3,7 @@
 #include "platform/testing/Programs.h"
 #include "platform/testing/TempDir.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/tests/BigTiffCheck.h"
 #include "raster/tests/TiffBytes.h"
 #include "raster/tests/TiffFixture.h"
 
@@ -105,6 +106,28 @@ TEST(Stacking, SamplesInListOrderForEachDepth) {
             for (std::uint32_t r = 0; r < 50; r += 7)
                 for (std::uint32_t x = 0; x < 100; x += 3)
                     ASSERT_EQ(image->at(b, r, x), fixture::valueOf(c.kind, order[b], r, x)) << c.name;
+    }
+}
+
+// A stack whose samples pass the classic limit is a BigTIFF, whatever the depth.
+TEST(Stacking, AStackPastTheClassicLimitIsBigTiff) {
+    TempDir dir;
+    for (const fixture::Kind& kind : {fixture::kKinds[0], fixture::kKinds[2], fixture::kKinds[6]}) {
+        std::vector<std::string> inputs;
+        for (int f = 0; f < 3; ++f) {
+            inputs.push_back(dir.file(std::to_string(f) + ".tif"));
+            ASSERT_TRUE(WriteInput(inputs.back(), Band(f, 30, 20, kind)));
+        }
+        std::string said;
+        const std::string out = dir.file("stack.tif");
+        EXPECT_EQ(fixture::BigTiffProblem(out,
+                                          [&] {
+                                              const StackResult r = StackBands(inputs, out, nullptr);
+                                              said = r.message;
+                                              return r.ok;
+                                          }),
+                  "")
+            << kind.name << ": " << said;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/testing/ScriptedUi.h"
 #include "platform/testing/TempDir.h"
+#include "raster/tests/BigTiffCheck.h"
 #include "raster/tests/TiffFixture.h"
 
 #include "platform/testing/Programs.h"
@@ -266,6 +267,26 @@ TEST(DiscImport, BandAndTemperatureImages) {
             EXPECT_EQ(fixture::GdalComplaints(w.out + image), "") << c.name << image;
         fs::remove_all(w.out);
         fs::create_directory(w.out);
+    }
+}
+
+// The band image and the temperature image each turn BigTIFF when their own samples
+// pass the classic limit.
+TEST(DiscImport, ImagesPastTheClassicLimitAreBigTiff) {
+    Workspace w;
+    w.PutDisc(ClearDisc());
+    for (const char* image : {"/N12_27_03_1999_123456.tif", "/S12_27_03_1999_123456.tif"}) {
+        ScriptedUi ui;
+        EXPECT_EQ(fixture::BigTiffProblem(w.out + image,
+                                          [&] {
+                                              fs::remove_all(w.out);
+                                              fs::create_directory(w.out);
+                                              CWeatherScene scene = w.Scene();
+                                              scene.m_channels = {true, true, false, true, false};
+                                              return scene.ImportDisc();
+                                          }),
+                  "")
+            << image << ": " << ui.lastText();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/testing/TempDir.h"
 #include "raster/core/TiffStriles.h"
+#include "raster/tests/BigTiffCheck.h"
 #include "skyloom/products/tests/ProductFixture.h"
 
 #include <gtest/gtest.h>
@@ -489,6 +490,19 @@ TEST_F(Engine, EveryInputLayoutGivesTheSamplesOfTheWholeImage) {
             EXPECT_EQ(wrong, 0) << l.name << " method " << method;
             EXPECT_GT(filled, 200000) << l.name << " method " << method;
         }
+    }
+}
+
+// A registered image whose samples pass the classic limit is a BigTIFF, each depth by
+// its own sample size.
+TEST_F(Engine, AnOutputPastTheClassicLimitIsBigTiff) {
+    for (const std::uint16_t bits : {8, 16, 32}) {
+        fixture::TiffRecipe rec = Recipe(30, 20, 2, Ramp);
+        rec.bits = bits, rec.format = bits == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT;
+        const InputImage in = Input(rec);
+        const RegistrationJob job = PixelJob(in, Out(), kBilinear, ShiftModel(in.rows, 0.5, 0.25));
+        RecordingProgress progress;
+        EXPECT_EQ(fixture::BigTiffProblem(Out(), [&] { return Register(job, progress).ok; }), "") << bits << " bits";
     }
 }
 
