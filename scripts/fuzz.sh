@@ -3,8 +3,10 @@
 # UndefinedBehaviorSanitizer) in a build folder of their own, writes each program's
 # seed inputs from the test fixtures, and fuzzes every program for a short time,
 # several at once. Every committed input under tests/fuzz/regressions/<name>/ is run
-# first. Fails when any program finds a crash, a leak, a timeout or runaway memory, or
-# leaves an input for one (crash-, oom-, leak-, timeout-) among its artifacts, naming it.
+# first, through fuzz_<name> and through every other program that reads its format
+# (tests/fuzz/formats.txt). Fails when any program finds a crash, a leak, a timeout or
+# runaway memory, or leaves an input for one (crash-, oom-, leak-, timeout-) among its
+# artifacts, naming it and the committed file it came from.
 #
 #   FUZZ_SECONDS=15 bash scripts/fuzz.sh [name...]
 set -euo pipefail
@@ -37,14 +39,82 @@ work="$BUILD/fuzz-runs"
 rm -rf "$work"
 mkdir -p "$work"
 
+# What tests/fuzz/formats.txt says, without its comments: program, format, prefix.
+table() { sed 's/#.*//' tests/fuzz/formats.txt | awk 'NF'; }
+hex() { od -An -tx1 -v | tr -d ' \n'; }
+
+# A kept file's format: its extension when the table names it, else its first bytes.
+format_of() {
+  local base=${1##*/} ext
+  ext=${base##*.}
+  ext=${ext,,}
+  if [ "$ext" != "${base,,}" ] && table | awk -v f="$ext" '$2 == f {found = 1} END {exit !found}'; then
+    echo "$ext"
+    return
+  fi
+  case $(head -c 4 "$1" | hex) in
+    49492a00 | 4d4d002a | 49492b00 | 4d4d002b) echo tif ;;
+    0e031301) echo hdf ;;
+    ffd8ff*) echo jpg ;;
+    424d*) echo bmp ;;
+  esac
+}
+
+# Each kept file that other programs read, as plain bytes (less the prefix its own
+# program takes for its format) in $work/plain/: "format plain source" a line.
+mkdir -p "$work/plain"
+: > "$work/plain.txt"
+n=0
+for source in tests/fuzz/regressions/*/*; do
+  format=$(format_of "$source")
+  [ -n "$format" ] || continue
+  owner=$(basename "$(dirname "$source")")
+  while read -r prefix; do
+    [ "$(head -c $((${#prefix} / 2)) "$source" | hex)" = "$prefix" ] || continue
+    n=$((n + 1))
+    tail -c +$((${#prefix} / 2 + 1)) "$source" > "$work/plain/$n"
+    echo "$format $work/plain/$n $source" >> "$work/plain.txt"
+    break
+  done < <(table | awk -v p="$owner" -v f="$format" '$1 == p && $2 == f {print $3; n++} END {if (!n) print ""}')
+done
+
+# Writes stdin into folder $1 under the name libFuzzer gives an input (its SHA-1), and
+# notes in $1.txt the committed file $2 it came from.
+keep() {
+  cat > "$1.new"
+  local sum
+  sum=$(sha1sum < "$1.new")
+  sum=${sum%% *}
+  mv "$1.new" "$1/$sum"
+  echo "$sum $2" >> "$1.txt"
+}
+
+# A program's kept inputs, into folder $2: its own, and every plain one of a format it
+# reads, with its prefix before it.
+kept_inputs() {
+  local name=$1 out=$2 source prefix plain
+  mkdir -p "$out"
+  : > "$out.txt"
+  for source in "tests/fuzz/regressions/$name"/*; do
+    if [ -f "$source" ]; then keep "$out" "$source" < "$source"; fi
+  done
+  awk -v p="$name" -v own="tests/fuzz/regressions/$name/" '
+    NR == FNR { if ($1 == p) reads[$2] = reads[$2] " " ($3 == "" ? "-" : $3); next }
+    ($1 in reads) && index($3, own) != 1 { n = split(reads[$1], prefix, " "); for (i = 1; i <= n; i++) print prefix[i], $2, $3 }
+  ' <(table) "$work/plain.txt" | while read -r prefix plain source; do
+    [ "$prefix" = - ] && prefix=
+    { printf "$(sed 's/../\\x&/g' <<< "$prefix")"; cat "$plain"; } | keep "$out" "$source"
+  done
+}
+
 # One program: seeds, then the regressions and the seeds, then fresh inputs.
 fuzz_one() {
   local name=$1 dir="$work/$1"
   mkdir -p "$dir/seeds" "$dir/found" "$dir/artifacts"
   SKY_FUZZ_SEEDS="$dir/seeds" "$BUILD/bin/fuzz_$name" > "$dir/seeds.log" 2>&1 || {
     echo "fuzz_$name: writing its seeds failed"; cat "$dir/seeds.log"; return 1; }
-  local corpora=("$dir/found" "$dir/seeds")
-  [ -d "tests/fuzz/regressions/$name" ] && corpora+=("tests/fuzz/regressions/$name")
+  kept_inputs "$name" "$dir/kept"
+  local corpora=("$dir/found" "$dir/seeds" "$dir/kept")
   local status=0
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
     "$BUILD/bin/fuzz_$name" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -seed=1 \
@@ -56,11 +126,15 @@ fuzz_one() {
     [ -e "$artifact" ] && left+=("$artifact")
   done
   if [ "$status" -eq 0 ] && [ ${#left[@]} -eq 0 ]; then
-    echo "fuzz_$name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/fuzz.log" | grep -o '[0-9]*$') runs, no finding"
+    echo "fuzz_$name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/fuzz.log" | grep -o '[0-9]*$') runs, $(ls "$dir/kept" | wc -l) of them kept inputs, no finding"
     return 0
   fi
   echo "fuzz_$name: FINDING (exit status $status, inputs in $dir/artifacts)"
-  for artifact in "${left[@]}"; do echo "fuzz_$name: left $artifact"; done
+  local artifact sum
+  for artifact in "${left[@]}"; do
+    sum=${artifact##*-}
+    echo "fuzz_$name: left $artifact$(awk -v s="$sum" '$1 == s {from = from sep $2; sep = ", "} END {if (from) printf " (from %s)", from}' "$dir/kept.txt")"
+  done
   tail -n 60 "$dir/fuzz.log"
   return 1
 }
