@@ -126,7 +126,7 @@ fuzz_one() {
     [ -e "$artifact" ] && left+=("$artifact")
   done
   if [ "$status" -eq 0 ] && [ ${#left[@]} -eq 0 ]; then
-    echo "fuzz_$name: $others inputs kept for others, then $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/fuzz.log" | grep -o '[0-9]*$') runs, no finding"
+    echo "fuzz_$name: inputs kept for others read: $others, fuzz runs: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/fuzz.log" | grep -o '[0-9]*$'), no finding"
     return 0
   fi
   echo "fuzz_$name: FINDING (exit status $status, inputs in $dir/artifacts)"
