@@ -1,5 +1,7 @@
 #include "BandExpression.h"
 
+#include "PlaneStreams.h"
+
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "raster/core/TiffHandles.h"
@@ -374,15 +376,37 @@ bool CBandExpression::InputsMatch() const {
            second.m_columns == first.m_columns;
 }
 
-bool CBandExpression::ReadRow(std::uint32_t row) {
-    for (int k = 0; k < m_inputCount; ++k) {
-        CBandImage& image = m_inputs[k];
-        Buffer& buffer = *m_buffers[k];
-        for (std::uint8_t j = 0; j < image.m_lineBuffers; ++j) {
-            image.m_plane = j;
-            if (image.ReadScanline(buffer.GetBufferAddress(j), row) != 1) return false;
+void CBandExpression::StartReading() {
+    m_streams = std::make_unique<chromix::CPlaneStreams>();
+    m_streamed.clear();
+    for (int k = 0; k < m_inputCount && k < 2; ++k) {
+        const CBandImage& image = m_inputs[k];
+        const bool separate = image.m_lineBuffers > 1;
+        std::vector<bool> named(std::max<std::size_t>(image.m_lineBuffers, 1), false);
+        for (int e = 0; e < m_termCount; ++e) {
+            const std::size_t line = separate ? m_band[e] : 0;
+            if (m_kind[e] != 'S' && m_termInput[e] == k && line < named.size()) named[line] = true;
+        }
+        for (std::size_t j = 0; j < named.size(); ++j) {
+            if (!named[j]) continue;
+            m_streams->Add(image.m_path, int(j), image.m_rows, image.LineBytes());
+            m_streamed.push_back({k, std::uint8_t(j)});
         }
     }
+    m_streams->Start();
+}
+
+bool CBandExpression::ReadRow(std::uint32_t row) {
+    for (std::size_t i = 0; i < m_streamed.size(); ++i) {
+        const auto [k, j] = m_streamed[i];
+        const std::uint8_t* samples = m_streams->Row(i, row);
+        if (!samples) {
+            m_inputs[k].TellUnreadableRow(row, j, m_streams->Failure(i));
+            return false;
+        }
+        std::memcpy(m_buffers[k]->GetBufferAddress(j), samples, m_inputs[k].LineBytes());
+    }
+    m_streams->Release(row);
     return true;
 }
 
@@ -408,6 +432,7 @@ bool CBandExpression::ComputeRange() {
     m_maximum = -3.4e38f;
     AllocateBuffers();
     const std::uint32_t rows = InputsMatch() ? m_inputs[0].m_rows : 0;
+    if (rows > 0) StartReading();
     for (std::uint32_t r = 0; r < rows; ++r) {
         if (!ReadRow(r)) {
             FinishWriting();
@@ -420,6 +445,7 @@ bool CBandExpression::ComputeRange() {
         }
         SetProgress(r, rows);
     }
+    m_streams.reset();
     HideProgress();
     return true;
 }
@@ -443,6 +469,7 @@ bool CBandExpression::WriteOutput(std::uint8_t bits, Convert convert) {
     m_output.CopyHeader(m_inputs[0]);
     const std::uint32_t rows = m_inputs[0].m_rows, columns = m_inputs[0].m_columns;
     std::vector<Sample> line(columns);
+    StartReading();
     bool read = true, written = true;
     for (std::uint32_t r = 0; r < rows && read && written; ++r) {
         read = ReadRow(r);
@@ -461,6 +488,7 @@ bool CBandExpression::WriteOutput(std::uint8_t bits, Convert convert) {
 }
 
 void CBandExpression::FinishWriting() {
+    m_streams.reset();
     m_output.AbandonOutput();
     for (CBandImage& input : m_inputs) input.Close();
     ReleaseBuffers();

@@ -26,6 +26,9 @@
 namespace platform {
 class IProgress;
 }
+namespace chromix {
+class CPlaneStreams;
+}
 
 class CBandExpression {
 public:
@@ -100,7 +103,12 @@ private:
     bool Fail(const char* message, const std::string& detail);
     // Both inputs cover the rows and columns walked (those of the first input).
     bool InputsMatch() const;
-    // False when a row of an input cannot be read.
+    // Starts reading the lines of the inputs that the term table names, each through a
+    // handle and a thread of its own: a band-separate input's other planes are never
+    // read or decoded, nor an input the table does not name.
+    void StartReading();
+    // The named lines of the row into the buffers; false, told with the file's name,
+    // when one cannot be read.
     bool ReadRow(std::uint32_t row);
     // Columns evaluated together: the table's passes over them stay in the cache.
     static constexpr std::size_t kSpan = 512;
@@ -120,4 +128,11 @@ private:
 
     // Pixels of the row whose result is no number because of a no-data sample.
     std::vector<std::uint8_t> m_empty;
+    // The lines being read, and the input and line of each.
+    std::unique_ptr<chromix::CPlaneStreams> m_streams;
+    struct StreamedLine {
+        int input;
+        std::uint8_t line;
+    };
+    std::vector<StreamedLine> m_streamed;
 };
