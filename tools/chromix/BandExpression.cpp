@@ -262,7 +262,8 @@ void CBandExpression::ApplyTerm(int e, std::size_t first, std::size_t count) {
     const Buffer& buffer = *m_buffers[k];
     // Band b lies in line b / perLine at b % perLine; a pixel's samples are perLine apart.
     const int perLine = std::max(int(buffer.m_values) - int(buffer.m_lineCount) + 1, 1);
-    const void* line = m_buffers[k]->GetBufferAddress(static_cast<short>(m_band[e] / perLine));
+    const std::size_t at = m_band[e] / perLine;
+    const void* line = at < m_lines[k].size() ? m_lines[k][at] : nullptr;
     if (!line) return;
     double* value = m_value.data() + first;
     WithSamples(image, [&](auto type) {
@@ -350,6 +351,7 @@ void CBandExpression::AllocateBuffers() {
         m_buffers[k]->m_lineCount = image.m_lineBuffers;
         m_buffers[k]->Alloc(image.m_planar == 2 ? image.m_columns : std::size_t(image.m_columns) * image.m_bands);
     }
+    PointAtBuffers();
     m_value.assign(m_inputs[0].m_columns, 0.0);
     m_empty.assign(m_inputs[0].m_columns, 0);
     m_buffersReady = true;
@@ -361,6 +363,7 @@ void CBandExpression::ReleaseBuffers() {
         if (buffer) buffer->Delete();
         buffer.reset();
     }
+    for (auto& lines : m_lines) lines.clear();
     std::vector<double>().swap(m_value);
     for (auto& saved : m_groupValue) std::vector<double>().swap(saved);
     std::vector<std::uint8_t>().swap(m_empty);
@@ -396,6 +399,23 @@ void CBandExpression::StartReading() {
     m_streams->Start();
 }
 
+void CBandExpression::StopReading() {
+    m_streams.reset();
+    m_streamed.clear();
+    PointAtBuffers();
+}
+
+void CBandExpression::PointAtBuffers() {
+    for (int k = 0; k < 2; ++k) {
+        m_lines[k].clear();
+        if (!m_buffers[k]) continue;
+        for (int j = 0; j < m_buffers[k]->m_lineCount; ++j)
+            m_lines[k].push_back(m_buffers[k]->GetBufferAddress(static_cast<short>(j)));
+    }
+}
+
+// The terms read the streams' rows where they wait: the row before is released only
+// now, when it has been used.
 bool CBandExpression::ReadRow(std::uint32_t row) {
     for (std::size_t i = 0; i < m_streamed.size(); ++i) {
         const auto [k, j] = m_streamed[i];
@@ -404,9 +424,9 @@ bool CBandExpression::ReadRow(std::uint32_t row) {
             m_inputs[k].TellUnreadableRow(row, j, m_streams->Failure(i));
             return false;
         }
-        std::memcpy(m_buffers[k]->GetBufferAddress(j), samples, m_inputs[k].LineBytes());
+        if (j < m_lines[k].size()) m_lines[k][j] = samples;
     }
-    m_streams->Release(row);
+    if (row > 0) m_streams->Release(row - 1);
     return true;
 }
 
@@ -445,7 +465,7 @@ bool CBandExpression::ComputeRange() {
         }
         SetProgress(r, rows);
     }
-    m_streams.reset();
+    StopReading();
     HideProgress();
     return true;
 }
@@ -488,7 +508,7 @@ bool CBandExpression::WriteOutput(std::uint8_t bits, Convert convert) {
 }
 
 void CBandExpression::FinishWriting() {
-    m_streams.reset();
+    StopReading();
     m_output.AbandonOutput();
     for (CBandImage& input : m_inputs) input.Close();
     ReleaseBuffers();

@@ -107,9 +107,12 @@ private:
     // handle and a thread of its own: a band-separate input's other planes are never
     // read or decoded, nor an input the table does not name.
     void StartReading();
-    // The named lines of the row into the buffers; false, told with the file's name,
-    // when one cannot be read.
+    // Points the named lines at their samples of the row; false, told with the file's
+    // name, when one cannot be read.
     bool ReadRow(std::uint32_t row);
+    // Ends the reading; the lines point at the buffers again.
+    void StopReading();
+    void PointAtBuffers();
     // Columns evaluated together: the table's passes over them stay in the cache.
     static constexpr std::size_t kSpan = 512;
     // The term table over `count` columns from `first`.
@@ -135,4 +138,7 @@ private:
         std::uint8_t line;
     };
     std::vector<StreamedLine> m_streamed;
+    // Per input and line, where the terms find the samples of the row: the line's
+    // buffer, or the row where it waits to be used while the inputs are read.
+    std::vector<const void*> m_lines[2];
 };

@@ -14,11 +14,6 @@ namespace chromix {
 
 namespace {
 
-// Rows are handed to a reader in runs of about this many bytes, whole strips each.
-constexpr std::size_t kRunBytes = std::size_t(1) << 20;
-// A plane of strips this large is read by more than one thread: below it, opening
-// the file again costs more than its strips take to decode.
-constexpr std::uint64_t kSharedPlaneBytes = std::uint64_t(32) << 20;
 constexpr unsigned kMostReaders = 4;
 constexpr std::uint32_t kNone = UINT32_MAX;
 
@@ -36,11 +31,11 @@ struct CPlaneStreams::Plane {
         : path(path), plane(plane), rows(rows), rowBytes(rowBytes) {}
     ~Plane();
 
-    void Open(unsigned mostReaders);
+    void Open(const RowSharing& sharing);
     // "" when the reader can read this plane; else why not.
     std::string OpenReader(Reader& reader) const;
     // Rows of a run and readers, from the first reader's layout.
-    unsigned Shape(unsigned mostReaders);
+    unsigned Shape(const RowSharing& sharing);
     void Start();
     void Run(std::size_t r);
     // False when the reading is to stop before this run.
@@ -100,24 +95,26 @@ std::string CPlaneStreams::Plane::OpenReader(Reader& reader) const {
     return {};
 }
 
-unsigned CPlaneStreams::Plane::Shape(unsigned mostReaders) {
+unsigned CPlaneStreams::Plane::Shape(const RowSharing& sharing) {
     const raster::TiffLayout& layout = readers.front().rows->Layout();
     std::uint32_t stripRows = 1;
     if (!layout.tiled) TIFFGetFieldDefaulted(readers.front().tif.get(), TIFFTAG_ROWSPERSTRIP, &stripRows);
     stripRows = std::clamp<std::uint32_t>(stripRows, 1, std::max<std::uint32_t>(rows, 1));
     const std::uint64_t stripBytes = std::uint64_t(stripRows) * rowBytes;
     // Tiles stay with one reader: another would hold a row of tiles of its own.
-    const bool shared = !layout.tiled && stripBytes <= kRunBytes && std::uint64_t(rows) * rowBytes >= kSharedPlaneBytes;
-    const std::uint64_t rowsInRun = shared ? stripRows * std::max<std::uint64_t>(kRunBytes / stripBytes, 1)
-                                           : std::max<std::uint64_t>(kRunBytes / std::max<std::size_t>(rowBytes, 1), 1);
+    const bool shared = !layout.tiled && stripBytes <= sharing.runBytes &&
+                        std::uint64_t(rows) * rowBytes >= sharing.sharedPlaneBytes;
+    const std::uint64_t rowsInRun =
+        shared ? stripRows * std::max<std::uint64_t>(sharing.runBytes / stripBytes, 1)
+               : std::max<std::uint64_t>(sharing.runBytes / std::max<std::size_t>(rowBytes, 1), 1);
     runRows = std::uint32_t(std::clamp<std::uint64_t>(rowsInRun, 1, std::max<std::uint32_t>(rows, 1)));
-    return shared ? mostReaders : 1;
+    return shared ? sharing.readers : 1;
 }
 
-void CPlaneStreams::Plane::Open(unsigned mostReaders) try {
+void CPlaneStreams::Plane::Open(const RowSharing& sharing) try {
     readers.emplace_back();
     if (std::string why = OpenReader(readers.front()); !why.empty()) return Fail(0, std::move(why));
-    const unsigned wanted = Shape(mostReaders);
+    const unsigned wanted = Shape(sharing);
     // Fewer readers than wanted read the same rows, only slower.
     while (readers.size() < wanted) {
         Reader reader;
@@ -156,8 +153,12 @@ void CPlaneStreams::Plane::Fail(std::uint32_t row, std::string why) {
 
 void CPlaneStreams::Plane::Run(std::size_t r) {
     const std::uint32_t runs = rows / runRows + (rows % runRows != 0);
+    Reader& reader = readers[r];
     for (std::uint64_t run = r; run < runs; run += readers.size())
-        if (!WaitForRoom(std::uint32_t(run)) || !ReadRun(readers[r], std::uint32_t(run))) return;
+        if (!WaitForRoom(std::uint32_t(run)) || !ReadRun(reader, std::uint32_t(run))) return;
+    // What the reader holds goes here, not when the caller ends the reading.
+    reader.rows.reset();
+    reader.tif.reset();
 }
 
 // A run takes the place of the run `places` before it once the caller has used it.
@@ -204,7 +205,7 @@ bool CPlaneStreams::Plane::Ready(std::uint32_t row) const {
     return row < failedAt && holds[place] == run && filled[place] > row % runRows;
 }
 
-CPlaneStreams::CPlaneStreams() = default;
+CPlaneStreams::CPlaneStreams(RowSharing sharing) : m_sharing(sharing) {}
 
 CPlaneStreams::~CPlaneStreams() = default;
 
@@ -213,12 +214,15 @@ void CPlaneStreams::Add(const std::string& path, int plane, std::uint32_t rows, 
 }
 
 void CPlaneStreams::Start() {
-    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
-    const unsigned mostReaders = std::clamp<unsigned>(cores / unsigned(std::max<std::size_t>(m_planes.size(), 1)), 1,
-                                                      kMostReaders);
+    RowSharing sharing = m_sharing;
+    if (sharing.readers == 0) {
+        const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+        sharing.readers = std::clamp<unsigned>(cores / unsigned(std::max<std::size_t>(m_planes.size(), 1)), 1,
+                                               kMostReaders);
+    }
     for (auto& plane : m_planes) {
         if (!plane->readers.empty()) continue;
-        plane->Open(mostReaders);
+        plane->Open(sharing);
         plane->Start();
     }
 }

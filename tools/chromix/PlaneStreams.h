@@ -21,9 +21,20 @@
 
 namespace chromix {
 
+// How a plane's rows are shared out among readers; tests make the sizes small.
+struct RowSharing {
+    // Rows go to a reader in runs of about this many bytes, whole strips each.
+    std::size_t runBytes = std::size_t(1) << 20;
+    // A plane of strips this large is read by more than one thread: below it, opening
+    // the file again costs more than its strips take to decode.
+    std::uint64_t sharedPlaneBytes = std::uint64_t(32) << 20;
+    // Readers of such a plane; 0: the machine's cores shared among the planes, 4 at most.
+    unsigned readers = 0;
+};
+
 class CPlaneStreams {
 public:
-    CPlaneStreams();
+    explicit CPlaneStreams(RowSharing sharing = RowSharing());
     ~CPlaneStreams();
     CPlaneStreams(const CPlaneStreams&) = delete;
     CPlaneStreams& operator=(const CPlaneStreams&) = delete;
@@ -50,6 +61,7 @@ public:
 
 private:
     struct Plane;
+    RowSharing m_sharing;
     std::vector<std::unique_ptr<Plane>> m_planes;
 };
 
