@@ -2,6 +2,7 @@
 
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
+#include "raster/core/TiffSegments.h"
 
 #include <tiffio.h>
 
@@ -19,11 +20,19 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 
 }  // namespace
 
-// Run n of rows goes to reader n % readers and waits in place n % places of the ring.
+// The rows wait in a ring of `places` runs of `runRows` rows; run n takes place
+// n % places. Rows of strips are shared out by runs: run n is reader n % readers'.
+// Compressed tiles are shared out by columns: every reader reads every run, each its
+// own tiles across, so that the tiles of a row of tiles decode side by side.
 struct CPlaneStreams::Plane {
     struct Reader {
         raster::TiffPtr tif;
         std::unique_ptr<raster::CTiffPlaneRows> rows;
+        // Sharing by columns: the reader's columns, and the tiles it keeps, those of
+        // one row of tiles at a time.
+        std::uint32_t x = 0, width = 0;
+        std::unique_ptr<raster::CTiffSegmentReader> tiles;
+        std::uint32_t tileRow = kNone;
         std::thread thread;
     };
 
@@ -34,14 +43,17 @@ struct CPlaneStreams::Plane {
     void Open(const RowSharing& sharing);
     // "" when the reader can read this plane; else why not.
     std::string OpenReader(Reader& reader) const;
-    // Rows of a run and readers, from the first reader's layout.
+    // The runs and how many readers share them, from the first reader's layout.
     unsigned Shape(const RowSharing& sharing);
+    void ShareColumns();
     void Start();
     void Run(std::size_t r);
     // False when the reading is to stop before this run.
     bool WaitForRoom(std::uint32_t run);
-    bool ReadRun(Reader& reader, std::uint32_t run);
+    bool ReadRun(std::size_t r, std::uint32_t run);
+    bool ReadRow(Reader& reader, std::uint32_t row);
     void Fail(std::uint32_t row, std::string why);
+    bool Covers(std::size_t r, std::uint32_t run) const { return byColumns || run % readers.size() == r; }
     bool Ready(std::uint32_t row) const;
     std::uint8_t* At(std::uint32_t row) const {
         const std::size_t place = row / runRows % places;
@@ -52,6 +64,8 @@ struct CPlaneStreams::Plane {
     const int plane;
     const std::uint32_t rows;
     const std::size_t rowBytes;
+    raster::TiffLayout layout;
+    bool byColumns = false;
     std::uint32_t runRows = 1;
     std::uint32_t places = 2;
     std::vector<Reader> readers;
@@ -59,10 +73,10 @@ struct CPlaneStreams::Plane {
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<std::uint32_t> holds;   // per place: the run in it
-    std::vector<std::uint32_t> filled;  // per place: its rows read
-    std::uint32_t released = 0;         // rows the caller has used
-    std::uint32_t failedAt = kNone;     // the first row that cannot be read
+    std::vector<std::uint32_t> holds;  // per place: the run in it
+    std::vector<std::uint32_t> done;   // per place and reader: rows of the run read
+    std::uint32_t released = 0;        // rows the caller has used
+    std::uint32_t failedAt = kNone;    // the first row that cannot be read
     std::string failure;
     bool stop = false;
     unsigned readersWaiting = 0;
@@ -89,26 +103,42 @@ std::string CPlaneStreams::Plane::OpenReader(Reader& reader) const {
     // Without the path: this handle reads one plane front to back, the others never.
     reader.rows = std::make_unique<raster::CTiffPlaneRows>(reader.tif.get());
     if (!reader.rows->Usable()) return reader.rows->Problem();
-    const raster::TiffLayout& layout = reader.rows->Layout();
-    if (layout.rows != rows || reader.rows->RowBytes() != rowBytes || plane >= layout.Planes())
+    const raster::TiffLayout& opened = reader.rows->Layout();
+    if (opened.rows != rows || reader.rows->RowBytes() != rowBytes || plane >= opened.Planes())
         return "it is no longer the file that was opened";
     return {};
 }
 
 unsigned CPlaneStreams::Plane::Shape(const RowSharing& sharing) {
-    const raster::TiffLayout& layout = readers.front().rows->Layout();
+    TIFF* tif = readers.front().tif.get();
+    layout = readers.front().rows->Layout();
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     std::uint32_t stripRows = 1;
-    if (!layout.tiled) TIFFGetFieldDefaulted(readers.front().tif.get(), TIFFTAG_ROWSPERSTRIP, &stripRows);
+    if (!layout.tiled) TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &stripRows);
     stripRows = std::clamp<std::uint32_t>(stripRows, 1, std::max<std::uint32_t>(rows, 1));
     const std::uint64_t stripBytes = std::uint64_t(stripRows) * rowBytes;
-    // Tiles stay with one reader: another would hold a row of tiles of its own.
-    const bool shared = !layout.tiled && stripBytes <= sharing.runBytes &&
-                        std::uint64_t(rows) * rowBytes >= sharing.sharedPlaneBytes;
-    const std::uint64_t rowsInRun =
-        shared ? stripRows * std::max<std::uint64_t>(sharing.runBytes / stripBytes, 1)
-               : std::max<std::uint64_t>(sharing.runBytes / std::max<std::size_t>(rowBytes, 1), 1);
+    const std::uint32_t across = layout.tiled ? (layout.cols + layout.tileWidth - 1) / layout.tileWidth : 1;
+    const bool large = std::uint64_t(rows) * rowBytes >= sharing.sharedPlaneBytes;
+    // Uncompressed tiles are read a row's slices at a time: nothing to decode.
+    byColumns = large && layout.tiled && compression != COMPRESSION_NONE && across > 1;
+    const bool byRuns = large && !layout.tiled && stripBytes <= sharing.runBytes;
+    const std::uint64_t rowsInRun = byRuns ? stripRows * std::max<std::uint64_t>(sharing.runBytes / stripBytes, 1)
+                                           : std::max<std::uint64_t>(sharing.runBytes / rowBytes, 1);
     runRows = std::uint32_t(std::clamp<std::uint64_t>(rowsInRun, 1, std::max<std::uint32_t>(rows, 1)));
-    return shared ? sharing.readers : 1;
+    if (byColumns) return std::min(sharing.readers, across);
+    return byRuns ? sharing.readers : 1;
+}
+
+// Reader r takes tiles [r n / readers, (r + 1) n / readers) of the n across.
+void CPlaneStreams::Plane::ShareColumns() {
+    const std::uint64_t across = (layout.cols + layout.tileWidth - 1) / layout.tileWidth;
+    for (std::size_t r = 0; r < readers.size(); ++r) {
+        const std::uint64_t first = across * r / readers.size(), end = across * (r + 1) / readers.size();
+        readers[r].x = std::uint32_t(first * layout.tileWidth);
+        readers[r].width = std::uint32_t(std::min<std::uint64_t>(end * layout.tileWidth, layout.cols)) - readers[r].x;
+        readers[r].rows.reset();
+    }
 }
 
 void CPlaneStreams::Plane::Open(const RowSharing& sharing) try {
@@ -121,10 +151,12 @@ void CPlaneStreams::Plane::Open(const RowSharing& sharing) try {
         if (!OpenReader(reader).empty()) break;
         readers.push_back(std::move(reader));
     }
-    places = std::uint32_t(2 * readers.size());
+    byColumns = byColumns && readers.size() > 1;
+    if (byColumns) ShareColumns();
+    places = std::uint32_t(byColumns ? 2 : 2 * readers.size());
     ring.reset(new std::uint8_t[std::size_t(places) * runRows * rowBytes]);
     holds.assign(places, kNone);
-    filled.assign(places, 0);
+    done.assign(std::size_t(places) * readers.size(), 0);
 } catch (...) {
     Fail(0, raster::CaughtFailureDetail());
 }
@@ -135,8 +167,9 @@ void CPlaneStreams::Plane::Start() {
         try {
             readers[r].thread = std::thread(&Plane::Run, this, r);
         } catch (...) {
-            // The runs of this reader are never read: the plane fails at its first.
-            return Fail(std::uint32_t(std::min<std::uint64_t>(std::uint64_t(r) * runRows, rows)),
+            // The rows of this reader are never read: the plane fails at its first.
+            const std::uint64_t first = byColumns ? 0 : std::uint64_t(r) * runRows;
+            return Fail(std::uint32_t(std::min<std::uint64_t>(first, rows)),
                         "no thread can be started to read it: " + raster::CaughtFailureDetail());
         }
     }
@@ -153,12 +186,13 @@ void CPlaneStreams::Plane::Fail(std::uint32_t row, std::string why) {
 
 void CPlaneStreams::Plane::Run(std::size_t r) {
     const std::uint32_t runs = rows / runRows + (rows % runRows != 0);
-    Reader& reader = readers[r];
-    for (std::uint64_t run = r; run < runs; run += readers.size())
-        if (!WaitForRoom(std::uint32_t(run)) || !ReadRun(reader, std::uint32_t(run))) return;
+    const std::size_t step = byColumns ? 1 : readers.size();
+    for (std::uint64_t run = byColumns ? 0 : r; run < runs; run += step)
+        if (!WaitForRoom(std::uint32_t(run)) || !ReadRun(r, std::uint32_t(run))) return;
     // What the reader holds goes here, not when the caller ends the reading.
-    reader.rows.reset();
-    reader.tif.reset();
+    readers[r].tiles.reset();
+    readers[r].rows.reset();
+    readers[r].tif.reset();
 }
 
 // A run takes the place of the run `places` before it once the caller has used it.
@@ -172,20 +206,36 @@ bool CPlaneStreams::Plane::WaitForRoom(std::uint32_t run) {
     }
     // Rows past one that cannot be read are never served.
     if (stop || std::uint64_t(run) * runRows >= failedAt) return false;
-    holds[run % places] = run;
-    filled[run % places] = 0;
+    const std::size_t place = run % places;
+    if (holds[place] != run) {
+        holds[place] = run;
+        std::fill_n(done.begin() + std::ptrdiff_t(place * readers.size()), readers.size(), 0);
+    }
     return true;
 }
 
-bool CPlaneStreams::Plane::ReadRun(Reader& reader, std::uint32_t run) {
+bool CPlaneStreams::Plane::ReadRow(Reader& reader, std::uint32_t row) {
+    if (!byColumns) return reader.rows->Read(plane, row, At(row));
+    // The tiles of the row of tiles before are let go.
+    if (row / layout.tileLength != reader.tileRow) {
+        reader.tiles.reset();
+        reader.tiles = std::make_unique<raster::CTiffSegmentReader>(reader.tif.get(), layout);
+        reader.tileRow = row / layout.tileLength;
+    }
+    const std::size_t pixelBytes = rowBytes / layout.cols;
+    return reader.tiles->Read(row, reader.x, reader.width, plane, At(row) + std::size_t(reader.x) * pixelBytes);
+}
+
+bool CPlaneStreams::Plane::ReadRun(std::size_t r, std::uint32_t run) {
     const std::uint32_t first = run * runRows, end = std::min<std::uint64_t>(std::uint64_t(first) + runRows, rows);
     for (std::uint32_t row = first; row < end; ++row) {
         const unsigned errors = raster::TiffErrorCount();
         std::string why;
         bool read = false;
         try {
-            read = reader.rows->Read(plane, row, At(row));
+            read = ReadRow(readers[r], row);
             if (!read) why = raster::TiffFailureReason(path, errors);
+            if (!read && why.empty() && byColumns) why = readers[r].tiles->Problem();
         } catch (...) {
             why = raster::CaughtFailureDetail();
         }
@@ -194,7 +244,7 @@ bool CPlaneStreams::Plane::ReadRun(Reader& reader, std::uint32_t run) {
             return false;
         }
         std::lock_guard lock(mutex);
-        ++filled[run % places];
+        ++done[run % places * readers.size() + r];
         if (callerWaits) changed.notify_all();
     }
     return true;
@@ -202,7 +252,10 @@ bool CPlaneStreams::Plane::ReadRun(Reader& reader, std::uint32_t run) {
 
 bool CPlaneStreams::Plane::Ready(std::uint32_t row) const {
     const std::uint32_t run = row / runRows, place = run % places;
-    return row < failedAt && holds[place] == run && filled[place] > row % runRows;
+    if (row >= failedAt || holds[place] != run) return false;
+    for (std::size_t r = 0; r < readers.size(); ++r)
+        if (Covers(r, run) && done[place * readers.size() + r] <= row % runRows) return false;
+    return true;
 }
 
 CPlaneStreams::CPlaneStreams(RowSharing sharing) : m_sharing(sharing) {}
@@ -233,10 +286,10 @@ const std::uint8_t* CPlaneStreams::Row(std::size_t i, std::uint32_t row) {
     Plane& p = *m_planes.at(i);
     std::unique_lock lock(p.mutex);
     if (row >= p.rows || row < p.released) return nullptr;
-    const auto done = [&] { return row >= p.failedAt || p.Ready(row); };
-    if (!done()) {
+    const auto ready = [&] { return row >= p.failedAt || p.Ready(row); };
+    if (!ready()) {
         p.callerWaits = true;
-        p.changed.wait(lock, done);
+        p.changed.wait(lock, ready);
         p.callerWaits = false;
     }
     return p.Ready(row) ? p.At(row) : nullptr;

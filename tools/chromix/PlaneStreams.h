@@ -2,8 +2,9 @@
 // The rows of a few planes of GeoTIFF files, top to bottom, read ahead of the caller
 // by threads of their own, each through a handle of its own: the planes an expression
 // names decode side by side and beside the arithmetic on the rows before, and no other
-// plane of the files is read. A large plane of small strips is read by a few threads
-// taking turns by runs of whole strips, so that its strips decode side by side too.
+// plane of the files is read. A large plane is shared by a few threads, so that its
+// blocks decode side by side too: small strips by runs of whole strips, compressed
+// tiles by columns, each thread the tiles of its columns of a row of tiles.
 //
 //   CPlaneStreams streams;
 //   streams.Add(path, plane, rows, rowBytes) ...;  streams.Start();
@@ -11,8 +12,9 @@
 //
 // A plane whose row cannot be read stops at it: the rows before it are served, that
 // row and the ones after are not. A plane's rows wait in a ring of a few megabytes (a
-// few rows where one row is larger); each reader holds what the raster core's reader
-// holds for one plane read front to back. The threads end with the object.
+// few rows where one row is larger); a reader of strips holds what the raster core's
+// reader holds for one plane read front to back, the readers of a plane's tiles
+// together one row of its tiles. The threads end with the object.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 // The rows of named planes read ahead on threads: every layout served as the raster
-// core reads it, one reader or several taking turns by runs of strips; the first row
-// that cannot be read, whichever reader meets it first; a file no longer the one
-// opened; and an end while readers wait for room.
+// core reads it, by one reader or by several sharing runs of strips or columns of
+// tiles; the first row that cannot be read, whichever reader meets it first; a file no
+// longer the one opened; and an end while readers wait for room.
 #include "tools/chromix/PlaneStreams.h"
 #include "tools/chromix/tests/ChromixFixture.h"
 
@@ -20,7 +20,7 @@ namespace {
 using chromix::CPlaneStreams;
 using fixture::TiffRecipe;
 
-constexpr std::uint32_t kCols = 37, kRows = 50;
+constexpr std::uint32_t kCols = 100, kRows = 50;
 
 TiffRecipe Recipe(const fixture::Layout& layout) {
     TiffRecipe s = fixture::BandRecipe(3, 16, layout.planar, kCols, kRows,
@@ -57,9 +57,9 @@ std::string CoreFailure(const std::string& path, int plane, std::uint32_t row) {
 
 TEST(PlaneStreams, ServeEveryRowAsTheCoreReadsIt) {
     sky::testing::TempDir dir;
-    fixture::Layout deflate5{"strips/deflate/5 rows", false, PLANARCONFIG_SEPARATE, COMPRESSION_ADOBE_DEFLATE, 5};
     std::vector<fixture::Layout> layouts(std::begin(fixture::kLayouts), std::end(fixture::kLayouts));
-    layouts.push_back(deflate5);
+    layouts.push_back({"strips/deflate/5 rows", false, PLANARCONFIG_SEPARATE, COMPRESSION_ADOBE_DEFLATE, 5});
+    layouts.push_back({"tiles/deflate/separate", true, PLANARCONFIG_SEPARATE, COMPRESSION_ADOBE_DEFLATE, 0});
     for (const fixture::Layout& layout : layouts)
         for (const bool threeReaders : {false, true}) {
             SCOPED_TRACE(std::string(layout.name) + (threeReaders ? ", three readers" : ", one reader"));
@@ -73,8 +73,9 @@ TEST(PlaneStreams, ServeEveryRowAsTheCoreReadsIt) {
             for (const int p : planes) streams.Add(path, p, kRows, rowBytes);
             streams.Start();
             ASSERT_EQ(streams.Count(), planes.size());
-            for (std::size_t i = 0; i < planes.size(); ++i)
-                EXPECT_EQ(streams.Readers(i), threeReaders && !layout.tiled ? 3u : 1u);
+            // Tiles of 32 columns, four across; uncompressed ones are read in place.
+            const bool shared = threeReaders && (!layout.tiled || layout.compression != COMPRESSION_NONE);
+            for (std::size_t i = 0; i < planes.size(); ++i) EXPECT_EQ(streams.Readers(i), shared ? 3u : 1u);
             std::vector<std::vector<std::vector<std::uint8_t>>> expected;
             for (const int p : planes) expected.push_back(CoreRows(path, p));
             for (std::uint32_t r = 0; r < kRows; ++r) {
@@ -88,32 +89,42 @@ TEST(PlaneStreams, ServeEveryRowAsTheCoreReadsIt) {
         }
 }
 
-// Rows 20 to 24 and 40 to 44 of band 2 do not decode; the reader of the later strip may
-// meet it first. Rows before the first are served; from it on none is.
+// Two blocks of band 2 do not decode; the reader of the later one may meet it first.
+// Rows before the first are served; from it on none is.
 TEST(PlaneStreams, StopAtTheFirstRowThatCannotBeRead) {
+    struct Case {
+        fixture::Layout layout;
+        std::uint32_t damaged[2];  // strips or tiles of band 2
+        std::uint32_t firstRow;
+    } cases[] = {
+        // Strips 4 and 8 of 10: rows 20 to 24 and 40 to 44.
+        {{"strips/deflate", false, PLANARCONFIG_SEPARATE, COMPRESSION_ADOBE_DEFLATE, 5}, {10 + 4, 10 + 8}, 20},
+        // Tiles 4 across and 4 down: the third of the second row and the first of the third.
+        {{"tiles/deflate", true, PLANARCONFIG_SEPARATE, COMPRESSION_ADOBE_DEFLATE, 0}, {16 + 6, 16 + 8}, 16},
+    };
     sky::testing::TempDir dir;
     const std::string path = dir.file("in.tif");
-    ASSERT_TRUE(fixture::writeTiff(
-        path, Recipe({"strips/deflate", false, PLANARCONFIG_SEPARATE, COMPRESSION_ADOBE_DEFLATE, 5})));
-    constexpr std::uint32_t kStripsPerPlane = kRows / 5;
-    ASSERT_TRUE(fixture::DamageStrile(path, kStripsPerPlane + 4));
-    ASSERT_TRUE(fixture::DamageStrile(path, kStripsPerPlane + 8));
-    for (const bool threeReaders : {false, true}) {
-        SCOPED_TRACE(threeReaders ? "three readers" : "one reader");
-        CPlaneStreams streams(threeReaders ? kThreeReaders : kOneReader);
-        streams.Add(path, 0, kRows, kCols * 2);
-        streams.Add(path, 1, kRows, kCols * 2);
-        streams.Start();
-        for (std::uint32_t r = 0; r < 20; ++r) {
-            ASSERT_TRUE(streams.Row(0, r) && streams.Row(1, r)) << r;
-            streams.Release(r);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(fixture::writeTiff(path, Recipe(c.layout)));
+        for (const std::uint32_t strile : c.damaged) ASSERT_TRUE(fixture::DamageStrile(path, strile));
+        const std::string expected = CoreFailure(path, 1, c.firstRow);
+        EXPECT_NE(expected, "");
+        for (const bool threeReaders : {false, true}) {
+            SCOPED_TRACE(std::string(c.layout.name) + (threeReaders ? ", three readers" : ", one reader"));
+            CPlaneStreams streams(threeReaders ? kThreeReaders : kOneReader);
+            streams.Add(path, 0, kRows, kCols * 2);
+            streams.Add(path, 1, kRows, kCols * 2);
+            streams.Start();
+            for (std::uint32_t r = 0; r < c.firstRow; ++r) {
+                ASSERT_TRUE(streams.Row(0, r) && streams.Row(1, r)) << r;
+                streams.Release(r);
+            }
+            EXPECT_TRUE(streams.Row(0, c.firstRow));
+            EXPECT_FALSE(streams.Row(1, c.firstRow));
+            EXPECT_EQ(streams.Failure(1), expected);
+            EXPECT_FALSE(streams.Row(1, c.firstRow + 1));
+            EXPECT_EQ(streams.Failure(0), "");
         }
-        EXPECT_TRUE(streams.Row(0, 20));
-        EXPECT_FALSE(streams.Row(1, 20));
-        EXPECT_EQ(streams.Failure(1), CoreFailure(path, 1, 20));
-        EXPECT_NE(streams.Failure(1), "");
-        EXPECT_FALSE(streams.Row(1, 21));
-        EXPECT_EQ(streams.Failure(0), "");
     }
 }
 
