@@ -16,7 +16,13 @@ namespace chromix {
 namespace {
 
 constexpr unsigned kMostReaders = 4;
+// Every handle holds the file's tables of strips or tiles, 16 bytes a block: a file of
+// more blocks than this (4 MB of tables) is not opened again for more readers.
+constexpr std::uint64_t kMostBlocksShared = std::uint64_t(1) << 18;
 constexpr std::uint32_t kNone = UINT32_MAX;
+// Readers tell the rows they read by this many at a time, or at a run's last: rows of a
+// few bytes are read faster than a lock is taken.
+constexpr std::uint32_t kToldRows = 64;
 
 }  // namespace
 
@@ -55,6 +61,8 @@ struct CPlaneStreams::Plane {
     void Fail(std::uint32_t row, std::string why);
     bool Covers(std::size_t r, std::uint32_t run) const { return byColumns || run % readers.size() == r; }
     bool Ready(std::uint32_t row) const;
+    // Rows from `row` on, in its run, that every reader of it has read.
+    std::uint32_t ReadyEnd(std::uint32_t row) const;
     std::uint8_t* At(std::uint32_t row) const {
         const std::size_t place = row / runRows % places;
         return ring.get() + (place * runRows + row % runRows) * rowBytes;
@@ -81,6 +89,11 @@ struct CPlaneStreams::Plane {
     bool stop = false;
     unsigned readersWaiting = 0;
     bool callerWaits = false;
+
+    // The caller's own, without the lock: rows up to here are known read, and rows
+    // up to `used` are used. Rows not yet told used keep their places.
+    std::uint32_t known = 0;
+    std::uint32_t used = 0;
 };
 
 CPlaneStreams::Plane::~Plane() {
@@ -119,7 +132,8 @@ unsigned CPlaneStreams::Plane::Shape(const RowSharing& sharing) {
     stripRows = std::clamp<std::uint32_t>(stripRows, 1, std::max<std::uint32_t>(rows, 1));
     const std::uint64_t stripBytes = std::uint64_t(stripRows) * rowBytes;
     const std::uint32_t across = layout.tiled ? (layout.cols + layout.tileWidth - 1) / layout.tileWidth : 1;
-    const bool large = std::uint64_t(rows) * rowBytes >= sharing.sharedPlaneBytes;
+    const std::uint64_t blocks = layout.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const bool large = std::uint64_t(rows) * rowBytes >= sharing.sharedPlaneBytes && blocks <= kMostBlocksShared;
     // Uncompressed tiles are read a row's slices at a time: nothing to decode.
     byColumns = large && layout.tiled && compression != COMPRESSION_NONE && across > 1;
     const bool byRuns = large && !layout.tiled && stripBytes <= sharing.runBytes;
@@ -239,23 +253,29 @@ bool CPlaneStreams::Plane::ReadRun(std::size_t r, std::uint32_t run) {
         } catch (...) {
             why = raster::CaughtFailureDetail();
         }
-        if (!read) {
-            Fail(row, std::move(why));
-            return false;
-        }
+        if (read && (row + 1 - first) % kToldRows != 0 && row + 1 != end) continue;
+        // The rows before one that cannot be read are told read with it.
         std::lock_guard lock(mutex);
-        ++done[run % places * readers.size() + r];
-        if (callerWaits) changed.notify_all();
+        done[run % places * readers.size() + r] = row + read - first;
+        if (!read && row < failedAt) {
+            failedAt = row;
+            failure = std::move(why);
+        }
+        if (callerWaits || !read) changed.notify_all();
+        if (!read) return false;
     }
     return true;
 }
 
-bool CPlaneStreams::Plane::Ready(std::uint32_t row) const {
+bool CPlaneStreams::Plane::Ready(std::uint32_t row) const { return ReadyEnd(row) > row; }
+
+std::uint32_t CPlaneStreams::Plane::ReadyEnd(std::uint32_t row) const {
     const std::uint32_t run = row / runRows, place = run % places;
-    if (row >= failedAt || holds[place] != run) return false;
+    if (row >= failedAt || holds[place] != run) return row;
+    std::uint32_t read = runRows;
     for (std::size_t r = 0; r < readers.size(); ++r)
-        if (Covers(r, run) && done[place * readers.size() + r] <= row % runRows) return false;
-    return true;
+        if (Covers(r, run)) read = std::min(read, done[place * readers.size() + r]);
+    return std::min(run * runRows + read, failedAt);
 }
 
 CPlaneStreams::CPlaneStreams(RowSharing sharing) : m_sharing(sharing) {}
@@ -284,24 +304,28 @@ std::size_t CPlaneStreams::Readers(std::size_t i) const { return m_planes.at(i)-
 
 const std::uint8_t* CPlaneStreams::Row(std::size_t i, std::uint32_t row) {
     Plane& p = *m_planes.at(i);
+    if (row >= p.rows || row < p.used) return nullptr;
+    if (row < p.known) return p.At(row);
     std::unique_lock lock(p.mutex);
-    if (row >= p.rows || row < p.released) return nullptr;
     const auto ready = [&] { return row >= p.failedAt || p.Ready(row); };
     if (!ready()) {
         p.callerWaits = true;
         p.changed.wait(lock, ready);
         p.callerWaits = false;
     }
-    return p.Ready(row) ? p.At(row) : nullptr;
+    p.known = p.ReadyEnd(row);
+    return row < p.known ? p.At(row) : nullptr;
 }
 
-// A reader waiting for room goes on once a whole run is used, not for every row.
+// Readers wait for room a run at a time: the rows used are told them at the end of a
+// run, when its place is free.
 void CPlaneStreams::Release(std::uint32_t row) {
     for (auto& p : m_planes) {
+        p->used = std::max(p->used, row + 1);
+        if (p->used % p->runRows != 0 && p->used != p->rows) continue;
         std::lock_guard lock(p->mutex);
-        p->released = std::max(p->released, row + 1);
-        if (p->readersWaiting > 0 && (p->released % p->runRows == 0 || p->released == p->rows))
-            p->changed.notify_all();
+        p->released = std::max(p->released, p->used);
+        if (p->readersWaiting > 0) p->changed.notify_all();
     }
 }
 
