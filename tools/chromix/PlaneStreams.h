@@ -27,8 +27,8 @@ namespace chromix {
 struct RowSharing {
     // Rows go to a reader in runs of about this many bytes, whole strips each.
     std::size_t runBytes = std::size_t(1) << 20;
-    // A plane of strips this large is read by more than one thread: below it, opening
-    // the file again costs more than its strips take to decode.
+    // A plane this large is read by more than one thread: below it, opening the file
+    // again costs more than its blocks take to decode.
     std::uint64_t sharedPlaneBytes = std::uint64_t(32) << 20;
     // Readers of such a plane; 0: the machine's cores shared among the planes, 4 at most.
     unsigned readers = 0;
