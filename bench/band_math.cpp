@@ -5,11 +5,18 @@
 // gdal_calc.py (and otbcli_BandMath when installed) on the same file, after comparing
 // the outputs. Every run is a process of its own on one core, ours and theirs taking
 // turns; the median of the runs is printed, with ours as a share of gdal_calc.py's.
+// Then the same difference of bands 1 and 2 of files of many bands, where only the two
+// bands named are to be read: a 224-band cube of 614 x 2000 in band-separate deflate
+// strips of one row and of GDAL's 6 rows and its pixel-interleaved copy, 10 bands of
+// 30000 x 1024 in band-separate 1024 x 1024 deflate tiles and its two bands alone;
+// ours on every core and on one, gdal_calc.py beside it, with each one's peak memory.
 //
 //   bench_band_math [size] [runs]      (default 3500 and 5; the files go to a folder under /tmp)
+//   bench_band_math bands [runs]       (the files of many bands alone)
 #include "tools/chromix/BandExpression.h"
 
 #include "bench/BenchRun.h"
+#include "bench/BenchScene.h"
 #include "raster/core/TiffWriting.h"
 
 #include <sched.h>
@@ -19,6 +26,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -169,10 +177,12 @@ Comparison Compare(const std::string& ours, const std::string& theirs, bool eigh
 // Seconds of each run of one contestant; the median, or -1 when a run failed.
 struct Timings {
     std::vector<double> seconds;
+    double peakMb = 0.0;
     bool failed = false;
     void Add(const bench::Run& run) {
         failed = failed || !run.ok;
         seconds.push_back(run.seconds);
+        peakMb = std::max(peakMb, run.peakMb);
     }
     double Median() const {
         if (failed || seconds.empty()) return -1.0;
@@ -190,6 +200,7 @@ void Print(const char* what, const Timings& t, double gdal) {
     }
     std::printf("  %-24s %7.3f s (fastest %.3f)", what, median, *std::min_element(t.seconds.begin(), t.seconds.end()));
     if (gdal > 0) std::printf("   %.2f of gdal_calc.py", median / gdal);
+    if (t.peakMb > 0) std::printf("   peak %.0f MB", t.peakMb);
     std::printf("\n");
 }
 
@@ -246,13 +257,78 @@ int PinToOneCore() {
     return -1;
 }
 
+// Samples of a cube of many bands: a smooth field, another in every band, with a few
+// bits of noise, as a hyperspectral scene holds; never 0, so that the difference's
+// denominators stay above 0. Bands 1 and 2 are the same in every file.
+std::uint32_t CubeSample(std::uint32_t r, std::uint32_t c, int p) {
+    const std::uint32_t noise = ((r * 73856093u) ^ (c * 19349663u) ^ (std::uint32_t(p) * 83492791u)) * 2654435761u;
+    return 600 + (r / 4 + c / 2 + 37 * std::uint32_t(p)) % 2000 + (noise >> 27);
+}
+
+struct ManyBands {
+    const char* name;
+    bench::BlockScene scene;
+};
+
+// GDAL writes strips of about 8 KB: 6 rows of 614 samples of 16 bits.
+const ManyBands kManyBands[] = {
+    {"224 bands of 614 x 2000 u16, band-separate deflate strips of one row",
+     {614, 2000, 224, 16, COMPRESSION_ADOBE_DEFLATE, 1, 0, false, false}},
+    {"224 bands of 614 x 2000 u16, band-separate deflate strips of 6 rows (GDAL's)",
+     {614, 2000, 224, 16, COMPRESSION_ADOBE_DEFLATE, 6, 0, false, false}},
+    {"224 bands of 614 x 2000 u16, pixel-interleaved deflate strips of one row",
+     {614, 2000, 224, 16, COMPRESSION_ADOBE_DEFLATE, 1, 0, true, false}},
+    {"10 bands of 30000 x 1024 u16, band-separate 1024 x 1024 deflate tiles",
+     {30000, 1024, 10, 16, COMPRESSION_ADOBE_DEFLATE, 0, 1024, false, false}},
+    {"its bands 1 and 2 alone, in the same tiles", {30000, 1024, 2, 16, COMPRESSION_ADOBE_DEFLATE, 0, 1024, false, false}},
+};
+
+// The float difference of bands 1 and 2 of each file, ours on every core and on one
+// beside gdal_calc.py, each run a process of its own, taking turns.
+void RunManyBands(const std::filesystem::path& folder, int runs) {
+    std::printf("\nfiles of many bands, bands 1 and 2 named, %d runs each, on every core", runs);
+    std::printf(" (ours on one core as well)\n");
+    const std::string scene = (folder / "bands.tif").string(), ours = (folder / "ours_bands.tif").string();
+    const std::string gdal = (folder / "gdal_bands.tif").string();
+    for (const ManyBands& c : kManyBands) {
+        std::printf("\n%s\n", c.name);
+        const auto start = std::chrono::steady_clock::now();
+        if (!bench::WriteBlockScene(scene, c.scene, CubeSample)) {
+            std::printf("  cannot write %s\n", scene.c_str());
+            continue;
+        }
+        std::printf("  written in %.1f s, %.0f MB\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                    double(std::filesystem::file_size(scene)) / (1 << 20));
+        const std::vector<std::string> gdalCommand = GdalCalc(scene, gdal);
+        Timings every, one, theirs;
+        for (int i = 0; i < runs; ++i) {
+            every.Add(bench::InChild([&] { return RunOurs(scene, ours, false); }));
+            if (!gdalCommand.empty()) theirs.Add(bench::Command(gdalCommand));
+            one.Add(bench::InChild([&] { return PinToOneCore() >= 0 && RunOurs(scene, ours, false); }));
+        }
+        const double gdalMedian = gdalCommand.empty() ? -1.0 : theirs.Median();
+        if (gdalMedian > 0 && every.Median() > 0) {
+            const Comparison f = Compare(ours, gdal, false);
+            std::printf("  output against gdal_calc.py: largest difference %.3g%s\n", f.maxDifference,
+                        f.ok ? "" : " (could not compare)");
+        }
+        Print("chromix float", every, gdalMedian);
+        Print("chromix float, one core", one, gdalMedian);
+        if (gdalCommand.empty()) std::printf("  gdal_calc.py             not installed\n");
+        else Print("gdal_calc.py float", theirs, -1.0);
+        std::filesystem::remove(scene);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::uint32_t size = argc > 1 ? std::uint32_t(std::strtoul(argv[1], nullptr, 10)) : 3500;
+    const bool bandsAlone = argc > 1 && std::string(argv[1]) == "bands";
+    const std::uint32_t size = argc > 1 && !bandsAlone ? std::uint32_t(std::strtoul(argv[1], nullptr, 10)) : 3500;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     if (size == 0 || runs <= 0) {
-        std::fprintf(stderr, "usage: bench_band_math [size] [runs]\n");
+        std::fprintf(stderr, "usage: bench_band_math [size] [runs]\n       bench_band_math bands [runs]\n");
         return 2;
     }
     char pattern[] = "/tmp/bench_band_math_XXXXXX";
@@ -261,11 +337,17 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder(made);
     // gdal_calc.py's no-data tag is no news.
     TIFFSetWarningHandler(nullptr);
-    const int cpu = PinToOneCore();
-    std::printf("band arithmetic %s in %s, ", kExpression, folder.c_str());
-    if (cpu >= 0) std::printf("every run on core %d\n", cpu);
-    else std::printf("on any core (the affinity could not be set)\n");
-    for (int bits : {8, 16}) RunDepth(folder, size, bits, runs);
+    cpu_set_t every;
+    const bool known = sched_getaffinity(0, sizeof every, &every) == 0;
+    if (!bandsAlone) {
+        const int cpu = PinToOneCore();
+        std::printf("band arithmetic %s in %s, ", kExpression, folder.c_str());
+        if (cpu >= 0) std::printf("every run on core %d\n", cpu);
+        else std::printf("on any core (the affinity could not be set)\n");
+        for (int bits : {8, 16}) RunDepth(folder, size, bits, runs);
+        if (known) sched_setaffinity(0, sizeof every, &every);
+    }
+    RunManyBands(folder, runs);
     std::filesystem::remove_all(folder);
     return 0;
 }

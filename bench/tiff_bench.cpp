@@ -19,6 +19,7 @@
 //   bench_tiff_bench [megabytes] [folder]     (default 520 MB under /tmp)
 //   bench_tiff_bench layouts [folder]         (the block layouts alone)
 #include "BenchRun.h"
+#include "BenchScene.h"
 
 #include "platform/core/Messages.h"
 #include "raster/core/RegularFile.h"
@@ -358,61 +359,12 @@ void OrderedReads(const fs::path& folder) {
     }
 }
 
-struct Block {
-    std::uint32_t cols, rows;
-    std::uint16_t planes, bits, compression;
-    std::uint32_t rowsPerStrip = 0;  // 0: one strip
-    std::uint32_t tile = 0;          // square tiles of this side instead of strips
-    bool together = false;           // the samples of a pixel together, not in planes
-};
-
-// A file of the layout, samples (r / 3 + c + 40 p) modulo 251, band-separate when it has
-// planes.
-bool GenerateBlocks(const std::string& path, const Block& b) {
-    TIFF* tif = TIFFOpen(path.c_str(), "w8");
-    if (!tif) return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, b.cols);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, b.rows);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, b.bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, b.planes);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, b.together ? PLANARCONFIG_CONTIG : PLANARCONFIG_SEPARATE);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    const std::vector<std::uint16_t> extra(std::size_t(b.planes - 1), EXTRASAMPLE_UNSPECIFIED);
-    if (b.planes > 1) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(extra.size()), extra.data());
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, b.compression);
-    const std::size_t sample = b.bits / 8;
-    const auto value = [](std::uint32_t r, std::uint32_t c, int p) { return (r / 3 + c + 40 * std::uint32_t(p)) % 251; };
-    bool ok = true;
-    if (b.tile) {
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, b.tile);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, b.tile);
-        std::vector<std::uint8_t> tile(std::size_t(b.tile) * b.tile * sample);
-        for (int p = 0; p < b.planes && ok; ++p)
-            for (std::uint32_t y = 0; y < b.rows && ok; y += b.tile)
-                for (std::uint32_t x = 0; x < b.cols && ok; x += b.tile) {
-                    for (std::size_t i = 0; i < std::size_t(b.tile) * b.tile; ++i) {
-                        const std::uint32_t v = value(y + std::uint32_t(i / b.tile), x + std::uint32_t(i % b.tile), p);
-                        if (sample == 1) tile[i] = std::uint8_t(v);
-                        else reinterpret_cast<std::uint16_t*>(tile.data())[i] = std::uint16_t(v * 200);
-                    }
-                    ok = TIFFWriteTile(tif, tile.data(), x, y, 0, std::uint16_t(p)) >= 0;
-                }
-    } else {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, b.rowsPerStrip ? b.rowsPerStrip : b.rows);
-        const std::uint32_t perRow = b.together ? b.planes : 1;
-        std::vector<std::uint8_t> row(std::size_t(b.cols) * perRow * sample);
-        for (int p = 0; p < (b.together ? 1 : b.planes) && ok; ++p)
-            for (std::uint32_t r = 0; r < b.rows && ok; ++r) {
-                for (std::size_t i = 0; i < std::size_t(b.cols) * perRow; ++i) {
-                    const std::uint32_t v = value(r, std::uint32_t(i / perRow), p + int(i % perRow));
-                    if (sample == 1) row[i] = std::uint8_t(v);
-                    else reinterpret_cast<std::uint16_t*>(row.data())[i] = std::uint16_t(v * 200);
-                }
-                ok = TIFFWriteScanline(tif, row.data(), r, std::uint16_t(p)) == 1;
-            }
-    }
-    TIFFClose(tif);
-    return ok;
+// Samples (r / 3 + c + 40 p) modulo 251 (times 200 in 16 bits).
+bool GenerateBlocks(const std::string& path, const bench::BlockScene& b) {
+    return bench::WriteBlockScene(path, b, [&b](std::uint32_t r, std::uint32_t c, int p) {
+        const std::uint32_t v = (r / 3 + c + 40 * std::uint32_t(p)) % 251;
+        return b.bits == 8 ? v : v * 200;
+    });
 }
 
 // One way of reading the file's rows; false when a read fails, with why on stderr.
@@ -483,7 +435,7 @@ bool PlaneRowsRows(const std::string& path, bool backwards, int passes) {
 void BlockLayouts(const fs::path& folder) {
     struct Case {
         std::string name;
-        Block block;
+        bench::BlockScene block;
         std::vector<std::pair<const char*, RowsStep>> steps;
     };
     const std::pair<const char*, RowsStep> inTurn{"plane rows forwards, in turn",

@@ -54,6 +54,12 @@ const char* KindName(raster::SampleKind kind) {
 
 }  // namespace
 
+std::string UnreadableRowText(std::uint32_t row, int plane, int planes, const std::string& said) {
+    const std::string band = planes > 1 ? " of band " + std::to_string(plane + 1) : std::string();
+    return "row " + std::to_string(std::uint64_t(row) + 1) + band +
+           " cannot be read: " + (said.empty() ? "its data are damaged" : said);
+}
+
 bool RefuseFile(const std::string& text, const std::string& path, const std::string& reason) {
     platform::MessageBox(text, "Error", platform::MB_OK, reason.empty() ? path : path + "\n" + reason);
     return false;
@@ -126,7 +132,7 @@ bool CScanInput::ReadHeader(SignedSamples signedSamples) {
         return Refuse(Bits(bits, unsupported), std::string("its samples are ") + KindName(*layout.kind) +
                                                    "; unsigned 8- or 16-bit samples are taken");
     h.kind = *layout.kind;
-    m_rows = std::make_unique<raster::CTiffPlaneRows>(tif, m_path);
+    m_rows = std::make_unique<raster::CTiffPlaneRows>(tif, m_oneHandle ? std::string() : m_path);
     if (!m_rows->Usable()) {
         const std::string why = layout.UnitsFit(tif) ? m_rows->Problem() : "its samples are packed or subsampled";
         m_rows.reset();
@@ -165,12 +171,10 @@ std::size_t CScanInput::LineBytes() const { return m_rows ? m_rows->RowBytes() :
 
 int CScanInput::ReadRow(int plane, std::uint32_t row, void* buffer) {
     if (!m_rows) return -1;
-    const LibraryReason damaged("its data are damaged", m_path);
+    const unsigned errors = raster::TiffErrorCount();
     if (m_rows->Read(plane, row, static_cast<std::uint8_t*>(buffer))) return 1;
-    if (row < m_header.rows && plane < m_header.planes) {
-        const std::string band = m_header.planes > 1 ? " of band " + std::to_string(plane + 1) : std::string();
-        TellUnreadable("row " + std::to_string(row + 1) + band + " cannot be read: " + damaged.Text());
-    }
+    if (row < m_header.rows && plane < m_header.planes)
+        TellUnreadable(UnreadableRowText(row, plane, m_header.planes, raster::TiffFailureReason(m_path, errors)));
     return -1;
 }
 

@@ -29,6 +29,11 @@ namespace classifier {
 // The message of a refused file: text as the program has it, detail the path and why.
 bool RefuseFile(const std::string& text, const std::string& path, const std::string& reason);
 
+// The detail of a row that cannot be read: "row 5 of band 2 cannot be read: " (the
+// band only of a file of several planes) and why, `said` by the libraries, else that
+// its data are damaged.
+std::string UnreadableRowText(std::uint32_t row, int plane, int planes, const std::string& said);
+
 // What both programs take from a header.
 struct ScanHeader {
     std::uint32_t rows = 0;
@@ -62,6 +67,10 @@ public:
     // nothing, `missingPlanar` is the text shown. On "File Type is not Proper" the
     // planar configuration is 0.
     bool Open(const std::string& path, const char* missingPlanar);
+    // The planes of a band-separate file are read through the one handle: for a
+    // caller that reads the planes it needs through handles of its own, so that the
+    // file is not opened again for every plane. Before ReadHeader.
+    void ReadPlanesThroughOneHandle() { m_oneHandle = true; }
     // Size, bands (1 to 255), 8 or 16 bits of a kind the program takes, samples that
     // fill whole units, sizes the file can back and every strip and tile within the
     // file; georeference. False after the message of the first step that fails.
@@ -97,6 +106,7 @@ private:
     std::unique_ptr<raster::CTiffPlaneRows> m_rows;
     bool m_readFailed = false;
     bool m_told = false;
+    bool m_oneHandle = false;
 };
 
 // GeoKeys both programs copy from an input: the model, raster, geographic and

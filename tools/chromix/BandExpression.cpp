@@ -1,5 +1,7 @@
 #include "BandExpression.h"
 
+#include "PlaneStreams.h"
+
 #include "platform/core/Messages.h"
 #include "platform/core/Progress.h"
 #include "raster/core/TiffHandles.h"
@@ -261,7 +263,8 @@ void CBandExpression::ApplyTerm(int e, std::size_t first, std::size_t count) {
     const Buffer& buffer = *m_buffers[k];
     // Band b lies in line b / perLine at b % perLine; a pixel's samples are perLine apart.
     const int perLine = std::max(int(buffer.m_values) - int(buffer.m_lineCount) + 1, 1);
-    const void* line = m_buffers[k]->GetBufferAddress(static_cast<short>(m_band[e] / perLine));
+    const std::size_t at = m_band[e] / perLine;
+    const void* line = at < m_lines[k].size() ? m_lines[k][at] : nullptr;
     if (!line) return;
     double* value = m_value.data() + first;
     WithSamples(image, [&](auto type) {
@@ -349,6 +352,7 @@ void CBandExpression::AllocateBuffers() {
         m_buffers[k]->m_lineCount = image.m_lineBuffers;
         m_buffers[k]->Alloc(image.m_planar == 2 ? image.m_columns : std::size_t(image.m_columns) * image.m_bands);
     }
+    PointAtBuffers();
     m_value.assign(m_inputs[0].m_columns, 0.0);
     m_empty.assign(m_inputs[0].m_columns, 0);
     m_buffersReady = true;
@@ -360,6 +364,7 @@ void CBandExpression::ReleaseBuffers() {
         if (buffer) buffer->Delete();
         buffer.reset();
     }
+    for (auto& lines : m_lines) lines.clear();
     std::vector<double>().swap(m_value);
     for (auto& saved : m_groupValue) std::vector<double>().swap(saved);
     std::vector<std::uint8_t>().swap(m_empty);
@@ -375,15 +380,54 @@ bool CBandExpression::InputsMatch() const {
            second.m_columns == first.m_columns;
 }
 
-bool CBandExpression::ReadRow(std::uint32_t row) {
-    for (int k = 0; k < m_inputCount; ++k) {
-        CBandImage& image = m_inputs[k];
-        Buffer& buffer = *m_buffers[k];
-        for (std::uint8_t j = 0; j < image.m_lineBuffers; ++j) {
-            image.m_plane = j;
-            if (image.ReadScanline(buffer.GetBufferAddress(j), row) != 1) return false;
+void CBandExpression::StartReading() {
+    m_streams = std::make_unique<chromix::CPlaneStreams>();
+    m_streamed.clear();
+    for (int k = 0; k < m_inputCount && k < 2; ++k) {
+        const CBandImage& image = m_inputs[k];
+        const bool separate = image.m_lineBuffers > 1;
+        std::vector<bool> named(std::max<std::size_t>(image.m_lineBuffers, 1), false);
+        for (int e = 0; e < m_termCount; ++e) {
+            const std::size_t line = separate ? m_band[e] : 0;
+            if (m_kind[e] != 'S' && m_termInput[e] == k && line < named.size()) named[line] = true;
+        }
+        for (std::size_t j = 0; j < named.size(); ++j) {
+            if (!named[j]) continue;
+            m_streams->Add(image.m_path, int(j), image.m_rows, image.LineBytes());
+            m_streamed.push_back({k, std::uint8_t(j)});
         }
     }
+    m_streams->Start();
+}
+
+void CBandExpression::StopReading() {
+    m_streams.reset();
+    m_streamed.clear();
+    PointAtBuffers();
+}
+
+void CBandExpression::PointAtBuffers() {
+    for (int k = 0; k < 2; ++k) {
+        m_lines[k].clear();
+        if (!m_buffers[k]) continue;
+        for (int j = 0; j < m_buffers[k]->m_lineCount; ++j)
+            m_lines[k].push_back(m_buffers[k]->GetBufferAddress(static_cast<short>(j)));
+    }
+}
+
+// The terms read the streams' rows where they wait: the row before is released only
+// now, when it has been used.
+bool CBandExpression::ReadRow(std::uint32_t row) {
+    for (std::size_t i = 0; i < m_streamed.size(); ++i) {
+        const auto [k, j] = m_streamed[i];
+        const std::uint8_t* samples = m_streams->Row(i, row);
+        if (!samples) {
+            m_inputs[k].TellUnreadableRow(row, j, m_streams->Failure(i));
+            return false;
+        }
+        if (j < m_lines[k].size()) m_lines[k][j] = samples;
+    }
+    if (row > 0) m_streams->Release(row - 1);
     return true;
 }
 
@@ -409,6 +453,7 @@ bool CBandExpression::ComputeRange() {
     m_maximum = -3.4e38f;
     AllocateBuffers();
     const std::uint32_t rows = InputsMatch() ? m_inputs[0].m_rows : 0;
+    if (rows > 0) StartReading();
     for (std::uint32_t r = 0; r < rows; ++r) {
         if (!ReadRow(r)) {
             FinishWriting();
@@ -421,6 +466,7 @@ bool CBandExpression::ComputeRange() {
         }
         SetProgress(r, rows);
     }
+    StopReading();
     HideProgress();
     return true;
 }
@@ -444,6 +490,7 @@ bool CBandExpression::WriteOutput(std::uint8_t bits, Convert convert) {
     }
     m_output.CopyHeader(m_inputs[0]);
     std::vector<Sample> line(columns);
+    StartReading();
     bool read = true, written = true;
     for (std::uint32_t r = 0; r < rows && read && written; ++r) {
         read = ReadRow(r);
@@ -462,6 +509,7 @@ bool CBandExpression::WriteOutput(std::uint8_t bits, Convert convert) {
 }
 
 void CBandExpression::FinishWriting() {
+    StopReading();
     m_output.AbandonOutput();
     for (CBandImage& input : m_inputs) input.Close();
     ReleaseBuffers();

@@ -26,6 +26,9 @@
 namespace platform {
 class IProgress;
 }
+namespace chromix {
+class CPlaneStreams;
+}
 
 class CBandExpression {
 public:
@@ -100,8 +103,16 @@ private:
     bool Fail(const char* message, const std::string& detail);
     // Both inputs cover the rows and columns walked (those of the first input).
     bool InputsMatch() const;
-    // False when a row of an input cannot be read.
+    // Starts reading the lines of the inputs that the term table names, each through a
+    // handle and a thread of its own: a band-separate input's other planes are never
+    // read or decoded, nor an input the table does not name.
+    void StartReading();
+    // Points the named lines at their samples of the row; false, told with the file's
+    // name, when one cannot be read.
     bool ReadRow(std::uint32_t row);
+    // Ends the reading; the lines point at the buffers again.
+    void StopReading();
+    void PointAtBuffers();
     // Columns evaluated together: the table's passes over them stay in the cache.
     static constexpr std::size_t kSpan = 512;
     // The term table over `count` columns from `first`.
@@ -120,4 +131,14 @@ private:
 
     // Pixels of the row whose result is no number because of a no-data sample.
     std::vector<std::uint8_t> m_empty;
+    // The lines being read, and the input and line of each.
+    std::unique_ptr<chromix::CPlaneStreams> m_streams;
+    struct StreamedLine {
+        int input;
+        std::uint8_t line;
+    };
+    std::vector<StreamedLine> m_streamed;
+    // Per input and line, where the terms find the samples of the row: the line's
+    // buffer, or the row where it waits to be used while the inputs are read.
+    std::vector<const void*> m_lines[2];
 };

@@ -46,6 +46,8 @@ CBandImage::~CBandImage() = default;
 bool CBandImage::Open() {
     m_written.Abandon();
     m_open = false;
+    // The evaluator reads the planes it needs through handles of its own.
+    m_scan.ReadPlanesThroughOneHandle();
     const bool opened = m_scan.Open(m_path, "File Type is not Proper");
     m_planar = static_cast<std::uint8_t>(m_scan.Planar());
     m_open = opened;
@@ -91,6 +93,10 @@ std::size_t CBandImage::LineBytes() const {
 int CBandImage::ReadScanline(void* buffer, std::uint32_t row) {
     if (!m_open || m_bits == 0 || row >= m_rows || m_plane >= m_lineBuffers) return -1;
     return m_scan.ReadRow(m_plane, row, buffer);
+}
+
+void CBandImage::TellUnreadableRow(std::uint32_t row, int plane, const std::string& said) {
+    m_scan.TellUnreadable(classifier::UnreadableRowText(row, plane, m_lineBuffers, said));
 }
 
 bool CBandImage::OpenForWrite(std::uint64_t sampleBytes) {

@@ -29,6 +29,9 @@ public:
     // Row `row` of plane m_plane into a buffer of LineBytes(); 1, or -1 when it cannot
     // be read (the first such row of the file is told, with its name and the reason).
     int ReadScanline(void* buffer, std::uint32_t row);
+    // Tells, as ReadScanline does, that row `row` of plane `plane` cannot be read,
+    // with what the libraries `said` about it.
+    void TellUnreadableRow(std::uint32_t row, int plane, const std::string& said);
 
     // A BigTIFF when samples of `sampleBytes` in all need it (raster::TiffWriteMode).
     bool OpenForWrite(std::uint64_t sampleBytes);

@@ -341,6 +341,56 @@ TEST_F(BandMathTest, AnUnreadableInputRowLeavesNoOutput) {
     }
 }
 
+// Spoils every strip or tile of the given bands (from 1), or of every band.
+void DamageBands(const std::string& path, std::vector<int> bands = {}) {
+    TIFF* tif = XTIFFOpen(path.c_str(), "r");
+    ASSERT_TRUE(tif);
+    std::uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const std::uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    XTIFFClose(tif);
+    const std::uint32_t perPlane = planar == PLANARCONFIG_SEPARATE ? count / samples : count;
+    if (bands.empty()) bands.push_back(1);
+    for (const int b : bands)
+        for (std::uint32_t s = 0; s < perPlane; ++s) ASSERT_TRUE(fixture::DamageStrile(path, (b - 1) * perPlane + s));
+}
+
+// Only the bands the expression names are read: every strip or tile of the other
+// bands, and of a second input it does not name, is damaged, and the run goes through
+// with the values of the bands named. A band named that is damaged is told.
+TEST_F(BandMathTest, ReadsOnlyTheBandsTheExpressionNames) {
+    for (const bool tiled : {false, true}) {
+        SCOPED_TRACE(tiled ? "tiles" : "strips");
+        ui.messages.clear();
+        TiffRecipe s = fixture::BandRecipe(6, 16, PLANARCONFIG_SEPARATE, 40, 33, InputValues(0, 16));
+        s.compression = COMPRESSION_ADOBE_DEFLATE;
+        s.tiled = tiled;
+        s.tileWidth = s.tileLength = 16;
+        s.rowsPerStrip = 4;
+        const std::string in = Write("six.tif", s);
+        DamageBands(in, {1, 3, 4, 6});
+        TiffRecipe unnamed = fixture::BandRecipe(2, 8, PLANARCONFIG_CONTIG, 40, 33, InputValues(1, 8));
+        unnamed.compression = COMPRESSION_ADOBE_DEFLATE;
+        const std::string second = Write("unnamed.tif", unnamed);
+        DamageBands(second);
+        const std::string out = dir.file("out.tif");
+        ASSERT_TRUE(RunFloat("(FB5-FB2)/(FB5+FB2)", in, second, out)) << ui.lastText();
+        const auto image = fixture::readImage(out);
+        ASSERT_TRUE(image);
+        const Values v = InputValues(0, 16);
+        for (std::uint32_t r = 0; r < 33; ++r)
+            for (std::uint32_t c = 0; c < 40; ++c)
+                ASSERT_EQ(image->at(0, r, c), float((v(4, r, c) - v(1, r, c)) / (v(4, r, c) + v(1, r, c))))
+                    << r << "," << c;
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_FALSE(Run8Bit("FB2+FB3", in, out));
+        ASSERT_EQ(ui.texts(), std::vector<std::string>{"Error in Reading the Input File"});
+        EXPECT_EQ(ui.messages[0].detail.rfind(in + "\nrow 1 of band 3 cannot be read: ", 0), 0u)
+            << ui.messages[0].detail;
+    }
+}
+
 // The output streams to disk in strips of bounded size, never one strip of the whole image.
 TEST_F(BandMathTest, OutputIsWrittenInBoundedStrips) {
     const std::string in = Write("wide.tif", fixture::BandRecipe(1, 16, 1, 3000, 40, InputValues(0, 16)));
