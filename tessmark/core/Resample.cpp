@@ -16,11 +16,6 @@ Polynomial Polynomial::Forward(const TessmarkState& state) {
     return {state.forwardCoefX, state.forwardCoefY, state.firstOrder ? 1 : 2};
 }
 
-std::pair<float, float> Polynomial::Map(double px, double py) const {
-    return {static_cast<float>(EvaluatePolynomial(x, order, px, py)),
-            static_cast<float>(EvaluatePolynomial(y, order, px, py))};
-}
-
 std::optional<int> ToIndex(float value) {
     const double v = std::floor(double(value) + 0.5);
     // No image reaches this far; a value beyond it (or no number) is outside.
@@ -39,19 +34,81 @@ std::optional<SourcePixel> SourceMapping::operator()(int x, int y) const {
 
 namespace {
 
-// The nearest pixel needs no line beyond the one a position rounds to; one more on
-// either side covers the single-precision rounding of the mapping between the lattice
-// and the grid's own positions.
-constexpr int kKernelMargin = 1;
-
-struct Mapped {
-    double x = 0, y = 0;
+struct Extent {
+    double lo = 0, hi = 0;
 };
 
-// How far a function may bend away from the straight line between two of its values,
-// from its value half way: for a second order exactly, for a third nearly so.
-Mapped Bend(const Mapped& a, const Mapped& middle, const Mapped& b) {
-    return {std::abs(middle.x - (a.x + b.x) / 2), std::abs(middle.y - (a.y + b.y) / 2)};
+// What a polynomial pair takes over the positions [xa, xb] x [ya, yb]: the range of
+// its values at the corners, widened for a second order by how far it bends away from
+// the straight line between two corners (from its value half way) along the edges,
+// which bounds a second order exactly.
+struct Reach {
+    Extent x, y;
+    bool finite = true;
+};
+
+Reach ReachOver(const Polynomial& p, double xa, double xb, double ya, double yb) {
+    using Value = std::pair<float, float>;
+    const Value corners[] = {p.Map(xa, ya), p.Map(xb, ya), p.Map(xa, yb), p.Map(xb, yb)};
+    Reach r{{corners[0].first, corners[0].first}, {corners[0].second, corners[0].second}, true};
+    for (const auto& [X, Y] : corners) {
+        r.x = {std::min<double>(r.x.lo, X), std::max<double>(r.x.hi, X)};
+        r.y = {std::min<double>(r.y.lo, Y), std::max<double>(r.y.hi, Y)};
+    }
+    if (p.order != 1) {
+        const double xm = (xa + xb) / 2, ym = (ya + yb) / 2;
+        const auto bend = [](const Value& a, const Value& middle, const Value& b) {
+            return std::pair{std::abs(middle.first - (double(a.first) + b.first) / 2),
+                             std::abs(middle.second - (double(a.second) + b.second) / 2)};
+        };
+        const auto top = bend(corners[0], p.Map(xm, ya), corners[1]);
+        const auto bottom = bend(corners[2], p.Map(xm, yb), corners[3]);
+        const auto left = bend(corners[0], p.Map(xa, ym), corners[2]);
+        const auto right = bend(corners[1], p.Map(xb, ym), corners[3]);
+        const double bx = std::max(top.first, bottom.first) + std::max(left.first, right.first);
+        const double by = std::max(top.second, bottom.second) + std::max(left.second, right.second);
+        r.x = {r.x.lo - bx, r.x.hi + bx};
+        r.y = {r.y.lo - by, r.y.hi + by};
+    }
+    r.finite = std::isfinite(r.x.lo) && std::isfinite(r.x.hi) && std::isfinite(r.y.lo) && std::isfinite(r.y.hi);
+    return r;
+}
+
+// The first and last index floor(v + 0.5) in [0, n) of the values in `e`, one more on
+// either side for the single-precision rounding of the values between the corners
+// (and as many more as that rounding may reach far from 0); false when there is none.
+bool IndicesWithin(const Extent& e, int n, int& first, int& last) {
+    const double margin = 1 + 1e-6 * std::max(std::abs(e.lo), std::abs(e.hi));
+    const double lo = std::floor(std::floor(e.lo + 0.5) - margin), hi = std::ceil(std::floor(e.hi + 0.5) + margin);
+    if (!(hi >= 0 && lo <= n - 1.0)) return false;
+    first = int(std::max(lo, 0.0));
+    last = int(std::min(hi, n - 1.0));
+    return true;
+}
+
+// Lines [l0, l1] and columns [c0, c1] of a source.
+struct Box {
+    int l0 = 0, l1 = -1, c0 = 0, c1 = -1;
+    bool Empty() const { return l0 > l1 || c0 > c1; }
+};
+
+// The pixels of a rows x cols target that a reach may take, less `shift`; all of them
+// when it is no number.
+Box BoxOf(Reach r, platform::CPoint shift, int rows, int cols) {
+    Box b;
+    if (!r.finite) return {0, rows - 1, 0, cols - 1};
+    r.x = {r.x.lo - shift.x, r.x.hi - shift.x};
+    r.y = {r.y.lo - shift.y, r.y.hi - shift.y};
+    if (!IndicesWithin(r.y, rows, b.l0, b.l1) || !IndicesWithin(r.x, cols, b.c0, b.c1)) return {};
+    return b;
+}
+
+// The target pixels grid positions [i0, i1) x [j0, j1) may reach.
+Box GridBox(const Polynomial& p, const PositionGrid& g, int i0, int i1, int j0, int j1, platform::CPoint shift,
+            int rows, int cols) {
+    const auto x = [&g](double i) { return g.x0 + i * g.stepX; };
+    const auto y = [&g](double j) { return g.y0 + j * g.stepY; };
+    return BoxOf(ReachOver(p, x(i0), x(i1 - 1), y(j0), y(j1 - 1)), shift, rows, cols);
 }
 
 }  // namespace
@@ -60,69 +117,23 @@ LineSpan ReachedLines(const Polynomial& poly, const PositionGrid& g, platform::C
                       int targetCols, int blockLines) {
     LineSpan most;
     if (g.cols < 1 || g.rows < 1 || targetRows < 1 || targetCols < 1) return most;
-    const std::int64_t block = std::max(blockLines, 1);
-    constexpr int kCells = 1024;
-    const int nx = std::clamp(g.cols - 1, 1, kCells), ny = std::clamp(g.rows - 1, 1, kCells);
-    // Grid index of lattice node k of n: the first and the last position are nodes, and
-    // every node is a position of the grid, mapped as the mapping maps it.
-    const auto index = [](int count, int n, int k) { return double(std::int64_t(count - 1) * k / n); };
-    const auto map = [&](double i, double j) {
-        const auto [X, Y] = poly.Map(g.x0 + i * g.stepX, g.y0 + j * g.stepY);
-        return Mapped{double(X) - shift.x, double(Y) - shift.y};
-    };
-    // One lattice row: its nodes and the bend of each cell edge between them.
-    const auto row = [&](int k, std::vector<Mapped>& nodes, std::vector<Mapped>& bends) {
-        const double j = index(g.rows, ny, k);
-        for (int i = 0; i <= nx; ++i) nodes[std::size_t(i)] = map(index(g.cols, nx, i), j);
-        for (int i = 0; i < nx; ++i) {
-            const double middle = (index(g.cols, nx, i) + index(g.cols, nx, i + 1)) / 2;
-            bends[std::size_t(i)] = Bend(nodes[std::size_t(i)], map(middle, j), nodes[std::size_t(i) + 1]);
-        }
-    };
-    const std::size_t nodes = std::size_t(nx) + 1, edges = std::size_t(nx);
-    std::vector<Mapped> top(nodes), bottom(nodes), sideBends(nodes), topBends(edges), bottomBends(edges);
-    row(0, top, topBends);
+    const int block = std::max(blockLines, 1);
+    // A first order is bounded exactly by a line's ends; a second by a few cells across.
+    const int nx = poly.order == 1 ? 1 : std::clamp(g.cols - 1, 1, 16), ny = std::clamp(g.rows - 1, 1, 1024);
+    // Grid index of lattice node k of n: the first and the last position are nodes.
+    const auto index = [](int count, int n, int k) { return int(std::int64_t(count - 1) * k / n); };
     for (int k = 0; k < ny; ++k) {
-        row(k + 1, bottom, bottomBends);
-        const double middle = (index(g.rows, ny, k) + index(g.rows, ny, k + 1)) / 2;
-        for (int i = 0; i <= nx; ++i)
-            sideBends[std::size_t(i)] =
-                Bend(top[std::size_t(i)], map(index(g.cols, nx, i), middle), bottom[std::size_t(i)]);
-        // Every grid line from lattice row k to k + 1 lies in this band, and so does
-        // every pair of neighbouring lines but those across its lower edge, which the
-        // next band holds.
-        std::int64_t first = INT64_MAX, last = INT64_MIN;
+        // Every pair of neighbouring grid lines lies within one of these bands.
+        const int j0 = index(g.rows, ny, k), j1 = index(g.rows, ny, k + 1) + 1;
+        int first = INT32_MAX, last = -1;
         for (int i = 0; i < nx; ++i) {
-            const std::size_t a = std::size_t(i), b = a + 1;
-            const Mapped corners[] = {top[a], top[b], bottom[a], bottom[b]};
-            double xlo = corners[0].x, xhi = xlo, ylo = corners[0].y, yhi = ylo;
-            bool finite = true;
-            for (const Mapped& m : corners) {
-                finite = finite && std::isfinite(m.x) && std::isfinite(m.y);
-                xlo = std::min(xlo, m.x), xhi = std::max(xhi, m.x);
-                ylo = std::min(ylo, m.y), yhi = std::max(yhi, m.y);
-            }
-            const double bendX = std::max(topBends[a].x, bottomBends[a].x) + std::max(sideBends[a].x, sideBends[b].x);
-            const double bendY = std::max(topBends[a].y, bottomBends[a].y) + std::max(sideBends[a].y, sideBends[b].y);
-            xlo -= bendX, xhi += bendX, ylo -= bendY, yhi += bendY;
-            if (!finite || !std::isfinite(bendX) || !std::isfinite(bendY)) {
-                // Nothing to go by: every line may be reached.
-                first = 0, last = targetRows - 1;
-                continue;
-            }
-            // Index floor(v + 0.5) lies in [0, n) for v in [-0.5, n - 0.5).
-            if (xhi < -0.5 || xlo >= targetCols - 0.5 || yhi < -0.5 || ylo >= targetRows - 0.5) continue;
-            const double lowest = std::floor(std::max(ylo, -1.0) + 0.5);
-            const double highest = std::floor(std::min(yhi, double(targetRows)) + 0.5);
-            first = std::min(first, std::max<std::int64_t>(std::int64_t(lowest) - kKernelMargin, 0));
-            last = std::max(last, std::min<std::int64_t>(std::int64_t(highest) + kKernelMargin, targetRows - 1));
+            const Box b = GridBox(poly, g, index(g.cols, nx, i), index(g.cols, nx, i + 1) + 1, j0, j1, shift,
+                                  targetRows, targetCols);
+            if (!b.Empty()) first = std::min(first, b.l0), last = std::max(last, b.l1);
         }
-        if (first <= last) {
-            most.lines = std::max(most.lines, int(last - first + 1));
-            most.blocks = std::max(most.blocks, int(last / block - first / block + 1));
-        }
-        std::swap(top, bottom);
-        std::swap(topBends, bottomBends);
+        if (first > last) continue;
+        most.lines = std::max(most.lines, last - first + 1);
+        most.blocks = std::max(most.blocks, last / block - first / block + 1);
     }
     return most;
 }
@@ -219,98 +230,530 @@ std::vector<std::pair<int, int>> RegisterArea::Spans(int line, int x0, int x1) c
     return spans;
 }
 
-LineCache::LineCache(std::size_t lineBytes, std::size_t budgetBytes, Reader reader)
-    : m_lineBytes(lineBytes),
-      m_capacity(std::max<std::size_t>(2, lineBytes ? budgetBytes / lineBytes : 2)),
-      m_reader([read = std::move(reader)](int first, int, std::uint8_t* out) { return read(first, out); }) {}
-
-LineCache::LineCache(std::size_t lineBytes, std::size_t budgetBytes, int lines, int blockLines, BlockReader reader)
-    : m_lineBytes(lineBytes),
-      m_lines(std::max(lines, 0)),
-      m_blockLines(std::max(blockLines, 1)),
-      m_capacity(std::max<std::size_t>(2, lineBytes ? budgetBytes / (lineBytes * std::size_t(m_blockLines)) : 2)),
-      m_reader(std::move(reader)) {}
-
-const std::uint8_t* LineCache::Line(int line) {
-    if (m_lines >= 0 && (line < 0 || line >= m_lines)) return nullptr;
-    // Blocks are numbered from line 0 (single lines keep their own number).
-    const int block = m_blockLines == 1 ? line : line / m_blockLines;
-    const std::size_t offset = std::size_t(line - block * m_blockLines) * m_lineBytes;
-    if (const auto it = m_index.find(block); it != m_index.end()) {
-        m_lru.splice(m_lru.begin(), m_lru, it->second);
-        return it->second->bytes.data() + offset;
-    }
-    if (m_lru.size() >= m_capacity) {
-        // The least recently used block's buffer is read into again.
-        m_index.erase(m_lru.back().block);
-        m_lru.splice(m_lru.begin(), m_lru, std::prev(m_lru.end()));
-        m_lru.front().block = block;
-    } else {
-        m_lru.push_front(Entry{block, raster::CZeroedArray<std::uint8_t>(m_lineBytes * std::size_t(m_blockLines))});
-    }
-    ++m_reads;
-    const int first = block * m_blockLines;
-    const int count = m_lines >= 0 ? std::min(m_blockLines, m_lines - first) : m_blockLines;
-    if (!m_reader(first, count, m_lru.front().bytes.data())) {
-        m_lru.pop_front();
-        return nullptr;
-    }
-    m_index[block] = m_lru.begin();
-    return m_lru.front().bytes.data() + offset;
+SourceRect BlockSource::Block(int row, int col) const {
+    const int top = row * blockLines, left = col * blockCols;
+    return {top, left, std::min(blockLines, lines - top), std::min(blockCols, cols - left)};
 }
 
 namespace {
 
-// Copies one sample of a fixed width (a call of memcpy per sample would cost more
-// than the mapping itself).
 template <std::size_t W>
-void CopySamples(const std::vector<std::pair<std::size_t, std::size_t>>& offsets, std::uint8_t* dst,
-                 const std::uint8_t* src) {
-    for (const auto& [out, in] : offsets) std::memcpy(dst + out, src + in, W);
+void PutSamples(const std::uint8_t* samples, int count, std::size_t step, std::uint8_t* pixels) {
+    for (int c = 0; c < count; ++c) std::memcpy(pixels + std::size_t(c) * step, samples + std::size_t(c) * W, W);
 }
 
 }  // namespace
 
-bool ResampleLine(const LineResample& r, int y, int x0, int first, int last, std::uint8_t* outLine) {
-    const auto w = static_cast<std::size_t>(r.sampleBytes);
-    // Byte offsets of each (output band, source band) pair within a pixel's column,
-    // and the bytes from one column to the next.
+void PutBand(const std::uint8_t* samples, int count, int bands, int band, int sampleBytes, std::uint8_t* pixels) {
+    const std::size_t w = std::size_t(sampleBytes), step = std::size_t(bands) * w;
+    pixels += std::size_t(band) * w;
+    switch (w) {
+    case 1: PutSamples<1>(samples, count, step, pixels); break;
+    case 2: PutSamples<2>(samples, count, step, pixels); break;
+    case 4: PutSamples<4>(samples, count, step, pixels); break;
+    default:
+        for (int c = 0; c < count; ++c) std::memcpy(pixels + std::size_t(c) * step, samples + std::size_t(c) * w, w);
+    }
+}
+
+std::size_t BlockSource::Stride(int cols) const {
+    constexpr std::size_t kCacheLine = 64;
+    const std::size_t lines = (std::size_t(std::max(cols, 0)) * PixelBytes() + kCacheLine - 1) / kCacheLine;
+    return (lines | 1) * kCacheLine;
+}
+
+void BlockSource::InPlaceBlocks(std::size_t columnBytes) {
+    // A read costs about what 4 KB take to copy: 2 to 4 KB a read keeps that small
+    // beside the samples, and a turned image holds a strip of blocks that wide.
+    int across = 256;
+    while (across < 2048 && std::size_t(across) * 2 * std::max<std::size_t>(columnBytes, 1) <= 4096) across *= 2;
+    blockCols = std::max(1, std::min(across, cols));
+    blockLines = std::max(1, std::min(64, lines));
+}
+
+namespace {
+
+// Output lines a band holds: a few MB of them, so that the source they reach through
+// a turn stays a narrow strip.
+constexpr std::uint64_t kBandBytes = 4u << 20;
+constexpr int kMostBandRows = 64;
+constexpr int kChunkCols = 256;
+
+int BandRowsFor(std::size_t outLineBytes) {
+    return int(std::clamp<std::uint64_t>(kBandBytes / std::max<std::size_t>(outLineBytes, 1), 1, kMostBandRows));
+}
+
+// The chunks of one band of the walk and the blocks their boxes reach, in order (block
+// rows from the top, each from the left).
+struct Band {
+    std::vector<Box> boxes;
+    std::vector<int> blocks;
+};
+
+class BandReach {
+public:
+    BandReach(const SourceMapping& map, const PositionGrid& grid, const BlockSource& source, int chunkCols)
+        : m_map(map),
+          m_grid(grid),
+          m_source(source),
+          m_chunkCols(chunkCols),
+          m_mark(std::size_t(source.BlockRows()) * std::size_t(source.BlockColumns()), 0) {}
+
+    void Reach(int r0, int n, Band& band) {
+        ++m_stamp;
+        band.boxes.clear();
+        band.blocks.clear();
+        for (int c0 = 0; c0 < m_grid.cols; c0 += m_chunkCols) {
+            const Box box = GridBox(m_map.Poly(), m_grid, c0, std::min(c0 + m_chunkCols, m_grid.cols), r0, r0 + n,
+                                    {0, 0}, m_map.Rows(), m_map.Cols());
+            band.boxes.push_back(box);
+            if (box.Empty()) continue;
+            const int across = m_source.BlockColumns();
+            for (int br = box.l0 / m_source.blockLines; br <= box.l1 / m_source.blockLines; ++br)
+                for (int bc = box.c0 / m_source.blockCols; bc <= box.c1 / m_source.blockCols; ++bc) {
+                    const std::size_t block = std::size_t(br) * std::size_t(across) + std::size_t(bc);
+                    if (m_mark[block] == m_stamp) continue;
+                    m_mark[block] = m_stamp;
+                    band.blocks.push_back(int(block));
+                }
+        }
+        std::sort(band.blocks.begin(), band.blocks.end());
+    }
+
+private:
+    const SourceMapping& m_map;
+    const PositionGrid& m_grid;
+    const BlockSource& m_source;
+    int m_chunkCols;
+    std::vector<std::uint32_t> m_mark;  // the last band that reached each block
+    std::uint32_t m_stamp = 0;
+};
+
+std::size_t WholeBlockBytes(const BlockSource& s) {
+    return std::size_t(std::max(s.blockLines, 1)) * s.Stride(s.blockCols);
+}
+
+std::string MegaBytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+
+}  // namespace
+
+bool WalkPlan::Fits() const { return rereadable || Bytes() <= raster::BlockBudget(); }
+
+std::string WalkPlan::Problem() const {
+    if (Fits()) return {};
+    std::string text = "as the fit turns it, " + std::to_string(bandRows) + " output lines reach ";
+    text += fullWidth ? std::to_string(mostLines) + " of its lines, held at once in blocks of " +
+                            std::to_string(blockLines) + " lines"
+                      : std::to_string(mostBlocks) + " of its blocks of " + std::to_string(blockLines) + " x " +
+                            std::to_string(blockCols) + " pixels, held at once";
+    if (keptBytes) text += ", beside what reading them upwards keeps decoded (" + MegaBytes(keptBytes) + ")";
+    return text + ": " + MegaBytes(Bytes()) + " with the output lines, more than the " + raster::BlockBudgetText() +
+           " that reading one file may hold";
+}
+
+WalkPlan PlanWalk(const SourceMapping& map, const PositionGrid& grid, const BlockSource& source,
+                  std::size_t outLineBytes) {
+    WalkPlan plan;
+    plan.bandRows = BandRowsFor(outLineBytes);
+    plan.chunkCols = kChunkCols;
+    plan.outputBytes = std::uint64_t(plan.bandRows) * outLineBytes;
+    plan.fullWidth = source.blockCols >= source.cols;
+    plan.blockLines = source.blockLines;
+    plan.blockCols = source.blockCols;
+    plan.rereadable = source.rereadable;
+    if (grid.rows < 1 || grid.cols < 1 || source.lines < 1 || source.cols < 1) return plan;
+    // The walk's bands, without reading: what they hold, and whether any block is asked
+    // again or above one asked before.
+    BandReach reach(map, grid, source, plan.chunkCols);
+    Band band, previous;
+    std::vector<std::uint8_t> read(std::size_t(source.BlockRows()) * std::size_t(source.BlockColumns()), 0);
+    bool inOrder = true;
+    int highest = -1;  // the lowest block read so far
+    for (int r0 = 0; r0 < grid.rows; r0 += plan.bandRows) {
+        reach.Reach(r0, std::min(plan.bandRows, grid.rows - r0), band);
+        std::uint64_t bytes = 0;
+        int lines = 0, lastRow = -1;
+        for (const int b : band.blocks) {
+            bytes += WholeBlockBytes(source);
+            const int row = b / source.BlockColumns();
+            if (row != lastRow) lines += source.Block(row, 0).lines, lastRow = row;
+            if (std::binary_search(previous.blocks.begin(), previous.blocks.end(), b)) continue;
+            inOrder = inOrder && !read[std::size_t(b)] && b > highest;
+            read[std::size_t(b)] = 1;
+            highest = std::max(highest, b);
+        }
+        if (bytes > plan.blockBytes) plan.blockBytes = bytes, plan.mostBlocks = int(band.blocks.size()), plan.mostLines = lines;
+        std::swap(band, previous);
+    }
+    plan.keptBytes = source.keptAlways + (inOrder ? 0 : source.keptOutOfOrder);
+    return plan;
+}
+
+namespace {
+
+// Source blocks by number, each read once while the walk holds it: those no band
+// reaches any more are given up; a rereadable source's blocks also when holding more
+// would pass the cap. Every block takes the bytes of a whole one (those at the image's
+// edge too), so that the memory of a block given up at a band's start serves one the
+// band reads, not new pages.
+class BlockStore {
+public:
+    BlockStore(const BlockSource& source, std::uint64_t cap)
+        : m_source(source),
+          m_cap(cap),
+          m_blockBytes(WholeBlockBytes(source)),
+          m_slot(std::size_t(source.BlockRows()) * source.BlockColumns(), -1) {}
+    ~BlockStore() { Charge(-std::int64_t(m_bytes)); }
+    BlockStore(const BlockStore&) = delete;
+    BlockStore& operator=(const BlockStore&) = delete;
+
+    struct Held {
+        int block = -1;
+        SourceRect rect;
+        std::unique_ptr<std::uint8_t[]> bytes;  // pages taken as they are read into
+        std::vector<std::uint8_t> lineRead;
+        std::uint32_t used = 0;  // the chunk that used it last
+    };
+    bool Holds(int block) const { return m_slot[std::size_t(block)] >= 0; }
+    // Gives up every held block not in `blocks` (sorted); their memory waits for the
+    // blocks read next, until FreeSpare.
+    void KeepOnly(const std::vector<int>& blocks) {
+        for (std::size_t i = 0; i < m_held.size();) {
+            if (std::binary_search(blocks.begin(), blocks.end(), m_held[i].block)) ++i;
+            else Drop(i);
+        }
+    }
+    void FreeSpare() {
+        Charge(-std::int64_t(m_spare.size() * m_blockBytes));
+        m_bytes -= m_spare.size() * m_blockBytes;
+        m_spare.clear();
+    }
+    // The block, read when not held, marked used by chunk `stamp` (the blocks a chunk
+    // uses are never given up for another).
+    const Held& Fetch(int block, std::uint32_t stamp) {
+        if (const int at = m_slot[std::size_t(block)]; at >= 0) {
+            m_held[std::size_t(at)].used = stamp;
+            return m_held[std::size_t(at)];
+        }
+        if (m_spare.empty() && m_source.rereadable && m_bytes + m_blockBytes > m_cap) {
+            for (std::size_t i = 0; i < m_held.size();) {
+                if (m_held[i].used != stamp) Drop(i);
+                else ++i;
+            }
+            FreeSpare();
+        }
+        std::unique_ptr<std::uint8_t[]> bytes;
+        if (!m_spare.empty()) {
+            bytes = std::move(m_spare.back());
+            m_spare.pop_back();
+        } else {
+            bytes.reset(new std::uint8_t[m_blockBytes]);
+            m_bytes += m_blockBytes;
+            Charge(std::int64_t(m_blockBytes));
+            m_most = std::max(m_most, m_bytes);
+        }
+        const SourceRect rect = m_source.Block(block / m_source.BlockColumns(), block % m_source.BlockColumns());
+        Held h{block, rect, std::move(bytes), std::vector<std::uint8_t>(std::size_t(rect.lines), 1), stamp};
+        m_source.read(rect, h.bytes.get(), m_source.Stride(rect.cols), h.lineRead.data());
+        ++m_reads;
+        m_slot[std::size_t(block)] = int(m_held.size());
+        m_held.push_back(std::move(h));
+        return m_held.back();
+    }
+    std::size_t Reads() const { return m_reads; }
+    std::uint64_t Most() const { return m_most; }
+
+private:
+    void Drop(std::size_t i) {
+        m_spare.push_back(std::move(m_held[i].bytes));
+        m_slot[std::size_t(m_held[i].block)] = -1;
+        if (i + 1 != m_held.size()) {
+            m_held[i] = std::move(m_held.back());
+            m_slot[std::size_t(m_held[i].block)] = int(i);
+        }
+        m_held.pop_back();
+    }
+    void Charge(std::int64_t bytes) {
+        if (m_source.account) *m_source.account = std::uint64_t(std::int64_t(*m_source.account) + bytes);
+    }
+
+    const BlockSource& m_source;
+    std::uint64_t m_cap;
+    std::size_t m_blockBytes;
+    std::vector<int> m_slot;  // block -> its place in m_held, or -1
+    std::vector<Held> m_held;
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_spare;
+    std::uint64_t m_bytes = 0, m_most = 0;  // of the held and the spare blocks
+    std::size_t m_reads = 0;
+};
+
+// A source line of a chunk's box: its samples from column `first` on, or none when it
+// could not be read.
+struct Row {
+    const std::uint8_t* samples = nullptr;
+    int first = 0;
+};
+
+// A pixel's samples copied: whole pixels at once where the bands of a pixel lie side
+// by side in both (of a fixed size where it is a common one: a call of memcpy per
+// pixel costs more than its map), else sample by sample.
+template <std::size_t N>
+struct WholePixel {
+    void operator()(std::uint8_t* dst, const std::uint8_t* src) const { std::memcpy(dst, src, N); }
+};
+
+struct AnyPixel {
+    std::size_t bytes;
+    void operator()(std::uint8_t* dst, const std::uint8_t* src) const { std::memcpy(dst, src, bytes); }
+};
+
+template <std::size_t W>
+struct BySample {
+    const std::vector<std::pair<std::size_t, std::size_t>>* offsets;  // (output, source) bytes within a pixel
+    void operator()(std::uint8_t* dst, const std::uint8_t* src) const {
+        for (const auto& [o, i] : *offsets) std::memcpy(dst + o, src + i, W);
+    }
+};
+
+}  // namespace
+
+struct SourceWalk::Impl {
+    Impl(const SourceMapping& m, const PositionGrid& g, const BlockSource& s, const WalkPlan& p)
+        : map(m),
+          grid(g),
+          source(s),
+          plan(p),
+          store(source, raster::BlockBudget() - std::min(raster::BlockBudget(), p.outputBytes + p.keptBytes)),
+          reach(map, grid, source, p.chunkCols) {}
+
+    // The band's blocks: those no longer reached are given up; a source read in order
+    // reads the new ones from the top down before any chunk asks for them.
+    void StartBand(int r0, int n) {
+        store.FreeSpare();
+        reach.Reach(r0, n, band);
+        store.KeepOnly(band.blocks);
+        if (source.rereadable) return;
+        ++stamp;
+        for (const int b : band.blocks)
+            if (!store.Holds(b)) store.Fetch(b, stamp);
+    }
+
+    // The rows of the box's lines, from the blocks that hold them. A box that spans
+    // blocks side by side is copied out of them, and so is one that a turn crosses
+    // (many more lines than the band's): its lines close together, an output line's
+    // pixels then lie on a few pages of memory instead of one page each.
+    void Window(const Box& box, int bandLines) {
+        const int across = source.BlockColumns();
+        const int bc0 = box.c0 / source.blockCols, bc1 = box.c1 / source.blockCols;
+        const std::size_t pixel = source.PixelBytes(), width = std::size_t(box.c1 - box.c0 + 1);
+        rows.assign(std::size_t(box.l1 - box.l0 + 1), Row{});
+        const std::size_t windowStride = source.Stride(int(width));
+        const bool turned = rows.size() > 2 * std::size_t(bandLines) && source.Stride(source.blockCols) > 2 * windowStride;
+        const bool copied = bc0 != bc1 || turned;
+        if (copied) window.resize(rows.size() * windowStride);
+        for (int br = box.l0 / source.blockLines; br <= box.l1 / source.blockLines; ++br) {
+            const int top = br * source.blockLines;
+            const int la = std::max(box.l0, top), lb = std::min(box.l1, top + source.blockLines - 1);
+            for (int bc = bc0; bc <= bc1; ++bc) {
+                const BlockStore::Held& h = store.Fetch(br * across + bc, stamp);
+                const std::size_t stride = source.Stride(h.rect.cols);
+                for (int l = la; l <= lb; ++l) {
+                    Row& row = rows[std::size_t(l - box.l0)];
+                    const std::uint8_t* line = h.bytes.get() + std::size_t(l - top) * stride;
+                    const bool read = h.lineRead[std::size_t(l - top)] && (bc == bc0 || row.samples);
+                    if (!copied) {
+                        row = read ? Row{line, h.rect.left} : Row{};
+                        continue;
+                    }
+                    std::uint8_t* into = window.data() + std::size_t(l - box.l0) * windowStride;
+                    if (!read) {
+                        row = Row{};
+                        continue;
+                    }
+                    const int from = std::max(box.c0, h.rect.left), to = std::min(box.c1, h.rect.left + h.rect.cols - 1);
+                    std::memcpy(into + std::size_t(from - box.c0) * pixel, line + std::size_t(from - h.rect.left) * pixel,
+                                std::size_t(to - from + 1) * pixel);
+                    row = Row{into, box.c0};
+                }
+            }
+        }
+    }
+
+    // The samples of source pixel (line, pixel), or null when its line could not be read.
+    const std::uint8_t* Pixel(const Box& box, int line, int pixel) {
+        const unsigned at = unsigned(line - box.l0);
+        if (at < rows.size() && pixel >= box.c0 && pixel <= box.c1) {
+            const Row& row = rows[at];
+            return row.samples ? row.samples + std::size_t(pixel - row.first) * source.PixelBytes() : nullptr;
+        }
+        // Beyond the box (the bound is wide enough that this does not happen): the
+        // block that holds it.
+        const BlockStore::Held& h =
+            store.Fetch(line / source.blockLines * source.BlockColumns() + pixel / source.blockCols, stamp);
+        const int j = line - h.rect.top;
+        if (!h.lineRead[std::size_t(j)]) return nullptr;
+        return h.bytes.get() + std::size_t(j) * source.Stride(h.rect.cols) +
+               std::size_t(pixel - h.rect.left) * source.PixelBytes();
+    }
+
+    // The runs[k] of grid lines r0 + k (every column without runs), chunk by chunk,
+    // each part of a run within a chunk mapped and handed to `each` (k, its first and
+    // end column, the chunk's box, the source lines and pixels). With kEveryChunk also
+    // the chunks that reach nothing.
+    template <int kOrder, bool kEveryChunk, class Each>
+    bool Walk(int r0, int n, const std::vector<ColumnRuns>* runs, const Each& each) {
+        StartBand(r0, n);
+        const ColumnRuns whole{{0, grid.cols}};
+        int lineOf[kChunkCols], pixelOf[kChunkCols];
+        for (std::size_t chunk = 0; chunk < band.boxes.size(); ++chunk) {
+            const Box& box = band.boxes[chunk];
+            const int c0 = int(chunk) * plan.chunkCols, c1 = std::min(c0 + plan.chunkCols, grid.cols);
+            if (box.Empty() && !kEveryChunk) continue;
+            ++stamp;
+            if (box.Empty()) rows.clear();
+            else Window(box, n);
+            for (int k = 0; k < n; ++k) {
+                const double y = grid.y0 + double(r0 + k) * grid.stepY;
+                for (const auto& [first, last] : runs ? (*runs)[std::size_t(k)] : whole) {
+                    const int a = std::max(first, c0), b = std::min(last, c1);
+                    if (a >= b) continue;
+                    MapPositions<kOrder>(map.Poly().x, map.Poly().y, a, b - a, y, lineOf, pixelOf);
+                    if (!each(k, a, b, box, lineOf, pixelOf)) return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    template <bool kEveryChunk, class Each>
+    bool Run(int r0, int n, const std::vector<ColumnRuns>* runs, const Each& each) {
+        return map.Poly().order == 1 ? Walk<1, kEveryChunk>(r0, n, runs, each)
+                                     : Walk<2, kEveryChunk>(r0, n, runs, each);
+    }
+
+    // Copies the mapped positions of a run: position i's samples to dst + i * step.
+    template <class Put>
+    bool Gather(const Box& box, int count, const int* lineOf, const int* pixelOf, std::uint8_t* dst,
+                std::size_t step, const Put& put) {
+        const Row* held = rows.data();
+        const unsigned lines = unsigned(rows.size());
+        const std::size_t pixelBytes = source.PixelBytes();
+        for (int i = 0; i < count; ++i) {
+            const int line = lineOf[i];
+            if (line < 0) continue;
+            const int pixel = pixelOf[i];
+            const unsigned at = unsigned(line - box.l0);
+            const std::uint8_t* src = nullptr;
+            if (at < lines && pixel >= box.c0 && pixel <= box.c1 && held[at].samples)
+                src = held[at].samples + std::size_t(pixel - held[at].first) * pixelBytes;
+            else if (!(src = Pixel(box, line, pixel)))
+                return false;
+            put(dst + std::size_t(i) * step, src);
+        }
+        return true;
+    }
+
+    template <class Put>
+    bool CopyRuns(int r0, int n, const std::vector<ColumnRuns>& runs, std::uint8_t* const* out, std::size_t step,
+                  int firstCol, const Put& put) {
+        return Run<false>(r0, n, &runs, [&](int k, int a, int b, const Box& box, const int* lineOf, const int* pixelOf) {
+            return Gather(box, b - a, lineOf, pixelOf, out[k] + std::size_t(firstCol + a) * step, step, put);
+        });
+    }
+
+    // The source line and pixel of grid positions a .. a + count - 1 of grid line y as
+    // SourceMapping takes them (kept in single precision, the nearest pixel centre,
+    // inside the image), or line -1; without branches, so that it maps several
+    // positions at once.
+    template <int kOrder>
+    void MapPositions(const Coefficients cx, const Coefficients cy, int a, int count, double y, int* line,
+                      int* pixel) const {
+        const double lines = map.Rows(), cols = map.Cols();
+        for (int i = 0; i < count; ++i) {
+            const double x = grid.x0 + double(a + i) * grid.stepX;
+            const double sx = double(static_cast<float>(EvaluatePolynomial(cx, kOrder, x, y))) + 0.5;
+            const double sy = double(static_cast<float>(EvaluatePolynomial(cy, kOrder, x, y))) + 0.5;
+            const bool inside = (sy >= 0.0) & (sy < lines) & (sx >= 0.0) & (sx < cols);
+            line[i] = int(inside ? sy : -1.0);
+            pixel[i] = int(inside ? sx : 0.0);
+        }
+    }
+
+    template <bool kAll, class Deliver>
+    bool Run(int r0, int n, const std::vector<ColumnRuns>* runs, const Wanted* wanted, const Deliver& deliver) {
+        return map.Poly().order == 1 ? Walk<1, kAll>(r0, n, runs, wanted, deliver)
+                                     : Walk<2, kAll>(r0, n, runs, wanted, deliver);
+    }
+
+    const SourceMapping& map;
+    PositionGrid grid;
+    const BlockSource& source;
+    WalkPlan plan;
+    BlockStore store;
+    BandReach reach;
+    Band band;
+    std::vector<Row> rows;
+    std::vector<std::uint8_t> window;
+    std::uint32_t stamp = 0;
+};
+
+SourceWalk::SourceWalk(const SourceMapping& map, const PositionGrid& grid, const BlockSource& source,
+                       const WalkPlan& plan)
+    : m_impl(std::make_unique<Impl>(map, grid, source, plan)) {}
+
+SourceWalk::~SourceWalk() = default;
+
+int SourceWalk::BandRows() const { return m_impl->plan.bandRows; }
+std::size_t SourceWalk::Reads() const { return m_impl->store.Reads(); }
+std::uint64_t SourceWalk::MostHeld() const { return m_impl->store.Most(); }
+
+bool SourceWalk::Copy(int r0, int n, const std::vector<ColumnRuns>& runs, const std::vector<std::uint8_t*>& out,
+                      const PixelCopy& copy) {
+    const std::size_t w = std::size_t(copy.sampleBytes), step = copy.out.colStride * w;
+    const int bands = m_impl->source.bands;
+    bool whole = copy.out.bandStride == 1 && copy.out.colStride == std::size_t(bands) &&
+                 copy.bands.size() == std::size_t(bands);
     std::vector<std::pair<std::size_t, std::size_t>> offsets;
-    bool together = r.in.bandStride == 1 && r.out.bandStride == 1 && r.in.colStride == r.out.colStride &&
-                    r.bands.size() == r.in.colStride;
-    for (std::size_t i = 0; i < r.bands.size(); ++i) {
-        const auto [outBand, inBand] = r.bands[i];
-        offsets.emplace_back(r.out.At(outBand, 0) * w, r.in.At(inBand, 0) * w);
-        together = together && outBand == int(i) && inBand == int(i);
+    for (std::size_t i = 0; i < copy.bands.size(); ++i) {
+        const auto [o, s] = copy.bands[i];
+        offsets.emplace_back(copy.out.At(o, 0) * w, std::size_t(s) * w);
+        whole = whole && o == int(i) && s == int(i);
     }
-    const std::size_t outStep = r.out.colStride * w, inStep = r.in.colStride * w;
-    // All the bands of a pixel, side by side in both lines: one copy per pixel.
-    const std::size_t pixelBytes = together ? offsets.size() * w : 0;
-    int cachedLine = -1;
-    const std::uint8_t* src = nullptr;
-    for (int k = first; k < last; ++k) {
-        const auto p = r.map(k, y);
-        if (!p) continue;
-        if (p->line != cachedLine) {
-            src = r.source.Line(p->line);
-            if (!src) return false;
-            cachedLine = p->line;
-        }
-        std::uint8_t* dst = outLine + std::size_t(k - x0) * outStep;
-        const std::uint8_t* from = src + std::size_t(p->pixel) * inStep;
-        if (pixelBytes) {
-            std::memcpy(dst, from, pixelBytes);
-            continue;
-        }
-        switch (w) {
-        case 1: CopySamples<1>(offsets, dst, from); break;
-        case 2: CopySamples<2>(offsets, dst, from); break;
-        case 4: CopySamples<4>(offsets, dst, from); break;
-        default:
-            for (const auto& [out, in] : offsets) std::memcpy(dst + out, from + in, w);
+    Impl& m = *m_impl;
+    const auto run = [&](const auto& put) { return m.CopyRuns(r0, n, runs, out.data(), step, copy.firstCol, put); };
+    if (whole) {
+        switch (const std::size_t bytes = std::size_t(bands) * w) {
+        case 1: return run(WholePixel<1>{});
+        case 2: return run(WholePixel<2>{});
+        case 3: return run(WholePixel<3>{});
+        case 4: return run(WholePixel<4>{});
+        case 6: return run(WholePixel<6>{});
+        case 8: return run(WholePixel<8>{});
+        default: return run(AnyPixel{bytes});
         }
     }
-    return true;
+    switch (w) {
+    case 1: return run(BySample<1>{&offsets});
+    case 2: return run(BySample<2>{&offsets});
+    default: return run(BySample<4>{&offsets});
+    }
+}
+
+bool SourceWalk::Visit(int r0, int n, const Wanted& wanted, const Visitor& visit) {
+    Impl& m = *m_impl;
+    return m.Run<true>(r0, n, nullptr, [&](int k, int a, int b, const Box& box, const int* lineOf, const int* pixelOf) {
+        for (int c = a; c < b; ++c) {
+            const int line = lineOf[c - a];
+            if (line < 0 || !wanted(k, c)) {
+                visit(k, c, nullptr);
+                continue;
+            }
+            const std::uint8_t* pixel = m.Pixel(box, line, pixelOf[c - a]);
+            if (!pixel) return false;
+            visit(k, c, pixel);
+        }
+        return true;
+    });
 }
 
 }  // namespace tessmark

@@ -120,15 +120,13 @@ private:
         std::string why;
     };
     SourceRefusal RectifyRefusal() const;
-    // Uncompressed strips with the samples of a pixel together: whole lines are
-    // read by scanline.
-    bool ReadsByScanline() const;
-    // Whole source lines, the samples of a pixel together: one scanline at a time, or
-    // a block of lines at a time for the other layouts.
-    LineCache::Reader LineReader();
-    LineCache::BlockReader BlockReader();
-    // The lines of one block: a row of tiles, or a strip (in parts when tall).
-    int BlockLines(std::size_t lineBytes) const;
+    // Uncompressed strips whose rows are read at their place in the file.
+    bool ReadsRowsInPlace() const;
+    // Tiles as wide as the image, read as rows of tiles.
+    bool ReadsRowsOfTiles() const;
+    // The source as the inverse mapping reads it: uncompressed strips in parts of rows,
+    // tiles whole, compressed strips and tiles as wide as the image in whole lines.
+    BlockSource Blocks();
 
     raster::TiffLayout m_layout;
     std::string m_path;  // the file m_tif has open, for messages
