@@ -221,6 +221,7 @@ BlockSource BilBlocks(const RawFile& file, const BilLayout& layout) {
     s.read = [&file, layout, w, bands, part = std::vector<std::uint8_t>()](
                  const SourceRect& r, std::uint8_t* out, std::size_t stride, std::uint8_t* lineRead) mutable {
         part.resize(std::size_t(r.cols) * w);
+        std::fill_n(lineRead, r.lines, std::uint8_t{1});
         bool all = true;
         for (int l = 0; l < r.lines; ++l) {
             std::uint8_t* line = out + std::size_t(l) * stride;

@@ -78,8 +78,8 @@ Reach ReachOver(const Polynomial& p, double xa, double xb, double ya, double yb)
 // either side for the single-precision rounding of the values between the corners
 // (and as many more as that rounding may reach far from 0); false when there is none.
 bool IndicesWithin(const Extent& e, int n, int& first, int& last) {
-    const double margin = 1 + 1e-6 * std::max(std::abs(e.lo), std::abs(e.hi));
-    const double lo = std::floor(std::floor(e.lo + 0.5) - margin), hi = std::ceil(std::floor(e.hi + 0.5) + margin);
+    const double margin = 1 + std::floor(1e-6 * std::max(std::abs(e.lo), std::abs(e.hi)));
+    const double lo = std::floor(e.lo + 0.5) - margin, hi = std::floor(e.hi + 0.5) + margin;
     if (!(hi >= 0 && lo <= n - 1.0)) return false;
     first = int(std::max(lo, 0.0));
     last = int(std::min(hi, n - 1.0));
@@ -118,8 +118,9 @@ LineSpan ReachedLines(const Polynomial& poly, const PositionGrid& g, platform::C
     LineSpan most;
     if (g.cols < 1 || g.rows < 1 || targetRows < 1 || targetCols < 1) return most;
     const int block = std::max(blockLines, 1);
-    // A first order is bounded exactly by a line's ends; a second by a few cells across.
-    const int nx = poly.order == 1 ? 1 : std::clamp(g.cols - 1, 1, 16), ny = std::clamp(g.rows - 1, 1, 1024);
+    // At most 64K cells: each is taken whole, also where part of it maps beyond the
+    // target, so the more across, the less beside the target is counted.
+    const int ny = std::clamp(g.rows - 1, 1, 1024), nx = std::clamp(g.cols - 1, 1, std::max(65536 / ny, 1));
     // Grid index of lattice node k of n: the first and the last position are nodes.
     const auto index = [](int count, int n, int k) { return int(std::int64_t(count - 1) * k / n); };
     for (int k = 0; k < ny; ++k) {

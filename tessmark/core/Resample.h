@@ -147,9 +147,9 @@ struct BlockSource {
     int lines = 0, cols = 0;
     int bands = 1, sampleBytes = 1;
     int blockLines = 1, blockCols = 1;
-    // Reads the block `rect` into `out`, line j from out + j * stride; a line it could
-    // not read is marked 0 in `lineRead` (one byte a line, else 1). False when any line
-    // could not be read.
+    // Reads the block `rect` into `out`, line j from out + j * stride, and marks in
+    // `lineRead` (one byte a line) 1 for a line it read, 0 for one it could not. False
+    // when any line could not be read.
     using Reader =
         std::function<bool(const SourceRect& rect, std::uint8_t* out, std::size_t stride, std::uint8_t* lineRead)>;
     Reader read;

@@ -114,6 +114,7 @@ BlockSource::Reader TileReader(TIFF* tif, const raster::TiffLayout& l) {
     return [striles, l, w, pixel, tileRow, tile = std::vector<std::uint8_t>()](const SourceRect& r, std::uint8_t* out,
                                                                               std::size_t stride, std::uint8_t* lineRead) mutable {
         tile.resize(tileRow * l.tileLength);
+        std::fill_n(lineRead, r.lines, std::uint8_t{1});
         bool all = true;
         for (int y = r.top; y < r.top + r.lines; y += int(l.tileLength))
             for (int x = r.left; x < r.left + r.cols; x += int(l.tileWidth)) {
@@ -143,8 +144,8 @@ BlockSource::Reader TileReader(TIFF* tif, const raster::TiffLayout& l) {
 BlockSource::Reader LineReader(TIFF* tif, const std::string& path, const raster::TiffLayout& l,
                                const raster::KeptBytes& account) {
     auto rows = std::make_shared<std::unique_ptr<raster::CTiffPlaneRows>>();
-    const std::size_t w = raster::BytesOf(*l.kind), pixel = w * l.bands;
-    return [tif, path, account, rows, l, w, pixel, plane = std::vector<std::uint8_t>()](
+    const std::size_t w = raster::BytesOf(*l.kind);
+    return [tif, path, account, rows, l, w, plane = std::vector<std::uint8_t>()](
                const SourceRect& r, std::uint8_t* out, std::size_t stride, std::uint8_t* lineRead) mutable {
         if (!*rows) {
             *rows = std::make_unique<raster::CTiffPlaneRows>(tif, path, raster::ReadOrder::Forward);
@@ -152,6 +153,7 @@ BlockSource::Reader LineReader(TIFF* tif, const std::string& path, const raster:
         }
         raster::CTiffPlaneRows& reader = **rows;
         plane.resize(reader.RowBytes());
+        std::fill_n(lineRead, r.lines, std::uint8_t{1});
         bool all = reader.Usable();
         for (int p = 0; p < l.Planes(); ++p)
             for (int j = 0; j < r.lines; ++j) {

@@ -1,23 +1,23 @@
 // The one mapping of rectification and registration: rounding, bounds, both orders;
 // the corners that size the output; the registration area (polygon by the winding
-// rule at pixel centres, or the rectangle); the line cache; one resampled line
-// against a per-pixel reference.
+// rule at pixel centres, or the rectangle); the lines a turn reaches; the walk that
+// resamples through the source blocks it holds, against a per-pixel reference.
 #include "tessmark/core/Resample.h"
 
-#include "platform/testing/PeakMemory.h"
+#include "raster/core/TiffStriles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace {
 
 using tessmark::CornerRecord;
-using tessmark::LineCache;
 using tessmark::LineLayout;
-using tessmark::LineResample;
 using tessmark::Polynomial;
 using tessmark::SourceMapping;
 using tessmark::SourcePixel;
@@ -213,9 +213,9 @@ TEST(ReachedLines, WhatTheMappingReachesAndHardlyMore) {
     } cases[] = {
         {"unturned", kIdentity, {0, 0, 200, 150}, {0, 0}, 150, 200, 1, 2},
         {"unturned, shifted and cut", Affine(-30, 1, 0, 20, 0, 1), {0, 0, 200, 150}, {0, 0}, 150, 200, 8, 2},
-        {"6 degrees", Turned(6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 1, 2},
-        {"6 degrees, blocks of 7", Turned(6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 7, 2},
-        {"-6 degrees", Turned(-6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 1, 2},
+        {"6 degrees", Turned(6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 1, 3},
+        {"6 degrees, blocks of 7", Turned(6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 7, 3},
+        {"-6 degrees", Turned(-6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 1, 3},
         {"45 degrees, half size", Turned(45, 100, 75, 0, 0, 0.5), {-40, -40, 300, 260}, {0, 0}, 150, 200, 4, 2},
         {"90 degrees", Turned(90, 100, 75, 30, -20), {0, 0, 260, 260}, {0, 0}, 150, 200, 16, 2},
         {"180 degrees", Turned(180, 100, 75, 0, 0), {0, 0, 200, 150}, {0, 0}, 150, 200, 1, 2},
@@ -224,7 +224,7 @@ TEST(ReachedLines, WhatTheMappingReachesAndHardlyMore) {
          150, 200, 1, 6},
         {"forward, less the output's corner", Turned(-20, 60, 50, 40, 35), {0, 0, 120, 100}, {12, 9}, 140, 150, 1, 2},
         {"a lattice coarser than the grid", Turned(6, 1000, 750, 100, 100), {0, 0, 2200, 1700}, {0, 0}, 1500, 2000, 32,
-         4},
+         6},
         {"nothing inside", kIdentity, {500, 500, 50, 50}, {0, 0}, 150, 200, 1, 0},
     };
     for (const auto& c : cases) {
@@ -240,96 +240,234 @@ TEST(ReachedLines, WhatTheMappingReachesAndHardlyMore) {
     }
 }
 
-TEST(LineCache, ReadsEachLineOnceWhileItFits) {
-    std::map<int, int> reads;
-    LineCache cache(4, 12, [&](int line, std::uint8_t* out) {
-        ++reads[line];
-        for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(line * 10 + i);
-        return line >= 0;
-    });
-    for (int line : {1, 2, 1, 3, 1, 2, 3}) {
-        const std::uint8_t* l = cache.Line(line);
-        ASSERT_NE(l, nullptr);
-        EXPECT_EQ(l[2], line * 10 + 2);
-    }
-    EXPECT_EQ(reads, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
-    cache.Line(4);  // three lines fit: 1, the least recently used, goes
-    cache.Line(1);
-    EXPECT_EQ(reads[1], 2);
-    EXPECT_EQ(reads[3], 1);
-    EXPECT_EQ(cache.Line(-1), nullptr);
-    EXPECT_EQ(cache.Line(3)[0], 30);
-}
+// A source of rows x cols pixels of `bands` bands in blocks of blockLines x blockCols,
+// made as it is read: reads counted per block, lines in `failing` not read.
+struct MadeSource {
+    int rows = 30, cols = 40, bands = 3;
+    int blockLines = 4, blockCols = 8;
+    bool rereadable = true;
+    std::vector<int> failing;
+    std::map<int, int> reads;  // first line * 100000 + first column, reads
+    std::vector<int> order;    // first line of each block read, in turn
 
-// A source that decodes in blocks (rows of tiles) is read a block at a time: a pass
-// over its lines, in any order within the budget, decodes each block once.
-TEST(LineCache, ReadsEachBlockOnceWhileItFits) {
-    const int lines = 10, blockLines = 4;  // blocks 0-3, 4-7 and the short 8-9
-    std::map<int, int> reads;              // first line of a block, reads
-    std::vector<int> counts;
-    LineCache cache(3, 3 * blockLines * 2, lines, blockLines, [&](int first, int count, std::uint8_t* out) {
-        ++reads[first];
-        counts.push_back(count);
-        for (int l = 0; l < count; ++l)
-            for (int i = 0; i < 3; ++i) out[l * 3 + i] = static_cast<std::uint8_t>((first + l) * 10 + i);
-        return true;
-    });
-    for (int line : {0, 1, 5, 2, 3, 7, 4, 6}) {
-        const std::uint8_t* l = cache.Line(line);
-        ASSERT_NE(l, nullptr) << line;
-        EXPECT_EQ(l[1], line * 10 + 1) << line;
-    }
-    EXPECT_EQ(reads, (std::map<int, int>{{0, 1}, {4, 1}}));
-    EXPECT_EQ(cache.Reads(), 2u);
-    EXPECT_EQ(cache.Line(9)[2], 92);  // the short last block; two blocks fit: 0-3 goes
-    EXPECT_EQ(counts.back(), 2);
-    EXPECT_EQ(cache.Line(5)[0], 50);
-    EXPECT_EQ(cache.Line(0)[0], 0);
-    EXPECT_EQ(reads[0], 2);
-    EXPECT_EQ(cache.Line(-1), nullptr);
-    EXPECT_EQ(cache.Line(10), nullptr);
-}
-
-// A block's memory is not written before its read: a block of one 16384 x 16384 tile
-// of 16-bit samples that fails after its first line costs that line, not 512 MB.
-TEST(LineCache, ABlockCostsWhatItsReadWrites) {
-    const std::size_t lineBytes = 16384 * 2;
-    LineCache cache(lineBytes, std::size_t(64) << 20, 16384, 16384, [&](int, int, std::uint8_t* out) {
-        std::memset(out, 7, lineBytes);
-        return false;
-    });
-    const std::uint64_t growth = sky::testing::PeakGrowthBytes([&] { EXPECT_EQ(cache.Line(5), nullptr); });
-    EXPECT_LT(growth, std::uint64_t(100) << 20);
-}
-
-TEST(ResampleLine, EqualsAPerPixelReference) {
-    const int rows = 9, cols = 11, bands = 3;
-    auto sample = [](int b, int l, int c) { return static_cast<std::uint8_t>(b * 80 + l * 11 + c); };
-    LineCache cache(static_cast<std::size_t>(cols * bands), 2 * cols * bands, [&](int line, std::uint8_t* out) {
-        for (int b = 0; b < bands; ++b)
-            for (int c = 0; c < cols; ++c) out[b * cols + c] = sample(b, line, c);
-        return true;
-    });
-    const Polynomial polys[] = {
-        kIdentity, Affine(-2.3f, 0.9f, 0.2f, 1.7f, -0.15f, 1.1f),
-        {{0.5f, 1.0f, 0.01f, 0.1f, 0.002f, 0.0f}, {-1.0f, 0.05f, 0.0f, 0.95f, 0.0f, 0.01f}, 2}};
-    for (const auto& poly : polys) {
-        const SourceMapping map(poly, rows, cols);
-        const int x0 = -2, outCols = 15;
-        // Output bands 0 and 2 from source bands 2 and 0; band 1 keeps its bytes.
-        const LineResample r{map, cache, LineLayout::ByLine(cols), LineLayout::ByPixel(bands), 1, {{0, 2}, {2, 0}}};
-        for (int y = -1; y < rows + 2; ++y) {
-            std::vector<std::uint8_t> out(static_cast<std::size_t>(outCols * bands), 0xEE);
-            ASSERT_TRUE(tessmark::ResampleLine(r, y, x0, x0, x0 + outCols, out.data()));
-            for (int j = 0; j < outCols; ++j) {
-                const auto p = map(x0 + j, y);
-                const std::uint8_t* px = &out[static_cast<std::size_t>(j * bands)];
-                EXPECT_EQ(px[0], p ? sample(2, p->line, p->pixel) : 0xEE);
-                EXPECT_EQ(px[1], 0xEE);
-                EXPECT_EQ(px[2], p ? sample(0, p->line, p->pixel) : 0xEE);
+    static std::uint8_t Sample(int b, int l, int c) { return static_cast<std::uint8_t>(b * 80 + l * 11 + c * 3); }
+    tessmark::BlockSource Source() {
+        tessmark::BlockSource s;
+        s.lines = rows, s.cols = cols, s.bands = bands, s.sampleBytes = 1;
+        s.blockLines = blockLines, s.blockCols = blockCols;
+        s.rereadable = rereadable;
+        s.read = [this](const tessmark::SourceRect& r, std::uint8_t* out, std::size_t stride, std::uint8_t* lineRead) {
+            ++reads[r.top * 100000 + r.left];
+            order.push_back(r.top);
+            bool all = true;
+            for (int j = 0; j < r.lines; ++j) {
+                const bool fails = std::find(failing.begin(), failing.end(), r.top + j) != failing.end();
+                lineRead[j] = !fails;
+                all = all && !fails;
+                for (int c = 0; c < r.cols && !fails; ++c)
+                    for (int b = 0; b < bands; ++b)
+                        out[std::size_t(j) * stride + std::size_t(c * bands + b)] = Sample(b, r.top + j, r.left + c);
             }
-        }
+            return all;
+        };
+        return s;
     }
+    int MostReads() const {
+        int most = 0;
+        for (const auto& [block, n] : reads) most = std::max(most, n);
+        return most;
+    }
+};
+
+// Turns by `degrees` about a 30 x 40 image's centre, onto a master grid that holds it.
+const struct {
+    const char* name;
+    Polynomial poly;
+} kTurns[] = {
+    {"unturned", kIdentity},
+    {"shifted by fractions", Affine(-2.3f, 1, 0, 1.7f, 0, 1)},
+    {"0.5 degrees", Turned(0.5, 20, 15, 6, 6)},
+    {"6 degrees", Turned(6, 20, 15, 6, 6)},
+    {"45 degrees", Turned(45, 20, 15, 6, 6)},
+    {"90 degrees", Turned(90, 20, 15, 6, 6)},
+    {"135 degrees", Turned(135, 20, 15, 6, 6)},
+    {"-30 degrees, half scale", Turned(-30, 20, 15, 6, 6, 0.5)},
+    {"second order", {{0.5f, 1.0f, 0.004f, 0.1f, 0.002f, 0.0f}, {-1.0f, 0.05f, 0.0f, 0.95f, 0.0f, 0.006f}, 2}},
+};
+
+// Every mapped position gets its source pixel, exactly as the one mapping takes it,
+// whatever the turn, the blocks (wider and narrower than a chunk's reach), the output
+// layout and the band assignment; positions outside the runs, or mapping outside the
+// image, keep their bytes. A budget too small for the turn's blocks reads blocks again
+// but gives the same bytes.
+TEST(SourceWalk, CopiesEveryMappedPositionAsTheMappingTakesIt) {
+    const int outRows = 60, outCols = 70, x0 = -3, y0 = -4;
+    const struct {
+        const char* name;
+        int blockLines, blockCols;
+        LineLayout out;
+        std::vector<std::pair<int, int>> bands;
+        std::uint64_t budget;  // 0: the machine's
+    } layouts[] = {
+        {"pixels, every band", 4, 8, LineLayout::ByPixel(3), {{0, 0}, {1, 1}, {2, 2}}, 0},
+        {"lines, bands swapped, one left", 7, 40, LineLayout::ByLine(outCols), {{0, 2}, {2, 0}}, 0},
+        {"pixels, whole lines, a tiny budget", 1, 40, LineLayout::ByPixel(3), {{0, 0}, {1, 1}, {2, 2}}, 1},
+    };
+    for (const auto& t : kTurns)
+        for (const auto& l : layouts) {
+            SCOPED_TRACE(std::string(t.name) + ", " + l.name);
+            std::optional<raster::ScopedBlockBudget> budget;
+            if (l.budget) budget.emplace(l.budget);
+            MadeSource made;
+            made.blockLines = l.blockLines, made.blockCols = l.blockCols;
+            const tessmark::BlockSource source = made.Source();
+            const SourceMapping map(t.poly, made.rows, made.cols);
+            const tessmark::PositionGrid grid{x0, y0, outCols, outRows};
+            const tessmark::WalkPlan plan = tessmark::PlanWalk(map, grid, source, std::size_t(outCols) * 3);
+            tessmark::SourceWalk walk(map, grid, source, plan);
+            // Every other line in two runs with a gap, the rest whole.
+            std::vector<tessmark::ColumnRuns> runs;
+            for (int r = 0; r < outRows; ++r)
+                runs.push_back(r % 2 ? tessmark::ColumnRuns{{0, 20}, {31, outCols}} : tessmark::ColumnRuns{{0, outCols}});
+            std::vector<std::uint8_t> out(std::size_t(outRows) * outCols * 3, 0xEE);
+            for (int r0 = 0; r0 < outRows; r0 += walk.BandRows()) {
+                const int n = std::min(walk.BandRows(), outRows - r0);
+                std::vector<std::uint8_t*> lines;
+                for (int k = 0; k < n; ++k) lines.push_back(&out[std::size_t(r0 + k) * outCols * 3]);
+                const std::vector<tessmark::ColumnRuns> bandRuns(runs.begin() + r0, runs.begin() + r0 + n);
+                ASSERT_TRUE(walk.Copy(r0, n, bandRuns, lines, {l.out, 1, 0, l.bands}));
+            }
+            int mapped = 0;
+            for (int r = 0; r < outRows; ++r)
+                for (int c = 0; c < outCols; ++c) {
+                    const bool inRun = r % 2 == 0 || c < 20 || c >= 31;
+                    const auto p = inRun ? map(x0 + c, y0 + r) : std::nullopt;
+                    mapped += bool(p);
+                    const std::uint8_t* line = &out[std::size_t(r) * outCols * 3];
+                    for (int b = 0; b < 3; ++b) {
+                        const auto pair = std::find_if(l.bands.begin(), l.bands.end(), [b](auto p) { return p.first == b; });
+                        const int expected = p && pair != l.bands.end() ? MadeSource::Sample(pair->second, p->line, p->pixel) : 0xEE;
+                        ASSERT_EQ(line[l.out.At(b, c)], expected) << "line " << r << " column " << c << " band " << b;
+                    }
+                }
+            EXPECT_GT(mapped, 300);
+            if (!l.budget && t.poly.order == 1) EXPECT_EQ(made.MostReads(), 1);
+        }
+}
+
+// Through an affine turn each block is read once and the walk holds no more than its
+// plan says; a source read in order is read from the top down, so that a strip need
+// not be kept, and the plan counts what its reader keeps when a turn reads it upwards.
+TEST(SourceWalk, EachBlockIsReadOnceAndThePlanHoldsTheWalk) {
+    for (const auto& t : kTurns) {
+        if (t.poly.order != 1) continue;
+        SCOPED_TRACE(t.name);
+        MadeSource made;
+        made.blockLines = 3, made.blockCols = made.cols;
+        made.rereadable = false;
+        tessmark::BlockSource source = made.Source();
+        source.keptOutOfOrder = 12345;
+        const SourceMapping map(t.poly, made.rows, made.cols);
+        const tessmark::PositionGrid grid{-3, -4, 70, 60};
+        // Output lines of 1 MB (as far as the plan knows): bands of a few lines.
+        const tessmark::WalkPlan plan = tessmark::PlanWalk(map, grid, source, std::size_t(1) << 20);
+        tessmark::SourceWalk walk(map, grid, source, plan);
+        ASSERT_LT(walk.BandRows(), 10);
+        std::vector<std::uint8_t> out(70 * 3 * std::size_t(walk.BandRows()));
+        for (int r0 = 0; r0 < 60; r0 += walk.BandRows()) {
+            const int n = std::min(walk.BandRows(), 60 - r0);
+            std::vector<std::uint8_t*> lines;
+            for (int k = 0; k < n; ++k) lines.push_back(&out[std::size_t(k) * 70 * 3]);
+            ASSERT_TRUE(walk.Copy(r0, n, std::vector<tessmark::ColumnRuns>(std::size_t(n), {{0, 70}}), lines,
+                                  {LineLayout::ByPixel(3), 1, 0, {{0, 0}, {1, 1}, {2, 2}}}));
+        }
+        EXPECT_EQ(made.MostReads(), 1);
+        EXPECT_EQ(walk.Reads(), made.reads.size());
+        EXPECT_LE(walk.MostHeld(), plan.blockBytes);
+        EXPECT_GT(walk.MostHeld(), 0u);
+        const bool downwards = std::is_sorted(made.order.begin(), made.order.end());
+        EXPECT_EQ(plan.keptBytes, downwards ? 0u : 12345u);
+        const std::string name = t.name;
+        if (name == "135 degrees") EXPECT_FALSE(downwards);
+        if (name == "45 degrees" || name == "6 degrees") EXPECT_TRUE(downwards);
+    }
+}
+
+// A line that cannot be read fails the walk only when a mapped position reaches it.
+TEST(SourceWalk, ALineThatCannotBeReadFailsOnlyWhereItIsReached) {
+    const struct {
+        const char* name;
+        int failing;
+        bool ok;
+    } cases[] = {{"a line the output reaches", 12, false}, {"a line beyond the output's reach", 29, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MadeSource made;
+        made.blockLines = 8;
+        made.failing = {c.failing};
+        const tessmark::BlockSource source = made.Source();
+        // Lines 0 .. 24 of the source, unturned.
+        const SourceMapping map(kIdentity, made.rows, made.cols);
+        const tessmark::PositionGrid grid{0, 0, 40, 25};
+        tessmark::SourceWalk walk(map, grid, source, tessmark::PlanWalk(map, grid, source, 40 * 3));
+        bool ok = true;
+        std::vector<std::uint8_t> out(std::size_t(walk.BandRows()) * 40 * 3);
+        for (int r0 = 0; r0 < 25 && ok; r0 += walk.BandRows()) {
+            const int n = std::min(walk.BandRows(), 25 - r0);
+            std::vector<std::uint8_t*> lines;
+            for (int k = 0; k < n; ++k) lines.push_back(&out[std::size_t(k) * 40 * 3]);
+            ok = walk.Copy(r0, n, std::vector<tessmark::ColumnRuns>(std::size_t(n), {{0, 40}}), lines,
+                           {LineLayout::ByPixel(3), 1, 0, {{0, 0}, {1, 1}, {2, 2}}});
+        }
+        EXPECT_EQ(ok, c.ok);
+    }
+}
+
+// A visit hands every position of a strided grid its pixel, or none where nothing maps
+// or the position is not wanted, which is then not mapped.
+TEST(SourceWalk, AVisitHandsEveryPositionItsPixel) {
+    MadeSource made;
+    const tessmark::BlockSource source = made.Source();
+    const SourceMapping map(Turned(30, 20, 15, 0, 0), made.rows, made.cols);
+    const tessmark::PositionGrid grid{-10, -8, 25, 20, 3, 2};
+    tessmark::SourceWalk walk(map, grid, source, tessmark::PlanWalk(map, grid, source, 25 * 3));
+    std::map<std::pair<int, int>, int> seen;  // position, its first sample or -1
+    for (int r0 = 0; r0 < grid.rows; r0 += walk.BandRows()) {
+        const int n = std::min(walk.BandRows(), grid.rows - r0);
+        ASSERT_TRUE(walk.Visit(
+            r0, n, [](int, int c) { return c % 5 != 0; },
+            [&](int k, int c, const std::uint8_t* pixel) { seen[{r0 + k, c}] = pixel ? pixel[1] : -1; }));
+    }
+    ASSERT_EQ(seen.size(), std::size_t(grid.rows * grid.cols));
+    for (const auto& [at, sample] : seen) {
+        const auto p = at.second % 5 ? map(grid.x0 + at.second * 3, grid.y0 + at.first * 2) : std::nullopt;
+        EXPECT_EQ(sample, p ? MadeSource::Sample(1, p->line, p->pixel) : -1) << at.first << ", " << at.second;
+    }
+}
+
+// A source that cannot be read again is refused when the blocks a turn holds, the
+// output lines and what its reader keeps pass the budget, with what it needs in words;
+// one that can be read again never is.
+TEST(WalkPlan, ATurnBeyondTheBudgetIsRefusedUnlessItsBlocksCanBeReadAgain) {
+    const raster::ScopedBlockBudget budget(std::uint64_t(1) << 20);
+    MadeSource made;
+    made.rows = made.cols = 1000;
+    made.blockLines = 16, made.blockCols = 1000;
+    made.rereadable = false;
+    tessmark::BlockSource source = made.Source();
+    const SourceMapping turned(Turned(90, 500, 500, 0, 0), 1000, 1000);
+    const tessmark::PositionGrid grid{0, 0, 1000, 1000};
+    tessmark::WalkPlan plan = tessmark::PlanWalk(turned, grid, source, 1000 * 3);
+    EXPECT_FALSE(plan.Fits());
+    EXPECT_EQ(plan.Problem(), "as the fit turns it, 64 output lines reach 1000 of its lines, held at once in blocks "
+                              "of 16 lines: 4 MB with the output lines, more than the 1 MB that reading one file "
+                              "may hold");
+    source.rereadable = true;
+    EXPECT_TRUE(tessmark::PlanWalk(turned, grid, source, 1000 * 3).Fits());
+    source.rereadable = false;
+    plan = tessmark::PlanWalk(SourceMapping(kIdentity, 1000, 1000), grid, source, 1000 * 3);
+    EXPECT_TRUE(plan.Fits()) << plan.Problem();
+    EXPECT_TRUE(plan.Problem().empty());
 }
 
 }  // namespace

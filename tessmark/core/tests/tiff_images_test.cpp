@@ -5,6 +5,7 @@
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
+#include "platform/testing/PeakMemory.h"
 #include "raster/core/TiffStriles.h"
 #include "raster/tests/FillFixture.h"
 #include "raster/tests/SmallerJpegFixture.h"
@@ -429,22 +430,31 @@ TEST_F(TiffImages, SamplesNoDecodeWroteShowAsZeros) {
     }
 }
 
-// The rectification's line cache reads a tall tile in parts, as it reads a tall strip:
-// a block of lines whole would hold the whole tile, once in the cache and once more
-// as it is read, here a tile a sparse file leaves out that costs nothing to read.
-TEST_F(TiffImages, TallTilesReachTheLineCacheInParts) {
+// Rectification reads a tile as large as the image in blocks of a few of its lines,
+// as it reads a tall strip: a block of the whole tile would hold all of it, here a
+// tile a sparse file leaves out that costs nothing to read.
+TEST_F(TiffImages, TallTilesReachTheWalkInBlocksOfLines) {
     const std::uint32_t side = 8192;
     const std::string path = dir.file("sparse.tif");
     std::ofstream(path, std::ios::binary) << fixture::OneTileLeftOut(side);
     state.mainViewWidth = 512;
     auto image = Open<CTiffImages>(path);
-    tessmark::RegisterSource source;
-    ASSERT_TRUE(image->RegistrationSource(source));
-    ASSERT_TRUE(source.blockReader);
-    EXPECT_LE(std::size_t(source.blockLines) * source.lineBytes, tessmark::kLineCacheBytes / 4);
-    std::vector<std::uint8_t> lines(std::size_t(source.blockLines) * source.lineBytes, 0xEE);
-    ASSERT_TRUE(source.blockReader(side - std::uint32_t(source.blockLines), source.blockLines, lines.data()));
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), 0), std::ptrdiff_t(lines.size()));
+    tessmark::RegisterSource s;
+    ASSERT_TRUE(image->RegistrationSource(s));
+    ASSERT_EQ(s.source.blockCols, int(side));
+    const std::size_t blockBytes = std::size_t(s.source.blockLines) * s.source.Stride(s.source.blockCols);
+    EXPECT_LE(blockBytes, std::size_t(2) << 20);
+    const tessmark::SourceRect last = s.source.Block(s.source.BlockRows() - 1, 0);
+    std::vector<std::uint8_t> lines(blockBytes, 0xEE), read(std::size_t(last.lines), 0);
+    const std::uint64_t growth = sky::testing::PeakGrowthBytes([&] {
+        ASSERT_TRUE(s.source.read(last, lines.data(), s.source.Stride(last.cols), read.data()));
+    });
+    EXPECT_LT(growth, std::uint64_t(64) << 20);
+    EXPECT_EQ(std::count(read.begin(), read.end(), 1), last.lines);
+    for (int j = 0; j < last.lines; ++j)
+        EXPECT_EQ(std::count(lines.begin() + std::ptrdiff_t(std::size_t(j) * s.source.Stride(last.cols)),
+                             lines.begin() + std::ptrdiff_t(std::size_t(j) * s.source.Stride(last.cols) + side), 0),
+                  std::ptrdiff_t(side));
 }
 
 TEST_F(TiffImages, DamagedStripsFailTheStoreAndCloseTheFile) {
