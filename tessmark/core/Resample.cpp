@@ -265,9 +265,12 @@ std::size_t BlockSource::Stride(int cols) const {
 
 void BlockSource::InPlaceBlocks(std::size_t columnBytes) {
     // A read costs about what 4 KB take to copy: 2 to 4 KB a read keeps that small
-    // beside the samples, and a turned image holds a strip of blocks that wide.
+    // beside the samples; a turned image holds a strip of blocks that wide, of up to
+    // 8 KB a line.
+    const std::size_t read = std::max<std::size_t>(columnBytes, 1), pixel = std::max<std::size_t>(PixelBytes(), 1);
     int across = 256;
-    while (across < 2048 && std::size_t(across) * 2 * std::max<std::size_t>(columnBytes, 1) <= 4096) across *= 2;
+    while (across < 2048 && std::size_t(across) * 2 * read <= 4096 && std::size_t(across) * 2 * pixel <= 8192)
+        across *= 2;
     blockCols = std::max(1, std::min(across, cols));
     blockLines = std::max(1, std::min(64, lines));
 }

@@ -174,7 +174,8 @@ struct BlockSource {
     int BlockColumns() const { return blockCols > 0 ? (cols + blockCols - 1) / blockCols : 0; }
     SourceRect Block(int row, int col) const;
     // Blocks of a source whose lines are read in parts at their place in the file,
-    // `columnBytes` a column for each read: a few KB a read, 64 lines a block.
+    // `columnBytes` a column for each read (the bands and size set): a few KB a read,
+    // 64 lines a block.
     void InPlaceBlocks(std::size_t columnBytes);
 };
 

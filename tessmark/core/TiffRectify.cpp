@@ -199,11 +199,11 @@ BlockSource CTiffImages::Blocks() {
         s.read = TileReader(m_tif.get(), m_layout);
         return s;
     }
-    // Whole lines, a block of up to 1 MB of them; a strip decoded from the top is not
+    // Whole lines, a block of up to 256 KB of them; a strip decoded from the top is not
     // kept, one asked out of order is (a strip of every band), and tiles as wide as the
     // image are held a row of tiles of every band.
     s.blockCols = s.cols;
-    s.blockLines = int(std::clamp<std::size_t>((1u << 20) / std::max<std::size_t>(s.PixelBytes() * s.cols, 1), 1,
+    s.blockLines = int(std::clamp<std::size_t>((256u << 10) / std::max<std::size_t>(s.PixelBytes() * s.cols, 1), 1,
                                                std::size_t(std::min(64, std::max(s.lines, 1)))));
     const std::uint64_t kept = raster::KeptBlocksBytes(m_tif.get(), m_layout);
     (m_layout.tiled ? s.keptAlways : s.keptOutOfOrder) = kept;
