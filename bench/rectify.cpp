@@ -2,22 +2,22 @@
 //
 // Rectification through Tessmark's core beside gdalwarp on the same files and GCPs
 // (GCPs at pixel centres, master line negated, -r near, one thread, no compression),
-// printing the median of the warm runs in seconds, the peak memory of each run and the
-// share of output pixels that differ.
+// printing the time of each run, the peak memory of each run and the share of output
+// pixels that differ.
 //
-// First, for each size, a size x size x 6 8-bit scene stored in strips and the same
-// scene stored in 256 x 256 tiles, rectified from 12 GCPs on a known affine: the tiled
-// file must be as fast as the stripped one, and both ahead of gdalwarp (which reads
-// the very same file through a VRT that carries the GCPs). Then, at the first size, a
-// 3-band scene as GeoTIFF and as ".mrz" on a known affine and on a known quadratic;
-// and registration into an existing master inside a polygon, beside gdalwarp -cutline
-// into an existing GeoTIFF master. Then 4 bands stored apart in one deflated strip
-// each, turned 6 and 90 degrees, at two sizes four times the pixels apart (time per
-// output pixel alike: linear). Last, one band in one block turned 5 degrees: a
+// turns: size x size scenes in every layout (three 8-bit bands together in strips and
+// tiles, plain and deflated; 16-bit bands apart in plain and deflated strips, one
+// deflated strip a band, and deflated tiles) turned 0.5, 6, 45 and 90 degrees about
+// their centre, ours and gdalwarp taking turns: nanoseconds per output pixel, which must
+// stay alike from one size to the next, and at most half of gdalwarp's. mappings: a
+// 3-band scene as GeoTIFF and as ".mrz" on a known affine and on a known quadratic, and
+// registration into an existing master inside a polygon beside gdalwarp -cutline into
+// an existing GeoTIFF master. blocks: one band in one block turned 5 degrees, a
 // 15000 x 15000 deflated strip and a sparse file's 23168 x 23168 tile.
 //
-//   bench_rectify [size...]          (default 3500 7000; the files go to a folder under /tmp)
-//   bench_rectify blocks [size...]   (the turned blocks alone; bands apart at 3000 and 6000)
+//   bench_rectify [turns|mappings|blocks] [size...] [layout=NAME] [turn=DEGREES] [rounds=N]
+//   (all three without a mode; sizes default to 2000 4000, mappings at the first; the
+//   files go to a folder under /tmp)
 #include "platform/core/Messages.h"
 #include "raster/core/ImageInfo.h"
 #include "tessmark/core/MrzImages.h"
