@@ -8,7 +8,7 @@
 #include "platform/core/Messages.h"
 #include "raster/core/SafeReplace.h"
 #include "tessmark/core/ImageFile.h"
-#include "tessmark/core/Resample.h"
+#include "tessmark/core/SourceWalk.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -14,7 +14,7 @@
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "tessmark/core/ImageFile.h"
-#include "tessmark/core/Resample.h"
+#include "tessmark/core/SourceWalk.h"
 
 #include <memory>
 #include <string>
