@@ -125,7 +125,7 @@ std::string WalkPlan::Problem() const {
                             std::to_string(blockLines) + " lines"
                       : std::to_string(mostBlocks) + " of its blocks of " + std::to_string(blockLines) + " x " +
                             std::to_string(blockCols) + " pixels, held at once";
-    if (keptBytes) text += ", beside what reading them upwards keeps decoded (" + MegaBytes(keptBytes) + ")";
+    if (keptBytes) text += ", beside what its reader keeps decoded (" + MegaBytes(keptBytes) + ")";
     return text + ": " + MegaBytes(Bytes()) + " with the output lines, more than the " + raster::BlockBudgetText() +
            " that reading one file may hold";
 }

@@ -22,6 +22,9 @@
 namespace tessmark {
 namespace {
 
+// Strips of at most this many rows are decoded whole, one at a time.
+constexpr std::uint32_t kWholeStripRows = 64;
+
 void SetGeoreference(TIFF* out, const MapGrid& g, platform::CPoint origin) {
     double tie[6] = {0, 0, 0, g.upperLeftX + origin.x * g.pixelSizeX, g.upperLeftY - origin.y * g.pixelSizeY, 0};
     double scale[3] = {g.pixelSizeX, g.pixelSizeY, 0};
@@ -167,6 +170,65 @@ BlockSource::Reader LineReader(TIFF* tif, const std::string& path, const raster:
     };
 }
 
+// Compressed strips of a few rows, a block a whole number of them, each decoded whole
+// through a handle of its own (libtiff then decodes at its fastest). A strip that
+// cannot be decoded whole is read again a row at a time through `rows` and tells only
+// what that tells, so that its rows before the damage are still served, as every
+// reader serves them.
+BlockSource::Reader StripReader(TIFF* tif, const std::string& path, const raster::TiffLayout& l,
+                                BlockSource::Reader rows) {
+    struct Strips {
+        raster::TiffPtr own;
+        std::unique_ptr<raster::CTiffStriles> striles;
+        std::vector<std::uint8_t> strip;
+        bool opened = false;
+    };
+    auto strips = std::make_shared<Strips>();
+    std::uint32_t perStrip = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    perStrip = std::clamp<std::uint32_t>(perStrip, 1, std::max<std::uint32_t>(l.rows, 1));
+    const std::uint32_t stripsPerPlane = (l.rows + perStrip - 1) / perStrip;
+    const std::size_t w = raster::BytesOf(*l.kind), planeRow = l.SamplesPerRow() * w, pixel = w * l.bands;
+    const tdir_t directory = TIFFCurrentDirectory(tif);
+    return [strips, path, directory, rows, l, perStrip, stripsPerPlane, w, planeRow, pixel](
+               const SourceRect& r, std::uint8_t* out, std::size_t stride, std::uint8_t* lineRead) {
+        Strips& s = *strips;
+        if (!s.opened) {
+            s.opened = true;
+            s.own = raster::OpenTiff(path, "r");
+            if (s.own && (directory == 0 || TIFFSetDirectory(s.own.get(), directory)))
+                s.striles = std::make_unique<raster::CTiffStriles>(s.own.get());
+        }
+        std::fill_n(lineRead, r.lines, std::uint8_t{1});
+        bool all = true;
+        for (std::uint32_t first = std::uint32_t(r.top); first < std::uint32_t(r.top + r.lines); first += perStrip) {
+            const std::uint32_t count = std::min(perStrip, l.rows - first);
+            s.strip.resize(std::size_t(perStrip) * planeRow);
+            bool whole = s.striles != nullptr;
+            for (int p = 0; p < l.Planes() && whole; ++p) {
+                const raster::CTiffMessageMark mark;
+                const std::int64_t bytes = std::int64_t(count * planeRow);
+                const std::uint32_t strile = std::uint32_t(p) * stripsPerPlane + first / perStrip;
+                whole = s.striles->ReadEncoded(strile, s.strip.data(), bytes) == bytes;
+                if (!whole) {
+                    mark.TakeBack();
+                    break;
+                }
+                for (std::uint32_t j = 0; j < count; ++j) {
+                    std::uint8_t* line = out + std::size_t(first - std::uint32_t(r.top) + j) * stride;
+                    const std::uint8_t* from = s.strip.data() + std::size_t(j) * planeRow;
+                    if (l.Separate()) PutBand(from, r.cols, l.bands, p, int(w), line);
+                    else std::memcpy(line, from, std::size_t(r.cols) * pixel);
+                }
+            }
+            if (whole) continue;
+            const int at = int(first) - r.top;
+            all = rows({int(first), 0, int(count), r.cols}, out + std::size_t(at) * stride, stride, lineRead + at) && all;
+        }
+        return all;
+    };
+}
+
 }  // namespace
 
 BlockSource CTiffImages::Blocks() {
@@ -199,15 +261,26 @@ BlockSource CTiffImages::Blocks() {
         s.read = TileReader(m_tif.get(), m_layout);
         return s;
     }
-    // Whole lines, a block of up to 256 KB of them; a strip decoded from the top is not
-    // kept, one asked out of order is (a strip of every band), and tiles as wide as the
-    // image are held a row of tiles of every band.
+    // Whole lines, a block of up to 256 KB of them.
     s.blockCols = s.cols;
-    s.blockLines = int(std::clamp<std::size_t>((256u << 10) / std::max<std::size_t>(s.PixelBytes() * s.cols, 1), 1,
-                                               std::size_t(std::min(64, std::max(s.lines, 1)))));
+    const std::size_t lineBytes = std::max<std::size_t>(s.PixelBytes() * std::size_t(s.cols), 1);
+    s.blockLines = int(std::clamp<std::size_t>((256u << 10) / lineBytes, 1, std::size_t(std::min(64, std::max(s.lines, 1)))));
+    s.read = LineReader(m_tif.get(), m_path, m_layout, s.account);
+    std::uint32_t perStrip = 1;
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_ROWSPERSTRIP, &perStrip);
+    perStrip = std::clamp<std::uint32_t>(perStrip, 1, m_layout.rows);
+    if (!m_layout.tiled && perStrip <= kWholeStripRows) {
+        // Strips of a few rows, decoded whole one at a time, in blocks of whole strips.
+        s.blockLines = int(perStrip) * std::max(1, s.blockLines / int(perStrip));
+        s.keptAlways = std::uint64_t(perStrip) * m_layout.SamplesPerRow() * w;
+        s.read = StripReader(m_tif.get(), m_path, m_layout, s.read);
+        return s;
+    }
+    // Taller strips decode from the top a row at a time and are not kept, but a strip
+    // of every band is when a turn reads them upwards; tiles as wide as the image are
+    // held a row of tiles of every band.
     const std::uint64_t kept = raster::KeptBlocksBytes(m_tif.get(), m_layout);
     (m_layout.tiled ? s.keptAlways : s.keptOutOfOrder) = kept;
-    s.read = LineReader(m_tif.get(), m_path, m_layout, s.account);
     return s;
 }
 

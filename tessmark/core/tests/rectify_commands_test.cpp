@@ -176,8 +176,8 @@ TEST_F(RectifyCommands, ASourceBeyondTheBudgetIsRefusedBeforeAnyWork) {
     } cases[] = {
         {"a deflate strip a band, upside down", false, -1, false, "Rectifying..Error.",
          "as the fit turns it, 64 output lines reach 128 of its lines, held at once in blocks of 64 lines, beside "
-         "what reading them upwards keeps decoded (2 MB): 3 MB with the output lines, more than the 1 MB that "
-         "reading one file may hold"},
+         "what its reader keeps decoded (2 MB): 3 MB with the output lines, more than the 1 MB that reading one "
+         "file may hold"},
         {"a deflate tile a band", true, 1, true, "Rectifying..Error.",
          "it stores its 3 bands apart, each in deflate tiles of 512 x 512 pixels, 1 across; read as this program "
          "reads it, a row of tiles of every band is held decoded at once, 2 MB, more than the 1 MB that reading "

@@ -6,6 +6,8 @@
 #include "tessmark/core/tests/ImageFixtures.h"
 
 #include "platform/testing/PeakMemory.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
 #include "raster/core/TiffStriles.h"
 #include "raster/tests/FillFixture.h"
 #include "raster/tests/SmallerJpegFixture.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -455,6 +458,61 @@ TEST_F(TiffImages, TallTilesReachTheWalkInBlocksOfLines) {
         EXPECT_EQ(std::count(lines.begin() + std::ptrdiff_t(std::size_t(j) * s.source.Stride(last.cols)),
                              lines.begin() + std::ptrdiff_t(std::size_t(j) * s.source.Stride(last.cols) + side), 0),
                   std::ptrdiff_t(side));
+}
+
+// Rectification decodes strips of a few rows whole; one that cannot be decoded whole is
+// read a row at a time, as every reader reads it: its rows before the damage serve the
+// same samples, those from it fail, and only what that reading tells is told.
+TEST_F(TiffImages, AStripDamagedInItsMiddleServesItsRowsBeforeTheDamage) {
+    TiffRecipe recipe = Ramp(48, 300, 2, 8, SAMPLEFORMAT_UINT);
+    recipe.compression = COMPRESSION_ADOBE_DEFLATE;
+    recipe.rowsPerStrip = 16;
+    recipe.value = [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 7 + r * r * 13 + c * c * 7) % 251); };
+    const std::string path = Tiff(recipe);
+    // Strip 1 told to hold half its bytes: its stream ends half way.
+    std::string bytes = sky::testing::readFile(path);
+    const auto number = [&bytes](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int k = n - 1; k >= 0; --k) v = v << 8 | std::uint8_t(bytes[at + std::size_t(k)]);
+        return v;
+    };
+    const std::size_t directory = number(4, 4);
+    for (std::size_t e = 0; e < number(directory, 2); ++e) {
+        const std::size_t entry = directory + 2 + 12 * e;
+        if (number(entry, 2) != TIFFTAG_STRIPBYTECOUNTS) continue;
+        ASSERT_EQ(number(entry + 2, 2), std::uint32_t(TIFF_LONG));
+        const std::size_t second = number(entry + 8, 4) + 4;
+        const std::uint32_t half = number(second, 4) / 2;
+        for (int k = 0; k < 4; ++k) bytes[second + std::size_t(k)] = char((half >> (8 * k)) & 0xFF);
+    }
+    sky::testing::writeFile(path, bytes);
+    // The rows as the row reader serves them, and what it tells.
+    const std::size_t lineBytes = 300 * 2;
+    std::vector<std::uint8_t> expected(48 * lineBytes);
+    std::vector<bool> served;
+    unsigned told = raster::TiffErrorCount();
+    {
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        raster::CTiffPlaneRows rows(tif.get());
+        for (std::uint32_t r = 0; r < 48; ++r) served.push_back(rows.Read(0, r, &expected[r * lineBytes]));
+    }
+    told = raster::TiffErrorCount() - told;
+    ASSERT_TRUE(served[16] && !served[31]) << "the fixture shows no fault";
+    auto image = Open<CTiffImages>(path);
+    tessmark::RegisterSource s;
+    ASSERT_TRUE(image->RegistrationSource(s));
+    ASSERT_EQ(s.source.blockLines % 16, 0);
+    const tessmark::SourceRect block = s.source.Block(0, 0);
+    ASSERT_EQ(block.lines, 48);
+    const std::size_t stride = s.source.Stride(block.cols);
+    std::vector<std::uint8_t> lines(48 * stride), read(48);
+    const unsigned before = raster::TiffErrorCount();
+    EXPECT_FALSE(s.source.read(block, lines.data(), stride, read.data()));
+    EXPECT_EQ(raster::TiffErrorCount() - before, told);
+    for (std::size_t r = 0; r < 48; ++r) {
+        EXPECT_EQ(bool(read[r]), served[r]) << r;
+        if (served[r]) EXPECT_EQ(std::memcmp(&lines[r * stride], &expected[r * lineBytes], lineBytes), 0) << r;
+    }
 }
 
 TEST_F(TiffImages, DamagedStripsFailTheStoreAndCloseTheFile) {

@@ -313,11 +313,13 @@ TEST_F(TurnedSource, ATurnBeyondTheBudgetIsRefusedBeforeAnyWork) {
         {"z9 rectified", kZ9, 90, false, nullptr, ""},
         {"tif rectified", kTiff, 90, false, nullptr, ""},
         {"tif in deflate strips rectified", kDeflateTiff, 90, false, "Rectifying..Error.",
-         "as the fit turns it, 64 output lines reach 600 of its lines, held at once in blocks of 64 lines: 2 MB with "
-         "the output lines, more than the 1 MB that reading one file may hold"},
+         "as the fit turns it, 64 output lines reach 600 of its lines, held at once in blocks of 64 lines, beside "
+         "what its reader keeps decoded (1 MB): 2 MB with the output lines, more than the 1 MB that reading one "
+         "file may hold"},
         {"tif in deflate strips registered", kDeflateTiff, 90, true, "Rectifying..Error.",
-         "as the fit turns it, 64 output lines reach 600 of its lines, held at once in blocks of 64 lines: 2 MB with "
-         "the output lines, more than the 1 MB that reading one file may hold"},
+         "as the fit turns it, 64 output lines reach 600 of its lines, held at once in blocks of 64 lines, beside "
+         "what its reader keeps decoded (1 MB): 2 MB with the output lines, more than the 1 MB that reading one "
+         "file may hold"},
         {"tif in deflate strips unturned", kDeflateTiff, 0, false, nullptr, ""},
         {"tif in deflate strips upside down", kDeflateTiff, 180, false, nullptr, ""},
         {"pct rectified", kPct, 90, false, "Transform...",
