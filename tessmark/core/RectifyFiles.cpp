@@ -412,7 +412,8 @@ bool RunRegistration(IImageFile& image, const RegisterJob& job, const MasterFile
             band.resize(std::size_t(n) * lineBytes);
             for (int k = 0; k < n; ++k) {
                 runs[std::size_t(k)].clear();
-                for (const auto& [a, b] : area.Spans(u + k, std::max(firstCol, grid.x0), std::min(lastCol, grid.x0 + grid.cols)))
+                const int from = std::max(firstCol, grid.x0), to = std::min(lastCol, grid.x0 + grid.cols);
+                for (const auto& [a, b] : area.Spans(u + k, from, to))
                     runs[std::size_t(k)].emplace_back(a - grid.x0, b - grid.x0);
                 lines[std::size_t(k)] = band.data() + std::size_t(k) * lineBytes;
                 if (!runs[std::size_t(k)].empty() && !out.ReadAt(at(u + k), lines[std::size_t(k)], lineBytes))
@@ -445,8 +446,8 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
     // A turn whose source lines do not fit is refused before the band question.
     const SourceMapping map(Polynomial::Inverse(state), image.GetRows(), image.GetCols());
     const RegisterArea area(state, image.GetRows(), image.GetCols());
-    const WalkPlan plan = PlanSourceWalk(s, map, RegisterGrid(area, rows, cols, x0, y0, master->layout.rows, master->layout.cols),
-                                         std::size_t(master->layout.LineBytes()));
+    const PositionGrid grid = RegisterGrid(area, rows, cols, x0, y0, master->layout.rows, master->layout.cols);
+    const WalkPlan plan = PlanSourceWalk(s, map, grid, std::size_t(master->layout.LineBytes()));
     if (!plan.Fits()) {
         platform::MessageBox(s.failure, kAppTitle, platform::MB_OK, image.m_file.Path() + ": " + plan.Problem());
         image.m_progress.DestroyWindow();

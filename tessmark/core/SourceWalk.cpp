@@ -147,7 +147,7 @@ WalkPlan PlanWalk(const SourceMapping& map, const PositionGrid& grid, const Bloc
     Band band, previous;
     std::vector<std::uint8_t> read(std::size_t(source.BlockRows()) * std::size_t(source.BlockColumns()), 0);
     bool inOrder = true;
-    int highest = -1;  // the lowest block read so far
+    int highest = -1;  // the block furthest down read so far
     for (int r0 = 0; r0 < grid.rows; r0 += plan.bandRows) {
         reach.Reach(r0, std::min(plan.bandRows, grid.rows - r0), band);
         std::uint64_t bytes = 0;
@@ -161,7 +161,11 @@ WalkPlan PlanWalk(const SourceMapping& map, const PositionGrid& grid, const Bloc
             read[std::size_t(b)] = 1;
             highest = std::max(highest, b);
         }
-        if (bytes > plan.blockBytes) plan.blockBytes = bytes, plan.mostBlocks = int(band.blocks.size()), plan.mostLines = lines;
+        if (bytes > plan.blockBytes) {
+            plan.blockBytes = bytes;
+            plan.mostBlocks = int(band.blocks.size());
+            plan.mostLines = lines;
+        }
         std::swap(band, previous);
     }
     plan.keptBytes = source.keptAlways + (inOrder ? 0 : source.keptOutOfOrder);
@@ -435,8 +439,8 @@ struct SourceWalk::Impl {
     template <class Put>
     bool CopyRuns(int r0, int n, const std::vector<ColumnRuns>& runs, std::uint8_t* const* out, std::size_t step,
                   int firstCol, const Put& put) {
-        return Run<false>(r0, n, &runs, [&](int k, int a, int b, const PixelBox& box, const int* lineOf, const int* pixelOf) {
-            return Gather(box, b - a, lineOf, pixelOf, out[k] + std::size_t(firstCol + a) * step, step, put);
+        return Run<false>(r0, n, &runs, [&](int k, int a, int b, const PixelBox& box, const int* line, const int* pixel) {
+            return Gather(box, b - a, line, pixel, out[k] + std::size_t(firstCol + a) * step, step, put);
         });
     }
 
@@ -520,7 +524,8 @@ bool SourceWalk::Copy(int r0, int n, const std::vector<ColumnRuns>& runs, const 
 
 bool SourceWalk::Visit(int r0, int n, const Wanted& wanted, const Visitor& visit) {
     Impl& m = *m_impl;
-    return m.Run<true>(r0, n, nullptr, [&](int k, int a, int b, const PixelBox& box, const int* lineOf, const int* pixelOf) {
+    return m.Run<true>(r0, n, nullptr, [&](int k, int a, int b, const PixelBox& box, const int* lineOf,
+                                           const int* pixelOf) {
         for (int c = a; c < b; ++c) {
             const int line = lineOf[c - a];
             if (line < 0 || !wanted(k, c)) {

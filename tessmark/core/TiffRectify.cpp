@@ -161,7 +161,8 @@ BlockSource::Reader LineReader(TIFF* tif, const std::string& path, const raster:
         for (int p = 0; p < l.Planes(); ++p)
             for (int j = 0; j < r.lines; ++j) {
                 std::uint8_t* line = out + std::size_t(j) * stride;
-                const bool read = lineRead[j] && reader.Read(p, std::uint32_t(r.top + j), l.Separate() ? plane.data() : line);
+                std::uint8_t* into = l.Separate() ? plane.data() : line;
+                const bool read = lineRead[j] && reader.Read(p, std::uint32_t(r.top + j), into);
                 if (read && l.Separate()) PutBand(plane.data(), r.cols, l.bands, p, int(w), line);
                 lineRead[j] = read;
                 all = all && read;
@@ -264,7 +265,8 @@ BlockSource CTiffImages::Blocks() {
     // Whole lines, a block of up to 256 KB of them.
     s.blockCols = s.cols;
     const std::size_t lineBytes = std::max<std::size_t>(s.PixelBytes() * std::size_t(s.cols), 1);
-    s.blockLines = int(std::clamp<std::size_t>((256u << 10) / lineBytes, 1, std::size_t(std::min(64, std::max(s.lines, 1)))));
+    const std::size_t mostLines = std::size_t(std::min(64, std::max(s.lines, 1)));
+    s.blockLines = int(std::clamp<std::size_t>((256u << 10) / lineBytes, 1, mostLines));
     s.read = LineReader(m_tif.get(), m_path, m_layout, s.account);
     std::uint32_t perStrip = 1;
     TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_ROWSPERSTRIP, &perStrip);

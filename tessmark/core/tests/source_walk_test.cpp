@@ -131,7 +131,8 @@ TEST(SourceWalk, CopiesEveryMappedPositionAsTheMappingTakesIt) {
                     const std::uint8_t* line = &out[std::size_t(r) * outCols * 3];
                     for (int b = 0; b < 3; ++b) {
                         const auto pair = std::find_if(l.bands.begin(), l.bands.end(), [b](auto p) { return p.first == b; });
-                        const int expected = p && pair != l.bands.end() ? MadeSource::Sample(pair->second, p->line, p->pixel) : 0xEE;
+                        const bool copied = p && pair != l.bands.end();
+                        const int expected = copied ? MadeSource::Sample(pair->second, p->line, p->pixel) : 0xEE;
                         ASSERT_EQ(line[l.out.At(b, c)], expected) << "line " << r << " column " << c << " band " << b;
                     }
                 }
