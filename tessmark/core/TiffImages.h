@@ -48,9 +48,10 @@ public:
     bool Rectify(int rows, int cols) override;
     bool RegisterImage(int rows, int cols, int x0, int y0) override;
     bool RegistrationSource(RegisterSource& source) override;
-    // Refused: samples of no kind this program takes, a line beyond the budget, or the
-    // blocks of every plane, read in any order, beyond it ("Rectifying..Error." with
-    // the layout, what it needs and the budget beneath).
+    // Refused: samples of no kind this program takes, a line beyond the budget, sizes
+    // the file cannot back, or rows of tiles as wide as the image, of every plane,
+    // beyond the budget ("Rectifying..Error." with the layout, what it needs and the
+    // budget beneath). What a turn holds is weighed later, by the walk's plan.
     bool SourceReadable() override;
     // A step's reads keep the row of tiles of each plane they decoded, when those of
     // every plane fit the budget: a tile as large as the image is decoded once for

@@ -1,6 +1,7 @@
-// The GeoTIFF class's rectification and registration: source lines read through
-// libtiff (strips or tiles, samples together or in planes) as whole lines with the
-// samples of a pixel together; the output a new GeoTIFF written line by line.
+// The GeoTIFF class's rectification and registration: the source read through libtiff
+// in blocks, the samples of a pixel together (rows of uncompressed strips in parts at
+// their place, tiles whole, compressed strips in whole lines); the output a new GeoTIFF
+// written line by line.
 #include "platform/core/Messages.h"
 #include "raster/core/GeoKeyCopy.h"
 #include "raster/core/TiffHandles.h"
@@ -43,8 +44,8 @@ void CopyMasterKeys(const std::string& masterPath, GTIF* out) {
 
 }  // namespace
 
-// A source line is held whole at times (read through rows of tiles as wide as the
-// image, or an output line of it); what a turn holds besides is weighed by the plan.
+// A source line may be held whole (a block of whole lines, a row of tiles as wide as
+// the image); what a turn holds besides is weighed by the walk's plan.
 CTiffImages::SourceRefusal CTiffImages::RectifyRefusal() const {
     if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get()))
         return {msg::kTiffDataType, raster::WalkRefusal(m_tif.get(), m_layout)};
