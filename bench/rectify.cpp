@@ -2,22 +2,22 @@
 //
 // Rectification through Tessmark's core beside gdalwarp on the same files and GCPs
 // (GCPs at pixel centres, master line negated, -r near, one thread, no compression),
-// printing the median of the warm runs in seconds, the peak memory of each run and the
-// share of output pixels that differ.
+// printing the time of each run, the peak memory of each run and the share of output
+// pixels that differ.
 //
-// First, for each size, a size x size x 6 8-bit scene stored in strips and the same
-// scene stored in 256 x 256 tiles, rectified from 12 GCPs on a known affine: the tiled
-// file must be as fast as the stripped one, and both ahead of gdalwarp (which reads
-// the very same file through a VRT that carries the GCPs). Then, at the first size, a
-// 3-band scene as GeoTIFF and as ".mrz" on a known affine and on a known quadratic;
-// and registration into an existing master inside a polygon, beside gdalwarp -cutline
-// into an existing GeoTIFF master. Then 4 bands stored apart in one deflated strip
-// each, turned 6 and 90 degrees, at two sizes four times the pixels apart (time per
-// output pixel alike: linear). Last, one band in one block turned 5 degrees: a
+// turns: size x size scenes in every layout (three 8-bit bands together in strips and
+// tiles, plain and deflated; 16-bit bands apart in plain and deflated strips, one
+// deflated strip a band, and deflated tiles) turned 0.5, 6, 45 and 90 degrees about
+// their centre, ours and gdalwarp taking turns: nanoseconds per output pixel, which must
+// stay alike from one size to the next, and at most half of gdalwarp's. mappings: a
+// 3-band scene as GeoTIFF and as ".mrz" on a known affine and on a known quadratic, and
+// registration into an existing master inside a polygon beside gdalwarp -cutline into
+// an existing GeoTIFF master. blocks: one band in one block turned 5 degrees, a
 // 15000 x 15000 deflated strip and a sparse file's 23168 x 23168 tile.
 //
-//   bench_rectify [size...]          (default 3500 7000; the files go to a folder under /tmp)
-//   bench_rectify blocks [size...]   (the turned blocks alone; bands apart at 3000 and 6000)
+//   bench_rectify [turns|mappings|blocks] [size...] [layout=NAME] [turn=DEGREES] [rounds=N]
+//   (all three without a mode; sizes default to 2000 4000, mappings at the first; the
+//   files go to a folder under /tmp)
 #include "platform/core/Messages.h"
 #include "raster/core/ImageInfo.h"
 #include "tessmark/core/MrzImages.h"
@@ -32,6 +32,7 @@
 #include <xtiffio.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -59,43 +60,67 @@ public:
 
 std::uint8_t Pattern(int b, int r, int c) { return std::uint8_t((r * 3 + c * 5 + b * 71 + (r / 37) * (c / 41)) & 0xFF); }
 
-// A size x size scene of `bands` 8-bit bands, samples of a pixel together, in strips
-// of 16 rows or in tiles of 256 x 256.
-bool WriteTiff(const std::string& path, int size, int bands = 3, bool tiled = false) {
-    TIFF* tif = XTIFFOpen(path.c_str(), "w");
+// How a generated scene is stored.
+struct Storage {
+    const char* name;
+    int bands = 3;
+    int bits = 8;
+    bool separate = false;  // one plane a band
+    bool tiled = false;     // tiles of 256 x 256, else strips
+    bool deflate = false;
+    int rowsPerStrip = 16;  // 0: one strip a plane
+};
+
+std::uint16_t Sample(const Storage& s, int b, int r, int c) {
+    return s.bits == 8 ? Pattern(b, r, c) : std::uint16_t(Pattern(b, r, c) * 16 + (r + c) % 16);
+}
+
+// A size x size scene, grey with the bands after the first as extra samples, written a
+// row (or a row of tiles) at a time.
+bool WriteScene(const std::string& path, int size, const Storage& s) {
+    TIFF* tif = XTIFFOpen(path.c_str(), "w8");
     if (!tif) return false;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(size));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(size));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, bands);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, bands == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
-    if (bands > 3 || bands == 2) {
-        const std::vector<std::uint16_t> extra(std::size_t(bands - 1), EXTRASAMPLE_UNSPECIFIED);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, s.bands);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bits);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, s.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    if (s.bands > 1) {
+        const std::vector<std::uint16_t> extra(std::size_t(s.bands - 1), EXTRASAMPLE_UNSPECIFIED);
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(extra.size()), extra.data());
     }
-    bool ok = true;
-    if (!tiled) {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
-        std::vector<std::uint8_t> row(std::size_t(size) * bands);
-        for (int r = 0; r < size && ok; ++r) {
-            for (int c = 0; c < size; ++c)
-                for (int b = 0; b < bands; ++b) row[std::size_t(c) * bands + b] = Pattern(b, r, c);
-            ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(r), 0) >= 0;
+    if (s.deflate) TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    const int planes = s.separate ? s.bands : 1, perPixel = s.separate ? 1 : s.bands;
+    const std::size_t width = std::size_t(s.bits / 8);
+    std::vector<std::uint8_t> buffer;
+    const auto put = [&](std::size_t at, int p, int r, int c) {
+        for (int k = 0; k < perPixel; ++k) {
+            const std::uint16_t v = Sample(s, s.separate ? p : k, r, c);
+            std::memcpy(&buffer[(at * perPixel + std::size_t(k)) * width], &v, width);
         }
+    };
+    bool ok = true;
+    if (!s.tiled) {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(s.rowsPerStrip ? s.rowsPerStrip : size));
+        buffer.resize(std::size_t(size) * perPixel * width);
+        for (int p = 0; p < planes && ok; ++p)
+            for (int r = 0; r < size && ok; ++r) {
+                for (int c = 0; c < size; ++c) put(std::size_t(c), p, r, c);
+                ok = TIFFWriteScanline(tif, buffer.data(), std::uint32_t(r), std::uint16_t(p)) >= 0;
+            }
     } else {
         constexpr int kTile = 256;
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
         TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
-        std::vector<std::uint8_t> tile(std::size_t(kTile) * kTile * bands);
-        for (int y0 = 0; y0 < size && ok; y0 += kTile)
-            for (int x0 = 0; x0 < size && ok; x0 += kTile) {
-                for (int j = 0; j < kTile; ++j)
-                    for (int i = 0; i < kTile; ++i)
-                        for (int b = 0; b < bands; ++b)
-                            tile[(std::size_t(j) * kTile + i) * bands + b] = Pattern(b, y0 + j, x0 + i);
-                ok = TIFFWriteTile(tif, tile.data(), std::uint32_t(x0), std::uint32_t(y0), 0, 0) >= 0;
-            }
+        buffer.resize(std::size_t(kTile) * kTile * perPixel * width);
+        for (int p = 0; p < planes && ok; ++p)
+            for (int y0 = 0; y0 < size && ok; y0 += kTile)
+                for (int x0 = 0; x0 < size && ok; x0 += kTile) {
+                    for (int j = 0; j < kTile; ++j)
+                        for (int i = 0; i < kTile; ++i) put(std::size_t(j) * kTile + i, p, y0 + j, x0 + i);
+                    ok = TIFFWriteTile(tif, buffer.data(), std::uint32_t(x0), std::uint32_t(y0), 0, std::uint16_t(p)) >= 0;
+                }
     }
     XTIFFClose(tif);
     return ok;
@@ -258,72 +283,85 @@ std::vector<std::string> GdalWarp(const std::string& vrt, const std::string& out
     return warp;
 }
 
-// The same scene in strips and in tiles, 6 bands, order 1: ours beside gdalwarp, the
-// four steps taking turns round after round so that the machine's load falls on each
-// alike; medians of the rounds.
-void CompareLayouts(const fs::path& dir, BenchUi& ui, const std::vector<int>& sizes) {
-    constexpr int kBands = 6, kRounds = 5;
-    std::printf("rectify size x size x %d, 8-bit, strips of 16 rows and tiles of 256 x 256, affine from 12 GCPs; "
-                "medians of %d interleaved rounds\n",
-                kBands, kRounds);
-    std::printf("%-6s %-7s %-22s %10s %12s %10s\n", "size", "layout", "tool", "seconds", "peak MB", "differ %");
-    for (const int size : sizes) {
-        const Truth affine{"affine", 1, [](double x, double y) {
-                               return std::pair{25 + 0.97 * x + 0.06 * y, 12 - 0.05 * x + 1.02 * y}; }};
-        const auto gcps = Gcps(affine, size);
-        tessmark::TessmarkState state;
-        Fit(state, gcps, 1);
-        const auto corners = tessmark::MapCorners(tessmark::Polynomial::Forward(state), size, size);
-        struct Step {
-            std::string layout, tool;
-            std::function<bool()> run;
-            std::vector<Run> runs;
-            std::string output;
-        };
-        std::vector<Step> steps;
-        for (const bool tiled : {false, true}) {
-            const std::string layout = tiled ? "tiles" : "strips";
-            const std::string scene = (dir / ("scene6_" + layout + ".tif")).string();
-            const std::string vrt = (dir / ("gcp6_" + layout + ".vrt")).string();
-            const std::string ours = (dir / ("ours6_" + layout + ".tif")).string();
-            const std::string warped = (dir / ("gdal6_" + layout + ".tif")).string();
-            std::vector<std::string> translate = {"gdal_translate", "-q", "-of", "VRT"};
-            for (auto& a : GcpArgs(gcps)) translate.push_back(a);
-            translate.push_back(scene);
-            translate.push_back(vrt);
-            if (!WriteTiff(scene, size, kBands, tiled) || !Exec(translate)) {
-                std::fprintf(stderr, "cannot write %s or its VRT (gdal_translate)\n", scene.c_str());
+// A turn by `degrees` about the scene's centre onto a master that holds all of it.
+Truth TurnOf(double degrees, int size) {
+    const double a = degrees * M_PI / 180.0, c = size / 2.0, o = size * 0.75;
+    return {"turned", 1, [a, c, o](double x, double y) {
+                return std::pair{o + (x - c) * std::cos(a) - (y - c) * std::sin(a),
+                                 o + (x - c) * std::sin(a) + (y - c) * std::cos(a)};
+            }};
+}
+
+// Rectification through a turn beside gdalwarp on the same file, GCPs and grid, in every
+// layout: nanoseconds per output pixel (which must not grow with the size) and the peak
+// memory of each, ours and gdalwarp's taking turns for `rounds` rounds (medians).
+struct TurnCases {
+    std::vector<int> sizes;
+    std::vector<double> degrees = {0.5, 6, 45, 90};
+    std::string layout;  // only this one, when given
+    int rounds = 1;
+};
+
+const Storage kStorages[] = {
+    {"strips", 3, 8, false, false, false, 16},
+    {"strips-deflate", 3, 8, false, false, true, 16},
+    {"tiles", 3, 8, false, true, false, 16},
+    {"tiles-deflate", 3, 8, false, true, true, 16},
+    {"bands-strips", 4, 16, true, false, false, 16},
+    {"bands-deflate", 4, 16, true, false, true, 16},
+    {"bands-one-strip", 4, 16, true, false, true, 0},
+    {"bands7-one-strip", 7, 16, true, false, true, 0},
+    {"bands-tiles-deflate", 4, 16, true, true, true, 16},
+};
+
+void Turns(const fs::path& dir, BenchUi& ui, const TurnCases& cases) {
+    std::printf("rectify size x size through a turn about the centre, 12 GCPs, order 1, nearest; ns per output "
+                "pixel, medians of %d round(s)\n", cases.rounds);
+    std::printf("%-20s %-6s %-5s %12s %10s %12s %10s %10s %7s\n", "layout", "size", "turn", "ours ns/px", "ours MB",
+                "gdal ns/px", "gdal MB", "ours/gdal", "differ%");
+    for (const Storage& storage : kStorages) {
+        if (!cases.layout.empty() && cases.layout != storage.name) continue;
+        for (const int size : cases.sizes) {
+            const std::string scene = (dir / "turn.tif").string(), ours = (dir / "ours_turn.tif").string();
+            const std::string vrt = (dir / "turn.vrt").string(), warped = (dir / "gdal_turn.tif").string();
+            if (!WriteScene(scene, size, storage)) {
+                std::fprintf(stderr, "cannot write %s\n", scene.c_str());
                 return;
             }
-            steps.push_back({layout, "Tessmark", [&state, &ui, scene, ours] {
-                                 ui.output = ours;
-                                 tessmark::CTiffImages image(state);
-                                 return image.OpenImageFile(scene) && image.ReadHeader() &&
-                                        tessmark::RunRectify(state, image, nullptr);
-                             }, {}, ours});
-            steps.push_back({layout, "gdalwarp", [vrt, warped, corners] {
-                                 return ExecInPlace(GdalWarp(vrt, warped, 1, corners, false));
-                             }, {}, warped});
-        }
-        for (auto& step : steps) InChild(step.run);  // warm
-        for (int round = 0; round < kRounds; ++round)
-            for (auto& step : steps) step.runs.push_back(InChild(step.run));
-        std::vector<Run> medians;
-        for (auto& step : steps) medians.push_back(Median(step.runs));
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            const bool gdal = steps[i].tool != "Tessmark";
-            std::printf("%-6d %-7s %-22s %10.3f %12.1f", size, steps[i].layout.c_str(), steps[i].tool.c_str(),
-                        medians[i].seconds, medians[i].peakKb / 1024.0);
-            if (gdal) std::printf(" %10.3f", 100.0 * DifferingShare(steps[i - 1].output, steps[i].output, kBands));
-            std::printf("\n");
-        }
-        std::printf("%-6d Tessmark tiles / strips %.2f; Tessmark / gdalwarp: strips %.2f, tiles %.2f\n", size,
-                    medians[2].seconds / medians[0].seconds, medians[0].seconds / medians[1].seconds,
-                    medians[2].seconds / medians[3].seconds);
-        for (const auto& step : steps) fs::remove(step.output);
-        for (const char* layout : {"strips", "tiles"}) {
-            fs::remove(dir / (std::string("scene6_") + layout + ".tif"));
-            fs::remove(dir / (std::string("gcp6_") + layout + ".vrt"));
+            for (const double degrees : cases.degrees) {
+                const auto gcps = Gcps(TurnOf(degrees, size), size);
+                tessmark::TessmarkState state;
+                Fit(state, gcps, 1);
+                const auto corners = tessmark::MapCorners(tessmark::Polynomial::Forward(state), size, size);
+                std::vector<std::string> translate = {"gdal_translate", "-q", "-of", "VRT"};
+                for (auto& arg : GcpArgs(gcps)) translate.push_back(arg);
+                translate.push_back(scene);
+                translate.push_back(vrt);
+                const bool gdal = Exec(translate);
+                std::vector<Run> mine, theirs;
+                for (int round = 0; round < std::max(cases.rounds, 1); ++round) {
+                    mine.push_back(InChild([&] {
+                        ui.output = ours;
+                        tessmark::CTiffImages image(state);
+                        return image.OpenImageFile(scene) && image.ReadHeader() &&
+                               tessmark::RunRectify(state, image, nullptr);
+                    }));
+                    if (gdal) theirs.push_back(InChild([&] { return ExecInPlace(GdalWarp(vrt, warped, 1, corners, false)); }));
+                }
+                const double pixels = double(corners.Width()) * corners.Height();
+                const Run a = Median(mine);
+                std::printf("%-20s %-6d %-5g %12.1f %10.1f", storage.name, size, degrees, a.seconds * 1e9 / pixels,
+                            a.peakKb / 1024.0);
+                if (gdal) {
+                    const Run b = Median(theirs);
+                    std::printf(" %12.1f %10.1f %10.2f %7.3f", b.seconds * 1e9 / pixels, b.peakKb / 1024.0,
+                                a.seconds / b.seconds,
+                                100.0 * DifferingShare(ours, warped, storage.bands * storage.bits / 8));
+                }
+                std::printf("\n");
+                for (const auto& f : {ours, vrt, warped}) fs::remove(f);
+            }
+            fs::remove(scene);
         }
     }
 }
@@ -332,26 +370,6 @@ void CompareLayouts(const fs::path& dir, BenchUi& ui, const std::vector<int>& si
 // file whose one 23168 x 23168 ZSTD tile is left out (gdal_create with SPARSE_OK), each
 // turned 5 degrees: a strip or a tile is decoded at most once and the line cache holds
 // parts of it, not all of it.
-bool WriteOneStrip(const std::string& path, int size) {
-    TIFF* tif = XTIFFOpen(path.c_str(), "w");
-    if (!tif) return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(size));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(size));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(size));
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(size));
-    bool ok = true;
-    for (int r = 0; r < size && ok; ++r) {
-        for (int c = 0; c < size; ++c) row[static_cast<std::size_t>(c)] = Pattern(0, r, c);
-        ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(r), 0) >= 0;
-    }
-    XTIFFClose(tif);
-    return ok;
-}
-
 bool WriteSparseTile(const std::string& path, int size) {
     const std::string side = std::to_string(size);
     return Exec({"gdal_create", "-q", "-of", "GTiff", "-outsize", side, side, "-bands", "1", "-ot", "Byte", "-co",
@@ -367,7 +385,7 @@ void TurnedBlocks(const fs::path& dir, BenchUi& ui) {
         const char* name = tile ? "23168 x 23168, one zstd tile left out" : "15000 x 15000, one deflated strip";
         const std::string scene = (dir / "block.tif").string(), ours = (dir / "ours_block.tif").string();
         const std::string vrt = (dir / "block.vrt").string(), warped = (dir / "gdal_block.tif").string();
-        if (!(tile ? WriteSparseTile(scene, size) : WriteOneStrip(scene, size))) {
+        if (!(tile ? WriteSparseTile(scene, size) : WriteScene(scene, size, {"one deflated strip", 1, 8, false, false, true, 0}))) {
             std::fprintf(stderr, "cannot write %s\n", scene.c_str());
             return;
         }
@@ -397,105 +415,11 @@ void TurnedBlocks(const fs::path& dir, BenchUi& ui) {
     }
 }
 
-// Bands stored apart, each in one deflated strip, 16-bit (the layout a turn reads from
-// everywhere at once), at two sizes four times the pixels apart, turned 6 and 90
-// degrees: the seconds per output pixel must stay alike, as gdalwarp's do.
-bool WritePlanes(const std::string& path, int size, int bands) {
-    TIFF* tif = XTIFFOpen(path.c_str(), "w");
-    if (!tif) return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(size));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(size));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, bands);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    const std::vector<std::uint16_t> extra(std::size_t(bands - 1), EXTRASAMPLE_UNSPECIFIED);
-    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, std::uint16_t(extra.size()), extra.data());
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(size));
-    std::vector<std::uint16_t> row(static_cast<std::size_t>(size));
-    bool ok = true;
-    for (int b = 0; b < bands && ok; ++b)
-        for (int r = 0; r < size && ok; ++r) {
-            for (int c = 0; c < size; ++c) row[std::size_t(c)] = std::uint16_t(Pattern(b, r, c) * 16 + (r + c) % 16);
-            ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(r), std::uint16_t(b)) >= 0;
-        }
-    XTIFFClose(tif);
-    return ok;
-}
-
-void TurnedPlanes(const fs::path& dir, BenchUi& ui, const std::vector<int>& sizes) {
-    constexpr int kBands = 4;
-    std::printf("\n%d 16-bit bands stored apart, one deflated strip each, turned about the centre; one run each\n",
-                kBands);
-    std::printf("%-6s %-5s %-10s %10s %12s %16s\n", "size", "turn", "tool", "seconds", "peak MB", "ns/out pixel");
-    for (const int size : sizes) {
-        const std::string scene = (dir / "planes.tif").string(), ours = (dir / "ours_planes.tif").string();
-        const std::string vrt = (dir / "planes.vrt").string(), warped = (dir / "gdal_planes.tif").string();
-        if (!WritePlanes(scene, size, kBands)) {
-            std::fprintf(stderr, "cannot write %s\n", scene.c_str());
-            return;
-        }
-        for (const double degrees : {6.0, 90.0}) {
-            const double a = degrees * M_PI / 180.0, c = size / 2.0, o = size * 0.75;
-            const Truth turned{"turned", 1, [a, c, o](double x, double y) {
-                                   return std::pair{o + (x - c) * std::cos(a) - (y - c) * std::sin(a),
-                                                    o + (x - c) * std::sin(a) + (y - c) * std::cos(a)};
-                               }};
-            const auto gcps = Gcps(turned, size);
-            tessmark::TessmarkState state;
-            Fit(state, gcps, 1);
-            const auto corners = tessmark::MapCorners(tessmark::Polynomial::Forward(state), size, size);
-            const double pixels = double(corners.Width()) * corners.Height();
-            const Run run = InChild([&] {
-                ui.output = ours;
-                tessmark::CTiffImages image(state);
-                return image.OpenImageFile(scene) && image.ReadHeader() && tessmark::RunRectify(state, image, nullptr);
-            });
-            std::printf("%-6d %-5.0f %-10s %10.3f %12.1f %16.1f\n", size, degrees, "Tessmark", run.seconds,
-                        run.peakKb / 1024.0, run.seconds * 1e9 / pixels);
-            std::vector<std::string> translate = {"gdal_translate", "-q", "-of", "VRT"};
-            for (auto& arg : GcpArgs(gcps)) translate.push_back(arg);
-            translate.push_back(scene);
-            translate.push_back(vrt);
-            if (Exec(translate)) {
-                const Run gdal = InChild([&] { return ExecInPlace(GdalWarp(vrt, warped, 1, corners, false)); });
-                std::printf("%-6d %-5.0f %-10s %10.3f %12.1f %16.1f %10.3f differ %%\n", size, degrees, "gdalwarp",
-                            gdal.seconds, gdal.peakKb / 1024.0, gdal.seconds * 1e9 / pixels,
-                            100.0 * DifferingShare(ours, warped, kBands * 2));
-            }
-            for (const auto& f : {ours, vrt, warped}) fs::remove(f);
-        }
-        fs::remove(scene);
-    }
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    const bool blocksOnly = argc > 1 && std::string(argv[1]) == "blocks";
-    std::vector<int> sizes;
-    for (int i = 1; i < argc && !blocksOnly; ++i) sizes.push_back(std::max(64, std::atoi(argv[i])));
-    if (sizes.empty()) sizes = {3500, 7000};
-    const int size = sizes.front();
-    const fs::path dir = fs::temp_directory_path() / ("bench_rectify_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    BenchUi ui;
-    platform::setUserInterface(&ui);
-    if (blocksOnly) {
-        std::vector<int> planeSizes;
-        for (int i = 2; i < argc; ++i) planeSizes.push_back(std::max(64, std::atoi(argv[i])));
-        if (planeSizes.empty()) planeSizes = {3000, 6000};
-        TurnedPlanes(dir, ui, planeSizes);
-        TurnedBlocks(dir, ui);
-        platform::setUserInterface(nullptr);
-        fs::remove_all(dir);
-        return 0;
-    }
-    CompareLayouts(dir, ui, sizes);
-    std::printf("\n");
+// The 3-band scene as GeoTIFF and ".mrz" on a known affine and a known quadratic beside
+// gdalwarp, then registration into a master inside a polygon beside gdalwarp -cutline.
+int Mappings(const fs::path& dir, BenchUi& ui, int size) {
     const std::string tif = (dir / "scene.tif").string(), mrz = (dir / "scene.mrz").string();
-    if (!WriteTiff(tif, size) || !WriteMrz(mrz, size, size, true)) {
+    if (!WriteScene(tif, size, kStorages[0]) || !WriteMrz(mrz, size, size, true)) {
         std::fprintf(stderr, "cannot write the scene in %s\n", dir.c_str());
         return 1;
     }
@@ -602,9 +526,31 @@ int main(int argc, char** argv) {
     } else {
         std::printf("gdal_translate / gdal_create are not available\n");
     }
-    TurnedPlanes(dir, ui, {size / 2, size});
-    TurnedBlocks(dir, ui);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0])) ? argv[1] : "";
+    TurnCases turns;
+    for (int i = mode.empty() ? 1 : 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("layout=", 0) == 0) turns.layout = arg.substr(7);
+        else if (arg.rfind("rounds=", 0) == 0) turns.rounds = std::atoi(arg.c_str() + 7);
+        else if (arg.rfind("turn=", 0) == 0) turns.degrees = {std::atof(arg.c_str() + 5)};
+        else turns.sizes.push_back(std::max(64, std::atoi(arg.c_str())));
+    }
+    if (turns.sizes.empty()) turns.sizes = {2000, 4000};
+    const fs::path dir = fs::temp_directory_path() / ("bench_rectify_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    BenchUi ui;
+    platform::setUserInterface(&ui);
+    int status = 0;
+    if (mode.empty() || mode == "turns") Turns(dir, ui, turns);
+    if (mode.empty() || mode == "mappings") status = Mappings(dir, ui, turns.sizes.front());
+    if (mode.empty() || mode == "blocks") TurnedBlocks(dir, ui);
     platform::setUserInterface(nullptr);
     fs::remove_all(dir);
-    return 0;
+    return status;
 }

@@ -202,6 +202,14 @@ unsigned TiffWarningCount() { return t_warningCount; }
 
 void NoteTiffWarning(const std::string& text) { t_lastMessage = "GeoTIFF: " + text; }
 
+CTiffMessageMark::CTiffMessageMark() : m_last(t_lastMessage), m_errors(t_errorCount), m_warnings(t_warningCount) {}
+
+void CTiffMessageMark::TakeBack() const {
+    t_lastMessage = m_last;
+    t_errorCount = m_errors;
+    t_warningCount = m_warnings;
+}
+
 std::string TiffFailureDetail(const std::string& path, unsigned errorsBefore, const std::string& otherwise) {
     const std::string said = TiffFailureReason(path, errorsBefore);
     return ChosenPath(path) + ": " + (said.empty() ? otherwise : said);

@@ -52,6 +52,17 @@ unsigned TiffErrorCount();
 unsigned TiffWarningCount();
 // Keeps a warning of the suite's own as the last message (not counted as an error).
 void NoteTiffWarning(const std::string& text);
+// What the libraries told on this thread until now; TakeBack forgets all they told
+// since: a read tried one way and then again another tells only what the second told.
+class CTiffMessageMark {
+public:
+    CTiffMessageMark();
+    void TakeBack() const;
+
+private:
+    std::string m_last;
+    unsigned m_errors = 0, m_warnings = 0;
+};
 
 // Each detail below names the file the user chose where `path` is the hidden
 // temporary file of a CSafeOutput.

@@ -185,18 +185,30 @@ std::string WalkRefusal(TIFF* tif, const TiffLayout& l) {
     return BuffersProblem(tif, l, BytesOf(*l.kind) * 8);
 }
 
-std::string KeptBlocksProblem(TIFF* tif, const TiffLayout& l) {
+namespace {
+
+long double KeptBytesOf(TIFF* tif, const TiffLayout& l) {
     const std::uint16_t compression = tif ? CompressionOf(tif) : COMPRESSION_NONE;
     // Samples stored as they are are read at their place in the file: nothing is held.
-    if (!tif || !l.kind || (compression == COMPRESSION_NONE && TIFFFileno(tif) >= 0)) return {};
-    const int bits = BytesOf(*l.kind) * 8;
+    if (!tif || !l.kind || (compression == COMPRESSION_NONE && TIFFFileno(tif) >= 0)) return 0;
     const long double across = l.tiled && l.tileWidth ? std::ceil(static_cast<long double>(l.cols) / l.tileWidth) : 1;
-    const long double all = UnitBytes(tif, l, bits) * across * l.Planes();
+    return UnitBytes(tif, l, BytesOf(*l.kind) * 8) * across * l.Planes();
+}
+
+}  // namespace
+
+std::uint64_t KeptBlocksBytes(TIFF* tif, const TiffLayout& l) {
+    return std::uint64_t(std::min<long double>(KeptBytesOf(tif, l), static_cast<long double>(UINT64_MAX / 2)));
+}
+
+std::string KeptBlocksProblem(TIFF* tif, const TiffLayout& l) {
+    const long double all = KeptBytesOf(tif, l);
     if (all <= BlockBudget()) return {};
+    const std::uint16_t compression = CompressionOf(tif);
     const int planes = l.Planes();
     std::string text = planes == 1 ? "it is stored in " : "it stores its " + std::to_string(planes) + " bands apart, each in ";
     text += CodecName(compression) + " " + UnitText(tif, l);
-    if (l.tiled) text += ", " + SizeText(across) + " across";
+    if (l.tiled) text += ", " + SizeText(std::ceil(static_cast<long double>(l.cols) / l.tileWidth)) + " across";
     const std::string unit = l.tiled ? "a row of tiles" : planes == 1 ? "a whole strip" : "a strip";
     return text + "; read as this program reads it, " + unit + (planes == 1 ? "" : " of every band") +
            " is held decoded at once, " + OverBudgetText(Capped(all), "reading one file may hold");
@@ -601,6 +613,15 @@ CTiffPlaneRows::CTiffPlaneRows(TIFF* tif, const std::string& path, ReadOrder ord
 }
 
 CTiffPlaneRows::~CTiffPlaneRows() = default;
+
+void CTiffPlaneRows::ShareKept(const KeptBytes& kept) {
+    if (m_strips) {
+        m_strips->kept = kept;  // and so the readers of planes not read yet
+        for (const auto& reader : m_strips->readers)
+            if (reader) reader->ShareKept(kept);
+    }
+    if (m_tiles) m_tiles->striles.ShareKept(kept);
+}
 
 bool CTiffPlaneRows::Read(int plane, std::uint32_t row, std::uint8_t* samples) {
     if (!m_usable || plane < 0 || plane >= m_layout.Planes() || row >= m_layout.rows) {

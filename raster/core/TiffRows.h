@@ -68,6 +68,9 @@ std::string WalkRefusal(TIFF* tif, const TiffLayout& layout);
 // every plane. Samples stored as they are are read in place and need nothing held.
 // "" when they fit; else the layout, what it needs and the budget, in words.
 std::string KeptBlocksProblem(TIFF* tif, const TiffLayout& layout);
+// What such a reader holds: a decoded strip, or row of tiles, of every plane (0 for
+// samples stored as they are).
+std::uint64_t KeptBlocksBytes(TIFF* tif, const TiffLayout& layout);
 
 // Called with the plane, the image row and its samples (SamplesPerRow() of them, of
 // the layout's kind); returns false to stop.
@@ -216,6 +219,9 @@ public:
     // Row `row` of plane `plane` into `samples` (RowBytes() bytes); false when it (or
     // a tile of it) cannot be read, whose samples are then zeros.
     bool Read(int plane, std::uint32_t row, std::uint8_t* samples);
+    // The strips it keeps are counted in `kept` with what else one walk of the file
+    // holds, all weighed against the one budget.
+    void ShareKept(const KeptBytes& kept);
 
 private:
     bool ReadRawTileRow(int plane, std::uint32_t row, std::uint8_t* out);

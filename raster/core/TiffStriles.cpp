@@ -491,9 +491,11 @@ bool CTiffStriles::DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plan
     return false;
 }
 
-bool CTiffStriles::ReadRawRow(void* buffer, std::uint32_t row, std::uint32_t strip) {
+bool CTiffStriles::ReadRawRow(void* buffer, std::uint32_t row, std::uint32_t strip, std::uint64_t first,
+                              std::size_t bytes) {
     ++scanlinesDecoded;
     const std::uint64_t rowBytes = std::uint64_t(TIFFScanlineSize64(m_tif));
+    const std::uint64_t part = bytes ? bytes : rowBytes;
     const std::uint64_t within = std::uint64_t(row % m_rowsPerStrip) * rowBytes;
     const std::uint64_t stored = TIFFGetStrileByteCount(m_tif, strip);
     if (within + rowBytes > stored) {
@@ -504,17 +506,36 @@ bool CTiffStriles::ReadRawRow(void* buffer, std::uint32_t row, std::uint32_t str
         return false;
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
-    const off_t at = off_t(TIFFGetStrileOffset(m_tif, strip) + within);
-    const ssize_t got = ::pread(TIFFFileno(m_tif), out, std::size_t(rowBytes), at);
-    if (got != ssize_t(rowBytes)) {
+    const off_t at = off_t(TIFFGetStrileOffset(m_tif, strip) + within + first);
+    const ssize_t got = ::pread(TIFFFileno(m_tif), out, std::size_t(part), at);
+    if (got != ssize_t(part)) {
         const std::string why = got < 0 ? std::strerror(errno) : "the file ends before it";
         Refused(strip, "reading row " + std::to_string(std::uint64_t(row) + 1) + " of " + Named(strip) + " failed: " + why, row);
         return false;
     }
     std::uint16_t bits = 8;
     TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    AsLibtiffReadsThem(m_tif, out, std::size_t(rowBytes), bits / 8);
+    AsLibtiffReadsThem(m_tif, out, std::size_t(part), bits / 8);
     return true;
+}
+
+bool CTiffStriles::ReadRowPart(void* buffer, std::uint32_t row, std::uint16_t plane, std::uint64_t first,
+                               std::size_t bytes) {
+    const std::size_t rowBytes = std::size_t(TIFFScanlineSize64(m_tif));
+    if (first + bytes > rowBytes) return false;
+    const std::uint32_t strip = StripOf(row, plane);
+    if (!m_rawRows || m_compressed) {
+        m_partRow.resize(rowBytes);
+        if (!ReadScanline(m_partRow.data(), row, plane)) return false;
+        std::memcpy(buffer, m_partRow.data() + first, bytes);
+        return true;
+    }
+    if (!Stored(strip)) {
+        if (Unlisted(strip)) return false;
+        Fill(buffer, bytes);
+        return true;
+    }
+    return Decodable(strip, row) && ReadRawRow(buffer, row, strip, first, bytes);
 }
 
 void CTiffStriles::Release(KeptStrip& kept) {

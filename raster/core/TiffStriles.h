@@ -124,6 +124,12 @@ public:
     // TIFFReadScanline reads it; false when it cannot be read. Strips are kept as the
     // header says, by the order given here.
     bool ReadScanline(void* buffer, std::uint32_t row, std::uint16_t plane);
+    // Rows of strips stored as they are are read at their place in the file (not for
+    // samples that libtiff would make something else of).
+    bool ReadsRowsInPlace() const { return m_rawRows; }
+    // Bytes [first, first + bytes) of row `row` of `plane`, as ReadScanline reads them
+    // (`first` a whole number of samples in): only a row read in place is read in part.
+    bool ReadRowPart(void* buffer, std::uint32_t row, std::uint16_t plane, std::uint64_t first, std::size_t bytes);
     void SetOrder(ReadOrder order) { m_keepStrips = m_keepStrips || order == ReadOrder::Any; }
     // Readers of the planes of one file count what they keep together.
     void ShareKept(KeptBytes kept) { m_keptBytes = std::move(kept); }
@@ -174,8 +180,10 @@ private:
     // WebP) cost no clear.
     void ClearForDecode(void* buffer, std::uint64_t bytes) const;
     bool DecodeRow(void* buffer, std::uint32_t row, std::uint16_t plane);
-    // A row of a strip stored as it is, read at its place in the file.
-    bool ReadRawRow(void* buffer, std::uint32_t row, std::uint32_t strip);
+    // A row of a strip stored as it is, read at its place in the file: `bytes` of it
+    // from `first` (all of it when `bytes` is 0).
+    bool ReadRawRow(void* buffer, std::uint32_t row, std::uint32_t strip, std::uint64_t first = 0,
+                    std::size_t bytes = 0);
     // A strip decoded whole and kept while its plane's rows are asked.
     struct KeptStrip {
         std::uint32_t strip = UINT32_MAX;
@@ -235,6 +243,7 @@ private:
     // Per plane, the strip read last; UINT32_MAX: none yet.
     std::vector<std::uint32_t> m_lastStrip;
     std::vector<std::pair<std::uint32_t, bool>> m_pictures;  // per plane, a strip and whether its picture fills it
+    std::vector<std::uint8_t> m_partRow;  // a whole row, for a part of a row not read in place
 };
 
 }  // namespace raster

@@ -104,8 +104,9 @@ TEST(TiffRowReader, EveryLayoutEveryOrder) {
 
 // Rows of uncompressed strips are read at their place in the file: in any order and
 // either byte order they are what libtiff's own scanline read gives, samples of a pixel
-// together or in planes; a row past a strip's stored bytes fails, naming the strip,
-// while the rows before it read.
+// together or in planes, and so is any part of a row; a row past a strip's stored
+// bytes fails, naming the strip, and so does any part of it, while the rows before it
+// read.
 TEST(TiffStriles, RowsOfUncompressedStripsAsLibtiffReadsThem) {
     sky::testing::TempDir dir;
     for (const fixture::Kind& kind : fixture::kKinds)
@@ -135,6 +136,11 @@ TEST(TiffStriles, RowsOfUncompressedStripsAsLibtiffReadsThem) {
                     ASSERT_TRUE(striles.ReadScanline(ours.data(), r, p)) << "row " << r;
                     ASSERT_EQ(TIFFReadScanline(libtiff, theirs.data(), r, p), 1);
                     ASSERT_EQ(ours, theirs) << "row " << r << " plane " << p;
+                    // Columns 4 .. 9 alone.
+                    const std::size_t column = bytes / s.cols, first = 4 * column, part = 6 * column;
+                    std::vector<std::uint8_t> piece(part);
+                    ASSERT_TRUE(striles.ReadRowPart(piece.data(), r, p, first, part)) << "row " << r;
+                    ASSERT_TRUE(std::equal(piece.begin(), piece.end(), theirs.begin() + std::ptrdiff_t(first)));
                 }
                 TIFFClose(libtiff);
             }
@@ -157,6 +163,10 @@ TEST(TiffStriles, RowsOfUncompressedStripsAsLibtiffReadsThem) {
     EXPECT_FALSE(striles.ReadScanline(row.data(), 5, 0));
     EXPECT_EQ(raster::LastTiffMessage(), path + ": strip 1 (rows 5 to 8) stores 30 bytes, too few for row 6, which "
                                                 "ends 40 bytes into it");
+    // A part of row 6 fails as the row does, though its bytes lie within the stored ones.
+    EXPECT_TRUE(striles.ReadRowPart(row.data(), 4, 0, 2, 4));
+    EXPECT_EQ(raster::LoadSample<std::uint16_t>(row.data(), 0), 4 * 256 + 41);
+    EXPECT_FALSE(striles.ReadRowPart(row.data(), 5, 0, 0, 4));
     EXPECT_TRUE(striles.ReadScanline(row.data(), 3, 0));
 }
 

@@ -30,11 +30,6 @@ std::array<std::uint8_t, 3> ThroughLut(const TessmarkState& state, std::array<st
     return {state.lutRed[rgb[0]], state.lutGreen[rgb[1]], state.lutBlue[rgb[2]]};
 }
 
-// The byte of one sample of a line, registration's layout.
-const std::uint8_t* SampleAt(const std::uint8_t* line, const RegisterSource& s, int band, int pixel) {
-    return line + s.in.At(band, pixel) * std::size_t(s.sampleBytes);
-}
-
 }  // namespace
 
 std::uint8_t SampleHighByte(const std::uint8_t* sample, int bytes) {
@@ -57,29 +52,32 @@ bool PaintPreview(const IImageFile& master, int target, IImageFile& other, const
     // Registration writes within the forward-mapped corners of the uncorrected image.
     const CornerRecord box = MapCorners(Polynomial::Forward(state), other.GetRows(), other.GetCols());
     const platform::CPoint lo = box.points[4], hi = box.points[5];
-    // The lines a display row reaches are kept together, as far as the budget allows:
-    // a turned image would otherwise read them again for every row.
-    const CachePlan plan = PlanSourceCache(s, map, {g.origin.x, g.origin.y, g.cols, g.rows, g.stepX, g.stepY});
-    const std::uint64_t most = std::max<std::uint64_t>(raster::BlockBudget(), kLineCacheBytes);
-    LineCache cache = SourceCache(s, std::min(plan.Budget(), most));
-    for (int r = 0; r < g.rows; ++r) {
-        std::uint8_t* row = out[std::size_t(r)].data();
-        const int y = g.origin.y + r * g.stepY;
-        for (int c = 0; c < g.cols; ++c) {
-            const int x = g.origin.x + c * g.stepX;
-            std::array<std::uint8_t, 3> rgb{};
-            std::optional<SourcePixel> p;
-            if (state.mosaicDefined && x >= lo.x && x < hi.x && y >= lo.y && y < hi.y && area.Contains(x, y))
-                p = map(x, y);
-            if (p) {
-                const std::uint8_t* line = cache.Line(p->line);
-                if (!line) return false;
-                rgb = pick(line, p->pixel);
-            } else {
-                rgb = own(r, c);
+    if (!state.mosaicDefined) {
+        for (int r = 0; r < g.rows; ++r)
+            for (int c = 0; c < g.cols; ++c) {
+                const std::array<std::uint8_t, 3> rgb = own(r, c);
+                std::copy(rgb.begin(), rgb.end(), out[std::size_t(r)].data() + 3 * c);
             }
-            std::copy(rgb.begin(), rgb.end(), row + 3 * c);
-        }
+        return true;
+    }
+    // The source blocks a band of display rows reaches are held, within the budget:
+    // beyond it a block is read again rather than refused, as a preview may.
+    BlockSource source = s.source;
+    source.rereadable = true;
+    const PositionGrid grid{g.origin.x, g.origin.y, g.cols, g.rows, g.stepX, g.stepY};
+    const WalkPlan plan = PlanWalk(map, grid, source, std::size_t(std::max(g.cols, 0)) * 3);
+    SourceWalk walk(map, grid, source, plan);
+    for (int r0 = 0; r0 < g.rows; r0 += walk.BandRows()) {
+        const int n = std::min(walk.BandRows(), g.rows - r0);
+        const auto inside = [&](int k, int c) {
+            const int x = g.origin.x + c * g.stepX, y = g.origin.y + (r0 + k) * g.stepY;
+            return x >= lo.x && x < hi.x && y >= lo.y && y < hi.y && area.Contains(x, y);
+        };
+        const bool read = walk.Visit(r0, n, inside, [&](int k, int c, const std::uint8_t* pixel) {
+            const std::array<std::uint8_t, 3> rgb = pixel ? pick(pixel) : own(r0 + k, c);
+            std::copy(rgb.begin(), rgb.end(), out[std::size_t(r0 + k)].data() + 3 * c);
+        });
+        if (!read) return false;
     }
     return true;
 }
@@ -92,10 +90,11 @@ bool PaintRaw(const IImageFile& master, int target, IImageFile& other, std::arra
               ByteRows& canvas) {
     RegisterSource s;
     if (!other.RegistrationSource(s)) return false;
-    for (int& b : bands) b = std::clamp(b - 1, 0, s.bands - 1);
-    const PreviewPick pick = [&](const std::uint8_t* line, int pixel) {
+    for (int& b : bands) b = std::clamp(b - 1, 0, s.source.bands - 1);
+    const int w = s.source.sampleBytes;
+    const PreviewPick pick = [&](const std::uint8_t* pixel) {
         std::array<std::uint8_t, 3> rgb{};
-        for (std::size_t k = 0; k < 3; ++k) rgb[k] = SampleHighByte(SampleAt(line, s, bands[k], pixel), s.sampleBytes);
+        for (std::size_t k = 0; k < 3; ++k) rgb[k] = SampleHighByte(pixel + bands[k] * w, w);
         return rgb;
     };
     const PreviewOwn own = [&](int r, int c) {
@@ -143,16 +142,16 @@ bool CTiffImages::PreviewMosaic(int target, IImageFile& other, bool, ByteRows&) 
     // samples together unscaled, samples of one plane per band scaled from 0.
     const bool fromSmallest = tiff->ShownFromSmallest(), planes = tiff->m_planarConfig == 2;
     const bool fromZero = planes && !fromSmallest;
-    const bool bytes8 = s.sampleBytes == 1 && !planes && !fromSmallest;
+    const bool bytes8 = s.source.sampleBytes == 1 && !planes && !fromSmallest;
     const raster::SampleKind kind = *tiff->Layout().kind;
     std::array<int, 3> bands{tiff->m_redBand - 1, tiff->m_greenBand - 1, tiff->m_blueBand - 1};
-    for (int& b : bands) b = std::clamp(b, 0, s.bands - 1);
-    const PreviewPick pick = [&](const std::uint8_t* line, int pixel) {
+    for (int& b : bands) b = std::clamp(b, 0, s.source.bands - 1);
+    const PreviewPick pick = [&](const std::uint8_t* pixel) {
         std::array<std::uint8_t, 3> rgb{};
         for (std::size_t k = 0; k < 3; ++k) {
             const std::size_t b = std::size_t(bands[k]);
             const double v = raster::WithSampleType(kind, [&](auto t) {
-                return double(raster::LoadSample<decltype(t)>(line, s.in.At(bands[k], pixel)));
+                return double(raster::LoadSample<decltype(t)>(pixel, std::size_t(bands[k])));
             });
             const double lowest = fromZero || b >= min.size() ? 0.0 : min[b];
             const double span = b < range.size() ? range[b] : 0.0;

@@ -13,13 +13,13 @@ namespace tessmark {
 
 enum PreviewTarget : int { PREVIEW_IMAGE = 0, PREVIEW_OVERVIEW = 1 };
 
-// The sampled pixel: the source line's bytes, its layout and the pixel.
-using PreviewPick = std::function<std::array<std::uint8_t, 3>(const std::uint8_t* line, int pixel)>;
+// The sampled pixel: its samples, the bands in order side by side.
+using PreviewPick = std::function<std::array<std::uint8_t, 3>(const std::uint8_t* pixel)>;
 // The master's own display pixel at a display row and column.
 using PreviewOwn = std::function<std::array<std::uint8_t, 3>(int row, int col)>;
 
 // For every display pixel of the master's target: inside the registration area and
-// mapped into `other`, `pick` of the source line; otherwise `own`. `out` becomes rows
+// mapped into `other`, `pick` of the source pixel; otherwise `own`. `out` becomes rows
 // of red, green, blue per pixel. False when `other` cannot be read as registration
 // reads it, or a source line cannot be read.
 bool PaintPreview(const IImageFile& master, int target, IImageFile& other, const PreviewPick& pick,

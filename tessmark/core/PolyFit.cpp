@@ -32,11 +32,6 @@ std::vector<GcpTableRow> FillTable(const std::vector<CGcpData>& list, bool withC
 
 int TermCount(int order) { return (order + 1) * (order + 2) / 2; }
 
-double EvaluatePolynomial(const Coefficients& c, int order, double x, double y) {
-    if (order == 1) return c[0] + c[1] * x + c[2] * y;
-    return c[0] + c[1] * x + c[2] * x * x + c[3] * y + c[4] * x * y + c[5] * y * y;
-}
-
 CPolyFit::CPolyFit(int order, char axis, char method, int pointCount)
     : m_solution(static_cast<std::size_t>(tessmark::TermCount(order)), 0.0),
       m_pointCount(pointCount),

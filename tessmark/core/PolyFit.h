@@ -16,7 +16,11 @@ namespace tessmark {
 int TermCount(int order);
 
 // c0 + c1 x + c2 y (order 1) or c0 + c1 x + c2 x² + c3 y + c4 xy + c5 y² (order 2).
-double EvaluatePolynomial(const Coefficients& c, int order, double x, double y);
+// Inline: resampling evaluates it twice for every output pixel.
+inline double EvaluatePolynomial(const Coefficients& c, int order, double x, double y) {
+    if (order == 1) return c[0] + c[1] * x + c[2] * y;
+    return c[0] + c[1] * x + c[2] * x * x + c[3] * y + c[4] * x * y + c[5] * y * y;
+}
 
 // The fit of one output coordinate over the first pointCount rows of a table.
 class CPolyFit {

@@ -66,16 +66,11 @@ bool RectifyBil(IImageFile& image, const BilLayout& src, const std::string& head
                 const char* failure) {
     TessmarkState& state = image.State();
     const SourceMapping map(Polynomial::Inverse(state), int(src.rows), int(src.cols));
-    const CachePlan plan = PlanSourceCache(map, RectifyGrid(image.m_outputOrigin, rows, cols), src.LineBytes(), 1);
-    if (!plan.Fits()) {
-        platform::MessageBox(failure, kAppTitle, platform::MB_OK, image.m_file.Path() + ": " + plan.Problem());
-        Cancelled(image);
-        return false;
-    }
-    LineCache cache(src.LineBytes(), plan.Budget(), BilLineReader(image.m_file, src));
     const BilLayout out{kRawHeader, rows, cols, src.bands, src.sampleBytes, false};
-    const RectifyJob job{map, cache, LineLayout::ByLine(int(src.cols)), LineLayout::ByLine(cols), src.sampleBytes,
-                         src.bands, rows, cols, image.m_outputOrigin, out.LineBytes()};
+    // Read where it lies, the source's blocks may always be read again: never refused.
+    const BlockSource source = BilBlocks(image.m_file, src);
+    const WalkPlan plan = PlanWalk(map, RectifyGrid(image.m_outputOrigin, rows, cols), source, out.LineBytes());
+    const RectifyJob job{map, source, plan, LineLayout::ByLine(cols), rows, cols, image.m_outputOrigin, out.LineBytes()};
     OutputFile file(image.m_outputPath);
     bool ok = file.IsOpen() && file.WriteAt(0, header.data(), header.size());
     if (!file.IsOpen()) {
@@ -142,7 +137,7 @@ bool IImageFile::MappingFits(const PositionGrid& grid, bool registering) {
     // A class that is not read through the inverse mapping holds no source lines.
     if (!RegistrationSource(s)) return true;
     const SourceMapping map(Polynomial::Inverse(m_state), GetRows(), GetCols());
-    const CachePlan plan = PlanSourceCache(s, map, grid);
+    const WalkPlan plan = PlanSourceWalk(s, map, grid, std::size_t(grid.cols) * s.source.PixelBytes());
     if (plan.Fits()) return true;
     platform::MessageBox(registering ? s.failure : s.rectifyFailure, kAppTitle, platform::MB_OK,
                          m_file.Path() + ": " + plan.Problem());
@@ -184,10 +179,7 @@ bool CMrzImages::Rectify(int rows, int cols) {
 }
 
 bool CMrzImages::RegistrationSource(RegisterSource& s) {
-    const BilLayout l = Layout();
-    s = {l.bands, l.sampleBytes, LineLayout::ByLine(int(l.cols)), l.LineBytes(), BilLineReader(m_file, l),
-         true, msg::kTransform};
-    s.rectifyFailure = msg::kRectifying;
+    s = {BilBlocks(m_file, Layout()), true, msg::kTransform, {}, msg::kRectifying};
     return true;
 }
 
@@ -224,10 +216,7 @@ bool CZ9Images::RegisterImage(int rows, int cols, int x0, int y0) {
 }
 
 bool CZ9Images::RegistrationSource(RegisterSource& s) {
-    const BilLayout l = Layout();
-    s = {kBands, 2, LineLayout::ByLine(int(l.cols)), l.LineBytes(), BilLineReader(m_file, l),
-         false, msg::kTransformError};
-    s.rectifyFailure = msg::kRectifying;
+    s = {BilBlocks(m_file, Layout()), false, msg::kTransformError, {}, msg::kRectifying};
     return true;
 }
 

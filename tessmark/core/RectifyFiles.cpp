@@ -16,10 +16,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <list>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 namespace tessmark {
 namespace fs = std::filesystem;
@@ -211,43 +209,54 @@ bool OutputFile::CommitTogether(const std::vector<OutputFile*>& files) {
     return false;
 }
 
-LineCache::Reader BilLineReader(const RawFile& file, const BilLayout& layout) {
-    return [&file, layout](int line, std::uint8_t* out) {
-        if (line < 0 || line >= layout.rows) return false;
-        return file.ReadAt(layout.headerSize + std::uint64_t(line) * layout.LineBytes(), out, layout.LineBytes());
+BlockSource BilBlocks(const RawFile& file, const BilLayout& layout) {
+    BlockSource s;
+    s.lines = int(layout.rows);
+    s.cols = int(layout.cols);
+    s.bands = layout.bands;
+    s.sampleBytes = layout.sampleBytes;
+    s.rereadable = true;
+    s.InPlaceBlocks(std::size_t(layout.sampleBytes));
+    const std::size_t w = std::size_t(layout.sampleBytes), bands = std::size_t(layout.bands);
+    s.read = [&file, layout, w, bands, part = std::vector<std::uint8_t>()](
+                 const SourceRect& r, std::uint8_t* out, std::size_t stride, std::uint8_t* lineRead) mutable {
+        part.resize(std::size_t(r.cols) * w);
+        std::fill_n(lineRead, r.lines, std::uint8_t{1});
+        bool all = true;
+        for (int l = 0; l < r.lines; ++l) {
+            std::uint8_t* line = out + std::size_t(l) * stride;
+            const std::uint64_t start = layout.headerSize + std::uint64_t(r.top + l) * layout.LineBytes();
+            for (std::size_t b = 0; b < bands && lineRead[l]; ++b) {
+                const std::uint64_t at = start + (b * std::uint64_t(layout.cols) + std::uint64_t(r.left)) * w;
+                if (!file.ReadAt(at, part.data(), part.size())) {
+                    lineRead[l] = 0;
+                    all = false;
+                    break;
+                }
+                PutBand(part.data(), r.cols, int(bands), int(b), int(w), line);
+            }
+        }
+        return all;
     };
+    return s;
 }
 
 bool CachePlan::Fits() const { return spanBytes <= raster::BlockBudget(); }
 
 std::string CachePlan::Problem() const {
     if (Fits()) return {};
-    const std::string lines = std::to_string(span.lines);
-    std::string text = output ? "as the fit turns it, one of its lines reaches " + lines + " lines of the output"
-                              : "as the fit turns it, one output line reaches " + lines + " of its lines";
-    text += ", held at once";
-    if (blockLines > 1)
-        text += " in " + std::to_string(span.blocks) + " blocks of " + std::to_string(blockLines) + " lines";
-    return text + ": " +
-           raster::OverBudgetText(spanBytes, output ? "writing one file may hold" : "reading one file may hold");
+    return "as the fit turns it, one of its lines reaches " + std::to_string(span.lines) +
+           " lines of the output, held at once: " + raster::OverBudgetText(spanBytes, "writing one file may hold");
 }
 
-CachePlan PlanSourceCache(const SourceMapping& map, const PositionGrid& grid, std::size_t lineBytes, int blockLines) {
-    CachePlan plan;
-    plan.blockLines = std::max(blockLines, 1);
-    plan.span = ReachedLines(map.Poly(), grid, {0, 0}, map.Rows(), map.Cols(), plan.blockLines);
-    plan.spanBytes = std::uint64_t(plan.span.blocks) * std::uint64_t(plan.blockLines) * lineBytes;
-    return plan;
-}
-
-CachePlan PlanSourceCache(const RegisterSource& s, const SourceMapping& map, const PositionGrid& grid) {
-    return PlanSourceCache(map, grid, s.lineBytes, s.blockReader && s.blockLines > 0 ? s.blockLines : 1);
+WalkPlan PlanSourceWalk(const RegisterSource& s, const SourceMapping& map, const PositionGrid& grid,
+                        std::size_t outLineBytes) {
+    return PlanWalk(map, grid, s.source, outLineBytes);
 }
 
 CachePlan PlanOutputCache(const Polynomial& forward, int rows, int cols, platform::CPoint shift,
                           const BilLayout& output) {
     CachePlan plan;
-    plan.output = true;
     plan.span = ReachedLines(forward, {0, 0, cols, rows}, shift, int(std::min<std::int64_t>(output.rows, INT32_MAX)),
                              int(std::min<std::int64_t>(output.cols, INT32_MAX)), 1);
     plan.spanBytes = std::uint64_t(plan.span.lines) * output.LineBytes();
@@ -270,15 +279,23 @@ bool RunInverseMapping(IImageFile& image, const RectifyJob& job,
                        const std::function<bool(int line, const std::uint8_t* bytes)>& write) {
     platform::WaitCursor wait;
     const int step = std::max(job.map.Rows() / 70, 1);
-    LineResample r{job.map, job.source, job.in, job.out, job.sampleBytes, {}};
-    for (int b = 0; b < job.bands; ++b) r.bands.emplace_back(b, b);
-    std::vector<std::uint8_t> line(job.lineBytes);
-    for (int i = 0; i < job.rows; ++i) {
-        const int y = job.origin.y + i;
-        std::fill(line.begin(), line.end(), std::uint8_t{0});
-        if (!ResampleLine(r, y, job.origin.x, job.origin.x, job.origin.x + job.cols, line.data())) return false;
-        if (!write(i, line.data())) return false;
-        if (y % step == 0 && image.m_progress.m_percent < 100) image.m_progress.Advance();
+    SourceWalk walk(job.map, RectifyGrid(job.origin, job.rows, job.cols), job.source, job.plan);
+    const int bandRows = walk.BandRows();
+    PixelCopy copy{job.out, job.source.sampleBytes, 0, {}};
+    for (int b = 0; b < job.source.bands; ++b) copy.bands.emplace_back(b, b);
+    const std::vector<ColumnRuns> runs(std::size_t(bandRows), ColumnRuns{{0, job.cols}});
+    std::vector<std::uint8_t> band(std::size_t(std::max(std::min(bandRows, job.rows), 0)) * job.lineBytes);
+    std::vector<std::uint8_t*> lines(static_cast<std::size_t>(bandRows));
+    for (int r0 = 0; r0 < job.rows; r0 += bandRows) {
+        const int n = std::min(bandRows, job.rows - r0);
+        std::fill(band.begin(), band.end(), std::uint8_t{0});
+        for (int k = 0; k < n; ++k) lines[std::size_t(k)] = band.data() + std::size_t(k) * job.lineBytes;
+        if (!walk.Copy(r0, n, runs, lines, copy)) return false;
+        for (int k = 0; k < n; ++k) {
+            const int y = job.origin.y + r0 + k;
+            if (!write(r0 + k, lines[std::size_t(k)])) return false;
+            if (y % step == 0 && image.m_progress.m_percent < 100) image.m_progress.Advance();
+        }
     }
     return true;
 }
@@ -373,33 +390,44 @@ bool RunRegistration(IImageFile& image, const RegisterJob& job, const MasterFile
     platform::WaitCursor wait;
     const RegisterArea area(image.State(), job.map.Rows(), job.map.Cols());
     const BilLayout& m = master.layout;
-    const LineResample r{job.map, job.source, job.in, LineLayout::ByLine(int(m.cols)), job.sampleBytes, job.bands};
-    const int step = std::max(job.map.Rows() / 70, 1);
+    const PositionGrid grid = RegisterGrid(area, job.rows, job.cols, job.x0, job.y0, m.rows, m.cols);
+    SourceWalk walk(job.map, grid, job.source, job.plan);
+    const PixelCopy copy{LineLayout::ByLine(int(m.cols)), job.source.sampleBytes, grid.x0, job.bands};
+    const int step = std::max(job.map.Rows() / 70, 1), bandRows = walk.BandRows();
     image.m_progress.m_percent = 0;
-    std::vector<std::uint8_t> line(m.LineBytes());
+    const std::size_t lineBytes = std::size_t(m.LineBytes());
+    std::vector<std::uint8_t> band;
+    std::vector<std::uint8_t*> lines(static_cast<std::size_t>(bandRows));
+    std::vector<ColumnRuns> runs(static_cast<std::size_t>(bandRows));
     const int firstLine = std::max(job.y0, 0), lastLine = int(std::min<std::int64_t>(job.y0 + std::int64_t(job.rows), m.rows));
     const int firstCol = std::max(job.x0, 0), lastCol = int(std::min<std::int64_t>(job.x0 + std::int64_t(job.cols), m.cols));
+    const auto at = [&](int u) { return m.headerSize + std::uint64_t(u) * m.LineBytes(); };
     for (int u = firstLine; u < lastLine; ++u) {
-        const auto spans = area.Spans(u, firstCol, lastCol);
-        if (!spans.empty()) {
-            const std::uint64_t at = m.headerSize + std::uint64_t(u) * m.LineBytes();
-            if (!out.ReadAt(at, line.data(), line.size())) return fail(raster::ReadFailureDetail(master.path, errno));
-            for (const auto& [a, b] : spans)
-                if (!ResampleLine(r, u, 0, a, b, line.data()))
-                    return fail(job.readFailure ? job.readFailure()
-                                                : raster::ReadFailureDetail(image.m_file.Path(), 0));
-            if (!out.WriteAt(at, line.data(), line.size()))
-                return fail(raster::WriteFailureDetail(master.path, out.Error()));
+        // The grid lines of a band from here, as the plan walked them: the master lines
+        // they touch are read, filled and written back.
+        const int r0 = u - grid.y0;
+        if (r0 >= 0 && r0 < grid.rows && r0 % bandRows == 0) {
+            const int n = std::min(bandRows, grid.rows - r0);
+            band.resize(std::size_t(n) * lineBytes);
+            for (int k = 0; k < n; ++k) {
+                runs[std::size_t(k)].clear();
+                const int from = std::max(firstCol, grid.x0), to = std::min(lastCol, grid.x0 + grid.cols);
+                for (const auto& [a, b] : area.Spans(u + k, from, to))
+                    runs[std::size_t(k)].emplace_back(a - grid.x0, b - grid.x0);
+                lines[std::size_t(k)] = band.data() + std::size_t(k) * lineBytes;
+                if (!runs[std::size_t(k)].empty() && !out.ReadAt(at(u + k), lines[std::size_t(k)], lineBytes))
+                    return fail(raster::ReadFailureDetail(master.path, errno));
+            }
+            if (!walk.Copy(r0, n, runs, lines, copy))
+                return fail(job.readFailure ? job.readFailure() : raster::ReadFailureDetail(image.m_file.Path(), 0));
+            for (int k = 0; k < n; ++k)
+                if (!runs[std::size_t(k)].empty() && !out.WriteAt(at(u + k), lines[std::size_t(k)], lineBytes))
+                    return fail(raster::WriteFailureDetail(master.path, out.Error()));
         }
         if (u % step == 0 && image.m_progress.m_percent < 100) image.m_progress.Advance();
     }
     if (!out.Commit()) return fail(raster::WriteFailureDetail(master.path, out.Error()));
     return true;
-}
-
-LineCache SourceCache(const RegisterSource& s, std::uint64_t budget) {
-    if (s.blockReader && s.blockLines > 0) return LineCache(s.lineBytes, budget, s.lines, s.blockLines, s.blockReader);
-    return LineCache(s.lineBytes, budget, s.reader);
 }
 
 bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols, int x0, int y0) {
@@ -409,7 +437,7 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
         image.m_progress.DestroyWindow();
         return false;
     }
-    const auto master = OpenMaster(state.correctedPath, s.sampleBytes);
+    const auto master = OpenMaster(state.correctedPath, s.source.sampleBytes);
     if (!master) {
         image.m_progress.DestroyWindow();
         return false;
@@ -417,8 +445,8 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
     // A turn whose source lines do not fit is refused before the band question.
     const SourceMapping map(Polynomial::Inverse(state), image.GetRows(), image.GetCols());
     const RegisterArea area(state, image.GetRows(), image.GetCols());
-    const CachePlan plan =
-        PlanSourceCache(s, map, RegisterGrid(area, rows, cols, x0, y0, master->layout.rows, master->layout.cols));
+    const PositionGrid grid = RegisterGrid(area, rows, cols, x0, y0, master->layout.rows, master->layout.cols);
+    const WalkPlan plan = PlanSourceWalk(s, map, grid, std::size_t(master->layout.LineBytes()));
     if (!plan.Fits()) {
         platform::MessageBox(s.failure, kAppTitle, platform::MB_OK, image.m_file.Path() + ": " + plan.Problem());
         image.m_progress.DestroyWindow();
@@ -426,16 +454,16 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
     }
     std::optional<std::vector<std::pair<int, int>>> pairs;
     if (s.askBands) {
-        const auto texts = AskBandMap(state, s.bands, master->layout.bands);
+        const auto texts = AskBandMap(state, s.source.bands, master->layout.bands);
         if (!texts) {
             image.m_progress.DestroyWindow();
             state.mosaicDefined = false;
             return false;
         }
-        pairs = BandPairs(*texts, s.bands, master->layout.bands);
-    } else if (s.bands <= master->layout.bands) {
+        pairs = BandPairs(*texts, s.source.bands, master->layout.bands);
+    } else if (s.source.bands <= master->layout.bands) {
         pairs.emplace();
-        for (int b = 0; b < s.bands; ++b) pairs->emplace_back(b, b);
+        for (int b = 0; b < s.source.bands; ++b) pairs->emplace_back(b, b);
     } else {
         platform::MessageBox(Replace(msg::kMasterBands, "%1", master->path), kAppTitle);
     }
@@ -444,8 +472,7 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
         return false;
     }
     image.m_outputPath = master->path;
-    LineCache cache = SourceCache(s, plan.Budget());
-    const RegisterJob job{map, cache, s.in, s.sampleBytes, *pairs, rows, cols, x0, y0, s.readFailure};
+    const RegisterJob job{map, s.source, plan, *pairs, rows, cols, x0, y0, s.readFailure};
     const bool ok = RunRegistration(image, job, *master, s.failure);
     image.m_progress.DestroyWindow();
     return ok;
@@ -453,48 +480,74 @@ bool RegisterInto(IImageFile& image, const RegisterSource& s, int rows, int cols
 
 namespace {
 
-// Output lines of the forward mapping, the most recently used ones kept, written back
-// when they leave the cache or at the end.
+// Output lines of the forward mapping, the most recently used ones kept (found by
+// their number, in a list of slots linked by index), written back when they leave the
+// cache or at the end.
 class WriteBackLines {
 public:
     WriteBackLines(OutputFile& out, const BilLayout& layout, std::uint64_t cacheBytes)
         : m_out(out),
           m_layout(layout),
-          m_capacity(std::max<std::uint64_t>(2, cacheBytes / std::max<std::uint64_t>(layout.LineBytes(), 1))) {}
+          m_capacity(std::max<std::uint64_t>(2, cacheBytes / std::max<std::uint64_t>(layout.LineBytes(), 1))),
+          m_slotOf(std::size_t(std::max<std::int64_t>(layout.rows, 0)), -1) {}
     std::uint8_t* Line(int line) {
-        if (!m_lru.empty() && m_lru.front().first == line) return m_lru.front().second.data();
-        if (const auto it = m_index.find(line); it != m_index.end()) {
-            m_lru.splice(m_lru.begin(), m_lru, it->second);
-            return it->second->second.data();
+        int slot = m_slotOf[std::size_t(line)];
+        if (slot < 0) {
+            if (m_slots.size() >= m_capacity) {
+                slot = m_last;
+                if (!WriteBack(slot)) return nullptr;
+                m_slotOf[std::size_t(m_slots[std::size_t(slot)].line)] = -1;
+            } else {
+                slot = int(m_slots.size());
+                m_slots.push_back({-1, std::vector<std::uint8_t>(m_layout.LineBytes()), -1, -1});
+            }
+            Slot& s = m_slots[std::size_t(slot)];
+            if (!m_out.ReadAt(Offset(line), s.bytes.data(), s.bytes.size())) return nullptr;
+            s.line = line;
+            m_slotOf[std::size_t(line)] = slot;
         }
-        if (m_lru.size() >= m_capacity && !FlushOne()) return nullptr;
-        std::vector<std::uint8_t> bytes(m_layout.LineBytes());
-        if (!m_out.ReadAt(Offset(line), bytes.data(), bytes.size())) return nullptr;
-        m_lru.emplace_front(line, std::move(bytes));
-        m_index[line] = m_lru.begin();
-        return m_lru.front().second.data();
+        if (slot != m_first) {
+            Unlink(slot);
+            Slot& s = m_slots[std::size_t(slot)];
+            s.newer = -1;
+            s.older = m_first;
+            if (m_first >= 0) m_slots[std::size_t(m_first)].newer = slot;
+            m_first = slot;
+            if (m_last < 0) m_last = slot;
+        }
+        return m_slots[std::size_t(slot)].bytes.data();
     }
     bool Flush() {
-        while (!m_lru.empty())
-            if (!FlushOne()) return false;
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if (m_slots[i].line >= 0 && !WriteBack(int(i))) return false;
         return true;
     }
 
 private:
+    struct Slot {
+        int line;
+        std::vector<std::uint8_t> bytes;
+        int newer, older;  // neighbours in the order of use, -1 at the ends
+    };
     std::uint64_t Offset(int line) const { return m_layout.headerSize + std::uint64_t(line) * m_layout.LineBytes(); }
-    // Writes back the least recently used line.
-    bool FlushOne() {
-        auto& [line, bytes] = m_lru.back();
-        const bool ok = m_out.WriteAt(Offset(line), bytes.data(), bytes.size());
-        m_index.erase(line);
-        m_lru.pop_back();
-        return ok;
+    bool WriteBack(int slot) {
+        const Slot& s = m_slots[std::size_t(slot)];
+        return m_out.WriteAt(Offset(s.line), s.bytes.data(), s.bytes.size());
+    }
+    // Takes a slot out of the order of use (a new one is in it not yet).
+    void Unlink(int slot) {
+        Slot& s = m_slots[std::size_t(slot)];
+        if (s.newer >= 0) m_slots[std::size_t(s.newer)].older = s.older;
+        if (s.older >= 0) m_slots[std::size_t(s.older)].newer = s.newer;
+        if (m_first == slot) m_first = s.older;
+        if (m_last == slot) m_last = s.newer;
     }
     OutputFile& m_out;
     BilLayout m_layout;
     std::uint64_t m_capacity;
-    std::list<std::pair<int, std::vector<std::uint8_t>>> m_lru;  // most recent first
-    std::unordered_map<int, std::list<std::pair<int, std::vector<std::uint8_t>>>::iterator> m_index;
+    std::vector<int> m_slotOf;  // output line -> its slot, or -1
+    std::vector<Slot> m_slots;
+    int m_first = -1, m_last = -1;  // the most and the least recently used slot
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "platform/core/Messages.h"
 #include "raster/core/SafeReplace.h"
 #include "tessmark/core/ImageFile.h"
-#include "tessmark/core/Resample.h"
+#include "tessmark/core/SourceWalk.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -81,31 +81,28 @@ private:
     mutable std::uint64_t m_reads = 0;
 };
 
-// Reads whole lines of a band-interleaved-by-line file.
-LineCache::Reader BilLineReader(const RawFile& file, const BilLayout& layout);
+// A band-interleaved-by-line file as the inverse mapping reads it, in blocks of a
+// few lines and columns read at their place in the file, the bands of a pixel put
+// together.
+BlockSource BilBlocks(const RawFile& file, const BilLayout& layout);
 
-// The least the source and output line caches hold.
+// The least the forward mapping's output line cache holds.
 inline constexpr std::size_t kLineCacheBytes = 64u << 20;
 
-// What the line cache of a job holds at once: the blocks of lines that one line of the
-// job reaches together with its neighbour (a turned image's output line reaches many
-// source lines), and at least kLineCacheBytes, so that no block is read again for each
-// line of the job. Held within what reading one file may hold (raster::BlockBudget());
-// a job that needs more is refused before any work.
+// What the output line cache of the forward mapping holds at once: the output lines
+// that one line of the image reaches together with its neighbour (a turned image's line
+// reaches many), and at least kLineCacheBytes, so that no output line is read again
+// for each line of the image. Held within what writing one file may hold
+// (raster::BlockBudget()); a job that needs more is refused before any work.
 struct CachePlan {
     LineSpan span;
-    int blockLines = 1;
     std::uint64_t spanBytes = 0;
-    bool output = false;  // lines of the output, which the forward mapping writes
     std::uint64_t Budget() const { return std::max<std::uint64_t>(spanBytes, kLineCacheBytes); }
     bool Fits() const;
     // Why it does not fit, for the detail beneath the refusal: what one line reaches,
     // the memory and the budget. Empty when it fits.
     std::string Problem() const;
 };
-// The source lines of `lineBytes`, read `blockLines` at a time, that the inverse
-// mapping over `grid` reaches.
-CachePlan PlanSourceCache(const SourceMapping& map, const PositionGrid& grid, std::size_t lineBytes, int blockLines);
 // The output lines the forward mapping of an image of rows x cols, less `shift`,
 // reaches.
 CachePlan PlanOutputCache(const Polynomial& forward, int rows, int cols, platform::CPoint shift,
@@ -118,15 +115,14 @@ PositionGrid RegisterGrid(const RegisterArea& area, int rows, int cols, int x0, 
                           std::int64_t masterCols);
 
 // The inverse mapping into a new raster of `rows` lines, starting at master position
-// `origin`; each output line holds `lineBytes` (zero where nothing maps) and is
-// handed to `write`. Progress every (source rows / 70, at least 1) master lines.
+// `origin`, walked as `plan` walks it; each output line holds `lineBytes` in the `out`
+// layout (zero where nothing maps) and is handed to `write`. Progress every (source
+// rows / 70, at least 1) master lines.
 struct RectifyJob {
     const SourceMapping& map;
-    LineCache& source;
-    LineLayout in;
+    const BlockSource& source;
+    const WalkPlan& plan;
     LineLayout out;
-    int sampleBytes = 1;
-    int bands = 1;
     int rows = 0, cols = 0;
     platform::CPoint origin;
     std::size_t lineBytes = 0;
@@ -155,13 +151,13 @@ std::optional<std::vector<std::pair<int, int>>> BandPairs(const std::vector<std:
 std::optional<std::vector<std::string>> AskBandMap(const TessmarkState& state, int bands, int targets);
 
 // The inverse mapping into the master inside the registration area, over master lines
-// y0 .. y0 + rows - 1 and columns x0 .. x0 + cols - 1 clipped to the master; each
-// master line touched is read, changed in its assigned bands and written back whole.
+// y0 .. y0 + rows - 1 and columns x0 .. x0 + cols - 1 clipped to the master, walked as
+// `plan` walks RegisterGrid; each master line touched is read, changed in its
+// assigned bands and written back whole.
 struct RegisterJob {
     const SourceMapping& map;
-    LineCache& source;
-    LineLayout in;
-    int sampleBytes = 1;
+    const BlockSource& source;
+    const WalkPlan& plan;
     std::vector<std::pair<int, int>> bands;  // (master band, source band)
     int rows = 0, cols = 0, x0 = 0, y0 = 0;
     // The detail of a source line that could not be read: the file and why; else the
@@ -175,32 +171,24 @@ bool RunRegistration(IImageFile& image, const RegisterJob& job, const MasterFile
 // band question when `askBands`, else every band to its own number. The progress
 // window is closed at the end.
 struct RegisterSource {
-    int bands = 1;
-    int sampleBytes = 1;
-    LineLayout in;
-    std::size_t lineBytes = 0;
-    LineCache::Reader reader;
+    BlockSource source;
     bool askBands = true;
     const char* failure = "";
-    // A source that decodes in blocks of lines (rows of tiles, compressed strips):
-    // read `blockLines` of its `lines` lines at a time through blockReader instead.
-    LineCache::BlockReader blockReader;
-    int blockLines = 0;
-    int lines = 0;
     std::function<std::string()> readFailure;  // as RegisterJob's
     // The message rectification shows when it cannot read the source.
     const char* rectifyFailure = "";
 };
-// The line cache over a source, by blocks where it decodes in blocks, holding `budget`.
-LineCache SourceCache(const RegisterSource& source, std::uint64_t budget = kLineCacheBytes);
-// The cache plan of the inverse mapping over `grid` for a source of rows x cols.
-CachePlan PlanSourceCache(const RegisterSource& source, const SourceMapping& map, const PositionGrid& grid);
+// The walk of the inverse mapping over `grid` for a source of map.Rows() x map.Cols(),
+// writing output lines of `outLineBytes`.
+WalkPlan PlanSourceWalk(const RegisterSource& source, const SourceMapping& map, const PositionGrid& grid,
+                        std::size_t outLineBytes);
 bool RegisterInto(IImageFile& image, const RegisterSource& source, int rows, int cols, int x0, int y0);
 
 // The forward mapping of the ".pct" class: every source pixel (3 bands of 8 bits)
 // goes to the output position forward(c, r) - shift when 0 <= X < the output's
 // columns and 0 <= Y < its lines; later source pixels win. The output lines are kept
-// in a cache of `cacheBytes` (PlanOutputCache) and written back when they leave it.
+// in a cache of `cacheBytes` (PlanOutputCache) and written back when they leave it,
+// the least recently used first.
 bool RunForwardMapping(IImageFile& image, const Polynomial& forward, platform::CPoint shift, OutputFile& out,
                        const BilLayout& output, int progressDivisor, std::uint64_t cacheBytes = kLineCacheBytes);
 

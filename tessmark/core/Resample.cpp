@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace tessmark {
 
@@ -14,11 +13,6 @@ Polynomial Polynomial::Inverse(const TessmarkState& state) {
 
 Polynomial Polynomial::Forward(const TessmarkState& state) {
     return {state.forwardCoefX, state.forwardCoefY, state.firstOrder ? 1 : 2};
-}
-
-std::pair<float, float> Polynomial::Map(double px, double py) const {
-    return {static_cast<float>(EvaluatePolynomial(x, order, px, py)),
-            static_cast<float>(EvaluatePolynomial(y, order, px, py))};
 }
 
 std::optional<int> ToIndex(float value) {
@@ -39,90 +33,100 @@ std::optional<SourcePixel> SourceMapping::operator()(int x, int y) const {
 
 namespace {
 
-// The nearest pixel needs no line beyond the one a position rounds to; one more on
-// either side covers the single-precision rounding of the mapping between the lattice
-// and the grid's own positions.
-constexpr int kKernelMargin = 1;
-
-struct Mapped {
-    double x = 0, y = 0;
+struct Extent {
+    double lo = 0, hi = 0;
 };
 
-// How far a function may bend away from the straight line between two of its values,
-// from its value half way: for a second order exactly, for a third nearly so.
-Mapped Bend(const Mapped& a, const Mapped& middle, const Mapped& b) {
-    return {std::abs(middle.x - (a.x + b.x) / 2), std::abs(middle.y - (a.y + b.y) / 2)};
+// What a polynomial pair takes over the positions [xa, xb] x [ya, yb]: the range of
+// its values at the corners, widened for a second order by how far it bends away from
+// the straight line between two corners (from its value half way) along the edges,
+// which bounds a second order exactly.
+struct Reach {
+    Extent x, y;
+    bool finite = true;
+};
+
+Reach ReachOver(const Polynomial& p, double xa, double xb, double ya, double yb) {
+    using Value = std::pair<float, float>;
+    const Value corners[] = {p.Map(xa, ya), p.Map(xb, ya), p.Map(xa, yb), p.Map(xb, yb)};
+    Reach r{{corners[0].first, corners[0].first}, {corners[0].second, corners[0].second}, true};
+    for (const auto& [X, Y] : corners) {
+        r.x = {std::min<double>(r.x.lo, X), std::max<double>(r.x.hi, X)};
+        r.y = {std::min<double>(r.y.lo, Y), std::max<double>(r.y.hi, Y)};
+    }
+    if (p.order != 1) {
+        const double xm = (xa + xb) / 2, ym = (ya + yb) / 2;
+        const auto bend = [](const Value& a, const Value& middle, const Value& b) {
+            return std::pair{std::abs(middle.first - (double(a.first) + b.first) / 2),
+                             std::abs(middle.second - (double(a.second) + b.second) / 2)};
+        };
+        const auto top = bend(corners[0], p.Map(xm, ya), corners[1]);
+        const auto bottom = bend(corners[2], p.Map(xm, yb), corners[3]);
+        const auto left = bend(corners[0], p.Map(xa, ym), corners[2]);
+        const auto right = bend(corners[1], p.Map(xb, ym), corners[3]);
+        const double bx = std::max(top.first, bottom.first) + std::max(left.first, right.first);
+        const double by = std::max(top.second, bottom.second) + std::max(left.second, right.second);
+        r.x = {r.x.lo - bx, r.x.hi + bx};
+        r.y = {r.y.lo - by, r.y.hi + by};
+    }
+    r.finite = std::isfinite(r.x.lo) && std::isfinite(r.x.hi) && std::isfinite(r.y.lo) && std::isfinite(r.y.hi);
+    return r;
+}
+
+// The first and last index floor(v + 0.5) in [0, n) of the values in `e`, one more on
+// either side for the single-precision rounding of the values between the corners
+// (and as many more as that rounding may reach far from 0); false when there is none.
+bool IndicesWithin(const Extent& e, int n, int& first, int& last) {
+    const double margin = 1 + std::floor(1e-6 * std::max(std::abs(e.lo), std::abs(e.hi)));
+    const double lo = std::floor(e.lo + 0.5) - margin, hi = std::floor(e.hi + 0.5) + margin;
+    if (!(hi >= 0 && lo <= n - 1.0)) return false;
+    first = int(std::max(lo, 0.0));
+    last = int(std::min(hi, n - 1.0));
+    return true;
+}
+
+// The pixels of a rows x cols target that a reach may take, less `shift`; all of them
+// when it is no number.
+PixelBox BoxOf(Reach r, platform::CPoint shift, int rows, int cols) {
+    PixelBox b;
+    if (!r.finite) return {0, rows - 1, 0, cols - 1};
+    r.x = {r.x.lo - shift.x, r.x.hi - shift.x};
+    r.y = {r.y.lo - shift.y, r.y.hi - shift.y};
+    if (!IndicesWithin(r.y, rows, b.l0, b.l1) || !IndicesWithin(r.x, cols, b.c0, b.c1)) return {};
+    return b;
 }
 
 }  // namespace
+
+PixelBox GridReach(const Polynomial& p, const PositionGrid& g, int i0, int i1, int j0, int j1, platform::CPoint shift,
+                   int rows, int cols) {
+    const auto x = [&g](double i) { return g.x0 + i * g.stepX; };
+    const auto y = [&g](double j) { return g.y0 + j * g.stepY; };
+    return BoxOf(ReachOver(p, x(i0), x(i1 - 1), y(j0), y(j1 - 1)), shift, rows, cols);
+}
 
 LineSpan ReachedLines(const Polynomial& poly, const PositionGrid& g, platform::CPoint shift, int targetRows,
                       int targetCols, int blockLines) {
     LineSpan most;
     if (g.cols < 1 || g.rows < 1 || targetRows < 1 || targetCols < 1) return most;
-    const std::int64_t block = std::max(blockLines, 1);
-    constexpr int kCells = 1024;
-    const int nx = std::clamp(g.cols - 1, 1, kCells), ny = std::clamp(g.rows - 1, 1, kCells);
-    // Grid index of lattice node k of n: the first and the last position are nodes, and
-    // every node is a position of the grid, mapped as the mapping maps it.
-    const auto index = [](int count, int n, int k) { return double(std::int64_t(count - 1) * k / n); };
-    const auto map = [&](double i, double j) {
-        const auto [X, Y] = poly.Map(g.x0 + i * g.stepX, g.y0 + j * g.stepY);
-        return Mapped{double(X) - shift.x, double(Y) - shift.y};
-    };
-    // One lattice row: its nodes and the bend of each cell edge between them.
-    const auto row = [&](int k, std::vector<Mapped>& nodes, std::vector<Mapped>& bends) {
-        const double j = index(g.rows, ny, k);
-        for (int i = 0; i <= nx; ++i) nodes[std::size_t(i)] = map(index(g.cols, nx, i), j);
-        for (int i = 0; i < nx; ++i) {
-            const double middle = (index(g.cols, nx, i) + index(g.cols, nx, i + 1)) / 2;
-            bends[std::size_t(i)] = Bend(nodes[std::size_t(i)], map(middle, j), nodes[std::size_t(i) + 1]);
-        }
-    };
-    const std::size_t nodes = std::size_t(nx) + 1, edges = std::size_t(nx);
-    std::vector<Mapped> top(nodes), bottom(nodes), sideBends(nodes), topBends(edges), bottomBends(edges);
-    row(0, top, topBends);
+    const int block = std::max(blockLines, 1);
+    // At most 64K cells: each is taken whole, also where part of it maps beyond the
+    // target, so the more across, the less beside the target is counted.
+    const int ny = std::clamp(g.rows - 1, 1, 1024), nx = std::clamp(g.cols - 1, 1, std::max(65536 / ny, 1));
+    // Grid index of lattice node k of n: the first and the last position are nodes.
+    const auto index = [](int count, int n, int k) { return int(std::int64_t(count - 1) * k / n); };
     for (int k = 0; k < ny; ++k) {
-        row(k + 1, bottom, bottomBends);
-        const double middle = (index(g.rows, ny, k) + index(g.rows, ny, k + 1)) / 2;
-        for (int i = 0; i <= nx; ++i)
-            sideBends[std::size_t(i)] =
-                Bend(top[std::size_t(i)], map(index(g.cols, nx, i), middle), bottom[std::size_t(i)]);
-        // Every grid line from lattice row k to k + 1 lies in this band, and so does
-        // every pair of neighbouring lines but those across its lower edge, which the
-        // next band holds.
-        std::int64_t first = INT64_MAX, last = INT64_MIN;
+        // Every pair of neighbouring grid lines lies within one of these bands.
+        const int j0 = index(g.rows, ny, k), j1 = index(g.rows, ny, k + 1) + 1;
+        int first = INT32_MAX, last = -1;
         for (int i = 0; i < nx; ++i) {
-            const std::size_t a = std::size_t(i), b = a + 1;
-            const Mapped corners[] = {top[a], top[b], bottom[a], bottom[b]};
-            double xlo = corners[0].x, xhi = xlo, ylo = corners[0].y, yhi = ylo;
-            bool finite = true;
-            for (const Mapped& m : corners) {
-                finite = finite && std::isfinite(m.x) && std::isfinite(m.y);
-                xlo = std::min(xlo, m.x), xhi = std::max(xhi, m.x);
-                ylo = std::min(ylo, m.y), yhi = std::max(yhi, m.y);
-            }
-            const double bendX = std::max(topBends[a].x, bottomBends[a].x) + std::max(sideBends[a].x, sideBends[b].x);
-            const double bendY = std::max(topBends[a].y, bottomBends[a].y) + std::max(sideBends[a].y, sideBends[b].y);
-            xlo -= bendX, xhi += bendX, ylo -= bendY, yhi += bendY;
-            if (!finite || !std::isfinite(bendX) || !std::isfinite(bendY)) {
-                // Nothing to go by: every line may be reached.
-                first = 0, last = targetRows - 1;
-                continue;
-            }
-            // Index floor(v + 0.5) lies in [0, n) for v in [-0.5, n - 0.5).
-            if (xhi < -0.5 || xlo >= targetCols - 0.5 || yhi < -0.5 || ylo >= targetRows - 0.5) continue;
-            const double lowest = std::floor(std::max(ylo, -1.0) + 0.5);
-            const double highest = std::floor(std::min(yhi, double(targetRows)) + 0.5);
-            first = std::min(first, std::max<std::int64_t>(std::int64_t(lowest) - kKernelMargin, 0));
-            last = std::max(last, std::min<std::int64_t>(std::int64_t(highest) + kKernelMargin, targetRows - 1));
+            const PixelBox b = GridReach(poly, g, index(g.cols, nx, i), index(g.cols, nx, i + 1) + 1, j0, j1, shift,
+                                  targetRows, targetCols);
+            if (!b.Empty()) first = std::min(first, b.l0), last = std::max(last, b.l1);
         }
-        if (first <= last) {
-            most.lines = std::max(most.lines, int(last - first + 1));
-            most.blocks = std::max(most.blocks, int(last / block - first / block + 1));
-        }
-        std::swap(top, bottom);
-        std::swap(topBends, bottomBends);
+        if (first > last) continue;
+        most.lines = std::max(most.lines, last - first + 1);
+        most.blocks = std::max(most.blocks, last / block - first / block + 1);
     }
     return most;
 }
@@ -217,100 +221,6 @@ std::vector<std::pair<int, int>> RegisterArea::Spans(int line, int x0, int x1) c
             static_cast<int>(std::clamp(std::ceil(b - 0.5), -kFar, kFar)));
     }
     return spans;
-}
-
-LineCache::LineCache(std::size_t lineBytes, std::size_t budgetBytes, Reader reader)
-    : m_lineBytes(lineBytes),
-      m_capacity(std::max<std::size_t>(2, lineBytes ? budgetBytes / lineBytes : 2)),
-      m_reader([read = std::move(reader)](int first, int, std::uint8_t* out) { return read(first, out); }) {}
-
-LineCache::LineCache(std::size_t lineBytes, std::size_t budgetBytes, int lines, int blockLines, BlockReader reader)
-    : m_lineBytes(lineBytes),
-      m_lines(std::max(lines, 0)),
-      m_blockLines(std::max(blockLines, 1)),
-      m_capacity(std::max<std::size_t>(2, lineBytes ? budgetBytes / (lineBytes * std::size_t(m_blockLines)) : 2)),
-      m_reader(std::move(reader)) {}
-
-const std::uint8_t* LineCache::Line(int line) {
-    if (m_lines >= 0 && (line < 0 || line >= m_lines)) return nullptr;
-    // Blocks are numbered from line 0 (single lines keep their own number).
-    const int block = m_blockLines == 1 ? line : line / m_blockLines;
-    const std::size_t offset = std::size_t(line - block * m_blockLines) * m_lineBytes;
-    if (const auto it = m_index.find(block); it != m_index.end()) {
-        m_lru.splice(m_lru.begin(), m_lru, it->second);
-        return it->second->bytes.data() + offset;
-    }
-    if (m_lru.size() >= m_capacity) {
-        // The least recently used block's buffer is read into again.
-        m_index.erase(m_lru.back().block);
-        m_lru.splice(m_lru.begin(), m_lru, std::prev(m_lru.end()));
-        m_lru.front().block = block;
-    } else {
-        m_lru.push_front(Entry{block, raster::CZeroedArray<std::uint8_t>(m_lineBytes * std::size_t(m_blockLines))});
-    }
-    ++m_reads;
-    const int first = block * m_blockLines;
-    const int count = m_lines >= 0 ? std::min(m_blockLines, m_lines - first) : m_blockLines;
-    if (!m_reader(first, count, m_lru.front().bytes.data())) {
-        m_lru.pop_front();
-        return nullptr;
-    }
-    m_index[block] = m_lru.begin();
-    return m_lru.front().bytes.data() + offset;
-}
-
-namespace {
-
-// Copies one sample of a fixed width (a call of memcpy per sample would cost more
-// than the mapping itself).
-template <std::size_t W>
-void CopySamples(const std::vector<std::pair<std::size_t, std::size_t>>& offsets, std::uint8_t* dst,
-                 const std::uint8_t* src) {
-    for (const auto& [out, in] : offsets) std::memcpy(dst + out, src + in, W);
-}
-
-}  // namespace
-
-bool ResampleLine(const LineResample& r, int y, int x0, int first, int last, std::uint8_t* outLine) {
-    const auto w = static_cast<std::size_t>(r.sampleBytes);
-    // Byte offsets of each (output band, source band) pair within a pixel's column,
-    // and the bytes from one column to the next.
-    std::vector<std::pair<std::size_t, std::size_t>> offsets;
-    bool together = r.in.bandStride == 1 && r.out.bandStride == 1 && r.in.colStride == r.out.colStride &&
-                    r.bands.size() == r.in.colStride;
-    for (std::size_t i = 0; i < r.bands.size(); ++i) {
-        const auto [outBand, inBand] = r.bands[i];
-        offsets.emplace_back(r.out.At(outBand, 0) * w, r.in.At(inBand, 0) * w);
-        together = together && outBand == int(i) && inBand == int(i);
-    }
-    const std::size_t outStep = r.out.colStride * w, inStep = r.in.colStride * w;
-    // All the bands of a pixel, side by side in both lines: one copy per pixel.
-    const std::size_t pixelBytes = together ? offsets.size() * w : 0;
-    int cachedLine = -1;
-    const std::uint8_t* src = nullptr;
-    for (int k = first; k < last; ++k) {
-        const auto p = r.map(k, y);
-        if (!p) continue;
-        if (p->line != cachedLine) {
-            src = r.source.Line(p->line);
-            if (!src) return false;
-            cachedLine = p->line;
-        }
-        std::uint8_t* dst = outLine + std::size_t(k - x0) * outStep;
-        const std::uint8_t* from = src + std::size_t(p->pixel) * inStep;
-        if (pixelBytes) {
-            std::memcpy(dst, from, pixelBytes);
-            continue;
-        }
-        switch (w) {
-        case 1: CopySamples<1>(offsets, dst, from); break;
-        case 2: CopySamples<2>(offsets, dst, from); break;
-        case 4: CopySamples<4>(offsets, dst, from); break;
-        default:
-            for (const auto& [out, in] : offsets) std::memcpy(dst + out, from + in, w);
-        }
-    }
-    return true;
 }
 
 }  // namespace tessmark

@@ -4,19 +4,16 @@
 // uncorrected image, which is kept in single precision, turned into the (line, pixel)
 // index of the nearest pixel centre and accepted inside the image. Also the forward
 // mapping of the image's corners that sizes the output, the area registration may
-// write (the mosaic polygon by the winding rule, tested at pixel centres), and a
-// cache that reads each source line once while it is in use.
+// write (the mosaic polygon by the winding rule, tested at pixel centres), and what
+// the positions of a grid can reach.
 #include "platform/core/Geometry.h"
-#include "raster/core/ZeroedMemory.h"
+#include "tessmark/core/PolyFit.h"
 #include "tessmark/core/TessmarkState.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <list>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,7 +29,10 @@ struct Polynomial {
     static Polynomial Inverse(const TessmarkState& state);
     static Polynomial Forward(const TessmarkState& state);
     // X and Y at (x, y), each kept in single precision.
-    std::pair<float, float> Map(double x, double y) const;
+    std::pair<float, float> Map(double px, double py) const {
+        return {static_cast<float>(EvaluatePolynomial(x, order, px, py)),
+                static_cast<float>(EvaluatePolynomial(y, order, px, py))};
+    }
 };
 
 // The index of the pixel whose centre lies nearest to a mapped value (floor after
@@ -71,15 +71,28 @@ struct PositionGrid {
     int stepX = 1, stepY = 1;
 };
 
+// Lines [l0, l1] and columns [c0, c1] of an image; none when l0 > l1 or c0 > c1.
+struct PixelBox {
+    int l0 = 0, l1 = -1, c0 = 0, c1 = -1;
+    bool Empty() const { return l0 > l1 || c0 > c1; }
+};
+// The pixels of a rows x cols target that grid positions [i0, i1) x [j0, j1) may reach
+// through a polynomial, as the one mapping takes them, less `shift`: the range of its
+// values at the corners, widened for a second order by how far it bends away from the
+// straight line between two corners along the edges (which bounds a second order
+// exactly), and by the single-precision rounding of the values between the corners.
+// Never less than the mapping reaches. All of the target when the values are no number.
+PixelBox GridReach(const Polynomial& poly, const PositionGrid& grid, int i0, int i1, int j0, int j1,
+                   platform::CPoint shift, int rows, int cols);
+
 // The lines of a target image of targetRows x targetCols that the lines of a grid
 // reach through a polynomial, as the one mapping takes them (nearest pixel, less
 // `shift`, inside the target): of any two neighbouring grid lines together, the most
 // target lines from the first to the last they reach and the most blocks of
 // `blockLines` lines (from line 0) those lie in. A cache that holds that many blocks
-// reads none of them again for each grid line. Found on a lattice of at most 1024 x
-// 1024 cells, each taken with all it can reach (the range of its corners widened by
-// the polynomial's bend along its edges, which bounds a second order exactly), so
-// never less than the mapping reaches and a cell's worth more at most.
+// reads none of them again for each grid line. Found on a lattice of at most 64K cells
+// (1024 down at most), each taken with all it can reach (GridReach), so never less
+// than the mapping reaches and a cell's worth more at most.
 struct LineSpan {
     int lines = 0;
     int blocks = 0;
@@ -119,40 +132,6 @@ private:
     int m_rows = 0, m_cols = 0;
 };
 
-// Whole lines of a source by number: each is read once and kept while it is among
-// the most recently used ones that fit in the budget. A source whose lines decode in
-// blocks (a row of tiles, a compressed strip) is read a block at a time, so that no
-// block is decoded again for each of its lines.
-class LineCache {
-public:
-    using Reader = std::function<bool(int line, std::uint8_t* out)>;
-    // Reads `count` whole lines from `first` into `out`, one after the other.
-    using BlockReader = std::function<bool(int first, int count, std::uint8_t* out)>;
-    LineCache(std::size_t lineBytes, std::size_t budgetBytes, Reader reader);
-    // Blocks of `blockLines` lines from line 0 of a source of `lines` lines (the last
-    // block may be shorter); lines outside the source are not read.
-    LineCache(std::size_t lineBytes, std::size_t budgetBytes, int lines, int blockLines, BlockReader reader);
-    // The line's bytes, or null when it could not be read.
-    const std::uint8_t* Line(int line);
-    std::size_t LineBytes() const { return m_lineBytes; }
-    // Calls of the reader: lines, or blocks.
-    std::size_t Reads() const { return m_reads; }
-
-private:
-    struct Entry {
-        int block;
-        raster::CZeroedArray<std::uint8_t> bytes;  // a block's pages are taken as its lines are read
-    };
-    std::size_t m_lineBytes;
-    int m_lines = -1;  // -1: the reader decides which lines exist
-    int m_blockLines = 1;
-    std::size_t m_capacity;  // blocks
-    BlockReader m_reader;
-    std::list<Entry> m_lru;  // most recent first
-    std::unordered_map<int, std::list<Entry>::iterator> m_index;
-    std::size_t m_reads = 0;
-};
-
 // Where sample (band, column) of a line lies, in samples from the line's start.
 struct LineLayout {
     std::size_t bandStride = 0;
@@ -164,19 +143,5 @@ struct LineLayout {
     static LineLayout ByLine(int cols) { return {static_cast<std::size_t>(cols), 1}; }
     static LineLayout ByPixel(int bands) { return {1, static_cast<std::size_t>(bands)}; }
 };
-
-// One output line of the inverse mapping: output column j stands for master column
-// x0 + j of master line y; each mapped column gets, for every entry of `bands`
-// (output band, source band), the source sample; the other columns keep their bytes.
-struct LineResample {
-    const SourceMapping& map;
-    LineCache& source;
-    LineLayout in;
-    LineLayout out;
-    int sampleBytes = 1;
-    std::vector<std::pair<int, int>> bands;  // (output band, source band)
-};
-// False when a source line could not be read.
-bool ResampleLine(const LineResample& r, int y, int x0, int first, int last, std::uint8_t* outLine);
 
 }  // namespace tessmark

@@ -14,7 +14,7 @@
 #include "raster/core/TiffHandles.h"
 #include "raster/core/TiffRows.h"
 #include "tessmark/core/ImageFile.h"
-#include "tessmark/core/Resample.h"
+#include "tessmark/core/SourceWalk.h"
 
 #include <memory>
 #include <string>
@@ -48,9 +48,10 @@ public:
     bool Rectify(int rows, int cols) override;
     bool RegisterImage(int rows, int cols, int x0, int y0) override;
     bool RegistrationSource(RegisterSource& source) override;
-    // Refused: samples of no kind this program takes, a line beyond the budget, or the
-    // blocks of every plane, read in any order, beyond it ("Rectifying..Error." with
-    // the layout, what it needs and the budget beneath).
+    // Refused: samples of no kind this program takes, a line beyond the budget, sizes
+    // the file cannot back, or rows of tiles as wide as the image, of every plane,
+    // beyond the budget ("Rectifying..Error." with the layout, what it needs and the
+    // budget beneath). What a turn holds is weighed later, by the walk's plan.
     bool SourceReadable() override;
     // A step's reads keep the row of tiles of each plane they decoded, when those of
     // every plane fit the budget: a tile as large as the image is decoded once for
@@ -120,15 +121,13 @@ private:
         std::string why;
     };
     SourceRefusal RectifyRefusal() const;
-    // Uncompressed strips with the samples of a pixel together: whole lines are
-    // read by scanline.
-    bool ReadsByScanline() const;
-    // Whole source lines, the samples of a pixel together: one scanline at a time, or
-    // a block of lines at a time for the other layouts.
-    LineCache::Reader LineReader();
-    LineCache::BlockReader BlockReader();
-    // The lines of one block: a row of tiles, or a strip (in parts when tall).
-    int BlockLines(std::size_t lineBytes) const;
+    // Uncompressed strips whose rows are read at their place in the file.
+    bool ReadsRowsInPlace() const;
+    // Tiles as wide as the image, read as rows of tiles.
+    bool ReadsRowsOfTiles() const;
+    // The source as the inverse mapping reads it: uncompressed strips in parts of rows,
+    // tiles whole, compressed strips and tiles as wide as the image in whole lines.
+    BlockSource Blocks();
 
     raster::TiffLayout m_layout;
     std::string m_path;  // the file m_tif has open, for messages

@@ -1,6 +1,7 @@
-// The GeoTIFF class's rectification and registration: source lines read through
-// libtiff (strips or tiles, samples together or in planes) as whole lines with the
-// samples of a pixel together; the output a new GeoTIFF written line by line.
+// The GeoTIFF class's rectification and registration: the source read through libtiff
+// in blocks, the samples of a pixel together (rows of uncompressed strips in parts at
+// their place, tiles whole, compressed strips in whole lines); the output a new GeoTIFF
+// written line by line.
 #include "platform/core/Messages.h"
 #include "raster/core/GeoKeyCopy.h"
 #include "raster/core/TiffHandles.h"
@@ -22,6 +23,9 @@
 namespace tessmark {
 namespace {
 
+// Strips of at most this many rows are decoded whole, one at a time.
+constexpr std::uint32_t kWholeStripRows = 64;
+
 void SetGeoreference(TIFF* out, const MapGrid& g, platform::CPoint origin) {
     double tie[6] = {0, 0, 0, g.upperLeftX + origin.x * g.pixelSizeX, g.upperLeftY - origin.y * g.pixelSizeY, 0};
     double scale[3] = {g.pixelSizeX, g.pixelSizeY, 0};
@@ -40,8 +44,8 @@ void CopyMasterKeys(const std::string& masterPath, GTIF* out) {
 
 }  // namespace
 
-// A source line is held whole, and the blocks its lines come from, asked in any order
-// (a turned image), all within what reading one file may hold.
+// A source line may be held whole (a block of whole lines, a row of tiles as wide as
+// the image); what a turn holds besides is weighed by the walk's plan.
 CTiffImages::SourceRefusal CTiffImages::RectifyRefusal() const {
     if (!m_layout.kind || !m_layout.UnitsFit(m_tif.get()))
         return {msg::kTiffDataType, raster::WalkRefusal(m_tif.get(), m_layout)};
@@ -49,11 +53,13 @@ CTiffImages::SourceRefusal CTiffImages::RectifyRefusal() const {
     if (line > raster::BlockBudget())
         return {msg::kTiffDataType,
                 "one of its lines takes " + raster::OverBudgetText(line, "reading one file may hold")};
-    if (ReadsByScanline()) return {};
-    const raster::CTiffPlaneRows rows(m_tif.get(), {}, raster::ReadOrder::Any);
-    if (rows.Usable()) return {};
-    // Bands apart and tiles are rectified: only the memory they need refuses them.
-    return {msg::kTiffRectifyError, rows.Problem()};
+    if (ReadsRowsInPlace() && !m_layout.Separate()) return {};
+    if (!m_layout.BackedBy(m_tif.get())) return {msg::kTiffRectifyError, raster::WalkRefusal(m_tif.get(), m_layout)};
+    // Rows of tiles of every band are held whenever tiles are read as rows.
+    if (ReadsRowsOfTiles())
+        if (std::string why = raster::KeptBlocksProblem(m_tif.get(), m_layout); !why.empty())
+            return {msg::kTiffRectifyError, why};
+    return {};
 }
 
 bool CTiffImages::SourceReadable() {
@@ -67,63 +73,218 @@ bool CTiffImages::SourceReadable() {
     return false;
 }
 
-bool CTiffImages::ReadsByScanline() const {
+bool CTiffImages::ReadsRowsInPlace() const {
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_COMPRESSION, &compression);
-    return !m_layout.tiled && !m_layout.Separate() && compression == COMPRESSION_NONE;
+    return !m_layout.tiled && compression == COMPRESSION_NONE && raster::CTiffStriles(m_tif.get()).ReadsRowsInPlace();
 }
 
-LineCache::Reader CTiffImages::LineReader() {
-    auto striles = std::make_shared<raster::CTiffStriles>(m_tif.get());
-    return [this, striles](int line, std::uint8_t* out) {
-        return line >= 0 && std::uint32_t(line) < m_layout.rows && striles->ReadScanline(out, std::uint32_t(line), 0);
-    };
-}
+bool CTiffImages::ReadsRowsOfTiles() const { return m_layout.tiled && m_layout.tileWidth >= m_layout.cols; }
 
-int CTiffImages::BlockLines(std::size_t lineBytes) const {
-    // A row of tiles decodes whole, and so does a compressed strip up to the line
-    // asked for: read one such block at a time. Blocks too tall to hold are read in
-    // parts that still leave the cache room for several; the reader keeps the strip or
-    // the row of tiles they come from, so no part decodes it again.
-    std::uint32_t lines = m_layout.tileLength;
-    if (!m_layout.tiled) {
-        lines = 1;
-        TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_ROWSPERSTRIP, &lines);
-    }
-    lines = std::clamp<std::uint32_t>(lines, 1, std::max<std::uint32_t>(m_layout.rows, 1));
-    const std::size_t most = std::max<std::size_t>(1, kLineCacheBytes / 4 / std::max<std::size_t>(lineBytes, 1));
-    return int(std::min<std::size_t>(lines, most));
-}
+namespace {
 
-LineCache::BlockReader CTiffImages::BlockReader() {
-    const std::size_t width = raster::BytesOf(*m_layout.kind);
-    const std::size_t bands = m_layout.bands;
-    // One reader for every block, told that blocks come in any order (a turned or
-    // flipped image): it keeps the strip or row of tiles of each plane while its rows
-    // are asked, so that no block is decoded from its start again for each slice of
-    // it; a file whose blocks of every plane cannot all be kept is refused before any
-    // work (RectifyRefusal), never halfway.
-    auto rows = std::make_shared<raster::CTiffPlaneRows>(m_tif.get(), m_path, raster::ReadOrder::Any);
-    auto plane = std::make_shared<std::vector<std::uint8_t>>(rows->RowBytes());
-    return [this, rows, plane, width, bands](int first, int count, std::uint8_t* out) {
-        if (first < 0 || count < 1 || std::uint32_t(first) >= m_layout.rows || !rows->Usable()) return false;
-        const std::uint32_t from = std::uint32_t(first);
-        const std::uint32_t to = std::min<std::uint32_t>(from + std::uint32_t(count), m_layout.rows);
-        const std::size_t lineBytes = std::size_t(m_layout.cols) * bands * width;
-        if (!m_layout.Separate()) {
-            for (std::uint32_t r = from; r < to; ++r)
-                if (!rows->Read(0, r, out + std::size_t(r - from) * lineBytes)) return false;
-            return true;
-        }
-        for (int p = 0; p < m_layout.Planes(); ++p)
-            for (std::uint32_t r = from; r < to; ++r) {
-                if (!rows->Read(p, r, plane->data())) return false;
-                std::uint8_t* line = out + std::size_t(r - from) * lineBytes;
-                for (std::size_t c = 0; c < m_layout.cols; ++c)
-                    std::memcpy(line + (c * bands + std::size_t(p)) * width, plane->data() + c * width, width);
+// Rows of uncompressed strips, read in parts at their place in the file.
+BlockSource::Reader RowPartReader(TIFF* tif, const raster::TiffLayout& l) {
+    auto striles = std::make_shared<raster::CTiffStriles>(tif);
+    const std::size_t w = raster::BytesOf(*l.kind), pixel = w * l.bands;
+    return [striles, l, w, pixel, plane = std::vector<std::uint8_t>()](const SourceRect& r, std::uint8_t* out,
+                                                                      std::size_t stride, std::uint8_t* lineRead) mutable {
+        bool all = true;
+        for (int j = 0; j < r.lines; ++j) {
+            std::uint8_t* line = out + std::size_t(j) * stride;
+            const std::uint32_t row = std::uint32_t(r.top + j);
+            bool read = true;
+            if (!l.Separate()) {
+                read = striles->ReadRowPart(line, row, 0, std::size_t(r.left) * pixel, std::size_t(r.cols) * pixel);
+            } else {
+                plane.resize(std::size_t(r.cols) * w);
+                for (int p = 0; p < l.Planes() && read; ++p) {
+                    read = striles->ReadRowPart(plane.data(), row, std::uint16_t(p), std::size_t(r.left) * w, plane.size());
+                    if (read) PutBand(plane.data(), r.cols, l.bands, p, int(w), line);
+                }
             }
-        return true;
+            lineRead[j] = read;
+            all = all && read;
+        }
+        return all;
     };
+}
+
+// Tiles decoded one at a time into blocks of whole tiles.
+BlockSource::Reader TileReader(TIFF* tif, const raster::TiffLayout& l) {
+    auto striles = std::make_shared<raster::CTiffStriles>(tif);
+    const std::size_t w = raster::BytesOf(*l.kind), pixel = w * l.bands;
+    const std::size_t tileRow = std::size_t(l.tileWidth) * (l.Separate() ? w : pixel);
+    return [striles, l, w, pixel, tileRow, tile = std::vector<std::uint8_t>()](const SourceRect& r, std::uint8_t* out,
+                                                                              std::size_t stride, std::uint8_t* lineRead) mutable {
+        tile.resize(tileRow * l.tileLength);
+        std::fill_n(lineRead, r.lines, std::uint8_t{1});
+        bool all = true;
+        for (int y = r.top; y < r.top + r.lines; y += int(l.tileLength))
+            for (int x = r.left; x < r.left + r.cols; x += int(l.tileWidth)) {
+                const int height = std::min(int(l.tileLength), r.top + r.lines - y);
+                const int width = std::min(int(l.tileWidth), r.left + r.cols - x);
+                for (int p = 0; p < l.Planes(); ++p) {
+                    if (!striles->ReadTile(tile.data(), std::uint32_t(x), std::uint32_t(y), std::uint16_t(p))) {
+                        std::fill_n(lineRead + (y - r.top), height, std::uint8_t{0});
+                        all = false;
+                        continue;
+                    }
+                    for (int j = 0; j < height; ++j) {
+                        std::uint8_t* into = out + std::size_t(y - r.top + j) * stride + std::size_t(x - r.left) * pixel;
+                        const std::uint8_t* from = tile.data() + std::size_t(j) * tileRow;
+                        if (l.Separate()) PutBand(from, width, l.bands, p, int(w), into);
+                        else std::memcpy(into, from, std::size_t(width) * pixel);
+                    }
+                }
+            }
+        return all;
+    };
+}
+
+// Whole lines through the suite's row reader (compressed strips, decoded from the top
+// and kept only when asked out of order; rows of tiles as wide as the image), made
+// at the first read.
+BlockSource::Reader LineReader(TIFF* tif, const std::string& path, const raster::TiffLayout& l,
+                               const raster::KeptBytes& account) {
+    auto rows = std::make_shared<std::unique_ptr<raster::CTiffPlaneRows>>();
+    const std::size_t w = raster::BytesOf(*l.kind);
+    return [tif, path, account, rows, l, w, plane = std::vector<std::uint8_t>()](
+               const SourceRect& r, std::uint8_t* out, std::size_t stride, std::uint8_t* lineRead) mutable {
+        if (!*rows) {
+            *rows = std::make_unique<raster::CTiffPlaneRows>(tif, path, raster::ReadOrder::Forward);
+            (*rows)->ShareKept(account);
+        }
+        raster::CTiffPlaneRows& reader = **rows;
+        plane.resize(reader.RowBytes());
+        std::fill_n(lineRead, r.lines, std::uint8_t{1});
+        bool all = reader.Usable();
+        for (int p = 0; p < l.Planes(); ++p)
+            for (int j = 0; j < r.lines; ++j) {
+                std::uint8_t* line = out + std::size_t(j) * stride;
+                std::uint8_t* into = l.Separate() ? plane.data() : line;
+                const bool read = lineRead[j] && reader.Read(p, std::uint32_t(r.top + j), into);
+                if (read && l.Separate()) PutBand(plane.data(), r.cols, l.bands, p, int(w), line);
+                lineRead[j] = read;
+                all = all && read;
+            }
+        return all;
+    };
+}
+
+// Compressed strips of a few rows, a block a whole number of them, each decoded whole
+// through a handle of its own (libtiff then decodes at its fastest). A strip that
+// cannot be decoded whole is read again a row at a time through `rows` and tells only
+// what that tells, so that its rows before the damage are still served, as every
+// reader serves them.
+BlockSource::Reader StripReader(TIFF* tif, const std::string& path, const raster::TiffLayout& l,
+                                BlockSource::Reader rows) {
+    struct Strips {
+        raster::TiffPtr own;
+        std::unique_ptr<raster::CTiffStriles> striles;
+        std::vector<std::uint8_t> strip;
+        bool opened = false;
+    };
+    auto strips = std::make_shared<Strips>();
+    std::uint32_t perStrip = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    perStrip = std::clamp<std::uint32_t>(perStrip, 1, std::max<std::uint32_t>(l.rows, 1));
+    const std::uint32_t stripsPerPlane = (l.rows + perStrip - 1) / perStrip;
+    const std::size_t w = raster::BytesOf(*l.kind), planeRow = l.SamplesPerRow() * w, pixel = w * l.bands;
+    const tdir_t directory = TIFFCurrentDirectory(tif);
+    return [strips, path, directory, rows, l, perStrip, stripsPerPlane, w, planeRow, pixel](
+               const SourceRect& r, std::uint8_t* out, std::size_t stride, std::uint8_t* lineRead) {
+        Strips& s = *strips;
+        if (!s.opened) {
+            s.opened = true;
+            s.own = raster::OpenTiff(path, "r");
+            if (s.own && (directory == 0 || TIFFSetDirectory(s.own.get(), directory)))
+                s.striles = std::make_unique<raster::CTiffStriles>(s.own.get());
+        }
+        std::fill_n(lineRead, r.lines, std::uint8_t{1});
+        bool all = true;
+        for (std::uint32_t first = std::uint32_t(r.top); first < std::uint32_t(r.top + r.lines); first += perStrip) {
+            const std::uint32_t count = std::min(perStrip, l.rows - first);
+            s.strip.resize(std::size_t(perStrip) * planeRow);
+            bool whole = s.striles != nullptr;
+            for (int p = 0; p < l.Planes() && whole; ++p) {
+                const raster::CTiffMessageMark mark;
+                const std::int64_t bytes = std::int64_t(count * planeRow);
+                const std::uint32_t strile = std::uint32_t(p) * stripsPerPlane + first / perStrip;
+                whole = s.striles->ReadEncoded(strile, s.strip.data(), bytes) == bytes;
+                if (!whole) {
+                    mark.TakeBack();
+                    break;
+                }
+                for (std::uint32_t j = 0; j < count; ++j) {
+                    std::uint8_t* line = out + std::size_t(first - std::uint32_t(r.top) + j) * stride;
+                    const std::uint8_t* from = s.strip.data() + std::size_t(j) * planeRow;
+                    if (l.Separate()) PutBand(from, r.cols, l.bands, p, int(w), line);
+                    else std::memcpy(line, from, std::size_t(r.cols) * pixel);
+                }
+            }
+            if (whole) continue;
+            const int at = int(first) - r.top;
+            all = rows({int(first), 0, int(count), r.cols}, out + std::size_t(at) * stride, stride, lineRead + at) && all;
+        }
+        return all;
+    };
+}
+
+}  // namespace
+
+BlockSource CTiffImages::Blocks() {
+    BlockSource s;
+    s.lines = m_tiffRows;
+    s.cols = m_tiffCols;
+    s.bands = m_layout.bands;
+    s.sampleBytes = raster::BytesOf(*m_layout.kind);
+    s.account = std::make_shared<std::uint64_t>(0);
+    const std::size_t w = std::size_t(s.sampleBytes);
+    if (ReadsRowsInPlace()) {
+        // Read where they lie, blocks may be read again at no more cost.
+        s.rereadable = true;
+        s.InPlaceBlocks(m_layout.Separate() ? w : s.PixelBytes());
+        s.read = RowPartReader(m_tif.get(), m_layout);
+        return s;
+    }
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_COMPRESSION, &compression);
+    s.rereadable = compression == COMPRESSION_NONE;
+    if (m_layout.tiled && !ReadsRowsOfTiles()) {
+        // Whole tiles, a few together where they are small.
+        const int across = int(std::max<std::uint32_t>(1, (256 + m_layout.tileWidth - 1) / m_layout.tileWidth));
+        const int down = int(std::max<std::uint32_t>(1, (64 + m_layout.tileLength - 1) / m_layout.tileLength));
+        s.blockCols = int(std::min<std::uint64_t>(std::uint64_t(m_layout.tileWidth) * across, std::uint64_t(s.cols)));
+        s.blockLines = int(std::min<std::uint64_t>(std::uint64_t(m_layout.tileLength) * down, std::uint64_t(s.lines)));
+        // Blocks start at a tile's edge: whole tiles, unless one block holds the image.
+        if (s.blockCols < s.cols) s.blockCols -= s.blockCols % int(m_layout.tileWidth);
+        if (s.blockLines < s.lines) s.blockLines -= s.blockLines % int(m_layout.tileLength);
+        s.read = TileReader(m_tif.get(), m_layout);
+        return s;
+    }
+    // Whole lines, a block of up to 256 KB of them.
+    s.blockCols = s.cols;
+    const std::size_t lineBytes = std::max<std::size_t>(s.PixelBytes() * std::size_t(s.cols), 1);
+    const std::size_t mostLines = std::size_t(std::min(64, std::max(s.lines, 1)));
+    s.blockLines = int(std::clamp<std::size_t>((256u << 10) / lineBytes, 1, mostLines));
+    s.read = LineReader(m_tif.get(), m_path, m_layout, s.account);
+    std::uint32_t perStrip = 1;
+    TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_ROWSPERSTRIP, &perStrip);
+    perStrip = std::clamp<std::uint32_t>(perStrip, 1, m_layout.rows);
+    if (!m_layout.tiled && perStrip <= kWholeStripRows) {
+        // Strips of a few rows, decoded whole one at a time, in blocks of whole strips.
+        s.blockLines = int(perStrip) * std::max(1, s.blockLines / int(perStrip));
+        s.keptAlways = std::uint64_t(perStrip) * m_layout.SamplesPerRow() * w;
+        s.read = StripReader(m_tif.get(), m_path, m_layout, s.read);
+        return s;
+    }
+    // Taller strips decode from the top a row at a time and are not kept, but a strip
+    // of every band is when a turn reads them upwards; tiles as wide as the image are
+    // held a row of tiles of every band.
+    const std::uint64_t kept = raster::KeptBlocksBytes(m_tif.get(), m_layout);
+    (m_layout.tiled ? s.keptAlways : s.keptOutOfOrder) = kept;
+    return s;
 }
 
 bool CTiffImages::Rectify(int rows, int cols) {
@@ -135,7 +296,9 @@ bool CTiffImages::Rectify(int rows, int cols) {
     const SourceMapping map(Polynomial::Inverse(m_state), m_tiffRows, m_tiffCols);
     RegisterSource source;
     RegistrationSource(source);
-    const CachePlan plan = PlanSourceCache(source, map, RectifyGrid(m_outputOrigin, rows, cols));
+    const int width = raster::BytesOf(*m_layout.kind);
+    const std::size_t lineBytes = std::size_t(cols) * m_layout.bands * width;
+    const WalkPlan plan = PlanSourceWalk(source, map, RectifyGrid(m_outputOrigin, rows, cols), lineBytes);
     if (!plan.Fits()) {
         platform::MessageBox(msg::kTiffRectifyError, kAppTitle, platform::MB_OK, m_path + ": " + plan.Problem());
         m_progress.DestroyWindow();
@@ -159,7 +322,6 @@ bool CTiffImages::Rectify(int rows, int cols) {
         m_progress.DestroyWindow();
         return false;
     }
-    const int width = raster::BytesOf(*m_layout.kind);
     TIFFSetField(out.get(), TIFFTAG_IMAGEWIDTH, std::uint32_t(cols));
     TIFFSetField(out.get(), TIFFTAG_IMAGELENGTH, std::uint32_t(rows));
     TIFFSetField(out.get(), TIFFTAG_BITSPERSAMPLE, m_layout.bits);
@@ -175,9 +337,8 @@ bool CTiffImages::Rectify(int rows, int cols) {
         SetGeoreference(out.get(), m_masterGrid, m_outputOrigin);
         CopyMasterKeys(m_masterGrid.geoTiffPath, keys.get());
     }
-    LineCache cache = SourceCache(source, plan.Budget());
-    const RectifyJob job{map, cache, LineLayout::ByPixel(m_layout.bands), LineLayout::ByPixel(m_layout.bands), width,
-                         m_layout.bands, rows, cols, m_outputOrigin, std::size_t(cols) * m_layout.bands * width};
+    const RectifyJob job{map, source.source, plan, LineLayout::ByPixel(m_layout.bands), rows, cols, m_outputOrigin,
+                         lineBytes};
     const unsigned errors = raster::TiffErrorCount();
     raster::CTiffRowWriter writer(out.get(), std::size_t(m_layout.bands) * width);
     bool written = true;
@@ -221,18 +382,7 @@ bool CTiffImages::RegistrationSource(RegisterSource& s) {
     // The reads of a rectification are a step of their own.
     EndStep();
     if (!m_tif || !RectifyRefusal().why.empty()) return false;
-    const int width = raster::BytesOf(*m_layout.kind);
-    s.bands = m_layout.bands;
-    s.sampleBytes = width;
-    s.in = LineLayout::ByPixel(m_layout.bands);
-    s.lineBytes = std::size_t(m_tiffCols) * m_layout.bands * width;
-    if (ReadsByScanline()) {
-        s.reader = LineReader();
-    } else {
-        s.blockReader = BlockReader();
-        s.blockLines = BlockLines(s.lineBytes);
-        s.lines = m_tiffRows;
-    }
+    s.source = Blocks();
     s.askBands = true;
     s.failure = msg::kTiffRectifyError;
     s.rectifyFailure = msg::kTiffRectifyError;

@@ -190,7 +190,7 @@ TEST_F(ViewCommands, RectifyWritesTheOutput) {
 // A tile as large as the image is decoded once for the opening with its views and
 // once for each later step: a reload at the marker (the opening gave the tile back)
 // and a rectification. Strips stream for each view and hold nothing; rectifying
-// decodes each once.
+// decodes each once, whole.
 TEST_F(ViewCommands, EachStepDecodesATileAsLargeAsTheImageOnce) {
     using Counts = std::pair<std::uint64_t, std::uint64_t>;  // tiles, scanlines
     const struct {
@@ -202,7 +202,7 @@ TEST_F(ViewCommands, EachStepDecodesATileAsLargeAsTheImageOnce) {
         {"one deflate tile as large as the image", true, PLANARCONFIG_CONTIG, {1, 0}, {1, 0}, {1, 0}},
         {"bands apart, one deflate tile each", true, PLANARCONFIG_SEPARATE, {3, 0}, {3, 0}, {3, 0}},
         {"bands apart, one deflate strip each", false, PLANARCONFIG_SEPARATE, {0, 3 * 2 * 50}, {0, 3 * 50},
-         {0, 3 * 50}},
+         {3, 0}},
     };
     const auto counts = [] { return Counts{raster::BlocksDecoded(), raster::ScanlinesDecoded()}; };
     const auto since = [&](Counts from) { return Counts{counts().first - from.first, counts().second - from.second}; };

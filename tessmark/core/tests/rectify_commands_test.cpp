@@ -6,6 +6,7 @@
 #include "raster/tests/TiffFixture.h"
 #include "tessmark/core/PolyFit.h"
 #include "tessmark/core/RectifyCommands.h"
+#include "tessmark/core/RectifyFiles.h"
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
@@ -180,31 +181,38 @@ TEST_F(RectifyCommands, RegisterWithoutMasterLeavesNoWindow) {
               progress.calls.end());
 }
 
-// A GeoTIFF whose blocks of every band, read in any order as a turned image reads them,
-// are more than the budget, though one band's fit: both commands refuse it before any
-// dialog, progress window or output, the file and the reason beneath the message.
+// A GeoTIFF whose blocks of every band, read as the fit reads them, are more than the
+// budget, though one band's fit: tiles as wide as the image, held a row of tiles of
+// every band (both commands), and strips read upwards (upside down), kept a strip of
+// every band (rectified whole; the registration into a small master holds little).
+// They are refused before any dialog, progress window or output, the file and the
+// reason beneath the message. Read downwards, the strips stream and are not refused.
 TEST_F(RectifyCommands, ASourceBeyondTheBudgetIsRefusedBeforeAnyWork) {
     const raster::ScopedBlockBudget budget(std::uint64_t(1) << 20);
     const struct {
         const char* name;
         bool tiled;
+        int scale;  // 1: shifted; -1: upside down
+        bool registering;  // refused by Register too
         const char* message;
         const char* reason;
     } cases[] = {
-        {"a deflate strip a band", false, "Rectifying..Error.",
-         "it stores its 3 bands apart, each in deflate strips of 512 rows of 512 pixels; read as this program reads "
-         "it, a strip of every band is held decoded at once, 2 MB, more than the 1 MB that reading one file may "
-         "hold"},
-        {"a deflate tile a band", true, "Rectifying..Error.",
+        {"a deflate strip a band, upside down", false, -1, false, "Rectifying..Error.",
+         "as the fit turns it, 64 output lines reach 128 of its lines, held at once in blocks of 64 lines, beside "
+         "what its reader keeps decoded (2 MB): 3 MB with the output lines, more than the 1 MB that reading one "
+         "file may hold"},
+        {"a deflate tile a band", true, 1, true, "Rectifying..Error.",
          "it stores its 3 bands apart, each in deflate tiles of 512 x 512 pixels, 1 across; read as this program "
          "reads it, a row of tiles of every band is held decoded at once, 2 MB, more than the 1 MB that reading "
          "one file may hold"},
+        {"a deflate strip a band, shifted", false, 1, false, nullptr, ""},
     };
-    Gcps(state, 3, 2, 1, 4);
     const std::string masterPath = Write("master.mrz", std::string(6000, '\0'));
     state.correctedPath = masterPath;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        state.gcpList.clear();
+        Gcps(state, c.scale == 1 ? 3 : 600, c.scale == 1 ? 2 : 600, c.scale, 4);
         fixture::TiffRecipe recipe;
         recipe.cols = recipe.rows = 512;
         recipe.bands = 3;
@@ -219,7 +227,17 @@ TEST_F(RectifyCommands, ASourceBeyondTheBudgetIsRefusedBeforeAnyWork) {
         auto image = Open<tessmark::CTiffImages>(path);
         ASSERT_TRUE(image->StoreImage()) << ui.lastText();  // a band at a time fits
         RecordingImage master(state, 100, 100);
+        ui.messages.clear();
+        if (!c.message) {
+            const auto corners = tessmark::FitAndMapCorners(state, *image);
+            ASSERT_TRUE(corners);
+            EXPECT_TRUE(image->MappingFits(tessmark::RectifyGrid(corners->Origin(), corners->Height(), corners->Width()),
+                                           false));
+            EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
+            continue;
+        }
         for (const bool rectify : {true, false}) {
+            if (!rectify && !c.registering) continue;
             ui.messages.clear();
             EXPECT_FALSE(rectify ? tessmark::RunRectify(state, *image, &master)
                                  : tessmark::RunRegister(state, *image, &master));

@@ -1,32 +1,28 @@
 // The one mapping of rectification and registration: rounding, bounds, both orders;
 // the corners that size the output; the registration area (polygon by the winding
-// rule at pixel centres, or the rectangle); the line cache; one resampled line
-// against a per-pixel reference.
+// rule at pixel centres, or the rectangle); the lines a turn reaches.
 #include "tessmark/core/Resample.h"
 
-#include "platform/testing/PeakMemory.h"
+#include "tessmark/core/tests/Polynomials.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace {
 
+using fixture::Affine;
+using fixture::kIdentity;
+using fixture::Turned;
 using tessmark::CornerRecord;
-using tessmark::LineCache;
-using tessmark::LineLayout;
-using tessmark::LineResample;
 using tessmark::Polynomial;
 using tessmark::SourceMapping;
 using tessmark::SourcePixel;
 using tessmark::ToIndex;
-
-Polynomial Affine(float c0, float cx, float cy, float d0, float dx, float dy) {
-    return {{c0, cx, cy, 0, 0, 0}, {d0, dx, dy, 0, 0, 0}, 1};
-}
-const Polynomial kIdentity = Affine(0, 1, 0, 0, 0, 1);
 
 TEST(ToIndex, NearestPixelCentreAndNothingFarAway) {
     const struct {
@@ -161,13 +157,6 @@ TEST(RegisterArea, PolygonsByTheWindingRuleAtPixelCentres) {
     EXPECT_TRUE(tessmark::RegisterArea(star, 100, 100).Contains(10, 10));
 }
 
-// A turn by `degrees` about (cx, cy), moved by (dx, dy), scaled by `scale`.
-Polynomial Turned(double degrees, double cx, double cy, double dx, double dy, double scale = 1) {
-    const double a = degrees * M_PI / 180.0, c = std::cos(a) * scale, s = std::sin(a) * scale;
-    return Affine(float(cx + dx - c * cx + s * cy), float(c), float(-s), float(cy + dy - s * cx - c * cy), float(s),
-                  float(c));
-}
-
 // What the mapping itself reaches: of every two neighbouring grid lines together, the
 // target lines from the first to the last and the blocks they lie in.
 tessmark::LineSpan ReachedByEveryPosition(const Polynomial& poly, const tessmark::PositionGrid& g,
@@ -213,9 +202,9 @@ TEST(ReachedLines, WhatTheMappingReachesAndHardlyMore) {
     } cases[] = {
         {"unturned", kIdentity, {0, 0, 200, 150}, {0, 0}, 150, 200, 1, 2},
         {"unturned, shifted and cut", Affine(-30, 1, 0, 20, 0, 1), {0, 0, 200, 150}, {0, 0}, 150, 200, 8, 2},
-        {"6 degrees", Turned(6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 1, 2},
-        {"6 degrees, blocks of 7", Turned(6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 7, 2},
-        {"-6 degrees", Turned(-6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 1, 2},
+        {"6 degrees", Turned(6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 1, 3},
+        {"6 degrees, blocks of 7", Turned(6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 7, 3},
+        {"-6 degrees", Turned(-6, 100, 75, 5, 5), {0, 0, 220, 170}, {0, 0}, 150, 200, 1, 3},
         {"45 degrees, half size", Turned(45, 100, 75, 0, 0, 0.5), {-40, -40, 300, 260}, {0, 0}, 150, 200, 4, 2},
         {"90 degrees", Turned(90, 100, 75, 30, -20), {0, 0, 260, 260}, {0, 0}, 150, 200, 16, 2},
         {"180 degrees", Turned(180, 100, 75, 0, 0), {0, 0, 200, 150}, {0, 0}, 150, 200, 1, 2},
@@ -224,7 +213,7 @@ TEST(ReachedLines, WhatTheMappingReachesAndHardlyMore) {
          150, 200, 1, 6},
         {"forward, less the output's corner", Turned(-20, 60, 50, 40, 35), {0, 0, 120, 100}, {12, 9}, 140, 150, 1, 2},
         {"a lattice coarser than the grid", Turned(6, 1000, 750, 100, 100), {0, 0, 2200, 1700}, {0, 0}, 1500, 2000, 32,
-         4},
+         6},
         {"nothing inside", kIdentity, {500, 500, 50, 50}, {0, 0}, 150, 200, 1, 0},
     };
     for (const auto& c : cases) {
@@ -237,98 +226,6 @@ TEST(ReachedLines, WhatTheMappingReachesAndHardlyMore) {
         EXPECT_LE(found.blocks, truth.blocks + 1 + c.spare / c.blockLines);
         if (std::string(c.name) == "90 degrees") EXPECT_EQ(truth.lines, 150);
         if (std::string(c.name) == "nothing inside") EXPECT_EQ(found.lines, 0);
-    }
-}
-
-TEST(LineCache, ReadsEachLineOnceWhileItFits) {
-    std::map<int, int> reads;
-    LineCache cache(4, 12, [&](int line, std::uint8_t* out) {
-        ++reads[line];
-        for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(line * 10 + i);
-        return line >= 0;
-    });
-    for (int line : {1, 2, 1, 3, 1, 2, 3}) {
-        const std::uint8_t* l = cache.Line(line);
-        ASSERT_NE(l, nullptr);
-        EXPECT_EQ(l[2], line * 10 + 2);
-    }
-    EXPECT_EQ(reads, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
-    cache.Line(4);  // three lines fit: 1, the least recently used, goes
-    cache.Line(1);
-    EXPECT_EQ(reads[1], 2);
-    EXPECT_EQ(reads[3], 1);
-    EXPECT_EQ(cache.Line(-1), nullptr);
-    EXPECT_EQ(cache.Line(3)[0], 30);
-}
-
-// A source that decodes in blocks (rows of tiles) is read a block at a time: a pass
-// over its lines, in any order within the budget, decodes each block once.
-TEST(LineCache, ReadsEachBlockOnceWhileItFits) {
-    const int lines = 10, blockLines = 4;  // blocks 0-3, 4-7 and the short 8-9
-    std::map<int, int> reads;              // first line of a block, reads
-    std::vector<int> counts;
-    LineCache cache(3, 3 * blockLines * 2, lines, blockLines, [&](int first, int count, std::uint8_t* out) {
-        ++reads[first];
-        counts.push_back(count);
-        for (int l = 0; l < count; ++l)
-            for (int i = 0; i < 3; ++i) out[l * 3 + i] = static_cast<std::uint8_t>((first + l) * 10 + i);
-        return true;
-    });
-    for (int line : {0, 1, 5, 2, 3, 7, 4, 6}) {
-        const std::uint8_t* l = cache.Line(line);
-        ASSERT_NE(l, nullptr) << line;
-        EXPECT_EQ(l[1], line * 10 + 1) << line;
-    }
-    EXPECT_EQ(reads, (std::map<int, int>{{0, 1}, {4, 1}}));
-    EXPECT_EQ(cache.Reads(), 2u);
-    EXPECT_EQ(cache.Line(9)[2], 92);  // the short last block; two blocks fit: 0-3 goes
-    EXPECT_EQ(counts.back(), 2);
-    EXPECT_EQ(cache.Line(5)[0], 50);
-    EXPECT_EQ(cache.Line(0)[0], 0);
-    EXPECT_EQ(reads[0], 2);
-    EXPECT_EQ(cache.Line(-1), nullptr);
-    EXPECT_EQ(cache.Line(10), nullptr);
-}
-
-// A block's memory is not written before its read: a block of one 16384 x 16384 tile
-// of 16-bit samples that fails after its first line costs that line, not 512 MB.
-TEST(LineCache, ABlockCostsWhatItsReadWrites) {
-    const std::size_t lineBytes = 16384 * 2;
-    LineCache cache(lineBytes, std::size_t(64) << 20, 16384, 16384, [&](int, int, std::uint8_t* out) {
-        std::memset(out, 7, lineBytes);
-        return false;
-    });
-    const std::uint64_t growth = sky::testing::PeakGrowthBytes([&] { EXPECT_EQ(cache.Line(5), nullptr); });
-    EXPECT_LT(growth, std::uint64_t(100) << 20);
-}
-
-TEST(ResampleLine, EqualsAPerPixelReference) {
-    const int rows = 9, cols = 11, bands = 3;
-    auto sample = [](int b, int l, int c) { return static_cast<std::uint8_t>(b * 80 + l * 11 + c); };
-    LineCache cache(static_cast<std::size_t>(cols * bands), 2 * cols * bands, [&](int line, std::uint8_t* out) {
-        for (int b = 0; b < bands; ++b)
-            for (int c = 0; c < cols; ++c) out[b * cols + c] = sample(b, line, c);
-        return true;
-    });
-    const Polynomial polys[] = {
-        kIdentity, Affine(-2.3f, 0.9f, 0.2f, 1.7f, -0.15f, 1.1f),
-        {{0.5f, 1.0f, 0.01f, 0.1f, 0.002f, 0.0f}, {-1.0f, 0.05f, 0.0f, 0.95f, 0.0f, 0.01f}, 2}};
-    for (const auto& poly : polys) {
-        const SourceMapping map(poly, rows, cols);
-        const int x0 = -2, outCols = 15;
-        // Output bands 0 and 2 from source bands 2 and 0; band 1 keeps its bytes.
-        const LineResample r{map, cache, LineLayout::ByLine(cols), LineLayout::ByPixel(bands), 1, {{0, 2}, {2, 0}}};
-        for (int y = -1; y < rows + 2; ++y) {
-            std::vector<std::uint8_t> out(static_cast<std::size_t>(outCols * bands), 0xEE);
-            ASSERT_TRUE(tessmark::ResampleLine(r, y, x0, x0, x0 + outCols, out.data()));
-            for (int j = 0; j < outCols; ++j) {
-                const auto p = map(x0 + j, y);
-                const std::uint8_t* px = &out[static_cast<std::size_t>(j * bands)];
-                EXPECT_EQ(px[0], p ? sample(2, p->line, p->pixel) : 0xEE);
-                EXPECT_EQ(px[1], 0xEE);
-                EXPECT_EQ(px[2], p ? sample(0, p->line, p->pixel) : 0xEE);
-            }
-        }
     }
 }
 

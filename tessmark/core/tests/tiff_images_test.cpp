@@ -5,6 +5,9 @@
 #include "tessmark/core/TiffImages.h"
 #include "tessmark/core/tests/ImageFixtures.h"
 
+#include "platform/testing/PeakMemory.h"
+#include "raster/core/TiffHandles.h"
+#include "raster/core/TiffRows.h"
 #include "raster/core/TiffStriles.h"
 #include "raster/tests/FillFixture.h"
 #include "raster/tests/SmallerJpegFixture.h"
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -429,22 +433,86 @@ TEST_F(TiffImages, SamplesNoDecodeWroteShowAsZeros) {
     }
 }
 
-// The rectification's line cache reads a tall tile in parts, as it reads a tall strip:
-// a block of lines whole would hold the whole tile, once in the cache and once more
-// as it is read, here a tile a sparse file leaves out that costs nothing to read.
-TEST_F(TiffImages, TallTilesReachTheLineCacheInParts) {
+// Rectification reads a tile as large as the image in blocks of a few of its lines,
+// as it reads a tall strip: a block of the whole tile would hold all of it, here a
+// tile a sparse file leaves out that costs nothing to read.
+TEST_F(TiffImages, TallTilesReachTheWalkInBlocksOfLines) {
     const std::uint32_t side = 8192;
     const std::string path = dir.file("sparse.tif");
     std::ofstream(path, std::ios::binary) << fixture::OneTileLeftOut(side);
     state.mainViewWidth = 512;
     auto image = Open<CTiffImages>(path);
-    tessmark::RegisterSource source;
-    ASSERT_TRUE(image->RegistrationSource(source));
-    ASSERT_TRUE(source.blockReader);
-    EXPECT_LE(std::size_t(source.blockLines) * source.lineBytes, tessmark::kLineCacheBytes / 4);
-    std::vector<std::uint8_t> lines(std::size_t(source.blockLines) * source.lineBytes, 0xEE);
-    ASSERT_TRUE(source.blockReader(side - std::uint32_t(source.blockLines), source.blockLines, lines.data()));
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), 0), std::ptrdiff_t(lines.size()));
+    tessmark::RegisterSource s;
+    ASSERT_TRUE(image->RegistrationSource(s));
+    ASSERT_EQ(s.source.blockCols, int(side));
+    const std::size_t blockBytes = std::size_t(s.source.blockLines) * s.source.Stride(s.source.blockCols);
+    EXPECT_LE(blockBytes, std::size_t(2) << 20);
+    const tessmark::SourceRect last = s.source.Block(s.source.BlockRows() - 1, 0);
+    std::vector<std::uint8_t> lines(blockBytes, 0xEE), read(std::size_t(last.lines), 0);
+    const std::uint64_t growth = sky::testing::PeakGrowthBytes([&] {
+        ASSERT_TRUE(s.source.read(last, lines.data(), s.source.Stride(last.cols), read.data()));
+    });
+    EXPECT_LT(growth, std::uint64_t(64) << 20);
+    EXPECT_EQ(std::count(read.begin(), read.end(), 1), last.lines);
+    for (int j = 0; j < last.lines; ++j)
+        EXPECT_EQ(std::count(lines.begin() + std::ptrdiff_t(std::size_t(j) * s.source.Stride(last.cols)),
+                             lines.begin() + std::ptrdiff_t(std::size_t(j) * s.source.Stride(last.cols) + side), 0),
+                  std::ptrdiff_t(side));
+}
+
+// Rectification decodes strips of a few rows whole; one that cannot be decoded whole is
+// read a row at a time, as every reader reads it: its rows before the damage serve the
+// same samples, those from it fail, and only what that reading tells is told.
+TEST_F(TiffImages, AStripDamagedInItsMiddleServesItsRowsBeforeTheDamage) {
+    TiffRecipe recipe = Ramp(48, 300, 2, 8, SAMPLEFORMAT_UINT);
+    recipe.compression = COMPRESSION_ADOBE_DEFLATE;
+    recipe.rowsPerStrip = 16;
+    recipe.value = [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 7 + r * r * 13 + c * c * 7) % 251); };
+    const std::string path = Tiff(recipe);
+    // Strip 1 told to hold half its bytes: its stream ends half way.
+    std::string bytes = sky::testing::readFile(path);
+    const auto number = [&bytes](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int k = n - 1; k >= 0; --k) v = v << 8 | std::uint8_t(bytes[at + std::size_t(k)]);
+        return v;
+    };
+    const std::size_t directory = number(4, 4);
+    for (std::size_t e = 0; e < number(directory, 2); ++e) {
+        const std::size_t entry = directory + 2 + 12 * e;
+        if (number(entry, 2) != TIFFTAG_STRIPBYTECOUNTS) continue;
+        ASSERT_EQ(number(entry + 2, 2), std::uint32_t(TIFF_LONG));
+        const std::size_t second = number(entry + 8, 4) + 4;
+        const std::uint32_t half = number(second, 4) / 2;
+        for (int k = 0; k < 4; ++k) bytes[second + std::size_t(k)] = char((half >> (8 * k)) & 0xFF);
+    }
+    sky::testing::writeFile(path, bytes);
+    // The rows as the row reader serves them, and what it tells.
+    const std::size_t lineBytes = 300 * 2;
+    std::vector<std::uint8_t> expected(48 * lineBytes);
+    std::vector<bool> served;
+    unsigned told = raster::TiffErrorCount();
+    {
+        raster::TiffPtr tif = raster::OpenTiff(path, "r");
+        raster::CTiffPlaneRows rows(tif.get());
+        for (std::uint32_t r = 0; r < 48; ++r) served.push_back(rows.Read(0, r, &expected[r * lineBytes]));
+    }
+    told = raster::TiffErrorCount() - told;
+    ASSERT_TRUE(served[16] && !served[31]) << "the fixture shows no fault";
+    auto image = Open<CTiffImages>(path);
+    tessmark::RegisterSource s;
+    ASSERT_TRUE(image->RegistrationSource(s));
+    ASSERT_EQ(s.source.blockLines % 16, 0);
+    const tessmark::SourceRect block = s.source.Block(0, 0);
+    ASSERT_EQ(block.lines, 48);
+    const std::size_t stride = s.source.Stride(block.cols);
+    std::vector<std::uint8_t> lines(48 * stride), read(48);
+    const unsigned before = raster::TiffErrorCount();
+    EXPECT_FALSE(s.source.read(block, lines.data(), stride, read.data()));
+    EXPECT_EQ(raster::TiffErrorCount() - before, told);
+    for (std::size_t r = 0; r < 48; ++r) {
+        EXPECT_EQ(bool(read[r]), served[r]) << r;
+        if (served[r]) EXPECT_EQ(std::memcmp(&lines[r * stride], &expected[r * lineBytes], lineBytes), 0) << r;
+    }
 }
 
 TEST_F(TiffImages, DamagedStripsFailTheStoreAndCloseTheFile) {

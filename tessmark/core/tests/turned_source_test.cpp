@@ -172,13 +172,14 @@ TEST_F(TurnedSource, OutputsKeepTheirBytes) {
     }
 }
 
-// Every source block is read once however far the image is turned, by the cache the
-// job's plan sizes (the span alone, without the least size every cache has), in
-// rectification and registration; and so is every output line of the forward mapping.
-// A cache of a fixed few blocks or lines reads them again for every output line.
+// Every source block is read once however far the image is turned, by the walk its
+// plan sizes, in rectification and registration, and the walk holds no more than the
+// plan says; a budget too small for the turn reads blocks again (a source that may be
+// read again) but writes the same bytes. Every output line of the forward mapping is
+// read once by the cache its plan sizes; a cache of a fixed few lines reads them again
+// for every line of the image.
 TEST_F(TurnedSource, EachBlockIsReadOnceWhateverTheTurn) {
-    constexpr int rows = 240, cols = 200, bands = 3, blockLines = 8;
-    constexpr std::size_t lineBytes = std::size_t(cols) * bands;
+    constexpr int rows = 240, cols = 200, bands = 3, blockLines = 8, blockCols = 64;
     state.workingFolder = dir.path().string();
     auto image = Open<tessmark::CPctImages>(
         Write("scene.pct", fixture::SizeHeader(rows, cols) + BilRaster(rows, cols, bands, 1, Sample)));
@@ -204,24 +205,31 @@ TEST_F(TurnedSource, EachBlockIsReadOnceWhateverTheTurn) {
                 registering ? tessmark::RegisterGrid(area, corners.Height(), corners.Width(), corners.Origin().x,
                                                      corners.Origin().y, side, side)
                             : tessmark::RectifyGrid(corners.Origin(), corners.Height(), corners.Width());
-            const tessmark::CachePlan plan = tessmark::PlanSourceCache(map, grid, lineBytes, blockLines);
+            const std::size_t outLineBytes = std::size_t(registering ? side : corners.Width()) * bands;
             std::string written;
             const auto run = [&](std::uint64_t budget) {
+                const raster::ScopedBlockBudget held(budget);
                 std::map<int, int> reads;  // block, reads
-                const auto read = [&](int first, int count, std::uint8_t* out) {
-                    ++reads[first / blockLines];
-                    for (int l = first; l < first + count; ++l)
-                        for (int b = 0; b < bands; ++b)
-                            for (int k = 0; k < cols; ++k) *out++ = std::uint8_t(Sample(b, l, k));
+                tessmark::BlockSource source;
+                source.lines = rows, source.cols = cols, source.bands = bands, source.sampleBytes = 1;
+                source.blockLines = blockLines, source.blockCols = blockCols;
+                source.rereadable = true;
+                source.read = [&](const tessmark::SourceRect& r, std::uint8_t* out, std::size_t stride,
+                                  std::uint8_t*) {
+                    ++reads[r.top / blockLines * 100 + r.left / blockCols];
+                    for (int l = 0; l < r.lines; ++l)
+                        for (int k = 0; k < r.cols; ++k)
+                            for (int b = 0; b < bands; ++b)
+                                out[std::size_t(l) * stride + std::size_t(k * bands + b)] =
+                                    std::uint8_t(Sample(b, r.top + l, r.left + k));
                     return true;
                 };
-                tessmark::LineCache cache(lineBytes, budget, rows, blockLines, read);
+                const tessmark::WalkPlan plan = tessmark::PlanWalk(map, grid, source, outLineBytes);
                 if (registering) {
                     const std::string master = Master(side, side, bands, 1);
                     const tessmark::RegisterJob job{map,
-                                                    cache,
-                                                    tessmark::LineLayout::ByLine(cols),
-                                                    1,
+                                                    source,
+                                                    plan,
                                                     {{0, 0}, {1, 1}, {2, 2}},
                                                     corners.Height(),
                                                     corners.Width(),
@@ -232,9 +240,13 @@ TEST_F(TurnedSource, EachBlockIsReadOnceWhateverTheTurn) {
                     EXPECT_TRUE(tessmark::RunRegistration(*image, job, into, "Transform..."));
                     written = sky::testing::readFile(master);
                 } else {
-                    const tessmark::RectifyJob job{map, cache, tessmark::LineLayout::ByLine(cols),
-                                                   tessmark::LineLayout::ByLine(corners.Width()), 1, bands,
-                                                   corners.Height(), corners.Width(), corners.Origin(),
+                    const tessmark::RectifyJob job{map,
+                                                   source,
+                                                   plan,
+                                                   tessmark::LineLayout::ByLine(corners.Width()),
+                                                   corners.Height(),
+                                                   corners.Width(),
+                                                   corners.Origin(),
                                                    std::size_t(corners.Width()) * bands};
                     written.clear();
                     EXPECT_TRUE(tessmark::RunInverseMapping(*image, job, [&](int, const std::uint8_t* bytes) {
@@ -242,16 +254,15 @@ TEST_F(TurnedSource, EachBlockIsReadOnceWhateverTheTurn) {
                         return true;
                     }));
                 }
-                int most = 0;
-                for (const auto& [block, n] : reads) most = std::max(most, n);
-                return std::pair{most, cache.Reads()};
+                int most = 0, total = 0;
+                for (const auto& [block, n] : reads) most = std::max(most, n), total += n;
+                return std::pair{most, total};
             };
-            const auto [most, total] = run(plan.spanBytes);
+            const auto [most, total] = run(raster::BlockBudget());
             EXPECT_EQ(most, 1);
-            EXPECT_LE(total, std::size_t(rows / blockLines));
             const std::string planned = written;
-            const std::size_t fewTotal = run(3 * blockLines * lineBytes).second;
-            if (c.degrees != 0) EXPECT_GT(fewTotal, std::size_t(corners.Height())) << "the fixture shows no fault";
+            const int fewTotal = run(std::uint64_t(4) * blockLines * 256 * bands).second;
+            if (c.degrees >= 90) EXPECT_GT(fewTotal, total) << "the fixture shows no fault";
             EXPECT_TRUE(written == planned);
         }
         // The forward mapping holds output lines instead.
@@ -278,10 +289,12 @@ TEST_F(TurnedSource, EachBlockIsReadOnceWhateverTheTurn) {
     }
 }
 
-// A turn whose lines do not fit the budget is refused by both commands before any
-// dialog, question, progress window or file, in every format, with the class's own
-// message and beneath it the file, what one line reaches and the budget. Unturned, the
-// same image is rectified.
+// A turn whose blocks do not fit the budget is refused by both commands before any
+// dialog, question, progress window or file, with the class's own message and beneath
+// it the file, what the turn holds and the budget: a compressed source, whose blocks
+// would be decoded again and again, and the forward mapping's output lines. A source
+// read where it lies reads its blocks again instead, and so does the same image
+// unturned, or read upwards a strip at a time.
 TEST_F(TurnedSource, ATurnBeyondTheBudgetIsRefusedBeforeAnyWork) {
     const raster::ScopedBlockBudget budget(std::uint64_t(1) << 20);
     constexpr int side = 600;
@@ -295,26 +308,20 @@ TEST_F(TurnedSource, ATurnBeyondTheBudgetIsRefusedBeforeAnyWork) {
         const char* message;  // none: not refused
         const char* reason;
     } cases[] = {
-        {"mrz rectified", kMrz, 90, false, "Rectifying...",
-         "as the fit turns it, one output line reaches 600 of its lines, held at once: 2 MB, more than the 1 MB that "
-         "reading one file may hold"},
-        {"mrz registered", kMrz, 90, true, "Transform...",
-         "as the fit turns it, one output line reaches 600 of its lines, held at once: 2 MB, more than the 1 MB that "
-         "reading one file may hold"},
-        {"mrz unturned", kMrz, 0, false, nullptr, ""},
-        {"z9 rectified", kZ9, 90, false, "Rectifying...",
-         "as the fit turns it, one output line reaches 600 of its lines, held at once: 6 MB, more than the 1 MB that "
-         "reading one file may hold"},
-        {"z9 registered", kZ9, 90, true, "Transform..Error.",
-         "as the fit turns it, one output line reaches 600 of its lines, held at once: 6 MB, more than the 1 MB that "
-         "reading one file may hold"},
-        {"tif rectified", kTiff, 90, false, "Rectifying..Error.",
-         "as the fit turns it, one output line reaches 600 of its lines, held at once: 2 MB, more than the 1 MB that "
-         "reading one file may hold"},
+        {"mrz rectified", kMrz, 90, false, nullptr, ""},
+        {"mrz registered", kMrz, 90, true, nullptr, ""},
+        {"z9 rectified", kZ9, 90, false, nullptr, ""},
+        {"tif rectified", kTiff, 90, false, nullptr, ""},
+        {"tif in deflate strips rectified", kDeflateTiff, 90, false, "Rectifying..Error.",
+         "as the fit turns it, 64 output lines reach 600 of its lines, held at once in blocks of 64 lines, beside "
+         "what its reader keeps decoded (1 MB): 2 MB with the output lines, more than the 1 MB that reading one "
+         "file may hold"},
         {"tif in deflate strips registered", kDeflateTiff, 90, true, "Rectifying..Error.",
-         "as the fit turns it, one output line reaches 600 of its lines, held at once in 75 blocks of 8 lines: 2 MB, "
-         "more than the 1 MB that reading one file may hold"},
+         "as the fit turns it, 64 output lines reach 600 of its lines, held at once in blocks of 64 lines, beside "
+         "what its reader keeps decoded (1 MB): 2 MB with the output lines, more than the 1 MB that reading one "
+         "file may hold"},
         {"tif in deflate strips unturned", kDeflateTiff, 0, false, nullptr, ""},
+        {"tif in deflate strips upside down", kDeflateTiff, 180, false, nullptr, ""},
         {"pct rectified", kPct, 90, false, "Transform...",
          "as the fit turns it, one of its lines reaches 600 lines of the output, held at once: 2 MB, more than the "
          "1 MB that writing one file may hold"},
@@ -379,8 +386,9 @@ TEST_F(TurnedSource, ATurnBeyondTheBudgetIsRefusedBeforeAnyWork) {
         progress.created = 0;
         const auto before = std::distance(std::filesystem::directory_iterator(dir.path()), {});
         if (!c.message) {
-            if (c.kind != kPct) ui.answerDialogs({dir.file("out")});
-            EXPECT_TRUE(tessmark::RunRectify(state, *image, &masterImage));
+            if (c.kind != kPct && !c.registering) ui.answerDialogs({dir.file("out")});
+            EXPECT_TRUE(c.registering ? tessmark::RunRegister(state, *image, &masterImage)
+                                      : tessmark::RunRectify(state, *image, &masterImage));
             EXPECT_TRUE(ui.messages.empty()) << ui.lastText();
             continue;
         }

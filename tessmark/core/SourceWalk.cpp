@@ -1,0 +1,543 @@
+#include "tessmark/core/SourceWalk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tessmark {
+
+SourceRect BlockSource::Block(int row, int col) const {
+    const int top = row * blockLines, left = col * blockCols;
+    return {top, left, std::min(blockLines, lines - top), std::min(blockCols, cols - left)};
+}
+
+namespace {
+
+template <std::size_t W>
+void PutSamples(const std::uint8_t* samples, int count, std::size_t step, std::uint8_t* pixels) {
+    for (int c = 0; c < count; ++c) std::memcpy(pixels + std::size_t(c) * step, samples + std::size_t(c) * W, W);
+}
+
+}  // namespace
+
+void PutBand(const std::uint8_t* samples, int count, int bands, int band, int sampleBytes, std::uint8_t* pixels) {
+    const std::size_t w = std::size_t(sampleBytes), step = std::size_t(bands) * w;
+    pixels += std::size_t(band) * w;
+    switch (w) {
+    case 1: PutSamples<1>(samples, count, step, pixels); break;
+    case 2: PutSamples<2>(samples, count, step, pixels); break;
+    case 4: PutSamples<4>(samples, count, step, pixels); break;
+    default:
+        for (int c = 0; c < count; ++c) std::memcpy(pixels + std::size_t(c) * step, samples + std::size_t(c) * w, w);
+    }
+}
+
+std::size_t BlockSource::Stride(int cols) const {
+    constexpr std::size_t kCacheLine = 64;
+    const std::size_t lines = (std::size_t(std::max(cols, 0)) * PixelBytes() + kCacheLine - 1) / kCacheLine;
+    return (lines | 1) * kCacheLine;
+}
+
+void BlockSource::InPlaceBlocks(std::size_t columnBytes) {
+    // A read costs about what 4 KB take to copy: 2 to 4 KB a read keeps that small
+    // beside the samples; a turned image holds a strip of blocks that wide, of up to
+    // 8 KB a line.
+    const std::size_t read = std::max<std::size_t>(columnBytes, 1), pixel = std::max<std::size_t>(PixelBytes(), 1);
+    int across = 256;
+    while (across < 2048 && std::size_t(across) * 2 * read <= 4096 && std::size_t(across) * 2 * pixel <= 8192)
+        across *= 2;
+    blockCols = std::max(1, std::min(across, cols));
+    blockLines = std::max(1, std::min(64, lines));
+}
+
+namespace {
+
+// Output lines a band holds: a few MB of them, so that the source they reach through
+// a turn stays a narrow strip.
+constexpr std::uint64_t kBandBytes = 4u << 20;
+constexpr int kMostBandRows = 64;
+constexpr int kChunkCols = 256;
+
+int BandRowsFor(std::size_t outLineBytes) {
+    return int(std::clamp<std::uint64_t>(kBandBytes / std::max<std::size_t>(outLineBytes, 1), 1, kMostBandRows));
+}
+
+// The chunks of one band of the walk and the blocks their boxes reach, in order (block
+// rows from the top, each from the left).
+struct Band {
+    std::vector<PixelBox> boxes;
+    std::vector<int> blocks;
+};
+
+class BandReach {
+public:
+    BandReach(const SourceMapping& map, const PositionGrid& grid, const BlockSource& source, int chunkCols)
+        : m_map(map),
+          m_grid(grid),
+          m_source(source),
+          m_chunkCols(chunkCols),
+          m_mark(std::size_t(source.BlockRows()) * std::size_t(source.BlockColumns()), 0) {}
+
+    void Reach(int r0, int n, Band& band) {
+        ++m_stamp;
+        band.boxes.clear();
+        band.blocks.clear();
+        for (int c0 = 0; c0 < m_grid.cols; c0 += m_chunkCols) {
+            const PixelBox box = GridReach(m_map.Poly(), m_grid, c0, std::min(c0 + m_chunkCols, m_grid.cols), r0, r0 + n,
+                                    {0, 0}, m_map.Rows(), m_map.Cols());
+            band.boxes.push_back(box);
+            if (box.Empty()) continue;
+            const int across = m_source.BlockColumns();
+            for (int br = box.l0 / m_source.blockLines; br <= box.l1 / m_source.blockLines; ++br)
+                for (int bc = box.c0 / m_source.blockCols; bc <= box.c1 / m_source.blockCols; ++bc) {
+                    const std::size_t block = std::size_t(br) * std::size_t(across) + std::size_t(bc);
+                    if (m_mark[block] == m_stamp) continue;
+                    m_mark[block] = m_stamp;
+                    band.blocks.push_back(int(block));
+                }
+        }
+        std::sort(band.blocks.begin(), band.blocks.end());
+    }
+
+private:
+    const SourceMapping& m_map;
+    const PositionGrid& m_grid;
+    const BlockSource& m_source;
+    int m_chunkCols;
+    std::vector<std::uint32_t> m_mark;  // the last band that reached each block
+    std::uint32_t m_stamp = 0;
+};
+
+std::size_t WholeBlockBytes(const BlockSource& s) {
+    return std::size_t(std::max(s.blockLines, 1)) * s.Stride(s.blockCols);
+}
+
+std::string MegaBytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+
+}  // namespace
+
+bool WalkPlan::Fits() const { return rereadable || Bytes() <= raster::BlockBudget(); }
+
+std::string WalkPlan::Problem() const {
+    if (Fits()) return {};
+    std::string text = "as the fit turns it, " + std::to_string(bandRows) + " output lines reach ";
+    text += fullWidth ? std::to_string(mostLines) + " of its lines, held at once in blocks of " +
+                            std::to_string(blockLines) + " lines"
+                      : std::to_string(mostBlocks) + " of its blocks of " + std::to_string(blockLines) + " x " +
+                            std::to_string(blockCols) + " pixels, held at once";
+    if (keptBytes) text += ", beside what its reader keeps decoded (" + MegaBytes(keptBytes) + ")";
+    return text + ": " + MegaBytes(Bytes()) + " with the output lines, more than the " + raster::BlockBudgetText() +
+           " that reading one file may hold";
+}
+
+WalkPlan PlanWalk(const SourceMapping& map, const PositionGrid& grid, const BlockSource& source,
+                  std::size_t outLineBytes) {
+    WalkPlan plan;
+    plan.bandRows = BandRowsFor(outLineBytes);
+    plan.chunkCols = kChunkCols;
+    plan.outputBytes = std::uint64_t(plan.bandRows) * outLineBytes;
+    plan.fullWidth = source.blockCols >= source.cols;
+    plan.blockLines = source.blockLines;
+    plan.blockCols = source.blockCols;
+    plan.rereadable = source.rereadable;
+    if (grid.rows < 1 || grid.cols < 1 || source.lines < 1 || source.cols < 1) return plan;
+    // The walk's bands, without reading: what they hold, and whether any block is asked
+    // again or above one asked before.
+    BandReach reach(map, grid, source, plan.chunkCols);
+    Band band, previous;
+    std::vector<std::uint8_t> read(std::size_t(source.BlockRows()) * std::size_t(source.BlockColumns()), 0);
+    bool inOrder = true;
+    int highest = -1;  // the block furthest down read so far
+    for (int r0 = 0; r0 < grid.rows; r0 += plan.bandRows) {
+        reach.Reach(r0, std::min(plan.bandRows, grid.rows - r0), band);
+        std::uint64_t bytes = 0;
+        int lines = 0, lastRow = -1;
+        for (const int b : band.blocks) {
+            bytes += WholeBlockBytes(source);
+            const int row = b / source.BlockColumns();
+            if (row != lastRow) lines += source.Block(row, 0).lines, lastRow = row;
+            if (std::binary_search(previous.blocks.begin(), previous.blocks.end(), b)) continue;
+            inOrder = inOrder && !read[std::size_t(b)] && b > highest;
+            read[std::size_t(b)] = 1;
+            highest = std::max(highest, b);
+        }
+        if (bytes > plan.blockBytes) {
+            plan.blockBytes = bytes;
+            plan.mostBlocks = int(band.blocks.size());
+            plan.mostLines = lines;
+        }
+        std::swap(band, previous);
+    }
+    plan.keptBytes = source.keptAlways + (inOrder ? 0 : source.keptOutOfOrder);
+    return plan;
+}
+
+namespace {
+
+// Source blocks by number, each read once while the walk holds it: those no band
+// reaches any more are given up; a rereadable source's blocks also when holding more
+// would pass the cap. Every block takes the bytes of a whole one (those at the image's
+// edge too), so that the memory of a block given up at a band's start serves one the
+// band reads, not new pages.
+class BlockStore {
+public:
+    BlockStore(const BlockSource& source, std::uint64_t cap)
+        : m_source(source),
+          m_cap(cap),
+          m_blockBytes(WholeBlockBytes(source)),
+          m_slot(std::size_t(source.BlockRows()) * source.BlockColumns(), -1) {}
+    ~BlockStore() { Charge(-std::int64_t(m_bytes)); }
+    BlockStore(const BlockStore&) = delete;
+    BlockStore& operator=(const BlockStore&) = delete;
+
+    struct Held {
+        int block = -1;
+        SourceRect rect;
+        std::unique_ptr<std::uint8_t[]> bytes;  // pages taken as they are read into
+        std::vector<std::uint8_t> lineRead;
+        std::uint32_t used = 0;  // the chunk that used it last
+    };
+    bool Holds(int block) const { return m_slot[std::size_t(block)] >= 0; }
+    // Gives up every held block not in `blocks` (sorted); their memory waits for the
+    // blocks read next, until FreeSpare.
+    void KeepOnly(const std::vector<int>& blocks) {
+        for (std::size_t i = 0; i < m_held.size();) {
+            if (std::binary_search(blocks.begin(), blocks.end(), m_held[i].block)) ++i;
+            else Drop(i);
+        }
+    }
+    void FreeSpare() {
+        Charge(-std::int64_t(m_spare.size() * m_blockBytes));
+        m_bytes -= m_spare.size() * m_blockBytes;
+        m_spare.clear();
+    }
+    // The block, read when not held, marked used by chunk `stamp` (the blocks a chunk
+    // uses are never given up for another).
+    const Held& Fetch(int block, std::uint32_t stamp) {
+        if (const int at = m_slot[std::size_t(block)]; at >= 0) {
+            m_held[std::size_t(at)].used = stamp;
+            return m_held[std::size_t(at)];
+        }
+        if (m_spare.empty() && m_source.rereadable && m_bytes + m_blockBytes > m_cap) {
+            for (std::size_t i = 0; i < m_held.size();) {
+                if (m_held[i].used != stamp) Drop(i);
+                else ++i;
+            }
+            FreeSpare();
+        }
+        std::unique_ptr<std::uint8_t[]> bytes;
+        if (!m_spare.empty()) {
+            bytes = std::move(m_spare.back());
+            m_spare.pop_back();
+        } else {
+            bytes.reset(new std::uint8_t[m_blockBytes]);
+            m_bytes += m_blockBytes;
+            Charge(std::int64_t(m_blockBytes));
+            m_most = std::max(m_most, m_bytes);
+        }
+        const SourceRect rect = m_source.Block(block / m_source.BlockColumns(), block % m_source.BlockColumns());
+        Held h{block, rect, std::move(bytes), std::vector<std::uint8_t>(std::size_t(rect.lines), 1), stamp};
+        m_source.read(rect, h.bytes.get(), m_source.Stride(rect.cols), h.lineRead.data());
+        ++m_reads;
+        m_slot[std::size_t(block)] = int(m_held.size());
+        m_held.push_back(std::move(h));
+        return m_held.back();
+    }
+    std::size_t Reads() const { return m_reads; }
+    std::uint64_t Most() const { return m_most; }
+
+private:
+    void Drop(std::size_t i) {
+        m_spare.push_back(std::move(m_held[i].bytes));
+        m_slot[std::size_t(m_held[i].block)] = -1;
+        if (i + 1 != m_held.size()) {
+            m_held[i] = std::move(m_held.back());
+            m_slot[std::size_t(m_held[i].block)] = int(i);
+        }
+        m_held.pop_back();
+    }
+    void Charge(std::int64_t bytes) {
+        if (m_source.account) *m_source.account = std::uint64_t(std::int64_t(*m_source.account) + bytes);
+    }
+
+    const BlockSource& m_source;
+    std::uint64_t m_cap;
+    std::size_t m_blockBytes;
+    std::vector<int> m_slot;  // block -> its place in m_held, or -1
+    std::vector<Held> m_held;
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_spare;
+    std::uint64_t m_bytes = 0, m_most = 0;  // of the held and the spare blocks
+    std::size_t m_reads = 0;
+};
+
+// A source line of a chunk's box: its samples from column `first` on, or none when it
+// could not be read.
+struct Row {
+    const std::uint8_t* samples = nullptr;
+    int first = 0;
+};
+
+// A pixel's samples copied: whole pixels at once where the bands of a pixel lie side
+// by side in both (of a fixed size where it is a common one: a call of memcpy per
+// pixel costs more than its map), else sample by sample.
+template <std::size_t N>
+struct WholePixel {
+    void operator()(std::uint8_t* dst, const std::uint8_t* src) const { std::memcpy(dst, src, N); }
+};
+
+struct AnyPixel {
+    std::size_t bytes;
+    void operator()(std::uint8_t* dst, const std::uint8_t* src) const { std::memcpy(dst, src, bytes); }
+};
+
+template <std::size_t W>
+struct BySample {
+    const std::vector<std::pair<std::size_t, std::size_t>>* offsets;  // (output, source) bytes within a pixel
+    void operator()(std::uint8_t* dst, const std::uint8_t* src) const {
+        for (const auto& [o, i] : *offsets) std::memcpy(dst + o, src + i, W);
+    }
+};
+
+}  // namespace
+
+struct SourceWalk::Impl {
+    Impl(const SourceMapping& m, const PositionGrid& g, const BlockSource& s, const WalkPlan& p)
+        : map(m),
+          grid(g),
+          source(s),
+          plan(p),
+          store(source, raster::BlockBudget() - std::min(raster::BlockBudget(), p.outputBytes + p.keptBytes)),
+          reach(map, grid, source, p.chunkCols) {}
+
+    // The band's blocks: those no longer reached are given up; a source read in order
+    // reads the new ones from the top down before any chunk asks for them.
+    void StartBand(int r0, int n) {
+        store.FreeSpare();
+        reach.Reach(r0, n, band);
+        store.KeepOnly(band.blocks);
+        if (source.rereadable) return;
+        ++stamp;
+        for (const int b : band.blocks)
+            if (!store.Holds(b)) store.Fetch(b, stamp);
+    }
+
+    // The rows of the box's lines, from the blocks that hold them. A box that spans
+    // blocks side by side is copied out of them, and so is one that a turn crosses
+    // (many more lines than the band's): its lines close together, an output line's
+    // pixels then lie on a few pages of memory instead of one page each.
+    void Window(const PixelBox& box, int bandLines) {
+        const int across = source.BlockColumns();
+        const int bc0 = box.c0 / source.blockCols, bc1 = box.c1 / source.blockCols;
+        const std::size_t pixel = source.PixelBytes(), width = std::size_t(box.c1 - box.c0 + 1);
+        rows.assign(std::size_t(box.l1 - box.l0 + 1), Row{});
+        const std::size_t windowStride = source.Stride(int(width));
+        const bool turned = rows.size() > 2 * std::size_t(bandLines) && source.Stride(source.blockCols) > 2 * windowStride;
+        const bool copied = bc0 != bc1 || turned;
+        if (copied) window.resize(rows.size() * windowStride);
+        for (int br = box.l0 / source.blockLines; br <= box.l1 / source.blockLines; ++br) {
+            const int top = br * source.blockLines;
+            const int la = std::max(box.l0, top), lb = std::min(box.l1, top + source.blockLines - 1);
+            for (int bc = bc0; bc <= bc1; ++bc) {
+                const BlockStore::Held& h = store.Fetch(br * across + bc, stamp);
+                const std::size_t stride = source.Stride(h.rect.cols);
+                for (int l = la; l <= lb; ++l) {
+                    Row& row = rows[std::size_t(l - box.l0)];
+                    const std::uint8_t* line = h.bytes.get() + std::size_t(l - top) * stride;
+                    const bool read = h.lineRead[std::size_t(l - top)] && (bc == bc0 || row.samples);
+                    if (!copied) {
+                        row = read ? Row{line, h.rect.left} : Row{};
+                        continue;
+                    }
+                    std::uint8_t* into = window.data() + std::size_t(l - box.l0) * windowStride;
+                    if (!read) {
+                        row = Row{};
+                        continue;
+                    }
+                    const int from = std::max(box.c0, h.rect.left), to = std::min(box.c1, h.rect.left + h.rect.cols - 1);
+                    std::memcpy(into + std::size_t(from - box.c0) * pixel, line + std::size_t(from - h.rect.left) * pixel,
+                                std::size_t(to - from + 1) * pixel);
+                    row = Row{into, box.c0};
+                }
+            }
+        }
+    }
+
+    // The samples of source pixel (line, pixel), or null when its line could not be read.
+    const std::uint8_t* Pixel(const PixelBox& box, int line, int pixel) {
+        const unsigned at = unsigned(line - box.l0);
+        if (at < rows.size() && pixel >= box.c0 && pixel <= box.c1) {
+            const Row& row = rows[at];
+            return row.samples ? row.samples + std::size_t(pixel - row.first) * source.PixelBytes() : nullptr;
+        }
+        // Beyond the box (the bound is wide enough that this does not happen): the
+        // block that holds it.
+        const BlockStore::Held& h =
+            store.Fetch(line / source.blockLines * source.BlockColumns() + pixel / source.blockCols, stamp);
+        const int j = line - h.rect.top;
+        if (!h.lineRead[std::size_t(j)]) return nullptr;
+        return h.bytes.get() + std::size_t(j) * source.Stride(h.rect.cols) +
+               std::size_t(pixel - h.rect.left) * source.PixelBytes();
+    }
+
+    // The runs[k] of grid lines r0 + k (every column without runs), chunk by chunk,
+    // each part of a run within a chunk mapped and handed to `each` (k, its first and
+    // end column, the chunk's box, the source lines and pixels). With kEveryChunk also
+    // the chunks that reach nothing.
+    template <int kOrder, bool kEveryChunk, class Each>
+    bool Walk(int r0, int n, const std::vector<ColumnRuns>* runs, const Each& each) {
+        StartBand(r0, n);
+        const ColumnRuns whole{{0, grid.cols}};
+        int lineOf[kChunkCols], pixelOf[kChunkCols];
+        for (std::size_t chunk = 0; chunk < band.boxes.size(); ++chunk) {
+            const PixelBox& box = band.boxes[chunk];
+            const int c0 = int(chunk) * plan.chunkCols, c1 = std::min(c0 + plan.chunkCols, grid.cols);
+            if (box.Empty() && !kEveryChunk) continue;
+            ++stamp;
+            if (box.Empty()) rows.clear();
+            else Window(box, n);
+            for (int k = 0; k < n; ++k) {
+                const double y = grid.y0 + double(r0 + k) * grid.stepY;
+                for (const auto& [first, last] : runs ? (*runs)[std::size_t(k)] : whole) {
+                    const int a = std::max(first, c0), b = std::min(last, c1);
+                    if (a >= b) continue;
+                    MapPositions<kOrder>(map.Poly().x, map.Poly().y, a, b - a, y, lineOf, pixelOf);
+                    if (!each(k, a, b, box, lineOf, pixelOf)) return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    template <bool kEveryChunk, class Each>
+    bool Run(int r0, int n, const std::vector<ColumnRuns>* runs, const Each& each) {
+        return map.Poly().order == 1 ? Walk<1, kEveryChunk>(r0, n, runs, each)
+                                     : Walk<2, kEveryChunk>(r0, n, runs, each);
+    }
+
+    // Copies the mapped positions of a run: position i's samples to dst + i * step.
+    template <class Put>
+    bool Gather(const PixelBox& box, int count, const int* lineOf, const int* pixelOf, std::uint8_t* dst,
+                std::size_t step, const Put& put) {
+        const Row* held = rows.data();
+        const unsigned lines = unsigned(rows.size());
+        const std::size_t pixelBytes = source.PixelBytes();
+        for (int i = 0; i < count; ++i) {
+            const int line = lineOf[i];
+            if (line < 0) continue;
+            const int pixel = pixelOf[i];
+            const unsigned at = unsigned(line - box.l0);
+            const std::uint8_t* src = nullptr;
+            if (at < lines && pixel >= box.c0 && pixel <= box.c1 && held[at].samples)
+                src = held[at].samples + std::size_t(pixel - held[at].first) * pixelBytes;
+            else if (!(src = Pixel(box, line, pixel)))
+                return false;
+            put(dst + std::size_t(i) * step, src);
+        }
+        return true;
+    }
+
+    template <class Put>
+    bool CopyRuns(int r0, int n, const std::vector<ColumnRuns>& runs, std::uint8_t* const* out, std::size_t step,
+                  int firstCol, const Put& put) {
+        return Run<false>(r0, n, &runs, [&](int k, int a, int b, const PixelBox& box, const int* line, const int* pixel) {
+            return Gather(box, b - a, line, pixel, out[k] + std::size_t(firstCol + a) * step, step, put);
+        });
+    }
+
+    // The source line and pixel of grid positions a .. a + count - 1 of grid line y as
+    // SourceMapping takes them (kept in single precision, the nearest pixel centre,
+    // inside the image), or line -1; without branches, so that it maps several
+    // positions at once.
+    template <int kOrder>
+    void MapPositions(const Coefficients cx, const Coefficients cy, int a, int count, double y, int* line,
+                      int* pixel) const {
+        const double lines = map.Rows(), cols = map.Cols();
+        for (int i = 0; i < count; ++i) {
+            const double x = grid.x0 + double(a + i) * grid.stepX;
+            const double sx = double(static_cast<float>(EvaluatePolynomial(cx, kOrder, x, y))) + 0.5;
+            const double sy = double(static_cast<float>(EvaluatePolynomial(cy, kOrder, x, y))) + 0.5;
+            const bool inside = (sy >= 0.0) & (sy < lines) & (sx >= 0.0) & (sx < cols);
+            line[i] = int(inside ? sy : -1.0);
+            pixel[i] = int(inside ? sx : 0.0);
+        }
+    }
+
+    template <bool kAll, class Deliver>
+    bool Run(int r0, int n, const std::vector<ColumnRuns>* runs, const Wanted* wanted, const Deliver& deliver) {
+        return map.Poly().order == 1 ? Walk<1, kAll>(r0, n, runs, wanted, deliver)
+                                     : Walk<2, kAll>(r0, n, runs, wanted, deliver);
+    }
+
+    const SourceMapping& map;
+    PositionGrid grid;
+    const BlockSource& source;
+    WalkPlan plan;
+    BlockStore store;
+    BandReach reach;
+    Band band;
+    std::vector<Row> rows;
+    std::vector<std::uint8_t> window;
+    std::uint32_t stamp = 0;
+};
+
+SourceWalk::SourceWalk(const SourceMapping& map, const PositionGrid& grid, const BlockSource& source,
+                       const WalkPlan& plan)
+    : m_impl(std::make_unique<Impl>(map, grid, source, plan)) {}
+
+SourceWalk::~SourceWalk() = default;
+
+int SourceWalk::BandRows() const { return m_impl->plan.bandRows; }
+std::size_t SourceWalk::Reads() const { return m_impl->store.Reads(); }
+std::uint64_t SourceWalk::MostHeld() const { return m_impl->store.Most(); }
+
+bool SourceWalk::Copy(int r0, int n, const std::vector<ColumnRuns>& runs, const std::vector<std::uint8_t*>& out,
+                      const PixelCopy& copy) {
+    const std::size_t w = std::size_t(copy.sampleBytes), step = copy.out.colStride * w;
+    const int bands = m_impl->source.bands;
+    bool whole = copy.out.bandStride == 1 && copy.out.colStride == std::size_t(bands) &&
+                 copy.bands.size() == std::size_t(bands);
+    std::vector<std::pair<std::size_t, std::size_t>> offsets;
+    for (std::size_t i = 0; i < copy.bands.size(); ++i) {
+        const auto [o, s] = copy.bands[i];
+        offsets.emplace_back(copy.out.At(o, 0) * w, std::size_t(s) * w);
+        whole = whole && o == int(i) && s == int(i);
+    }
+    Impl& m = *m_impl;
+    const auto run = [&](const auto& put) { return m.CopyRuns(r0, n, runs, out.data(), step, copy.firstCol, put); };
+    if (whole) {
+        switch (const std::size_t bytes = std::size_t(bands) * w) {
+        case 1: return run(WholePixel<1>{});
+        case 2: return run(WholePixel<2>{});
+        case 3: return run(WholePixel<3>{});
+        case 4: return run(WholePixel<4>{});
+        case 6: return run(WholePixel<6>{});
+        case 8: return run(WholePixel<8>{});
+        default: return run(AnyPixel{bytes});
+        }
+    }
+    switch (w) {
+    case 1: return run(BySample<1>{&offsets});
+    case 2: return run(BySample<2>{&offsets});
+    default: return run(BySample<4>{&offsets});
+    }
+}
+
+bool SourceWalk::Visit(int r0, int n, const Wanted& wanted, const Visitor& visit) {
+    Impl& m = *m_impl;
+    return m.Run<true>(r0, n, nullptr, [&](int k, int a, int b, const PixelBox& box, const int* lineOf,
+                                           const int* pixelOf) {
+        for (int c = a; c < b; ++c) {
+            const int line = lineOf[c - a];
+            if (line < 0 || !wanted(k, c)) {
+                visit(k, c, nullptr);
+                continue;
+            }
+            const std::uint8_t* pixel = m.Pixel(box, line, pixelOf[c - a]);
+            if (!pixel) return false;
+            visit(k, c, pixel);
+        }
+        return true;
+    });
+}
+
+}  // namespace tessmark
