@@ -19,8 +19,18 @@ struct PolyModel {
     std::array<double, 6> Q{};
 
     bool Computed() const { return terms > 0; }
-    // Sums of the coefficients times the terms of (x, y), in term order.
-    void Evaluate(double x, double y, double* outX, double* outY) const;
+    // Sums of the coefficients times the terms of (x, y), in term order. Inline: the
+    // engines evaluate it for every output pixel.
+    void Evaluate(double x, double y, double* outX, double* outY) const {
+        const double t[6] = {1.0, x, y, terms == 6 ? x * y : 0.0, terms == 6 ? x * x : 0.0, terms == 6 ? y * y : 0.0};
+        double sx = 0.0, sy = 0.0;
+        for (int k = 0; k < terms; ++k) {
+            sx += P[std::size_t(k)] * t[k];
+            sy += Q[std::size_t(k)] * t[k];
+        }
+        if (outX) *outX = sx;
+        if (outY) *outY = sy;
+    }
 };
 
 // Fits every point, all equally weighted. Nothing when the order is not 1 or 2, the

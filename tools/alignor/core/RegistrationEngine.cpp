@@ -4,6 +4,7 @@
 #include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/core/TiffStriles.h"
 #include "raster/core/TiffWriting.h"
 #include "tools/alignor/core/BlockSources.h"
 #include "tools/alignor/core/Resampling.h"
@@ -13,8 +14,6 @@
 #include <geovalues.h>
 #include <tiffio.h>
 #include <xtiffio.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -42,15 +41,6 @@ namespace {
 
 // Classic TIFF ends at 4 GiB; a larger output is written as BigTIFF.
 constexpr std::uint64_t kClassicTiffLimit = 4000000000ull;
-// Tiles read ahead of their first use, when a source reads whole lines only.
-constexpr std::uint64_t kKeptTilesBytes = std::uint64_t(32) << 20;
-
-std::uint64_t DefaultWindowLimit() {
-    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || size <= 0) return 1ull << 30;
-    return std::uint64_t(pages) * std::uint64_t(size) / 2;
-}
-
 std::string GridProblem(const RegistrationJob& job) {
     const OutputGrid& g = job.grid;
     const bool usable = g.pixels >= 1 && g.lines >= 1 && std::isfinite(g.px) && std::isfinite(g.py) && g.px > 0 &&
@@ -137,19 +127,21 @@ O Store(double v) {
     }
 }
 
-// One output row from the window: every band of every pixel, 0 where the rule cannot
-// sample or the clip leaves the pixel out.
+// Output rows from the window: every band of every pixel, 0 where the rule cannot
+// sample or the clip leaves the pixel out. The samples a rule reads mostly lie in the
+// tile the pixel before read from, which is kept at hand.
 template <class T, class O>
-class RowResampler {
+class Resampler {
 public:
-    RowResampler(const RegistrationJob& job, const InputImage& in, const TileWindow<T>& window)
-        : m_job(job), m_in(in), m_window(window) {}
+    Resampler(const RegistrationJob& job, const InputImage& in, const TileWindow<T>& window)
+        : m_job(job), m_in(in), m_window(window), m_layout(window.Layout()) {}
 
-    void Row(int r, O* out) const {
+    // Output row r over columns [first, end), into the row's pixels `out`.
+    void Row(int r, int first, int end, O* out) {
         const OutputGrid& g = m_job.grid;
         const double y = g.RowY(r);
-        std::fill(out, out + std::size_t(g.pixels) * m_in.bands, O{});
-        for (int c = 0; c < g.pixels; ++c) {
+        m_cursor = {};  // the window may have changed since the last row
+        for (int c = first; c < end; ++c) {
             const double x = g.ColumnX(c);
             if (!m_job.clip.empty() && !platform::pointInRing(m_job.clip, std::trunc(x), std::trunc(y))) continue;
             double u = 0.0, v = 0.0;
@@ -163,46 +155,73 @@ public:
     }
 
 private:
-    void Nearest(double u, double v, O* px) const {
-        const int col = RoundPixel(u), line = RoundPixel(v);
-        if (col >= m_in.cols || line >= m_in.rows) return;
-        const T* s = m_window.Sample(line, col + m_in.prefix);
-        if (!s) return;
-        for (int b = 0; b < m_in.bands; ++b, s += kTileColumns) {
+    // The cursor's tile holds lines [line, line + reach) x columns [col, col + reach).
+    bool Reach(int line, int col, int reach) {
+        return m_cursor.Covers(line, col, reach) || (m_window.Find(line, col, m_cursor) && m_cursor.Covers(line, col, reach));
+    }
+
+    void Nearest(double u, double v, O* px) {
+        const int col = RoundPixel(u) + m_in.prefix, line = RoundPixel(v);
+        if (!Reach(line, col, 1)) return;
+        const T* s = m_cursor.At(line, col, m_layout);
+        for (int b = 0; b < m_in.bands; ++b, s += m_layout.band) {
             if constexpr (std::is_same_v<T, O>) px[b] = *s;  // the same value Store gives
             else px[b] = Store<O>(double(*s));
         }
     }
 
-    // The window sample of an input line and record column; the engine's plan holds
-    // every one a rule reads.
+    // One window sample of an input line and record column, found alone: a rule's
+    // samples that lie in more than one tile. The engine's plan holds every one a
+    // rule reads.
     double At(int line, int band, int col) const {
-        const T* s = m_window.Sample(line, band, col);
-        return s ? double(*s) : 0.0;
+        typename TileWindow<T>::Cursor c;
+        if (!m_window.Find(line, col, c)) return 0.0;
+        return double(c.At(line, col, m_layout)[std::size_t(band) * m_layout.band]);
     }
 
-    void Bilinear(double u, double v, O* px) const {
+    void Bilinear(double u, double v, O* px) {
         const int c = int(std::floor(u)) + m_in.prefix, r = int(std::floor(v));
         const double a = u - std::floor(u), bb = v - std::floor(v);
-        for (int b = 0; b < m_in.bands; ++b) {
-            const double value = At(r, b, c) * (1 - a) * (1 - bb) + At(r, b, c + 1) * a * (1 - bb) +
-                                 At(r + 1, b, c) * (1 - a) * bb + At(r + 1, b, c + 1) * a * bb;
+        if (!Reach(r, c, 2)) {
+            for (int b = 0; b < m_in.bands; ++b) {
+                const double value = At(r, b, c) * (1 - a) * (1 - bb) + At(r, b, c + 1) * a * (1 - bb) +
+                                     At(r + 1, b, c) * (1 - a) * bb + At(r + 1, b, c + 1) * a * bb;
+                px[b] = Store<O>(value);
+            }
+            return;
+        }
+        const std::size_t right = m_layout.pixel, down = m_layout.line;
+        const T* s = m_cursor.At(r, c, m_layout);
+        for (int b = 0; b < m_in.bands; ++b, s += m_layout.band) {
+            const double value = double(s[0]) * (1 - a) * (1 - bb) + double(s[right]) * a * (1 - bb) +
+                                 double(s[down]) * (1 - a) * bb + double(s[down + right]) * a * bb;
             px[b] = Store<O>(value);
         }
     }
 
-    void Cubic(double u, double v, O* px) const {
+    void Cubic(double u, double v, O* px) {
         const int c = int(std::floor(u)) + m_in.prefix, r = int(std::floor(v));
         double wu[4], wv[4];
         CubicWeights(u - std::floor(u), wu);
         CubicWeights(v - std::floor(v), wv);
+        const bool near = Reach(r - 1, c - 1, 4);
+        const std::size_t right = m_layout.pixel, down = m_layout.line;
         for (int b = 0; b < m_in.bands; ++b) {
             double value = 0.0;
-            for (int j = 0; j < 4; ++j) {
-                const int l = r - 1 + j;
-                const double line = wu[0] * At(l, b, c - 1) + wu[1] * At(l, b, c) + wu[2] * At(l, b, c + 1) +
-                                    wu[3] * At(l, b, c + 2);
-                value += wv[j] * line;
+            if (near) {
+                const T* s = m_cursor.At(r - 1, c - 1, m_layout) + std::size_t(b) * m_layout.band;
+                for (int j = 0; j < 4; ++j, s += down) {
+                    const double line = wu[0] * double(s[0]) + wu[1] * double(s[right]) + wu[2] * double(s[2 * right]) +
+                                        wu[3] * double(s[3 * right]);
+                    value += wv[j] * line;
+                }
+            } else {
+                for (int j = 0; j < 4; ++j) {
+                    const int l = r - 1 + j;
+                    const double line = wu[0] * At(l, b, c - 1) + wu[1] * At(l, b, c) + wu[2] * At(l, b, c + 1) +
+                                        wu[3] * At(l, b, c + 2);
+                    value += wv[j] * line;
+                }
             }
             px[b] = Store<O>(value);
         }
@@ -211,6 +230,8 @@ private:
     const RegistrationJob& m_job;
     const InputImage& m_in;
     const TileWindow<T>& m_window;
+    const TileLayout& m_layout;
+    typename TileWindow<T>::Cursor m_cursor;
 };
 
 EngineResult Failed(std::string message, std::string detail = {}) { return {false, std::move(message), std::move(detail)}; }
@@ -240,6 +261,8 @@ OpenedSource<T> OpenSource(const RegistrationJob& job) {
 
 template <class T, class O>
 class Engine {
+    static constexpr std::size_t kRunChunks = 8;
+
 public:
     Engine(const RegistrationJob& job, platform::IProgress& progress) : m_job(job), m_progress(progress) {}
 
@@ -247,9 +270,10 @@ public:
         OpenedSource<T> opened = OpenSource<T>(m_job);
         if (!opened.source) return Failed(opened.message, opened.detail);
         m_in = opened.image;
-        const WindowPlan plan =
-            PlanWindow({m_job.inverse, m_job.grid, {m_in.rows, m_in.recordLength}, m_in.prefix, m_in.cols, m_job.method});
-        TileWindow<T> window(plan, m_in.bands, KeepBytes());
+        const WindowPlan plan = PlanWindow({m_job.inverse, m_job.grid, Tiles(*opened.source), m_in.prefix, m_in.cols, m_job.method});
+        const TileLayout layout = opened.source->Layout(plan.geometry.grid.tileLines, plan.geometry.grid.tileColumns);
+        const std::uint64_t fixed = FixedBytes(plan);
+        TileWindow<T> window(plan, layout, Limit() > fixed ? Limit() - fixed : 0);
         if (auto m = Reserve(plan, window); !m.empty()) return Failed(m);
         if (m_job.keys == KeyChoice::Copied && (!raster::IsRegularFile(m_job.referencePath) || !raster::OpenTiff(m_job.referencePath, "r")))
             return Failed("Reference File " + m_job.referencePath + " Doesnt Exist", TiffOpenProblem(m_job.referencePath));
@@ -259,7 +283,7 @@ public:
         if (!out.IsOpen() || !tiff.Open(out.WritePath(), m_job, m_in.bands, int(sizeof(O) * 8), std::is_same_v<O, float>) ||
             !WriteKeys(m_job, tiff.Keys()))
             return Failed("Output File " + m_job.outputPath + " cannot be created", Why(m_job.outputPath, out, errors));
-        if (auto m = WriteRows(window, *opened.source, tiff); !m.empty())
+        if (auto m = WriteRows(plan, window, *opened.source, tiff); !m.empty())
             return Failed(m, m_readFailed ? Why(m_in.path, errors) : Why(m_job.outputPath, out, errors));
         if (!tiff.Close() || !out.Commit())
             return Failed("Unable to write the output file " + m_job.outputPath, Why(m_job.outputPath, out, errors));
@@ -267,46 +291,85 @@ public:
     }
 
 private:
-    std::uint64_t Limit() const { return m_job.windowLimit ? m_job.windowLimit : DefaultWindowLimit(); }
-    // What the window may hold beyond the block in hand, to spare reading lines again.
-    std::uint64_t KeepBytes() const { return std::min<std::uint64_t>(Limit(), kKeptTilesBytes); }
+    // All the registration holds: the window's tiles, its tables and the rows in hand.
+    std::uint64_t Limit() const { return m_job.windowLimit ? m_job.windowLimit : raster::BlockBudget(); }
 
-    // The most the window holds at once, its tables and the output row must fit.
+    // The file's own strips or tiles where only whole ones can be decoded, else tiles
+    // shaped for the turn.
+    TileGrid Tiles(const BlockSource<T>& source) const {
+        if (auto file = source.FileTiles()) return *file;
+        const TileShape shape = TileShapeFor(m_job.inverse, m_job.grid, m_in.rows, m_in.recordLength);
+        TileGrid grid;
+        grid.lines = m_in.rows, grid.recordLength = m_in.recordLength;
+        grid.tileLines = shape.lines, grid.tileColumns = shape.columns;
+        return grid;
+    }
+
+    // What the registration holds beside the tiles: the plan's table of last uses, the
+    // window's table of tile rows, and the block of output rows with the strip the
+    // writer fills (a row or more).
+    std::uint64_t FixedBytes(const WindowPlan& plan) const {
+        const std::uint64_t rowBytes = std::uint64_t(m_job.grid.pixels) * std::uint64_t(m_in.bands) * sizeof(O);
+        return plan.lastUse.size() * sizeof(std::uint32_t) + std::uint64_t(plan.geometry.grid.Rows()) * sizeof(void*) +
+               rowBytes * (kBlockRows + 1);
+    }
+
+    // The tiles one chunk needs, beside what is held anyway, must fit.
     std::string Reserve(const WindowPlan& plan, TileWindow<T>& window) {
-        const auto tileBytes = Bytes(plan.peakTiles, TileWindow<T>::TileBytes(m_in.bands), 1);
-        const auto tableBytes = Bytes(plan.geometry.grid.Count(), sizeof(std::uint16_t), 1);
-        const auto rowBytes = Bytes(std::uint64_t(m_job.grid.pixels), std::uint64_t(m_in.bands), sizeof(O));
-        const bool fits = tileBytes && tableBytes && rowBytes && *tileBytes <= Limit() && *tableBytes <= Limit() &&
-                          *rowBytes <= Limit();
+        const auto tileBytes = Bytes(plan.chunkTiles, window.TileBytes(), 1);
+        const std::uint64_t fixed = FixedBytes(plan);
+        const bool fits = tileBytes && fixed <= Limit() && *tileBytes <= Limit() - fixed;
         if (fits && window.Allocate()) {
             try {
-                m_row.assign(std::size_t(m_job.grid.pixels) * m_in.bands, O{});
+                m_block.assign(std::size_t(m_job.grid.pixels) * m_in.bands * kBlockRows, O{});
                 return {};
             } catch (const std::bad_alloc&) {
             }
         }
-        const std::uint64_t mb = tileBytes ? *tileBytes >> 20 : std::numeric_limits<std::uint64_t>::max() >> 20;
-        return "Not enough memory for the registration: the input it reads at once (" + std::to_string(plan.peakTiles) +
-               " tiles of " + std::to_string(kTileLines) + " lines) needs " + std::to_string(mb) + " MB";
+        const std::uint64_t mb = tileBytes ? (*tileBytes + fixed) >> 20 : std::numeric_limits<std::uint64_t>::max() >> 20;
+        const TileGrid& g = plan.geometry.grid;
+        return "Not enough memory for the registration: the input it reads at once (" + std::to_string(plan.chunkTiles) +
+               " tiles of " + std::to_string(g.tileLines) + " lines and " + std::to_string(g.tileColumns) +
+               " samples) and the output rows in hand need " + std::to_string(mb) + " MB, more than the " +
+               (m_job.windowLimit ? std::to_string(m_job.windowLimit >> 20) + " MB" : raster::BlockBudgetText()) +
+               " that one registration may hold";
     }
 
-    std::string WriteRows(TileWindow<T>& window, BlockSource<T>& source, RegisteredTiff& tiff) {
-        const RowResampler<T, O> resampler(m_job, m_in, window);
+    std::string WriteRows(const WindowPlan& plan, TileWindow<T>& window, BlockSource<T>& source, RegisteredTiff& tiff) {
+        Resampler<T, O> resampler(m_job, m_in, window);
+        const std::size_t rowSamples = std::size_t(m_job.grid.pixels) * m_in.bands;
         m_progress.SetRange(0, m_job.grid.lines);
-        for (int r = 0; r < m_job.grid.lines; ++r) {
-            if (r % kBlockRows == 0) {
-                const int block = r / kBlockRows;
-                if (block > 0) window.Release(block - 1);
-                if (!window.Load(block, source)) {
-                    m_readFailed = true;
-                    return "Unable to read the input file " + m_in.path;
-                }
+        for (int block = 0; block < plan.geometry.Blocks(); ++block) {
+            const int top = block * kBlockRows, rows = std::min(kBlockRows, m_job.grid.lines - top);
+            const std::vector<ChunkTiles> chunks = plan.geometry.BlockTiles(block);
+            std::fill(m_block.begin(), m_block.end(), O{});
+            bool whole = false;
+            if (!window.Load(block, chunks, source, &whole)) return ReadFailed(window);
+            // Runs of neighbouring chunks when the block holds all it needs, else one
+            // chunk at a time, each held while it is resampled. The block's rows take
+            // turns over a run, so that the input a run reads is still at hand in the
+            // processor's cache for the next row.
+            for (std::size_t k = 0; k < chunks.size();) {
+                std::size_t end = k + 1;
+                while (whole && end < chunks.size() && end - k < kRunChunks && chunks[end].first == chunks[end - 1].end) ++end;
+                if (!whole && !window.Hold(chunks[k].tiles, source)) return ReadFailed(window);
+                for (int r = 0; r < rows; ++r)
+                    resampler.Row(top + r, chunks[k].first, chunks[end - 1].end, m_block.data() + r * rowSamples);
+                k = end;
             }
-            resampler.Row(r, m_row.data());
-            if (!tiff.WriteRow(m_row.data(), r)) return "Unable to write the output file " + m_job.outputPath;
-            m_progress.SetPos(r);
+            for (int r = 0; r < rows; ++r) {
+                if (!tiff.WriteRow(m_block.data() + r * rowSamples, top + r))
+                    return "Unable to write the output file " + m_job.outputPath;
+                m_progress.SetPos(top + r);
+            }
         }
         return {};
+    }
+
+    std::string ReadFailed(const TileWindow<T>& window) {
+        if (window.OutOfMemory()) return "Not enough memory for the registration";
+        m_readFailed = true;
+        return "Unable to read the input file " + m_in.path;
     }
 
     // The file and why: what libtiff said, or the output's own trouble, or the disk's.
@@ -324,7 +387,7 @@ private:
     const RegistrationJob& m_job;
     platform::IProgress& m_progress;
     InputImage m_in;
-    std::vector<O> m_row;
+    std::vector<O> m_block;  // kBlockRows output rows
     bool m_readFailed = false;
 };
 
