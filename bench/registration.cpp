@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "wide") wide = true;
         else if (a.size() > 3 && a.compare(a.size() - 3, 3, "deg") == 0) o.turns.push_back(std::atof(a.c_str()));
-        else if (std::atoi(a.c_str()) > 0) o.sizes.push_back(std::max(64, std::atoi(a.c_str())));
+        else if (a.find_first_not_of("0123456789") == std::string::npos) o.sizes.push_back(std::max(64, std::atoi(a.c_str())));
         else o.words.push_back(a);
     }
     if (o.turns.empty()) o.turns = {0.5, 6, 45, 90};

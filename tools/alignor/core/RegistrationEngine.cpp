@@ -15,6 +15,8 @@
 #include <tiffio.h>
 #include <xtiffio.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -41,6 +43,8 @@ namespace {
 
 // Classic TIFF ends at 4 GiB; a larger output is written as BigTIFF.
 constexpr std::uint64_t kClassicTiffLimit = 4000000000ull;
+// Output bytes after which the disk is asked to start writing.
+constexpr std::uint64_t kFlushBytes = std::uint64_t(32) << 20;
 std::string GridProblem(const RegistrationJob& job) {
     const OutputGrid& g = job.grid;
     const bool usable = g.pixels >= 1 && g.lines >= 1 && std::isfinite(g.px) && std::isfinite(g.py) && g.px > 0 &&
@@ -89,11 +93,20 @@ public:
         ok = ok && TIFFSetField(t, TIFFTAG_GEOTIEPOINTS, 6, tie) && TIFFSetField(t, TIFFTAG_GEOPIXELSCALE, 3, scale);
         m_keys = raster::NewGtif(t);
         m_writer.emplace(t, std::size_t(bands) * std::size_t(bits / 8));
+        m_rowBytes = std::uint64_t(job.grid.pixels) * std::uint64_t(bands) * std::uint64_t(bits / 8);
         return ok && m_keys;
     }
     GTIF* Keys() { return m_keys.get(); }
     bool WriteRow(const void* row, int r) {
-        return m_writer->Write(std::uint32_t(r), static_cast<const std::uint8_t*>(row));
+        if (!m_writer->Write(std::uint32_t(r), static_cast<const std::uint8_t*>(row))) return false;
+        // The disk takes what is written while the rows after it are resampled, so
+        // that the flush before the output replaces the file has little left to wait for.
+        m_unflushed += m_rowBytes;
+        if (m_unflushed >= kFlushBytes) {
+            ::sync_file_range(TIFFFileno(m_tif.get()), 0, 0, SYNC_FILE_RANGE_WRITE);
+            m_unflushed = 0;
+        }
+        return true;
     }
     // Keys and directory written and the file closed without a library error.
     bool Close() {
@@ -108,6 +121,7 @@ private:
     raster::TiffPtr m_tif;
     raster::GtifPtr m_keys;
     std::optional<raster::CTiffRowWriter> m_writer;
+    std::uint64_t m_rowBytes = 0, m_unflushed = 0;
 };
 
 bool WritePixelKeys(GTIF* keys) {
@@ -190,11 +204,22 @@ private:
             }
             return;
         }
-        const std::size_t right = m_layout.pixel, down = m_layout.line;
         const T* s = m_cursor.At(r, c, m_layout);
-        for (int b = 0; b < m_in.bands; ++b, s += m_layout.band) {
-            const double value = double(s[0]) * (1 - a) * (1 - bb) + double(s[right]) * a * (1 - bb) +
-                                 double(s[down]) * (1 - a) * bb + double(s[down + right]) * a * bb;
+        // Samples of a pixel together: the bands in one go, as wide as the processor takes them.
+        if (m_layout.band == 1) BilinearBands<1>(s, a, bb, px);
+        else BilinearBands<0>(s, a, bb, px);
+    }
+
+    // Every band's bilinear value from the samples at s and beside it; kBand the step
+    // from band to band when it is known beforehand.
+    template <std::size_t kBand>
+    void BilinearBands(const T* s, double a, double bb, O* px) const {
+        const std::size_t step = kBand ? kBand : m_layout.band, right = m_layout.pixel, down = m_layout.line;
+        const double ra = 1 - a, rb = 1 - bb;
+        for (int b = 0; b < m_in.bands; ++b) {
+            const T* p = s + std::size_t(b) * step;
+            const double value = double(p[0]) * ra * rb + double(p[right]) * a * rb + double(p[down]) * ra * bb +
+                                 double(p[down + right]) * a * bb;
             px[b] = Store<O>(value);
         }
     }

@@ -117,12 +117,10 @@ public:
         for (const ChunkTiles& chunk : chunks) Mark(chunk.tiles);
         std::sort(m_missing.begin(), m_missing.end());
         m_missing.erase(std::unique(m_missing.begin(), m_missing.end()), m_missing.end());
-        *whole = false;
-        for (std::size_t i : m_missing) {
-            if (!Room()) return true;
+        *whole = MakeRoom(m_missing.size()) == m_missing.size();
+        if (!*whole) return true;
+        for (std::size_t i : m_missing)
             if (!ReadTile(i, source)) return false;
-        }
-        *whole = true;
         return true;
     }
 
@@ -132,13 +130,12 @@ public:
         ++m_serial;
         m_missing.clear();
         Mark(range);
-        for (std::size_t i : m_missing) {
-            if (!Room()) {
-                m_outOfMemory = true;
-                return false;
-            }
-            if (!ReadTile(i, source)) return false;
+        if (MakeRoom(m_missing.size()) < m_missing.size()) {
+            m_outOfMemory = true;
+            return false;
         }
+        for (std::size_t i : m_missing)
+            if (!ReadTile(i, source)) return false;
         return true;
     }
 
@@ -154,6 +151,8 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t kDropped = ~std::uint64_t(0);
+
     struct Slot {
         std::unique_ptr<T[]> data;
         std::size_t index = 0;
@@ -172,17 +171,23 @@ private:
             }
     }
 
-    // Room for one more tile: a tile let go, a new one within the cap, or the held
-    // tile not needed now whose last use is furthest away.
-    bool Room() {
-        if (!m_free.empty() || m_pool.size() < m_capTiles) return true;
-        std::size_t victim = m_held.size();
-        for (std::size_t k = 0; k < m_held.size(); ++k)
-            if (m_held[k]->serial != m_serial && (victim == m_held.size() || m_held[k]->lastUse > m_held[victim]->lastUse))
-                victim = k;
-        if (victim == m_held.size()) return false;
-        Drop(victim);
-        return true;
+    // Room for up to n more tiles: tiles let go, new ones within the cap, then held
+    // tiles not needed now, those whose last use is furthest away first. How many
+    // there is room for.
+    std::size_t MakeRoom(std::size_t n) {
+        std::uint64_t room = m_free.size() + (m_capTiles > m_pool.size() ? m_capTiles - m_pool.size() : 0);
+        if (room >= n) return n;
+        m_victims.clear();
+        for (Slot* slot : m_held)
+            if (slot->serial != m_serial) m_victims.push_back(slot);
+        const std::size_t drop = std::min<std::size_t>(m_victims.size(), n - room);
+        std::partial_sort(m_victims.begin(), m_victims.begin() + std::ptrdiff_t(drop), m_victims.end(),
+                          [](const Slot* a, const Slot* b) { return a->lastUse > b->lastUse; });
+        for (std::size_t k = 0; k < drop; ++k) m_victims[k]->serial = kDropped;
+        for (std::size_t k = 0; k < m_held.size();)
+            if (m_held[k]->serial == kDropped) Drop(k);
+            else ++k;
+        return std::size_t(std::min<std::uint64_t>(room + drop, n));
     }
 
     bool ReadTile(std::size_t i, BlockSource<T>& source) {
@@ -254,6 +259,7 @@ private:
     std::vector<std::unique_ptr<Slot>> m_pool;  // every tile ever taken
     std::vector<Slot*> m_free;                // tiles let go, for reuse
     std::vector<Slot*> m_held;
+    std::vector<Slot*> m_victims;
     std::vector<std::size_t> m_missing;
 };
 
