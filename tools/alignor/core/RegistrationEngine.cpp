@@ -152,23 +152,31 @@ public:
 
     // Output row r over columns [first, end), into the row's pixels `out`.
     void Row(int r, int first, int end, O* out) {
+        m_cursor = {};  // the window may have changed since the last row
+        if (m_job.method == kNearest) RowBy<kNearest>(r, first, end, out);
+        else if (m_job.method == kBilinear) RowBy<kBilinear>(r, first, end, out);
+        else RowBy<kCubic>(r, first, end, out);
+    }
+
+private:
+    template <int kMethod>
+    void RowBy(int r, int first, int end, O* out) {
         const OutputGrid& g = m_job.grid;
         const double y = g.RowY(r);
-        m_cursor = {};  // the window may have changed since the last row
+        const bool clip = !m_job.clip.empty();
         for (int c = first; c < end; ++c) {
             const double x = g.ColumnX(c);
-            if (!m_job.clip.empty() && !platform::pointInRing(m_job.clip, std::trunc(x), std::trunc(y))) continue;
+            if (clip && !platform::pointInRing(m_job.clip, std::trunc(x), std::trunc(y))) continue;
             double u = 0.0, v = 0.0;
             m_job.inverse.Evaluate(x, y, &u, &v);
-            if (!Inside(m_job.method, u, v, m_in.cols, m_in.rows)) continue;
+            if (!Inside(kMethod, u, v, m_in.cols, m_in.rows)) continue;
             O* px = out + std::size_t(c) * m_in.bands;
-            if (m_job.method == kNearest) Nearest(u, v, px);
-            else if (m_job.method == kBilinear) Bilinear(u, v, px);
+            if constexpr (kMethod == kNearest) Nearest(u, v, px);
+            else if constexpr (kMethod == kBilinear) Bilinear(u, v, px);
             else Cubic(u, v, px);
         }
     }
 
-private:
     // The cursor's tile holds lines [line, line + reach) x columns [col, col + reach).
     bool Reach(int line, int col, int reach) {
         return m_cursor.Covers(line, col, reach) || (m_window.Find(line, col, m_cursor) && m_cursor.Covers(line, col, reach));
@@ -178,7 +186,9 @@ private:
         const int col = RoundPixel(u) + m_in.prefix, line = RoundPixel(v);
         if (!Reach(line, col, 1)) return;
         const T* s = m_cursor.At(line, col, m_layout);
-        for (int b = 0; b < m_in.bands; ++b, s += m_layout.band) {
+        const int bands = m_in.bands;  // in hand: a store to px may alias any field
+        const std::size_t step = m_layout.band;
+        for (int b = 0; b < bands; ++b, s += step) {
             if constexpr (std::is_same_v<T, O>) px[b] = *s;  // the same value Store gives
             else px[b] = Store<O>(double(*s));
         }
@@ -193,9 +203,12 @@ private:
         return double(c.At(line, col, m_layout)[std::size_t(band) * m_layout.band]);
     }
 
+    // Bilinear and cubic take points at least a pixel inside the image, whose floor
+    // is their whole part.
     void Bilinear(double u, double v, O* px) {
-        const int c = int(std::floor(u)) + m_in.prefix, r = int(std::floor(v));
-        const double a = u - std::floor(u), bb = v - std::floor(v);
+        const int cu = int(u), rv = int(v);
+        const int c = cu + m_in.prefix, r = rv;
+        const double a = u - double(cu), bb = v - double(rv);
         if (!Reach(r, c, 2)) {
             for (int b = 0; b < m_in.bands; ++b) {
                 const double value = At(r, b, c) * (1 - a) * (1 - bb) + At(r, b, c + 1) * a * (1 - bb) +
@@ -216,7 +229,8 @@ private:
     void BilinearBands(const T* s, double a, double bb, O* px) const {
         const std::size_t step = kBand ? kBand : m_layout.band, right = m_layout.pixel, down = m_layout.line;
         const double ra = 1 - a, rb = 1 - bb;
-        for (int b = 0; b < m_in.bands; ++b) {
+        const int bands = m_in.bands;
+        for (int b = 0; b < bands; ++b) {
             const T* p = s + std::size_t(b) * step;
             const double value = double(p[0]) * ra * rb + double(p[right]) * a * rb + double(p[down]) * ra * bb +
                                  double(p[down + right]) * a * bb;
@@ -225,16 +239,19 @@ private:
     }
 
     void Cubic(double u, double v, O* px) {
-        const int c = int(std::floor(u)) + m_in.prefix, r = int(std::floor(v));
+        const int cu = int(u), rv = int(v);
+        const int c = cu + m_in.prefix, r = rv;
         double wu[4], wv[4];
-        CubicWeights(u - std::floor(u), wu);
-        CubicWeights(v - std::floor(v), wv);
+        CubicWeights(u - double(cu), wu);
+        CubicWeights(v - double(rv), wv);
         const bool near = Reach(r - 1, c - 1, 4);
-        const std::size_t right = m_layout.pixel, down = m_layout.line;
-        for (int b = 0; b < m_in.bands; ++b) {
+        const std::size_t right = m_layout.pixel, down = m_layout.line, step = m_layout.band;
+        const T* origin = near ? m_cursor.At(r - 1, c - 1, m_layout) : nullptr;
+        const int bands = m_in.bands;
+        for (int b = 0; b < bands; ++b) {
             double value = 0.0;
             if (near) {
-                const T* s = m_cursor.At(r - 1, c - 1, m_layout) + std::size_t(b) * m_layout.band;
+                const T* s = origin + std::size_t(b) * step;
                 for (int j = 0; j < 4; ++j, s += down) {
                     const double line = wu[0] * double(s[0]) + wu[1] * double(s[right]) + wu[2] * double(s[2 * right]) +
                                         wu[3] * double(s[3 * right]);
