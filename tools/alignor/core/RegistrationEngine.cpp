@@ -45,6 +45,7 @@ namespace {
 constexpr std::uint64_t kClassicTiffLimit = 4000000000ull;
 // Output bytes after which the disk is asked to start writing.
 constexpr std::uint64_t kFlushBytes = std::uint64_t(32) << 20;
+
 std::string GridProblem(const RegistrationJob& job) {
     const OutputGrid& g = job.grid;
     const bool usable = g.pixels >= 1 && g.lines >= 1 && std::isfinite(g.px) && std::isfinite(g.py) && g.px > 0 &&
@@ -312,10 +313,11 @@ public:
         OpenedSource<T> opened = OpenSource<T>(m_job);
         if (!opened.source) return Failed(opened.message, opened.detail);
         m_in = opened.image;
-        const WindowPlan plan = PlanWindow({m_job.inverse, m_job.grid, Tiles(*opened.source), m_in.prefix, m_in.cols, m_job.method});
-        const TileLayout layout = opened.source->Layout(plan.geometry.grid.tileLines, plan.geometry.grid.tileColumns);
-        const std::uint64_t fixed = FixedBytes(plan);
-        TileWindow<T> window(plan, layout, Limit() > fixed ? Limit() - fixed : 0);
+        const TileGrid grid = Tiles(*opened.source);
+        if (FixedBytes(grid) > Limit()) return Failed(NoMemory(grid, 0, 0));
+        const WindowPlan plan = PlanWindow({m_job.inverse, m_job.grid, grid, m_in.prefix, m_in.cols, m_job.method});
+        const TileLayout layout = opened.source->Layout(grid.tileLines, grid.tileColumns);
+        TileWindow<T> window(plan, layout, Limit() - FixedBytes(grid));
         if (auto m = Reserve(plan, window); !m.empty()) return Failed(m);
         if (m_job.keys == KeyChoice::Copied && (!raster::IsRegularFile(m_job.referencePath) || !raster::OpenTiff(m_job.referencePath, "r")))
             return Failed("Reference File " + m_job.referencePath + " Doesnt Exist", TiffOpenProblem(m_job.referencePath));
@@ -350,29 +352,35 @@ private:
     // What the registration holds beside the tiles: the plan's table of last uses, the
     // window's table of tile rows, and the block of output rows with the strip the
     // writer fills (a row or more).
-    std::uint64_t FixedBytes(const WindowPlan& plan) const {
+    std::uint64_t FixedBytes(const TileGrid& grid) const {
         const std::uint64_t rowBytes = std::uint64_t(m_job.grid.pixels) * std::uint64_t(m_in.bands) * sizeof(O);
-        return plan.lastUse.size() * sizeof(std::uint32_t) + std::uint64_t(plan.geometry.grid.Rows()) * sizeof(void*) +
-               rowBytes * (kBlockRows + 1);
+        return grid.Count() * sizeof(std::uint32_t) + std::uint64_t(grid.Rows()) * sizeof(void*) + rowBytes * (kBlockRows + 1);
     }
 
     // The tiles one chunk needs, beside what is held anyway, must fit.
     std::string Reserve(const WindowPlan& plan, TileWindow<T>& window) {
+        const TileGrid& grid = plan.geometry.grid;
         const auto tileBytes = Bytes(plan.chunkTiles, window.TileBytes(), 1);
-        const std::uint64_t fixed = FixedBytes(plan);
-        const bool fits = tileBytes && fixed <= Limit() && *tileBytes <= Limit() - fixed;
-        if (fits && window.Allocate()) {
+        if (!tileBytes || *tileBytes > Limit() - FixedBytes(grid)) return NoMemory(grid, plan.chunkTiles, tileBytes.value_or(~0ull));
+        if (window.Allocate()) {
             try {
                 m_block.assign(std::size_t(m_job.grid.pixels) * m_in.bands * kBlockRows, O{});
                 return {};
             } catch (const std::bad_alloc&) {
             }
         }
-        const std::uint64_t mb = tileBytes ? (*tileBytes + fixed) >> 20 : std::numeric_limits<std::uint64_t>::max() >> 20;
-        const TileGrid& g = plan.geometry.grid;
-        return "Not enough memory for the registration: the input it reads at once (" + std::to_string(plan.chunkTiles) +
-               " tiles of " + std::to_string(g.tileLines) + " lines and " + std::to_string(g.tileColumns) +
-               " samples) and the output rows in hand need " + std::to_string(mb) + " MB, more than the " +
+        return "Not enough memory for the registration";
+    }
+
+    // What the input read at once (when known) and the rest need, beside the budget.
+    std::string NoMemory(const TileGrid& grid, std::uint64_t tiles, std::uint64_t tileBytes) const {
+        const std::uint64_t bytes = tileBytes + std::min(FixedBytes(grid), ~std::uint64_t(0) - tileBytes);
+        const std::string what = tiles ? "the input it reads at once (" + std::to_string(tiles) + " tiles of " +
+                                             std::to_string(grid.tileLines) + " lines and " +
+                                             std::to_string(grid.tileColumns) + " samples), its tables"
+                                       : "the tables of the input's tiles";
+        return "Not enough memory for the registration: " + what + " and the output rows in hand need " +
+               std::to_string((bytes >> 20) + ((bytes & 0xFFFFF) != 0)) + " MB, more than the " +
                (m_job.windowLimit ? std::to_string(m_job.windowLimit >> 20) + " MB" : raster::BlockBudgetText()) +
                " that one registration may hold";
     }
