@@ -350,11 +350,12 @@ private:
     }
 
     // What the registration holds beside the tiles: the plan's table of last uses, the
-    // window's table of tile rows, and the block of output rows with the strip the
-    // writer fills (a row or more).
+    // window's tables of the tiles held (every row's, at the most), and the block of
+    // output rows with the strip the writer fills (a row or more).
     std::uint64_t FixedBytes(const TileGrid& grid) const {
         const std::uint64_t rowBytes = std::uint64_t(m_job.grid.pixels) * std::uint64_t(m_in.bands) * sizeof(O);
-        return grid.Count() * sizeof(std::uint32_t) + std::uint64_t(grid.Rows()) * sizeof(void*) + rowBytes * (kBlockRows + 1);
+        return grid.Count() * (sizeof(std::uint32_t) + sizeof(void*)) + std::uint64_t(grid.Rows()) * sizeof(void*) +
+               rowBytes * (kBlockRows + 1);
     }
 
     // The tiles one chunk needs, beside what is held anyway, must fit.
