@@ -537,6 +537,36 @@ TEST_F(Engine, EveryBudgetGivesTheSameImageOrIsRefused) {
     }
 }
 
+// Through a turn every compressed strip and tile is decoded once, whatever the rows
+// that read it, when the budget holds the band the turn needs.
+TEST_F(Engine, ATurnDecodesEachCompressedBlockOnce) {
+    PolyModel m;
+    m.order = 1, m.terms = 3;
+    m.P = {150, std::cos(0.8), -std::sin(0.8), 0, 0, 0};
+    m.Q = {-120, std::sin(0.8), std::cos(0.8), 0, 0, 0};
+    auto ramp = [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 31 + r * 5 + c * 11) % 250 + 1); };
+    fixture::TiffRecipe strips = Recipe(600, 420, 3, ramp), tiles = Recipe(600, 420, 3, ramp);
+    strips.compression = COMPRESSION_ADOBE_DEFLATE, strips.rowsPerStrip = 3;
+    tiles.compression = COMPRESSION_ADOBE_DEFLATE, tiles.tiled = true, tiles.planar = PLANARCONFIG_SEPARATE;
+    tiles.tileWidth = tiles.tileLength = 32;
+    for (const fixture::TiffRecipe& recipe : {strips, tiles}) {
+        const InputImage in = Input(recipe, "decoded.tif");
+        TIFF* tif = XTIFFOpen(in.path.c_str(), "r");
+        ASSERT_TRUE(tif);
+        const std::uint64_t blocks = recipe.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+        XTIFFClose(tif);
+        for (int method : {kNearest, kCubic}) {
+            RegistrationJob job = PixelJob(in, Out(), method, m);
+            job.grid.pixels = 560, job.grid.lines = 520, job.grid.uly = 0, job.grid.mapOriented = false;
+            const std::uint64_t before = raster::BlocksDecoded();
+            Run(job);
+            const std::uint64_t decoded = raster::BlocksDecoded() - before;
+            EXPECT_LE(decoded, blocks) << recipe.tiled << " " << method;
+            EXPECT_GT(decoded, blocks / 2) << recipe.tiled << " " << method;
+        }
+    }
+}
+
 // The output streams: strips of bounded size, far fewer rows than the image.
 TEST_F(Engine, OutputIsWrittenInBoundedStrips) {
     const InputImage in = Input(Recipe(300, 900, 3, Ramp));
