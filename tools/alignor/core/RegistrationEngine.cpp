@@ -195,14 +195,14 @@ private:
         }
     }
 
-    // One window sample of an input line and record column, found alone: a rule's
-    // samples that lie in more than one tile. The engine's plan holds every one a
-    // rule reads.
-    double At(int line, int band, int col) const {
+    // Band 0 of one window sample of an input line and record column, found alone: a
+    // rule's samples that lie in more than one tile. The engine's plan holds every
+    // one a rule reads; null for one it would not.
+    const T* Find(int line, int col) const {
         typename TileWindow<T>::Cursor c;
-        if (!m_window.Find(line, col, c)) return 0.0;
-        return double(c.At(line, col, m_layout)[std::size_t(band) * m_layout.band]);
+        return m_window.Find(line, col, c) ? c.At(line, col, m_layout) : nullptr;
     }
+    static double Value(const T* s, std::size_t band) { return s ? double(s[band]) : 0.0; }
 
     // Bilinear and cubic take points at least a pixel inside the image, whose floor
     // is their whole part.
@@ -211,9 +211,11 @@ private:
         const int c = cu + m_in.prefix, r = rv;
         const double a = u - double(cu), bb = v - double(rv);
         if (!Reach(r, c, 2)) {
+            const T *s00 = Find(r, c), *s01 = Find(r, c + 1), *s10 = Find(r + 1, c), *s11 = Find(r + 1, c + 1);
             for (int b = 0; b < m_in.bands; ++b) {
-                const double value = At(r, b, c) * (1 - a) * (1 - bb) + At(r, b, c + 1) * a * (1 - bb) +
-                                     At(r + 1, b, c) * (1 - a) * bb + At(r + 1, b, c + 1) * a * bb;
+                const std::size_t k = std::size_t(b) * m_layout.band;
+                const double value = Value(s00, k) * (1 - a) * (1 - bb) + Value(s01, k) * a * (1 - bb) +
+                                     Value(s10, k) * (1 - a) * bb + Value(s11, k) * a * bb;
                 px[b] = Store<O>(value);
             }
             return;
@@ -248,6 +250,9 @@ private:
         const bool near = Reach(r - 1, c - 1, 4);
         const std::size_t right = m_layout.pixel, down = m_layout.line, step = m_layout.band;
         const T* origin = near ? m_cursor.At(r - 1, c - 1, m_layout) : nullptr;
+        const T* apart[4][4] = {};
+        for (int j = 0; j < 4 && !near; ++j)
+            for (int i = 0; i < 4; ++i) apart[j][i] = Find(r - 1 + j, c - 1 + i);
         const int bands = m_in.bands;
         for (int b = 0; b < bands; ++b) {
             double value = 0.0;
@@ -259,10 +264,10 @@ private:
                     value += wv[j] * line;
                 }
             } else {
+                const std::size_t k = std::size_t(b) * step;
                 for (int j = 0; j < 4; ++j) {
-                    const int l = r - 1 + j;
-                    const double line = wu[0] * At(l, b, c - 1) + wu[1] * At(l, b, c) + wu[2] * At(l, b, c + 1) +
-                                        wu[3] * At(l, b, c + 2);
+                    const double line = wu[0] * Value(apart[j][0], k) + wu[1] * Value(apart[j][1], k) +
+                                        wu[2] * Value(apart[j][2], k) + wu[3] * Value(apart[j][3], k);
                     value += wv[j] * line;
                 }
             }
