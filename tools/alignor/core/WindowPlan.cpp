@@ -89,7 +89,7 @@ std::vector<ChunkTiles> WindowGeometry::BlockTiles(int block) const {
 }
 
 TileShape TileShapeFor(const PolyModel& inverse, const OutputGrid& out, int lines, int recordLength) {
-    constexpr double kArea = 16384, kLeastColumns = 128, kMostColumns = 4096;
+    constexpr double kArea = 2048, kLeastColumns = 64, kMostColumns = 4096;
     // The direction of the rows through the input, about the middle of the grid.
     const double x = out.ColumnX(out.pixels / 2), y = out.RowY(out.lines / 2);
     double u0 = 0, v0 = 0, u1 = 0, v1 = 0;

@@ -106,9 +106,10 @@ ModelBounds BoundModel(const PolyModel& inverse, double x0, double x1, double y0
 // The shape of tiles cut for the turn, for a source that reads any rectangle: a tile
 // stays in the window for as many output rows as its extent across the direction the
 // rows take through the input, so the tiles are long along that direction and short
-// across it (wide for an image barely turned, square at 45 degrees, tall at 90), of
-// about 16384 pixels and at least 128 columns, so that each read of a line is worth its
-// call.
+// across it (wide for an image barely turned, as narrow as may be at 45 and 90). Of
+// about 2048 pixels, at least 8 lines and 64 columns: small enough that the band held
+// is no wider than a window of lines would be, long enough that each read of a line
+// is worth its call.
 struct TileShape {
     int lines = 8, columns = 64;
 };

@@ -114,14 +114,14 @@ TEST(WindowPlan, HeldLinesDoNotGrowWithTheImage) {
 }
 
 // Tiles are long along the direction the rows take through the input: wide for a
-// small turn, square at 45 degrees, tall at 90; never narrower than 128 columns, nor
-// wider than the image.
+// small turn, square at 45 degrees, tall at 90; never narrower than 64 columns nor
+// shorter than 8 lines, nor larger than the image.
 TEST(WindowPlan, TilesAreShapedForTheTurn) {
     struct Case {
         double degrees;
         int lines, columns;
     };
-    const Case cases[] = {{0, 8, 4096}, {0.5, 11, 1369}, {6, 41, 395}, {45, 128, 128}, {-45, 128, 128}, {90, 128, 128}};
+    const Case cases[] = {{0, 8, 4096}, {0.5, 8, 484}, {6, 14, 139}, {45, 32, 64}, {-45, 32, 64}, {90, 32, 64}};
     for (const Case& c : cases) {
         OutputGrid out;
         out.ulx = 0, out.uly = 5000, out.px = out.py = 1, out.pixels = out.lines = 5000;
