@@ -109,7 +109,7 @@ TEST(WindowPlan, HeldLinesDoNotGrowWithTheImage) {
             held[k] = double(plan.peakTiles) * shape.lines * shape.columns / size;
         }
         EXPECT_LT(held[1], held[0] * 1.1 + 20) << degrees << " degrees";
-        EXPECT_LT(held[1], 500) << degrees << " degrees";
+        EXPECT_LT(held[1], 200) << degrees << " degrees";
     }
 }
 
