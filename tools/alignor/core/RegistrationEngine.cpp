@@ -205,7 +205,7 @@ private:
     static double Value(const T* s, std::size_t band) { return s ? double(s[band]) : 0.0; }
 
     // Bilinear and cubic take points at least a pixel inside the image, whose floor
-    // is their whole part.
+    // truncation gives.
     void Bilinear(double u, double v, O* px) {
         const int cu = int(u), rv = int(v);
         const int c = cu + m_in.prefix, r = rv;
