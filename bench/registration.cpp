@@ -1,15 +1,26 @@
 // links: alignor_core Qt6::Core
 //
-// Registers generated scenes (6 bands of 8 bits) from 30 GCPs of a turn of 12 degrees,
-// at two sizes and from a stripped and a tiled file, and prints the seconds and the
-// peak memory of each run beside gdalwarp on the same GCPs and grid: orders 1 and 2 by
-// nearest, order 1 by bilinear, GDAL with one thread (and with all cores for the first),
-// each pair compared. Then cubic alone, and a band-sequential product of four band
-// files registered onto a projection. Every run is a process of its own, so its peak
-// memory (getrusage) is its own; what a run holds should not grow from one size to the
-// next beyond the width of a row.
+// Registers generated scenes through a turn and prints, for each run, the time an
+// output pixel takes and the peak memory beside gdalwarp on the same GCPs and output
+// grid (one thread, -wm 512), and whether the two agree where both sample.
 //
-//   bench_registration [size...]      (default 3500 7000; the files go to a folder under /tmp)
+//   turns: square scenes of 3 bands of 8 bits turned by 0.5, 6, 45 and 90 degrees, in
+//     every layout: 16-row strips or 256 x 256 tiles, samples of a pixel together or
+//     one plane a band, stored as they are or deflated (strips of libtiff's default
+//     size, as GDAL writes them), by nearest, bilinear and cubic (GDAL's cubic has
+//     another kernel: its time only), at each size;
+//   order 2 and a band-sequential product of four band files onto a projection;
+//   wide: ten bands of 16 bits, 1024 rows in 1024 x 1024 deflated tiles, samples
+//     together and one plane a band, turned by 6 degrees, bilinear, at each width.
+//
+// Every run is a process of its own, so its peak memory (getrusage) is its own. The
+// time an output pixel takes should not grow with the size, nor the memory beyond
+// the width of a row.
+//
+//   bench_registration [size...] [NNdeg...] [word...]   (default sizes 1500 4000)
+//   bench_registration wide [width...]                  (default 15000 30000)
+// NNdeg keeps those turns only ("45deg"); a word keeps the layouts whose name holds it
+// ("tiles", "planes", "deflated"). The files go to a folder under /tmp.
 #include "BenchRun.h"
 
 #include "tools/alignor/core/OutputGrid.h"
@@ -25,55 +36,89 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kBands = 6;
-constexpr int kTile = 256;
-constexpr double kTurn = 12.0 * M_PI / 180.0;
+struct Scene {
+    int cols = 0, rows = 0, bands = 3, bits = 8;
+    bool tiled = false, separate = false, deflated = false;
+    int tile = 256;
 
-std::uint8_t Value(int b, int r, int c) { return std::uint8_t(1 + ((r * 7 + c * 3) / 5 + b * 40 + (r / 64 + c / 64) * 13) % 250); }
+    std::string Name() const {
+        std::string name = tiled ? "tiles " + std::to_string(tile) : deflated ? "strips" : "16-row strips";
+        name += separate ? ", planes" : ", together";
+        return name + (deflated ? ", deflated" : ", stored");
+    }
+    double Megabytes() const { return double(cols) * rows * bands * bits / 8 / 1e6; }
+};
 
-void SetTags(TIFF* tif, int size) {
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, size);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, size);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, kBands);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    const std::vector<std::uint16_t> extra(kBands - 1, EXTRASAMPLE_UNSPECIFIED);
-    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, kBands - 1, extra.data());
+// Smooth fields with a little noise, so that deflate has some work to do.
+std::uint32_t Value(const Scene& s, int b, int r, int c) {
+    const std::uint32_t noise = (std::uint32_t(r) * 2654435761u ^ std::uint32_t(c) * 40503u) >> 28;
+    const std::uint32_t v = 1 + (r * 7 + c * 3) / 5 + b * 40 + (r / 64 + c / 64) * 13 + noise;
+    return s.bits == 8 ? v % 250 : (v * 37) % 65000;
 }
 
-// Strips of 16 rows, or tiles of 256 x 256 as GDAL writes tiled files; uncompressed.
-bool WriteScene(const std::string& path, int size, bool tiled) {
+void SetTags(TIFF* tif, const Scene& s) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.cols);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.rows);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, s.bands);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bits);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, s.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, s.deflated ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+    if (s.deflated) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_NONE);
+    const std::vector<std::uint16_t> extra(std::size_t(s.bands - 1), EXTRASAMPLE_UNSPECIFIED);
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, s.bands - 1, extra.data());
+    if (s.tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, s.tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, s.tile);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, s.deflated ? TIFFDefaultStripSize(tif, 0) : 16u);
+    }
+}
+
+// The samples of rows [r0, r0 + lines) x columns [c0, c0 + width) of one plane (or all
+// together), as the file stores them.
+void Fill(const Scene& s, int plane, int r0, int lines, int c0, int width, std::vector<std::uint8_t>& out) {
+    const int perPixel = s.separate ? 1 : s.bands, bytes = s.bits / 8;
+    out.assign(std::size_t(lines) * width * perPixel * bytes, 0);
+    for (int j = 0; j < lines; ++j)
+        for (int i = 0; i < width; ++i)
+            for (int k = 0; k < perPixel; ++k) {
+                const int r = r0 + j, c = c0 + i, b = s.separate ? plane : k;
+                if (r >= s.rows || c >= s.cols) continue;
+                const std::uint32_t v = Value(s, b, r, c);
+                const std::size_t at = ((std::size_t(j) * width + i) * perPixel + k) * bytes;
+                const std::uint16_t wide = std::uint16_t(v);
+                if (bytes == 1) out[at] = std::uint8_t(v);
+                else std::memcpy(&out[at], &wide, 2);
+            }
+}
+
+bool WriteScene(const std::string& path, const Scene& s) {
     TIFF* tif = XTIFFOpen(path.c_str(), "w8");
     if (!tif) return false;
-    SetTags(tif, size);
+    SetTags(tif, s);
     bool ok = true;
-    if (!tiled) {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
-        std::vector<std::uint8_t> row(std::size_t(size) * kBands);
-        for (int r = 0; ok && r < size; ++r) {
-            for (int c = 0; c < size; ++c)
-                for (int b = 0; b < kBands; ++b) row[std::size_t(c) * kBands + b] = Value(b, r, c);
-            ok = TIFFWriteScanline(tif, row.data(), std::uint32_t(r), 0) == 1;
+    std::vector<std::uint8_t> buffer;
+    const int planes = s.separate ? s.bands : 1;
+    for (int p = 0; ok && p < planes; ++p) {
+        if (!s.tiled) {
+            for (int r = 0; ok && r < s.rows; ++r) {
+                Fill(s, p, r, 1, 0, s.cols, buffer);
+                ok = TIFFWriteScanline(tif, buffer.data(), std::uint32_t(r), std::uint16_t(p)) == 1;
+            }
+            continue;
         }
-    } else {
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
-        std::vector<std::uint8_t> tile(std::size_t(kTile) * kTile * kBands);
-        for (int y = 0; ok && y < size; y += kTile)
-            for (int x = 0; ok && x < size; x += kTile) {
-                for (int j = 0; j < kTile; ++j)
-                    for (int i = 0; i < kTile; ++i)
-                        for (int b = 0; b < kBands; ++b)
-                            tile[(std::size_t(j) * kTile + i) * kBands + b] =
-                                y + j < size && x + i < size ? Value(b, y + j, x + i) : 0;
-                ok = TIFFWriteTile(tif, tile.data(), std::uint32_t(x), std::uint32_t(y), 0, 0) >= 0;
+        for (int y = 0; ok && y < s.rows; y += s.tile)
+            for (int x = 0; ok && x < s.cols; x += s.tile) {
+                Fill(s, p, y, s.tile, x, s.tile, buffer);
+                ok = TIFFWriteTile(tif, buffer.data(), std::uint32_t(x), std::uint32_t(y), 0, std::uint16_t(p)) >= 0;
             }
     }
     XTIFFClose(tif);
@@ -84,6 +129,8 @@ bool WriteScene(const std::string& path, int size, bool tiled) {
 // 4 prefix bytes and the pixels.
 bool WriteBsqProduct(const std::string& folder, int size) {
     const int record = size + 4;
+    Scene s;
+    s.cols = s.rows = size;
     for (int band = 0; band < 4; ++band) {
         std::FILE* fp = std::fopen((folder + "/IMAGERY" + std::to_string(band + 2) + ".T-3").c_str(), "wb");
         if (!fp) return false;
@@ -98,7 +145,7 @@ bool WriteBsqProduct(const std::string& folder, int size) {
         bool ok = std::fwrite(d.data(), 1, d.size(), fp) == d.size();
         std::vector<std::uint8_t> rec(std::size_t(record), 0);
         for (int r = 0; ok && r < size; ++r) {
-            for (int c = 0; c < size; ++c) rec[std::size_t(c) + 4] = Value(band, r, c);
+            for (int c = 0; c < size; ++c) rec[std::size_t(c) + 4] = std::uint8_t(Value(s, band, r, c));
             ok = std::fwrite(rec.data(), 1, rec.size(), fp) == rec.size();
         }
         if (std::fclose(fp) != 0 || !ok) return false;
@@ -106,43 +153,48 @@ bool WriteBsqProduct(const std::string& folder, int size) {
     return true;
 }
 
-// Map metres to image pixel and line: a turn of 12 degrees, and a bend for order 2.
-void ToImage(int order, int size, double x, double y, double* p, double* l) {
-    const double a = (x - 600000.0) / 20.0, b = (3000000.0 - y) / 20.0, s = size;
-    const double cs = 0.97 * std::cos(kTurn), sn = 0.97 * std::sin(kTurn);
-    *p = 3.2 + cs * a + sn * b;
-    *l = 1.7 - sn * a + cs * b;
+// Image pixel and line to map metres: 20 m pixels turned by `degrees`, and a bend for
+// order 2.
+void ToMap(double degrees, int order, const Scene& s, double p, double l, double* x, double* y) {
+    const double a = degrees * M_PI / 180, cs = std::cos(a) / 0.97, sn = std::sin(a) / 0.97;
+    double e = cs * p - sn * l, n = sn * p + cs * l;
     if (order == 2) {
-        *p += 0.4 * (a / s) * (b / s) * s / 10;
-        *l += 0.3 * (b / s) * (b / s) * s / 10;
+        e += 0.4 * p * l / s.cols / 10;
+        n += 0.3 * l * l / s.rows / 10;
     }
+    *x = 600000.0 + 20.0 * e;
+    *y = 3000000.0 - 20.0 * n;
 }
 
-std::vector<alignor::Gcp> Gcps(int order, int size) {
-    std::vector<alignor::Gcp> gcps;
+alignor::Geometry GeometryOf(double degrees, int order, const Scene& s) {
+    alignor::GeometryInput gi;
     for (int j = 0; j < 5; ++j)
         for (int i = 0; i < 6; ++i) {
-            const double x = 600000.0 + 20.0 * size * (0.05 + 0.18 * i), y = 3000000.0 - 20.0 * size * (0.05 + 0.22 * j);
-            double p, l;
-            ToImage(order, size, x, y, &p, &l);
-            gcps.push_back({int(gcps.size()) + 1, x, y, p, l});
+            const double p = s.cols * (0.05 + 0.18 * i), l = s.rows * (0.05 + 0.22 * j);
+            double x, y;
+            ToMap(degrees, order, s, p, l, &x, &y);
+            gi.gcps.push_back({int(gi.gcps.size()) + 1, x, y, p, l});
         }
-    return gcps;
+    gi.order = order, gi.inputCols = s.cols, gi.inputRows = s.rows;
+    return alignor::ComputeGeometry(gi);
 }
 
-// Samples that differ by more than `tolerance` where the engine samples.
-long long Differences(const std::string& a, const std::string& b, const alignor::Geometry& g, int method, int size,
-                      int tolerance) {
+double Sample(const std::vector<std::uint8_t>& row, std::size_t i, int bits) {
+    if (bits == 8) return row[i];
+    std::uint16_t v;
+    std::memcpy(&v, &row[i * 2], 2);
+    return v;
+}
+
+// Samples that differ by more than `tolerance` where both sample, a margin inside the
+// image; -1 when the files cannot be read.
+long long Differences(const std::string& a, const std::string& b, const alignor::Geometry& g, int method,
+                      const Scene& s, int tolerance) {
     TIFF* ta = XTIFFOpen(a.c_str(), "r");
     TIFF* tb = XTIFFOpen(b.c_str(), "r");
-    if (!ta || !tb) {
-        if (ta) XTIFFClose(ta);
-        if (tb) XTIFFClose(tb);
-        return -1;
-    }
+    long long differ = ta && tb ? 0 : -1;
     const double px = alignor::LeadingReal(g.grid.sizeX), py = alignor::LeadingReal(g.grid.sizeY);
-    std::vector<std::uint8_t> ra(std::size_t(TIFFScanlineSize(ta))), rb(std::size_t(TIFFScanlineSize(tb)));
-    long long differ = 0;
+    std::vector<std::uint8_t> ra(ta ? std::size_t(TIFFScanlineSize(ta)) : 0), rb(tb ? std::size_t(TIFFScanlineSize(tb)) : 0);
     for (int r = 0; r < g.grid.lines && differ >= 0; ++r) {
         if (TIFFReadScanline(ta, ra.data(), std::uint32_t(r), 0) < 0 || TIFFReadScanline(tb, rb.data(), std::uint32_t(r), 0) < 0) {
             differ = -1;
@@ -151,13 +203,15 @@ long long Differences(const std::string& a, const std::string& b, const alignor:
         for (int c = 0; c < g.grid.pixels; ++c) {
             double u, v;
             g.inverse.Evaluate(g.grid.ulx + px / 2 + c * px, g.grid.uly - py / 2 - r * py, &u, &v);
-            if (!alignor::Inside(method, u, v, size, size) || u < 2 || v < 2 || u > size - 3 || v > size - 3) continue;
-            for (int b = 0; b < kBands; ++b)
-                if (std::abs(int(ra[std::size_t(c) * kBands + b]) - int(rb[std::size_t(c) * kBands + b])) > tolerance) ++differ;
+            if (!alignor::Inside(method, u, v, s.cols, s.rows) || u < 2 || v < 2 || u > s.cols - 3 || v > s.rows - 3) continue;
+            for (int k = 0; k < s.bands; ++k) {
+                const std::size_t i = std::size_t(c) * s.bands + k;
+                if (std::abs(Sample(ra, i, s.bits) - Sample(rb, i, s.bits)) > tolerance) ++differ;
+            }
         }
     }
-    XTIFFClose(ta);
-    XTIFFClose(tb);
+    if (ta) XTIFFClose(ta);
+    if (tb) XTIFFClose(tb);
     return differ;
 }
 
@@ -177,118 +231,190 @@ bench::Run Engine(const alignor::InputImage& in, const alignor::Geometry& g, int
     return bench::InChild([&] {
         platform::NullProgress progress;
         const alignor::EngineResult r = alignor::Register(job, progress);
-        if (!r.ok) std::printf("  engine failed: %s\n", r.message.c_str());
+        if (!r.ok) std::fprintf(stderr, "%s (%s)\n", r.message.c_str(), r.detail.c_str());
         return r.ok;
     });
 }
 
 std::string Fixed(double v) { return alignor::FormatFixed(v, 6); }
 
-// gdalwarp onto the engine's grid from the GCPs in a VRT.
-bench::Run Gdalwarp(const std::string& vrt, const alignor::Geometry& g, int order, int method, bool allCores,
-                    const std::string& out) {
+const char* GdalMethod(int method) {
+    return method == alignor::kNearest ? "near" : method == alignor::kBilinear ? "bilinear" : "cubic";
+}
+
+// The scene with the GCPs of the geometry, as GDAL takes them (pixel corners).
+void WriteGcpVrt(const std::string& scene, const std::string& vrt, double degrees, int order, const Scene& s) {
+    std::vector<std::string> translate = {"gdal_translate", "-q", "-of", "VRT"};
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 6; ++i) {
+            const double p = s.cols * (0.05 + 0.18 * i), l = s.rows * (0.05 + 0.22 * j);
+            double x, y;
+            ToMap(degrees, order, s, p, l, &x, &y);
+            translate.push_back("-gcp");
+            for (double v : {p + 0.5, l + 0.5, x, y}) translate.push_back(Fixed(v));
+        }
+    translate.push_back(scene);
+    translate.push_back(vrt);
+    bench::Command(translate);
+}
+
+// gdalwarp onto the engine's grid, one thread.
+bench::Run Gdalwarp(const std::string& vrt, const alignor::Geometry& g, int order, int method, const std::string& out) {
     const double px = alignor::LeadingReal(g.grid.sizeX), py = alignor::LeadingReal(g.grid.sizeY);
     std::vector<std::string> argv = {"gdalwarp", "-q", "-overwrite", "-order", std::to_string(order), "-r",
-                                     method == alignor::kNearest ? "near" : "bilinear", "-et", "0", "-te",
+                                     GdalMethod(method), "-et", "0", "-te",
                                      Fixed(g.grid.ulx), Fixed(g.grid.uly - g.grid.lines * py),
                                      Fixed(g.grid.ulx + g.grid.pixels * px), Fixed(g.grid.uly), "-ts",
                                      std::to_string(g.grid.pixels), std::to_string(g.grid.lines), "-wm", "512",
                                      // Else gdalwarp widens its kernel in the chunks the memory bound cuts
                                      // the warp into, and its output no longer matches the plain rule.
-                                     "-wo", "XSCALE=1", "-wo", "YSCALE=1"};
-    if (allCores) argv.insert(argv.end(), {"-multi", "-wo", "NUM_THREADS=ALL_CPUS"});
-    else argv.insert(argv.end(), {"-wo", "NUM_THREADS=1"});
-    argv.push_back(vrt);
-    argv.push_back(out);
+                                     "-wo", "XSCALE=1", "-wo", "YSCALE=1", "-wo", "NUM_THREADS=1", vrt, out};
     return bench::Command(argv);
 }
 
-std::string Figures(const bench::Run& r) {
-    if (!r.ok) return "    failed       -  ";
+std::string Figures(const bench::Run& r, double pixels) {
+    if (!r.ok) return "      failed         ";
     char text[64];
-    std::snprintf(text, sizeof text, "%7.2f s %7.1f MB", r.seconds, r.peakMb);
+    std::snprintf(text, sizeof text, "%6.1f ns %7.1f MB", r.seconds * 1e9 / pixels, r.peakMb);
     return text;
 }
 
-void Line(const std::string& what, const bench::Run& ours, const bench::Run* gdal, const std::string& compared) {
-    std::printf("  %-30s %s   %s   %s\n", what.c_str(), Figures(ours).c_str(),
-                gdal ? Figures(*gdal).c_str() : "         -          ", compared.c_str());
+struct Options {
+    std::vector<int> sizes;
+    std::vector<double> turns;
+    std::vector<std::string> words;
+    bool gdal = true;
+};
+
+// One scene at one turn: every method, ours beside gdalwarp's.
+void Turn(const std::string& scene, const Scene& s, double degrees, int order, const std::vector<int>& methods,
+          const std::string& dir, const Options& o) {
+    const alignor::Geometry g = GeometryOf(degrees, order, s);
+    const double pixels = double(g.grid.pixels) * g.grid.lines;
+    alignor::InputImage in;
+    in.path = scene, in.kind = alignor::InputKind::Tiff, in.rows = s.rows, in.cols = in.recordLength = s.cols;
+    in.bands = s.bands, in.bits = s.bits, in.planar = s.separate ? 2 : 1;
+    const std::string ours = dir + "/ours.tif", theirs = dir + "/gdal.tif", vrt = dir + "/gcps.vrt";
+    if (o.gdal) WriteGcpVrt(scene, vrt, degrees, order, s);
+    for (int method : methods) {
+        const bench::Run run = Engine(in, g, method, alignor::EngineKind::Reference, ours);
+        char what[96];
+        std::snprintf(what, sizeof what, "%5.1f deg order %d %-8s %5d x %-5d", degrees, order, GdalMethod(method),
+                      g.grid.pixels, g.grid.lines);
+        std::string compared = "-";
+        bench::Run peer;
+        if (o.gdal) {
+            peer = Gdalwarp(vrt, g, order, method, theirs);
+            if (method == alignor::kCubic) {
+                compared = "(another kernel)";
+            } else if (run.ok && peer.ok) {
+                const long long differ = Differences(ours, theirs, g, method, s, method == alignor::kNearest ? 0 : 1);
+                compared = differ == 0 ? "equal" : differ < 0 ? "not compared" : std::to_string(differ) + " samples differ";
+            }
+            if (run.ok && peer.ok) compared += ", ratio " + alignor::FormatFixed(run.seconds / peer.seconds, 2);
+        }
+        std::printf("  %-44s %s   %s   %s\n", what, Figures(run, pixels).c_str(),
+                    o.gdal ? Figures(peer, pixels).c_str() : "         -          ", compared.c_str());
+        std::fflush(stdout);
+    }
+    std::filesystem::remove(ours);
+    std::filesystem::remove(theirs);
 }
 
-void Scene(int size, bool tiled, const std::string& dir, bool gdal) {
+bool Wanted(const Scene& s, const Options& o) {
+    for (const std::string& w : o.words)
+        if (s.Name().find(w) == std::string::npos) return false;
+    return true;
+}
+
+void Turns(const std::string& dir, const Options& o) {
+    const std::vector<int> methods = {alignor::kNearest, alignor::kBilinear, alignor::kCubic};
+    for (int size : o.sizes)
+        for (bool tiled : {false, true})
+            for (bool separate : {false, true})
+                for (bool deflated : {false, true}) {
+                    Scene s;
+                    s.cols = s.rows = size, s.tiled = tiled, s.separate = separate, s.deflated = deflated;
+                    if (!Wanted(s, o)) continue;
+                    const std::string scene = dir + "/scene.tif";
+                    if (!WriteScene(scene, s)) {
+                        std::printf("cannot write the scene %s\n", scene.c_str());
+                        return;
+                    }
+                    std::printf("%d x %d x %d bands of %d bits, %s (%.0f MB)\n", size, size, s.bands, s.bits,
+                                s.Name().c_str(), s.Megabytes());
+                    for (double degrees : o.turns) Turn(scene, s, degrees, 1, methods, dir, o);
+                    std::filesystem::remove(scene);
+                }
+}
+
+// Order 2 by nearest, and a band-sequential product onto a projection.
+void Others(const std::string& dir, const Options& o) {
+    const int size = o.sizes.front();
+    Scene s;
+    s.cols = s.rows = size;
     const std::string scene = dir + "/scene.tif";
-    if (!WriteScene(scene, size, tiled)) {
-        std::printf("  cannot write the scene\n");
-        return;
-    }
-    std::printf("%d x %d x %d bands, 8 bits, %s (%.0f MB)\n", size, size, kBands,
-                tiled ? "tiles of 256 x 256" : "strips of 16 rows", double(size) * size * kBands / 1e6);
-    alignor::InputImage in;
-    in.path = scene, in.kind = alignor::InputKind::Tiff, in.rows = in.cols = in.recordLength = size, in.bands = kBands;
-    struct Case {
-        int order, method;
-        bool allCores;
-    };
-    for (const Case& c : {Case{1, alignor::kNearest, true}, Case{1, alignor::kBilinear, false}, Case{2, alignor::kNearest, false}}) {
-        alignor::GeometryInput gi;
-        gi.gcps = Gcps(c.order, size), gi.order = c.order, gi.inputCols = gi.inputRows = size;
-        const alignor::Geometry g = alignor::ComputeGeometry(gi);
-        const std::string ours = dir + "/ours.tif", theirs = dir + "/gdal.tif", vrt = dir + "/gcps.vrt";
-        const bench::Run run = Engine(in, g, c.method, alignor::EngineKind::Reference, ours);
-        const char* name = c.method == alignor::kNearest ? "nearest" : "bilinear";
-        std::string what = "order " + std::to_string(c.order) + " " + name;
-        if (!gdal) {
-            Line(what, run, nullptr, "-");
-            continue;
-        }
-        std::vector<std::string> translate = {"gdal_translate", "-q", "-of", "VRT"};
-        for (const alignor::Gcp& p : gi.gcps) {
-            translate.push_back("-gcp");
-            for (double v : {p.pixel + 0.5, p.line + 0.5, p.refX, p.refY}) translate.push_back(Fixed(v));
-        }
-        translate.push_back(scene);
-        translate.push_back(vrt);
-        bench::Command(translate);
-        const bench::Run peer = Gdalwarp(vrt, g, c.order, c.method, false, theirs);
-        const long long differ = Differences(ours, theirs, g, c.method, size, c.method == alignor::kNearest ? 0 : 1);
-        const std::string compared = differ == 0 ? "equal" : differ < 0 ? "not compared" : std::to_string(differ) + " samples differ";
-        Line(what, run, &peer, compared + ", ratio " + alignor::FormatFixed(run.seconds / peer.seconds, 2));
-        if (c.allCores) Line(what + " (GDAL all cores)", run, nullptr, "gdalwarp " + Figures(Gdalwarp(vrt, g, c.order, c.method, true, theirs)));
-    }
-    if (!tiled) {
-        alignor::GeometryInput gi;
-        gi.gcps = Gcps(2, size), gi.order = 2, gi.inputCols = gi.inputRows = size;
-        Line("order 2 cubic", Engine(in, alignor::ComputeGeometry(gi), alignor::kCubic, alignor::EngineKind::Reference,
-                                     dir + "/ours.tif"), nullptr, "(GDAL's cubic has another kernel)");
+    if (WriteScene(scene, s)) {
+        std::printf("%d x %d x %d bands of %d bits, %s, bent\n", size, size, s.bands, s.bits, s.Name().c_str());
+        Turn(scene, s, 12, 2, {alignor::kNearest, alignor::kBilinear}, dir, o);
     }
     std::filesystem::remove(scene);
+    const int productSize = int(std::sqrt(double(size) * size * s.bands / 4));
+    if (!WriteBsqProduct(dir, productSize)) return;
+    const alignor::InputHeader h = alignor::ReadInputHeader(dir + "/IMAGERY2.T-3");
+    Scene p;
+    p.cols = p.rows = productSize;
+    const alignor::Geometry g = GeometryOf(12, 2, p);
+    const bench::Run run = Engine(h.image, g, alignor::kNearest, alignor::EngineKind::ToProjection, dir + "/product.tif");
+    std::printf("  product %d x %d x 4 onto LCC, band files  %s\n", productSize, productSize,
+                Figures(run, double(g.grid.pixels) * g.grid.lines).c_str());
+    for (int band = 2; band <= 5; ++band) std::filesystem::remove(dir + "/IMAGERY" + std::to_string(band) + ".T-3");
+    std::filesystem::remove(dir + "/product.tif");
+}
+
+void Wide(const std::string& dir, const std::vector<int>& widths, const Options& o) {
+    for (int width : widths)
+        for (bool separate : {false, true}) {
+            Scene s;
+            s.cols = width, s.rows = 1024, s.bands = 10, s.bits = 16, s.tiled = true, s.tile = 1024;
+            s.separate = separate, s.deflated = true;
+            const std::string scene = dir + "/wide.tif";
+            if (!WriteScene(scene, s)) {
+                std::printf("cannot write the scene %s\n", scene.c_str());
+                return;
+            }
+            std::printf("%d x %d x %d bands of %d bits, %s (%.0f MB)\n", s.cols, s.rows, s.bands, s.bits,
+                        s.Name().c_str(), s.Megabytes());
+            Turn(scene, s, 6, 1, {alignor::kBilinear}, dir, o);
+            std::filesystem::remove(scene);
+        }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::max(64, std::atoi(argv[i])));
-    if (sizes.empty()) sizes = {3500, 7000};
+    Options o;
+    bool wide = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "wide") wide = true;
+        else if (a.size() > 3 && a.compare(a.size() - 3, 3, "deg") == 0) o.turns.push_back(std::atof(a.c_str()));
+        else if (a.find_first_not_of("0123456789") == std::string::npos) o.sizes.push_back(std::max(64, std::atoi(a.c_str())));
+        else o.words.push_back(a);
+    }
+    if (o.turns.empty()) o.turns = {0.5, 6, 45, 90};
     const std::string dir = (std::filesystem::temp_directory_path() / "bench_registration").string();
     std::filesystem::create_directories(dir);
-    const bool gdal = !QStandardPaths::findExecutable("gdalwarp").isEmpty();
-    if (!gdal) std::printf("gdalwarp is not installed: Alignor's figures only\n");
-    std::printf("  %-30s %-20s   %-20s   %s\n", "run", "alignor", "gdalwarp (1 thread)", "compared");
-    for (int size : sizes)
-        for (bool tiled : {false, true}) Scene(size, tiled, dir, gdal);
-
-    for (int size : sizes) {
-        const int productSize = int(std::sqrt(double(size) * size * kBands / 4));
-        if (!WriteBsqProduct(dir, productSize)) return 1;
-        const alignor::InputHeader h = alignor::ReadInputHeader(dir + "/IMAGERY2.T-3");
-        alignor::GeometryInput gi;
-        gi.gcps = Gcps(2, productSize), gi.order = 2, gi.inputCols = gi.inputRows = productSize;
-        const bench::Run run = Engine(h.image, alignor::ComputeGeometry(gi), alignor::kNearest,
-                                      alignor::EngineKind::ToProjection, dir + "/product.tif");
-        char what[96];
-        std::snprintf(what, sizeof what, "product %d x %d x 4 onto LCC", productSize, productSize);
-        Line(what, run, nullptr, "(band-sequential, four band files)");
+    o.gdal = !QStandardPaths::findExecutable("gdalwarp").isEmpty();
+    if (!o.gdal) std::printf("gdalwarp is not installed: Alignor's figures only\n");
+    std::printf("  %-44s %-21s   %-21s   %s\n", "run (output pixels x lines)", "alignor, per pixel", "gdalwarp (1 thread)",
+                "compared");
+    if (wide) {
+        Wide(dir, o.sizes.empty() ? std::vector<int>{15000, 30000} : o.sizes, o);
+    } else {
+        if (o.sizes.empty()) o.sizes = {1500, 4000};
+        Turns(dir, o);
+        if (o.words.empty()) Others(dir, o);
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -49,8 +49,8 @@ bool ReadAt(std::FILE* fp, std::uint64_t offset, std::uint8_t* dst, std::size_t 
     return true;
 }
 
-template <class T>
-void Widen(const std::uint8_t* src, std::size_t n, T* dst) {
+template <class S, class T>
+void Widen(const S* src, std::size_t n, T* dst) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = T(src[i]);
 }
 
@@ -59,17 +59,18 @@ template <class T>
 class BilSource : public BlockSource<T> {
 public:
     BilSource(products::FilePtr fp, const InputImage& in) : m_fp(std::move(fp)), m_in(in) {}
-    bool Read(int line, int lines, int col, int cols, T* dst, std::size_t stride) override {
+    std::optional<TileGrid> FileTiles() const override { return std::nullopt; }
+    TileLayout Layout(int lines, int columns) const override { return TileLayout::LinesOfBands(lines, columns, m_in.bands); }
+    bool Read(int line, int lines, int col, int cols, const TileLayout& layout, T* dst) override {
         m_bytes.resize(std::size_t(cols));
         for (int l = 0; l < lines; ++l)
             for (int b = 0; b < m_in.bands; ++b) {
                 const std::uint64_t record = (std::uint64_t(line + l) * m_in.bands + b) * m_in.recordLength;
                 if (!ReadAt(m_fp.get(), kHeader + record + col, m_bytes.data(), m_bytes.size())) return false;
-                Widen(m_bytes.data(), m_bytes.size(), dst + (std::size_t(l) * m_in.bands + b) * stride);
+                Widen(m_bytes.data(), m_bytes.size(), dst + l * layout.line + b * layout.band);
             }
         return true;
     }
-    bool SegmentsCheap() const override { return true; }
 
 private:
     products::FilePtr m_fp;
@@ -82,17 +83,20 @@ template <class T>
 class BsqSource : public BlockSource<T> {
 public:
     BsqSource(std::vector<products::FilePtr> files, const InputImage& in) : m_files(std::move(files)), m_in(in) {}
-    bool Read(int line, int lines, int col, int cols, T* dst, std::size_t stride) override {
+    std::optional<TileGrid> FileTiles() const override { return std::nullopt; }
+    TileLayout Layout(int lines, int columns) const override {
+        return TileLayout::LinesOfBands(lines, columns, int(m_files.size()));
+    }
+    bool Read(int line, int lines, int col, int cols, const TileLayout& layout, T* dst) override {
         m_bytes.resize(std::size_t(cols));
         for (int l = 0; l < lines; ++l)
             for (std::size_t b = 0; b < m_files.size(); ++b) {
                 const std::uint64_t at = kHeader + std::uint64_t(line + l) * m_in.recordLength + col;
                 if (!ReadAt(m_files[b].get(), at, m_bytes.data(), m_bytes.size())) return false;
-                Widen(m_bytes.data(), m_bytes.size(), dst + (std::size_t(l) * m_files.size() + b) * stride);
+                Widen(m_bytes.data(), m_bytes.size(), dst + l * layout.line + b * layout.band);
             }
         return true;
     }
-    bool SegmentsCheap() const override { return true; }
 
 private:
     std::vector<products::FilePtr> m_files;
@@ -100,48 +104,102 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
-// Segments of rows of every organisation, the samples of a pixel spread into one record
-// per band.
+// A TIFF of any organisation. Samples stored as they are are read in place, any
+// rectangle; compressed strips and tiles are decoded whole, straight into the
+// window's tiles, which are then the file's own (strips grouped to at least
+// kLeastStripLines lines, so that a rule's lines mostly lie in one).
 template <class T>
 class TiffSource : public BlockSource<T> {
+    static constexpr std::uint32_t kLeastStripLines = 16;
+
 public:
     TiffSource(raster::TiffPtr tif, const raster::TiffLayout& layout)
-        : m_tif(std::move(tif)), m_layout(layout), m_reader(m_tif.get(), layout) {}
+        : m_tif(std::move(tif)), m_layout(layout), m_reader(m_tif.get(), layout), m_striles(m_tif.get()) {
+        TIFFGetFieldDefaulted(m_tif.get(), TIFFTAG_ROWSPERSTRIP, &m_rowsPerStrip);
+        m_rowsPerStrip = std::clamp<std::uint32_t>(m_rowsPerStrip, 1, std::max<std::uint32_t>(layout.rows, 1));
+        m_same = layout.kind && raster::BytesOf(*layout.kind) == int(sizeof(T));
+    }
     bool Usable() const { return m_reader.Usable(); }
     const std::string& Problem() const { return m_reader.Problem(); }
-    bool Read(int line, int lines, int col, int cols, T* dst, std::size_t stride) override {
+
+    std::optional<TileGrid> FileTiles() const override {
+        if (m_reader.SegmentsCheap()) return std::nullopt;
+        TileGrid g;
+        g.lines = int(m_layout.rows), g.recordLength = int(m_layout.cols);
+        if (m_layout.tiled) {
+            g.tileLines = int(std::min<std::uint32_t>(m_layout.tileLength, INT32_MAX));
+            g.tileColumns = int(std::min<std::uint32_t>(m_layout.tileWidth, INT32_MAX));
+        } else {
+            const std::uint32_t strips = (kLeastStripLines + m_rowsPerStrip - 1) / m_rowsPerStrip;
+            g.tileLines = int(std::min<std::uint64_t>(std::uint64_t(strips) * m_rowsPerStrip, INT32_MAX));
+            g.tileColumns = g.recordLength;
+        }
+        return g;
+    }
+    TileLayout Layout(int lines, int columns) const override {
         const int bands = m_layout.bands;
-        const bool separate = m_layout.Separate();
-        const std::size_t sampleBytes = std::size_t(raster::BytesOf(*m_layout.kind));
-        m_bytes.resize(std::size_t(cols) * (separate ? 1 : bands) * sampleBytes);
+        if (!m_layout.Separate()) return TileLayout::Pixels(lines, columns, bands);
+        return m_reader.SegmentsCheap() ? TileLayout::LinesOfBands(lines, columns, bands)
+                                        : TileLayout::Bands<T>(lines, columns, bands);
+    }
+    bool Read(int line, int lines, int col, int cols, const TileLayout& layout, T* dst) override {
+        if (!m_reader.SegmentsCheap()) return m_layout.tiled ? DecodeTile(line, col, layout, dst) : DecodeStrips(line, lines, layout, dst);
         for (int l = 0; l < lines; ++l)
             for (int p = 0; p < m_layout.Planes(); ++p) {
-                if (!m_reader.Read(std::uint32_t(line + l), std::uint32_t(col), std::uint32_t(cols), p, m_bytes.data()))
-                    return false;
-                raster::WithSampleType(*m_layout.kind, [&](auto type) {
-                    using S = decltype(type);
-                    if (separate) {
-                        T* rec = dst + (std::size_t(l) * bands + p) * stride;
-                        for (int c = 0; c < cols; ++c) rec[c] = T(raster::LoadSample<S>(m_bytes.data(), std::size_t(c)));
-                    } else {
-                        for (int b = 0; b < bands; ++b) {
-                            T* rec = dst + (std::size_t(l) * bands + b) * stride;
-                            for (int c = 0; c < cols; ++c)
-                                rec[c] = T(raster::LoadSample<S>(m_bytes.data(), std::size_t(c) * bands + b));
-                        }
-                    }
-                    return 0;
-                });
+                T* out = dst + l * layout.line + p * layout.band;
+                const std::size_t samples = std::size_t(cols) * (m_layout.Separate() ? 1 : m_layout.bands);
+                std::uint8_t* bytes = m_same ? reinterpret_cast<std::uint8_t*>(out) : Scratch(samples);
+                if (!m_reader.Read(std::uint32_t(line + l), std::uint32_t(col), std::uint32_t(cols), p, bytes)) return false;
+                if (!m_same) Widen(bytes, samples, out);
             }
         return true;
     }
-    bool SegmentsCheap() const override { return m_reader.SegmentsCheap(); }
 
 private:
+    // The file's samples when they are narrower than the window's (8 bits into 16).
+    std::uint8_t* Scratch(std::size_t samples) {
+        m_scratch.resize(samples);
+        return m_scratch.data();
+    }
+
+    // `samples` decoded from strip or tile `strile` into `out`.
+    bool Decode(std::uint32_t strile, std::size_t samples, T* out) {
+        std::uint8_t* bytes = m_same ? reinterpret_cast<std::uint8_t*>(out) : Scratch(samples);
+        const std::int64_t want = std::int64_t(samples * (m_same ? sizeof(T) : 1));
+        const std::int64_t got = m_striles.ReadEncoded(strile, bytes, want);
+        if (got < 0) return false;
+        if (!m_same) Widen(bytes, std::size_t(got), out);
+        return true;
+    }
+
+    bool DecodeTile(int line, int col, const TileLayout& layout, T* dst) {
+        const std::size_t samples = std::size_t(layout.lines) * std::size_t(layout.columns) * (m_layout.Separate() ? 1 : m_layout.bands);
+        for (int p = 0; p < m_layout.Planes(); ++p) {
+            const std::uint32_t tile = TIFFComputeTile(m_tif.get(), std::uint32_t(col), std::uint32_t(line), 0, std::uint16_t(p));
+            if (!Decode(tile, samples, dst + p * layout.band)) return false;
+        }
+        return true;
+    }
+
+    bool DecodeStrips(int line, int lines, const TileLayout& layout, T* dst) {
+        const std::uint32_t perPlane = (m_layout.rows + m_rowsPerStrip - 1) / m_rowsPerStrip;
+        const std::uint32_t first = std::uint32_t(line) / m_rowsPerStrip, last = std::uint32_t(line + lines - 1) / m_rowsPerStrip;
+        for (int p = 0; p < m_layout.Planes(); ++p)
+            for (std::uint32_t s = first; s <= last; ++s) {
+                const std::uint32_t top = s * m_rowsPerStrip, rows = std::min(m_rowsPerStrip, m_layout.rows - top);
+                T* out = dst + std::size_t(top - std::uint32_t(line)) * layout.line + p * layout.band;
+                if (!Decode(std::uint32_t(p) * perPlane + s, std::size_t(rows) * layout.line, out)) return false;
+            }
+        return true;
+    }
+
     raster::TiffPtr m_tif;
     raster::TiffLayout m_layout;
-    raster::CTiffSegmentReader m_reader;
-    std::vector<std::uint8_t> m_bytes;
+    raster::CTiffSegmentReader m_reader;  // the checks, and reads in place
+    raster::CTiffStriles m_striles;       // whole strips and tiles
+    std::uint32_t m_rowsPerStrip = 1;
+    bool m_same = true;                   // the file's samples are the window's
+    std::vector<std::uint8_t> m_scratch;
 };
 
 std::string LayoutProblem(const InputImage& in) {

@@ -83,18 +83,6 @@ std::array<double, 6> Unscale(const std::array<double, 6>& c, int terms, const A
 
 int TermCount(int order) { return order == 1 ? 3 : order == 2 ? 6 : 0; }
 
-void PolyModel::Evaluate(double x, double y, double* outX, double* outY) const {
-    double t[6];
-    Terms(x, y, terms == 6 ? 6 : 3, t);
-    double sx = 0.0, sy = 0.0;
-    for (int k = 0; k < terms; ++k) {
-        sx += P[std::size_t(k)] * t[k];
-        sy += Q[std::size_t(k)] * t[k];
-    }
-    if (outX) *outX = sx;
-    if (outY) *outY = sy;
-}
-
 std::optional<PolyModel> FitModel(std::span<const double> inX, std::span<const double> inY,
                                   std::span<const double> outX, std::span<const double> outY, int order) {
     const int t = TermCount(order);

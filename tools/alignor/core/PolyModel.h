@@ -19,8 +19,24 @@ struct PolyModel {
     std::array<double, 6> Q{};
 
     bool Computed() const { return terms > 0; }
-    // Sums of the coefficients times the terms of (x, y), in term order.
-    void Evaluate(double x, double y, double* outX, double* outY) const;
+    // Sums of the coefficients times the terms of (x, y), in term order. Inline and
+    // spelled out: the engines evaluate it for every output pixel.
+    void Evaluate(double x, double y, double* outX, double* outY) const {
+        double sx = 0.0, sy = 0.0;
+        if (terms == 3 || terms == 6) {
+            sx = 0.0 + P[0] * 1.0, sy = 0.0 + Q[0] * 1.0;
+            sx += P[1] * x, sy += Q[1] * x;
+            sx += P[2] * y, sy += Q[2] * y;
+            if (terms == 6) {
+                const double xy = x * y, xx = x * x, yy = y * y;
+                sx += P[3] * xy, sy += Q[3] * xy;
+                sx += P[4] * xx, sy += Q[4] * xx;
+                sx += P[5] * yy, sy += Q[5] * yy;
+            }
+        }
+        if (outX) *outX = sx;
+        if (outY) *outY = sy;
+    }
 };
 
 // Fits every point, all equally weighted. Nothing when the order is not 1 or 2, the

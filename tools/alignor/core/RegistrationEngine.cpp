@@ -4,6 +4,7 @@
 #include "raster/core/RegularFile.h"
 #include "raster/core/SafeReplace.h"
 #include "raster/core/TiffHandles.h"
+#include "raster/core/TiffStriles.h"
 #include "raster/core/TiffWriting.h"
 #include "tools/alignor/core/BlockSources.h"
 #include "tools/alignor/core/Resampling.h"
@@ -14,7 +15,7 @@
 #include <tiffio.h>
 #include <xtiffio.h>
 
-#include <unistd.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,14 +41,8 @@ KeyChoice ChooseKeys(EngineKind engine, const ReferenceGeo* reference, bool mapO
 
 namespace {
 
-// Tiles read ahead of their first use, when a source reads whole lines only.
-constexpr std::uint64_t kKeptTilesBytes = std::uint64_t(32) << 20;
-
-std::uint64_t DefaultWindowLimit() {
-    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || size <= 0) return 1ull << 30;
-    return std::uint64_t(pages) * std::uint64_t(size) / 2;
-}
+// Output bytes after which the disk is asked to start writing.
+constexpr std::uint64_t kFlushBytes = std::uint64_t(32) << 20;
 
 std::string GridProblem(const RegistrationJob& job) {
     const OutputGrid& g = job.grid;
@@ -98,11 +93,20 @@ public:
         ok = ok && TIFFSetField(t, TIFFTAG_GEOTIEPOINTS, 6, tie) && TIFFSetField(t, TIFFTAG_GEOPIXELSCALE, 3, scale);
         m_keys = raster::NewGtif(t);
         m_writer.emplace(t, std::size_t(bands) * std::size_t(bits / 8));
+        m_rowBytes = std::uint64_t(job.grid.pixels) * std::uint64_t(bands) * std::uint64_t(bits / 8);
         return ok && m_keys;
     }
     GTIF* Keys() { return m_keys.get(); }
     bool WriteRow(const void* row, int r) {
-        return m_writer->Write(std::uint32_t(r), static_cast<const std::uint8_t*>(row));
+        if (!m_writer->Write(std::uint32_t(r), static_cast<const std::uint8_t*>(row))) return false;
+        // The disk takes what is written while the rows after it are resampled, so
+        // that the flush before the output replaces the file has little left to wait for.
+        m_unflushed += m_rowBytes;
+        if (m_unflushed >= kFlushBytes) {
+            ::sync_file_range(TIFFFileno(m_tif.get()), 0, 0, SYNC_FILE_RANGE_WRITE);
+            m_unflushed = 0;
+        }
+        return true;
     }
     // Keys and directory written and the file closed without a library error.
     bool Close() {
@@ -117,6 +121,7 @@ private:
     raster::TiffPtr m_tif;
     raster::GtifPtr m_keys;
     std::optional<raster::CTiffRowWriter> m_writer;
+    std::uint64_t m_rowBytes = 0, m_unflushed = 0;
 };
 
 bool WritePixelKeys(GTIF* keys) {
@@ -136,72 +141,134 @@ O Store(double v) {
     }
 }
 
-// One output row from the window: every band of every pixel, 0 where the rule cannot
-// sample or the clip leaves the pixel out.
+// Output rows from the window: every band of every pixel, 0 where the rule cannot
+// sample or the clip leaves the pixel out. The samples a rule reads mostly lie in the
+// tile the pixel before read from, which is kept at hand.
 template <class T, class O>
-class RowResampler {
+class Resampler {
 public:
-    RowResampler(const RegistrationJob& job, const InputImage& in, const TileWindow<T>& window)
-        : m_job(job), m_in(in), m_window(window) {}
+    Resampler(const RegistrationJob& job, const InputImage& in, const TileWindow<T>& window)
+        : m_job(job), m_in(in), m_window(window), m_layout(window.Layout()) {}
 
-    void Row(int r, O* out) const {
+    // Output row r over columns [first, end), into the row's pixels `out`.
+    void Row(int r, int first, int end, O* out) {
+        m_cursor = {};  // the window may have changed since the last row
+        if (m_job.method == kNearest) RowBy<kNearest>(r, first, end, out);
+        else if (m_job.method == kBilinear) RowBy<kBilinear>(r, first, end, out);
+        else RowBy<kCubic>(r, first, end, out);
+    }
+
+private:
+    template <int kMethod>
+    void RowBy(int r, int first, int end, O* out) {
         const OutputGrid& g = m_job.grid;
         const double y = g.RowY(r);
-        std::fill(out, out + std::size_t(g.pixels) * m_in.bands, O{});
-        for (int c = 0; c < g.pixels; ++c) {
+        const bool clip = !m_job.clip.empty();
+        for (int c = first; c < end; ++c) {
             const double x = g.ColumnX(c);
-            if (!m_job.clip.empty() && !platform::pointInRing(m_job.clip, std::trunc(x), std::trunc(y))) continue;
+            if (clip && !platform::pointInRing(m_job.clip, std::trunc(x), std::trunc(y))) continue;
             double u = 0.0, v = 0.0;
             m_job.inverse.Evaluate(x, y, &u, &v);
-            if (!Inside(m_job.method, u, v, m_in.cols, m_in.rows)) continue;
+            if (!Inside(kMethod, u, v, m_in.cols, m_in.rows)) continue;
             O* px = out + std::size_t(c) * m_in.bands;
-            if (m_job.method == kNearest) Nearest(u, v, px);
-            else if (m_job.method == kBilinear) Bilinear(u, v, px);
+            if constexpr (kMethod == kNearest) Nearest(u, v, px);
+            else if constexpr (kMethod == kBilinear) Bilinear(u, v, px);
             else Cubic(u, v, px);
         }
     }
 
-private:
-    void Nearest(double u, double v, O* px) const {
-        const int col = RoundPixel(u), line = RoundPixel(v);
-        if (col >= m_in.cols || line >= m_in.rows) return;
-        const T* s = m_window.Sample(line, col + m_in.prefix);
-        if (!s) return;
-        for (int b = 0; b < m_in.bands; ++b, s += kTileColumns) {
+    // The cursor's tile holds lines [line, line + reach) x columns [col, col + reach).
+    bool Reach(int line, int col, int reach) {
+        return m_cursor.Covers(line, col, reach) || (m_window.Find(line, col, m_cursor) && m_cursor.Covers(line, col, reach));
+    }
+
+    void Nearest(double u, double v, O* px) {
+        const int col = RoundPixel(u) + m_in.prefix, line = RoundPixel(v);
+        if (!Reach(line, col, 1)) return;
+        const T* s = m_cursor.At(line, col, m_layout);
+        const int bands = m_in.bands;  // in hand: a store to px may alias any field
+        const std::size_t step = m_layout.band;
+        for (int b = 0; b < bands; ++b, s += step) {
             if constexpr (std::is_same_v<T, O>) px[b] = *s;  // the same value Store gives
             else px[b] = Store<O>(double(*s));
         }
     }
 
-    // The window sample of an input line and record column; the engine's plan holds
-    // every one a rule reads.
-    double At(int line, int band, int col) const {
-        const T* s = m_window.Sample(line, band, col);
-        return s ? double(*s) : 0.0;
+    // Band 0 of one window sample of an input line and record column, found alone: a
+    // rule's samples that lie in more than one tile. The engine's plan holds every
+    // one a rule reads; null for one it would not.
+    const T* Find(int line, int col) const {
+        typename TileWindow<T>::Cursor c;
+        return m_window.Find(line, col, c) ? c.At(line, col, m_layout) : nullptr;
+    }
+    static double Value(const T* s, std::size_t band) { return s ? double(s[band]) : 0.0; }
+
+    // Bilinear and cubic take points at least a pixel inside the image, whose floor
+    // truncation gives.
+    void Bilinear(double u, double v, O* px) {
+        const int cu = int(u), rv = int(v);
+        const int c = cu + m_in.prefix, r = rv;
+        const double a = u - double(cu), bb = v - double(rv);
+        if (!Reach(r, c, 2)) {
+            const T *s00 = Find(r, c), *s01 = Find(r, c + 1), *s10 = Find(r + 1, c), *s11 = Find(r + 1, c + 1);
+            for (int b = 0; b < m_in.bands; ++b) {
+                const std::size_t k = std::size_t(b) * m_layout.band;
+                const double value = Value(s00, k) * (1 - a) * (1 - bb) + Value(s01, k) * a * (1 - bb) +
+                                     Value(s10, k) * (1 - a) * bb + Value(s11, k) * a * bb;
+                px[b] = Store<O>(value);
+            }
+            return;
+        }
+        const T* s = m_cursor.At(r, c, m_layout);
+        // Samples of a pixel together: the bands in one go, as wide as the processor takes them.
+        if (m_layout.band == 1) BilinearBands<1>(s, a, bb, px);
+        else BilinearBands<0>(s, a, bb, px);
     }
 
-    void Bilinear(double u, double v, O* px) const {
-        const int c = int(std::floor(u)) + m_in.prefix, r = int(std::floor(v));
-        const double a = u - std::floor(u), bb = v - std::floor(v);
-        for (int b = 0; b < m_in.bands; ++b) {
-            const double value = At(r, b, c) * (1 - a) * (1 - bb) + At(r, b, c + 1) * a * (1 - bb) +
-                                 At(r + 1, b, c) * (1 - a) * bb + At(r + 1, b, c + 1) * a * bb;
+    // Every band's bilinear value from the samples at s and beside it; kBand the step
+    // from band to band when it is known beforehand.
+    template <std::size_t kBand>
+    void BilinearBands(const T* s, double a, double bb, O* px) const {
+        const std::size_t step = kBand ? kBand : m_layout.band, right = m_layout.pixel, down = m_layout.line;
+        const double ra = 1 - a, rb = 1 - bb;
+        const int bands = m_in.bands;
+        for (int b = 0; b < bands; ++b) {
+            const T* p = s + std::size_t(b) * step;
+            const double value = double(p[0]) * ra * rb + double(p[right]) * a * rb + double(p[down]) * ra * bb +
+                                 double(p[down + right]) * a * bb;
             px[b] = Store<O>(value);
         }
     }
 
-    void Cubic(double u, double v, O* px) const {
-        const int c = int(std::floor(u)) + m_in.prefix, r = int(std::floor(v));
+    void Cubic(double u, double v, O* px) {
+        const int cu = int(u), rv = int(v);
+        const int c = cu + m_in.prefix, r = rv;
         double wu[4], wv[4];
-        CubicWeights(u - std::floor(u), wu);
-        CubicWeights(v - std::floor(v), wv);
-        for (int b = 0; b < m_in.bands; ++b) {
+        CubicWeights(u - double(cu), wu);
+        CubicWeights(v - double(rv), wv);
+        const bool near = Reach(r - 1, c - 1, 4);
+        const std::size_t right = m_layout.pixel, down = m_layout.line, step = m_layout.band;
+        const T* origin = near ? m_cursor.At(r - 1, c - 1, m_layout) : nullptr;
+        const T* apart[4][4] = {};
+        for (int j = 0; j < 4 && !near; ++j)
+            for (int i = 0; i < 4; ++i) apart[j][i] = Find(r - 1 + j, c - 1 + i);
+        const int bands = m_in.bands;
+        for (int b = 0; b < bands; ++b) {
             double value = 0.0;
-            for (int j = 0; j < 4; ++j) {
-                const int l = r - 1 + j;
-                const double line = wu[0] * At(l, b, c - 1) + wu[1] * At(l, b, c) + wu[2] * At(l, b, c + 1) +
-                                    wu[3] * At(l, b, c + 2);
-                value += wv[j] * line;
+            if (near) {
+                const T* s = origin + std::size_t(b) * step;
+                for (int j = 0; j < 4; ++j, s += down) {
+                    const double line = wu[0] * double(s[0]) + wu[1] * double(s[right]) + wu[2] * double(s[2 * right]) +
+                                        wu[3] * double(s[3 * right]);
+                    value += wv[j] * line;
+                }
+            } else {
+                const std::size_t k = std::size_t(b) * step;
+                for (int j = 0; j < 4; ++j) {
+                    const double line = wu[0] * Value(apart[j][0], k) + wu[1] * Value(apart[j][1], k) +
+                                        wu[2] * Value(apart[j][2], k) + wu[3] * Value(apart[j][3], k);
+                    value += wv[j] * line;
+                }
             }
             px[b] = Store<O>(value);
         }
@@ -210,6 +277,8 @@ private:
     const RegistrationJob& m_job;
     const InputImage& m_in;
     const TileWindow<T>& m_window;
+    const TileLayout& m_layout;
+    typename TileWindow<T>::Cursor m_cursor;
 };
 
 EngineResult Failed(std::string message, std::string detail = {}) { return {false, std::move(message), std::move(detail)}; }
@@ -239,6 +308,8 @@ OpenedSource<T> OpenSource(const RegistrationJob& job) {
 
 template <class T, class O>
 class Engine {
+    static constexpr std::size_t kRunChunks = 8;
+
 public:
     Engine(const RegistrationJob& job, platform::IProgress& progress) : m_job(job), m_progress(progress) {}
 
@@ -246,9 +317,11 @@ public:
         OpenedSource<T> opened = OpenSource<T>(m_job);
         if (!opened.source) return Failed(opened.message, opened.detail);
         m_in = opened.image;
-        const WindowPlan plan =
-            PlanWindow({m_job.inverse, m_job.grid, {m_in.rows, m_in.recordLength}, m_in.prefix, m_in.cols, m_job.method});
-        TileWindow<T> window(plan, m_in.bands, KeepBytes());
+        const TileGrid grid = Tiles(*opened.source);
+        if (FixedBytes(grid) > Limit()) return Failed(NoMemory(grid, 0, 0));
+        const WindowPlan plan = PlanWindow({m_job.inverse, m_job.grid, grid, m_in.prefix, m_in.cols, m_job.method});
+        const TileLayout layout = opened.source->Layout(grid.tileLines, grid.tileColumns);
+        TileWindow<T> window(plan, layout, Limit() - FixedBytes(grid));
         if (auto m = Reserve(plan, window); !m.empty()) return Failed(m);
         if (m_job.keys == KeyChoice::Copied && (!raster::IsRegularFile(m_job.referencePath) || !raster::OpenTiff(m_job.referencePath, "r")))
             return Failed("Reference File " + m_job.referencePath + " Doesnt Exist", TiffOpenProblem(m_job.referencePath));
@@ -258,7 +331,7 @@ public:
         if (!out.IsOpen() || !tiff.Open(out.WritePath(), m_job, m_in.bands, int(sizeof(O) * 8), std::is_same_v<O, float>) ||
             !WriteKeys(m_job, tiff.Keys()))
             return Failed("Output File " + m_job.outputPath + " cannot be created", Why(m_job.outputPath, out, errors));
-        if (auto m = WriteRows(window, *opened.source, tiff); !m.empty())
+        if (auto m = WriteRows(plan, window, *opened.source, tiff); !m.empty())
             return Failed(m, m_readFailed ? Why(m_in.path, errors) : Why(m_job.outputPath, out, errors));
         if (!tiff.Close() || !out.Commit())
             return Failed("Unable to write the output file " + m_job.outputPath, Why(m_job.outputPath, out, errors));
@@ -266,46 +339,92 @@ public:
     }
 
 private:
-    std::uint64_t Limit() const { return m_job.windowLimit ? m_job.windowLimit : DefaultWindowLimit(); }
-    // What the window may hold beyond the block in hand, to spare reading lines again.
-    std::uint64_t KeepBytes() const { return std::min<std::uint64_t>(Limit(), kKeptTilesBytes); }
+    // All the registration holds: the window's tiles, its tables and the rows in hand.
+    std::uint64_t Limit() const { return m_job.windowLimit ? m_job.windowLimit : raster::BlockBudget(); }
 
-    // The most the window holds at once, its tables and the output row must fit.
+    // The file's own strips or tiles where only whole ones can be decoded, else tiles
+    // shaped for the turn.
+    TileGrid Tiles(const BlockSource<T>& source) const {
+        if (auto file = source.FileTiles()) return *file;
+        const TileShape shape = TileShapeFor(m_job.inverse, m_job.grid, m_in.rows, m_in.recordLength);
+        TileGrid grid;
+        grid.lines = m_in.rows, grid.recordLength = m_in.recordLength;
+        grid.tileLines = shape.lines, grid.tileColumns = shape.columns;
+        return grid;
+    }
+
+    // What the registration holds beside the tiles: the plan's table of last uses, the
+    // window's tables of the tiles held (every row's, at the most), and the block of
+    // output rows with the strip the writer fills (a row or more).
+    std::uint64_t FixedBytes(const TileGrid& grid) const {
+        const std::uint64_t rowBytes = std::uint64_t(m_job.grid.pixels) * std::uint64_t(m_in.bands) * sizeof(O);
+        return grid.Count() * (sizeof(std::uint32_t) + sizeof(void*)) + std::uint64_t(grid.Rows()) * sizeof(void*) +
+               rowBytes * (kBlockRows + 1);
+    }
+
+    // The tiles one chunk needs, beside what is held anyway, must fit.
     std::string Reserve(const WindowPlan& plan, TileWindow<T>& window) {
-        const auto tileBytes = Bytes(plan.peakTiles, TileWindow<T>::TileBytes(m_in.bands), 1);
-        const auto tableBytes = Bytes(plan.geometry.grid.Count(), sizeof(std::uint16_t), 1);
-        const auto rowBytes = Bytes(std::uint64_t(m_job.grid.pixels), std::uint64_t(m_in.bands), sizeof(O));
-        const bool fits = tileBytes && tableBytes && rowBytes && *tileBytes <= Limit() && *tableBytes <= Limit() &&
-                          *rowBytes <= Limit();
-        if (fits && window.Allocate()) {
+        const TileGrid& grid = plan.geometry.grid;
+        const auto tileBytes = Bytes(plan.chunkTiles, window.TileBytes(), 1);
+        if (!tileBytes || *tileBytes > Limit() - FixedBytes(grid)) return NoMemory(grid, plan.chunkTiles, tileBytes.value_or(~0ull));
+        if (window.Allocate()) {
             try {
-                m_row.assign(std::size_t(m_job.grid.pixels) * m_in.bands, O{});
+                m_block.assign(std::size_t(m_job.grid.pixels) * m_in.bands * kBlockRows, O{});
                 return {};
             } catch (const std::bad_alloc&) {
             }
         }
-        const std::uint64_t mb = tileBytes ? *tileBytes >> 20 : std::numeric_limits<std::uint64_t>::max() >> 20;
-        return "Not enough memory for the registration: the input it reads at once (" + std::to_string(plan.peakTiles) +
-               " tiles of " + std::to_string(kTileLines) + " lines) needs " + std::to_string(mb) + " MB";
+        return "Not enough memory for the registration";
     }
 
-    std::string WriteRows(TileWindow<T>& window, BlockSource<T>& source, RegisteredTiff& tiff) {
-        const RowResampler<T, O> resampler(m_job, m_in, window);
+    // What the input read at once (when known) and the rest need, beside the budget.
+    std::string NoMemory(const TileGrid& grid, std::uint64_t tiles, std::uint64_t tileBytes) const {
+        const std::uint64_t bytes = tileBytes + std::min(FixedBytes(grid), ~std::uint64_t(0) - tileBytes);
+        const std::string what = tiles ? "the input it reads at once (" + std::to_string(tiles) + " tiles of " +
+                                             std::to_string(grid.tileLines) + " lines and " +
+                                             std::to_string(grid.tileColumns) + " samples), its tables"
+                                       : "the tables of the input's tiles";
+        return "Not enough memory for the registration: " + what + " and the output rows in hand need " +
+               std::to_string((bytes >> 20) + ((bytes & 0xFFFFF) != 0)) + " MB, more than the " +
+               (m_job.windowLimit ? std::to_string(m_job.windowLimit >> 20) + " MB" : raster::BlockBudgetText()) +
+               " that one registration may hold";
+    }
+
+    std::string WriteRows(const WindowPlan& plan, TileWindow<T>& window, BlockSource<T>& source, RegisteredTiff& tiff) {
+        Resampler<T, O> resampler(m_job, m_in, window);
+        const std::size_t rowSamples = std::size_t(m_job.grid.pixels) * m_in.bands;
         m_progress.SetRange(0, m_job.grid.lines);
-        for (int r = 0; r < m_job.grid.lines; ++r) {
-            if (r % kBlockRows == 0) {
-                const int block = r / kBlockRows;
-                if (block > 0) window.Release(block - 1);
-                if (!window.Load(block, source)) {
-                    m_readFailed = true;
-                    return "Unable to read the input file " + m_in.path;
-                }
+        for (int block = 0; block < plan.geometry.Blocks(); ++block) {
+            const int top = block * kBlockRows, rows = std::min(kBlockRows, m_job.grid.lines - top);
+            const std::vector<ChunkTiles> chunks = plan.geometry.BlockTiles(block);
+            std::fill(m_block.begin(), m_block.end(), O{});
+            bool whole = false;
+            if (!window.Load(block, chunks, source, &whole)) return ReadFailed(window);
+            // Runs of neighbouring chunks when the block holds all it needs, else one
+            // chunk at a time, each held while it is resampled. The block's rows take
+            // turns over a run, so that the input a run reads is still at hand in the
+            // processor's cache for the next row.
+            for (std::size_t k = 0; k < chunks.size();) {
+                std::size_t end = k + 1;
+                while (whole && end < chunks.size() && end - k < kRunChunks && chunks[end].first == chunks[end - 1].end) ++end;
+                if (!whole && !window.Hold(chunks[k].tiles, source)) return ReadFailed(window);
+                for (int r = 0; r < rows; ++r)
+                    resampler.Row(top + r, chunks[k].first, chunks[end - 1].end, m_block.data() + r * rowSamples);
+                k = end;
             }
-            resampler.Row(r, m_row.data());
-            if (!tiff.WriteRow(m_row.data(), r)) return "Unable to write the output file " + m_job.outputPath;
-            m_progress.SetPos(r);
+            for (int r = 0; r < rows; ++r) {
+                if (!tiff.WriteRow(m_block.data() + r * rowSamples, top + r))
+                    return "Unable to write the output file " + m_job.outputPath;
+                m_progress.SetPos(top + r);
+            }
         }
         return {};
+    }
+
+    std::string ReadFailed(const TileWindow<T>& window) {
+        if (window.OutOfMemory()) return "Not enough memory for the registration";
+        m_readFailed = true;
+        return "Unable to read the input file " + m_in.path;
     }
 
     // The file and why: what libtiff said, or the output's own trouble, or the disk's.
@@ -323,7 +442,7 @@ private:
     const RegistrationJob& m_job;
     platform::IProgress& m_progress;
     InputImage m_in;
-    std::vector<O> m_row;
+    std::vector<O> m_block;  // kBlockRows output rows
     bool m_readFailed = false;
 };
 

@@ -45,7 +45,7 @@ struct RegistrationJob {
     std::vector<platform::PointD> clip;  // output units; empty: no clip
     std::string referencePath;           // keys to copy
     std::string outputPath;
-    std::uint64_t windowLimit = 0;       // bytes the line window may take; 0: half the memory
+    std::uint64_t windowLimit = 0;       // bytes the registration may hold; 0: raster::BlockBudget()
 };
 
 struct EngineResult {

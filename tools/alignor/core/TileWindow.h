@@ -1,40 +1,100 @@
 #pragma once
-// What a registration engine holds of its input: the tiles of the window plan
-// that the current block of output rows needs, each read when a block first needs it
-// and let go after the last. Samples are found by shifts: a tile holds kTileLines lines
-// of `bands` records of kTileColumns samples.
+// What a registration engine holds of its input: the tiles of the window plan that
+// the current block of output rows needs, each read when a block first needs it and
+// let go after the last, all within one cap of memory. When the tiles a block needs
+// do not fit beside those held for later blocks, those needed last are let go first;
+// when the block's own tiles do not fit, its chunks are read one at a time.
 #include "tools/alignor/core/WindowPlan.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace alignor {
 
-// Reads lines [line, line + lines) of record samples [col, col + cols), every band,
-// into dst[(l * bands + b) * stride + c]; false on a read error.
+// How the samples of a tile lie in its buffer, in samples: from one line to the next,
+// one pixel to the next and one band to the next.
+struct TileLayout {
+    int lines = 0, columns = 0;
+    std::size_t line = 0, pixel = 0, band = 0;
+    std::size_t samples = 0;  // of the whole buffer
+
+    // Samples of a pixel together; lines of one band after another; one band after
+    // another, each a cache line further than the one before would put it, and a page
+    // further where a band takes pages: bands that lie a power of two apart would all
+    // fall in one set of the processor's cache and of its table of pages, and a rule
+    // reads the same place of every band.
+    static TileLayout Pixels(int lines, int columns, int bands);
+    static TileLayout LinesOfBands(int lines, int columns, int bands);
+    template <class T>
+    static TileLayout Bands(int lines, int columns, int bands);
+};
+
+inline TileLayout TileLayout::Pixels(int lines, int columns, int bands) {
+    const std::size_t n = std::size_t(columns) * std::size_t(bands);
+    return {lines, columns, n, std::size_t(bands), 1, n * std::size_t(lines)};
+}
+inline TileLayout TileLayout::LinesOfBands(int lines, int columns, int bands) {
+    const std::size_t n = std::size_t(columns) * std::size_t(bands);
+    return {lines, columns, n, 1, std::size_t(columns), n * std::size_t(lines)};
+}
+template <class T>
+TileLayout TileLayout::Bands(int lines, int columns, int bands) {
+    const std::size_t plane = std::size_t(columns) * std::size_t(lines), pad = plane * sizeof(T) >= 4096 ? 4096 + 64 : 64;
+    const std::size_t n = plane + (pad + sizeof(T) - 1) / sizeof(T);
+    return {lines, columns, std::size_t(columns), 1, n, n * std::size_t(bands)};
+}
+
+// Where the samples of the input come from.
 template <class T>
 class BlockSource {
 public:
     virtual ~BlockSource() = default;
-    virtual bool Read(int line, int lines, int col, int cols, T* dst, std::size_t stride) = 0;
-    // A segment costs only its samples; otherwise whole lines are read and what later
-    // blocks need of them is kept, up to a budget.
-    virtual bool SegmentsCheap() const = 0;
+    // The file's own strips (grouped to enough lines) or tiles, where only whole ones
+    // can be decoded: the window's tiles are then those. Nothing where any rectangle
+    // can be read.
+    virtual std::optional<TileGrid> FileTiles() const = 0;
+    // How a tile of this size lies in memory as the source fills it.
+    virtual TileLayout Layout(int lines, int columns) const = 0;
+    // Lines [line, line + lines) of record samples [col, col + cols), every band, into
+    // a tile laid out as `layout`; false on a read error.
+    virtual bool Read(int line, int lines, int col, int cols, const TileLayout& layout, T* dst) = 0;
 };
 
 template <class T>
 class TileWindow {
-    // Tiles read in one go at most: the lines read hold no more.
-    static constexpr std::size_t kRunTiles = 16;
-
 public:
-    TileWindow(const WindowPlan& plan, int bands, std::uint64_t keepBytes)
-        : m_plan(plan), m_grid(plan.geometry.grid), m_bands(bands), m_keepBytes(keepBytes) {}
+    // A held tile's place: lines [line0, line1) x record samples [col0, col1), the
+    // first sample of band 0 at `origin`.
+    struct Cursor {
+        int line0 = 0, line1 = 0, col0 = 0, col1 = 0;
+        const T* origin = nullptr;
+        bool Covers(int line, int col, int reach) const {
+            return line >= line0 && line + reach <= line1 && col >= col0 && col + reach <= col1;
+        }
+        const T* At(int line, int col, const TileLayout& l) const {
+            return origin + std::size_t(line - line0) * l.line + std::size_t(col - col0) * l.pixel;
+        }
+    };
 
-    static std::uint64_t TileBytes(int bands) { return std::uint64_t(kTileLines) * bands * kTileColumns * sizeof(T); }
+    // `capBytes`: what the tiles may take together.
+    TileWindow(const WindowPlan& plan, const TileLayout& layout, std::uint64_t capBytes)
+        : m_plan(plan),
+          m_grid(plan.geometry.grid),
+          m_layout(layout),
+          m_byLine(std::uint32_t(m_grid.tileLines)),
+          m_byColumn(std::uint32_t(m_grid.tileColumns)),
+          m_capTiles(capBytes / std::max<std::uint64_t>(TileBytes(), 1)) {}
+
+    std::uint64_t TileBytes() const { return std::uint64_t(m_layout.samples) * sizeof(T); }
+    const TileLayout& Layout() const { return m_layout; }
+    // Bytes of the tiles taken, held or kept for reuse.
+    std::uint64_t HeldBytes() const { return m_pool.size() * TileBytes(); }
+    // A load or hold failed for want of memory rather than a read.
+    bool OutOfMemory() const { return m_outOfMemory; }
 
     // The table of tile rows; false when the memory cannot be had.
     bool Allocate() {
@@ -47,148 +107,160 @@ public:
         return true;
     }
 
-    // Every tile the block needs is held afterwards; false on a read error.
-    bool Load(int block, BlockSource<T>& source) {
-        // The tiles missing, in tile order, so that neighbours are read together.
+    // Lets go of the tiles no block from `block` on needs, then reads those the block
+    // needs while they fit. Whether the block holds all it needs afterwards is told by
+    // `whole`; false on a read error.
+    bool Load(int block, const std::vector<ChunkTiles>& chunks, BlockSource<T>& source, bool* whole) {
+        Release(block);
+        ++m_serial;
         m_missing.clear();
-        for (const TileRange& t : m_plan.geometry.BlockTiles(block))
-            for (int r = t.row0; r < t.row1; ++r)
-                for (int c = t.col0; c < t.col1; ++c)
-                    if (!Held(r, c)) m_missing.push_back(Index(r, c));
+        for (const ChunkTiles& chunk : chunks) Mark(chunk.tiles);
         std::sort(m_missing.begin(), m_missing.end());
         m_missing.erase(std::unique(m_missing.begin(), m_missing.end()), m_missing.end());
-        const std::size_t columns = std::size_t(m_grid.Columns());
-        for (std::size_t k = 0; k < m_missing.size();) {
-            const int r = int(m_missing[k] / columns), c0 = int(m_missing[k] % columns);
-            std::size_t end = k + 1;
-            while (end < m_missing.size() && m_missing[end] / columns == std::size_t(r)) ++end;
-            if (!source.SegmentsCheap()) {
-                if (!ReadTileRow(block, r, source)) return false;
-                k = end;
-                continue;
-            }
-            // Runs of neighbours, a bounded number at a time.
-            end = k + 1;
-            while (end < m_missing.size() && end - k < kRunTiles && m_missing[end] == m_missing[end - 1] + 1 &&
-                   m_missing[end] / columns == std::size_t(r))
-                ++end;
-            if (!ReadRun(r, c0, c0 + int(end - k), source)) return false;
-            k = end;
-        }
+        *whole = MakeRoom(m_missing.size()) == m_missing.size();
+        if (!*whole) return true;
+        for (std::size_t i : m_missing)
+            if (!ReadTile(i, source)) return false;
         return true;
     }
 
-    // Lets go of the tiles no block after this one needs.
-    void Release(int block) {
-        const std::size_t columns = std::size_t(m_grid.Columns());
-        std::size_t kept = 0;
-        for (std::size_t i : m_held) {
-            if (!m_plan.Done(i, block + 1)) {
-                m_held[kept++] = i;
-                continue;
-            }
-            const std::size_t r = i / columns;
-            T*& tile = m_rows[r][i % columns];
-            m_free.push_back(tile);
-            tile = nullptr;
-            if (--m_rowHeld[r] == 0) m_rows[r].reset();
+    // Every tile of one chunk held, letting go of others as needed; false on a read
+    // error, or when the chunk's tiles are more than the cap (the plan's chunkTiles).
+    bool Hold(const TileRange& range, BlockSource<T>& source) {
+        ++m_serial;
+        m_missing.clear();
+        Mark(range);
+        if (MakeRoom(m_missing.size()) < m_missing.size()) {
+            m_outOfMemory = true;
+            return false;
         }
-        m_held.resize(kept);
+        for (std::size_t i : m_missing)
+            if (!ReadTile(i, source)) return false;
+        return true;
     }
 
-    // Band 0 of the sample at (line, record column); the next band lies kTileColumns
-    // further. Null when the window does not hold it.
-    const T* Sample(int line, int col) const {
-        T* const* row = m_rows[std::size_t(line >> kTileLineShift)].get();
-        if (!row) return nullptr;
-        const T* tile = row[col >> kTileColumnShift];
-        if (!tile) return nullptr;
-        return tile + std::size_t((line & (kTileLines - 1)) * m_bands) * kTileColumns + (col & (kTileColumns - 1));
+    // The held tile of the sample at (line, record column); false when none holds it.
+    bool Find(int line, int col, Cursor& cursor) const {
+        const std::uint32_t r = m_byLine(std::uint32_t(line)), c = m_byColumn(std::uint32_t(col));
+        Slot* const* row = m_rows[r].get();
+        if (!row || !row[c]) return false;
+        cursor.line0 = int(r) * m_grid.tileLines, cursor.line1 = cursor.line0 + m_grid.tileLines;
+        cursor.col0 = int(c) * m_grid.tileColumns, cursor.col1 = cursor.col0 + m_grid.tileColumns;
+        cursor.origin = row[c]->data.get();
+        return true;
     }
-    const T* Sample(int line, int band, int col) const {
-        const T* s = Sample(line, col);
-        return s ? s + std::size_t(band) * kTileColumns : nullptr;
-    }
-
-    std::uint64_t HeldBytes() const { return m_held.size() * TileBytes(m_bands); }
 
 private:
-    std::size_t Index(int r, int c) const { return std::size_t(r) * std::size_t(m_grid.Columns()) + std::size_t(c); }
+    static constexpr std::uint64_t kDropped = ~std::uint64_t(0);
 
-    bool Held(int r, int c) const {
-        const auto& row = m_rows[std::size_t(r)];
-        return row && row[std::size_t(c)];
+    struct Slot {
+        std::unique_ptr<T[]> data;
+        std::size_t index = 0;
+        std::uint32_t lastUse = 0;
+        std::uint64_t serial = 0;  // of the last load or hold that needed it
+    };
+
+    // Notes the held tiles of the range as needed now and the others as missing, in
+    // tile order.
+    void Mark(const TileRange& t) {
+        for (int r = t.row0; r < t.row1; ++r)
+            for (int c = t.col0; c < t.col1; ++c) {
+                Slot* const* row = m_rows[std::size_t(r)].get();
+                if (row && row[c]) row[c]->serial = m_serial;
+                else m_missing.push_back(m_grid.Index(r, c));
+            }
     }
 
-    // A tile for index i, from those let go or a new one.
-    T* Take(std::size_t i) {
-        T* tile = nullptr;
+    // Room for up to n more tiles: tiles let go, new ones within the cap, then held
+    // tiles not needed now, those whose last use is furthest away first. How many
+    // there is room for.
+    std::size_t MakeRoom(std::size_t n) {
+        std::uint64_t room = m_free.size() + (m_capTiles > m_pool.size() ? m_capTiles - m_pool.size() : 0);
+        if (room >= n) return n;
+        m_victims.clear();
+        for (Slot* slot : m_held)
+            if (slot->serial != m_serial) m_victims.push_back(slot);
+        const std::size_t drop = std::min<std::size_t>(m_victims.size(), n - room);
+        std::partial_sort(m_victims.begin(), m_victims.begin() + std::ptrdiff_t(drop), m_victims.end(),
+                          [](const Slot* a, const Slot* b) { return a->lastUse > b->lastUse; });
+        for (std::size_t k = 0; k < drop; ++k) m_victims[k]->serial = kDropped;
+        for (std::size_t k = 0; k < m_held.size();)
+            if (m_held[k]->serial == kDropped) Drop(k);
+            else ++k;
+        return std::size_t(std::min<std::uint64_t>(room + drop, n));
+    }
+
+    bool ReadTile(std::size_t i, BlockSource<T>& source) {
+        const std::size_t columns = std::size_t(m_grid.Columns());
+        const int r = int(i / columns), c = int(i % columns);
+        Slot* slot = Take();
+        if (!slot) return false;
+        const int line = r * m_grid.tileLines, col = c * m_grid.tileColumns;
+        const int lines = std::min(m_grid.tileLines, m_grid.lines - line);
+        const int cols = std::min(m_grid.tileColumns, m_grid.recordLength - col);
+        if (!source.Read(line, lines, col, cols, m_layout, slot->data.get())) {
+            m_free.push_back(slot);
+            return false;
+        }
+        slot->index = i, slot->lastUse = m_plan.lastUse[i], slot->serial = m_serial;
+        if (!m_rows[std::size_t(r)]) m_rows[std::size_t(r)] = std::make_unique<Slot*[]>(columns);  // all null
+        m_rows[std::size_t(r)][std::size_t(c)] = slot;
+        ++m_rowHeld[std::size_t(r)];
+        m_held.push_back(slot);
+        return true;
+    }
+
+    // A slot let go, or a new one; null when the memory cannot be had.
+    Slot* Take() {
         if (!m_free.empty()) {
-            tile = m_free.back();
+            Slot* slot = m_free.back();
             m_free.pop_back();
-        } else {
-            m_pool.push_back(std::make_unique<T[]>(std::size_t(TileBytes(m_bands) / sizeof(T))));
-            tile = m_pool.back().get();
+            return slot;
         }
-        const std::size_t columns = std::size_t(m_grid.Columns()), r = i / columns;
-        if (!m_rows[r]) m_rows[r] = std::make_unique<T*[]>(columns);  // all null
-        m_rows[r][i % columns] = tile;
-        ++m_rowHeld[r];
-        m_held.push_back(i);
-        return tile;
-    }
-
-    int LinesOf(int r) const { return std::min(kTileLines, m_grid.lines - r * kTileLines); }
-    int ColumnsOf(int c) const { return std::min(kTileColumns, m_grid.recordLength - c * kTileColumns); }
-
-    // Tiles [c0, c1) of tile row r, read in one go.
-    bool ReadRun(int r, int c0, int c1, BlockSource<T>& source) {
-        const int lines = LinesOf(r);
-        const int first = c0 * kTileColumns, width = std::min(c1 * kTileColumns, m_grid.recordLength) - first;
-        m_line.resize(std::size_t(lines) * m_bands * width);
-        if (!source.Read(r * kTileLines, lines, first, width, m_line.data(), std::size_t(width))) return false;
-        for (int c = c0; c < c1; ++c) Fill(Take(Index(r, c)), lines, c, first, width);
-        return true;
-    }
-
-    // Whole lines of a tile row: the tiles this block needs, and those later blocks
-    // need while the budget allows.
-    bool ReadTileRow(int block, int r, BlockSource<T>& source) {
-        const int lines = LinesOf(r), length = m_grid.recordLength;
-        m_line.resize(std::size_t(lines) * m_bands * length);
-        if (!source.Read(r * kTileLines, lines, 0, length, m_line.data(), std::size_t(length))) return false;
-        for (int c = 0; c < m_grid.Columns(); ++c) {
-            const std::size_t i = Index(r, c);
-            if (Held(r, c) || m_plan.Done(i, block)) continue;
-            const bool now = std::binary_search(m_missing.begin(), m_missing.end(), i);
-            if (!now && HeldBytes() + TileBytes(m_bands) > m_keepBytes) continue;
-            Fill(Take(i), lines, c, 0, length);
+        try {
+            auto slot = std::make_unique<Slot>();
+            slot->data.reset(new T[m_layout.samples]);  // not filled: the read writes what is sampled
+            m_pool.push_back(std::move(slot));
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory = true;
+            return nullptr;
         }
-        return true;
+        return m_pool.back().get();
     }
 
-    // A tile from lines read into m_line, whose records start at record sample `first`
-    // and hold `width` samples.
-    void Fill(T* tile, int lines, int c, int first, int width) const {
-        for (int l = 0; l < lines; ++l)
-            for (int b = 0; b < m_bands; ++b)
-                std::copy_n(m_line.data() + (std::size_t(l) * m_bands + b) * width + std::size_t(c * kTileColumns - first),
-                            ColumnsOf(c), tile + (std::size_t(l) * m_bands + b) * kTileColumns);
+    // Lets go of the tiles no block from `block` on needs.
+    void Release(int block) {
+        for (std::size_t k = 0; k < m_held.size();)
+            if (m_plan.Done(m_held[k]->index, block)) Drop(k);
+            else ++k;
+    }
+
+    void Drop(std::size_t k) {
+        Slot* slot = m_held[k];
+        const std::size_t columns = std::size_t(m_grid.Columns()), r = slot->index / columns;
+        m_rows[r][slot->index % columns] = nullptr;
+        if (--m_rowHeld[r] == 0) m_rows[r].reset();
+        m_free.push_back(slot);
+        m_held[k] = m_held.back();
+        m_held.pop_back();
     }
 
     const WindowPlan& m_plan;
     const TileGrid& m_grid;
-    int m_bands;
-    std::uint64_t m_keepBytes;
+    TileLayout m_layout;
+    Divider m_byLine, m_byColumn;
+    std::uint64_t m_capTiles;
+    std::uint64_t m_serial = 0;
+    bool m_outOfMemory = false;
     // Tiles by row and column; a row's table exists while it holds a tile, so the
     // tables follow the band held, not the image.
-    std::vector<std::unique_ptr<T*[]>> m_rows;
-    std::vector<std::uint32_t> m_rowHeld;       // tiles each row holds
-    std::vector<std::unique_ptr<T[]>> m_pool;   // every tile ever taken
-    std::vector<T*> m_free;                     // tiles let go, for reuse
-    std::vector<std::size_t> m_held;
+    std::vector<std::unique_ptr<Slot*[]>> m_rows;
+    std::vector<std::uint32_t> m_rowHeld;     // tiles each row holds
+    std::vector<std::unique_ptr<Slot>> m_pool;  // every tile ever taken
+    std::vector<Slot*> m_free;                // tiles let go, for reuse
+    std::vector<Slot*> m_held;
+    std::vector<Slot*> m_victims;
     std::vector<std::size_t> m_missing;
-    std::vector<T> m_line;
 };
 
 }  // namespace alignor

@@ -43,10 +43,10 @@ TileRange TilesUnder(const ModelBounds& b, const TileGrid& grid, int prefix, int
     const double colHi = std::min(std::floor(b.uMax + kPad) + after, double(cols - 1));
     if (lineLo > lineHi || colLo > colHi) return {};
     TileRange t;
-    t.row0 = int(lineLo) >> kTileLineShift;
-    t.row1 = (int(lineHi) >> kTileLineShift) + 1;
-    t.col0 = (int(colLo) + prefix) >> kTileColumnShift;
-    t.col1 = ((int(colHi) + prefix) >> kTileColumnShift) + 1;
+    t.row0 = int(lineLo) / grid.tileLines;
+    t.row1 = int(lineHi) / grid.tileLines + 1;
+    t.col0 = (int(colLo) + prefix) / grid.tileColumns;
+    t.col1 = (int(colHi) + prefix) / grid.tileColumns + 1;
     return t;
 }
 
@@ -75,16 +75,35 @@ ModelBounds BoundModel(const PolyModel& m, double x0, double x1, double y0, doub
     return b;
 }
 
-std::vector<TileRange> WindowGeometry::BlockTiles(int block) const {
-    std::vector<TileRange> tiles;
-    if (out.pixels <= 0 || grid.lines <= 0 || grid.recordLength <= 0 || cols <= 0) return tiles;
+std::vector<ChunkTiles> WindowGeometry::BlockTiles(int block) const {
+    std::vector<ChunkTiles> chunks;
+    if (out.pixels <= 0 || grid.lines <= 0 || grid.recordLength <= 0 || cols <= 0) return chunks;
     const double y0 = out.RowY(block * kBlockRows), y1 = out.RowY(std::min((block + 1) * kBlockRows, out.lines) - 1);
     for (int c0 = 0; c0 < out.pixels; c0 += kChunkColumns) {
-        const double x0 = out.ColumnX(c0), x1 = out.ColumnX(std::min(c0 + kChunkColumns, out.pixels) - 1);
-        const TileRange t = TilesUnder(BoundModel(inverse, x0, x1, y0, y1), grid, prefix, cols, method);
-        if (!t.Empty()) tiles.push_back(t);
+        const int end = std::min(c0 + kChunkColumns, out.pixels);
+        const TileRange t = TilesUnder(BoundModel(inverse, out.ColumnX(c0), out.ColumnX(end - 1), y0, y1), grid, prefix,
+                                       cols, method);
+        if (!t.Empty()) chunks.push_back({c0, end, t});
     }
-    return tiles;
+    return chunks;
+}
+
+TileShape TileShapeFor(const PolyModel& inverse, const OutputGrid& out, int lines, int recordLength) {
+    constexpr double kArea = 2048, kLeastColumns = 64, kMostColumns = 4096;
+    // The direction of the rows through the input, about the middle of the grid.
+    const double x = out.ColumnX(out.pixels / 2), y = out.RowY(out.lines / 2);
+    double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    inverse.Evaluate(x, y, &u0, &v0);
+    inverse.Evaluate(x + out.px, y, &u1, &v1);
+    const double along = std::fabs(u1 - u0), across = std::fabs(v1 - v0);
+    // Columns over lines as the rows' run over their rise, for the least extent across them.
+    double columns = kMostColumns;
+    if (across > 0 && std::isfinite(along / across)) columns = std::sqrt(kArea * along / across);
+    columns = std::clamp(std::isfinite(columns) ? columns : kMostColumns, kLeastColumns, kMostColumns);
+    TileShape shape;
+    shape.columns = std::clamp(int(columns), 1, std::max(recordLength, 1));
+    shape.lines = std::min(std::max(int(kArea / columns), 8), std::max(lines, 1));
+    return shape;
 }
 
 WindowPlan PlanWindow(const WindowGeometry& geometry) {
@@ -92,23 +111,24 @@ WindowPlan PlanWindow(const WindowGeometry& geometry) {
     plan.geometry = geometry;
     const int blocks = geometry.Blocks();
     if (blocks == 0) return plan;
-    while (((blocks - 1) >> plan.shift) >= WindowPlan::kNever) ++plan.shift;
     const TileGrid& grid = geometry.grid;
     plan.lastUse.assign(grid.Count(), WindowPlan::kNever);
     // Tiles held while each block is resampled: those first used so far less those
     // let go after the blocks before.
     std::vector<std::int64_t> opened(std::size_t(blocks), 0), closed(std::size_t(blocks), 0);
     for (int b = 0; b < blocks; ++b)
-        for (const TileRange& t : geometry.BlockTiles(b))
+        for (const ChunkTiles& chunk : geometry.BlockTiles(b)) {
+            const TileRange& t = chunk.tiles;
+            plan.chunkTiles = std::max(plan.chunkTiles, t.Count());
             for (int r = t.row0; r < t.row1; ++r)
                 for (int c = t.col0; c < t.col1; ++c) {
-                    std::uint16_t& last = plan.lastUse[std::size_t(r) * std::size_t(grid.Columns()) + std::size_t(c)];
+                    std::uint32_t& last = plan.lastUse[grid.Index(r, c)];
                     if (last == WindowPlan::kNever) ++opened[std::size_t(b)];
-                    last = std::uint16_t(b >> plan.shift);
+                    last = std::uint32_t(b);
                 }
-    for (std::uint16_t last : plan.lastUse)
-        if (last != WindowPlan::kNever)
-            ++closed[std::size_t(std::min<std::int64_t>(((std::int64_t(last) + 1) << plan.shift) - 1, blocks - 1))];
+        }
+    for (std::uint32_t last : plan.lastUse)
+        if (last != WindowPlan::kNever) ++closed[last];
     std::int64_t held = 0;
     for (int b = 0; b < blocks; ++b) {
         held += opened[std::size_t(b)];

@@ -1,10 +1,11 @@
 #pragma once
 // Which tiles of the input each band of output rows needs. The input is cut into
-// tiles of kTileLines lines by kTileColumns record samples; a first pass bounds the
-// inverse model over every block of kBlockRows output rows and kChunkColumns output
-// columns and notes the tiles under it. The engine then reads each tile when a block
-// first needs it and lets it go after the last, so what it holds follows the band of
-// the image the current rows come from, not the image's size.
+// tiles: the file's own strips or tiles where only whole ones can be decoded, else
+// rectangles shaped for the turn (TileShapeFor). A first pass bounds the inverse model
+// over every block of kBlockRows output rows and kChunkColumns output columns and
+// notes the tiles under it. The engine then reads each tile when a block first needs
+// it and lets it go after the last, so what it holds follows the band of the image
+// the current rows come from, not the image's size.
 #include "tools/alignor/core/PolyModel.h"
 
 #include <cstdint>
@@ -12,12 +13,6 @@
 
 namespace alignor {
 
-// Small tiles keep the band held narrow on a turned image: what a tile spans beyond
-// the rows in hand is held for nothing.
-constexpr int kTileLines = 8;  // powers of two: a sample's tile is found by shifts
-constexpr int kTileColumns = 64;
-constexpr int kTileLineShift = 3;
-constexpr int kTileColumnShift = 6;
 constexpr int kBlockRows = 4;
 constexpr int kChunkColumns = 32;
 
@@ -34,18 +29,43 @@ struct OutputGrid {
     double RowY(int r) const { return mapOriented ? uly - py / 2.0 - r * py : uly + py / 2.0 + r * py; }
 };
 
-// The input as tiles: lines of `recordLength` samples (a product's prefix included).
+// n / d for any 32-bit n by one multiplication: the tile of a sample is found on
+// every pixel.
+class Divider {
+public:
+    explicit Divider(std::uint32_t d = 1) : m_magic(d > 1 ? ~std::uint64_t(0) / d + 1 : 0) {}
+    std::uint32_t operator()(std::uint32_t n) const {
+        return m_magic ? std::uint32_t((static_cast<unsigned __int128>(m_magic) * n) >> 64) : n;
+    }
+
+private:
+    std::uint64_t m_magic;
+};
+
+// The input as tiles of `tileLines` lines by `tileColumns` record samples, over lines
+// of `recordLength` samples (a product's prefix included). Tiles at the right and
+// bottom edges hold what is left.
 struct TileGrid {
     int lines = 0, recordLength = 0;
-    int Rows() const { return (lines + kTileLines - 1) / kTileLines; }
-    int Columns() const { return (recordLength + kTileColumns - 1) / kTileColumns; }
+    int tileLines = 8, tileColumns = 64;
+
+    int Rows() const { return int((std::int64_t(lines) + tileLines - 1) / tileLines); }
+    int Columns() const { return int((std::int64_t(recordLength) + tileColumns - 1) / tileColumns); }
     std::size_t Count() const { return std::size_t(Rows()) * std::size_t(Columns()); }
+    std::size_t Index(int row, int col) const { return std::size_t(row) * std::size_t(Columns()) + std::size_t(col); }
 };
 
 // Tiles [row0, row1) x [col0, col1); empty when row0 >= row1 or col0 >= col1.
 struct TileRange {
     int row0 = 0, row1 = 0, col0 = 0, col1 = 0;
     bool Empty() const { return row0 >= row1 || col0 >= col1; }
+    std::uint64_t Count() const { return Empty() ? 0 : std::uint64_t(row1 - row0) * std::uint64_t(col1 - col0); }
+};
+
+// The tiles under output columns [first, end) of a block's rows.
+struct ChunkTiles {
+    int first = 0, end = 0;
+    TileRange tiles;
 };
 
 // Where the tiles of each block of output rows come from: the model over the output
@@ -58,25 +78,21 @@ struct WindowGeometry {
     int method = 1;            // the rule's reach: nearest and bilinear one line on, cubic one before and two on
 
     int Blocks() const { return out.lines > 0 ? (out.lines + kBlockRows - 1) / kBlockRows : 0; }
-    // The tiles under each chunk of the block's rows.
-    std::vector<TileRange> BlockTiles(int block) const;
+    // The chunks of the block's rows that sample the input, left to right, and the
+    // tiles under each; the pixels of the other chunks fall outside the input.
+    std::vector<ChunkTiles> BlockTiles(int block) const;
 };
 
-// Only the last use of each tile is kept, in 16 bits: a table that grows with the
-// image's area stays small beside it (two bytes a tile of 512 samples). Past 65,534
-// blocks the last use counts in groups of blocks, and a tile may be held a little longer.
 struct WindowPlan {
-    static constexpr std::uint16_t kNever = 0xFFFF;
+    static constexpr std::uint32_t kNever = 0xFFFFFFFF;
 
     WindowGeometry geometry;
-    std::vector<std::uint16_t> lastUse;  // per tile: the last block (group) that needs it; kNever never
-    int shift = 0;                       // blocks per group: 1 << shift
+    std::vector<std::uint32_t> lastUse;  // per tile: the last block that needs it; kNever never
     std::uint64_t peakTiles = 0;         // most tiles held at once: each from its first use to its last
+    std::uint64_t chunkTiles = 0;        // most tiles one chunk needs: the least a window must hold
 
     // No block from `block` on needs tile i.
-    bool Done(std::size_t i, int block) const {
-        return lastUse[i] == kNever || (std::int64_t(lastUse[i]) + 1) << shift <= block;
-    }
+    bool Done(std::size_t i, int block) const { return lastUse[i] == kNever || std::int64_t(lastUse[i]) < block; }
 };
 
 // The input (u, v) an inverse model gives anywhere in the rectangle [x0, x1] x [y0, y1]
@@ -87,8 +103,21 @@ struct ModelBounds {
 };
 ModelBounds BoundModel(const PolyModel& inverse, double x0, double x1, double y0, double y1);
 
-// The last use of every tile and the most tiles held at once, from the tiles under
-// every block and chunk (with a rule's margin around each input point).
+// The shape of tiles cut for the turn, for a source that reads any rectangle: a tile
+// stays in the window for as many output rows as its extent across the direction the
+// rows take through the input, so the tiles are long along that direction and short
+// across it (wide for an image barely turned, as narrow as may be at 45 and 90). Of
+// about 2048 pixels, at least 8 lines and 64 columns: small enough that the band held
+// is no wider than a window of lines would be, long enough that each read of a line
+// is worth its call.
+struct TileShape {
+    int lines = 8, columns = 64;
+};
+TileShape TileShapeFor(const PolyModel& inverse, const OutputGrid& out, int lines, int recordLength);
+
+// The last use of every tile, the most tiles held at once and the most one chunk
+// needs, from the tiles under every block and chunk (with a rule's margin around each
+// input point).
 WindowPlan PlanWindow(const WindowGeometry& geometry);
 
 }  // namespace alignor

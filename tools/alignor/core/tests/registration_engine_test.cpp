@@ -274,7 +274,7 @@ TEST_F(Engine, RefusalsLeaveNoFile) {
     };
     cases[0].job.engine = EngineKind::ToProjection;
     std::filesystem::remove(dir.file("bsq/imagery4.t-3"));
-    cases[5].job.windowLimit = 100;
+    cases[5].job.windowLimit = 10;
     cases[6].job.outputPath = dir.file("nowhere/o.tif");
     cases[7].job.grid.py = 0;
     cases[8].job.inverse = PolyModel{};
@@ -503,6 +503,81 @@ TEST_F(Engine, AnOutputPastTheClassicLimitIsBigTiff) {
         const RegistrationJob job = PixelJob(in, Out(), kBilinear, ShiftModel(in.rows, 0.5, 0.25));
         RecordingProgress progress;
         EXPECT_EQ(fixture::BigTiffProblem(Out(), [&] { return Register(job, progress).ok; }), "") << bits << " bits";
+    }
+}
+
+// Whatever the memory it may hold, a registration either is refused before any work
+// with the memory message, or gives the same image to the byte: with little, the
+// blocks of output rows read their input a chunk at a time and let tiles go early.
+TEST_F(Engine, EveryBudgetGivesTheSameImageOrIsRefused) {
+    PolyModel m;
+    m.order = 1, m.terms = 3;
+    m.P = {150, std::cos(0.6), -std::sin(0.6), 0, 0, 0};
+    m.Q = {-90, std::sin(0.6), std::cos(0.6), 0, 0, 0};
+    struct Layout {
+        const char* name;
+        fixture::TiffRecipe r;
+    };
+    auto ramp = [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 31 + r * 5 + c * 11 + (r * c) % 7) % 250 + 1); };
+    std::vector<Layout> layouts = {{"deflate strips", Recipe(600, 420, 3, ramp)},
+                                   {"deflate tiles apart", Recipe(600, 420, 3, ramp)},
+                                   {"strips", Recipe(600, 420, 2, ramp)}};
+    layouts[0].r.compression = COMPRESSION_ADOBE_DEFLATE, layouts[0].r.rowsPerStrip = 3;
+    layouts[1].r.compression = COMPRESSION_ADOBE_DEFLATE, layouts[1].r.tiled = true, layouts[1].r.planar = PLANARCONFIG_SEPARATE;
+    layouts[1].r.tileWidth = layouts[1].r.tileLength = 32;
+    for (const Layout& l : layouts) {
+        const InputImage in = Input(l.r, "budget.tif");
+        RegistrationJob job = PixelJob(in, Out(), kBilinear, m);
+        job.grid.pixels = 520, job.grid.lines = 300, job.grid.uly = 300, job.grid.mapOriented = false;
+        const fixture::Image whole = Run(job);
+        int refused = 0, done = 0;
+        for (std::uint64_t kb : {16, 32, 64, 128, 256, 512}) {
+            job.windowLimit = kb << 10;
+            RecordingProgress progress;
+            const EngineResult r = Register(job, progress);
+            if (!r.ok) {
+                EXPECT_EQ(done, 0) << l.name << ": a larger budget was refused after a smaller passed";
+                EXPECT_EQ(r.message.rfind("Not enough memory for the registration", 0), 0u) << l.name << ": " << r.message;
+                EXPECT_TRUE(progress.positions.empty()) << l.name;
+                ++refused;
+                continue;
+            }
+            ++done;
+            const fixture::Image out = fixture::readImage(job.outputPath).value_or(fixture::Image{});
+            EXPECT_EQ(out.samples, whole.samples) << l.name << " within " << kb << " KB";
+        }
+        EXPECT_GT(refused, 0) << l.name;
+        EXPECT_GT(done, 0) << l.name;
+    }
+}
+
+// Through a turn every compressed strip and tile is decoded once, whatever the rows
+// that read it, when the budget holds the band the turn needs.
+TEST_F(Engine, ATurnDecodesEachCompressedBlockOnce) {
+    PolyModel m;
+    m.order = 1, m.terms = 3;
+    m.P = {150, std::cos(0.8), -std::sin(0.8), 0, 0, 0};
+    m.Q = {-120, std::sin(0.8), std::cos(0.8), 0, 0, 0};
+    auto ramp = [](int b, std::uint32_t r, std::uint32_t c) { return double((b * 31 + r * 5 + c * 11) % 250 + 1); };
+    fixture::TiffRecipe strips = Recipe(600, 420, 3, ramp), tiles = Recipe(600, 420, 3, ramp);
+    strips.compression = COMPRESSION_ADOBE_DEFLATE, strips.rowsPerStrip = 3;
+    tiles.compression = COMPRESSION_ADOBE_DEFLATE, tiles.tiled = true, tiles.planar = PLANARCONFIG_SEPARATE;
+    tiles.tileWidth = tiles.tileLength = 32;
+    for (const fixture::TiffRecipe& recipe : {strips, tiles}) {
+        const InputImage in = Input(recipe, "decoded.tif");
+        TIFF* tif = XTIFFOpen(in.path.c_str(), "r");
+        ASSERT_TRUE(tif);
+        const std::uint64_t blocks = recipe.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+        XTIFFClose(tif);
+        for (int method : {kNearest, kCubic}) {
+            RegistrationJob job = PixelJob(in, Out(), method, m);
+            job.grid.pixels = 560, job.grid.lines = 520, job.grid.uly = 0, job.grid.mapOriented = false;
+            const std::uint64_t before = raster::BlocksDecoded();
+            Run(job);
+            const std::uint64_t decoded = raster::BlocksDecoded() - before;
+            EXPECT_LE(decoded, blocks) << recipe.tiled << " " << method;
+            EXPECT_GT(decoded, blocks / 2) << recipe.tiled << " " << method;
+        }
     }
 }
 
