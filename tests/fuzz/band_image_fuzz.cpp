@@ -46,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CBandImage image;
     image.m_path = input;
     if (!image.Open() || !image.ReadHeader()) return 0;
-    // Claimed sizes beyond the input are left to the row reads to refuse.
-    if (std::uint64_t(image.m_rows) * image.m_columns * image.m_bands > 1'000'000) return 0;
+    // Claimed sizes beyond the input are left to the row reads to refuse. Every row of
+    // every band costs the reads and the evaluation's passes alike however narrow it
+    // is: a million rows of one column take longer than a run may.
+    const std::uint64_t rows = std::uint64_t(image.m_rows) * image.m_bands;
+    if (rows * image.m_columns > 1'000'000 || rows > 100'000) return 0;
     std::vector<std::uint8_t> line(image.LineBytes());
     for (std::uint32_t r = 0; r < image.m_rows; ++r)
         for (std::uint8_t p = 0; p < image.m_lineBuffers; ++p) {
