@@ -277,10 +277,15 @@ void CBandExpression::ApplyTerm(int e, std::size_t first, std::size_t count) {
                 if (double(samples[c * perLine]) == *image.m_noData) m_empty[first + c] = 1;
         WithOperator(m_operator[e], [&](auto op) {
             constexpr char kOp = decltype(op)::value;
-            if (perLine == 1)
-                TermOverRow<kOp>(samples, std::integral_constant<std::size_t, 1>{}, m_coefficient[e], value, count);
-            else
-                TermOverRow<kOp>(samples, std::size_t(perLine), m_coefficient[e], value, count);
+            // The usual strides as constants: the loop is compiled for each, several times faster.
+            const double coefficient = m_coefficient[e];
+            switch (perLine) {
+            case 1: return TermOverRow<kOp>(samples, std::integral_constant<std::size_t, 1>{}, coefficient, value, count);
+            case 2: return TermOverRow<kOp>(samples, std::integral_constant<std::size_t, 2>{}, coefficient, value, count);
+            case 3: return TermOverRow<kOp>(samples, std::integral_constant<std::size_t, 3>{}, coefficient, value, count);
+            case 4: return TermOverRow<kOp>(samples, std::integral_constant<std::size_t, 4>{}, coefficient, value, count);
+            default: return TermOverRow<kOp>(samples, std::size_t(perLine), coefficient, value, count);
+            }
         });
     });
 }
