@@ -144,14 +144,17 @@ public:
     }
     bool Read(int line, int lines, int col, int cols, const TileLayout& layout, T* dst) override {
         if (!m_reader.SegmentsCheap()) return m_layout.tiled ? DecodeTile(line, col, layout, dst) : DecodeStrips(line, lines, layout, dst);
-        for (int l = 0; l < lines; ++l)
-            for (int p = 0; p < m_layout.Planes(); ++p) {
-                T* out = dst + l * layout.line + p * layout.band;
-                const std::size_t samples = std::size_t(cols) * (m_layout.Separate() ? 1 : m_layout.bands);
-                std::uint8_t* bytes = m_same ? reinterpret_cast<std::uint8_t*>(out) : Scratch(samples);
-                if (!m_reader.Read(std::uint32_t(line + l), std::uint32_t(col), std::uint32_t(cols), p, bytes)) return false;
-                if (!m_same) Widen(bytes, samples, out);
-            }
+        // A plane's lines at a time: those close together in the file come in one read.
+        const std::size_t samples = std::size_t(cols) * (m_layout.Separate() ? 1 : m_layout.bands);
+        for (int p = 0; p < m_layout.Planes(); ++p) {
+            T* out = dst + p * layout.band;
+            std::uint8_t* bytes = m_same ? reinterpret_cast<std::uint8_t*>(out) : Scratch(samples * std::size_t(lines));
+            const std::size_t stride = m_same ? layout.line * sizeof(T) : samples;
+            if (!m_reader.ReadRows(std::uint32_t(line), std::uint32_t(lines), std::uint32_t(col), std::uint32_t(cols), p, bytes, stride))
+                return false;
+            if (!m_same)
+                for (int l = 0; l < lines; ++l) Widen(bytes + std::size_t(l) * samples, samples, out + l * layout.line);
+        }
         return true;
     }
 
