@@ -202,6 +202,17 @@ private:
         return m_window.Find(line, col, c) ? c.At(line, col, m_layout) : nullptr;
     }
     static double Value(const T* s, std::size_t band) { return s ? double(s[band]) : 0.0; }
+    // The four samples of a line from record column col on, found alone: mostly one
+    // tile holds all four, and a sample found is the same however it is found.
+    void FindLine(int line, int col, const T* out[4]) const {
+        typename TileWindow<T>::Cursor t;
+        if (m_window.Find(line, col, t) && col + 4 <= t.col1) {
+            const T* s = t.At(line, col, m_layout);
+            for (int i = 0; i < 4; ++i) out[i] = s + std::size_t(i) * m_layout.pixel;
+            return;
+        }
+        for (int i = 0; i < 4; ++i) out[i] = Find(line, col + i);
+    }
 
     // Bilinear and cubic take points at least a pixel inside the image, whose floor
     // truncation gives.
@@ -250,8 +261,7 @@ private:
         const std::size_t right = m_layout.pixel, down = m_layout.line, step = m_layout.band;
         const T* origin = near ? m_cursor.At(r - 1, c - 1, m_layout) : nullptr;
         const T* apart[4][4] = {};
-        for (int j = 0; j < 4 && !near; ++j)
-            for (int i = 0; i < 4; ++i) apart[j][i] = Find(r - 1 + j, c - 1 + i);
+        for (int j = 0; j < 4 && !near; ++j) FindLine(r - 1 + j, c - 1, apart[j]);
         const int bands = m_in.bands;
         for (int b = 0; b < bands; ++b) {
             double value = 0.0;
