@@ -12,10 +12,9 @@ namespace raster {
 namespace {
 
 // Rows of a strip or tile are read in one call when at most two pages lie between
-// them, up to this much at once: a call costs about as much as copying that much,
+// them, up to kSpanBytes at once: a call costs about as much as copying that much,
 // and the span stays a small buffer.
 constexpr std::uint64_t kGapBytes = 8192;
-constexpr std::uint64_t kSpanBytes = std::uint64_t(64) << 10;
 
 }  // namespace
 

@@ -47,6 +47,8 @@ public:
     // a few calls instead of one a row.
     bool ReadRows(std::uint32_t row, std::uint32_t lines, std::uint32_t x, std::uint32_t width, int plane,
                   std::uint8_t* out, std::size_t stride);
+    // The most ReadRows holds beside what it fills.
+    static constexpr std::uint64_t kSpanBytes = std::uint64_t(64) << 10;
 
 private:
     // One strip or tile: its index, and where the segment's row and first column lie in it.

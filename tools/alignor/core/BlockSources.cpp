@@ -83,6 +83,9 @@ public:
     BilSource(products::FilePtr fp, const InputImage& in) : m_fp(std::move(fp)), m_in(in) {}
     std::optional<TileGrid> FileTiles() const override { return std::nullopt; }
     TileLayout Layout(int lines, int columns) const override { return TileLayout::LinesOfBands(lines, columns, m_in.bands); }
+    std::uint64_t BufferBytes() const override {
+        return std::max<std::uint64_t>(kSpanBytes, std::uint64_t(m_in.recordLength));
+    }
     // The records of the lines' bands follow one another in the file.
     bool Read(int line, int lines, int col, int cols, const TileLayout& layout, T* dst) override {
         const int bands = m_in.bands;
@@ -106,6 +109,9 @@ public:
     std::optional<TileGrid> FileTiles() const override { return std::nullopt; }
     TileLayout Layout(int lines, int columns) const override {
         return TileLayout::LinesOfBands(lines, columns, int(m_files.size()));
+    }
+    std::uint64_t BufferBytes() const override {
+        return std::max<std::uint64_t>(kSpanBytes, std::uint64_t(m_in.recordLength));
     }
     bool Read(int line, int lines, int col, int cols, const TileLayout& layout, T* dst) override {
         const std::uint64_t at = kHeader + std::uint64_t(line) * m_in.recordLength + col;
@@ -159,6 +165,9 @@ public:
         if (!m_layout.Separate()) return TileLayout::Pixels(lines, columns, bands);
         return m_reader.SegmentsCheap() ? TileLayout::LinesOfBands(lines, columns, bands)
                                         : TileLayout::Bands<T>(lines, columns, bands);
+    }
+    std::uint64_t BufferBytes() const override {
+        return m_reader.SegmentsCheap() ? raster::CTiffSegmentReader::kSpanBytes : 0;
     }
     bool Read(int line, int lines, int col, int cols, const TileLayout& layout, T* dst) override {
         if (!m_reader.SegmentsCheap()) return m_layout.tiled ? DecodeTile(line, col, layout, dst) : DecodeStrips(line, lines, layout, dst);

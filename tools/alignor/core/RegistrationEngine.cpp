@@ -327,6 +327,7 @@ public:
         OpenedSource<T> opened = OpenSource<T>(m_job);
         if (!opened.source) return Failed(opened.message, opened.detail);
         m_in = opened.image;
+        m_sourceBytes = opened.source->BufferBytes();
         const TileGrid grid = Tiles(*opened.source);
         if (FixedBytes(grid) > Limit()) return Failed(NoMemory(grid, 0, 0));
         const WindowPlan plan = PlanWindow({m_job.inverse, m_job.grid, grid, m_in.prefix, m_in.cols, m_job.method});
@@ -364,12 +365,13 @@ private:
     }
 
     // What the registration holds beside the tiles: the plan's table of last uses, the
-    // window's tables of the tiles held (every row's, at the most), and the block of
-    // output rows with the strip the writer fills (a row or more).
+    // window's tables of the tiles held (every row's, at the most), the block of output
+    // rows with the strip the writer fills (a row or more), and what the source reads
+    // at once.
     std::uint64_t FixedBytes(const TileGrid& grid) const {
         const std::uint64_t rowBytes = std::uint64_t(m_job.grid.pixels) * std::uint64_t(m_in.bands) * sizeof(O);
         return grid.Count() * (sizeof(std::uint32_t) + sizeof(void*)) + std::uint64_t(grid.Rows()) * sizeof(void*) +
-               rowBytes * (kBlockRows + 1);
+               rowBytes * (kBlockRows + 1) + m_sourceBytes;
     }
 
     // The tiles one chunk needs, beside what is held anyway, must fit.
@@ -452,6 +454,7 @@ private:
     const RegistrationJob& m_job;
     platform::IProgress& m_progress;
     InputImage m_in;
+    std::uint64_t m_sourceBytes = 0;  // what the source holds while it reads
     std::vector<O> m_block;  // kBlockRows output rows
     bool m_readFailed = false;
 };
