@@ -89,12 +89,13 @@ bool CTiffSegmentReader::ReadRaw(const Place& p, std::uint8_t* out) {
 // `lines` rows of one strip or tile, `step` bytes apart in it, from the row at p.
 bool CTiffSegmentReader::ReadRawRows(const Place& p, std::uint32_t lines, std::uint64_t step, std::uint8_t* out,
                                      std::size_t stride) {
+    if (lines == 1) return ReadRaw(p, out);
     const std::uint64_t bytes = std::uint64_t(p.columns) * m_pixelBytes, span = (lines - 1) * step + bytes;
     int err = 0;
     const std::uint64_t offset = TIFFGetStrileOffsetWithErr(m_tif, p.strile, &err);
     const std::uint64_t count = err ? 0 : TIFFGetStrileByteCountWithErr(m_tif, p.strile, &err);
     // A strip left out or cut short: row by row, so that those it holds are read as alone.
-    if (lines == 1 || err || count == 0 || p.at + span > count) {
+    if (err || count == 0 || p.at + span > count) {
         for (std::uint32_t k = 0; k < lines; ++k) {
             Place row = p;
             row.at += k * step;
