@@ -403,7 +403,9 @@ int main(int argc, char** argv) {
         else o.words.push_back(a);
     }
     if (o.turns.empty()) o.turns = {0.5, 6, 45, 90};
-    const std::string dir = (std::filesystem::temp_directory_path() / "bench_registration").string();
+    // A folder of its own: runs side by side do not remove one another's files.
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("bench_registration_" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);
     o.gdal = !QStandardPaths::findExecutable("gdalwarp").isEmpty();
     if (!o.gdal) std::printf("gdalwarp is not installed: Alignor's figures only\n");

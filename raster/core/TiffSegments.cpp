@@ -9,6 +9,15 @@
 
 namespace raster {
 
+namespace {
+
+// Rows of a strip or tile are read in one call when at most two pages lie between
+// them, up to kSpanBytes at once: a call costs about as much as copying that much,
+// and the span stays a small buffer.
+constexpr std::uint64_t kGapBytes = 8192;
+
+}  // namespace
+
 CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout)
     : m_tif(tif), m_layout(layout), m_striles(tif) {
     if (!tif || !layout.UnitsFit(tif) || !layout.BackedBy(tif)) {
@@ -77,6 +86,39 @@ bool CTiffSegmentReader::ReadRaw(const Place& p, std::uint8_t* out) {
     return true;
 }
 
+// `lines` rows of one strip or tile, `step` bytes apart in it, from the row at p.
+bool CTiffSegmentReader::ReadRawRows(const Place& p, std::uint32_t lines, std::uint64_t step, std::uint8_t* out,
+                                     std::size_t stride) {
+    if (lines == 1) return ReadRaw(p, out);
+    const std::uint64_t bytes = std::uint64_t(p.columns) * m_pixelBytes, span = (lines - 1) * step + bytes;
+    int err = 0;
+    const std::uint64_t offset = TIFFGetStrileOffsetWithErr(m_tif, p.strile, &err);
+    const std::uint64_t count = err ? 0 : TIFFGetStrileByteCountWithErr(m_tif, p.strile, &err);
+    // A strip left out or cut short: row by row, so that those it holds are read as alone.
+    if (err || count == 0 || p.at + span > count) {
+        for (std::uint32_t k = 0; k < lines; ++k) {
+            Place row = p;
+            row.at += k * step;
+            if (!ReadRaw(row, out + k * stride)) return false;
+        }
+        return true;
+    }
+    if (!m_striles.InFile(p.strile)) return false;
+    if (!m_span) m_span.reset(new std::uint8_t[kSpanBytes]);  // not filled: only what is read is touched
+    std::uint64_t done = 0;
+    while (done < span) {
+        const ssize_t got = ::pread(TIFFFileno(m_tif), m_span.get() + done, std::size_t(span - done), off_t(offset + p.at + done));
+        if (got <= 0) return false;
+        done += std::uint64_t(got);
+    }
+    for (std::uint32_t k = 0; k < lines; ++k) {
+        std::uint8_t* row = out + k * stride;
+        std::memcpy(row, m_span.get() + k * step, std::size_t(bytes));
+        AsLibtiffReadsThem(m_tif, row, std::size_t(bytes), std::size_t(m_sampleBytes));
+    }
+    return true;
+}
+
 const CTiffSegmentReader::Unit* CTiffSegmentReader::Decoded(std::uint32_t strile) {
     if (auto it = m_decoded.find(strile); it != m_decoded.end()) {
         m_recent.remove(strile);
@@ -120,6 +162,41 @@ bool CTiffSegmentReader::Read(std::uint32_t row, std::uint32_t x, std::uint32_t 
         out += std::size_t(p.columns * m_pixelBytes);
         x += p.columns;
         width -= p.columns;
+    }
+    return true;
+}
+
+bool CTiffSegmentReader::ReadRows(std::uint32_t row, std::uint32_t lines, std::uint32_t x, std::uint32_t width, int plane,
+                                  std::uint8_t* out, std::size_t stride) {
+    if (!m_usable || lines > m_layout.rows || row > m_layout.rows - lines || x > m_layout.cols ||
+        width > m_layout.cols - x || plane < 0 || plane >= m_layout.Planes())
+        return false;
+    if (!m_raw) {
+        for (std::uint32_t k = 0; k < lines; ++k)
+            if (!Read(row + k, x, width, plane, out + k * stride)) return false;
+        return true;
+    }
+    const TiffLayout& l = m_layout;
+    // Rows of a strip or tile lie a row of it apart, `unit` rows to it.
+    const std::uint32_t unit = l.tiled ? l.tileLength : m_rowsPerStrip;
+    const std::uint64_t step = std::uint64_t(l.tiled ? l.tileWidth : l.cols) * m_pixelBytes;
+    for (std::uint32_t done = 0; done < width;) {
+        const std::uint32_t columns = std::min(Locate(row, x + done, plane).columns, width - done);
+        const std::uint64_t bytes = std::uint64_t(columns) * m_pixelBytes;
+        // Rows read together: those of a strip or tile that fit in the span, or one at a
+        // time when more than the gap lies between them.
+        const std::uint64_t together =
+            step - bytes > kGapBytes || bytes >= kSpanBytes ? 1 : 1 + (kSpanBytes - bytes) / step;
+        std::uint8_t* dst = out + std::size_t(done) * m_pixelBytes;
+        for (std::uint32_t k = 0; k < lines;) {
+            Place p = Locate(row + k, x + done, plane);
+            p.columns = columns;
+            const std::uint32_t inUnit = unit - (row + k) % unit;
+            const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>({together, inUnit, lines - k}));
+            if (!ReadRawRows(p, n, step, dst + std::size_t(k) * stride, stride)) return false;
+            k += n;
+        }
+        done += columns;
     }
     return true;
 }

@@ -41,6 +41,14 @@ public:
     // `out`, in the host's byte order. False on a read error or a segment outside the
     // image.
     bool Read(std::uint32_t row, std::uint32_t x, std::uint32_t width, int plane, std::uint8_t* out);
+    // Rows [row, row + lines) of the same columns, row k into out + k * stride bytes, as
+    // Read gives them. Uncompressed rows that lie close together in one strip or tile
+    // are read in one call: a narrow window of many rows, or a plane of its own, costs
+    // a few calls instead of one a row.
+    bool ReadRows(std::uint32_t row, std::uint32_t lines, std::uint32_t x, std::uint32_t width, int plane,
+                  std::uint8_t* out, std::size_t stride);
+    // The most ReadRows holds beside what it fills.
+    static constexpr std::uint64_t kSpanBytes = std::uint64_t(64) << 10;
 
 private:
     // One strip or tile: its index, and where the segment's row and first column lie in it.
@@ -57,6 +65,7 @@ private:
     };
     Place Locate(std::uint32_t row, std::uint32_t x, int plane) const;
     bool ReadRaw(const Place& p, std::uint8_t* out);
+    bool ReadRawRows(const Place& p, std::uint32_t lines, std::uint64_t step, std::uint8_t* out, std::size_t stride);
     const Unit* Decoded(std::uint32_t strile);
 
     TIFF* m_tif;
@@ -69,6 +78,7 @@ private:
     std::uint64_t m_pixelBytes = 1;  // of one plane
     std::uint32_t m_rowsPerStrip = 1;
     std::uint64_t m_keepBytes = 0;
+    std::unique_ptr<std::uint8_t[]> m_span;  // rows read in one call, gaps and all
 
     // Decoded strips or tiles, the most recent first.
     std::list<std::uint32_t> m_recent;

@@ -92,6 +92,48 @@ TEST(TiffSegments, EveryOrganisationGivesTheWalkersSamples) {
         }
 }
 
+// Windows of many rows read at once give, row by row, what each row read alone gives,
+// and leave the bytes between the rows they fill alone: rows of one strip or tile
+// together, windows across strip and tile borders, spans split where they grow long,
+// rows read one by one where a page or more lies between them.
+TEST(TiffSegments, RowsReadTogetherAreTheRowsReadAlone) {
+    sky::testing::TempDir dir;
+    std::vector<Layout> layouts = Layouts();
+    layouts.push_back({"16-bit pixels, one strip", layouts[0].recipe, true});
+    layouts.back().recipe.bits = 16, layouts.back().recipe.rowsPerStrip = 90;
+    layouts.push_back({"float pixels of 4 bands, rows of 9600 bytes", layouts[0].recipe, true});
+    layouts.back().recipe.bits = 32, layouts.back().recipe.format = SAMPLEFORMAT_IEEEFP, layouts.back().recipe.bands = 4;
+    layouts.back().recipe.cols = 600, layouts.back().recipe.rowsPerStrip = 20;
+    struct Window {
+        std::uint32_t row, lines, x, width;
+    };
+    const Window windows[] = {{0, 90, 0, 300}, {5, 30, 10, 37}, {17, 40, 250, 50}, {88, 2, 120, 64},
+                              {3, 1, 31, 2},   {40, 50, 1, 1},  {0, 90, 280, 20}, {31, 33, 16, 16}};
+    constexpr std::size_t kPad = 5;  // bytes after each row the reader must not touch
+    for (const Layout& l : layouts) {
+        const std::string path = dir.file("in.tif");
+        ASSERT_TRUE(fixture::writeTiff(path, l.recipe)) << l.name;
+        raster::TiffPtr alone = raster::OpenTiff(path, "r"), together = raster::OpenTiff(path, "r");
+        const raster::TiffLayout layout = raster::TiffLayout::Read(together.get());
+        raster::CTiffSegmentReader one(alone.get(), layout), many(together.get(), layout);
+        ASSERT_TRUE(many.Usable()) << l.name;
+        const std::size_t pixelBytes = std::size_t(raster::BytesOf(*layout.kind)) * (layout.Separate() ? 1 : layout.bands);
+        for (int plane = 0; plane < layout.Planes(); ++plane)
+            for (const Window& w : windows) {
+                const std::size_t bytes = w.width * pixelBytes, stride = bytes + kPad;
+                std::vector<std::uint8_t> got(stride * w.lines, 0xEE), want(got.size(), 0xEE);
+                ASSERT_TRUE(many.ReadRows(w.row, w.lines, w.x, w.width, plane, got.data(), stride))
+                    << l.name << " row " << w.row << " x " << w.x;
+                for (std::uint32_t k = 0; k < w.lines; ++k)
+                    ASSERT_TRUE(one.Read(w.row + k, w.x, w.width, plane, want.data() + k * stride)) << l.name;
+                EXPECT_EQ(got, want) << l.name << " plane " << plane << " row " << w.row << " lines " << w.lines
+                                     << " x " << w.x << " width " << w.width;
+            }
+        std::vector<std::uint8_t> out(11 * pixelBytes);
+        EXPECT_FALSE(many.ReadRows(80, 11, 0, 1, 0, out.data(), pixelBytes)) << l.name;  // past the last row
+    }
+}
+
 TEST(TiffSegments, RefusesPartsOutsideTheImageAndStripsCutShort) {
     sky::testing::TempDir dir;
     fixture::TiffRecipe r;
@@ -127,4 +169,12 @@ TEST(TiffSegments, RefusesPartsOutsideTheImageAndStripsCutShort) {
     EXPECT_TRUE(reader.Read(22, 0, 20, 0, out));   // within the 100 bytes kept
     EXPECT_EQ(out[5], 7);
     EXPECT_FALSE(reader.Read(29, 0, 40, 0, out));  // beyond them
+    // Rows read together: those within the kept bytes as alone, a window reaching past
+    // them refused.
+    std::uint8_t rows[8 * 20] = {};
+    EXPECT_TRUE(reader.ReadRows(15, 8, 0, 20, 0, rows, 20));
+    EXPECT_EQ(rows[7 * 20 + 19], 7);
+    EXPECT_TRUE(reader.ReadRows(20, 2, 20, 20, 0, rows, 20));
+    EXPECT_FALSE(reader.ReadRows(20, 4, 0, 20, 0, rows, 20));
+    EXPECT_FALSE(reader.ReadRows(20, 3, 20, 20, 0, rows, 20));  // rows 20 and 21 hold these, row 22 not
 }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <type_traits>
 #include <vector>
@@ -54,6 +55,27 @@ void Widen(const S* src, std::size_t n, T* dst) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = T(src[i]);
 }
 
+// Runs of samples with at most two pages between them are read in one call, up to
+// 64 KB at once: a call costs about as much as copying that much.
+constexpr std::uint64_t kGapBytes = 8192;
+constexpr std::uint64_t kSpanBytes = std::uint64_t(64) << 10;
+
+// `count` runs of `bytes` bytes, `step` bytes apart from `at`, run k into out(k).
+template <class Out>
+bool ReadRuns(std::FILE* fp, std::uint64_t at, std::uint64_t step, std::size_t bytes, int count,
+              std::vector<std::uint8_t>& buffer, Out out) {
+    const std::uint64_t together = step - bytes > kGapBytes || bytes >= kSpanBytes ? 1 : 1 + (kSpanBytes - bytes) / step;
+    for (int k = 0; k < count;) {
+        const int n = int(std::min<std::uint64_t>(together, std::uint64_t(count - k)));
+        const std::size_t span = std::size_t(std::uint64_t(n - 1) * step + bytes);
+        if (buffer.size() < span) buffer.resize(span);
+        if (!ReadAt(fp, at + std::uint64_t(k) * step, buffer.data(), span)) return false;
+        for (int i = 0; i < n; ++i) Widen(buffer.data() + std::size_t(i) * step, bytes, out(k + i));
+        k += n;
+    }
+    return true;
+}
+
 // Lines of all bands, one record per band, one after the other from byte 540.
 template <class T>
 class BilSource : public BlockSource<T> {
@@ -61,15 +83,16 @@ public:
     BilSource(products::FilePtr fp, const InputImage& in) : m_fp(std::move(fp)), m_in(in) {}
     std::optional<TileGrid> FileTiles() const override { return std::nullopt; }
     TileLayout Layout(int lines, int columns) const override { return TileLayout::LinesOfBands(lines, columns, m_in.bands); }
+    std::uint64_t BufferBytes() const override {
+        return std::max<std::uint64_t>(kSpanBytes, std::uint64_t(m_in.recordLength));
+    }
+    // The records of the lines' bands follow one another in the file.
     bool Read(int line, int lines, int col, int cols, const TileLayout& layout, T* dst) override {
-        m_bytes.resize(std::size_t(cols));
-        for (int l = 0; l < lines; ++l)
-            for (int b = 0; b < m_in.bands; ++b) {
-                const std::uint64_t record = (std::uint64_t(line + l) * m_in.bands + b) * m_in.recordLength;
-                if (!ReadAt(m_fp.get(), kHeader + record + col, m_bytes.data(), m_bytes.size())) return false;
-                Widen(m_bytes.data(), m_bytes.size(), dst + l * layout.line + b * layout.band);
-            }
-        return true;
+        const int bands = m_in.bands;
+        const std::uint64_t first = std::uint64_t(line) * bands * m_in.recordLength;
+        return ReadRuns(m_fp.get(), kHeader + first + col, std::uint64_t(m_in.recordLength), std::size_t(cols),
+                           lines * bands, m_bytes,
+                           [&](int k) { return dst + (k / bands) * layout.line + (k % bands) * layout.band; });
     }
 
 private:
@@ -87,14 +110,15 @@ public:
     TileLayout Layout(int lines, int columns) const override {
         return TileLayout::LinesOfBands(lines, columns, int(m_files.size()));
     }
+    std::uint64_t BufferBytes() const override {
+        return std::max<std::uint64_t>(kSpanBytes, std::uint64_t(m_in.recordLength));
+    }
     bool Read(int line, int lines, int col, int cols, const TileLayout& layout, T* dst) override {
-        m_bytes.resize(std::size_t(cols));
-        for (int l = 0; l < lines; ++l)
-            for (std::size_t b = 0; b < m_files.size(); ++b) {
-                const std::uint64_t at = kHeader + std::uint64_t(line + l) * m_in.recordLength + col;
-                if (!ReadAt(m_files[b].get(), at, m_bytes.data(), m_bytes.size())) return false;
-                Widen(m_bytes.data(), m_bytes.size(), dst + l * layout.line + b * layout.band);
-            }
+        const std::uint64_t at = kHeader + std::uint64_t(line) * m_in.recordLength + col;
+        for (std::size_t b = 0; b < m_files.size(); ++b)
+            if (!ReadRuns(m_files[b].get(), at, std::uint64_t(m_in.recordLength), std::size_t(cols), lines, m_bytes,
+                             [&](int l) { return dst + l * layout.line + b * layout.band; }))
+                return false;
         return true;
     }
 
@@ -142,16 +166,22 @@ public:
         return m_reader.SegmentsCheap() ? TileLayout::LinesOfBands(lines, columns, bands)
                                         : TileLayout::Bands<T>(lines, columns, bands);
     }
+    std::uint64_t BufferBytes() const override {
+        return m_reader.SegmentsCheap() ? raster::CTiffSegmentReader::kSpanBytes : 0;
+    }
     bool Read(int line, int lines, int col, int cols, const TileLayout& layout, T* dst) override {
         if (!m_reader.SegmentsCheap()) return m_layout.tiled ? DecodeTile(line, col, layout, dst) : DecodeStrips(line, lines, layout, dst);
-        for (int l = 0; l < lines; ++l)
-            for (int p = 0; p < m_layout.Planes(); ++p) {
-                T* out = dst + l * layout.line + p * layout.band;
-                const std::size_t samples = std::size_t(cols) * (m_layout.Separate() ? 1 : m_layout.bands);
-                std::uint8_t* bytes = m_same ? reinterpret_cast<std::uint8_t*>(out) : Scratch(samples);
-                if (!m_reader.Read(std::uint32_t(line + l), std::uint32_t(col), std::uint32_t(cols), p, bytes)) return false;
-                if (!m_same) Widen(bytes, samples, out);
-            }
+        // A plane's lines at a time: those close together in the file come in one read.
+        const std::size_t samples = std::size_t(cols) * (m_layout.Separate() ? 1 : m_layout.bands);
+        for (int p = 0; p < m_layout.Planes(); ++p) {
+            T* out = dst + p * layout.band;
+            std::uint8_t* bytes = m_same ? reinterpret_cast<std::uint8_t*>(out) : Scratch(samples * std::size_t(lines));
+            const std::size_t stride = m_same ? layout.line * sizeof(T) : samples;
+            if (!m_reader.ReadRows(std::uint32_t(line), std::uint32_t(lines), std::uint32_t(col), std::uint32_t(cols), p, bytes, stride))
+                return false;
+            if (!m_same)
+                for (int l = 0; l < lines; ++l) Widen(bytes + std::size_t(l) * samples, samples, out + l * layout.line);
+        }
         return true;
     }
 

@@ -202,6 +202,17 @@ private:
         return m_window.Find(line, col, c) ? c.At(line, col, m_layout) : nullptr;
     }
     static double Value(const T* s, std::size_t band) { return s ? double(s[band]) : 0.0; }
+    // The four samples of a line from record column col on, found alone: mostly one
+    // tile holds all four, and a sample found is the same however it is found.
+    void FindLine(int line, int col, const T* out[4]) const {
+        typename TileWindow<T>::Cursor t;
+        if (m_window.Find(line, col, t) && col + 4 <= t.col1) {
+            const T* s = t.At(line, col, m_layout);
+            for (int i = 0; i < 4; ++i) out[i] = s + std::size_t(i) * m_layout.pixel;
+            return;
+        }
+        for (int i = 0; i < 4; ++i) out[i] = Find(line, col + i);
+    }
 
     // Bilinear and cubic take points at least a pixel inside the image, whose floor
     // truncation gives.
@@ -250,8 +261,7 @@ private:
         const std::size_t right = m_layout.pixel, down = m_layout.line, step = m_layout.band;
         const T* origin = near ? m_cursor.At(r - 1, c - 1, m_layout) : nullptr;
         const T* apart[4][4] = {};
-        for (int j = 0; j < 4 && !near; ++j)
-            for (int i = 0; i < 4; ++i) apart[j][i] = Find(r - 1 + j, c - 1 + i);
+        for (int j = 0; j < 4 && !near; ++j) FindLine(r - 1 + j, c - 1, apart[j]);
         const int bands = m_in.bands;
         for (int b = 0; b < bands; ++b) {
             double value = 0.0;
@@ -317,6 +327,7 @@ public:
         OpenedSource<T> opened = OpenSource<T>(m_job);
         if (!opened.source) return Failed(opened.message, opened.detail);
         m_in = opened.image;
+        m_sourceBytes = opened.source->BufferBytes();
         const TileGrid grid = Tiles(*opened.source);
         if (FixedBytes(grid) > Limit()) return Failed(NoMemory(grid, 0, 0));
         const WindowPlan plan = PlanWindow({m_job.inverse, m_job.grid, grid, m_in.prefix, m_in.cols, m_job.method});
@@ -354,12 +365,13 @@ private:
     }
 
     // What the registration holds beside the tiles: the plan's table of last uses, the
-    // window's tables of the tiles held (every row's, at the most), and the block of
-    // output rows with the strip the writer fills (a row or more).
+    // window's tables of the tiles held (every row's, at the most), the block of output
+    // rows with the strip the writer fills (a row or more), and what the source reads
+    // at once.
     std::uint64_t FixedBytes(const TileGrid& grid) const {
         const std::uint64_t rowBytes = std::uint64_t(m_job.grid.pixels) * std::uint64_t(m_in.bands) * sizeof(O);
         return grid.Count() * (sizeof(std::uint32_t) + sizeof(void*)) + std::uint64_t(grid.Rows()) * sizeof(void*) +
-               rowBytes * (kBlockRows + 1);
+               rowBytes * (kBlockRows + 1) + m_sourceBytes;
     }
 
     // The tiles one chunk needs, beside what is held anyway, must fit.
@@ -442,6 +454,7 @@ private:
     const RegistrationJob& m_job;
     platform::IProgress& m_progress;
     InputImage m_in;
+    std::uint64_t m_sourceBytes = 0;  // what the source holds while it reads
     std::vector<O> m_block;  // kBlockRows output rows
     bool m_readFailed = false;
 };

@@ -62,6 +62,8 @@ public:
     // Lines [line, line + lines) of record samples [col, col + cols), every band, into
     // a tile laid out as `layout`; false on a read error.
     virtual bool Read(int line, int lines, int col, int cols, const TileLayout& layout, T* dst) = 0;
+    // Bytes the source holds beside the tiles while it reads: rows read in one call.
+    virtual std::uint64_t BufferBytes() const { return 0; }
 };
 
 template <class T>

@@ -229,6 +229,42 @@ TEST_F(Engine, BilAndBsqProductsGiveTheSameImage) {
     EXPECT_EQ(images[0].at(0, 0, 7), fx::DefaultPixel(0, 0, 7));  // 0.3 above the first line is nearest to it
 }
 
+// Every sample of a product comes from its own line, band and column, whether the
+// records lie close enough to be read several at once or each is read alone.
+TEST_F(Engine, ProductsGiveEverySampleOfTheirRecords) {
+    namespace fx = products::fixture;
+    struct Case {
+        const char* name;
+        int pixels, lines;
+        bool bsq;
+    };
+    const Case cases[] = {{"lines interleaved", 300, 90, false}, {"band files", 300, 90, true},
+                          {"lines interleaved, records of 9005 bytes", 9000, 12, false},
+                          {"band files, records of 9005 bytes", 9000, 12, true}};
+    for (const Case& c : cases) {
+        fx::Scene scene;
+        scene.pixels = c.pixels, scene.lines = c.lines, scene.bands = 4, scene.prefix = 3, scene.suffix = 2;
+        scene.topBorder = 0;
+        const std::filesystem::path folder = dir.path() / (std::string(c.bsq ? "bsq" : "bil") + std::to_string(c.pixels));
+        std::filesystem::create_directories(folder);
+        const std::string path = c.bsq ? fx::WriteBandProduct(folder.string(), scene, {2, 3, 4, 5}, {}, true)
+                                       : fx::WriteInterleavedProduct(folder.string(), scene);
+        const InputHeader h = ReadInputHeader(path);
+        ASSERT_EQ(h.status, HeaderStatus::Ok) << c.name;
+        RegistrationJob job = PixelJob(h.image, (folder / "out.tif").string(), kNearest, ShiftModel(c.lines, 0.2, -0.3));
+        job.engine = EngineKind::ToProjection;
+        job.keys = KeyChoice::Projection;
+        const fixture::Image out = Run(job);
+        ASSERT_EQ(out.rows, std::uint32_t(c.lines)) << c.name;
+        int wrong = 0;
+        for (int b = 0; b < 4; ++b)
+            for (int r = 0; r < c.lines; ++r)
+                for (int col = 0; col < c.pixels; ++col)
+                    wrong += out.at(b, std::uint32_t(r), std::uint32_t(col)) != fx::DefaultPixel(b, r, col);
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
 TEST_F(Engine, RefusalsLeaveNoFile) {
     namespace fx = products::fixture;
     fx::Scene scene;
