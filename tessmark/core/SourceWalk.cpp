@@ -48,6 +48,7 @@ void BlockSource::InPlaceBlocks(std::size_t columnBytes) {
         across *= 2;
     blockCols = std::max(1, std::min(across, cols));
     blockLines = std::max(1, std::min(64, lines));
+    acrossMost = int(std::max<std::size_t>(1, (16u << 10) / (std::size_t(blockCols) * read)));
 }
 
 namespace {
@@ -199,7 +200,9 @@ public:
     };
     bool Holds(int block) const { return m_slot[std::size_t(block)] >= 0; }
     // Gives up every held block not in `blocks` (sorted); their memory waits for the
-    // blocks read next, until FreeSpare.
+    // blocks read next. It is kept while the walk lasts (freed, a band that reaches
+    // more blocks again would take new pages for them, one fault a page), never more
+    // than the most the walk held at once.
     void KeepOnly(const std::vector<int>& blocks) {
         for (std::size_t i = 0; i < m_held.size();) {
             if (std::binary_search(blocks.begin(), blocks.end(), m_held[i].block)) ++i;
@@ -212,8 +215,10 @@ public:
         m_spare.clear();
     }
     // The block, read when not held, marked used by chunk `stamp` (the blocks a chunk
-    // uses are never given up for another).
-    const Held& Fetch(int block, std::uint32_t stamp) {
+    // uses are never given up for another). With the band's blocks (`reach`, sorted),
+    // those after it in its row of blocks that the band reaches are read with it where
+    // the source reads across blocks.
+    const Held& Fetch(int block, std::uint32_t stamp, const std::vector<int>* reach = nullptr) {
         if (const int at = m_slot[std::size_t(block)]; at >= 0) {
             m_held[std::size_t(at)].used = stamp;
             return m_held[std::size_t(at)];
@@ -225,6 +230,29 @@ public:
             }
             FreeSpare();
         }
+        const int count = reach ? Across(block, *reach) : 1;
+        if (count > 1) {
+            rects.clear(), outs.clear(), strides.clear(), lineRead.clear();
+            for (int i = 0; i < count; ++i) {
+                Held& h = Take(block + i, stamp);
+                rects.push_back(h.rect);
+                outs.push_back(h.bytes.get());
+                strides.push_back(m_source.Stride(h.rect.cols));
+                lineRead.push_back(h.lineRead.data());
+            }
+            m_source.readAcross(rects, outs.data(), strides.data(), lineRead.data());
+            return m_held[std::size_t(m_slot[std::size_t(block)])];
+        }
+        Held& h = Take(block, stamp);
+        m_source.read(h.rect, h.bytes.get(), m_source.Stride(h.rect.cols), h.lineRead.data());
+        return h;
+    }
+    std::size_t Reads() const { return m_reads; }
+    std::uint64_t Most() const { return m_most; }
+
+private:
+    // A held block of memory for `block`, not yet read.
+    Held& Take(int block, std::uint32_t stamp) {
         std::unique_ptr<std::uint8_t[]> bytes;
         if (!m_spare.empty()) {
             bytes = std::move(m_spare.back());
@@ -236,17 +264,26 @@ public:
             m_most = std::max(m_most, m_bytes);
         }
         const SourceRect rect = m_source.Block(block / m_source.BlockColumns(), block % m_source.BlockColumns());
-        Held h{block, rect, std::move(bytes), std::vector<std::uint8_t>(std::size_t(rect.lines), 1), stamp};
-        m_source.read(rect, h.bytes.get(), m_source.Stride(rect.cols), h.lineRead.data());
         ++m_reads;
         m_slot[std::size_t(block)] = int(m_held.size());
-        m_held.push_back(std::move(h));
+        m_held.push_back({block, rect, std::move(bytes), std::vector<std::uint8_t>(std::size_t(rect.lines), 1), stamp});
         return m_held.back();
     }
-    std::size_t Reads() const { return m_reads; }
-    std::uint64_t Most() const { return m_most; }
-
-private:
+    // How many blocks from `block` on, in its row of blocks, the band reaches and none
+    // holds: those read together, within the memory a rereadable source may take.
+    int Across(int block, const std::vector<int>& reach) const {
+        if (!m_source.readAcross || m_source.acrossMost < 2) return 1;
+        const int across = m_source.BlockColumns();
+        auto it = std::lower_bound(reach.begin(), reach.end(), block);
+        if (it == reach.end() || *it != block) return 1;
+        int count = 1;
+        while (count < m_source.acrossMost && ++it != reach.end() && *it == block + count &&
+               (block + count) % across != 0 && !Holds(block + count))
+            ++count;
+        const std::size_t fresh = std::size_t(count) - std::min(std::size_t(count), m_spare.size());
+        if (m_source.rereadable && m_bytes + fresh * m_blockBytes > m_cap) return 1;
+        return count;
+    }
     void Drop(std::size_t i) {
         m_spare.push_back(std::move(m_held[i].bytes));
         m_slot[std::size_t(m_held[i].block)] = -1;
@@ -268,6 +305,10 @@ private:
     std::vector<std::unique_ptr<std::uint8_t[]>> m_spare;
     std::uint64_t m_bytes = 0, m_most = 0;  // of the held and the spare blocks
     std::size_t m_reads = 0;
+    // A read across blocks, kept to spare allocations.
+    std::vector<SourceRect> rects;
+    std::vector<std::uint8_t*> outs, lineRead;
+    std::vector<std::size_t> strides;
 };
 
 // A source line of a chunk's box: its samples from column `first` on, or none when it
@@ -288,6 +329,17 @@ struct WholePixel {
 struct AnyPixel {
     std::size_t bytes;
     void operator()(std::uint8_t* dst, const std::uint8_t* src) const { std::memcpy(dst, src, bytes); }
+};
+
+// A pixel of W to 2 W bytes as two copies of W that overlap (seven bands of 16 bits:
+// two of 8 bytes instead of a call of memcpy).
+template <std::size_t W>
+struct TwoPieces {
+    std::size_t second;  // the pixel's bytes less W
+    void operator()(std::uint8_t* dst, const std::uint8_t* src) const {
+        std::memcpy(dst, src, W);
+        std::memcpy(dst + second, src + second, W);
+    }
 };
 
 template <std::size_t W>
@@ -312,7 +364,6 @@ struct SourceWalk::Impl {
     // The band's blocks: those no longer reached are given up; a source read in order
     // reads the new ones from the top down before any chunk asks for them.
     void StartBand(int r0, int n) {
-        store.FreeSpare();
         reach.Reach(r0, n, band);
         store.KeepOnly(band.blocks);
         if (source.rereadable) return;
@@ -338,7 +389,8 @@ struct SourceWalk::Impl {
             const int top = br * source.blockLines;
             const int la = std::max(box.l0, top), lb = std::min(box.l1, top + source.blockLines - 1);
             for (int bc = bc0; bc <= bc1; ++bc) {
-                const BlockStore::Held& h = store.Fetch(br * across + bc, stamp);
+                const BlockStore::Held& h =
+                    store.Fetch(br * across + bc, stamp, source.rereadable ? &band.blocks : nullptr);
                 const std::size_t stride = source.Stride(h.rect.cols);
                 for (int l = la; l <= lb; ++l) {
                     Row& row = rows[std::size_t(l - box.l0)];
@@ -359,6 +411,15 @@ struct SourceWalk::Impl {
                     row = Row{into, box.c0};
                 }
             }
+        }
+        if (copied) return;
+        // Rows left in their blocks lie a page or more apart: a turn walks them across,
+        // which the processor does not foresee, so they are asked for ahead.
+        const std::size_t bytes = width * pixel;
+        for (const Row& row : rows) {
+            if (!row.samples) continue;
+            const std::uint8_t* from = row.samples + std::size_t(box.c0 - row.first) * pixel;
+            for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(from + at, 0, 3);
         }
     }
 
@@ -382,25 +443,28 @@ struct SourceWalk::Impl {
     // The runs[k] of grid lines r0 + k (every column without runs), chunk by chunk,
     // each part of a run within a chunk mapped and handed to `each` (k, its first and
     // end column, the chunk's box, the source lines and pixels). With kEveryChunk also
-    // the chunks that reach nothing.
+    // the chunks that reach nothing; with `unmapped` those too, each position of them
+    // handed on as mapping nowhere (line -1) without being mapped.
     template <int kOrder, bool kEveryChunk, class Each>
-    bool Walk(int r0, int n, const std::vector<ColumnRuns>* runs, const Each& each) {
+    bool Walk(int r0, int n, const std::vector<ColumnRuns>* runs, const Each& each, bool unmapped = false) {
         StartBand(r0, n);
         const ColumnRuns whole{{0, grid.cols}};
         int lineOf[kChunkCols], pixelOf[kChunkCols];
         for (std::size_t chunk = 0; chunk < band.boxes.size(); ++chunk) {
             const PixelBox& box = band.boxes[chunk];
             const int c0 = int(chunk) * plan.chunkCols, c1 = std::min(c0 + plan.chunkCols, grid.cols);
-            if (box.Empty() && !kEveryChunk) continue;
+            const bool nowhere = box.Empty() && !kEveryChunk;
+            if (nowhere && !unmapped) continue;
             ++stamp;
             if (box.Empty()) rows.clear();
             else Window(box, n);
+            if (nowhere) std::fill_n(lineOf, kChunkCols, -1);
             for (int k = 0; k < n; ++k) {
                 const double y = grid.y0 + double(r0 + k) * grid.stepY;
                 for (const auto& [first, last] : runs ? (*runs)[std::size_t(k)] : whole) {
                     const int a = std::max(first, c0), b = std::min(last, c1);
                     if (a >= b) continue;
-                    MapPositions<kOrder>(map.Poly().x, map.Poly().y, a, b - a, y, lineOf, pixelOf);
+                    if (!nowhere) MapPositions<kOrder>(map.Poly().x, map.Poly().y, a, b - a, y, lineOf, pixelOf);
                     if (!each(k, a, b, box, lineOf, pixelOf)) return false;
                 }
             }
@@ -409,21 +473,25 @@ struct SourceWalk::Impl {
     }
 
     template <bool kEveryChunk, class Each>
-    bool Run(int r0, int n, const std::vector<ColumnRuns>* runs, const Each& each) {
-        return map.Poly().order == 1 ? Walk<1, kEveryChunk>(r0, n, runs, each)
-                                     : Walk<2, kEveryChunk>(r0, n, runs, each);
+    bool Run(int r0, int n, const std::vector<ColumnRuns>* runs, const Each& each, bool unmapped = false) {
+        return map.Poly().order == 1 ? Walk<1, kEveryChunk>(r0, n, runs, each, unmapped)
+                                     : Walk<2, kEveryChunk>(r0, n, runs, each, unmapped);
     }
 
-    // Copies the mapped positions of a run: position i's samples to dst + i * step.
+    // Copies the mapped positions of a run: position i's samples to dst + i * step;
+    // with `blank` (a pixel of zeros) the others get that.
     template <class Put>
     bool Gather(const PixelBox& box, int count, const int* lineOf, const int* pixelOf, std::uint8_t* dst,
-                std::size_t step, const Put& put) {
+                std::size_t step, const Put& put, const std::uint8_t* blank) {
         const Row* held = rows.data();
         const unsigned lines = unsigned(rows.size());
         const std::size_t pixelBytes = source.PixelBytes();
         for (int i = 0; i < count; ++i) {
             const int line = lineOf[i];
-            if (line < 0) continue;
+            if (line < 0) {
+                if (blank) put(dst + std::size_t(i) * step, blank);
+                continue;
+            }
             const int pixel = pixelOf[i];
             const unsigned at = unsigned(line - box.l0);
             const std::uint8_t* src = nullptr;
@@ -438,10 +506,18 @@ struct SourceWalk::Impl {
 
     template <class Put>
     bool CopyRuns(int r0, int n, const std::vector<ColumnRuns>& runs, std::uint8_t* const* out, std::size_t step,
-                  int firstCol, const Put& put) {
-        return Run<false>(r0, n, &runs, [&](int k, int a, int b, const PixelBox& box, const int* line, const int* pixel) {
-            return Gather(box, b - a, line, pixel, out[k] + std::size_t(firstCol + a) * step, step, put);
-        });
+                  int firstCol, const Put& put, bool blankOthers) {
+        const std::uint8_t* blank = nullptr;
+        if (blankOthers) {
+            zeros.assign(source.PixelBytes(), 0);
+            blank = zeros.data();
+        }
+        return Run<false>(
+            r0, n, &runs,
+            [&](int k, int a, int b, const PixelBox& box, const int* line, const int* pixel) {
+                return Gather(box, b - a, line, pixel, out[k] + std::size_t(firstCol + a) * step, step, put, blank);
+            },
+            blankOthers);
     }
 
     // The source line and pixel of grid positions a .. a + count - 1 of grid line y as
@@ -477,6 +553,7 @@ struct SourceWalk::Impl {
     Band band;
     std::vector<Row> rows;
     std::vector<std::uint8_t> window;
+    std::vector<std::uint8_t> zeros;  // a pixel
     std::uint32_t stamp = 0;
 };
 
@@ -503,7 +580,9 @@ bool SourceWalk::Copy(int r0, int n, const std::vector<ColumnRuns>& runs, const 
         whole = whole && o == int(i) && s == int(i);
     }
     Impl& m = *m_impl;
-    const auto run = [&](const auto& put) { return m.CopyRuns(r0, n, runs, out.data(), step, copy.firstCol, put); };
+    const auto run = [&](const auto& put) {
+        return m.CopyRuns(r0, n, runs, out.data(), step, copy.firstCol, put, copy.blank);
+    };
     if (whole) {
         switch (const std::size_t bytes = std::size_t(bands) * w) {
         case 1: return run(WholePixel<1>{});
@@ -512,7 +591,12 @@ bool SourceWalk::Copy(int r0, int n, const std::vector<ColumnRuns>& runs, const 
         case 4: return run(WholePixel<4>{});
         case 6: return run(WholePixel<6>{});
         case 8: return run(WholePixel<8>{});
-        default: return run(AnyPixel{bytes});
+        case 16: return run(WholePixel<16>{});
+        default:
+            if (bytes < 8) return run(TwoPieces<4>{bytes - 4});
+            if (bytes < 16) return run(TwoPieces<8>{bytes - 8});
+            if (bytes < 32) return run(TwoPieces<16>{bytes - 16});
+            return run(AnyPixel{bytes});
         }
     }
     switch (w) {

@@ -83,30 +83,66 @@ bool CTiffImages::ReadsRowsOfTiles() const { return m_layout.tiled && m_layout.t
 
 namespace {
 
-// Rows of uncompressed strips, read in parts at their place in the file.
-BlockSource::Reader RowPartReader(TIFF* tif, const raster::TiffLayout& l) {
-    auto striles = std::make_shared<raster::CTiffStriles>(tif);
-    const std::size_t w = raster::BytesOf(*l.kind), pixel = w * l.bands;
-    return [striles, l, w, pixel, plane = std::vector<std::uint8_t>()](const SourceRect& r, std::uint8_t* out,
-                                                                      std::size_t stride, std::uint8_t* lineRead) mutable {
+// Rows of uncompressed strips, read in parts at their place in the file: a part of
+// a row for a block, or across blocks side by side.
+struct RowParts {
+    std::shared_ptr<raster::CTiffStriles> striles;
+    raster::TiffLayout l;
+    std::size_t w = 1, pixel = 1;
+    std::vector<std::uint8_t> part;
+
+    // Lines [top, top + lines) of columns [left, left + cols), split among blocks that
+    // start at the columns in `starts` (the first at `left`).
+    bool Read(int top, int lines, int left, int cols, const std::vector<int>& starts, std::uint8_t* const* outs,
+              const std::size_t* strides, std::uint8_t* const* lineRead) {
+        const std::size_t blocks = starts.size();
+        const auto widthOf = [&](std::size_t i) { return (i + 1 < blocks ? starts[i + 1] : left + cols) - starts[i]; };
         bool all = true;
-        for (int j = 0; j < r.lines; ++j) {
-            std::uint8_t* line = out + std::size_t(j) * stride;
-            const std::uint32_t row = std::uint32_t(r.top + j);
+        for (int j = 0; j < lines; ++j) {
+            const std::uint32_t row = std::uint32_t(top + j);
             bool read = true;
             if (!l.Separate()) {
-                read = striles->ReadRowPart(line, row, 0, std::size_t(r.left) * pixel, std::size_t(r.cols) * pixel);
+                // One block: straight into its line.
+                std::uint8_t* into = outs[0] + std::size_t(j) * strides[0];
+                if (blocks > 1) part.resize(std::size_t(cols) * pixel), into = part.data();
+                read = striles->ReadRowPart(into, row, 0, std::size_t(left) * pixel, std::size_t(cols) * pixel);
+                for (std::size_t i = 0; read && blocks > 1 && i < blocks; ++i)
+                    std::memcpy(outs[i] + std::size_t(j) * strides[i], part.data() + std::size_t(starts[i] - left) * pixel,
+                                std::size_t(widthOf(i)) * pixel);
             } else {
-                plane.resize(std::size_t(r.cols) * w);
+                part.resize(std::size_t(cols) * w);
                 for (int p = 0; p < l.Planes() && read; ++p) {
-                    read = striles->ReadRowPart(plane.data(), row, std::uint16_t(p), std::size_t(r.left) * w, plane.size());
-                    if (read) PutBand(plane.data(), r.cols, l.bands, p, int(w), line);
+                    read = striles->ReadRowPart(part.data(), row, std::uint16_t(p), std::size_t(left) * w, part.size());
+                    for (std::size_t i = 0; read && i < blocks; ++i)
+                        PutBand(part.data() + std::size_t(starts[i] - left) * w, widthOf(i), l.bands, p, int(w),
+                                outs[i] + std::size_t(j) * strides[i]);
                 }
             }
-            lineRead[j] = read;
+            for (std::size_t i = 0; i < blocks; ++i) lineRead[i][j] = read;
             all = all && read;
         }
         return all;
+    }
+};
+
+void RowPartReaders(TIFF* tif, const raster::TiffLayout& l, BlockSource& s) {
+    auto parts = std::make_shared<RowParts>();
+    parts->striles = std::make_shared<raster::CTiffStriles>(tif);
+    parts->l = l;
+    parts->w = raster::BytesOf(*l.kind);
+    parts->pixel = parts->w * l.bands;
+    s.read = [parts, starts = std::vector<int>(1)](const SourceRect& r, std::uint8_t* out, std::size_t stride,
+                                                   std::uint8_t* lineRead) mutable {
+        starts[0] = r.left;
+        return parts->Read(r.top, r.lines, r.left, r.cols, starts, &out, &stride, &lineRead);
+    };
+    s.readAcross = [parts, starts = std::vector<int>()](const std::vector<SourceRect>& rects, std::uint8_t* const* outs,
+                                                       const std::size_t* strides, std::uint8_t* const* lineRead) mutable {
+        starts.clear();
+        for (const SourceRect& r : rects) starts.push_back(r.left);
+        const SourceRect& first = rects.front();
+        const int cols = rects.back().left + rects.back().cols - first.left;
+        return parts->Read(first.top, first.lines, first.left, cols, starts, outs, strides, lineRead);
     };
 }
 
@@ -245,7 +281,7 @@ BlockSource CTiffImages::Blocks() {
         // Read where they lie, blocks may be read again at no more cost.
         s.rereadable = true;
         s.InPlaceBlocks(m_layout.Separate() ? w : s.PixelBytes());
-        s.read = RowPartReader(m_tif.get(), m_layout);
+        RowPartReaders(m_tif.get(), m_layout, s);
         return s;
     }
     std::uint16_t compression = COMPRESSION_NONE;
