@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessmark {
 
 SourceRect BlockSource::Block(int row, int col) const {
@@ -29,6 +33,69 @@ void PutBand(const std::uint8_t* samples, int count, int bands, int band, int sa
     case 4: PutSamples<4>(samples, count, step, pixels); break;
     default:
         for (int c = 0; c < count; ++c) std::memcpy(pixels + std::size_t(c) * step, samples + std::size_t(c) * w, w);
+    }
+}
+
+namespace {
+
+// K planes of samples of W bytes as bands first .. first + K - 1 of pixels `step`
+// bytes apart: each pixel's samples written together, one pass for the K.
+template <std::size_t W, int K>
+void PutGroup(const std::uint8_t* const* samples, int count, std::size_t step, std::uint8_t* pixels) {
+    for (int c = 0; c < count; ++c)
+        for (int k = 0; k < K; ++k)
+            std::memcpy(pixels + std::size_t(c) * step + std::size_t(k) * W, samples[k] + std::size_t(c) * W, W);
+}
+
+template <std::size_t W>
+void PutGroups(const std::uint8_t* const* samples, int planes, int count, std::size_t step, std::uint8_t* pixels) {
+    for (int g = 0; g < planes; g += 4) {
+        std::uint8_t* into = pixels + std::size_t(g) * W;
+        switch (std::min(planes - g, 4)) {
+        case 1: PutGroup<W, 1>(samples + g, count, step, into); break;
+        case 2: PutGroup<W, 2>(samples + g, count, step, into); break;
+        case 3: PutGroup<W, 3>(samples + g, count, step, into); break;
+        default: PutGroup<W, 4>(samples + g, count, step, into); break;
+        }
+    }
+}
+
+}  // namespace
+
+void PutBands(const std::uint8_t* const* samples, int planes, int count, int bands, int sampleBytes,
+              std::uint8_t* pixels) {
+    const std::size_t w = std::size_t(sampleBytes), step = std::size_t(bands) * w;
+    int c = 0;
+#if defined(__SSE2__)
+    // Four planes of 16 bits into pixels of those four: eight pixels a step.
+    if (w == 2 && planes == 4 && bands == 4) {
+        const auto load = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples[k] + 2 * c)); };
+        for (; c + 8 <= count; c += 8) {
+            const __m128i a = load(0), b = load(1), d = load(2), e = load(3);
+            const __m128i abLow = _mm_unpacklo_epi16(a, b), abHigh = _mm_unpackhi_epi16(a, b);
+            const __m128i deLow = _mm_unpacklo_epi16(d, e), deHigh = _mm_unpackhi_epi16(d, e);
+            auto* out = reinterpret_cast<__m128i*>(pixels + std::size_t(c) * 8);
+            _mm_storeu_si128(out, _mm_unpacklo_epi32(abLow, deLow));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(abLow, deLow));
+            _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(abHigh, deHigh));
+            _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(abHigh, deHigh));
+        }
+    }
+#endif
+    if (c >= count) return;
+    const std::uint8_t* rest[4];
+    const std::uint8_t* const* from = samples;
+    if (c > 0) {
+        for (int k = 0; k < planes; ++k) rest[k] = samples[k] + std::size_t(c) * w;
+        from = rest;
+    }
+    std::uint8_t* into = pixels + std::size_t(c) * step;
+    switch (w) {
+    case 1: PutGroups<1>(from, planes, count - c, step, into); break;
+    case 2: PutGroups<2>(from, planes, count - c, step, into); break;
+    case 4: PutGroups<4>(from, planes, count - c, step, into); break;
+    default:
+        for (int k = 0; k < planes; ++k) PutBand(from[k], count - c, bands, k, sampleBytes, pixels + std::size_t(c) * step);
     }
 }
 
@@ -504,6 +571,55 @@ struct SourceWalk::Impl {
         return true;
     }
 
+    // Gather of whole pixels into pixels side by side, positions that map to pixels side
+    // by side in one line copied at once: a turn of a few degrees maps tens of positions
+    // in a row so, and the positions that map nowhere come in runs too.
+    bool GatherSideBySide(const PixelBox& box, int count, const int* lineOf, const int* pixelOf, std::uint8_t* dst,
+                          bool blank) {
+        const Row* held = rows.data();
+        const unsigned lines = unsigned(rows.size());
+        const std::size_t pixelBytes = source.PixelBytes();
+        for (int i = 0; i < count;) {
+            const int line = lineOf[i], pixel = pixelOf[i];
+            std::uint8_t* to = dst + std::size_t(i) * pixelBytes;
+            int j = i + 1;
+            if (line < 0) {
+                while (j < count && lineOf[j] < 0) ++j;
+                if (blank) std::memset(to, 0, std::size_t(j - i) * pixelBytes);
+            } else if (const unsigned at = unsigned(line - box.l0);
+                       at < lines && pixel >= box.c0 && pixel <= box.c1 && held[at].samples) {
+                while (j < count && lineOf[j] == line && pixelOf[j] == pixel + (j - i) && pixelOf[j] <= box.c1) ++j;
+                std::memcpy(to, held[at].samples + std::size_t(pixel - held[at].first) * pixelBytes,
+                            std::size_t(j - i) * pixelBytes);
+            } else if (const std::uint8_t* src = Pixel(box, line, pixel)) {
+                std::memcpy(to, src, pixelBytes);
+            } else {
+                return false;
+            }
+            i = j;
+        }
+        return true;
+    }
+
+    bool CopySideBySide(int r0, int n, const std::vector<ColumnRuns>& runs, std::uint8_t* const* out, int firstCol,
+                        bool blank) {
+        const std::size_t pixelBytes = source.PixelBytes();
+        return Run<false>(
+            r0, n, &runs,
+            [&](int k, int a, int b, const PixelBox& box, const int* line, const int* pixel) {
+                return GatherSideBySide(box, b - a, line, pixel, out[k] + std::size_t(firstCol + a) * pixelBytes, blank);
+            },
+            blank);
+    }
+
+    // Whether the positions of a grid line map to runs of pixels side by side, several
+    // at a time: an affine fit of about the grid's scale, turned a few degrees at most.
+    bool SideBySide() const {
+        const Polynomial& p = map.Poly();
+        const double across = double(p.x[1]) * grid.stepX, down = double(p.y[1]) * grid.stepX;
+        return p.order == 1 && std::abs(across - 1.0) < 0.125 && std::abs(down) < 0.125;
+    }
+
     template <class Put>
     bool CopyRuns(int r0, int n, const std::vector<ColumnRuns>& runs, std::uint8_t* const* out, std::size_t step,
                   int firstCol, const Put& put, bool blankOthers) {
@@ -583,6 +699,7 @@ bool SourceWalk::Copy(int r0, int n, const std::vector<ColumnRuns>& runs, const 
     const auto run = [&](const auto& put) {
         return m.CopyRuns(r0, n, runs, out.data(), step, copy.firstCol, put, copy.blank);
     };
+    if (whole && m.SideBySide()) return m.CopySideBySide(r0, n, runs, out.data(), copy.firstCol, copy.blank);
     if (whole) {
         switch (const std::size_t bytes = std::size_t(bands) * w) {
         case 1: return run(WholePixel<1>{});

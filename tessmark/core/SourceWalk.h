@@ -73,6 +73,10 @@ struct BlockSource {
 // `count` samples of one band, `sampleBytes` each, put at band `band` among pixels of
 // `bands` bands, the samples of a pixel together.
 void PutBand(const std::uint8_t* samples, int count, int bands, int band, int sampleBytes, std::uint8_t* pixels);
+// `count` samples of each of `planes` bands (samples[k] for band k, from band 0), put
+// among pixels of `bands` bands: the samples of a pixel written together.
+void PutBands(const std::uint8_t* const* samples, int planes, int count, int bands, int sampleBytes,
+              std::uint8_t* pixels);
 
 // A walk of the inverse mapping over the positions of a grid: its lines in bands of
 // `bandRows`, each band in chunks of `chunkCols` positions. The source blocks a band's

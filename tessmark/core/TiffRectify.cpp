@@ -90,6 +90,7 @@ struct RowParts {
     raster::TiffLayout l;
     std::size_t w = 1, pixel = 1;
     std::vector<std::uint8_t> part;
+    std::vector<const std::uint8_t*> planes;
 
     // Lines [top, top + lines) of columns [left, left + cols), split among blocks that
     // start at the columns in `starts` (the first at `left`).
@@ -110,12 +111,17 @@ struct RowParts {
                     std::memcpy(outs[i] + std::size_t(j) * strides[i], part.data() + std::size_t(starts[i] - left) * pixel,
                                 std::size_t(widthOf(i)) * pixel);
             } else {
-                part.resize(std::size_t(cols) * w);
-                for (int p = 0; p < l.Planes() && read; ++p) {
-                    read = striles->ReadRowPart(part.data(), row, std::uint16_t(p), std::size_t(left) * w, part.size());
-                    for (std::size_t i = 0; read && i < blocks; ++i)
-                        PutBand(part.data() + std::size_t(starts[i] - left) * w, widthOf(i), l.bands, p, int(w),
-                                outs[i] + std::size_t(j) * strides[i]);
+                // Every plane's part, then the samples of each pixel together.
+                const std::size_t planeBytes = std::size_t(cols) * w;
+                part.resize(planeBytes * std::size_t(l.Planes()));
+                for (int p = 0; p < l.Planes() && read; ++p)
+                    read = striles->ReadRowPart(part.data() + std::size_t(p) * planeBytes, row, std::uint16_t(p),
+                                                std::size_t(left) * w, planeBytes);
+                for (std::size_t i = 0; read && i < blocks; ++i) {
+                    planes.resize(std::size_t(l.Planes()));
+                    for (int p = 0; p < l.Planes(); ++p)
+                        planes[std::size_t(p)] = part.data() + std::size_t(p) * planeBytes + std::size_t(starts[i] - left) * w;
+                    PutBands(planes.data(), l.Planes(), widthOf(i), l.bands, int(w), outs[i] + std::size_t(j) * strides[i]);
                 }
             }
             for (std::size_t i = 0; i < blocks; ++i) lineRead[i][j] = read;
@@ -192,18 +198,27 @@ BlockSource::Reader LineReader(TIFF* tif, const std::string& path, const raster:
             (*rows)->ShareKept(account);
         }
         raster::CTiffPlaneRows& reader = **rows;
-        plane.resize(reader.RowBytes());
         std::fill_n(lineRead, r.lines, std::uint8_t{1});
         bool all = reader.Usable();
-        for (int p = 0; p < l.Planes(); ++p)
+        // A few planes at a time, line by line: a line of each, then the samples of
+        // each pixel of the few together.
+        constexpr int kFew = 4;
+        const std::size_t rowBytes = reader.RowBytes();
+        plane.resize(rowBytes * std::size_t(std::min(l.Planes(), kFew)));
+        const std::uint8_t* planes[kFew];
+        for (int g = 0; g < l.Planes(); g += kFew) {
+            const int few = std::min(kFew, l.Planes() - g);
+            for (int k = 0; k < few; ++k) planes[k] = plane.data() + std::size_t(k) * rowBytes;
             for (int j = 0; j < r.lines; ++j) {
                 std::uint8_t* line = out + std::size_t(j) * stride;
-                std::uint8_t* into = l.Separate() ? plane.data() : line;
-                const bool read = lineRead[j] && reader.Read(p, std::uint32_t(r.top + j), into);
-                if (read && l.Separate()) PutBand(plane.data(), r.cols, l.bands, p, int(w), line);
+                bool read = lineRead[j];
+                for (int k = 0; k < few && read; ++k)
+                    read = reader.Read(g + k, std::uint32_t(r.top + j), l.Separate() ? plane.data() + std::size_t(k) * rowBytes : line);
+                if (read && l.Separate()) PutBands(planes, few, r.cols, l.bands, int(w), line + std::size_t(g) * w);
                 lineRead[j] = read;
                 all = all && read;
             }
+        }
         return all;
     };
 }

@@ -189,6 +189,38 @@ TEST(SourceWalk, CopiesEveryMappedPositionAsTheMappingTakesIt) {
         }
 }
 
+// Planes of samples put among pixels, the samples of a pixel together: every sample
+// at its band, whatever the sample's width, the count of planes and of bands, and a
+// count of pixels that the widest steps do not divide; the bands beyond the planes
+// keep their bytes.
+TEST(PutBands, PutsEverySampleAtItsBand) {
+    const struct {
+        int planes, bands, sampleBytes, count;
+    } cases[] = {{4, 4, 2, 19}, {4, 4, 2, 8}, {4, 4, 2, 3}, {7, 7, 2, 21}, {3, 3, 1, 10}, {4, 6, 2, 9},
+                 {5, 5, 4, 7},  {2, 2, 3, 5}, {9, 9, 1, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.planes) + " planes of " + std::to_string(c.sampleBytes) + " bytes among " +
+                     std::to_string(c.bands) + " bands, " + std::to_string(c.count) + " pixels");
+        const std::size_t w = std::size_t(c.sampleBytes);
+        std::vector<std::vector<std::uint8_t>> planes(std::size_t(c.planes));
+        std::vector<const std::uint8_t*> from;
+        for (int k = 0; k < c.planes; ++k) {
+            for (std::size_t i = 0; i < std::size_t(c.count) * w; ++i)
+                planes[std::size_t(k)].push_back(std::uint8_t(k * 37 + i * 5 + 1));
+            from.push_back(planes[std::size_t(k)].data());
+        }
+        std::vector<std::uint8_t> pixels(std::size_t(c.count) * c.bands * w + 16, 0xEE);
+        tessmark::PutBands(from.data(), c.planes, c.count, c.bands, c.sampleBytes, pixels.data());
+        for (int p = 0; p < c.count; ++p)
+            for (int b = 0; b < c.bands; ++b)
+                for (std::size_t i = 0; i < w; ++i) {
+                    const std::uint8_t want = b < c.planes ? planes[std::size_t(b)][std::size_t(p) * w + i] : 0xEE;
+                    ASSERT_EQ(pixels[(std::size_t(p) * c.bands + b) * w + i], want) << "pixel " << p << " band " << b;
+                }
+        for (std::size_t i = std::size_t(c.count) * c.bands * w; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], 0xEE);
+    }
+}
+
 // Through an affine turn each block is read once and the walk holds no more than its
 // plan says; a source read in order is read from the top down, so that a strip need
 // not be kept, and the plan counts what its reader keeps when a turn reads it upwards.
