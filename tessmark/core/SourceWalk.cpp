@@ -383,7 +383,24 @@ private:
 struct Row {
     const std::uint8_t* samples = nullptr;
     int first = 0;
+    int count = 0;  // pixels from `first` it holds; the box's others are in the blocks
+    bool Holds(int pixel) const { return unsigned(pixel - first) < unsigned(count); }
+    const std::uint8_t* At(int pixel, std::size_t pixelBytes) const {
+        return samples + std::size_t(pixel - first) * pixelBytes;
+    }
 };
+
+// Edge a -> b of a mapped quadrilateral: the least and most x where it lies within
+// lines [y0, y1], widened into `lo` and `hi`.
+void WidenByEdge(double ax, double ay, double bx, double by, double y0, double y1, double& lo, double& hi) {
+    if (ay > by) std::swap(ax, bx), std::swap(ay, by);
+    const double from = std::max(ay, y0), to = std::min(by, y1);
+    if (from > to) return;
+    const auto x = [&](double y) { return by > ay ? ax + (bx - ax) * (y - ay) / (by - ay) : std::min(ax, bx); };
+    const double xa = by > ay ? x(from) : std::min(ax, bx), xb = by > ay ? x(to) : std::max(ax, bx);
+    lo = std::min({lo, xa, xb});
+    hi = std::max({hi, xa, xb});
+}
 
 // A pixel's samples copied: whole pixels at once where the bands of a pixel lie side
 // by side in both (of a fixed size where it is a common one: a call of memcpy per
@@ -443,7 +460,37 @@ struct SourceWalk::Impl {
     // blocks side by side is copied out of them, and so is one that a turn crosses
     // (many more lines than the band's): its lines close together, an output line's
     // pixels then lie on a few pages of memory instead of one page each.
-    void Window(const PixelBox& box, int bandLines) {
+    // The pixels of each line of the box that grid columns [c0, c1) of lines
+    // [r0, r0 + n) may reach through an affine fit: the line's part of the mapped
+    // parallelogram, widened by a line and two pixels for the single-precision
+    // rounding; the whole box for a second order. A turn's box holds three times its
+    // parallelogram.
+    void Spans(const PixelBox& box, int c0, int c1, int r0, int n) {
+        spans.assign(std::size_t(box.l1 - box.l0 + 1), {box.c0, box.c1});
+        const Polynomial& p = map.Poly();
+        if (p.order != 1) return;
+        const auto at = [&](int i, int j, double& sx, double& sy) {
+            const double x = grid.x0 + double(i) * grid.stepX, y = grid.y0 + double(j) * grid.stepY;
+            sx = EvaluatePolynomial(p.x, 1, x, y), sy = EvaluatePolynomial(p.y, 1, x, y);
+        };
+        double x[4], y[4];
+        at(c0, r0, x[0], y[0]), at(c1 - 1, r0, x[1], y[1]), at(c1 - 1, r0 + n - 1, x[2], y[2]), at(c0, r0 + n - 1, x[3], y[3]);
+        for (int l = box.l0; l <= box.l1; ++l) {
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            for (int e = 0; e < 4; ++e)
+                WidenByEdge(x[e], y[e], x[(e + 1) % 4], y[(e + 1) % 4], l - 1.5, l + 1.5, lo, hi);
+            auto& [first, last] = spans[std::size_t(l - box.l0)];
+            if (!(lo <= hi)) {
+                first = box.c0, last = box.c0 - 1;
+                continue;
+            }
+            first = int(std::clamp(std::floor(lo + 0.5) - 2, double(box.c0), double(box.c1) + 1));
+            last = int(std::clamp(std::floor(hi + 0.5) + 2, double(box.c0) - 1, double(box.c1)));
+            if (first > last) first = box.c0, last = box.c0 - 1;
+        }
+    }
+
+    void Window(const PixelBox& box, int bandLines, int c0, int c1, int r0) {
         const int across = source.BlockColumns();
         const int bc0 = box.c0 / source.blockCols, bc1 = box.c1 / source.blockCols;
         const std::size_t pixel = source.PixelBytes(), width = std::size_t(box.c1 - box.c0 + 1);
@@ -451,7 +498,10 @@ struct SourceWalk::Impl {
         const std::size_t windowStride = source.Stride(int(width));
         const bool turned = rows.size() > 2 * std::size_t(bandLines) && source.Stride(source.blockCols) > 2 * windowStride;
         const bool copied = bc0 != bc1 || turned;
-        if (copied) window.resize(rows.size() * windowStride);
+        if (copied) {
+            window.resize(rows.size() * windowStride);
+            Spans(box, c0, c1, r0, bandLines);
+        }
         for (int br = box.l0 / source.blockLines; br <= box.l1 / source.blockLines; ++br) {
             const int top = br * source.blockLines;
             const int la = std::max(box.l0, top), lb = std::min(box.l1, top + source.blockLines - 1);
@@ -464,7 +514,7 @@ struct SourceWalk::Impl {
                     const std::uint8_t* line = h.bytes.get() + std::size_t(l - top) * stride;
                     const bool read = h.lineRead[std::size_t(l - top)] && (bc == bc0 || row.samples);
                     if (!copied) {
-                        row = read ? Row{line, h.rect.left} : Row{};
+                        row = read ? Row{line + std::size_t(box.c0 - h.rect.left) * pixel, box.c0, int(width)} : Row{};
                         continue;
                     }
                     std::uint8_t* into = window.data() + std::size_t(l - box.l0) * windowStride;
@@ -472,10 +522,12 @@ struct SourceWalk::Impl {
                         row = Row{};
                         continue;
                     }
-                    const int from = std::max(box.c0, h.rect.left), to = std::min(box.c1, h.rect.left + h.rect.cols - 1);
-                    std::memcpy(into + std::size_t(from - box.c0) * pixel, line + std::size_t(from - h.rect.left) * pixel,
-                                std::size_t(to - from + 1) * pixel);
-                    row = Row{into, box.c0};
+                    const auto [first, last] = spans[std::size_t(l - box.l0)];
+                    const int from = std::max(first, h.rect.left), to = std::min(last, h.rect.left + h.rect.cols - 1);
+                    if (from <= to)
+                        std::memcpy(into + std::size_t(from - box.c0) * pixel,
+                                    line + std::size_t(from - h.rect.left) * pixel, std::size_t(to - from + 1) * pixel);
+                    row = Row{into + std::size_t(first - box.c0) * pixel, first, last - first + 1};
                 }
             }
         }
@@ -485,8 +537,7 @@ struct SourceWalk::Impl {
         const std::size_t bytes = width * pixel;
         for (const Row& row : rows) {
             if (!row.samples) continue;
-            const std::uint8_t* from = row.samples + std::size_t(box.c0 - row.first) * pixel;
-            for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(from + at, 0, 3);
+            for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row.samples + at, 0, 3);
         }
     }
 
@@ -495,10 +546,11 @@ struct SourceWalk::Impl {
         const unsigned at = unsigned(line - box.l0);
         if (at < rows.size() && pixel >= box.c0 && pixel <= box.c1) {
             const Row& row = rows[at];
-            return row.samples ? row.samples + std::size_t(pixel - row.first) * source.PixelBytes() : nullptr;
+            if (!row.samples) return nullptr;
+            if (row.Holds(pixel)) return row.At(pixel, source.PixelBytes());
         }
-        // Beyond the box (the bound is wide enough that this does not happen): the
-        // block that holds it.
+        // Beyond the box, or the part of its line the window holds (the bounds are wide
+        // enough that this does not happen): the block that holds it.
         const BlockStore::Held& h =
             store.Fetch(line / source.blockLines * source.BlockColumns() + pixel / source.blockCols, stamp);
         const int j = line - h.rect.top;
@@ -524,7 +576,7 @@ struct SourceWalk::Impl {
             if (nowhere && !unmapped) continue;
             ++stamp;
             if (box.Empty()) rows.clear();
-            else Window(box, n);
+            else Window(box, n, c0, c1, r0);
             if (nowhere) std::fill_n(lineOf, kChunkCols, -1);
             for (int k = 0; k < n; ++k) {
                 const double y = grid.y0 + double(r0 + k) * grid.stepY;
@@ -562,8 +614,8 @@ struct SourceWalk::Impl {
             const int pixel = pixelOf[i];
             const unsigned at = unsigned(line - box.l0);
             const std::uint8_t* src = nullptr;
-            if (at < lines && pixel >= box.c0 && pixel <= box.c1 && held[at].samples)
-                src = held[at].samples + std::size_t(pixel - held[at].first) * pixelBytes;
+            if (at < lines && held[at].samples && held[at].Holds(pixel))
+                src = held[at].At(pixel, pixelBytes);
             else if (!(src = Pixel(box, line, pixel)))
                 return false;
             put(dst + std::size_t(i) * step, src);
@@ -587,10 +639,10 @@ struct SourceWalk::Impl {
                 while (j < count && lineOf[j] < 0) ++j;
                 if (blank) std::memset(to, 0, std::size_t(j - i) * pixelBytes);
             } else if (const unsigned at = unsigned(line - box.l0);
-                       at < lines && pixel >= box.c0 && pixel <= box.c1 && held[at].samples) {
-                while (j < count && lineOf[j] == line && pixelOf[j] == pixel + (j - i) && pixelOf[j] <= box.c1) ++j;
-                std::memcpy(to, held[at].samples + std::size_t(pixel - held[at].first) * pixelBytes,
-                            std::size_t(j - i) * pixelBytes);
+                       at < lines && held[at].samples && held[at].Holds(pixel)) {
+                const Row& row = held[at];
+                while (j < count && lineOf[j] == line && pixelOf[j] == pixel + (j - i) && row.Holds(pixelOf[j])) ++j;
+                std::memcpy(to, row.At(pixel, pixelBytes), std::size_t(j - i) * pixelBytes);
             } else if (const std::uint8_t* src = Pixel(box, line, pixel)) {
                 std::memcpy(to, src, pixelBytes);
             } else {
@@ -668,6 +720,7 @@ struct SourceWalk::Impl {
     BandReach reach;
     Band band;
     std::vector<Row> rows;
+    std::vector<std::pair<int, int>> spans;  // of the window's lines
     std::vector<std::uint8_t> window;
     std::vector<std::uint8_t> zeros;  // a pixel
     std::uint32_t stamp = 0;
