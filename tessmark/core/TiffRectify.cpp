@@ -11,6 +11,7 @@
 #include "tessmark/core/RectifyFiles.h"
 #include "tessmark/core/TiffImages.h"
 
+#include <fcntl.h>
 #include <tiffio.h>
 #include <xtiffio.h>
 
@@ -25,6 +26,8 @@ namespace {
 
 // Strips of at most this many rows are decoded whole, one at a time.
 constexpr std::uint32_t kWholeStripRows = 64;
+// The output is handed to the disk every this many bytes.
+constexpr std::size_t kFlushBytes = std::size_t(32) << 20;
 
 void SetGeoreference(TIFF* out, const MapGrid& g, platform::CPoint origin) {
     double tie[6] = {0, 0, 0, g.upperLeftX + origin.x * g.pixelSizeX, g.upperLeftY - origin.y * g.pixelSizeY, 0};
@@ -393,9 +396,17 @@ bool CTiffImages::Rectify(int rows, int cols) {
     const unsigned errors = raster::TiffErrorCount();
     raster::CTiffRowWriter writer(out.get(), std::size_t(m_layout.bands) * width);
     bool written = true;
+    std::size_t unflushed = 0;
     errno = 0;
     bool ok = RunInverseMapping(*this, job, [&](int i, const std::uint8_t* bytes) {
-        return written = writer.Write(std::uint32_t(i), bytes);
+        if (!(written = writer.Write(std::uint32_t(i), bytes))) return false;
+        // The disk takes what is written while the lines after it are resampled, so
+        // that the flush before the output takes its name has little left to wait for.
+        if ((unflushed += lineBytes) >= kFlushBytes) {
+            ::sync_file_range(TIFFFileno(out.get()), 0, 0, SYNC_FILE_RANGE_WRITE);
+            unflushed = 0;
+        }
+        return true;
     });
     int error = errno;  // the reason of a failed write, before the flush sets its own
     // The loop ends at the first line that fails: a source line it could not read, or
