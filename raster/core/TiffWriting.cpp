@@ -80,10 +80,24 @@ CTiffRowWriter::CTiffRowWriter(TIFF* tif, std::size_t pixelBytes) : m_tif(tif), 
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &m_tileLength);
         m_band.assign(std::size_t(m_width) * m_tileLength * pixelBytes, 0);
         m_tile.assign(std::size_t(m_tileWidth) * m_tileLength * pixelBytes, 0);
+        return;
     }
+    // libtiff writes such a strip straight from the bytes it is given, where they need
+    // no change on the way (the file's byte and bit order are the machine's).
+    std::uint32_t rowsPerStrip = 0;
+    std::uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    m_rowBytes = std::int64_t(TIFFScanlineSize64(tif));
+    m_rowStrips = rowsPerStrip == 1 && compression == COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB &&
+                  !TIFFIsByteSwapped(tif) && m_rowBytes > 0;
 }
 
 bool CTiffRowWriter::Write(std::uint32_t row, const std::uint8_t* pixels, std::uint16_t plane) {
+    if (m_rowStrips && row < m_height)
+        return TIFFWriteEncodedStrip(m_tif, TIFFComputeStrip(m_tif, row, plane), const_cast<std::uint8_t*>(pixels),
+                                     m_rowBytes) == m_rowBytes;
     if (!m_tiled) return TIFFWriteScanline(m_tif, const_cast<std::uint8_t*>(pixels), row, plane) == 1;
     if (m_tileLength == 0 || m_tileWidth == 0) return false;
     const std::size_t rowBytes = std::size_t(m_width) * m_pixelBytes;

@@ -69,6 +69,10 @@ private:
     std::size_t m_pixelBytes;
     std::uint32_t m_width = 0, m_height = 0, m_tileWidth = 0, m_tileLength = 0;
     bool m_tiled = false;
+    // Strips of one row stored as they are: each row goes to the file from the
+    // caller's bytes, not through a copy in libtiff's buffer.
+    bool m_rowStrips = false;
+    std::int64_t m_rowBytes = 0;
     std::vector<std::uint8_t> m_band, m_tile;
 };
 

@@ -5,11 +5,13 @@
 #include "platform/testing/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdint>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +94,65 @@ TEST(ScopedClassicTiffLimit, HoldsWhileItLives) {
     }
     EXPECT_STREQ(raster::TiffWriteMode(101), "w");
     EXPECT_STREQ(raster::TiffWriteMode(4200000001ull), "w8");
+}
+
+// A file written row by row through the writer holds the bytes of the same rows
+// written by TIFFWriteScanline, whatever the strips, planes, byte order and fill
+// order (rows of one-row strips go to the file from the caller's bytes, others
+// through libtiff's buffer).
+TEST(CTiffRowWriter, WritesTheBytesOfScanlines) {
+    const struct {
+        const char* name;
+        const char* mode;
+        std::uint16_t bands, bits, planar, fillOrder;
+        std::uint32_t rowsPerStrip;
+    } cases[] = {
+        {"one-row strips, samples together", "w", 3, 8, PLANARCONFIG_CONTIG, FILLORDER_MSB2LSB, 1},
+        {"one-row strips, 16 bits", "w", 4, 16, PLANARCONFIG_CONTIG, FILLORDER_MSB2LSB, 1},
+        {"one-row strips, a plane a band", "w", 2, 16, PLANARCONFIG_SEPARATE, FILLORDER_MSB2LSB, 1},
+        {"one-row strips, bytes swapped", "wb", 2, 16, PLANARCONFIG_CONTIG, FILLORDER_MSB2LSB, 1},
+        {"one-row strips, bits reversed", "w", 1, 8, PLANARCONFIG_CONTIG, FILLORDER_LSB2MSB, 1},
+        {"strips of three rows", "w", 3, 8, PLANARCONFIG_CONTIG, FILLORDER_MSB2LSB, 3},
+    };
+    const sky::testing::TempDir dir;
+    const std::uint32_t width = 13, height = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool separate = c.planar == PLANARCONFIG_SEPARATE;
+        const std::size_t rowBytes = std::size_t(width) * (separate ? 1 : c.bands) * (c.bits / 8);
+        const auto row = [&](std::uint32_t r, std::uint16_t p) {
+            std::vector<std::uint8_t> bytes(rowBytes);
+            for (std::size_t i = 0; i < rowBytes; ++i) bytes[i] = std::uint8_t(r * 31 + p * 7 + i * 5 + 1);
+            return bytes;
+        };
+        const auto write = [&](const std::string& path, bool throughWriter) {
+            TIFF* tif = TIFFOpen(path.c_str(), c.mode);
+            ASSERT_NE(tif, nullptr);
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.bands);
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.planar);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(tif, TIFFTAG_FILLORDER, c.fillOrder);
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+            raster::SetExtraSamples(tif, PHOTOMETRIC_MINISBLACK, c.bands);
+            raster::CTiffRowWriter writer(tif, rowBytes / width);
+            for (std::uint16_t p = 0; p < (separate ? c.bands : 1); ++p)
+                for (std::uint32_t r = 0; r < height; ++r) {
+                    std::vector<std::uint8_t> bytes = row(r, p);
+                    const bool ok = throughWriter ? writer.Write(r, bytes.data(), p)
+                                                  : TIFFWriteScanline(tif, bytes.data(), r, p) == 1;
+                    EXPECT_TRUE(ok) << "row " << r << " plane " << p;
+                }
+            TIFFClose(tif);
+        };
+        write(dir.file("writer.tif"), true);
+        write(dir.file("scanlines.tif"), false);
+        const std::string written = sky::testing::readFile(dir.file("writer.tif"));
+        EXPECT_GT(written.size(), std::size_t(height) * rowBytes);
+        EXPECT_EQ(written, sky::testing::readFile(dir.file("scanlines.tif")));
+    }
 }
 
 }  // namespace

@@ -281,14 +281,13 @@ bool RunInverseMapping(IImageFile& image, const RectifyJob& job,
     const int step = std::max(job.map.Rows() / 70, 1);
     SourceWalk walk(job.map, RectifyGrid(job.origin, job.rows, job.cols), job.source, job.plan);
     const int bandRows = walk.BandRows();
-    PixelCopy copy{job.out, job.source.sampleBytes, 0, {}};
+    PixelCopy copy{job.out, job.source.sampleBytes, 0, {}, true};
     for (int b = 0; b < job.source.bands; ++b) copy.bands.emplace_back(b, b);
     const std::vector<ColumnRuns> runs(std::size_t(bandRows), ColumnRuns{{0, job.cols}});
     std::vector<std::uint8_t> band(std::size_t(std::max(std::min(bandRows, job.rows), 0)) * job.lineBytes);
     std::vector<std::uint8_t*> lines(static_cast<std::size_t>(bandRows));
     for (int r0 = 0; r0 < job.rows; r0 += bandRows) {
         const int n = std::min(bandRows, job.rows - r0);
-        std::fill(band.begin(), band.end(), std::uint8_t{0});
         for (int k = 0; k < n; ++k) lines[std::size_t(k)] = band.data() + std::size_t(k) * job.lineBytes;
         if (!walk.Copy(r0, n, runs, lines, copy)) return false;
         for (int k = 0; k < n; ++k) {

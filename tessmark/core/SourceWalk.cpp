@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessmark {
 
 SourceRect BlockSource::Block(int row, int col) const {
@@ -32,6 +36,69 @@ void PutBand(const std::uint8_t* samples, int count, int bands, int band, int sa
     }
 }
 
+namespace {
+
+// K planes of samples of W bytes as bands first .. first + K - 1 of pixels `step`
+// bytes apart: each pixel's samples written together, one pass for the K.
+template <std::size_t W, int K>
+void PutGroup(const std::uint8_t* const* samples, int count, std::size_t step, std::uint8_t* pixels) {
+    for (int c = 0; c < count; ++c)
+        for (int k = 0; k < K; ++k)
+            std::memcpy(pixels + std::size_t(c) * step + std::size_t(k) * W, samples[k] + std::size_t(c) * W, W);
+}
+
+template <std::size_t W>
+void PutGroups(const std::uint8_t* const* samples, int planes, int count, std::size_t step, std::uint8_t* pixels) {
+    for (int g = 0; g < planes; g += 4) {
+        std::uint8_t* into = pixels + std::size_t(g) * W;
+        switch (std::min(planes - g, 4)) {
+        case 1: PutGroup<W, 1>(samples + g, count, step, into); break;
+        case 2: PutGroup<W, 2>(samples + g, count, step, into); break;
+        case 3: PutGroup<W, 3>(samples + g, count, step, into); break;
+        default: PutGroup<W, 4>(samples + g, count, step, into); break;
+        }
+    }
+}
+
+}  // namespace
+
+void PutBands(const std::uint8_t* const* samples, int planes, int count, int bands, int sampleBytes,
+              std::uint8_t* pixels) {
+    const std::size_t w = std::size_t(sampleBytes), step = std::size_t(bands) * w;
+    int c = 0;
+#if defined(__SSE2__)
+    // Four planes of 16 bits into pixels of those four: eight pixels a step.
+    if (w == 2 && planes == 4 && bands == 4) {
+        const auto load = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples[k] + 2 * c)); };
+        for (; c + 8 <= count; c += 8) {
+            const __m128i a = load(0), b = load(1), d = load(2), e = load(3);
+            const __m128i abLow = _mm_unpacklo_epi16(a, b), abHigh = _mm_unpackhi_epi16(a, b);
+            const __m128i deLow = _mm_unpacklo_epi16(d, e), deHigh = _mm_unpackhi_epi16(d, e);
+            auto* out = reinterpret_cast<__m128i*>(pixels + std::size_t(c) * 8);
+            _mm_storeu_si128(out, _mm_unpacklo_epi32(abLow, deLow));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(abLow, deLow));
+            _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(abHigh, deHigh));
+            _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(abHigh, deHigh));
+        }
+    }
+#endif
+    if (c >= count) return;
+    const std::uint8_t* rest[4];
+    const std::uint8_t* const* from = samples;
+    if (c > 0) {
+        for (int k = 0; k < planes; ++k) rest[k] = samples[k] + std::size_t(c) * w;
+        from = rest;
+    }
+    std::uint8_t* into = pixels + std::size_t(c) * step;
+    switch (w) {
+    case 1: PutGroups<1>(from, planes, count - c, step, into); break;
+    case 2: PutGroups<2>(from, planes, count - c, step, into); break;
+    case 4: PutGroups<4>(from, planes, count - c, step, into); break;
+    default:
+        for (int k = 0; k < planes; ++k) PutBand(from[k], count - c, bands, k, sampleBytes, pixels + std::size_t(c) * step);
+    }
+}
+
 std::size_t BlockSource::Stride(int cols) const {
     constexpr std::size_t kCacheLine = 64;
     const std::size_t lines = (std::size_t(std::max(cols, 0)) * PixelBytes() + kCacheLine - 1) / kCacheLine;
@@ -48,6 +115,7 @@ void BlockSource::InPlaceBlocks(std::size_t columnBytes) {
         across *= 2;
     blockCols = std::max(1, std::min(across, cols));
     blockLines = std::max(1, std::min(64, lines));
+    acrossMost = int(std::max<std::size_t>(1, (16u << 10) / (std::size_t(blockCols) * read)));
 }
 
 namespace {
@@ -199,7 +267,9 @@ public:
     };
     bool Holds(int block) const { return m_slot[std::size_t(block)] >= 0; }
     // Gives up every held block not in `blocks` (sorted); their memory waits for the
-    // blocks read next, until FreeSpare.
+    // blocks read next. It is kept while the walk lasts (freed, a band that reaches
+    // more blocks again would take new pages for them, one fault a page), never more
+    // than the most the walk held at once.
     void KeepOnly(const std::vector<int>& blocks) {
         for (std::size_t i = 0; i < m_held.size();) {
             if (std::binary_search(blocks.begin(), blocks.end(), m_held[i].block)) ++i;
@@ -212,8 +282,10 @@ public:
         m_spare.clear();
     }
     // The block, read when not held, marked used by chunk `stamp` (the blocks a chunk
-    // uses are never given up for another).
-    const Held& Fetch(int block, std::uint32_t stamp) {
+    // uses are never given up for another). With the band's blocks (`reach`, sorted),
+    // those after it in its row of blocks that the band reaches are read with it where
+    // the source reads across blocks.
+    const Held& Fetch(int block, std::uint32_t stamp, const std::vector<int>* reach = nullptr) {
         if (const int at = m_slot[std::size_t(block)]; at >= 0) {
             m_held[std::size_t(at)].used = stamp;
             return m_held[std::size_t(at)];
@@ -225,6 +297,29 @@ public:
             }
             FreeSpare();
         }
+        const int count = reach ? Across(block, *reach) : 1;
+        if (count > 1) {
+            rects.clear(), outs.clear(), strides.clear(), lineRead.clear();
+            for (int i = 0; i < count; ++i) {
+                Held& h = Take(block + i, stamp);
+                rects.push_back(h.rect);
+                outs.push_back(h.bytes.get());
+                strides.push_back(m_source.Stride(h.rect.cols));
+                lineRead.push_back(h.lineRead.data());
+            }
+            m_source.readAcross(rects, outs.data(), strides.data(), lineRead.data());
+            return m_held[std::size_t(m_slot[std::size_t(block)])];
+        }
+        Held& h = Take(block, stamp);
+        m_source.read(h.rect, h.bytes.get(), m_source.Stride(h.rect.cols), h.lineRead.data());
+        return h;
+    }
+    std::size_t Reads() const { return m_reads; }
+    std::uint64_t Most() const { return m_most; }
+
+private:
+    // A held block of memory for `block`, not yet read.
+    Held& Take(int block, std::uint32_t stamp) {
         std::unique_ptr<std::uint8_t[]> bytes;
         if (!m_spare.empty()) {
             bytes = std::move(m_spare.back());
@@ -236,17 +331,26 @@ public:
             m_most = std::max(m_most, m_bytes);
         }
         const SourceRect rect = m_source.Block(block / m_source.BlockColumns(), block % m_source.BlockColumns());
-        Held h{block, rect, std::move(bytes), std::vector<std::uint8_t>(std::size_t(rect.lines), 1), stamp};
-        m_source.read(rect, h.bytes.get(), m_source.Stride(rect.cols), h.lineRead.data());
         ++m_reads;
         m_slot[std::size_t(block)] = int(m_held.size());
-        m_held.push_back(std::move(h));
+        m_held.push_back({block, rect, std::move(bytes), std::vector<std::uint8_t>(std::size_t(rect.lines), 1), stamp});
         return m_held.back();
     }
-    std::size_t Reads() const { return m_reads; }
-    std::uint64_t Most() const { return m_most; }
-
-private:
+    // How many blocks from `block` on, in its row of blocks, the band reaches and none
+    // holds: those read together, within the memory a rereadable source may take.
+    int Across(int block, const std::vector<int>& reach) const {
+        if (!m_source.readAcross || m_source.acrossMost < 2) return 1;
+        const int across = m_source.BlockColumns();
+        auto it = std::lower_bound(reach.begin(), reach.end(), block);
+        if (it == reach.end() || *it != block) return 1;
+        int count = 1;
+        while (count < m_source.acrossMost && ++it != reach.end() && *it == block + count &&
+               (block + count) % across != 0 && !Holds(block + count))
+            ++count;
+        const std::size_t fresh = std::size_t(count) - std::min(std::size_t(count), m_spare.size());
+        if (m_source.rereadable && m_bytes + fresh * m_blockBytes > m_cap) return 1;
+        return count;
+    }
     void Drop(std::size_t i) {
         m_spare.push_back(std::move(m_held[i].bytes));
         m_slot[std::size_t(m_held[i].block)] = -1;
@@ -268,6 +372,10 @@ private:
     std::vector<std::unique_ptr<std::uint8_t[]>> m_spare;
     std::uint64_t m_bytes = 0, m_most = 0;  // of the held and the spare blocks
     std::size_t m_reads = 0;
+    // A read across blocks, kept to spare allocations.
+    std::vector<SourceRect> rects;
+    std::vector<std::uint8_t*> outs, lineRead;
+    std::vector<std::size_t> strides;
 };
 
 // A source line of a chunk's box: its samples from column `first` on, or none when it
@@ -275,7 +383,24 @@ private:
 struct Row {
     const std::uint8_t* samples = nullptr;
     int first = 0;
+    int count = 0;  // pixels from `first` it holds; the box's others are in the blocks
+    bool Holds(int pixel) const { return unsigned(pixel - first) < unsigned(count); }
+    const std::uint8_t* At(int pixel, std::size_t pixelBytes) const {
+        return samples + std::size_t(pixel - first) * pixelBytes;
+    }
 };
+
+// Edge a -> b of a mapped quadrilateral: the least and most x where it lies within
+// lines [y0, y1], widened into `lo` and `hi`.
+void WidenByEdge(double ax, double ay, double bx, double by, double y0, double y1, double& lo, double& hi) {
+    if (ay > by) std::swap(ax, bx), std::swap(ay, by);
+    const double from = std::max(ay, y0), to = std::min(by, y1);
+    if (from > to) return;
+    const auto x = [&](double y) { return by > ay ? ax + (bx - ax) * (y - ay) / (by - ay) : std::min(ax, bx); };
+    const double xa = by > ay ? x(from) : std::min(ax, bx), xb = by > ay ? x(to) : std::max(ax, bx);
+    lo = std::min({lo, xa, xb});
+    hi = std::max({hi, xa, xb});
+}
 
 // A pixel's samples copied: whole pixels at once where the bands of a pixel lie side
 // by side in both (of a fixed size where it is a common one: a call of memcpy per
@@ -288,6 +413,17 @@ struct WholePixel {
 struct AnyPixel {
     std::size_t bytes;
     void operator()(std::uint8_t* dst, const std::uint8_t* src) const { std::memcpy(dst, src, bytes); }
+};
+
+// A pixel of W to 2 W bytes as two copies of W that overlap (seven bands of 16 bits:
+// two of 8 bytes instead of a call of memcpy).
+template <std::size_t W>
+struct TwoPieces {
+    std::size_t second;  // the pixel's bytes less W
+    void operator()(std::uint8_t* dst, const std::uint8_t* src) const {
+        std::memcpy(dst, src, W);
+        std::memcpy(dst + second, src + second, W);
+    }
 };
 
 template <std::size_t W>
@@ -312,7 +448,6 @@ struct SourceWalk::Impl {
     // The band's blocks: those no longer reached are given up; a source read in order
     // reads the new ones from the top down before any chunk asks for them.
     void StartBand(int r0, int n) {
-        store.FreeSpare();
         reach.Reach(r0, n, band);
         store.KeepOnly(band.blocks);
         if (source.rereadable) return;
@@ -325,7 +460,37 @@ struct SourceWalk::Impl {
     // blocks side by side is copied out of them, and so is one that a turn crosses
     // (many more lines than the band's): its lines close together, an output line's
     // pixels then lie on a few pages of memory instead of one page each.
-    void Window(const PixelBox& box, int bandLines) {
+    // The pixels of each line of the box that grid columns [c0, c1) of lines
+    // [r0, r0 + n) may reach through an affine fit: the line's part of the mapped
+    // parallelogram, widened by a line and two pixels for the single-precision
+    // rounding; the whole box for a second order. A turn's box holds three times its
+    // parallelogram.
+    void Spans(const PixelBox& box, int c0, int c1, int r0, int n) {
+        spans.assign(std::size_t(box.l1 - box.l0 + 1), {box.c0, box.c1});
+        const Polynomial& p = map.Poly();
+        if (p.order != 1) return;
+        const auto at = [&](int i, int j, double& sx, double& sy) {
+            const double x = grid.x0 + double(i) * grid.stepX, y = grid.y0 + double(j) * grid.stepY;
+            sx = EvaluatePolynomial(p.x, 1, x, y), sy = EvaluatePolynomial(p.y, 1, x, y);
+        };
+        double x[4], y[4];
+        at(c0, r0, x[0], y[0]), at(c1 - 1, r0, x[1], y[1]), at(c1 - 1, r0 + n - 1, x[2], y[2]), at(c0, r0 + n - 1, x[3], y[3]);
+        for (int l = box.l0; l <= box.l1; ++l) {
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            for (int e = 0; e < 4; ++e)
+                WidenByEdge(x[e], y[e], x[(e + 1) % 4], y[(e + 1) % 4], l - 1.5, l + 1.5, lo, hi);
+            auto& [first, last] = spans[std::size_t(l - box.l0)];
+            if (!(lo <= hi)) {
+                first = box.c0, last = box.c0 - 1;
+                continue;
+            }
+            first = int(std::clamp(std::floor(lo + 0.5) - 2, double(box.c0), double(box.c1) + 1));
+            last = int(std::clamp(std::floor(hi + 0.5) + 2, double(box.c0) - 1, double(box.c1)));
+            if (first > last) first = box.c0, last = box.c0 - 1;
+        }
+    }
+
+    void Window(const PixelBox& box, int bandLines, int c0, int c1, int r0) {
         const int across = source.BlockColumns();
         const int bc0 = box.c0 / source.blockCols, bc1 = box.c1 / source.blockCols;
         const std::size_t pixel = source.PixelBytes(), width = std::size_t(box.c1 - box.c0 + 1);
@@ -333,19 +498,23 @@ struct SourceWalk::Impl {
         const std::size_t windowStride = source.Stride(int(width));
         const bool turned = rows.size() > 2 * std::size_t(bandLines) && source.Stride(source.blockCols) > 2 * windowStride;
         const bool copied = bc0 != bc1 || turned;
-        if (copied) window.resize(rows.size() * windowStride);
+        if (copied) {
+            window.resize(rows.size() * windowStride);
+            Spans(box, c0, c1, r0, bandLines);
+        }
         for (int br = box.l0 / source.blockLines; br <= box.l1 / source.blockLines; ++br) {
             const int top = br * source.blockLines;
             const int la = std::max(box.l0, top), lb = std::min(box.l1, top + source.blockLines - 1);
             for (int bc = bc0; bc <= bc1; ++bc) {
-                const BlockStore::Held& h = store.Fetch(br * across + bc, stamp);
+                const BlockStore::Held& h =
+                    store.Fetch(br * across + bc, stamp, source.rereadable ? &band.blocks : nullptr);
                 const std::size_t stride = source.Stride(h.rect.cols);
                 for (int l = la; l <= lb; ++l) {
                     Row& row = rows[std::size_t(l - box.l0)];
                     const std::uint8_t* line = h.bytes.get() + std::size_t(l - top) * stride;
                     const bool read = h.lineRead[std::size_t(l - top)] && (bc == bc0 || row.samples);
                     if (!copied) {
-                        row = read ? Row{line, h.rect.left} : Row{};
+                        row = read ? Row{line + std::size_t(box.c0 - h.rect.left) * pixel, box.c0, int(width)} : Row{};
                         continue;
                     }
                     std::uint8_t* into = window.data() + std::size_t(l - box.l0) * windowStride;
@@ -353,12 +522,22 @@ struct SourceWalk::Impl {
                         row = Row{};
                         continue;
                     }
-                    const int from = std::max(box.c0, h.rect.left), to = std::min(box.c1, h.rect.left + h.rect.cols - 1);
-                    std::memcpy(into + std::size_t(from - box.c0) * pixel, line + std::size_t(from - h.rect.left) * pixel,
-                                std::size_t(to - from + 1) * pixel);
-                    row = Row{into, box.c0};
+                    const auto [first, last] = spans[std::size_t(l - box.l0)];
+                    const int from = std::max(first, h.rect.left), to = std::min(last, h.rect.left + h.rect.cols - 1);
+                    if (from <= to)
+                        std::memcpy(into + std::size_t(from - box.c0) * pixel,
+                                    line + std::size_t(from - h.rect.left) * pixel, std::size_t(to - from + 1) * pixel);
+                    row = Row{into + std::size_t(first - box.c0) * pixel, first, last - first + 1};
                 }
             }
+        }
+        if (copied) return;
+        // Rows left in their blocks lie a page or more apart: a turn walks them across,
+        // which the processor does not foresee, so they are asked for ahead.
+        const std::size_t bytes = width * pixel;
+        for (const Row& row : rows) {
+            if (!row.samples) continue;
+            for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row.samples + at, 0, 3);
         }
     }
 
@@ -367,10 +546,11 @@ struct SourceWalk::Impl {
         const unsigned at = unsigned(line - box.l0);
         if (at < rows.size() && pixel >= box.c0 && pixel <= box.c1) {
             const Row& row = rows[at];
-            return row.samples ? row.samples + std::size_t(pixel - row.first) * source.PixelBytes() : nullptr;
+            if (!row.samples) return nullptr;
+            if (row.Holds(pixel)) return row.At(pixel, source.PixelBytes());
         }
-        // Beyond the box (the bound is wide enough that this does not happen): the
-        // block that holds it.
+        // Beyond the box, or the part of its line the window holds (the bounds are wide
+        // enough that this does not happen): the block that holds it.
         const BlockStore::Held& h =
             store.Fetch(line / source.blockLines * source.BlockColumns() + pixel / source.blockCols, stamp);
         const int j = line - h.rect.top;
@@ -382,25 +562,28 @@ struct SourceWalk::Impl {
     // The runs[k] of grid lines r0 + k (every column without runs), chunk by chunk,
     // each part of a run within a chunk mapped and handed to `each` (k, its first and
     // end column, the chunk's box, the source lines and pixels). With kEveryChunk also
-    // the chunks that reach nothing.
+    // the chunks that reach nothing; with `unmapped` those too, each position of them
+    // handed on as mapping nowhere (line -1) without being mapped.
     template <int kOrder, bool kEveryChunk, class Each>
-    bool Walk(int r0, int n, const std::vector<ColumnRuns>* runs, const Each& each) {
+    bool Walk(int r0, int n, const std::vector<ColumnRuns>* runs, const Each& each, bool unmapped = false) {
         StartBand(r0, n);
         const ColumnRuns whole{{0, grid.cols}};
         int lineOf[kChunkCols], pixelOf[kChunkCols];
         for (std::size_t chunk = 0; chunk < band.boxes.size(); ++chunk) {
             const PixelBox& box = band.boxes[chunk];
             const int c0 = int(chunk) * plan.chunkCols, c1 = std::min(c0 + plan.chunkCols, grid.cols);
-            if (box.Empty() && !kEveryChunk) continue;
+            const bool nowhere = box.Empty() && !kEveryChunk;
+            if (nowhere && !unmapped) continue;
             ++stamp;
             if (box.Empty()) rows.clear();
-            else Window(box, n);
+            else Window(box, n, c0, c1, r0);
+            if (nowhere) std::fill_n(lineOf, kChunkCols, -1);
             for (int k = 0; k < n; ++k) {
                 const double y = grid.y0 + double(r0 + k) * grid.stepY;
                 for (const auto& [first, last] : runs ? (*runs)[std::size_t(k)] : whole) {
                     const int a = std::max(first, c0), b = std::min(last, c1);
                     if (a >= b) continue;
-                    MapPositions<kOrder>(map.Poly().x, map.Poly().y, a, b - a, y, lineOf, pixelOf);
+                    if (!nowhere) MapPositions<kOrder>(map.Poly().x, map.Poly().y, a, b - a, y, lineOf, pixelOf);
                     if (!each(k, a, b, box, lineOf, pixelOf)) return false;
                 }
             }
@@ -409,26 +592,30 @@ struct SourceWalk::Impl {
     }
 
     template <bool kEveryChunk, class Each>
-    bool Run(int r0, int n, const std::vector<ColumnRuns>* runs, const Each& each) {
-        return map.Poly().order == 1 ? Walk<1, kEveryChunk>(r0, n, runs, each)
-                                     : Walk<2, kEveryChunk>(r0, n, runs, each);
+    bool Run(int r0, int n, const std::vector<ColumnRuns>* runs, const Each& each, bool unmapped = false) {
+        return map.Poly().order == 1 ? Walk<1, kEveryChunk>(r0, n, runs, each, unmapped)
+                                     : Walk<2, kEveryChunk>(r0, n, runs, each, unmapped);
     }
 
-    // Copies the mapped positions of a run: position i's samples to dst + i * step.
+    // Copies the mapped positions of a run: position i's samples to dst + i * step;
+    // with `blank` (a pixel of zeros) the others get that.
     template <class Put>
     bool Gather(const PixelBox& box, int count, const int* lineOf, const int* pixelOf, std::uint8_t* dst,
-                std::size_t step, const Put& put) {
+                std::size_t step, const Put& put, const std::uint8_t* blank) {
         const Row* held = rows.data();
         const unsigned lines = unsigned(rows.size());
         const std::size_t pixelBytes = source.PixelBytes();
         for (int i = 0; i < count; ++i) {
             const int line = lineOf[i];
-            if (line < 0) continue;
+            if (line < 0) {
+                if (blank) put(dst + std::size_t(i) * step, blank);
+                continue;
+            }
             const int pixel = pixelOf[i];
             const unsigned at = unsigned(line - box.l0);
             const std::uint8_t* src = nullptr;
-            if (at < lines && pixel >= box.c0 && pixel <= box.c1 && held[at].samples)
-                src = held[at].samples + std::size_t(pixel - held[at].first) * pixelBytes;
+            if (at < lines && held[at].samples && held[at].Holds(pixel))
+                src = held[at].At(pixel, pixelBytes);
             else if (!(src = Pixel(box, line, pixel)))
                 return false;
             put(dst + std::size_t(i) * step, src);
@@ -436,12 +623,69 @@ struct SourceWalk::Impl {
         return true;
     }
 
+    // Gather of whole pixels into pixels side by side, positions that map to pixels side
+    // by side in one line copied at once: a turn of a few degrees maps tens of positions
+    // in a row so, and the positions that map nowhere come in runs too.
+    bool GatherSideBySide(const PixelBox& box, int count, const int* lineOf, const int* pixelOf, std::uint8_t* dst,
+                          bool blank) {
+        const Row* held = rows.data();
+        const unsigned lines = unsigned(rows.size());
+        const std::size_t pixelBytes = source.PixelBytes();
+        for (int i = 0; i < count;) {
+            const int line = lineOf[i], pixel = pixelOf[i];
+            std::uint8_t* to = dst + std::size_t(i) * pixelBytes;
+            int j = i + 1;
+            if (line < 0) {
+                while (j < count && lineOf[j] < 0) ++j;
+                if (blank) std::memset(to, 0, std::size_t(j - i) * pixelBytes);
+            } else if (const unsigned at = unsigned(line - box.l0);
+                       at < lines && held[at].samples && held[at].Holds(pixel)) {
+                const Row& row = held[at];
+                while (j < count && lineOf[j] == line && pixelOf[j] == pixel + (j - i) && row.Holds(pixelOf[j])) ++j;
+                std::memcpy(to, row.At(pixel, pixelBytes), std::size_t(j - i) * pixelBytes);
+            } else if (const std::uint8_t* src = Pixel(box, line, pixel)) {
+                std::memcpy(to, src, pixelBytes);
+            } else {
+                return false;
+            }
+            i = j;
+        }
+        return true;
+    }
+
+    bool CopySideBySide(int r0, int n, const std::vector<ColumnRuns>& runs, std::uint8_t* const* out, int firstCol,
+                        bool blank) {
+        const std::size_t pixelBytes = source.PixelBytes();
+        return Run<false>(
+            r0, n, &runs,
+            [&](int k, int a, int b, const PixelBox& box, const int* line, const int* pixel) {
+                return GatherSideBySide(box, b - a, line, pixel, out[k] + std::size_t(firstCol + a) * pixelBytes, blank);
+            },
+            blank);
+    }
+
+    // Whether the positions of a grid line map to runs of pixels side by side, several
+    // at a time: an affine fit of about the grid's scale, turned a few degrees at most.
+    bool SideBySide() const {
+        const Polynomial& p = map.Poly();
+        const double across = double(p.x[1]) * grid.stepX, down = double(p.y[1]) * grid.stepX;
+        return p.order == 1 && std::abs(across - 1.0) < 0.125 && std::abs(down) < 0.125;
+    }
+
     template <class Put>
     bool CopyRuns(int r0, int n, const std::vector<ColumnRuns>& runs, std::uint8_t* const* out, std::size_t step,
-                  int firstCol, const Put& put) {
-        return Run<false>(r0, n, &runs, [&](int k, int a, int b, const PixelBox& box, const int* line, const int* pixel) {
-            return Gather(box, b - a, line, pixel, out[k] + std::size_t(firstCol + a) * step, step, put);
-        });
+                  int firstCol, const Put& put, bool blankOthers) {
+        const std::uint8_t* blank = nullptr;
+        if (blankOthers) {
+            zeros.assign(source.PixelBytes(), 0);
+            blank = zeros.data();
+        }
+        return Run<false>(
+            r0, n, &runs,
+            [&](int k, int a, int b, const PixelBox& box, const int* line, const int* pixel) {
+                return Gather(box, b - a, line, pixel, out[k] + std::size_t(firstCol + a) * step, step, put, blank);
+            },
+            blankOthers);
     }
 
     // The source line and pixel of grid positions a .. a + count - 1 of grid line y as
@@ -476,7 +720,9 @@ struct SourceWalk::Impl {
     BandReach reach;
     Band band;
     std::vector<Row> rows;
+    std::vector<std::pair<int, int>> spans;  // of the window's lines
     std::vector<std::uint8_t> window;
+    std::vector<std::uint8_t> zeros;  // a pixel
     std::uint32_t stamp = 0;
 };
 
@@ -503,7 +749,10 @@ bool SourceWalk::Copy(int r0, int n, const std::vector<ColumnRuns>& runs, const 
         whole = whole && o == int(i) && s == int(i);
     }
     Impl& m = *m_impl;
-    const auto run = [&](const auto& put) { return m.CopyRuns(r0, n, runs, out.data(), step, copy.firstCol, put); };
+    const auto run = [&](const auto& put) {
+        return m.CopyRuns(r0, n, runs, out.data(), step, copy.firstCol, put, copy.blank);
+    };
+    if (whole && m.SideBySide()) return m.CopySideBySide(r0, n, runs, out.data(), copy.firstCol, copy.blank);
     if (whole) {
         switch (const std::size_t bytes = std::size_t(bands) * w) {
         case 1: return run(WholePixel<1>{});
@@ -512,7 +761,12 @@ bool SourceWalk::Copy(int r0, int n, const std::vector<ColumnRuns>& runs, const 
         case 4: return run(WholePixel<4>{});
         case 6: return run(WholePixel<6>{});
         case 8: return run(WholePixel<8>{});
-        default: return run(AnyPixel{bytes});
+        case 16: return run(WholePixel<16>{});
+        default:
+            if (bytes < 8) return run(TwoPieces<4>{bytes - 4});
+            if (bytes < 16) return run(TwoPieces<8>{bytes - 8});
+            if (bytes < 32) return run(TwoPieces<16>{bytes - 16});
+            return run(AnyPixel{bytes});
         }
     }
     switch (w) {

@@ -36,6 +36,14 @@ struct BlockSource {
     using Reader =
         std::function<bool(const SourceRect& rect, std::uint8_t* out, std::size_t stride, std::uint8_t* lineRead)>;
     Reader read;
+    // Blocks side by side in one row of blocks read at once, rects[i] into outs[i]
+    // (line j from outs[i] + j * strides[i]) and lineRead[i]: a read across them all
+    // costs about what a read of one does. At most `acrossMost` blocks a call; none
+    // when the source has no such reader.
+    using AcrossReader = std::function<bool(const std::vector<SourceRect>& rects, std::uint8_t* const* outs,
+                                            const std::size_t* strides, std::uint8_t* const* lineRead)>;
+    AcrossReader readAcross;
+    int acrossMost = 1;
     // Samples stored as they are: a block costs no more to read again than the first
     // time, so blocks beyond what may be held are given up and read again when needed,
     // never refused.
@@ -58,13 +66,17 @@ struct BlockSource {
     SourceRect Block(int row, int col) const;
     // Blocks of a source whose lines are read in parts at their place in the file,
     // `columnBytes` a column for each read (the bands and size set): a few KB a read,
-    // 64 lines a block.
+    // 64 lines a block; blocks side by side read together up to 16 KB a read.
     void InPlaceBlocks(std::size_t columnBytes);
 };
 
 // `count` samples of one band, `sampleBytes` each, put at band `band` among pixels of
 // `bands` bands, the samples of a pixel together.
 void PutBand(const std::uint8_t* samples, int count, int bands, int band, int sampleBytes, std::uint8_t* pixels);
+// `count` samples of each of `planes` bands (samples[k] for band k, from band 0), put
+// among pixels of `bands` bands: the samples of a pixel written together.
+void PutBands(const std::uint8_t* const* samples, int planes, int count, int bands, int sampleBytes,
+              std::uint8_t* pixels);
 
 // A walk of the inverse mapping over the positions of a grid: its lines in bands of
 // `bandRows`, each band in chunks of `chunkCols` positions. The source blocks a band's
@@ -102,6 +114,9 @@ struct PixelCopy {
     int sampleBytes = 1;
     int firstCol = 0;
     std::vector<std::pair<int, int>> bands;  // (output band, source band)
+    // Positions of the runs that nothing maps get zeros, so that lines need not be
+    // cleared first; else they keep their bytes.
+    bool blank = false;
 };
 
 // Runs of grid columns [first, last) of one grid line that a band maps.
@@ -118,7 +133,8 @@ public:
 
     int BandRows() const;
     // Grid lines r0 .. r0 + n - 1 (n at most BandRows()) into out[k] for line r0 + k:
-    // over runs[k] every mapped position gets its samples; the others keep their bytes.
+    // over runs[k] every mapped position gets its samples; the others keep their bytes
+    // (or are zeroed, as the copy says).
     // False when a source line it needed could not be read.
     bool Copy(int r0, int n, const std::vector<ColumnRuns>& runs, const std::vector<std::uint8_t*>& out,
               const PixelCopy& copy);

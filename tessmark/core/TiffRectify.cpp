@@ -11,6 +11,7 @@
 #include "tessmark/core/RectifyFiles.h"
 #include "tessmark/core/TiffImages.h"
 
+#include <fcntl.h>
 #include <tiffio.h>
 #include <xtiffio.h>
 
@@ -25,6 +26,8 @@ namespace {
 
 // Strips of at most this many rows are decoded whole, one at a time.
 constexpr std::uint32_t kWholeStripRows = 64;
+// The output is handed to the disk every this many bytes.
+constexpr std::size_t kFlushBytes = std::size_t(32) << 20;
 
 void SetGeoreference(TIFF* out, const MapGrid& g, platform::CPoint origin) {
     double tie[6] = {0, 0, 0, g.upperLeftX + origin.x * g.pixelSizeX, g.upperLeftY - origin.y * g.pixelSizeY, 0};
@@ -83,30 +86,72 @@ bool CTiffImages::ReadsRowsOfTiles() const { return m_layout.tiled && m_layout.t
 
 namespace {
 
-// Rows of uncompressed strips, read in parts at their place in the file.
-BlockSource::Reader RowPartReader(TIFF* tif, const raster::TiffLayout& l) {
-    auto striles = std::make_shared<raster::CTiffStriles>(tif);
-    const std::size_t w = raster::BytesOf(*l.kind), pixel = w * l.bands;
-    return [striles, l, w, pixel, plane = std::vector<std::uint8_t>()](const SourceRect& r, std::uint8_t* out,
-                                                                      std::size_t stride, std::uint8_t* lineRead) mutable {
+// Rows of uncompressed strips, read in parts at their place in the file: a part of
+// a row for a block, or across blocks side by side.
+struct RowParts {
+    std::shared_ptr<raster::CTiffStriles> striles;
+    raster::TiffLayout l;
+    std::size_t w = 1, pixel = 1;
+    std::vector<std::uint8_t> part;
+    std::vector<const std::uint8_t*> planes;
+
+    // Lines [top, top + lines) of columns [left, left + cols), split among blocks that
+    // start at the columns in `starts` (the first at `left`).
+    bool Read(int top, int lines, int left, int cols, const std::vector<int>& starts, std::uint8_t* const* outs,
+              const std::size_t* strides, std::uint8_t* const* lineRead) {
+        const std::size_t blocks = starts.size();
+        const auto widthOf = [&](std::size_t i) { return (i + 1 < blocks ? starts[i + 1] : left + cols) - starts[i]; };
         bool all = true;
-        for (int j = 0; j < r.lines; ++j) {
-            std::uint8_t* line = out + std::size_t(j) * stride;
-            const std::uint32_t row = std::uint32_t(r.top + j);
+        for (int j = 0; j < lines; ++j) {
+            const std::uint32_t row = std::uint32_t(top + j);
             bool read = true;
             if (!l.Separate()) {
-                read = striles->ReadRowPart(line, row, 0, std::size_t(r.left) * pixel, std::size_t(r.cols) * pixel);
+                // One block: straight into its line.
+                std::uint8_t* into = outs[0] + std::size_t(j) * strides[0];
+                if (blocks > 1) part.resize(std::size_t(cols) * pixel), into = part.data();
+                read = striles->ReadRowPart(into, row, 0, std::size_t(left) * pixel, std::size_t(cols) * pixel);
+                for (std::size_t i = 0; read && blocks > 1 && i < blocks; ++i)
+                    std::memcpy(outs[i] + std::size_t(j) * strides[i], part.data() + std::size_t(starts[i] - left) * pixel,
+                                std::size_t(widthOf(i)) * pixel);
             } else {
-                plane.resize(std::size_t(r.cols) * w);
-                for (int p = 0; p < l.Planes() && read; ++p) {
-                    read = striles->ReadRowPart(plane.data(), row, std::uint16_t(p), std::size_t(r.left) * w, plane.size());
-                    if (read) PutBand(plane.data(), r.cols, l.bands, p, int(w), line);
+                // Every plane's part, then the samples of each pixel together.
+                const std::size_t planeBytes = std::size_t(cols) * w;
+                part.resize(planeBytes * std::size_t(l.Planes()));
+                for (int p = 0; p < l.Planes() && read; ++p)
+                    read = striles->ReadRowPart(part.data() + std::size_t(p) * planeBytes, row, std::uint16_t(p),
+                                                std::size_t(left) * w, planeBytes);
+                for (std::size_t i = 0; read && i < blocks; ++i) {
+                    planes.resize(std::size_t(l.Planes()));
+                    for (int p = 0; p < l.Planes(); ++p)
+                        planes[std::size_t(p)] = part.data() + std::size_t(p) * planeBytes + std::size_t(starts[i] - left) * w;
+                    PutBands(planes.data(), l.Planes(), widthOf(i), l.bands, int(w), outs[i] + std::size_t(j) * strides[i]);
                 }
             }
-            lineRead[j] = read;
+            for (std::size_t i = 0; i < blocks; ++i) lineRead[i][j] = read;
             all = all && read;
         }
         return all;
+    }
+};
+
+void RowPartReaders(TIFF* tif, const raster::TiffLayout& l, BlockSource& s) {
+    auto parts = std::make_shared<RowParts>();
+    parts->striles = std::make_shared<raster::CTiffStriles>(tif);
+    parts->l = l;
+    parts->w = raster::BytesOf(*l.kind);
+    parts->pixel = parts->w * l.bands;
+    s.read = [parts, starts = std::vector<int>(1)](const SourceRect& r, std::uint8_t* out, std::size_t stride,
+                                                   std::uint8_t* lineRead) mutable {
+        starts[0] = r.left;
+        return parts->Read(r.top, r.lines, r.left, r.cols, starts, &out, &stride, &lineRead);
+    };
+    s.readAcross = [parts, starts = std::vector<int>()](const std::vector<SourceRect>& rects, std::uint8_t* const* outs,
+                                                       const std::size_t* strides, std::uint8_t* const* lineRead) mutable {
+        starts.clear();
+        for (const SourceRect& r : rects) starts.push_back(r.left);
+        const SourceRect& first = rects.front();
+        const int cols = rects.back().left + rects.back().cols - first.left;
+        return parts->Read(first.top, first.lines, first.left, cols, starts, outs, strides, lineRead);
     };
 }
 
@@ -156,18 +201,27 @@ BlockSource::Reader LineReader(TIFF* tif, const std::string& path, const raster:
             (*rows)->ShareKept(account);
         }
         raster::CTiffPlaneRows& reader = **rows;
-        plane.resize(reader.RowBytes());
         std::fill_n(lineRead, r.lines, std::uint8_t{1});
         bool all = reader.Usable();
-        for (int p = 0; p < l.Planes(); ++p)
+        // A few planes at a time, line by line: a line of each, then the samples of
+        // each pixel of the few together.
+        constexpr int kFew = 4;
+        const std::size_t rowBytes = reader.RowBytes();
+        plane.resize(rowBytes * std::size_t(std::min(l.Planes(), kFew)));
+        const std::uint8_t* planes[kFew];
+        for (int g = 0; g < l.Planes(); g += kFew) {
+            const int few = std::min(kFew, l.Planes() - g);
+            for (int k = 0; k < few; ++k) planes[k] = plane.data() + std::size_t(k) * rowBytes;
             for (int j = 0; j < r.lines; ++j) {
                 std::uint8_t* line = out + std::size_t(j) * stride;
-                std::uint8_t* into = l.Separate() ? plane.data() : line;
-                const bool read = lineRead[j] && reader.Read(p, std::uint32_t(r.top + j), into);
-                if (read && l.Separate()) PutBand(plane.data(), r.cols, l.bands, p, int(w), line);
+                bool read = lineRead[j];
+                for (int k = 0; k < few && read; ++k)
+                    read = reader.Read(g + k, std::uint32_t(r.top + j), l.Separate() ? plane.data() + std::size_t(k) * rowBytes : line);
+                if (read && l.Separate()) PutBands(planes, few, r.cols, l.bands, int(w), line + std::size_t(g) * w);
                 lineRead[j] = read;
                 all = all && read;
             }
+        }
         return all;
     };
 }
@@ -245,7 +299,7 @@ BlockSource CTiffImages::Blocks() {
         // Read where they lie, blocks may be read again at no more cost.
         s.rereadable = true;
         s.InPlaceBlocks(m_layout.Separate() ? w : s.PixelBytes());
-        s.read = RowPartReader(m_tif.get(), m_layout);
+        RowPartReaders(m_tif.get(), m_layout, s);
         return s;
     }
     std::uint16_t compression = COMPRESSION_NONE;
@@ -342,9 +396,17 @@ bool CTiffImages::Rectify(int rows, int cols) {
     const unsigned errors = raster::TiffErrorCount();
     raster::CTiffRowWriter writer(out.get(), std::size_t(m_layout.bands) * width);
     bool written = true;
+    std::size_t unflushed = 0;
     errno = 0;
     bool ok = RunInverseMapping(*this, job, [&](int i, const std::uint8_t* bytes) {
-        return written = writer.Write(std::uint32_t(i), bytes);
+        if (!(written = writer.Write(std::uint32_t(i), bytes))) return false;
+        // The disk takes what is written while the lines after it are resampled, so
+        // that the flush before the output takes its name has little left to wait for.
+        if ((unflushed += lineBytes) >= kFlushBytes) {
+            ::sync_file_range(TIFFFileno(out.get()), 0, 0, SYNC_FILE_RANGE_WRITE);
+            unflushed = 0;
+        }
+        return true;
     });
     int error = errno;  // the reason of a failed write, before the flush sets its own
     // The loop ends at the first line that fails: a source line it could not read, or

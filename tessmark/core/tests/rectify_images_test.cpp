@@ -551,6 +551,56 @@ TEST_F(Rectification, EveryLayoutGivesTheSameOutputAsPlainStrips) {
     }
 }
 
+// Rows stored as they are are read in parts, the parts of blocks side by side
+// together: over a turn that reaches several such blocks at once, samples together or
+// a plane a band, the output equals that of the same image in tiles, byte for byte.
+TEST_F(Rectification, RowsReadAcrossBlocksGiveTheOutputOfTiles) {
+    const struct {
+        const char* name;
+        std::uint16_t bits, planar;
+        float cosine, sine;
+    } cases[] = {
+        {"8-bit samples together, 6 degrees", 8, PLANARCONFIG_CONTIG, 0.9945f, 0.1045f},
+        {"16-bit planes, 6 degrees", 16, PLANARCONFIG_SEPARATE, 0.9945f, 0.1045f},
+        {"16-bit planes, half a degree", 16, PLANARCONFIG_SEPARATE, 0.99996f, 0.0087f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Forward X = 20 + cos x + sin y, Y = 250 - sin x + cos y, and its inverse.
+        const float fx = 20.0f, fy = 250.0f;
+        state.forwardCoefX = {fx, c.cosine, c.sine, 0, 0, 0};
+        state.forwardCoefY = {fy, -c.sine, c.cosine, 0, 0, 0};
+        state.inverseCoefX = {-(c.cosine * fx - c.sine * fy), c.cosine, -c.sine, 0, 0, 0};
+        state.inverseCoefY = {-(c.sine * fx + c.cosine * fy), c.sine, c.cosine, 0, 0, 0};
+        state.firstOrder = true;
+        std::string expected;
+        for (const bool tiled : {true, false}) {
+            fixture::TiffRecipe recipe;
+            recipe.cols = 2300;
+            recipe.rows = 40;
+            recipe.bands = 4;
+            recipe.bits = c.bits;
+            recipe.planar = c.planar;
+            recipe.tiled = tiled;
+            recipe.rowsPerStrip = 8;
+            recipe.tileWidth = recipe.tileLength = 32;
+            recipe.value = [](int b, std::uint32_t r, std::uint32_t col) { return double((b * 71 + r * 13 + col * 7) % 251); };
+            ASSERT_TRUE(fixture::writeTiff(dir.file("wide.tif"), recipe));
+            auto image = Open<tessmark::CTiffImages>(dir.file("wide.tif"));
+            ui.answerDialogs({dir.file("wide_out.tif")});
+            ui.answerMessages({platform::IDYES});
+            RunCreateBlank(*image, Corners(*image));
+            const std::string pixels = sky::testing::readFile(dir.file("wide_out.tif"));
+            if (expected.empty()) {
+                expected = pixels;
+                EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](char v) { return v != 0; }), 250000);
+            } else {
+                EXPECT_TRUE(pixels == expected);
+            }
+        }
+    }
+}
+
 // A source line that cannot be read ends the rectification late: the class's message
 // names the file and the decoder's reason beneath it, and no output is left.
 TEST_F(Rectification, ALateReadFailureNamesTheSourceAndWhy) {

@@ -26,36 +26,57 @@ using tessmark::Polynomial;
 using tessmark::SourceMapping;
 
 // A source of rows x cols pixels of `bands` bands in blocks of blockLines x blockCols,
-// made as it is read: reads counted per block, lines in `failing` not read.
+// made as it is read: reads counted per block, lines in `failing` not read. With
+// `across`, blocks side by side are read up to that many at once.
 struct MadeSource {
     int rows = 30, cols = 40, bands = 3;
     int blockLines = 4, blockCols = 8;
     bool rereadable = true;
+    int across = 0;
     std::vector<int> failing;
     std::map<int, int> reads;  // first line * 100000 + first column, reads
     std::vector<int> order;    // first line of each block read, in turn
 
-    static std::uint8_t Sample(int b, int l, int c) { return static_cast<std::uint8_t>(b * 80 + l * 11 + c * 3); }
+    static std::uint8_t Sample(int b, int l, int c) { return static_cast<std::uint8_t>(b * 83 + l * 11 + c * 3); }
     tessmark::BlockSource Source() {
         tessmark::BlockSource s;
         s.lines = rows, s.cols = cols, s.bands = bands, s.sampleBytes = 1;
         s.blockLines = blockLines, s.blockCols = blockCols;
         s.rereadable = rereadable;
         s.read = [this](const tessmark::SourceRect& r, std::uint8_t* out, std::size_t stride, std::uint8_t* lineRead) {
-            ++reads[r.top * 100000 + r.left];
             order.push_back(r.top);
-            bool all = true;
-            for (int j = 0; j < r.lines; ++j) {
-                const bool fails = std::find(failing.begin(), failing.end(), r.top + j) != failing.end();
-                lineRead[j] = !fails;
-                all = all && !fails;
-                for (int c = 0; c < r.cols && !fails; ++c)
-                    for (int b = 0; b < bands; ++b)
-                        out[std::size_t(j) * stride + std::size_t(c * bands + b)] = Sample(b, r.top + j, r.left + c);
-            }
-            return all;
+            return Read(r, out, stride, lineRead);
         };
+        if (across) {
+            s.acrossMost = across;
+            s.readAcross = [this](const std::vector<tessmark::SourceRect>& rects, std::uint8_t* const* outs,
+                                  const std::size_t* strides, std::uint8_t* const* lineRead) {
+                EXPECT_LE(int(rects.size()), across);
+                order.push_back(rects.front().top);
+                bool all = true;
+                for (std::size_t i = 0; i < rects.size(); ++i) {
+                    // Side by side in one row of blocks.
+                    EXPECT_EQ(rects[i].top, rects.front().top);
+                    if (i) EXPECT_EQ(rects[i].left, rects[i - 1].left + rects[i - 1].cols);
+                    all = Read(rects[i], outs[i], strides[i], lineRead[i]) && all;
+                }
+                return all;
+            };
+        }
         return s;
+    }
+    bool Read(const tessmark::SourceRect& r, std::uint8_t* out, std::size_t stride, std::uint8_t* lineRead) {
+        ++reads[r.top * 100000 + r.left];
+        bool all = true;
+        for (int j = 0; j < r.lines; ++j) {
+            const bool fails = std::find(failing.begin(), failing.end(), r.top + j) != failing.end();
+            lineRead[j] = !fails;
+            all = all && !fails;
+            for (int c = 0; c < r.cols && !fails; ++c)
+                for (int b = 0; b < bands; ++b)
+                    out[std::size_t(j) * stride + std::size_t(c * bands + b)] = Sample(b, r.top + j, r.left + c);
+        }
+        return all;
     }
     int MostReads() const {
         int most = 0;
@@ -80,23 +101,45 @@ const struct {
     {"second order", {{0.5f, 1.0f, 0.004f, 0.1f, 0.002f, 0.0f}, {-1.0f, 0.05f, 0.0f, 0.95f, 0.0f, 0.006f}, 2}},
 };
 
+// The bands of a source of `count` bands, each to its own number.
+std::vector<std::pair<int, int>> EveryBand(int count) {
+    std::vector<std::pair<int, int>> bands;
+    for (int b = 0; b < count; ++b) bands.emplace_back(b, b);
+    return bands;
+}
+
 // Every mapped position gets its source pixel, exactly as the one mapping takes it,
-// whatever the turn, the blocks (wider and narrower than a chunk's reach), the output
-// layout and the band assignment; positions outside the runs, or mapping outside the
-// image, keep their bytes. A budget too small for the turn's blocks reads blocks again
-// but gives the same bytes.
+// whatever the turn, the blocks (wider and narrower than a chunk's reach, read one at
+// a time or side by side), the output layout, the pixel's size and the band
+// assignment; positions outside the runs, or mapping outside the image, keep their
+// bytes, or those in the runs are zeroed when the copy blanks them (the bands it
+// assigns). A budget too small for the turn's blocks reads blocks again but gives the
+// same bytes.
 TEST(SourceWalk, CopiesEveryMappedPositionAsTheMappingTakesIt) {
     const int outRows = 60, outCols = 70, x0 = -3, y0 = -4;
     const struct {
         const char* name;
         int blockLines, blockCols;
+        int bands;
         LineLayout out;
-        std::vector<std::pair<int, int>> bands;
+        std::vector<std::pair<int, int>> pairs;
         std::uint64_t budget;  // 0: the machine's
+        int across = 0;
+        bool blank = false;
     } layouts[] = {
-        {"pixels, every band", 4, 8, LineLayout::ByPixel(3), {{0, 0}, {1, 1}, {2, 2}}, 0},
-        {"lines, bands swapped, one left", 7, 40, LineLayout::ByLine(outCols), {{0, 2}, {2, 0}}, 0},
-        {"pixels, whole lines, a tiny budget", 1, 40, LineLayout::ByPixel(3), {{0, 0}, {1, 1}, {2, 2}}, 1},
+        {"pixels, every band", 4, 8, 3, LineLayout::ByPixel(3), EveryBand(3), 0},
+        {"lines, bands swapped, one left", 7, 40, 3, LineLayout::ByLine(outCols), {{0, 2}, {2, 0}}, 0},
+        {"pixels, whole lines, a tiny budget", 1, 40, 3, LineLayout::ByPixel(3), EveryBand(3), 1},
+        {"pixels, blocks read three across", 4, 8, 3, LineLayout::ByPixel(3), EveryBand(3), 0, 3},
+        {"pixels, blocks read across, a tiny budget", 4, 8, 3, LineLayout::ByPixel(3), EveryBand(3), 1, 5},
+        {"pixels, the others blanked", 4, 8, 3, LineLayout::ByPixel(3), EveryBand(3), 0, 0, true},
+        {"lines, one band left, the others blanked", 7, 40, 3, LineLayout::ByLine(outCols), {{0, 2}, {2, 0}}, 0, 0,
+         true},
+        {"pixels of five bands", 4, 8, 5, LineLayout::ByPixel(5), EveryBand(5), 0},
+        {"pixels of seven bands", 4, 8, 7, LineLayout::ByPixel(7), EveryBand(7), 0, 0, true},
+        {"pixels of thirteen bands", 4, 8, 13, LineLayout::ByPixel(13), EveryBand(13), 0},
+        {"pixels of twenty bands", 4, 8, 20, LineLayout::ByPixel(20), EveryBand(20), 0, 0, true},
+        {"pixels of forty bands", 4, 8, 40, LineLayout::ByPixel(40), EveryBand(40), 0, 2},
     };
     for (const auto& t : kTurns)
         for (const auto& l : layouts) {
@@ -105,22 +148,25 @@ TEST(SourceWalk, CopiesEveryMappedPositionAsTheMappingTakesIt) {
             if (l.budget) budget.emplace(l.budget);
             MadeSource made;
             made.blockLines = l.blockLines, made.blockCols = l.blockCols;
+            made.bands = l.bands;
+            made.across = l.across;
             const tessmark::BlockSource source = made.Source();
             const SourceMapping map(t.poly, made.rows, made.cols);
             const tessmark::PositionGrid grid{x0, y0, outCols, outRows};
-            const tessmark::WalkPlan plan = tessmark::PlanWalk(map, grid, source, std::size_t(outCols) * 3);
+            const std::size_t lineBytes = std::size_t(outCols) * l.bands;
+            const tessmark::WalkPlan plan = tessmark::PlanWalk(map, grid, source, lineBytes);
             tessmark::SourceWalk walk(map, grid, source, plan);
             // Every other line in two runs with a gap, the rest whole.
             std::vector<tessmark::ColumnRuns> runs;
             for (int r = 0; r < outRows; ++r)
                 runs.push_back(r % 2 ? tessmark::ColumnRuns{{0, 20}, {31, outCols}} : tessmark::ColumnRuns{{0, outCols}});
-            std::vector<std::uint8_t> out(std::size_t(outRows) * outCols * 3, 0xEE);
+            std::vector<std::uint8_t> out(std::size_t(outRows) * lineBytes, 0xEE);
             for (int r0 = 0; r0 < outRows; r0 += walk.BandRows()) {
                 const int n = std::min(walk.BandRows(), outRows - r0);
                 std::vector<std::uint8_t*> lines;
-                for (int k = 0; k < n; ++k) lines.push_back(&out[std::size_t(r0 + k) * outCols * 3]);
+                for (int k = 0; k < n; ++k) lines.push_back(&out[std::size_t(r0 + k) * lineBytes]);
                 const std::vector<tessmark::ColumnRuns> bandRuns(runs.begin() + r0, runs.begin() + r0 + n);
-                ASSERT_TRUE(walk.Copy(r0, n, bandRuns, lines, {l.out, 1, 0, l.bands}));
+                ASSERT_TRUE(walk.Copy(r0, n, bandRuns, lines, {l.out, 1, 0, l.pairs, l.blank}));
             }
             int mapped = 0;
             for (int r = 0; r < outRows; ++r)
@@ -128,17 +174,51 @@ TEST(SourceWalk, CopiesEveryMappedPositionAsTheMappingTakesIt) {
                     const bool inRun = r % 2 == 0 || c < 20 || c >= 31;
                     const auto p = inRun ? map(x0 + c, y0 + r) : std::nullopt;
                     mapped += bool(p);
-                    const std::uint8_t* line = &out[std::size_t(r) * outCols * 3];
-                    for (int b = 0; b < 3; ++b) {
-                        const auto pair = std::find_if(l.bands.begin(), l.bands.end(), [b](auto p) { return p.first == b; });
-                        const bool copied = p && pair != l.bands.end();
-                        const int expected = copied ? MadeSource::Sample(pair->second, p->line, p->pixel) : 0xEE;
+                    const std::uint8_t* line = &out[std::size_t(r) * lineBytes];
+                    for (int b = 0; b < l.bands; ++b) {
+                        const auto pair = std::find_if(l.pairs.begin(), l.pairs.end(), [b](auto p) { return p.first == b; });
+                        const bool assigned = pair != l.pairs.end();
+                        const int expected = p && assigned             ? MadeSource::Sample(pair->second, p->line, p->pixel)
+                                             : inRun && assigned && l.blank ? 0
+                                                                            : 0xEE;
                         ASSERT_EQ(line[l.out.At(b, c)], expected) << "line " << r << " column " << c << " band " << b;
                     }
                 }
             EXPECT_GT(mapped, 300);
             if (!l.budget && t.poly.order == 1) EXPECT_EQ(made.MostReads(), 1);
         }
+}
+
+// Planes of samples put among pixels, the samples of a pixel together: every sample
+// at its band, whatever the sample's width, the count of planes and of bands, and a
+// count of pixels that the widest steps do not divide; the bands beyond the planes
+// keep their bytes.
+TEST(PutBands, PutsEverySampleAtItsBand) {
+    const struct {
+        int planes, bands, sampleBytes, count;
+    } cases[] = {{4, 4, 2, 19}, {4, 4, 2, 8}, {4, 4, 2, 3}, {7, 7, 2, 21}, {3, 3, 1, 10}, {4, 6, 2, 9},
+                 {5, 5, 4, 7},  {2, 2, 3, 5}, {9, 9, 1, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.planes) + " planes of " + std::to_string(c.sampleBytes) + " bytes among " +
+                     std::to_string(c.bands) + " bands, " + std::to_string(c.count) + " pixels");
+        const std::size_t w = std::size_t(c.sampleBytes);
+        std::vector<std::vector<std::uint8_t>> planes(std::size_t(c.planes));
+        std::vector<const std::uint8_t*> from;
+        for (int k = 0; k < c.planes; ++k) {
+            for (std::size_t i = 0; i < std::size_t(c.count) * w; ++i)
+                planes[std::size_t(k)].push_back(std::uint8_t(k * 37 + i * 5 + 1));
+            from.push_back(planes[std::size_t(k)].data());
+        }
+        std::vector<std::uint8_t> pixels(std::size_t(c.count) * c.bands * w + 16, 0xEE);
+        tessmark::PutBands(from.data(), c.planes, c.count, c.bands, c.sampleBytes, pixels.data());
+        for (int p = 0; p < c.count; ++p)
+            for (int b = 0; b < c.bands; ++b)
+                for (std::size_t i = 0; i < w; ++i) {
+                    const std::uint8_t want = b < c.planes ? planes[std::size_t(b)][std::size_t(p) * w + i] : 0xEE;
+                    ASSERT_EQ(pixels[(std::size_t(p) * c.bands + b) * w + i], want) << "pixel " << p << " band " << b;
+                }
+        for (std::size_t i = std::size_t(c.count) * c.bands * w; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], 0xEE);
+    }
 }
 
 // Through an affine turn each block is read once and the walk holds no more than its
