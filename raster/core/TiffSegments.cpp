@@ -9,15 +9,6 @@
 
 namespace raster {
 
-namespace {
-
-// Rows of a strip or tile are read in one call when at most two pages lie between
-// them, up to kSpanBytes at once: a call costs about as much as copying that much,
-// and the span stays a small buffer.
-constexpr std::uint64_t kGapBytes = 8192;
-
-}  // namespace
-
 CTiffSegmentReader::CTiffSegmentReader(TIFF* tif, const TiffLayout& layout)
     : m_tif(tif), m_layout(layout), m_striles(tif) {
     if (!tif || !layout.UnitsFit(tif) || !layout.BackedBy(tif)) {
@@ -84,6 +75,12 @@ bool CTiffSegmentReader::ReadRaw(const Place& p, std::uint8_t* out) {
     }
     AsLibtiffReadsThem(m_tif, out, std::size_t(bytes), std::size_t(m_sampleBytes));
     return true;
+}
+
+// A call costs about as much as copying a few pages, and the span stays a small buffer.
+std::uint64_t CTiffSegmentReader::RunsInOneRead(std::uint64_t step, std::uint64_t bytes) {
+    constexpr std::uint64_t kGapBytes = 8192;
+    return step - bytes > kGapBytes || bytes >= kSpanBytes ? 1 : 1 + (kSpanBytes - bytes) / step;
 }
 
 // `lines` rows of one strip or tile, `step` bytes apart in it, from the row at p.
@@ -183,10 +180,7 @@ bool CTiffSegmentReader::ReadRows(std::uint32_t row, std::uint32_t lines, std::u
     for (std::uint32_t done = 0; done < width;) {
         const std::uint32_t columns = std::min(Locate(row, x + done, plane).columns, width - done);
         const std::uint64_t bytes = std::uint64_t(columns) * m_pixelBytes;
-        // Rows read together: those of a strip or tile that fit in the span, or one at a
-        // time when more than the gap lies between them.
-        const std::uint64_t together =
-            step - bytes > kGapBytes || bytes >= kSpanBytes ? 1 : 1 + (kSpanBytes - bytes) / step;
+        const std::uint64_t together = RunsInOneRead(step, bytes);
         std::uint8_t* dst = out + std::size_t(done) * m_pixelBytes;
         for (std::uint32_t k = 0; k < lines;) {
             Place p = Locate(row + k, x + done, plane);

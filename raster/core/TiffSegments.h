@@ -49,6 +49,9 @@ public:
                   std::uint8_t* out, std::size_t stride);
     // The most ReadRows holds beside what it fills.
     static constexpr std::uint64_t kSpanBytes = std::uint64_t(64) << 10;
+    // How many runs of `bytes` bytes, `step` bytes apart in a file, one read of at most
+    // kSpanBytes takes: all that fit when at most two pages lie between them, else one.
+    static std::uint64_t RunsInOneRead(std::uint64_t step, std::uint64_t bytes);
 
 private:
     // One strip or tile: its index, and where the segment's row and first column lie in it.

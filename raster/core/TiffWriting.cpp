@@ -1,5 +1,6 @@
 #include "TiffWriting.h"
 
+#include <fcntl.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -119,6 +120,12 @@ bool CTiffRowWriter::WriteTileRow(std::uint32_t y0, std::uint16_t plane) {
         if (TIFFWriteTile(m_tif, m_tile.data(), x0, y0, 0, plane) < 0) return false;
     }
     return true;
+}
+
+void CWriteBehind::Written(std::uint64_t bytes) {
+    if ((m_unflushed += bytes) < m_every) return;
+    ::sync_file_range(TIFFFileno(m_tif), 0, 0, SYNC_FILE_RANGE_WRITE);
+    m_unflushed = 0;
 }
 
 }  // namespace raster

@@ -76,4 +76,17 @@ private:
     std::vector<std::uint8_t> m_band, m_tile;
 };
 
+// Hands what is written to the disk every `every` bytes while the caller goes on
+// resampling or decoding, so that the flush before an output takes its name has
+// little left to wait for.
+class CWriteBehind {
+public:
+    CWriteBehind(TIFF* tif, std::uint64_t every) : m_tif(tif), m_every(every) {}
+    void Written(std::uint64_t bytes);
+
+private:
+    TIFF* m_tif;
+    std::uint64_t m_every, m_unflushed = 0;
+};
+
 }  // namespace raster

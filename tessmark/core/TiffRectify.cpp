@@ -11,7 +11,6 @@
 #include "tessmark/core/RectifyFiles.h"
 #include "tessmark/core/TiffImages.h"
 
-#include <fcntl.h>
 #include <tiffio.h>
 #include <xtiffio.h>
 
@@ -396,16 +395,11 @@ bool CTiffImages::Rectify(int rows, int cols) {
     const unsigned errors = raster::TiffErrorCount();
     raster::CTiffRowWriter writer(out.get(), std::size_t(m_layout.bands) * width);
     bool written = true;
-    std::size_t unflushed = 0;
+    raster::CWriteBehind behind(out.get(), kFlushBytes);
     errno = 0;
     bool ok = RunInverseMapping(*this, job, [&](int i, const std::uint8_t* bytes) {
         if (!(written = writer.Write(std::uint32_t(i), bytes))) return false;
-        // The disk takes what is written while the lines after it are resampled, so
-        // that the flush before the output takes its name has little left to wait for.
-        if ((unflushed += lineBytes) >= kFlushBytes) {
-            ::sync_file_range(TIFFFileno(out.get()), 0, 0, SYNC_FILE_RANGE_WRITE);
-            unflushed = 0;
-        }
+        behind.Written(lineBytes);
         return true;
     });
     int error = errno;  // the reason of a failed write, before the flush sets its own

@@ -2,7 +2,6 @@
 
 #include "raster/core/TiffWriting.h"
 
-#include <fcntl.h>
 #include <tiffio.h>
 
 #include <cerrno>
@@ -19,6 +18,7 @@ constexpr const char* kCannotWrite = "Error writing the output file";
 
 bool WeatherImage::Fail(const std::string& what, std::string reason) {
     m_writer.reset();
+    m_behind.reset();
     m_tif.reset();
     m_out.reset();  // removes the temporary file
     m_error = what + " " + m_path;
@@ -51,6 +51,7 @@ bool WeatherImage::Create(const ImageShape& s) {
     // Strips of bounded size, written as the rows come.
     raster::SetBoundedRowsPerStrip(tif);
     m_writer = std::make_unique<raster::CTiffRowWriter>(tif, std::size_t(s.samples) * (s.bits / 8));
+    m_behind = std::make_unique<raster::CWriteBehind>(tif, kFlushEvery);
     m_rowBytes = std::size_t(s.width) * s.samples * (s.bits / 8);
     return true;
 }
@@ -59,13 +60,7 @@ bool WeatherImage::WriteRow(const void* row, std::uint32_t y) {
     if (!m_tif) return false;
     errno = 0;
     if (!m_writer->Write(y, static_cast<const std::uint8_t*>(row))) return FailWriting(kCannotWrite);
-    // The file is flushed to the disk before it takes its name: written out as the
-    // rows come, the flush at the end has only the last rows left to wait for.
-    m_unflushed += m_rowBytes;
-    if (m_unflushed >= kFlushEvery) {
-        ::sync_file_range(TIFFFileno(m_tif.get()), 0, 0, SYNC_FILE_RANGE_WRITE);
-        m_unflushed = 0;
-    }
+    m_behind->Written(m_rowBytes);
     return true;
 }
 
@@ -74,6 +69,7 @@ bool WeatherImage::Close() {
     errno = 0;
     if (!TIFFFlush(m_tif.get())) return FailWriting(kCannotWrite);
     m_writer.reset();
+    m_behind.reset();
     m_tif.reset();
     return true;
 }

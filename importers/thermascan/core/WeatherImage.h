@@ -48,9 +48,9 @@ private:
     std::unique_ptr<raster::CTiffRowWriter> m_writer;
     std::string m_error;
     std::string m_reason;
+    std::unique_ptr<raster::CWriteBehind> m_behind;
     static constexpr std::size_t kFlushEvery = 8u << 20;
     std::size_t m_rowBytes = 0;
-    std::size_t m_unflushed = 0;
 };
 
 }  // namespace thermascan

@@ -55,16 +55,13 @@ void Widen(const S* src, std::size_t n, T* dst) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = T(src[i]);
 }
 
-// Runs of samples with at most two pages between them are read in one call, up to
-// 64 KB at once: a call costs about as much as copying that much.
-constexpr std::uint64_t kGapBytes = 8192;
-constexpr std::uint64_t kSpanBytes = std::uint64_t(64) << 10;
+constexpr std::uint64_t kSpanBytes = raster::CTiffSegmentReader::kSpanBytes;
 
 // `count` runs of `bytes` bytes, `step` bytes apart from `at`, run k into out(k).
 template <class Out>
 bool ReadRuns(std::FILE* fp, std::uint64_t at, std::uint64_t step, std::size_t bytes, int count,
               std::vector<std::uint8_t>& buffer, Out out) {
-    const std::uint64_t together = step - bytes > kGapBytes || bytes >= kSpanBytes ? 1 : 1 + (kSpanBytes - bytes) / step;
+    const std::uint64_t together = raster::CTiffSegmentReader::RunsInOneRead(step, bytes);
     for (int k = 0; k < count;) {
         const int n = int(std::min<std::uint64_t>(together, std::uint64_t(count - k)));
         const std::size_t span = std::size_t(std::uint64_t(n - 1) * step + bytes);

@@ -15,7 +15,6 @@
 #include <tiffio.h>
 #include <xtiffio.h>
 
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -93,19 +92,14 @@ public:
         ok = ok && TIFFSetField(t, TIFFTAG_GEOTIEPOINTS, 6, tie) && TIFFSetField(t, TIFFTAG_GEOPIXELSCALE, 3, scale);
         m_keys = raster::NewGtif(t);
         m_writer.emplace(t, std::size_t(bands) * std::size_t(bits / 8));
+        m_behind.emplace(t, kFlushBytes);
         m_rowBytes = std::uint64_t(job.grid.pixels) * std::uint64_t(bands) * std::uint64_t(bits / 8);
         return ok && m_keys;
     }
     GTIF* Keys() { return m_keys.get(); }
     bool WriteRow(const void* row, int r) {
         if (!m_writer->Write(std::uint32_t(r), static_cast<const std::uint8_t*>(row))) return false;
-        // The disk takes what is written while the rows after it are resampled, so
-        // that the flush before the output replaces the file has little left to wait for.
-        m_unflushed += m_rowBytes;
-        if (m_unflushed >= kFlushBytes) {
-            ::sync_file_range(TIFFFileno(m_tif.get()), 0, 0, SYNC_FILE_RANGE_WRITE);
-            m_unflushed = 0;
-        }
+        m_behind->Written(m_rowBytes);
         return true;
     }
     // Keys and directory written and the file closed without a library error.
@@ -121,7 +115,8 @@ private:
     raster::TiffPtr m_tif;
     raster::GtifPtr m_keys;
     std::optional<raster::CTiffRowWriter> m_writer;
-    std::uint64_t m_rowBytes = 0, m_unflushed = 0;
+    std::optional<raster::CWriteBehind> m_behind;
+    std::uint64_t m_rowBytes = 0;
 };
 
 bool WritePixelKeys(GTIF* keys) {
